@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Set up a Debian machine, build, and run.
+#   ./build.sh        install what is missing, build, run the main job
+#   ./build.sh test   install what is missing, run the whole test suite in the normal and the sanitizer build
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
+    liblua5.1-0-dev libtinyxml2-dev libpugixml-dev)
+
+install_missing() {
+    local missing=()
+    for package in "${PACKAGES[@]}"; do
+        dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+    done
+    if ((${#missing[@]})); then
+        local sudo=""
+        [[ $(id -u) -eq 0 ]] || sudo=sudo
+        $sudo apt-get update -q
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+    fi
+}
+
+# build DIR [cmake options...]
+build() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir"
+}
+
+JOBS=$(nproc)
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/korvan-ccache}
+
+install_missing
+case "${1:-run}" in
+run)
+    build build
+    ctest --test-dir build --output-on-failure -j"$JOBS"
+    ;;
+test)
+    build build
+    ctest --test-dir build --output-on-failure -j"$JOBS"
+    build build-asan -DKORVAN_SANITIZE=ON -DKORVAN_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir build-asan --output-on-failure -j"$JOBS"
+    ;;
+*)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac

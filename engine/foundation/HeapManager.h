@@ -1,0 +1,115 @@
+// Named heaps over the two memory banks, the global new and delete, the engine lock and fixed-slot pools.
+//
+// A HEAP owns no memory: it is a name in a tree under "MEM1" and "MEM2" and allocates from the bank heap of its
+// root, so any block can be freed by address alone. Every block is rounded up to a multiple of 32 bytes.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+#include "os/OS.h"
+
+class HEAP;
+
+class HEAPFACTORY
+{
+public:
+    static constexpr int MAX_HEAPS = 512;
+
+    virtual ~HEAPFACTORY();
+
+    static void Initialize();
+    static HEAP* CreateHeap(const char* name, const char* parentName);
+    static HEAP* CreateHeap(const char* name);
+    static HEAP* FindHeap(const char* name);
+    static HEAP* CreateNewHeap(const char* name, void* bank, unsigned int size);
+    static HEAP* CreateNewHeap(const char* name);
+    static HEAP* GetMEM1Heap();
+    static HEAP* GetMEM2Heap();
+    static HEAP* GetDefaultHeap();
+    static void GenericFree(void* p);
+
+    static HEAP s_heaps[MAX_HEAPS];
+    static HEAP* s_pMEM1Heap;
+    static HEAP* s_pMEM2Heap;
+    static HEAP* s_pDefaultHeap;
+};
+
+class HEAP
+{
+public:
+    static constexpr int NAME_LENGTH = 64;
+
+    void* Align(unsigned long alignment, unsigned long size, const char* file, int line);
+    void Deallocate(void* p);
+    void AttachTo(HEAP* parent);
+
+    bool IsActive() const { return m_active != 0; }
+    const char* GetName() const { return m_name; }
+    HEAP* GetParent() const { return m_parent; }
+    HEAP* GetFirstChild() const { return m_firstChild; }
+    HEAP* GetNextSibling() const { return m_nextSibling; }
+    void* GetBank() const { return m_bank; }
+    unsigned int GetSize() const { return m_size; }
+
+private:
+    friend class HEAPFACTORY;
+
+    unsigned char m_active;
+    char m_name[NAME_LENGTH];
+    HEAP* m_parent;
+    HEAP* m_firstChild;
+    HEAP* m_nextSibling;
+    HEAP* m_prevSibling;
+    void* m_bank;
+    unsigned int m_size;
+};
+
+// Allocation from a named heap; file and line name the caller and are not used.
+void* operator new(std::size_t size, HEAP* heap, const char* file, int line) noexcept;
+void* operator new[](std::size_t size, HEAP* heap, const char* file, int line) noexcept;
+void operator delete(void* p, HEAP* heap, const char* file, int line) noexcept;
+void operator delete[](void* p, HEAP* heap, const char* file, int line) noexcept;
+
+// Class heaps. A class that allocates names its heap after itself: KORVAN_HEAP_ROOT puts it under "MEM2",
+// KORVAN_HEAP_CHILD under the heap of the given base class (created first). The class operator new is noexcept,
+// so a new-expression yields null instead of constructing when the bank cannot serve it.
+#define KORVAN_HEAP_COMMON(CLASS, CREATE)                                                                          \
+public:                                                                                                            \
+    inline static HEAP* s_pHeap = nullptr;                                                                         \
+    static HEAP* GetClassHeap()                                                                                    \
+    {                                                                                                              \
+        if (!s_pHeap)                                                                                              \
+            s_pHeap = CREATE;                                                                                      \
+        return s_pHeap;                                                                                            \
+    }                                                                                                              \
+    static void* operator new(std::size_t size) noexcept                                                          \
+    {                                                                                                              \
+        return ::operator new(size, GetClassHeap(), __FILE__, __LINE__);                                           \
+    }                                                                                                              \
+    static void* operator new[](std::size_t size) noexcept                                                        \
+    {                                                                                                              \
+        return ::operator new[](size, GetClassHeap(), __FILE__, __LINE__);                                         \
+    }                                                                                                              \
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+
+#define KORVAN_HEAP_ROOT(CLASS) KORVAN_HEAP_COMMON(CLASS, HEAPFACTORY::CreateHeap(#CLASS))
+#define KORVAN_HEAP_CHILD(CLASS, BASE)                                                                             \
+    KORVAN_HEAP_COMMON(CLASS, HEAPFACTORY::CreateHeap(#CLASS, BASE::GetClassHeap()->GetName()))
+
+// The engine's general lock: a recursive OS mutex.
+class CRITICALSECTION
+{
+public:
+    CRITICALSECTION();
+    ~CRITICALSECTION();
+    CRITICALSECTION(const CRITICALSECTION&) = delete;
+    CRITICALSECTION& operator=(const CRITICALSECTION&) = delete;
+
+    void Enter();
+    void Leave();
+    bool TryEnter();
+
+private:
+    OSMutex m_mutex;
+};

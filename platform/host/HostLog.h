@@ -1,0 +1,27 @@
+// Host control of the engine's log. The engine's LOG hands every message here; by default nothing is shown.
+// The host shell may ask for a level and above on standard error, and tests may install a sink to read them.
+#pragma once
+
+#include <cstdarg>
+
+enum HostLogLevel
+{
+    HOSTLOG_TRACE = 0,
+    HOSTLOG_DEBUG,
+    HOSTLOG_LOG,
+    HOSTLOG_INFO,
+    HOSTLOG_WARNING,
+    HOSTLOG_ERROR,
+    HOSTLOG_OFF
+};
+
+typedef void (*HostLogSink)(HostLogLevel level, const char* message);
+
+// Messages at `level` and above go to standard error; HOSTLOG_OFF (the default) shows none.
+void HostLogSetStderrLevel(HostLogLevel level);
+// Every message, whatever the stderr level, also goes to `sink` (null removes it).
+void HostLogSetSink(HostLogSink sink);
+// Parses "trace", "debug", "log", "info", "warning", "error" or "off"; false for anything else.
+bool HostLogParseLevel(const char* text, HostLogLevel* level);
+
+void HostLogWriteV(HostLogLevel level, const char* format, va_list args);
