@@ -11,6 +11,9 @@
 
 class HEAP;
 
+// Guards every call into a bank heap.
+extern OSMutex g_HeapSection;
+
 class HEAPFACTORY
 {
 public:
@@ -55,6 +58,8 @@ public:
 private:
     friend class HEAPFACTORY;
 
+    void Activate(const char* name);
+
     unsigned char m_active;
     char m_name[NAME_LENGTH];
     HEAP* m_parent;
@@ -70,6 +75,10 @@ void* operator new(std::size_t size, HEAP* heap, const char* file, int line) noe
 void* operator new[](std::size_t size, HEAP* heap, const char* file, int line) noexcept;
 void operator delete(void* p, HEAP* heap, const char* file, int line) noexcept;
 void operator delete[](void* p, HEAP* heap, const char* file, int line) noexcept;
+
+// The runtime library's pool hooks, on the heap "Default" (the host's C library does not call them).
+extern "C" void* __sys_alloc(std::size_t size);
+extern "C" void __sys_free(void* p);
 
 // Class heaps. A class that allocates names its heap after itself: KORVAN_HEAP_ROOT puts it under "MEM2",
 // KORVAN_HEAP_CHILD under the heap of the given base class (created first). The class operator new is noexcept,

@@ -1,0 +1,452 @@
+// The heap factory over the two banks, the named heaps, the global new and delete in all their forms, the
+// runtime library's pool hooks and the engine lock.
+#include "foundation/HeapManager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <unistd.h>
+
+#include "foundation/Log.h"
+#include "mem/MEM.h"
+
+MEMHeapHandle ghWIIExpendedHeap1 = nullptr;
+MEMHeapHandle ghWIIExpendedHeap2 = nullptr;
+
+// Constant-initialised, so it works in static initialisers that run before this unit's own.
+constinit OSMutex g_HeapSection;
+
+HEAP HEAPFACTORY::s_heaps[HEAPFACTORY::MAX_HEAPS];
+HEAP* HEAPFACTORY::s_pMEM1Heap = nullptr;
+HEAP* HEAPFACTORY::s_pMEM2Heap = nullptr;
+HEAP* HEAPFACTORY::s_pDefaultHeap = nullptr;
+
+namespace
+{
+constexpr unsigned long BLOCK_GRAIN = 32;
+constexpr unsigned int SYSTEM_RESERVE = 0xC0000;
+
+bool s_initialized = false;
+int s_bankRecordCount = 0;
+
+bool NamesEqual(const char* stored, const char* name)
+{
+    // Names are kept to NAME_LENGTH - 1 characters; a longer name matches its kept part.
+    size_t length = strlen(stored);
+    if (strncasecmp(stored, name, length) != 0)
+        return false;
+    return name[length] == '\0' || length == HEAP::NAME_LENGTH - 1;
+}
+
+MEMHeapHandle BankOf(const HEAP* heap)
+{
+    return static_cast<MEMHeapHandle>(heap->GetBank());
+}
+
+MEMHeapHandle BankOfAddress(const void* p)
+{
+    if (!HEAPFACTORY::s_pMEM1Heap || !HEAPFACTORY::s_pMEM2Heap)
+        HEAPFACTORY::Initialize();
+    return MEMIsBlockOfExpHeap(ghWIIExpendedHeap1, p) ? ghWIIExpendedHeap1 : ghWIIExpendedHeap2;
+}
+
+void* AllocateFromDefault(std::size_t size, std::size_t alignment)
+{
+    HEAP* heap = HEAPFACTORY::GetDefaultHeap();
+    if (!heap)
+    {
+        LOG::e("%s> Heap invalid", "__nw");
+        return nullptr;
+    }
+    return heap->Align(alignment, size, __FILE__, __LINE__);
+}
+
+// A throwing new-expression must not see null: the engine's answer to exhaustion is to stop.
+void* AllocateOrAbort(std::size_t size, std::size_t alignment)
+{
+    void* p = AllocateFromDefault(size, alignment);
+    if (p)
+        return p;
+    char message[96];
+    int length = snprintf(message, sizeof message, "operator new> out of memory for %zu bytes\n", size);
+    if (write(STDERR_FILENO, message, static_cast<size_t>(length)) < 0)
+        abort();
+    abort();
+}
+
+std::size_t AlignmentOf(std::align_val_t alignment)
+{
+    std::size_t value = static_cast<std::size_t>(alignment);
+    return value > BLOCK_GRAIN ? value : BLOCK_GRAIN;
+}
+} // namespace
+
+HEAPFACTORY::~HEAPFACTORY()
+{
+    MEMDestroyExpHeap(ghWIIExpendedHeap1);
+    MEMDestroyExpHeap(ghWIIExpendedHeap2);
+}
+
+void HEAPFACTORY::Initialize()
+{
+    if (s_initialized)
+        return;
+    s_initialized = true;
+    OSInit();
+    for (HEAP& heap : s_heaps)
+    {
+        heap.m_active = 0;
+        heap.m_parent = heap.m_firstChild = heap.m_nextSibling = heap.m_prevSibling = nullptr;
+    }
+
+    char* lo = static_cast<char*>(OSGetArenaLo());
+    char* hi = static_cast<char*>(OSGetArenaHi());
+    char* lo32 = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(lo) + 31) & ~uintptr_t(31));
+    unsigned int mem1Size = static_cast<unsigned int>((hi - lo32 - SYSTEM_RESERVE) & ~std::ptrdiff_t(31));
+    ghWIIExpendedHeap1 = MEMCreateExpHeapEx(lo, mem1Size, 0);
+    s_pMEM1Heap = CreateNewHeap("MEM1", ghWIIExpendedHeap1, mem1Size);
+    OSSetMEM1ArenaLo(lo32 + mem1Size);
+
+    char* lo2 = static_cast<char*>(OSGetMEM2ArenaLo());
+    char* hi2 = static_cast<char*>(OSGetMEM2ArenaHi());
+    ghWIIExpendedHeap2 = MEMCreateExpHeapEx(lo2, static_cast<size_t>(hi2 - lo2), 0);
+    s_pMEM2Heap =
+        CreateNewHeap("MEM2", ghWIIExpendedHeap2,
+                      static_cast<unsigned int>(MEMGetAllocatableSizeForExpHeapEx(ghWIIExpendedHeap2, 8)));
+
+    s_pDefaultHeap = CreateHeap("Default");
+}
+
+HEAP* HEAPFACTORY::CreateHeap(const char* name, const char* parentName)
+{
+    if (!s_pMEM2Heap || !s_pMEM1Heap)
+        Initialize();
+    HEAP* parent = FindHeap(parentName);
+    if (!parent)
+    {
+        parent = CreateNewHeap(parentName);
+        if (!parent)
+            return nullptr;
+        parent->AttachTo(s_pMEM2Heap);
+        parent->m_bank = s_pMEM2Heap->m_bank;
+    }
+    HEAP* heap = FindHeap(name);
+    if (!heap)
+    {
+        heap = CreateNewHeap(name);
+        if (!heap)
+            return nullptr;
+    }
+    heap->AttachTo(parent);
+    if (heap->m_parent == parent)
+        heap->m_bank = parent->m_bank;
+    return heap;
+}
+
+HEAP* HEAPFACTORY::CreateHeap(const char* name)
+{
+    return CreateHeap(name, "MEM2");
+}
+
+HEAP* HEAPFACTORY::FindHeap(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (HEAP& heap : s_heaps)
+    {
+        if (heap.m_active && NamesEqual(heap.m_name, name))
+            return &heap;
+    }
+    return nullptr;
+}
+
+void HEAP::Activate(const char* name)
+{
+    if (!name)
+    {
+        LOG::e("%s> name is null", "Activate");
+        name = "";
+    }
+    else if (strlen(name) >= NAME_LENGTH)
+        LOG::e("%s> name has an invalid length", "Activate");
+    strncpy(m_name, name, NAME_LENGTH - 1);
+    m_name[NAME_LENGTH - 1] = '\0';
+    m_active = 1;
+    m_parent = m_firstChild = m_nextSibling = m_prevSibling = nullptr;
+}
+
+HEAP* HEAPFACTORY::CreateNewHeap(const char* name, void* bank, unsigned int size)
+{
+    if (s_bankRecordCount >= MAX_HEAPS)
+    {
+        LOG::e("%s> MAX HEAPS REACHED!!", "CreateNewHeap");
+        return nullptr;
+    }
+    HEAP* heap = &s_heaps[s_bankRecordCount];
+    if (heap->m_active)
+    {
+        LOG::e("%s> The next heap to use is active!", "CreateNewHeap");
+        return nullptr;
+    }
+    heap->Activate(name);
+    heap->m_bank = bank;
+    heap->m_size = size;
+    ++s_bankRecordCount;
+    return heap;
+}
+
+HEAP* HEAPFACTORY::CreateNewHeap(const char* name)
+{
+    for (HEAP& heap : s_heaps)
+    {
+        if (!heap.m_active)
+        {
+            heap.Activate(name);
+            return &heap;
+        }
+    }
+    return nullptr;
+}
+
+HEAP* HEAPFACTORY::GetMEM1Heap()
+{
+    if (!s_pMEM1Heap)
+        Initialize();
+    return s_pMEM1Heap;
+}
+
+HEAP* HEAPFACTORY::GetMEM2Heap()
+{
+    if (!s_pMEM2Heap)
+        Initialize();
+    return s_pMEM2Heap;
+}
+
+HEAP* HEAPFACTORY::GetDefaultHeap()
+{
+    if (!s_pDefaultHeap)
+        Initialize();
+    return s_pDefaultHeap;
+}
+
+void HEAPFACTORY::GenericFree(void* p)
+{
+    if (!p)
+        return;
+    MEMHeapHandle bank = BankOfAddress(p);
+    OSLockMutex(&g_HeapSection);
+    MEMFreeToExpHeap(bank, p);
+    OSUnlockMutex(&g_HeapSection);
+}
+
+void* HEAP::Align(unsigned long alignment, unsigned long size, const char*, int)
+{
+    if (!m_bank || size > ~0ul - BLOCK_GRAIN || alignment > 0x40000000ul)
+        return nullptr;
+    unsigned long rounded = size ? (size + BLOCK_GRAIN - 1) & ~(BLOCK_GRAIN - 1) : BLOCK_GRAIN;
+    OSLockMutex(&g_HeapSection);
+    void* p = MEMAllocFromExpHeapEx(BankOf(this), rounded, static_cast<int>(alignment));
+    OSUnlockMutex(&g_HeapSection);
+    return p;
+}
+
+void HEAP::Deallocate(void* p)
+{
+    if (!p || !m_bank)
+        return;
+    OSLockMutex(&g_HeapSection);
+    MEMFreeToExpHeap(BankOf(this), p);
+    OSUnlockMutex(&g_HeapSection);
+}
+
+void HEAP::AttachTo(HEAP* parent)
+{
+    if (!parent)
+    {
+        LOG::e("%s> parent is null", "AttachTo");
+        return;
+    }
+    if (parent == m_parent)
+        return;
+    // Attaching below itself would cut the heap and its children off the tree.
+    for (HEAP* above = parent; above; above = above->m_parent)
+    {
+        if (above == this)
+        {
+            LOG::e("%s> parent is inside the heap", "AttachTo");
+            return;
+        }
+    }
+    if (m_prevSibling)
+        m_prevSibling->m_nextSibling = m_nextSibling;
+    if (m_nextSibling)
+        m_nextSibling->m_prevSibling = m_prevSibling;
+    if (m_parent && m_parent->m_firstChild == this)
+        m_parent->m_firstChild = m_nextSibling;
+
+    m_nextSibling = parent->m_firstChild;
+    if (m_nextSibling)
+        m_nextSibling->m_prevSibling = this;
+    m_prevSibling = nullptr;
+    m_parent = parent;
+    parent->m_firstChild = this;
+}
+
+extern "C" void* __sys_alloc(std::size_t size)
+{
+    HEAP* heap = HEAPFACTORY::GetDefaultHeap();
+    return heap ? heap->Align(BLOCK_GRAIN, size, __FILE__, __LINE__) : nullptr;
+}
+
+extern "C" void __sys_free(void* p)
+{
+    HEAPFACTORY::GenericFree(p);
+}
+
+CRITICALSECTION::CRITICALSECTION()
+{
+    OSInitMutex(&m_mutex);
+}
+
+CRITICALSECTION::~CRITICALSECTION() = default;
+
+void CRITICALSECTION::Enter()
+{
+    OSLockMutex(&m_mutex);
+}
+
+void CRITICALSECTION::Leave()
+{
+    OSUnlockMutex(&m_mutex);
+}
+
+bool CRITICALSECTION::TryEnter()
+{
+    return OSTryLockMutex(&m_mutex);
+}
+
+// Global allocation: the heap "Default", 32-byte blocks, larger alignments when asked.
+void* operator new(std::size_t size)
+{
+    return AllocateOrAbort(size, BLOCK_GRAIN);
+}
+
+void* operator new[](std::size_t size)
+{
+    return AllocateOrAbort(size, BLOCK_GRAIN);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return AllocateFromDefault(size, BLOCK_GRAIN);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return AllocateFromDefault(size, BLOCK_GRAIN);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return AllocateOrAbort(size, AlignmentOf(alignment));
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return AllocateOrAbort(size, AlignmentOf(alignment));
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return AllocateFromDefault(size, AlignmentOf(alignment));
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return AllocateFromDefault(size, AlignmentOf(alignment));
+}
+
+void* operator new(std::size_t size, HEAP* heap, const char* file, int line) noexcept
+{
+    if (!heap)
+    {
+        LOG::e("%s> Heap invalid", "__nw");
+        return nullptr;
+    }
+    return heap->Align(BLOCK_GRAIN, size, file, line);
+}
+
+void* operator new[](std::size_t size, HEAP* heap, const char* file, int line) noexcept
+{
+    return operator new(size, heap, file, line);
+}
+
+void operator delete(void* p) noexcept
+{
+    HEAPFACTORY::GenericFree(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    HEAPFACTORY::GenericFree(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    HEAPFACTORY::GenericFree(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    HEAPFACTORY::GenericFree(p);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    HEAPFACTORY::GenericFree(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    HEAPFACTORY::GenericFree(p);
+}
+
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    HEAPFACTORY::GenericFree(p);
+}
+
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    HEAPFACTORY::GenericFree(p);
+}
+
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    HEAPFACTORY::GenericFree(p);
+}
+
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    HEAPFACTORY::GenericFree(p);
+}
+
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    HEAPFACTORY::GenericFree(p);
+}
+
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    HEAPFACTORY::GenericFree(p);
+}
+
+void operator delete(void* p, HEAP*, const char*, int) noexcept
+{
+    HEAPFACTORY::GenericFree(p);
+}
+
+void operator delete[](void* p, HEAP*, const char*, int) noexcept
+{
+    HEAPFACTORY::GenericFree(p);
+}

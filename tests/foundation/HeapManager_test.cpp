@@ -1,0 +1,357 @@
+// The heap factory, named heaps, free by address and the global new and delete.
+#include "foundation/HeapManager.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/HostLog.h"
+#include "mem/MEM.h"
+
+namespace
+{
+// Made by a static initialiser, before main: the first allocations of the program.
+int* const g_staticBlock = new int(7);
+
+std::vector<std::string> s_messages;
+
+void CollectMessage(HostLogLevel, const char* message)
+{
+    s_messages.push_back(message);
+}
+
+class HeapMessages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_messages.clear();
+        HostLogSetSink(CollectMessage);
+    }
+    void TearDown() override { HostLogSetSink(nullptr); }
+};
+
+MEMHeapHandle Bank(HEAP* heap)
+{
+    return static_cast<MEMHeapHandle>(heap->GetBank());
+}
+
+MEMHeapHandle MEM1Bank()
+{
+    return Bank(HEAPFACTORY::GetMEM1Heap());
+}
+
+MEMHeapHandle MEM2Bank()
+{
+    return Bank(HEAPFACTORY::GetMEM2Heap());
+}
+
+bool IsChildOf(HEAP* heap, HEAP* parent)
+{
+    for (HEAP* child = parent->GetFirstChild(); child; child = child->GetNextSibling())
+    {
+        if (child == heap)
+            return true;
+    }
+    return false;
+}
+
+class ROOTTHING
+{
+    KORVAN_HEAP_ROOT(ROOTTHING)
+public:
+    char m_payload[40];
+};
+
+class LEAFTHING : public ROOTTHING
+{
+    KORVAN_HEAP_CHILD(LEAFTHING, ROOTTHING)
+};
+} // namespace
+
+TEST(HeapFactory, FirstAllocationSetsUpTheBanksAndDefault)
+{
+    ASSERT_NE(g_staticBlock, nullptr);
+    EXPECT_TRUE(MEMIsBlockOfExpHeap(MEM2Bank(), g_staticBlock));
+
+    EXPECT_STREQ(HEAPFACTORY::s_heaps[0].GetName(), "MEM1");
+    EXPECT_STREQ(HEAPFACTORY::s_heaps[1].GetName(), "MEM2");
+    EXPECT_STREQ(HEAPFACTORY::s_heaps[2].GetName(), "Default");
+    HEAP* mem1 = HEAPFACTORY::s_pMEM1Heap;
+    HEAP* mem2 = HEAPFACTORY::s_pMEM2Heap;
+    HEAP* defaultHeap = HEAPFACTORY::s_pDefaultHeap;
+    ASSERT_EQ(mem1, &HEAPFACTORY::s_heaps[0]);
+    ASSERT_EQ(mem2, &HEAPFACTORY::s_heaps[1]);
+    ASSERT_EQ(defaultHeap, &HEAPFACTORY::s_heaps[2]);
+    EXPECT_EQ(mem1->GetParent(), nullptr);
+    EXPECT_EQ(mem2->GetParent(), nullptr);
+    EXPECT_EQ(defaultHeap->GetParent(), mem2);
+    EXPECT_TRUE(IsChildOf(defaultHeap, mem2));
+    EXPECT_EQ(defaultHeap->GetBank(), mem2->GetBank());
+    EXPECT_NE(mem1->GetBank(), mem2->GetBank());
+    EXPECT_GE(mem1->GetSize(), (24u << 20) - 0xC0000 - 32 - 16384);
+    EXPECT_GE(mem2->GetSize(), (64u << 20) - 16384);
+
+    int* fresh = new int(3);
+    EXPECT_TRUE(MEMIsBlockOfExpHeap(MEM2Bank(), fresh));
+    EXPECT_FALSE(MEMIsBlockOfExpHeap(MEM1Bank(), fresh));
+    delete fresh;
+}
+
+TEST(HeapAlign, SizesRoundToThirtyTwoAndBlocksAreAligned)
+{
+    HEAP* heap = HEAPFACTORY::CreateHeap("RoundingHeap");
+    const std::pair<unsigned long, size_t> cases[] = {{0, 32},  {1, 32},    {32, 32},
+                                                      {33, 64}, {100, 128}, {4096, 4096}};
+    for (auto [size, taken] : cases)
+    {
+        void* fromHeap = heap->Align(32, size, __FILE__, __LINE__);
+        void* fromNew = ::operator new(size);
+        void* fromArray = ::operator new[](size);
+        for (void* p : {fromHeap, fromNew, fromArray})
+        {
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 32, 0u);
+            EXPECT_EQ(MEMGetSizeForMBlockExpHeap(p), taken) << size;
+        }
+        heap->Deallocate(fromHeap);
+        ::operator delete(fromNew);
+        ::operator delete[](fromArray);
+    }
+}
+
+TEST(HeapAlign, AlignedNewHonoursLargerAlignments)
+{
+    for (size_t alignment : {64, 128, 4096})
+    {
+        void* p = ::operator new(100, std::align_val_t(alignment));
+        void* q = ::operator new[](10, std::align_val_t(alignment), std::nothrow);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % alignment, 0u);
+        EXPECT_EQ(MEMGetSizeForMBlockExpHeap(p), 128u);
+        ::operator delete(p, 100, std::align_val_t(alignment));
+        ::operator delete[](q, std::align_val_t(alignment));
+    }
+    struct alignas(256) Wide
+    {
+        char m_bytes[300];
+    };
+    Wide* wide = new Wide;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(wide) % 256, 0u);
+    EXPECT_TRUE(MEMIsBlockOfExpHeap(MEM2Bank(), wide));
+    delete wide;
+}
+
+TEST(HeapFactory, NamesIgnoreCase)
+{
+    HEAP* heap = HEAPFACTORY::CreateHeap("CaseHeap");
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ(HEAPFACTORY::CreateHeap("CASEHEAP"), heap);
+    EXPECT_EQ(HEAPFACTORY::FindHeap("caseheap"), heap);
+    EXPECT_STREQ(heap->GetName(), "CaseHeap");
+    EXPECT_EQ(HEAPFACTORY::FindHeap("CaseHeapX"), nullptr);
+    EXPECT_EQ(HEAPFACTORY::FindHeap("default"), HEAPFACTORY::GetDefaultHeap());
+}
+
+TEST(HeapFactory, MissingParentIsCreatedUnderMEM2)
+{
+    HEAP* child = HEAPFACTORY::CreateHeap("OrphanChild", "NewParent");
+    HEAP* parent = HEAPFACTORY::FindHeap("NewParent");
+    ASSERT_NE(child, nullptr);
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(parent->GetParent(), HEAPFACTORY::GetMEM2Heap());
+    EXPECT_EQ(child->GetParent(), parent);
+    EXPECT_EQ(parent->GetBank(), MEM2Bank());
+    EXPECT_EQ(child->GetBank(), MEM2Bank());
+    void* p = child->Align(32, 64, __FILE__, __LINE__);
+    EXPECT_TRUE(MEMIsBlockOfExpHeap(MEM2Bank(), p));
+    child->Deallocate(p);
+}
+
+TEST(HeapFactory, HeapAskedForUnderMEM1MovesThereWithItsAllocations)
+{
+    HEAP* first = HEAPFACTORY::CreateHeap("SiblingA");
+    HEAP* moving = HEAPFACTORY::CreateHeap("Mover");
+    HEAP* last = HEAPFACTORY::CreateHeap("SiblingB");
+    HEAP* mem1 = HEAPFACTORY::GetMEM1Heap();
+    HEAP* mem2 = HEAPFACTORY::GetMEM2Heap();
+    void* before = moving->Align(32, 64, __FILE__, __LINE__);
+    EXPECT_TRUE(MEMIsBlockOfExpHeap(MEM2Bank(), before));
+
+    EXPECT_EQ(HEAPFACTORY::CreateHeap("MOVER", "mem1"), moving);
+    EXPECT_EQ(moving->GetParent(), mem1);
+    EXPECT_EQ(mem1->GetFirstChild(), moving);
+    EXPECT_EQ(moving->GetBank(), mem1->GetBank());
+    EXPECT_FALSE(IsChildOf(moving, mem2));
+    EXPECT_TRUE(IsChildOf(first, mem2));
+    EXPECT_TRUE(IsChildOf(last, mem2));
+    void* after = moving->Align(32, 64, __FILE__, __LINE__);
+    EXPECT_TRUE(MEMIsBlockOfExpHeap(MEM1Bank(), after));
+
+    // Asked for again under its parent, it stays.
+    EXPECT_EQ(HEAPFACTORY::CreateHeap("Mover", "MEM1"), moving);
+    EXPECT_EQ(moving->GetParent(), mem1);
+    HEAPFACTORY::GenericFree(before);
+    HEAPFACTORY::GenericFree(after);
+}
+
+TEST(HeapFactory, ClassHeapsAreNamedAfterTheClassUnderTheirBase)
+{
+    LEAFTHING* leaf = new LEAFTHING;
+    ROOTTHING* root = new ROOTTHING;
+    HEAP* rootHeap = HEAPFACTORY::FindHeap("ROOTTHING");
+    HEAP* leafHeap = HEAPFACTORY::FindHeap("LEAFTHING");
+    ASSERT_NE(rootHeap, nullptr);
+    ASSERT_NE(leafHeap, nullptr);
+    EXPECT_EQ(rootHeap->GetParent(), HEAPFACTORY::GetMEM2Heap());
+    EXPECT_EQ(leafHeap->GetParent(), rootHeap);
+    EXPECT_EQ(LEAFTHING::GetClassHeap(), leafHeap);
+    EXPECT_TRUE(MEMIsBlockOfExpHeap(MEM2Bank(), leaf));
+    EXPECT_TRUE(MEMIsBlockOfExpHeap(MEM2Bank(), root));
+    delete leaf;
+    delete root;
+}
+
+// A large MEM1 block freed by any route must give MEM1 its room back.
+TEST(HeapFree, BlocksGoBackToTheirBankByAddress)
+{
+    HEAP* mem1Heap = HEAPFACTORY::CreateHeap("Mem1Owner", "MEM1");
+    HEAP* otherMem1Heap = HEAPFACTORY::CreateHeap("Mem1Other", "MEM1");
+    const size_t size = 1 << 20;
+    struct Route
+    {
+        const char* name;
+        void (*free)(void* p, HEAP* sameBank);
+    };
+    const Route routes[] = {
+        {"operator delete", [](void* p, HEAP*) { ::operator delete(p); }},
+        {"operator delete[]", [](void* p, HEAP*) { ::operator delete[](p); }},
+        {"another heap of the bank", [](void* p, HEAP* sameBank) { sameBank->Deallocate(p); }},
+        {"__sys_free", [](void* p, HEAP*) { __sys_free(p); }},
+        {"GenericFree", [](void* p, HEAP*) { HEAPFACTORY::GenericFree(p); }},
+    };
+    for (const Route& route : routes)
+    {
+        const size_t mem1Before = MEMGetAllocatableSizeForExpHeapEx(MEM1Bank(), 32);
+        const size_t mem2Before = MEMGetAllocatableSizeForExpHeapEx(MEM2Bank(), 32);
+        void* p = new (mem1Heap, __FILE__, __LINE__) char[size];
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(MEMIsBlockOfExpHeap(MEM1Bank(), p));
+        EXPECT_LE(MEMGetAllocatableSizeForExpHeapEx(MEM1Bank(), 32), mem1Before - size) << route.name;
+        route.free(p, otherMem1Heap);
+        EXPECT_EQ(MEMGetAllocatableSizeForExpHeapEx(MEM1Bank(), 32), mem1Before) << route.name;
+        EXPECT_EQ(MEMGetAllocatableSizeForExpHeapEx(MEM2Bank(), 32), mem2Before) << route.name;
+    }
+}
+
+TEST(HeapFree, NullIsIgnoredByEveryFreeForm)
+{
+    const size_t mem2Before = MEMGetAllocatableSizeForExpHeapEx(MEM2Bank(), 32);
+    ::operator delete(nullptr);
+    ::operator delete[](nullptr);
+    ::operator delete(nullptr, std::align_val_t(64));
+    HEAPFACTORY::GetDefaultHeap()->Deallocate(nullptr);
+    HEAPFACTORY::GenericFree(nullptr);
+    __sys_free(nullptr);
+    EXPECT_EQ(MEMGetAllocatableSizeForExpHeapEx(MEM2Bank(), 32), mem2Before);
+}
+
+TEST(HeapSysHooks, SysAllocServesFromDefault)
+{
+    void* p = __sys_alloc(40);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(MEMIsBlockOfExpHeap(MEM2Bank(), p));
+    EXPECT_EQ(MEMGetSizeForMBlockExpHeap(p), 64u);
+    __sys_free(p);
+}
+
+TEST_F(HeapMessages, FailuresAreReportedAndGiveNull)
+{
+    EXPECT_EQ(operator new(64, static_cast<HEAP*>(nullptr), __FILE__, __LINE__), nullptr);
+    HEAP* heap = HEAPFACTORY::CreateHeap("AttachProbe");
+    heap->AttachTo(nullptr);
+    EXPECT_EQ(heap->GetParent(), HEAPFACTORY::GetMEM2Heap());
+    // The two roots already hold the bank records.
+    EXPECT_EQ(HEAPFACTORY::CreateNewHeap("Bank", MEM2Bank(), 0), nullptr);
+    EXPECT_EQ(s_messages, (std::vector<std::string>{"__nw> Heap invalid", "AttachTo> parent is null",
+                                                    "CreateNewHeap> The next heap to use is active!"}));
+}
+
+TEST_F(HeapMessages, OverlongNamesAreKeptToSixtyThreeCharacters)
+{
+    const std::string name(80, 'q');
+    HEAP* heap = HEAPFACTORY::CreateHeap(name.c_str());
+    ASSERT_NE(heap, nullptr);
+    EXPECT_EQ(std::string(heap->GetName()), name.substr(0, 63));
+    EXPECT_EQ(HEAPFACTORY::CreateHeap(name.c_str()), heap);
+    ASSERT_FALSE(s_messages.empty());
+    EXPECT_EQ(s_messages[0], "Activate> name has an invalid length");
+}
+
+TEST_F(HeapMessages, AttachingBelowItselfIsRefused)
+{
+    HEAP* top = HEAPFACTORY::CreateHeap("CycleTop");
+    HEAP* below = HEAPFACTORY::CreateHeap("CycleBelow", "CycleTop");
+    top->AttachTo(below);
+    EXPECT_EQ(top->GetParent(), HEAPFACTORY::GetMEM2Heap());
+    EXPECT_EQ(below->GetParent(), top);
+    EXPECT_EQ(s_messages, std::vector<std::string>{"AttachTo> parent is inside the heap"});
+}
+
+TEST(HeapExhaustion, ThrowingNewStopsNothrowFormsGiveNull)
+{
+    const size_t tooLarge = size_t(1) << 32;
+    EXPECT_EQ(::operator new(tooLarge, std::nothrow), nullptr);
+    EXPECT_EQ(::operator new[](tooLarge, std::align_val_t(64), std::nothrow), nullptr);
+    EXPECT_EQ(new (HEAPFACTORY::GetDefaultHeap(), __FILE__, __LINE__) char[tooLarge], nullptr);
+    EXPECT_DEATH(
+        {
+            char* p = new char[tooLarge];
+            p[0] = 1;
+        },
+        "operator new> out of memory");
+}
+
+TEST(HeapExhaustion, AllRecordsInUseGiveNull)
+{
+    EXPECT_EXIT(
+        {
+            int made = 0;
+            while (HEAPFACTORY::CreateHeap(("Filler" + std::to_string(made)).c_str()))
+                ++made;
+            bool full = HEAPFACTORY::CreateNewHeap("OneMore") == nullptr;
+            bool allActive = true;
+            for (HEAP& heap : HEAPFACTORY::s_heaps)
+                allActive = allActive && heap.IsActive();
+            std::exit(full && allActive && made > 400 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+#ifdef KORVAN_SANITIZE
+TEST(HeapSanitizer, OverflowOfAnEngineBlockIsCaught)
+{
+    EXPECT_DEATH(
+        {
+            // Through a volatile pointer, so that only the address sanitizer can know the block's size.
+            char* volatile block = static_cast<char*>(::operator new(40));
+            char* p = block;
+            p[64] = 1;
+        },
+        "heap-buffer-overflow");
+}
+#endif
+
+TEST(CriticalSection, OwnerMayEnterAgain)
+{
+    CRITICALSECTION section;
+    section.Enter();
+    section.Enter();
+    EXPECT_TRUE(section.TryEnter());
+    section.Leave();
+    section.Leave();
+    section.Leave();
+}
