@@ -1,0 +1,1045 @@
+// The XML reader: tokenizer, lenient element parser, entity decoding and the reference-counted node handles.
+// Every string and array of a tree comes from malloc/realloc and goes back with free.
+#include "foundation/xmlParser.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "foundation/Log.h"
+#include "foundation/PlatformUtil.h"
+
+XMLNode XMLNode::emptyXMLNode;
+XMLClear XMLNode::emptyXMLClear = {nullptr, nullptr, nullptr};
+
+namespace
+{
+
+struct XMLClearTag
+{
+    const wchar_t* m_open;
+    size_t m_openLength;
+    const wchar_t* m_close;
+    size_t m_closeLength;
+};
+
+// Open tags match ignoring case, in this order.
+const XMLClearTag g_clearTags[] = {
+    {L"<![CDATA[", 9, L"]]>", 3}, {L"<PRE>", 5, L"</PRE>", 6}, {L"<Script>", 8, L"</Script>", 9},
+    {L"<!--", 4, L"-->", 3},      {L"<!DOCTYPE", 9, L">", 1},
+};
+
+enum TokenTypeTag
+{
+    TOKEN_TEXT = 0,
+    TOKEN_QUOTED_TEXT,
+    TOKEN_TAG_START,
+    TOKEN_END_TAG_START,
+    TOKEN_TAG_CLOSE,
+    TOKEN_EQUALS,
+    TOKEN_DECLARATION_START,
+    TOKEN_SHORT_CLOSE,
+    TOKEN_CLEAR_START,
+    TOKEN_END_OF_TEXT
+};
+
+// The parse state.
+struct XML
+{
+    const wchar_t* m_text;
+    size_t m_index;
+    XMLError m_error;
+    const wchar_t* m_endTag; // pending unmatched end tag, pointing into the text
+    bool m_firstCall;
+    const XMLClearTag* m_clearTags;
+};
+
+struct XMLEntity
+{
+    const wchar_t* m_name;
+    size_t m_length;
+    wchar_t m_character;
+};
+
+const XMLEntity g_entities[] = {
+    {L"lt;", 3, L'<'}, {L"gt;", 3, L'>'}, {L"amp;", 4, L'&'}, {L"apos;", 5, L'\''}, {L"quot;", 5, L'"'},
+};
+
+inline bool isBlank(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r';
+}
+
+inline wchar_t foldCase(wchar_t c)
+{
+    return static_cast<wchar_t>(LowerChar(c));
+}
+
+// True when `text` begins with the `length` characters of `prefix`, ignoring case; a shorter text never
+// matches.
+bool startsWithIgnoringCase(const wchar_t* text, const wchar_t* prefix, size_t length)
+{
+    return _wcsnicmp(text, prefix, length) == 0;
+}
+
+bool equalsIgnoringCase(const wchar_t* a, const wchar_t* b)
+{
+    return a && b && wcsicmp(a, b) == 0;
+}
+
+// True at a character that ends a text token: the end, a blank, '<', '=', '>' or a '/' before '>'.
+inline bool endsTextToken(const wchar_t* p)
+{
+    const wchar_t c = *p;
+    if (c > L'>')
+        return false;
+    switch (c)
+    {
+    case 0:
+    case L'\t':
+    case L'\n':
+    case L'\r':
+    case L' ':
+    case L'<':
+    case L'=':
+    case L'>':
+        return true;
+    case L'/':
+        return p[1] == L'>';
+    default:
+        return false;
+    }
+}
+
+wchar_t* copyString(const wchar_t* s, size_t length)
+{
+    wchar_t* copy = static_cast<wchar_t*>(malloc((length + 1) * sizeof(wchar_t)));
+    memcpy(copy, s, length * sizeof(wchar_t));
+    copy[length] = 0;
+    return copy;
+}
+
+const wchar_t* findString(const wchar_t* text, const wchar_t* pattern, size_t patternLength)
+{
+    for (const wchar_t* p = text; *p; ++p)
+    {
+        if (*p == pattern[0] && wmemcmp(p, pattern, patternLength) == 0)
+            return p;
+    }
+    return nullptr;
+}
+
+// Printable ASCII copy of wide text for messages; anything else shows as '?'.
+void narrowForMessage(const wchar_t* text, size_t length, char* out, size_t outSize)
+{
+    size_t n = 0;
+    for (; text && n < length && text[n] && n + 1 < outSize; ++n)
+        out[n] = (text[n] >= 0x20 && text[n] < 0x7F) ? static_cast<char>(text[n]) : '?';
+    out[n] = 0;
+}
+
+const XMLClearTag* findClearTag(const wchar_t* p, const XMLClearTag* tags)
+{
+    const wchar_t second = foldCase(p[1]);
+    if (second != L'!' && second != L'p' && second != L's')
+        return nullptr;
+    for (size_t i = 0; i < sizeof(g_clearTags) / sizeof(g_clearTags[0]); ++i)
+    {
+        if (startsWithIgnoringCase(p, tags[i].m_open, tags[i].m_openLength))
+            return &tags[i];
+    }
+    return nullptr;
+}
+
+// Reads the next token; returns its start, with its size and kind (and the clear-tag entry for kind 8).
+const wchar_t* GetNextToken(XML* xml, size_t* size, TokenTypeTag* kind, const XMLClearTag** clearTag)
+{
+    const wchar_t* p = xml->m_text + xml->m_index;
+    while (isBlank(*p))
+        ++p;
+    const wchar_t* start = p;
+    const wchar_t* end = p;
+    switch (*p)
+    {
+    case 0:
+        *kind = TOKEN_END_OF_TEXT;
+        break;
+    case L'<':
+        if (const XMLClearTag* tag = findClearTag(p, xml->m_clearTags))
+        {
+            *clearTag = tag;
+            *kind = TOKEN_CLEAR_START;
+            end = p + tag->m_openLength;
+        }
+        else if (p[1] == L'/')
+        {
+            *kind = TOKEN_END_TAG_START;
+            end = p + 2;
+        }
+        else if (p[1] == L'?')
+        {
+            *kind = TOKEN_DECLARATION_START;
+            end = p + 2;
+        }
+        else
+        {
+            *kind = TOKEN_TAG_START;
+            end = p + 1;
+        }
+        break;
+    case L'>':
+        *kind = TOKEN_TAG_CLOSE;
+        end = p + 1;
+        break;
+    case L'=':
+        *kind = TOKEN_EQUALS;
+        end = p + 1;
+        break;
+    case L'/':
+        if (p[1] == L'>')
+        {
+            *kind = TOKEN_SHORT_CLOSE;
+            end = p + 2;
+            break;
+        }
+        [[fallthrough]];
+    default:
+        if (*p == L'"' || *p == L'\'')
+        {
+            const wchar_t quote = *p;
+            const wchar_t* q = p + 1;
+            while (*q && *q != quote && *q != L'<')
+                ++q;
+            if (*q == quote)
+            {
+                *kind = TOKEN_QUOTED_TEXT;
+                *size = static_cast<size_t>(q + 1 - p);
+                end = q + 1;
+                while (isBlank(*end))
+                    ++end;
+                xml->m_index = static_cast<size_t>(end - xml->m_text);
+                return start;
+            }
+        }
+        *kind = TOKEN_TEXT;
+        end = p + 1;
+        while (!endsTextToken(end))
+            ++end;
+        break;
+    }
+    *size = static_cast<size_t>(end - start);
+    xml->m_index = static_cast<size_t>(end - xml->m_text);
+    return start;
+}
+
+int elementCount(const XMLNode::XMLNodeDataTag* d)
+{
+    return d->m_nChild + d->m_nAttribute + d->m_nText + d->m_nClear;
+}
+
+// Appends one order entry to a node outside a parse; the array grows by one entry.
+void appendOrder(XMLNode::XMLNodeDataTag* d, XMLElementType kind, int index)
+{
+    const int n = elementCount(d);
+    d->m_order = static_cast<int*>(realloc(d->m_order, (static_cast<size_t>(n) + 1) * sizeof(int)));
+    d->m_order[n] = index * 4 + kind;
+}
+
+// A growable array of plain entries for the parse's scratch stacks.
+template <typename T> struct ScratchArray
+{
+    T* m_entries = nullptr;
+    size_t m_count = 0;
+    size_t m_capacity = 0;
+
+    ~ScratchArray() { free(m_entries); }
+
+    void push(const T& entry)
+    {
+        if (m_count == m_capacity)
+        {
+            m_capacity = m_capacity ? m_capacity * 2 : 64;
+            m_entries = static_cast<T*>(realloc(static_cast<void*>(m_entries), m_capacity * sizeof(T)));
+        }
+        m_entries[m_count++] = entry;
+    }
+
+    // Moves the entries from `start` on into a new array of their exact size (null when there are none).
+    T* takeFrom(size_t start, int* count)
+    {
+        *count = static_cast<int>(m_count - start);
+        T* taken = nullptr;
+        if (*count > 0)
+        {
+            taken = static_cast<T*>(malloc(static_cast<size_t>(*count) * sizeof(T)));
+            memcpy(static_cast<void*>(taken), m_entries + start, static_cast<size_t>(*count) * sizeof(T));
+        }
+        m_count = start;
+        return taken;
+    }
+};
+
+enum AttributeState
+{
+    ATTRIBUTE_NAME,
+    ATTRIBUTE_EQUALS,
+    ATTRIBUTE_VALUE
+};
+
+// The state of one element being read. Its children, texts, clear sections, attributes and order entries
+// collect on the scratch stacks from the given starts on, and move into arrays of their exact size when the
+// element has been read.
+struct ParseFrame
+{
+    XMLNode::XMLNodeDataTag* m_node;
+    const wchar_t* m_pendingText;
+    bool m_insideTag;
+    AttributeState m_attributeState;
+    const wchar_t* m_attributeName;
+    size_t m_attributeNameLength;
+    size_t m_firstChild;
+    size_t m_firstText;
+    size_t m_firstClear;
+    size_t m_firstAttribute;
+    size_t m_firstOrder;
+};
+
+// The element parser keeps its open elements here instead of recursing, so that deep nesting cannot exhaust
+// the thread's stack, and collects their contents on shared stacks, so that every array is allocated once.
+struct ParseScratch
+{
+    ScratchArray<ParseFrame> m_frames;
+    ScratchArray<XMLNode::XMLNodeDataTag*> m_children;
+    ScratchArray<wchar_t*> m_texts;
+    ScratchArray<XMLClear> m_clears;
+    ScratchArray<XMLAttribute> m_attributes;
+    ScratchArray<int> m_order;
+
+    void pushFrame(XMLNode::XMLNodeDataTag* node, bool insideTag)
+    {
+        m_frames.push({node, nullptr, insideTag, ATTRIBUTE_NAME, nullptr, 0, m_children.m_count,
+                       m_texts.m_count, m_clears.m_count, m_attributes.m_count, m_order.m_count});
+    }
+    ParseFrame* top() { return &m_frames.m_entries[m_frames.m_count - 1]; }
+
+    void addOrder(size_t index, XMLElementType kind) { m_order.push(static_cast<int>(index) * 4 + kind); }
+    void addChild(ParseFrame* frame, XMLNode::XMLNodeDataTag* child)
+    {
+        addOrder(m_children.m_count - frame->m_firstChild, XML_ELEMENT_CHILD);
+        m_children.push(child);
+    }
+    void addText(ParseFrame* frame, wchar_t* text)
+    {
+        addOrder(m_texts.m_count - frame->m_firstText, XML_ELEMENT_TEXT);
+        m_texts.push(text);
+    }
+    void addClear(ParseFrame* frame, const XMLClearTag* tag, wchar_t* value)
+    {
+        addOrder(m_clears.m_count - frame->m_firstClear, XML_ELEMENT_CLEAR);
+        m_clears.push({tag->m_open, value, tag->m_close});
+    }
+    void addAttribute(ParseFrame* frame, wchar_t* name, wchar_t* value)
+    {
+        addOrder(m_attributes.m_count - frame->m_firstAttribute, XML_ELEMENT_ATTRIBUTE);
+        m_attributes.push({name, value});
+    }
+
+    // Moves the top element's texts, clear sections, attributes and order into its node; the children are
+    // handed over by the node class, which owns the handles.
+    void finishTop()
+    {
+        ParseFrame* frame = top();
+        XMLNode::XMLNodeDataTag* d = frame->m_node;
+        int orderCount = 0;
+        d->m_text = m_texts.takeFrom(frame->m_firstText, &d->m_nText);
+        d->m_clear = m_clears.takeFrom(frame->m_firstClear, &d->m_nClear);
+        d->m_attribute = m_attributes.takeFrom(frame->m_firstAttribute, &d->m_nAttribute);
+        d->m_order = m_order.takeFrom(frame->m_firstOrder, &orderCount);
+        m_frames.m_count--;
+    }
+};
+
+enum FrameOutcome
+{
+    FRAME_CONTINUE, // the element goes on
+    FRAME_END,      // the element ends (true)
+    FRAME_FAIL      // the parse ends (false)
+};
+
+// Adds the pending text, up to `end` without trailing blanks, as a text of the element.
+void addPendingText(ParseScratch* scratch, ParseFrame* frame, const wchar_t* end, bool decode)
+{
+    if (!frame->m_pendingText)
+        return;
+    while (end > frame->m_pendingText && isBlank(end[-1]))
+        --end;
+    const size_t length = static_cast<size_t>(end - frame->m_pendingText);
+    scratch->addText(frame, decode ? fromXMLString(frame->m_pendingText, length)
+                                   : copyString(frame->m_pendingText, length));
+    frame->m_pendingText = nullptr;
+}
+
+FrameOutcome fail(XML* xml, XMLError error)
+{
+    xml->m_error = error;
+    return FRAME_FAIL;
+}
+
+// Adds an attribute written without "=" when the tag closes; a declaration's trailing '?' is not part of it.
+void addLastAttributeWithoutValue(ParseScratch* scratch, ParseFrame* frame)
+{
+    size_t length = frame->m_attributeNameLength;
+    if (frame->m_node->m_isDeclaration && length > 0 && frame->m_attributeName[length - 1] == L'?')
+        --length;
+    if (length > 0)
+        scratch->addAttribute(frame, copyString(frame->m_attributeName, length), nullptr);
+}
+
+// Reads one token inside the element's start tag.
+FrameOutcome parseInsideTag(XML* xml, ParseScratch* scratch, ParseFrame* frame, const wchar_t* token,
+                            size_t size, TokenTypeTag kind)
+{
+    switch (frame->m_attributeState)
+    {
+    case ATTRIBUTE_NAME:
+        if (kind == TOKEN_TEXT)
+        {
+            frame->m_attributeName = token;
+            frame->m_attributeNameLength = size;
+            frame->m_attributeState = ATTRIBUTE_EQUALS;
+            return FRAME_CONTINUE;
+        }
+        break;
+    case ATTRIBUTE_EQUALS:
+        if (kind == TOKEN_EQUALS)
+        {
+            frame->m_attributeState = ATTRIBUTE_VALUE;
+            return FRAME_CONTINUE;
+        }
+        if (kind == TOKEN_TEXT)
+        {
+            scratch->addAttribute(frame, copyString(frame->m_attributeName, frame->m_attributeNameLength),
+                                  nullptr);
+            frame->m_attributeName = token;
+            frame->m_attributeNameLength = size;
+            return FRAME_CONTINUE;
+        }
+        if (kind == TOKEN_TAG_CLOSE || kind == TOKEN_SHORT_CLOSE)
+        {
+            addLastAttributeWithoutValue(scratch, frame);
+            frame->m_attributeState = ATTRIBUTE_NAME;
+        }
+        break;
+    case ATTRIBUTE_VALUE:
+        if (kind == TOKEN_TEXT || kind == TOKEN_QUOTED_TEXT)
+        {
+            if (kind == TOKEN_QUOTED_TEXT)
+            {
+                ++token;
+                size -= 2;
+            }
+            if (frame->m_node->m_isDeclaration && size > 0 && token[size - 1] == L'?')
+                --size;
+            scratch->addAttribute(frame, copyString(frame->m_attributeName, frame->m_attributeNameLength),
+                                  fromXMLString(token, size));
+            frame->m_attributeState = ATTRIBUTE_NAME;
+            return FRAME_CONTINUE;
+        }
+        return fail(xml, XML_ERROR_UNEXPECTED_TOKEN);
+    }
+    if (kind == TOKEN_TAG_CLOSE)
+    {
+        frame->m_insideTag = false;
+        return FRAME_CONTINUE;
+    }
+    if (kind == TOKEN_SHORT_CLOSE)
+        return FRAME_END;
+    return fail(xml, XML_ERROR_UNEXPECTED_TOKEN);
+}
+
+} // namespace
+
+XMLNode::XMLNode(const XMLNode& other) : m_data(other.m_data)
+{
+    if (m_data)
+        m_data->m_refCount++;
+}
+
+XMLNode& XMLNode::operator=(const XMLNode& other)
+{
+    // Share first, so that assigning a handle to itself keeps its data alive.
+    XMLNodeDataTag* shared = other.m_data;
+    if (shared)
+        shared->m_refCount++;
+    destroyCurrentBuffer();
+    m_data = shared;
+    return *this;
+}
+
+XMLNode::~XMLNode()
+{
+    destroyCurrentBuffer();
+}
+
+XMLNode::XMLNodeDataTag* XMLNode::createData(XMLNodeDataTag* parent, wchar_t* name, int isDeclaration)
+{
+    XMLNodeDataTag* d = static_cast<XMLNodeDataTag*>(malloc(sizeof(XMLNodeDataTag)));
+    *d = {name, 0, 0, 0, 0, isDeclaration, parent, nullptr, nullptr, nullptr, nullptr, nullptr, 1};
+    return d;
+}
+
+// Handles, each holding the one reference its child was created with, in an array of their exact size.
+XMLNode* XMLNode::adoptChildren(XMLNodeDataTag* const* children, int count)
+{
+    if (count == 0)
+        return nullptr;
+    XMLNode* handles = static_cast<XMLNode*>(malloc(static_cast<size_t>(count) * sizeof(XMLNode)));
+    for (int i = 0; i < count; ++i)
+        new (&handles[i]) XMLNode(children[i]);
+    return handles;
+}
+
+XMLNode XMLNode::addChild(wchar_t* name, int isDeclaration)
+{
+    if (!name || !m_data)
+        return emptyXMLNode;
+    XMLNodeDataTag* child = createData(m_data, name, isDeclaration);
+    const int n = m_data->m_nChild;
+    m_data->m_child = static_cast<XMLNode*>(
+        realloc(static_cast<void*>(m_data->m_child), (static_cast<size_t>(n) + 1) * sizeof(XMLNode)));
+    new (&m_data->m_child[n]) XMLNode(child);
+    appendOrder(m_data, XML_ELEMENT_CHILD, n);
+    m_data->m_nChild++;
+    child->m_refCount++;
+    return XMLNode(child);
+}
+
+void XMLNode::removeOrderElement(XMLNodeDataTag* data, XMLElementType kind, int index)
+{
+    const int n = elementCount(data);
+    const int removed = index * 4 + kind;
+    int out = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const int entry = data->m_order[i];
+        if (entry == removed)
+            continue;
+        data->m_order[out++] = (entry % 4 == kind && entry > removed) ? entry - 4 : entry;
+    }
+}
+
+void XMLNode::destroyCurrentBuffer()
+{
+    if (m_data)
+        releaseData(m_data);
+    m_data = nullptr;
+}
+
+// Drops one reference. Node data that reaches 0 leaves its parent and releases its children; the nodes to
+// free are chained through their (no longer needed) parent field, so deep trees need no recursion.
+void XMLNode::releaseData(XMLNodeDataTag* data)
+{
+    if (--data->m_refCount > 0)
+        return;
+    if (XMLNodeDataTag* parent = data->m_parent)
+    {
+        for (int i = 0; i < parent->m_nChild; ++i)
+        {
+            if (parent->m_child[i].m_data != data)
+                continue;
+            removeOrderElement(parent, XML_ELEMENT_CHILD, i);
+            memmove(static_cast<void*>(&parent->m_child[i]), &parent->m_child[i + 1],
+                    static_cast<size_t>(parent->m_nChild - i - 1) * sizeof(XMLNode));
+            parent->m_nChild--;
+            break;
+        }
+    }
+    data->m_parent = nullptr;
+    XMLNodeDataTag* pending = data;
+    while (pending)
+    {
+        XMLNodeDataTag* d = pending;
+        pending = d->m_parent;
+        for (int i = 0; i < d->m_nChild; ++i)
+        {
+            XMLNodeDataTag* child = d->m_child[i].m_data;
+            if (--child->m_refCount > 0)
+            {
+                child->m_parent = nullptr;
+                continue;
+            }
+            child->m_parent = pending;
+            pending = child;
+        }
+        for (int i = 0; i < d->m_nText; ++i)
+            free(d->m_text[i]);
+        for (int i = 0; i < d->m_nClear; ++i)
+            free(d->m_clear[i].m_value);
+        for (int i = 0; i < d->m_nAttribute; ++i)
+        {
+            free(d->m_attribute[i].m_name);
+            free(d->m_attribute[i].m_value);
+        }
+        free(d->m_child);
+        free(d->m_text);
+        free(d->m_clear);
+        free(d->m_attribute);
+        free(d->m_order);
+        free(d->m_name);
+        free(d);
+    }
+}
+
+// Reads the element this node stands for: the document node from outside any tag, every other node from
+// inside its start tag, just after its name. False ends the whole parse (at the end of the text or on an
+// error); the elements still open then keep what was read of them.
+bool XMLNode::ParseXMLElement(void* xmlState)
+{
+    XML* xml = static_cast<XML*>(xmlState);
+    ParseScratch scratch;
+    const auto finishTop = [&scratch]()
+    {
+        ParseFrame* frame = scratch.top();
+        XMLNodeDataTag* d = frame->m_node;
+        d->m_nChild = static_cast<int>(scratch.m_children.m_count - frame->m_firstChild);
+        d->m_child = adoptChildren(scratch.m_children.m_entries + frame->m_firstChild, d->m_nChild);
+        scratch.m_children.m_count = frame->m_firstChild;
+        scratch.finishTop();
+    };
+    const auto failAll = [&]()
+    {
+        while (scratch.m_frames.m_count > 0)
+            finishTop();
+        return false;
+    };
+
+    scratch.pushFrame(m_data, !xml->m_firstCall);
+    xml->m_firstCall = false;
+    for (;;)
+    {
+        ParseFrame* frame = scratch.top();
+        size_t size = 0;
+        TokenTypeTag kind;
+        const XMLClearTag* clearTag = nullptr;
+        const wchar_t* token = GetNextToken(xml, &size, &kind, &clearTag);
+        FrameOutcome outcome = FRAME_CONTINUE;
+        if (frame->m_insideTag)
+        {
+            outcome = parseInsideTag(xml, &scratch, frame, token, size, kind);
+            if (outcome == FRAME_CONTINUE)
+                continue;
+        }
+        else
+        {
+            switch (kind)
+            {
+            case TOKEN_TEXT:
+            case TOKEN_QUOTED_TEXT:
+            case TOKEN_EQUALS:
+                if (!frame->m_pendingText)
+                    frame->m_pendingText = token;
+                continue;
+            case TOKEN_TAG_START:
+            case TOKEN_DECLARATION_START:
+            {
+                addPendingText(&scratch, frame, token, false);
+                const int isDeclaration = kind == TOKEN_DECLARATION_START;
+                const wchar_t* name = GetNextToken(xml, &size, &kind, &clearTag);
+                if (kind != TOKEN_TEXT)
+                {
+                    outcome = fail(xml, XML_ERROR_MISSING_START_TAG_NAME);
+                    break;
+                }
+                XMLNodeDataTag* child = createData(frame->m_node, copyString(name, size), isDeclaration);
+                scratch.addChild(frame, child);
+                scratch.pushFrame(child, true);
+                continue;
+            }
+            case TOKEN_END_TAG_START:
+            {
+                addPendingText(&scratch, frame, token, true);
+                const wchar_t* name = GetNextToken(xml, &size, &kind, &clearTag);
+                bool closed = false;
+                if (kind == TOKEN_TEXT)
+                {
+                    GetNextToken(xml, &size, &kind, &clearTag);
+                    closed = kind == TOKEN_TAG_CLOSE;
+                }
+                if (!closed)
+                {
+                    outcome = fail(xml, XML_ERROR_MISSING_END_TAG_NAME);
+                    break;
+                }
+                if (myTagCompare(frame->m_node->m_name, name) != 0)
+                {
+                    xml->m_error = XML_WARNING_UNMATCHED_END_TAG;
+                    xml->m_endTag = name;
+                }
+                outcome = FRAME_END;
+                break;
+            }
+            case TOKEN_CLEAR_START:
+            {
+                addPendingText(&scratch, frame, token, false);
+                const wchar_t* value = xml->m_text + xml->m_index;
+                const wchar_t* close = findString(value, clearTag->m_close, clearTag->m_closeLength);
+                if (!close)
+                {
+                    outcome = fail(xml, XML_ERROR_UNMATCHED_END_TAG);
+                    break;
+                }
+                scratch.addClear(frame, clearTag, copyString(value, static_cast<size_t>(close - value)));
+                xml->m_index = static_cast<size_t>(close + clearTag->m_closeLength - xml->m_text);
+                continue;
+            }
+            case TOKEN_TAG_CLOSE:
+            case TOKEN_SHORT_CLOSE:
+                outcome = fail(xml, XML_ERROR_UNEXPECTED_TOKEN);
+                break;
+            case TOKEN_END_OF_TEXT:
+                outcome = FRAME_FAIL;
+                break;
+            }
+        }
+        if (outcome == FRAME_FAIL)
+            return failAll();
+        // The element ends: its caller closes too while an unmatched end tag is pending, up to the element
+        // the tag names; at the document node such a tag matches nothing.
+        finishTop();
+        while (scratch.m_frames.m_count > 0 && xml->m_endTag)
+        {
+            const XMLNodeDataTag* caller = scratch.top()->m_node;
+            if (!caller->m_name)
+            {
+                xml->m_error = XML_ERROR_UNMATCHED_END_TAG;
+                return failAll();
+            }
+            if (myTagCompare(caller->m_name, xml->m_endTag) == 0)
+                xml->m_endTag = nullptr;
+            finishTop();
+        }
+        if (scratch.m_frames.m_count == 0)
+            return true;
+    }
+}
+
+XMLNode XMLNode::parseString(const wchar_t* text, const wchar_t* tag, XMLResults* results)
+{
+    if (!text)
+    {
+        if (results)
+            *results = {XML_ERROR_NO_ELEMENTS, 0, 0};
+        return emptyXMLNode;
+    }
+    XMLNode document(createData(nullptr, nullptr, 0));
+    XML xml = {text, 0, XML_ERROR_NONE, nullptr, true, g_clearTags};
+    document.ParseXMLElement(&xml);
+
+    XMLNode result;
+    if (xml.m_error < XML_ERROR_NO_XML_DATA)
+    {
+        if (tag && *tag)
+        {
+            const XMLNodeDataTag* node = document.m_data;
+            const XMLNode* last = &emptyXMLNode;
+            int i = 0;
+            while (i < node->m_nChild)
+            {
+                last = &node->m_child[i];
+                if (equalsIgnoringCase(last->m_data->m_name, tag))
+                    break;
+                if (last->m_data->m_isDeclaration)
+                {
+                    node = last->m_data;
+                    i = 0;
+                    continue;
+                }
+                ++i;
+            }
+            result = *last;
+        }
+        else
+        {
+            result = document;
+        }
+    }
+    if (results)
+    {
+        results->m_error = xml.m_error;
+        if (xml.m_error >= XML_ERROR_NO_XML_DATA)
+            CountLinesAndColumns(text, xml.m_index, results);
+    }
+    return result;
+}
+
+// The file's bytes are taken as 16-bit units in the console's byte order (big-endian); an odd last byte is
+// ignored.
+XMLNode XMLNode::parseFile(const char* path, const wchar_t* tag, XMLResults* results)
+{
+    FILE* file = path ? fopen(path, "rb") : nullptr;
+    if (!file)
+    {
+        if (results)
+            *results = {XML_ERROR_FILE_NOT_FOUND, 0, 0};
+        return emptyXMLNode;
+    }
+    unsigned char* bytes = nullptr;
+    size_t length = 0;
+    size_t capacity = 0;
+    for (;;)
+    {
+        if (length == capacity)
+        {
+            capacity = capacity ? capacity * 2 : 65536;
+            bytes = static_cast<unsigned char*>(realloc(bytes, capacity));
+        }
+        const size_t read = fread(bytes + length, 1, capacity - length, file);
+        if (read == 0)
+            break;
+        length += read;
+    }
+    fclose(file);
+
+    const size_t units = length / 2;
+    wchar_t* text = static_cast<wchar_t*>(malloc((units + 1) * sizeof(wchar_t)));
+    for (size_t i = 0; i < units; ++i)
+        text[i] = static_cast<wchar_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+    text[units] = 0;
+    free(bytes);
+
+    XMLNode result = parseString(text, tag, results);
+    free(text);
+    return result;
+}
+
+XMLNode XMLNode::openFileHelper(const char* path, const wchar_t* tag)
+{
+    XMLResults results = {XML_ERROR_NONE, 0, 0};
+    XMLNode node = parseFile(path, tag, &results);
+    if (results.m_error != XML_ERROR_NONE)
+    {
+        char error[64];
+        narrowForMessage(getError(results.m_error), 63, error, sizeof(error));
+        printf("XML Parsing error inside file '%s'.\nError: %s\nAt line %i, column %i.\n", path ? path : "",
+               error, results.m_line, results.m_column);
+        if (results.m_error == XML_ERROR_FIRST_TAG_NOT_FOUND)
+        {
+            char name[256];
+            narrowForMessage(tag, 255, name, sizeof(name));
+            printf("Tag is '%s'.\n", name);
+        }
+        fflush(stdout);
+        exit(255);
+    }
+    return node;
+}
+
+const wchar_t* XMLNode::getError(XMLError error)
+{
+    switch (error)
+    {
+    case XML_ERROR_NONE:
+        return L"No error";
+    case XML_WARNING_UNMATCHED_END_TAG:
+        return L"Warning: Unmatched end tag";
+    case XML_ERROR_NO_XML_DATA:
+        return L"Error: No XML data";
+    case XML_ERROR_FIRST_NOT_START_TAG:
+        return L"Error: First token not start tag";
+    case XML_ERROR_MISSING_START_TAG_NAME:
+        return L"Error: Missing start tag name";
+    case XML_ERROR_MISSING_END_TAG_NAME:
+        return L"Error: Missing end tag name";
+    case XML_ERROR_UNMATCHED_QUOTE:
+        return L"Error: Unmatched quote";
+    case XML_ERROR_UNMATCHED_END_TAG:
+        return L"Error: Unmatched end tag";
+    case XML_ERROR_UNEXPECTED_TOKEN:
+        return L"Error: Unexpected token found";
+    case XML_ERROR_INVALID_TAG:
+        return L"Error: Invalid tag found";
+    case XML_ERROR_NO_ELEMENTS:
+        return L"Error: No elements found";
+    case XML_ERROR_FILE_NOT_FOUND:
+        return L"Error: File not found";
+    case XML_ERROR_FIRST_TAG_NOT_FOUND:
+        return L"Error: First Tag not found";
+    }
+    return L"Unknown";
+}
+
+const wchar_t* XMLNode::GetName() const
+{
+    return m_data ? m_data->m_name : nullptr;
+}
+
+bool XMLNode::isDeclaration() const
+{
+    return m_data && m_data->m_isDeclaration;
+}
+
+int XMLNode::nChildNode() const
+{
+    return m_data ? m_data->m_nChild : 0;
+}
+
+int XMLNode::nChildNode(const wchar_t* name) const
+{
+    int count = 0;
+    for (int i = 0; i < nChildNode(); ++i)
+    {
+        if (equalsIgnoringCase(m_data->m_child[i].m_data->m_name, name))
+            ++count;
+    }
+    return count;
+}
+
+XMLNode XMLNode::getChildNode(int i) const
+{
+    if (!m_data || i < 0 || i >= m_data->m_nChild)
+        return emptyXMLNode;
+    return m_data->m_child[i];
+}
+
+XMLNode XMLNode::getChildNode(const wchar_t* name, int* i) const
+{
+    for (int j = (i && *i > 0) ? *i : 0; j < nChildNode(); ++j)
+    {
+        if (equalsIgnoringCase(m_data->m_child[j].m_data->m_name, name))
+        {
+            if (i)
+                *i = j + 1;
+            return m_data->m_child[j];
+        }
+    }
+    return emptyXMLNode;
+}
+
+const wchar_t* XMLNode::getAttribute(const wchar_t* name, int* i) const
+{
+    if (!m_data)
+        return nullptr;
+    for (int j = (i && *i > 0) ? *i : 0; j < m_data->m_nAttribute; ++j)
+    {
+        if (equalsIgnoringCase(m_data->m_attribute[j].m_name, name))
+        {
+            if (i)
+                *i = j + 1;
+            return m_data->m_attribute[j].m_value;
+        }
+    }
+    return nullptr;
+}
+
+const wchar_t* XMLNode::getText(int i) const
+{
+    if (!m_data || i < 0 || i >= m_data->m_nText)
+        return nullptr;
+    return m_data->m_text[i];
+}
+
+XMLClear XMLNode::getClear(int i) const
+{
+    if (!m_data || i < 0 || i >= m_data->m_nClear)
+        return emptyXMLClear;
+    return m_data->m_clear[i];
+}
+
+int XMLNode::nElement() const
+{
+    return m_data ? elementCount(m_data) : 0;
+}
+
+wchar_t* fromXMLString(const wchar_t* s, size_t length)
+{
+    size_t n = 0;
+    bool hasReference = false;
+    for (; n < length && s[n]; ++n)
+        hasReference |= s[n] == L'&';
+    if (!hasReference)
+        return copyString(s, n);
+
+    wchar_t* out = static_cast<wchar_t*>(malloc((n + 1) * sizeof(wchar_t)));
+    size_t o = 0;
+    for (size_t i = 0; i < n;)
+    {
+        if (s[i] != L'&')
+        {
+            out[o++] = s[i++];
+            continue;
+        }
+        const XMLEntity* entity = nullptr;
+        for (const XMLEntity& candidate : g_entities)
+        {
+            if (i + 1 + candidate.m_length <= n &&
+                startsWithIgnoringCase(s + i + 1, candidate.m_name, candidate.m_length))
+            {
+                entity = &candidate;
+                break;
+            }
+        }
+        if (entity)
+        {
+            out[o++] = entity->m_character;
+            i += 1 + entity->m_length;
+            continue;
+        }
+        // An unknown reference loses only its ampersand; the text after it is kept.
+        size_t shown = 0;
+        while (shown < 10 && i + 1 + shown < n && s[i + 1 + shown] != L';')
+            ++shown;
+        char reference[16];
+        narrowForMessage(s + i + 1, shown, reference, sizeof(reference));
+        LOG::w("fromXMLString> unknown escape character: '&%s'", reference);
+        ++i;
+    }
+    out[o] = 0;
+    return out;
+}
+
+int myTagCompare(const wchar_t* name, const wchar_t* text)
+{
+    if (!name || !text)
+        return 1;
+    size_t n = 0;
+    for (; name[n]; ++n)
+    {
+        if (foldCase(name[n]) != foldCase(text[n]))
+            return 1;
+    }
+    switch (text[n])
+    {
+    case L'\t':
+    case L'\n':
+    case L'\r':
+    case L' ':
+    case L'/':
+    case L'<':
+    case L'=':
+    case L'>':
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+void CountLinesAndColumns(const wchar_t* text, size_t index, XMLResults* results)
+{
+    int line = 1;
+    int column = 1;
+    for (size_t i = 0; i < index && text[i]; ++i)
+    {
+        if (text[i] == L'\n')
+        {
+            ++line;
+            column = 1;
+        }
+        else
+        {
+            ++column;
+        }
+    }
+    results->m_line = line;
+    results->m_column = column;
+}

@@ -1,0 +1,599 @@
+// Tests of the XML reader: its lenient rules, its errors, the node queries, and trees compared with a
+// reference parser on real and generated documents.
+#include "foundation/xmlParser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/HostLog.h"
+
+#ifdef KORVAN_HAVE_PUGIXML
+#include <pugixml.hpp>
+#endif
+
+namespace
+{
+
+// UTF-8 to UTF-16 units, one per wchar_t.
+std::wstring widenUtf8(const std::string& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();)
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        unsigned int code = c;
+        size_t extra = 0;
+        if (c >= 0xF0)
+            code = c & 0x07, extra = 3;
+        else if (c >= 0xE0)
+            code = c & 0x0F, extra = 2;
+        else if (c >= 0xC0)
+            code = c & 0x1F, extra = 1;
+        ++i;
+        for (size_t k = 0; k < extra && i < text.size(); ++k, ++i)
+            code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+        if (code >= 0x10000)
+        {
+            code -= 0x10000;
+            out.push_back(static_cast<wchar_t>(0xD800 + (code >> 10)));
+            out.push_back(static_cast<wchar_t>(0xDC00 + (code & 0x3FF)));
+        }
+        else
+        {
+            out.push_back(static_cast<wchar_t>(code));
+        }
+    }
+    return out;
+}
+
+std::string narrow(const wchar_t* text)
+{
+    std::string out;
+    for (; text && *text; ++text)
+        out.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
+    return out;
+}
+
+int textCount(const XMLNode& node)
+{
+    int n = 0;
+    while (node.getText(n))
+        ++n;
+    return n;
+}
+
+int clearCount(const XMLNode& node)
+{
+    int n = 0;
+    while (node.getClear(n).m_openTag)
+        ++n;
+    return n;
+}
+
+int attributeCount(const XMLNode& node)
+{
+    return node.nElement() - node.nChildNode() - textCount(node) - clearCount(node);
+}
+
+std::vector<std::string> g_logged;
+
+void captureLog(HostLogLevel level, const char* message)
+{
+    if (level >= HOSTLOG_WARNING)
+        g_logged.push_back(message);
+}
+
+class XmlParserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_logged.clear();
+        HostLogSetSink(captureLog);
+    }
+    void TearDown() override { HostLogSetSink(nullptr); }
+};
+
+TEST_F(XmlParserTest, UnclosedElementsAreKept)
+{
+    XMLResults results = {XML_ERROR_NONE, -1, -1};
+    XMLNode a = XMLNode::parseString(L"<a><b x=\"1\"><c/>", L"a", &results);
+    EXPECT_EQ(results.m_error, XML_ERROR_NONE);
+    EXPECT_EQ(results.m_line, -1);
+    ASSERT_EQ(a.nChildNode(), 1);
+    XMLNode b = a.getChildNode(0);
+    EXPECT_STREQ(b.getAttribute(L"x"), L"1");
+    ASSERT_EQ(b.nChildNode(), 1);
+    EXPECT_STREQ(b.getChildNode(0).GetName(), L"c");
+}
+
+TEST_F(XmlParserTest, MismatchedEndTagClosesUpToTheElementItNames)
+{
+    XMLResults results = {XML_ERROR_NONE, -1, -1};
+    XMLNode document = XMLNode::parseString(L"<a><b><c></a><d/>", nullptr, &results);
+    EXPECT_EQ(results.m_error, XML_WARNING_UNMATCHED_END_TAG);
+    EXPECT_EQ(results.m_line, -1) << "no position for a warning";
+    EXPECT_EQ(document.GetName(), nullptr);
+    ASSERT_EQ(document.nChildNode(), 2);
+    EXPECT_STREQ(document.getChildNode(0).GetName(), L"a");
+    EXPECT_STREQ(document.getChildNode(1).GetName(), L"d");
+    XMLNode b = document.getChildNode(0).getChildNode(0);
+    ASSERT_EQ(b.nChildNode(), 1);
+    EXPECT_EQ(b.getChildNode(0).nChildNode(), 0);
+}
+
+TEST_F(XmlParserTest, EndTagsMatchIgnoringCase)
+{
+    XMLResults results;
+    XMLNode a = XMLNode::parseString(L"<Object><Inner>t</INNER></object >", L"OBJECT", &results);
+    EXPECT_EQ(results.m_error, XML_ERROR_NONE);
+    EXPECT_STREQ(a.GetName(), L"Object");
+    EXPECT_STREQ(a.getChildNode(L"inner").getText(), L"t");
+}
+
+TEST_F(XmlParserTest, StrayEndTagEndsTheParseAndKeepsTheTree)
+{
+    XMLResults results;
+    XMLNode document = XMLNode::parseString(L"<a/></x><b/>", nullptr, &results);
+    EXPECT_EQ(results.m_error, XML_WARNING_UNMATCHED_END_TAG);
+    ASSERT_EQ(document.nChildNode(), 1);
+    EXPECT_STREQ(document.getChildNode(0).GetName(), L"a");
+}
+
+TEST_F(XmlParserTest, DeclarationTakesTheFollowingElementsAsChildren)
+{
+    const wchar_t* text = L"<?xml version=\"1.0\" encoding='UTF-8'?>\n<root a=\"1\"><x/></root><tail/>";
+    XMLNode document = XMLNode::parseString(text);
+    ASSERT_EQ(document.nChildNode(), 1);
+    XMLNode declaration = document.getChildNode(0);
+    EXPECT_TRUE(declaration.isDeclaration());
+    EXPECT_STREQ(declaration.GetName(), L"xml");
+    EXPECT_STREQ(declaration.getAttribute(L"version"), L"1.0");
+    EXPECT_STREQ(declaration.getAttribute(L"encoding"), L"UTF-8");
+    EXPECT_EQ(attributeCount(declaration), 2) << "the closing '?' adds no attribute";
+    ASSERT_EQ(declaration.nChildNode(), 2);
+    EXPECT_STREQ(declaration.getChildNode(1).GetName(), L"tail");
+
+    XMLNode root = XMLNode::parseString(text, L"ROOT");
+    EXPECT_STREQ(root.GetName(), L"root");
+    EXPECT_FALSE(root.isDeclaration());
+    EXPECT_STREQ(root.getAttribute(L"A"), L"1");
+    // Unquoted declaration values lose the trailing '?' too.
+    EXPECT_STREQ(XMLNode::parseString(L"<?xml version=1.0?><r/>").getChildNode(0).getAttribute(L"version"),
+                 L"1.0");
+}
+
+TEST_F(XmlParserTest, TagWalkFallsBackToTheLastChildExamined)
+{
+    EXPECT_STREQ(XMLNode::parseString(L"<a/><b/>", L"zz").GetName(), L"b");
+    EXPECT_TRUE(XMLNode::parseString(L"", L"zz").isEmpty());
+    XMLNode document = XMLNode::parseString(L"");
+    EXPECT_FALSE(document.isEmpty());
+    EXPECT_EQ(document.nElement(), 0);
+}
+
+TEST_F(XmlParserTest, ClearSectionsKeepTheirTextUnchanged)
+{
+    const wchar_t* text = L"<a>one<!-- a <b> &amp; --><![CDATA[x<y>&z]]><!DOCTYPE d><pre>p</PRE>"
+                          L"<SCRIPT>if a<b then</Script>two</a>";
+    XMLResults results;
+    XMLNode a = XMLNode::parseString(text, L"a", &results);
+    ASSERT_EQ(results.m_error, XML_ERROR_NONE);
+    EXPECT_EQ(a.nChildNode(), 0);
+    struct Expected
+    {
+        const wchar_t* m_open;
+        const wchar_t* m_value;
+        const wchar_t* m_close;
+    };
+    const Expected expected[] = {{L"<!--", L" a <b> &amp; ", L"-->"},
+                                 {L"<![CDATA[", L"x<y>&z", L"]]>"},
+                                 {L"<!DOCTYPE", L" d", L">"},
+                                 {L"<PRE>", L"p", L"</PRE>"},
+                                 {L"<Script>", L"if a<b then", L"</Script>"}};
+    ASSERT_EQ(clearCount(a), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        const XMLClear clear = a.getClear(i);
+        EXPECT_STREQ(clear.m_openTag, expected[i].m_open) << i;
+        EXPECT_STREQ(clear.m_value, expected[i].m_value) << i;
+        EXPECT_STREQ(clear.m_closeTag, expected[i].m_close) << i;
+    }
+    ASSERT_EQ(textCount(a), 2);
+    EXPECT_STREQ(a.getText(0), L"one");
+    EXPECT_STREQ(a.getText(1), L"two");
+    EXPECT_EQ(a.nElement(), 7);
+}
+
+TEST_F(XmlParserTest, EntityReferencesDecodeIgnoringCase)
+{
+    XMLNode a = XMLNode::parseString(L"<a v=\"&LT;x&Gt; &amp;amp; &APOS;&quot;\" w=&amp;>raw &amp; <b/>"
+                                     L"  done &lt;&AMP;  </a>",
+                                     L"a");
+    EXPECT_STREQ(a.getAttribute(L"v"), L"<x> &amp; '\"");
+    EXPECT_STREQ(a.getAttribute(L"w"), L"&");
+    // Text before a start tag is kept as written; text before an end tag is decoded.
+    EXPECT_STREQ(a.getText(0), L"raw &amp;");
+    EXPECT_STREQ(a.getText(1), L"done <&");
+    EXPECT_TRUE(g_logged.empty());
+
+    wchar_t* decoded = fromXMLString(L"&lt;&lt;", 7);
+    EXPECT_STREQ(decoded, L"<lt") << "a reference cut by the length is not decoded";
+    free(decoded);
+    EXPECT_EQ(g_logged.size(), 1u);
+}
+
+TEST_F(XmlParserTest, UnknownReferenceLosesItsAmpersandAndTheParseGoesOn)
+{
+    XMLResults results;
+    XMLNode a = XMLNode::parseString(L"<a v=\"AT&T\">R&D &#233; &nbsp;</a><b/>", nullptr, &results);
+    EXPECT_EQ(results.m_error, XML_ERROR_NONE);
+    ASSERT_EQ(a.nChildNode(), 2);
+    EXPECT_STREQ(a.getChildNode(0).getAttribute(L"v"), L"ATT");
+    EXPECT_STREQ(a.getChildNode(0).getText(), L"RD #233; nbsp;");
+    ASSERT_EQ(g_logged.size(), 4u);
+    EXPECT_EQ(g_logged[0], "fromXMLString> unknown escape character: '&T'");
+    EXPECT_EQ(g_logged[2], "fromXMLString> unknown escape character: '&#233'");
+}
+
+TEST_F(XmlParserTest, AttributesWithoutValue)
+{
+    XMLNode a = XMLNode::parseString(L"<a flag other=\"2\" last/>", L"a");
+    EXPECT_EQ(attributeCount(a), 3);
+    EXPECT_EQ(a.getAttribute(L"flag"), nullptr);
+    EXPECT_EQ(a.getAttribute(L"last"), nullptr);
+    EXPECT_EQ(a.getAttribute(L"missing"), nullptr);
+    int i = 0;
+    EXPECT_STREQ(a.getAttribute(L"other", &i), L"2");
+    EXPECT_EQ(i, 2);
+}
+
+struct ErrorCase
+{
+    const wchar_t* m_text;
+    XMLError m_error;
+    int m_line;
+    int m_column;
+};
+
+TEST_F(XmlParserTest, ErrorsComeWithTheirPosition)
+{
+    const ErrorCase cases[] = {
+        {L"<a><>", XML_ERROR_MISSING_START_TAG_NAME, 1, 6},
+        {L"<a></>", XML_ERROR_MISSING_END_TAG_NAME, 1, 7},
+        {L"<a></a", XML_ERROR_MISSING_END_TAG_NAME, 1, 7},
+        {L"<a><![CDATA[x", XML_ERROR_UNMATCHED_END_TAG, 1, 13},
+        {L"<a>\n<b>\n</c></b></a>", XML_ERROR_UNMATCHED_END_TAG, 3, 5},
+        {L"<a>x > y</a>", XML_ERROR_UNEXPECTED_TOKEN, 1, 7},
+        {L"<a>x /></a>", XML_ERROR_UNEXPECTED_TOKEN, 1, 8},
+        {L"<a b=\"1\" \"2\">", XML_ERROR_UNEXPECTED_TOKEN, 1, 13},
+        {L"<a b=>", XML_ERROR_UNEXPECTED_TOKEN, 1, 7},
+        {L"<a b", XML_ERROR_UNEXPECTED_TOKEN, 1, 5},
+    };
+    for (const ErrorCase& c : cases)
+    {
+        XMLResults results = {XML_ERROR_NONE, -1, -1};
+        XMLNode node = XMLNode::parseString(c.m_text, nullptr, &results);
+        EXPECT_TRUE(node.isEmpty()) << narrow(c.m_text);
+        EXPECT_EQ(results.m_error, c.m_error) << narrow(c.m_text);
+        EXPECT_EQ(results.m_line, c.m_line) << narrow(c.m_text);
+        EXPECT_EQ(results.m_column, c.m_column) << narrow(c.m_text);
+    }
+
+    XMLResults results = {XML_ERROR_NONE, -1, -1};
+    EXPECT_TRUE(XMLNode::parseString(nullptr, nullptr, &results).isEmpty());
+    EXPECT_EQ(results.m_error, XML_ERROR_NO_ELEMENTS);
+    EXPECT_EQ(results.m_line, 0);
+    EXPECT_EQ(results.m_column, 0);
+
+    results = {XML_ERROR_NONE, -1, -1};
+    EXPECT_TRUE(XMLNode::parseFile("/nonexistent/file.xml", nullptr, &results).isEmpty());
+    EXPECT_EQ(results.m_error, XML_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(results.m_line, 0);
+    EXPECT_EQ(results.m_column, 0);
+}
+
+TEST_F(XmlParserTest, ErrorTexts)
+{
+    const wchar_t* texts[] = {L"No error",
+                              L"Warning: Unmatched end tag",
+                              L"Error: No XML data",
+                              L"Error: First token not start tag",
+                              L"Error: Missing start tag name",
+                              L"Error: Missing end tag name",
+                              L"Error: Unmatched quote",
+                              L"Error: Unmatched end tag",
+                              L"Error: Unexpected token found",
+                              L"Error: Invalid tag found",
+                              L"Error: No elements found",
+                              L"Error: File not found",
+                              L"Error: First Tag not found"};
+    for (int i = 0; i <= 12; ++i)
+        EXPECT_STREQ(XMLNode::getError(static_cast<XMLError>(i)), texts[i]) << i;
+    EXPECT_STREQ(XMLNode::getError(static_cast<XMLError>(13)), L"Unknown");
+}
+
+TEST_F(XmlParserTest, NodeQueries)
+{
+    XMLNode root =
+        XMLNode::parseString(L"<r><item n='1'/><Other/><ITEM n='2' n='3'/><item n='4'>t</item></r>", L"r");
+    EXPECT_EQ(root.nChildNode(), 4);
+    EXPECT_EQ(root.nChildNode(L"Item"), 3);
+    EXPECT_EQ(root.nChildNode(L"none"), 0);
+
+    std::vector<std::string> seen;
+    int i = 0;
+    for (XMLNode item = root.getChildNode(L"item", &i); !item.isEmpty();
+         item = root.getChildNode(L"item", &i))
+        seen.push_back(narrow(item.getAttribute(L"N")));
+    EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "4"}));
+    EXPECT_EQ(i, 4) << "the counter stays after the last match";
+    EXPECT_STREQ(root.getChildNode(L"other").GetName(), L"Other");
+
+    XMLNode second = root.getChildNode(2);
+    int a = 0;
+    EXPECT_STREQ(second.getAttribute(L"n", &a), L"2");
+    EXPECT_STREQ(second.getAttribute(L"n", &a), L"3");
+    EXPECT_EQ(second.getAttribute(L"n", &a), nullptr);
+    EXPECT_EQ(a, 2);
+
+    XMLNode last = root.getChildNode(3);
+    EXPECT_STREQ(last.getText(0), L"t");
+    EXPECT_EQ(last.getText(1), nullptr);
+    EXPECT_EQ(last.getText(-1), nullptr);
+    EXPECT_EQ(last.getClear(0).m_value, nullptr);
+    EXPECT_EQ(last.nElement(), 2);
+    EXPECT_TRUE(root.getChildNode(4).isEmpty());
+    EXPECT_TRUE(root.getChildNode(-1).isEmpty());
+
+    const XMLNode empty;
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_FALSE(empty.isDeclaration());
+    EXPECT_EQ(empty.GetName(), nullptr);
+    EXPECT_EQ(empty.nChildNode(), 0);
+    EXPECT_EQ(empty.nChildNode(L"x"), 0);
+    EXPECT_TRUE(empty.getChildNode(0).isEmpty());
+    EXPECT_TRUE(empty.getChildNode(L"x").isEmpty());
+    EXPECT_EQ(empty.getAttribute(L"x"), nullptr);
+    EXPECT_EQ(empty.getText(), nullptr);
+    EXPECT_EQ(empty.getClear().m_openTag, nullptr);
+    EXPECT_EQ(empty.nElement(), 0);
+}
+
+TEST_F(XmlParserTest, ChildHandleOutlivesItsDocument)
+{
+    XMLNode child;
+    {
+        XMLNode document = XMLNode::parseString(L"<?xml version='1'?><a><b x='1'><c/></b><d/></a>");
+        child = document.getChildNode(0).getChildNode(0).getChildNode(0);
+        XMLNode copy = document;
+        copy = copy; // assigning a handle to itself keeps its data
+        EXPECT_EQ(copy.nChildNode(), 1);
+    }
+    EXPECT_STREQ(child.GetName(), L"b");
+    EXPECT_STREQ(child.getAttribute(L"x"), L"1");
+    EXPECT_STREQ(child.getChildNode(0).GetName(), L"c");
+}
+
+TEST_F(XmlParserTest, AddChildAppends)
+{
+    XMLNode root = XMLNode::parseString(L"<r><a/></r>", L"r");
+    wchar_t* name = static_cast<wchar_t*>(malloc(2 * sizeof(wchar_t)));
+    name[0] = L'n';
+    name[1] = 0;
+    XMLNode added = root.addChild(name, 0);
+    EXPECT_STREQ(added.GetName(), L"n");
+    EXPECT_EQ(root.nChildNode(), 2);
+    EXPECT_STREQ(root.getChildNode(1).GetName(), L"n");
+    EXPECT_TRUE(root.addChild(nullptr, 0).isEmpty());
+    EXPECT_EQ(root.nElement(), 2);
+}
+
+TEST_F(XmlParserTest, DeepNestingNeitherOverflowsParsingNorRelease)
+{
+    const int depth = 100000;
+    std::wstring text;
+    for (int i = 0; i < depth; ++i)
+        text += L"<a>";
+    text += L"<leaf/>";
+    for (int i = 0; i < depth; ++i)
+        text += L"</a>";
+    {
+        XMLNode document = XMLNode::parseString(text.c_str());
+        EXPECT_EQ(document.nChildNode(), 1);
+    }
+    XMLResults results;
+    XMLNode node = XMLNode::parseString(text.c_str(), L"a", &results);
+    EXPECT_EQ(results.m_error, XML_ERROR_NONE);
+    int levels = 0;
+    while (node.nChildNode() == 1 && levels <= depth)
+    {
+        node = node.getChildNode(0);
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth);
+    EXPECT_STREQ(node.GetName(), L"leaf");
+}
+
+TEST_F(XmlParserTest, ParseFileReadsBigEndianUnits)
+{
+    const std::string path = ::testing::TempDir() + "xmlParser_test_utf16.xml";
+    const std::wstring text = L"<a v=\"\x00e9\x4e2d\">ok</a>";
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (wchar_t unit : text)
+        {
+            out.put(static_cast<char>(unit >> 8));
+            out.put(static_cast<char>(unit & 0xFF));
+        }
+    }
+    XMLResults results;
+    XMLNode a = XMLNode::parseFile(path.c_str(), L"a", &results);
+    std::remove(path.c_str());
+    EXPECT_EQ(results.m_error, XML_ERROR_NONE);
+    EXPECT_STREQ(a.getAttribute(L"v"), L"\x00e9\x4e2d");
+    EXPECT_STREQ(a.getText(), L"ok");
+}
+
+TEST(XmlParserDeathTest, OpenFileHelperEndsTheProgramOnError)
+{
+    EXPECT_EXIT(XMLNode::openFileHelper("/nonexistent/file.xml"), ::testing::ExitedWithCode(255), "");
+}
+
+#ifdef KORVAN_HAVE_PUGIXML
+
+std::wstring trimmed(const std::wstring& text)
+{
+    const size_t first = text.find_first_not_of(L" \t\r\n");
+    if (first == std::wstring::npos)
+        return std::wstring();
+    return text.substr(first, text.find_last_not_of(L" \t\r\n") - first + 1);
+}
+
+// Our texts before a start tag keep their references, so a text matches when it or its decoding matches.
+bool sameText(const wchar_t* ours, const std::wstring& reference)
+{
+    if (reference == ours)
+        return true;
+    wchar_t* decoded = fromXMLString(ours, wcslen(ours));
+    const bool same = reference == decoded;
+    free(decoded);
+    return same;
+}
+
+// Empty when the two trees have the same names, attributes (names and values, in order), texts and clear
+// sections (comments and CDATA) in order; otherwise the path to the first difference.
+std::string compareTrees(const XMLNode& ours, const pugi::xml_node& reference, const std::string& path)
+{
+    const std::string here = path + "/" + reference.name();
+    if (widenUtf8(reference.name()) != ours.GetName())
+        return here + ": name " + narrow(ours.GetName());
+
+    int attributes = 0;
+    int position = 0;
+    for (const pugi::xml_attribute& attribute : reference.attributes())
+    {
+        const wchar_t* value = ours.getAttribute(widenUtf8(attribute.name()).c_str(), &position);
+        if (!value || widenUtf8(attribute.value()) != value)
+            return here + ": attribute " + attribute.name();
+        ++attributes;
+    }
+    if (attributes != attributeCount(ours))
+        return here + ": attribute count";
+
+    int child = 0;
+    int text = 0;
+    int clear = 0;
+    for (const pugi::xml_node& node : reference.children())
+    {
+        switch (node.type())
+        {
+        case pugi::node_element:
+        {
+            const std::string difference = compareTrees(ours.getChildNode(child++), node, here);
+            if (!difference.empty())
+                return difference;
+            break;
+        }
+        case pugi::node_pcdata:
+        {
+            const std::wstring value = trimmed(widenUtf8(node.value()));
+            if (value.empty())
+                break;
+            const wchar_t* ourText = ours.getText(text++);
+            if (!ourText || !sameText(ourText, value))
+                return here + ": text " + std::to_string(text - 1) + " '" + narrow(ourText) + "'";
+            break;
+        }
+        case pugi::node_cdata:
+        case pugi::node_comment:
+        {
+            const XMLClear ourClear = ours.getClear(clear++);
+            const wchar_t* open = node.type() == pugi::node_cdata ? L"<![CDATA[" : L"<!--";
+            if (!ourClear.m_value || wcscmp(ourClear.m_openTag, open) != 0 ||
+                widenUtf8(node.value()) != ourClear.m_value)
+                return here + ": clear section " + std::to_string(clear - 1);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (child != ours.nChildNode() || text != textCount(ours) || clear != clearCount(ours))
+        return here + ": element counts";
+    return std::string();
+}
+
+void expectSameTree(const std::string& utf8)
+{
+    pugi::xml_document reference;
+    const pugi::xml_parse_result parsed = reference.load_buffer(utf8.data(), utf8.size(),
+                                                                pugi::parse_cdata | pugi::parse_comments |
+                                                                    pugi::parse_escapes | pugi::parse_eol);
+    ASSERT_TRUE(parsed) << parsed.description();
+    const pugi::xml_node root = reference.document_element();
+
+    const std::wstring text = widenUtf8(utf8);
+    XMLResults results;
+    XMLNode ours = XMLNode::parseString(text.c_str(), widenUtf8(root.name()).c_str(), &results);
+    ASSERT_EQ(results.m_error, XML_ERROR_NONE) << "line " << results.m_line << " column " << results.m_column;
+    EXPECT_EQ(compareTrees(ours, root, ""), "");
+}
+
+std::string generatedDocument()
+{
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- generated -->\n<Korvan version=\"2\">\n";
+    for (int i = 0; i < 300; ++i)
+    {
+        out << "  <object type=\"ACTOR\" name=\"obj_" << i << "\" version='" << i % 7 << "'>\n";
+        out << "    <properties n=\"Position\" k=\"" << i % 3 << "\" i=\"0\" l=\"1\">" << i << " 0.5 -"
+            << i * 2 << "</properties>\n";
+        out << "    <properties n='Label' k='6' i='0' l='1'>caf\xc3\xa9 \xe4\xb8\xad &amp; &lt;b&gt; "
+               "\xf0\x9f\x98\x80 &quot;q&quot; &apos;s&apos;</properties>\n";
+        if (i % 10 == 0)
+            out << "    <code><![CDATA[if a < b then x = \"&\" end]]></code>\n"
+                << "    <!-- note " << i << " --><empty flag=\"\"/>\n"
+                << "    <mixed>before &amp; <b>bold</b> after &gt;</mixed>\n";
+        out << "  </object>\n";
+    }
+    out << "</Korvan>\n";
+    return out.str();
+}
+
+TEST(XmlParserReferenceTest, GeneratedDocumentMatchesReferenceParser)
+{
+    expectSameTree(generatedDocument());
+}
+
+TEST(XmlParserReferenceTest, SystemFilesMatchReferenceParser)
+{
+    // Files without an internal DTD subset: the reader ends a DOCTYPE section at its first '>'.
+    const char* files[] = {"/usr/share/metainfo/org.freedesktop.appstream.cli.metainfo.xml",
+                           "/usr/share/gdb/syscalls/i386-linux.xml", "/usr/share/X11/xkb/rules/evdev.xml",
+                           "/usr/share/X11/xkb/rules/base.extras.xml"};
+    int found = 0;
+    for (const char* file : files)
+    {
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            continue;
+        ++found;
+        std::ostringstream content;
+        content << in.rdbuf();
+        SCOPED_TRACE(file);
+        expectSameTree(content.str());
+    }
+    if (found == 0)
+        GTEST_SKIP() << "none of the sample files is installed";
+}
+
+#endif
+
+} // namespace
