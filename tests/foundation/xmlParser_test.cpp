@@ -395,6 +395,23 @@ TEST_F(XmlParserTest, AddChildAppends)
     EXPECT_EQ(root.nElement(), 2);
 }
 
+// A parsed node keeps its arrays with its strings; added children move them out and keep the order.
+TEST_F(XmlParserTest, AddChildGrowsAParsedNodeRepeatedly)
+{
+    XMLNode root = XMLNode::parseString(L"<r a='1'>text<c/></r>", L"r");
+    for (const wchar_t* name : {L"x", L"y"})
+    {
+        wchar_t* copy = static_cast<wchar_t*>(malloc(2 * sizeof(wchar_t)));
+        wcscpy(copy, name);
+        root.addChild(copy, 0);
+    }
+    ASSERT_EQ(root.nChildNode(), 3);
+    EXPECT_STREQ(root.getChildNode(2).GetName(), L"y");
+    EXPECT_STREQ(root.getAttribute(L"a"), L"1");
+    EXPECT_STREQ(root.getText(), L"text");
+    EXPECT_EQ(root.nElement(), 5);
+}
+
 TEST_F(XmlParserTest, DeepNestingNeitherOverflowsParsingNorRelease)
 {
     const int depth = 100000;
