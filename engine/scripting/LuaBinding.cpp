@@ -1,0 +1,795 @@
+// How engine objects and values look inside Lua: object references, value userdata, the conversions between
+// Lua values and script values, the prelude that defines the metatables, and the host functions they call.
+#include <cstring>
+#include <new>
+
+#include "foundation/Log.h"
+#include "foundation/Quaternion.h"
+#include "foundation/Vector4.h"
+#include "foundation/vector.h"
+#include "materials/TextureDesc.h"
+#include "scripting/ScriptInterpreterLua.h"
+
+COMPLETESRESULT::COMPLETESRESULT(SRESULT value, ATTINFO* attribute, const SAFEID& owner, int index)
+    : m_value(), m_owner(SAFEID::NOTVALID), m_attribute(nullptr), m_index(0)
+{
+    m_value = value;
+    m_owner = owner;
+    m_attribute = attribute;
+    m_index = index;
+}
+
+const luaL_Reg SCRIPTINTERPRETERLUA::sKorvanHooks[] = {
+    {"tlog", luaB_log},
+    {"___SetAttribute", SetAttributeHook},
+    {"___GetAttribute", GetAttributeHook},
+    {"___CallMethod", CallMethodHook},
+    {"___GetObject", GetObjectHook},
+    {"___GetSafeId", GetSafeId},
+    {"___CopyUserData", CopyUserData},
+    {"___DestroySresult", DestroySresultHook},
+    {"___GetSresultField", GetSresultFieldHook},
+    {"___SetSresultField", SetSresultFieldHook},
+    {"___AddSresult", AddSresult},
+    {"___SubSresult", SubSresult},
+    {"___MulSresult", MulSresult},
+    {"___DivSresult", DivSresult},
+    {"___ModSresult", ModSresult},
+    {"___PowSresult", PowSresult},
+    {"___EqSresult", EqSresult},
+    {"___LtSresult", LtSresult},
+    {"___LeSresult", LeSresult},
+    {nullptr, nullptr},
+};
+
+const char SCRIPTINTERPRETERLUA::s_text_KorvanMetatable[] = R"lua(
+local rawget, rawset, setmetatable, getmetatable, pairs, type, next = rawget, rawset, setmetatable, getmetatable, pairs, type, next
+local globals = _G
+
+___SresultMetatable = {
+    __gc = ___DestroySresult,
+    __index = ___GetSresultField,
+    __newindex = ___SetSresultField,
+    __add = ___AddSresult,
+    __sub = ___SubSresult,
+    __mul = ___MulSresult,
+    __div = ___DivSresult,
+    __mod = ___ModSresult,
+    __pow = ___PowSresult,
+    __eq = ___EqSresult,
+    __lt = ___LtSresult,
+    __le = ___LeSresult,
+}
+
+___CustomAttsMetatable = {}
+
+local function Record(t, name)
+    local names = ___datas[rawget(t, "___data_type")]
+    return names and names[name]
+end
+
+local function Customs(t, create)
+    local key = ___GetSafeId(rawget(t, "___id"))
+    local entry = ___CustomAttsMetatable[key]
+    if entry == nil and create then
+        entry = {}
+        ___CustomAttsMetatable[key] = entry
+    end
+    return entry
+end
+
+function __AddAtt(t, value)
+    if Record(t, value) then
+        tlog("error: " .. value .. " is a reserved word")
+        return
+    end
+    local entry = Customs(t, true)
+    if entry[value] == nil then
+        entry[value] = 0
+    else
+        tlog("error: " .. value .. " is already defined")
+    end
+end
+
+function __DelAtt(t, value)
+    if Record(t, value) then
+        tlog("error: you cant delete " .. value .. " because is a reserved word")
+        return
+    end
+    local entry = Customs(t, false)
+    if entry ~= nil then
+        entry[value] = nil
+    end
+end
+
+function __ExistAtt(t, value)
+    local entry = Customs(t, false)
+    return entry ~= nil and entry[value] ~= nil
+end
+
+___KorvanMetatableArray = {
+    __index = function(t, k) return ___GetAttribute(rawget(t, "varId"), rawget(t, "objId"), k) end,
+    __newindex = function(t, k, v) ___SetAttribute(rawget(t, "varId"), rawget(t, "objId"), k, v) end,
+}
+
+___KorvanMetatable = {}
+
+___KorvanMetatable.__index = function(t, name)
+    if rawget(t, "___data_type") == -88 then
+        tlog("LUA WARNING: ___KorvanMetatable.__index: object was removed")
+        return t
+    end
+    if name == "AddProp" then
+        return function(...) return __AddAtt(t, ...) end
+    elseif name == "DelProp" then
+        return function(...) return __DelAtt(t, ...) end
+    elseif name == "ExistProp" then
+        return function(...) return __ExistAtt(t, ...) end
+    end
+    local id = rawget(t, "___id")
+    if next(___CustomAttsMetatable) ~= nil then
+        local entry = ___CustomAttsMetatable[___GetSafeId(id)]
+        if entry ~= nil then
+            local value = entry[name]
+            if value ~= nil then
+                return value
+            end
+        end
+    end
+    local r = Record(t, name)
+    if r then
+        local size = r.varSize
+        if size == 0 then
+            local command = r.id
+            return function(...) return ___CallMethod(command, id, ...) end
+        elseif size == 1 then
+            return ___GetAttribute(r.id, id, 0)
+        end
+        return setmetatable({varId = r.id, objId = id, max = size}, ___KorvanMetatableArray)
+    end
+    return ___GetObject(name, id)
+end
+
+___KorvanMetatable.__newindex = function(t, name, value)
+    if rawget(t, "___data_type") == -88 then
+        tlog("LUA WARNING: ___KorvanMetatable.__newindex: object was removed")
+        return
+    end
+    local r = Record(t, name)
+    if r then
+        local size = r.varSize
+        if size == 0 then
+            tlog("error: " .. name .. " is a registered function and cannot be overriden")
+        elseif size == 1 then
+            ___SetAttribute(r.id, rawget(t, "___id"), 0, value)
+        else
+            tlog("error: " .. name .. " is an array of " .. size .. " attributes")
+        end
+        return
+    end
+    if t == globals then
+        rawset(t, name, value)
+        return
+    end
+    local entry = Customs(t, false)
+    if entry ~= nil and entry[name] ~= nil then
+        entry[name] = value
+    else
+        tlog("error: " .. name .. " is not a registered attribute")
+    end
+end
+
+function V2ToString(v) return v.x .. "," .. v.y end
+function V3ToString(v) return v.x .. "," .. v.y .. "," .. v.z end
+function V4ToString(v) return v.x .. "," .. v.y .. "," .. v.z .. "," .. v.w end
+function Ang3ToString(a) return a.y .. "," .. a.x .. "," .. a.z end
+function RgbToString(c) return c.r .. "," .. c.g .. "," .. c.b end
+function BoolToString(v) if v == true then return "true" end return "false" end
+function NumToString(v) return "" .. v end
+function ToNumber(v) return tonumber(v) end
+function ToBool(v) return v == 1 or v == "1" or v == "true" or v == true end
+
+function Copy(object)
+    local copies = {}
+    local function copy(o)
+        local kind = type(o)
+        if kind == "userdata" then
+            return ___CopyUserData(o)
+        elseif kind ~= "table" then
+            return o
+        elseif copies[o] then
+            return copies[o]
+        end
+        local result = {}
+        copies[o] = result
+        for k, v in pairs(o) do
+            result[copy(k)] = copy(v)
+        end
+        return setmetatable(result, getmetatable(o))
+    end
+    return copy(object)
+end
+)lua";
+
+namespace
+{
+// Hook results wait here between the engine call and the push, so that no frame holds a value while Lua can
+// raise an error.
+SRESULT s_hookResult;
+
+COMPLETESRESULT* ValueUserdata(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(COMPLETESRESULT))
+        return nullptr;
+    return static_cast<COMPLETESRESULT*>(lua_touserdata(L, index));
+}
+
+SAFEID IdFromLua(lua_State* L, int index)
+{
+    const COMPLETESRESULT* value = ValueUserdata(L, index);
+    if (!value || value->m_value.GetType() != SRESULT::SAFEID || !value->m_value.m_pId)
+        return SAFEID::NOTVALID;
+    return *value->m_value.m_pId;
+}
+
+void PushFreeValue(lua_State* L, const SRESULT& value)
+{
+    SCRIPTINTERPRETERLUA::PushSResultToLua(L, value, nullptr, SAFEID::NOTVALID, 0);
+}
+
+// Pushes the waiting hook result and lets it go.
+int PushHookResult(lua_State* L)
+{
+    PushFreeValue(L, s_hookResult);
+    s_hookResult = SRESULT::EMPTY;
+    return 1;
+}
+
+int TypeOfId(int id)
+{
+    return id & 1023;
+}
+
+int RowOfId(int id)
+{
+    return id >> 10;
+}
+
+bool IsRegisteredType(int type)
+{
+    return type >= 0 && type < g_cmdMaxRunnerTypes;
+}
+
+// The row an id names, or null when the id names none.
+template <class ROW> ROW* RowOf(ROW* const* index, int id)
+{
+    const int type = TypeOfId(id);
+    const int row = RowOfId(id);
+    if (!IsRegisteredType(type) || row < 0 || !index[type])
+        return nullptr;
+    ROW* rows = index[type];
+    for (int i = 0; i < row; ++i)
+        if (!rows[i].m_name)
+            return nullptr;
+    return rows[row].m_name ? &rows[row] : nullptr;
+}
+
+SRESULT AttributeOf(const SAFEID& owner, ATTINFO* attribute, unsigned int index)
+{
+    CMDBASE* object = CMDBASE::GetObject(owner);
+    return object ? object->GetAttributeAsSRESULT(attribute, index) : SRESULT();
+}
+
+const char* EnumWord(const ATTINFO* attribute, int code)
+{
+    if (!attribute->m_enumWords || code < 0)
+        return nullptr;
+    for (int i = 0; attribute->m_enumWords[i][0]; ++i)
+        if (i == code)
+            return attribute->m_enumWords[i];
+    return nullptr;
+}
+
+const char* NameOf(const CMDBASE* object)
+{
+    return object->m_registryKey.S()[0] ? object->m_registryKey.S() : object->GetName().S();
+}
+
+// A one-character field name, or 0.
+char FieldName(lua_State* L, int index)
+{
+    size_t length = 0;
+    const char* name = lua_type(L, index) == LUA_TSTRING ? lua_tolstring(L, index, &length) : nullptr;
+    return name && length == 1 ? name[0] : 0;
+}
+
+const char* FieldText(lua_State* L, int index)
+{
+    const char* name = lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : nullptr;
+    return name ? name : "";
+}
+
+void LogUnrecognizedKey(const char* key, const SRESULT& value)
+{
+    LOG::e("unrecognized key '%s' for value of type %s!", key, SRESULTTYPENAME[value.GetType()]);
+}
+
+// Reads field `field` of `value` onto the stack; false when the value has no such field.
+bool PushField(lua_State* L, const SRESULT& value, char field)
+{
+    switch (value.GetType())
+    {
+    case SRESULT::V2:
+    {
+        const VECTOR2& v = *value.m_pV2;
+        if (field != 'x' && field != 'y')
+            return false;
+        lua_pushnumber(L, field == 'x' ? v.x : v.y);
+        return true;
+    }
+    case SRESULT::V3:
+    {
+        const VECTOR3& v = *value.m_pV3;
+        const char* at = field ? std::strchr("xyz", field) : nullptr;
+        if (!at)
+            return false;
+        const float components[] = {v.x, v.y, v.z};
+        lua_pushnumber(L, components[at - "xyz"]);
+        return true;
+    }
+    case SRESULT::V4:
+    {
+        const VECTOR4& v = *value.m_pV4;
+        const char* at = field ? std::strchr("xyzw", field) : nullptr;
+        if (!at)
+            return false;
+        const float components[] = {v.x, v.y, v.z, v.w};
+        lua_pushnumber(L, components[at - "xyzw"]);
+        return true;
+    }
+    case SRESULT::ANG:
+    {
+        const QUATERNION& q = *value.m_pAng;
+        if (field == 'x')
+            lua_pushnumber(L, q.GetPitch());
+        else if (field == 'y')
+            lua_pushnumber(L, q.GetYaw());
+        else if (field == 'z')
+            lua_pushnumber(L, q.GetRoll());
+        else
+            return false;
+        return true;
+    }
+    case SRESULT::RGB:
+    {
+        const RGBCOLOR& c = *value.m_pRGB;
+        if (field == 'r')
+            lua_pushinteger(L, c.r);
+        else if (field == 'g')
+            lua_pushinteger(L, c.g);
+        else if (field == 'b')
+            lua_pushinteger(L, c.b);
+        else
+            return false;
+        return true;
+    }
+    case SRESULT::TEXTURE:
+    {
+        const TEXTUREDESC& t = *value.m_pTexture;
+        if (field == 's')
+            lua_pushstring(L, t.m_name.S() ? t.m_name.S() : "");
+        else if (field == 'n')
+            lua_pushinteger(L, t.m_frame);
+        else
+            return false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool HasLetters(SRESULTTYPE type)
+{
+    switch (type)
+    {
+    case SRESULT::V2:
+    case SRESULT::V3:
+    case SRESULT::V4:
+    case SRESULT::ANG:
+    case SRESULT::RGB:
+    case SRESULT::TEXTURE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Changes field `field` of `value`; a letter the type does not have changes nothing.
+void ChangeField(SRESULT& value, char field, double number, const char* text)
+{
+    const float f = static_cast<float>(number);
+    switch (value.GetType())
+    {
+    case SRESULT::V2:
+    {
+        VECTOR2 v = *value.m_pV2;
+        if (field == 'x')
+            v.x = f;
+        else if (field == 'y')
+            v.y = f;
+        value.SetData(SRESULT::V2, value.m_pV2, &v);
+        break;
+    }
+    case SRESULT::V3:
+    {
+        VECTOR3 v = *value.m_pV3;
+        if (field == 'x')
+            v.x = f;
+        else if (field == 'y')
+            v.y = f;
+        else if (field == 'z')
+            v.z = f;
+        value.SetData(SRESULT::V3, value.m_pV3, &v);
+        break;
+    }
+    case SRESULT::V4:
+    {
+        VECTOR4 v = *value.m_pV4;
+        if (field == 'x')
+            v.x = f;
+        else if (field == 'y')
+            v.y = f;
+        else if (field == 'z')
+            v.z = f;
+        else if (field == 'w')
+            v.w = f;
+        value.SetData(SRESULT::V4, value.m_pV4, &v);
+        break;
+    }
+    case SRESULT::ANG:
+    {
+        QUATERNION q = *value.m_pAng;
+        if (field == 'x')
+            q.SetPitch(f);
+        else if (field == 'y')
+            q.SetYaw(f);
+        else if (field == 'z')
+            q.SetRoll(f);
+        value.SetData(SRESULT::ANG, value.m_pAng, &q);
+        break;
+    }
+    case SRESULT::RGB:
+    {
+        RGBCOLOR c = *value.m_pRGB;
+        const uint8_t channel = static_cast<uint8_t>(static_cast<long long>(number) & 0xFF);
+        if (field == 'r')
+            c.r = channel;
+        else if (field == 'g')
+            c.g = channel;
+        else if (field == 'b')
+            c.b = channel;
+        value.SetData(SRESULT::RGB, value.m_pRGB, &c);
+        break;
+    }
+    case SRESULT::TEXTURE:
+    {
+        TEXTUREDESC t = *value.m_pTexture;
+        if (field == 's')
+            t.m_name = text;
+        else if (field == 'n')
+            t.m_frame = static_cast<int>(number);
+        value.SetData(SRESULT::TEXTURE, value.m_pTexture, &t);
+        break;
+    }
+    default:
+        break;
+    }
+}
+} // namespace
+
+// -------------------------------------------------------------------------------------------------------------
+// Conversions
+
+void SCRIPTINTERPRETERLUA::GetSResultFromLua(lua_State* L, int index, SRESULT* out)
+{
+    switch (lua_type(L, index))
+    {
+    case LUA_TBOOLEAN:
+        out->SetValue(lua_toboolean(L, index) != 0);
+        return;
+    case LUA_TNUMBER:
+        out->SetValue(static_cast<float>(lua_tonumber(L, index)));
+        return;
+    case LUA_TSTRING:
+        out->SetValue(lua_tostring(L, index));
+        return;
+    case LUA_TUSERDATA:
+    {
+        const COMPLETESRESULT* value = ValueUserdata(L, index);
+        *out = value ? value->m_value : SRESULT::EMPTY;
+        return;
+    }
+    case LUA_TLIGHTUSERDATA:
+        LOG::e("LUA_TLIGHTUSERDATA is not supported as argument for scripting methods!");
+        break;
+    case LUA_TTABLE:
+        LOG::e("LUA_TTABLE is not supported as argument for scripting methods!");
+        break;
+    case LUA_TFUNCTION:
+        LOG::e("LUA_TFUNCTION is not supported as argument for scripting methods!");
+        break;
+    case LUA_TTHREAD:
+        LOG::e("LUA_TTHREAD is not supported as argument for scripting methods!");
+        break;
+    default:
+        break;
+    }
+    *out = SRESULT::EMPTY;
+}
+
+void SCRIPTINTERPRETERLUA::PushSResultToLua(lua_State* L, const SRESULT& value, ATTINFO* attribute,
+                                            const SAFEID& owner, int index)
+{
+    switch (value.GetType())
+    {
+    case SRESULT::BOOL:
+        lua_pushboolean(L, value.m_bool);
+        return;
+    case SRESULT::CHAR:
+        lua_pushlstring(L, &value.m_char, 1);
+        return;
+    case SRESULT::FLOAT:
+        lua_pushnumber(L, value.m_float);
+        return;
+    case SRESULT::INT:
+        lua_pushnumber(L, value.m_int);
+        return;
+    case SRESULT::STRING:
+        lua_pushstring(L, value.m_pString ? value.m_pString : "");
+        return;
+    default:
+        break;
+    }
+    void* block = lua_newuserdata(L, sizeof(COMPLETESRESULT));
+    new (block) COMPLETESRESULT(value, attribute, owner, index);
+    lua_pushliteral(L, "___SresultMetatable");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_setmetatable(L, -2);
+}
+
+void SCRIPTINTERPRETERLUA::PushObjectRefToLua(lua_State* L, int type, const SAFEID& id)
+{
+    lua_createtable(L, 0, 2);
+    lua_pushnumber(L, type);
+    lua_setfield(L, -2, "___data_type");
+    PushFreeValue(L, SRESULT(id));
+    lua_setfield(L, -2, "___id");
+    lua_pushliteral(L, "___KorvanMetatable");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_setmetatable(L, -2);
+}
+
+// -------------------------------------------------------------------------------------------------------------
+// Objects, attributes and commands
+
+int SCRIPTINTERPRETERLUA::GetObjectHook(lua_State* L)
+{
+    if (lua_type(L, 1) != LUA_TSTRING)
+        return 0;
+    const char* name = lua_tostring(L, 1);
+    const SAFEID context = IdFromLua(L, 2);
+    CMDBASE* object = CMDBASE::GetObject(context);
+    if (!object)
+    {
+        if (!context.Valid())
+        {
+            LOG::e("Trying to resolve '%s' on invalid context object", name);
+            return 0;
+        }
+        LOG::w("Trying to resolve '%s' on the context of an object that was removed", name);
+        PushObjectRefToLua(L, -88, context);
+        return 1;
+    }
+    CMDBASE* found = nullptr;
+    if (std::strcmp(name, "parent") == 0)
+    {
+        found = object->GetCmdParent();
+        if (!found)
+        {
+            LOG::e("Could not find parent for object '%s'", object->m_registryKey.S());
+            return 0;
+        }
+    }
+    else
+    {
+        found = object->FindObjectInMyContext(name);
+        if (!found)
+        {
+            if (object != g_scriptingRootObject)
+                LOG::e("Could not find '%s' as a child of object '%s'", name, NameOf(object));
+            return 0;
+        }
+    }
+    PushObjectRefToLua(L, found->GetCmdType(), found->GetSafeId());
+    return 1;
+}
+
+int SCRIPTINTERPRETERLUA::GetAttributeHook(lua_State* L)
+{
+    ATTINFO* attribute = RowOf(_ATT_INDEX, static_cast<int>(lua_tointeger(L, 1)));
+    if (!attribute)
+        return 0;
+    const SAFEID owner = IdFromLua(L, 2);
+    const int index = static_cast<int>(lua_tointeger(L, 3));
+    if (index < 0 || index >= static_cast<int>(attribute->m_count))
+    {
+        LOG::e("getting index %d out of bounds of attribute %s", index, attribute->m_name);
+        return 0;
+    }
+    s_hookResult = AttributeOf(owner, attribute, static_cast<unsigned int>(index));
+    if (attribute->m_type == ATTTYPE_ENUM)
+    {
+        const char* word = EnumWord(attribute, s_hookResult.GetInt(0));
+        s_hookResult = SRESULT::EMPTY;
+        if (!word)
+            return 0;
+        lua_pushstring(L, word);
+        return 1;
+    }
+    PushSResultToLua(L, s_hookResult, attribute, owner, index);
+    s_hookResult = SRESULT::EMPTY;
+    return 1;
+}
+
+int SCRIPTINTERPRETERLUA::SetAttributeHook(lua_State* L)
+{
+    ATTINFO* attribute = RowOf(_ATT_INDEX, static_cast<int>(lua_tointeger(L, 1)));
+    if (!attribute)
+        return 0;
+    const SAFEID owner = IdFromLua(L, 2);
+    const int index = static_cast<int>(lua_tointeger(L, 3));
+    if (index < 0 || index >= static_cast<int>(attribute->m_count))
+    {
+        LOG::e("setting index %d out of bounds of attribute %s", index, attribute->m_name);
+        return 0;
+    }
+    SRESULT value;
+    GetSResultFromLua(L, 4, &value);
+    if (attribute->m_type == ATTTYPE_ENUM && value.GetType() == SRESULT::STRING)
+    {
+        const int code = CMDBASE::LocateEnumCode(value.m_pString, attribute->m_enumWords);
+        if (code < 0)
+        {
+            LOG::e("Invalid code %s in enum", value.m_pString);
+            return 0;
+        }
+        value.SetData(SRESULT::INT, value.m_int, code);
+    }
+    if (CMDBASE* object = CMDBASE::GetObject(owner))
+        object->SetAttributeFromSREULT(attribute, &value, static_cast<unsigned int>(index));
+    return 0;
+}
+
+int SCRIPTINTERPRETERLUA::CallMethodHook(lua_State* L)
+{
+    const int id = static_cast<int>(lua_tointeger(L, 1));
+    CMDINFO* command = RowOf(_CMD_INDEX, id);
+    if (!command)
+        return 0;
+    const int count = lua_gettop(L) - 2;
+    if (count < command->m_minArguments || count > command->m_maxArguments)
+    {
+        LOG::e("Incorrect argument count for function '%s:%s' (min:%d max:%d)",
+               CMDBASETYPESTRINGS[TypeOfId(id)], command->m_name, command->m_minArguments,
+               command->m_maxArguments);
+        lua_pushnil(L);
+        return 1;
+    }
+    const SAFEID target = IdFromLua(L, 2);
+    CMDBASE* object = CMDBASE::GetObject(target);
+    if (!object)
+    {
+        if (target.Valid())
+            LOG::w("Trying to run command '%s' over an object that was removed.", command->m_name);
+        else
+            LOG::e("Trying to run command '%s' over unexisting object.", command->m_name);
+        lua_pushnil(L);
+        return 1;
+    }
+
+    SRESULT* values = new SRESULT[count + 1];
+    if (!values)
+        return 0;
+    values[0].SetValue(command->m_name);
+    for (int i = 1; i <= count; ++i)
+        GetSResultFromLua(L, i + 2, &values[i]);
+    const CALLBACKARGUMENT arguments(values, static_cast<unsigned int>(count + 1), CALLBACKARGUMENT::LUA,
+                                     m_currentMeId);
+    m_currentCallbackStates.push_back(L);
+    s_hookResult = object->RunCmdInto(command, arguments);
+    m_currentCallbackStates.pop_back();
+    delete[] values;
+
+    if (m_usedYield > 0)
+    {
+        s_hookResult = SRESULT::EMPTY;
+        return lua_yield(L, 0);
+    }
+    return PushHookResult(L);
+}
+
+// -------------------------------------------------------------------------------------------------------------
+// Values
+
+int SCRIPTINTERPRETERLUA::GetSafeId(lua_State* L)
+{
+    const SAFEID id = IdFromLua(L, 1);
+    lua_pushfstring(L, "%d_%d_%d", id.GetSerial(), static_cast<int>(id.GetIndex()),
+                    static_cast<int>(id.GetType()));
+    return 1;
+}
+
+int SCRIPTINTERPRETERLUA::CopyUserData(lua_State* L)
+{
+    GetSResultFromLua(L, 1, &s_hookResult);
+    return PushHookResult(L);
+}
+
+int SCRIPTINTERPRETERLUA::DestroySresultHook(lua_State* L)
+{
+    // Left holding nothing, so that a second call releases nothing.
+    if (COMPLETESRESULT* value = ValueUserdata(L, 1))
+        value->m_value = SRESULT::EMPTY;
+    return 0;
+}
+
+int SCRIPTINTERPRETERLUA::GetSresultFieldHook(lua_State* L)
+{
+    const char field = FieldName(L, 2);
+    const char* key = FieldText(L, 2);
+    const COMPLETESRESULT* value = ValueUserdata(L, 1);
+    if (value && value->m_owner.Valid())
+        s_hookResult =
+            AttributeOf(value->m_owner, value->m_attribute, static_cast<unsigned int>(value->m_index));
+    else
+        GetSResultFromLua(L, 1, &s_hookResult);
+    if (!field || !PushField(L, s_hookResult, field))
+    {
+        LogUnrecognizedKey(key, s_hookResult);
+        s_hookResult = SRESULT::EMPTY;
+        return 0;
+    }
+    s_hookResult = SRESULT::EMPTY;
+    return 1;
+}
+
+int SCRIPTINTERPRETERLUA::SetSresultFieldHook(lua_State* L)
+{
+    const char field = FieldName(L, 2);
+    const char* key = FieldText(L, 2);
+    const double number = lua_tonumber(L, 3);
+    const char* text = lua_isstring(L, 3) ? lua_tostring(L, 3) : "";
+    COMPLETESRESULT* value = ValueUserdata(L, 1);
+    if (!value)
+        return 0;
+    const bool owned = value->m_owner.Valid();
+    SRESULT changed =
+        owned ? AttributeOf(value->m_owner, value->m_attribute, static_cast<unsigned int>(value->m_index))
+              : value->m_value;
+    if (!field || !HasLetters(changed.GetType()))
+    {
+        LogUnrecognizedKey(key, changed);
+        return 0;
+    }
+    ChangeField(changed, field, number, text);
+    if (!owned)
+    {
+        value->m_value = changed;
+        return 0;
+    }
+    if (CMDBASE* object = CMDBASE::GetObject(value->m_owner))
+        object->SetAttributeFromSREULT(value->m_attribute, &changed,
+                                       static_cast<unsigned int>(value->m_index));
+    return 0;
+}

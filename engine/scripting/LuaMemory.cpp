@@ -1,0 +1,198 @@
+// The memory of the Lua states: six fixed-size pools for small blocks and the heap "Lua2" for the rest.
+//
+// Every block stays in the size class of the size Lua reports for it: a shrink into a smaller class moves the
+// block, so a pool never receives a chunk of another pool or of the heap. The pools take blocks from their
+// heaps in address order and free chunks in any order; the free list is sorted before blocks are handed back,
+// as the pool's release requires.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <boost/pool/pool.hpp>
+
+#include "foundation/HeapManager.h"
+#include "foundation/Log.h"
+#include "scripting/ScriptInterpreterLua.h"
+
+HEAP* KorvanLuaHeap = nullptr;
+HEAP* KorvanLuaHeap2 = nullptr;
+
+namespace
+{
+constexpr unsigned long FIRST_BLOCK_CHUNKS = 32;
+constexpr unsigned long BLOCK_ALIGNMENT = 32;
+constexpr int POOL_COUNT = 6;
+constexpr int HEAP_CLASS = POOL_COUNT;
+constexpr unsigned long POOL_SIZES[POOL_COUNT] = {32, 64, 192, 736, 2048, 4096};
+
+template <unsigned long N> struct LuaAllocator
+{
+    typedef std::size_t size_type;
+    typedef std::ptrdiff_t difference_type;
+
+    static char* malloc(size_type bytes)
+    {
+        return s_heap ? static_cast<char*>(s_heap->Align(BLOCK_ALIGNMENT, bytes, __FILE__, __LINE__))
+                      : nullptr;
+    }
+    static void free(char* block)
+    {
+        if (s_heap)
+            s_heap->Deallocate(block);
+    }
+
+    inline static HEAP* s_heap = nullptr;
+};
+
+// A pool of N-byte chunks whose block list is kept in address order.
+class LUAPOOLBASE
+{
+public:
+    virtual ~LUAPOOLBASE() = default;
+    virtual void* Take() = 0;
+    virtual void Give(void* chunk) = 0;
+    virtual bool Owns(const void* chunk) = 0;
+    virtual void Release() = 0;
+};
+
+template <unsigned long N> class LUAPOOL final : public LUAPOOLBASE, private boost::pool<LuaAllocator<N>>
+{
+    typedef boost::pool<LuaAllocator<N>> BASE;
+
+public:
+    LUAPOOL() : BASE(N, FIRST_BLOCK_CHUNKS) {}
+
+    void* Take() override { return BASE::ordered_malloc(); }
+    void Give(void* chunk) override { BASE::free(chunk); }
+    bool Owns(const void* chunk) override { return BASE::is_from(const_cast<void*>(chunk)); }
+    void Release() override
+    {
+        SortFreeList();
+        BASE::release_memory();
+    }
+
+private:
+    void SortFreeList()
+    {
+        std::vector<void*> chunks;
+        for (void* chunk = this->first; chunk; chunk = this->nextof(chunk))
+            chunks.push_back(chunk);
+        std::sort(chunks.begin(), chunks.end(), std::less<void*>());
+        void* next = nullptr;
+        for (auto chunk = chunks.rbegin(); chunk != chunks.rend(); ++chunk)
+        {
+            this->nextof(*chunk) = next;
+            next = *chunk;
+        }
+        this->first = next;
+    }
+};
+
+template <unsigned long N> HEAP* PoolHeap(const char* name, HEAP* parent)
+{
+    LuaAllocator<N>::s_heap = HEAPFACTORY::CreateHeap(name, parent ? parent->GetName() : "MEM2");
+    return LuaAllocator<N>::s_heap;
+}
+
+LUAPOOLBASE* s_pools[POOL_COUNT] = {};
+
+struct LuaMemoryStartup
+{
+    LuaMemoryStartup()
+    {
+        KorvanLuaHeap = HEAPFACTORY::CreateHeap("Lua", "MEM1");
+        KorvanLuaHeap2 = HEAPFACTORY::CreateHeap("Lua2", "MEM2");
+        PoolHeap<32>("32b pool", KorvanLuaHeap);
+        PoolHeap<64>("64b pool", KorvanLuaHeap);
+        PoolHeap<192>("192b pool", KorvanLuaHeap);
+        PoolHeap<736>("736b pool", KorvanLuaHeap);
+        PoolHeap<2048>("2048b pool", KorvanLuaHeap2);
+        PoolHeap<4096>("4096b pool", KorvanLuaHeap2);
+        s_pools[0] = &m_pool32;
+        s_pools[1] = &m_pool64;
+        s_pools[2] = &m_pool192;
+        s_pools[3] = &m_pool736;
+        s_pools[4] = &m_pool2048;
+        s_pools[5] = &m_pool4096;
+    }
+    ~LuaMemoryStartup()
+    {
+        for (LUAPOOLBASE*& pool : s_pools)
+            pool = nullptr;
+    }
+
+    LUAPOOL<32> m_pool32;
+    LUAPOOL<64> m_pool64;
+    LUAPOOL<192> m_pool192;
+    LUAPOOL<736> m_pool736;
+    LUAPOOL<2048> m_pool2048;
+    LUAPOOL<4096> m_pool4096;
+} s_luaMemoryStartup;
+
+int ClassOf(size_t size)
+{
+    for (int pool = 0; pool < POOL_COUNT; ++pool)
+        if (size <= POOL_SIZES[pool])
+            return pool;
+    return HEAP_CLASS;
+}
+
+void* TakeBlock(int sizeClass, size_t size)
+{
+    if (sizeClass == HEAP_CLASS)
+        return KorvanLuaHeap2 ? KorvanLuaHeap2->Align(BLOCK_ALIGNMENT, size, __FILE__, __LINE__) : nullptr;
+    return s_pools[sizeClass] ? s_pools[sizeClass]->Take() : nullptr;
+}
+
+void GiveBlock(int sizeClass, void* block)
+{
+    if (sizeClass == HEAP_CLASS)
+    {
+        if (KorvanLuaHeap2)
+            KorvanLuaHeap2->Deallocate(block);
+    }
+    else if (s_pools[sizeClass])
+    {
+        s_pools[sizeClass]->Give(block);
+    }
+}
+} // namespace
+
+void* KorvanLua_alloc(void*, void* block, size_t oldSize, size_t newSize)
+{
+    if (newSize == 0)
+    {
+        if (block)
+            GiveBlock(ClassOf(oldSize), block);
+        return nullptr;
+    }
+    const int newClass = ClassOf(newSize);
+    if (block && newSize <= oldSize && newClass == ClassOf(oldSize))
+        return block;
+    void* moved = TakeBlock(newClass, newSize);
+    if (!moved)
+        return nullptr;
+    if (block)
+    {
+        std::memcpy(moved, block, std::min(oldSize, newSize));
+        GiveBlock(ClassOf(oldSize), block);
+    }
+    return moved;
+}
+
+unsigned long KorvanLua_poolOf(const void* block)
+{
+    for (int pool = 0; pool < POOL_COUNT; ++pool)
+        if (s_pools[pool] && s_pools[pool]->Owns(block))
+            return POOL_SIZES[pool];
+    return 0;
+}
+
+void SCRIPTINTERPRETERLUA::ResetPools()
+{
+    LOG::l("%s> start", "ResetPools");
+    for (LUAPOOLBASE* pool : s_pools)
+        if (pool)
+            pool->Release();
+    LOG::l("%s> OK!", "ResetPools");
+}

@@ -1,0 +1,106 @@
+// The Lua interpreter (type 1): the one Lua state of the run, the memory it lives in, the name tables through
+// which Lua reaches commands and attributes, the host functions behind the binding, and running scripts as
+// coroutines.
+#pragma once
+
+#include <vector>
+
+#include <lua5.1/lua.hpp>
+
+#include "command/CmdBase.h"
+#include "command/ScriptResult.h"
+#include "foundation/SafeId.h"
+#include "scripting/ScriptInterpreter.h"
+
+// An engine value inside a Lua full userdata, with the attribute it was read from (none when free-standing).
+struct COMPLETESRESULT
+{
+    COMPLETESRESULT(SRESULT value, ATTINFO* attribute, const SAFEID& owner, int index);
+
+    SRESULT m_value;
+    SAFEID m_owner;
+    ATTINFO* m_attribute;
+    int m_index;
+};
+
+class SCRIPTINTERPRETERLUA : public SCRIPTINTERPRETER
+{
+public:
+    static constexpr unsigned int TYPE = 1;
+
+    SCRIPTINTERPRETERLUA();
+    ~SCRIPTINTERPRETERLUA() override;
+
+    void Init() override;
+    bool RunScript(SCRIPTBASE<>* script, const SAFEID& context) override;
+    SRESULT EvaluateCommand(SCRIPTBASE<1>* expression, const SAFEID& context) override;
+    bool CompileScript(SCRIPTBASE<>* script) override;
+    bool CompileExpression(SCRIPTBASE<1>* expression) override;
+    const char* GetName() const override;
+    const char* GetMyselfName() const override;
+    void* YieldScript() override;
+    void CancelScript(void* handle) override;
+    bool ResumeScript(void* handle, const SAFEID& context) override;
+
+    void RegisterBinding(int type, const char* name, int varSize, int id);
+    void CreateThreadReference(lua_State* thread, const SAFEID& context);
+    void PushMeHandle(SAFEID me, SAFEID* savedId, int* savedType);
+    void PopMeHandle(SAFEID savedId, int savedType);
+    lua_State* GetLuaState() const { return m_luaState; }
+
+    // Returns the pool blocks that hold no live chunk to their heaps.
+    static void ResetPools();
+
+    // Conversions between Lua values and script values.
+    static void GetSResultFromLua(lua_State* L, int index, SRESULT* out);
+    static void PushSResultToLua(lua_State* L, const SRESULT& value, ATTINFO* attribute, const SAFEID& owner,
+                                 int index);
+    static void PushObjectRefToLua(lua_State* L, int type, const SAFEID& id);
+
+    // Host functions of the hook table.
+    static int luaB_log(lua_State* L);
+    static int SetAttributeHook(lua_State* L);
+    static int GetAttributeHook(lua_State* L);
+    static int CallMethodHook(lua_State* L);
+    static int GetObjectHook(lua_State* L);
+    static int GetSafeId(lua_State* L);
+    static int CopyUserData(lua_State* L);
+    static int DestroySresultHook(lua_State* L);
+    static int GetSresultFieldHook(lua_State* L);
+    static int SetSresultFieldHook(lua_State* L);
+    static int AddSresult(lua_State* L);
+    static int SubSresult(lua_State* L);
+    static int MulSresult(lua_State* L);
+    static int DivSresult(lua_State* L);
+    static int ModSresult(lua_State* L);
+    static int PowSresult(lua_State* L);
+    static int EqSresult(lua_State* L);
+    static int LtSresult(lua_State* L);
+    static int LeSresult(lua_State* L);
+
+    static int panic(lua_State* L);
+    static int LuaCompiler(lua_State* L);
+    static int LuaCompilerExp(lua_State* L);
+    static int ByteCodeWriter(lua_State* L, const void* bytes, size_t size, void* data);
+
+    static const luaL_Reg sKorvanHooks[];
+    static const char s_text_KorvanMetatable[];
+
+    static SAFEID m_currentMeId;
+    static std::vector<lua_State*> m_currentCallbackStates;
+    static int m_usedYield;
+
+private:
+    bool OpenLibraries();
+    void PushThreadName(lua_State* thread);
+    void LogLuaError(lua_State* L, int status);
+
+    lua_State* m_luaState;
+    bool m_isReady;
+};
+
+// The allocator function of every Lua state of the engine.
+void* KorvanLua_alloc(void* userData, void* block, size_t oldSize, size_t newSize);
+// The pool a block handed out by KorvanLua_alloc lives in (32 ... 4096), or 0 for a block of the heap "Lua2"
+// or one it did not hand out.
+unsigned long KorvanLua_poolOf(const void* block);

@@ -1,0 +1,463 @@
+// The Lua interpreter through the engine: objects by name, commands, attributes, arrays, custom attributes,
+// expressions, coroutines that wait, "me", the libraries offered, and the allocator's size classes.
+#include <cstdio>
+#include <cstring>
+
+#include "LuaFixture.h"
+#include "host/HostLog.h"
+#include "scripting/KorvanLUA.h"
+
+namespace
+{
+std::vector<std::string> s_log;
+
+void CaptureLog(HostLogLevel, const char* message)
+{
+    s_log.push_back(message);
+}
+
+LUAPROBE* s_probe = nullptr;
+
+CMDBASE* ProbeGetter()
+{
+    return s_probe;
+}
+
+// Children are found by handles of the first custom kind.
+CMDBASE* ChildLookup(SAFEID id)
+{
+    if (!s_probe)
+        return nullptr;
+    for (LUAPROBE* child : s_probe->m_children)
+        if (child->GetSafeId() == id)
+            return child;
+    return nullptr;
+}
+
+const CMDENUMWORD ALIGNWORDS[] = {"Left", "Centre", "Right", ""};
+
+void RegisterLuaProbe()
+{
+    static const CMDTYPEROW rows[] = {KORVAN_CMD_ROW(LUAPROBE, CMDBASE)};
+    RegisterCmdTypes(rows, 1, "LuaFixture");
+}
+
+void ClearHooks(PLUGINFUNCLIST& list)
+{
+    while (PLUGINFUNCNODE* node = list.m_first)
+    {
+        list.m_first = node->m_next;
+        delete node;
+    }
+    list.m_last = nullptr;
+}
+} // namespace
+
+KORVAN_CMD_DEFINE(LUAPROBE, CMDBASE)
+KORVAN_CMD_DEFINE_TYPE_ID(LUAPROBE)
+
+CMDINFO LUAPROBE::_CMD_LUAPROBE[] = {
+    CmdRow("Ping", 0, 0, &LUAPROBE::Ping),
+    CmdRow("Sum", 2, 3, &LUAPROBE::Sum),
+    CmdRow("Echo", 1, 1, &LUAPROBE::Echo),
+    KORVAN_CMD_END_ROW,
+};
+
+ATTINFO LUAPROBE::_ATT_LUAPROBE[] = {
+    AttRow<ATTTYPE_INT>("Int", &LUAPROBE::GetInt, &LUAPROBE::SetInt),
+    AttEnumRow("Align", ALIGNWORDS, &LUAPROBE::GetAlign, &LUAPROBE::SetAlign),
+    AttRow<ATTTYPE_BOOL>("Flag", &LUAPROBE::GetFlag, &LUAPROBE::SetFlag),
+    AttRow<ATTTYPE_FLOAT>("Real", &LUAPROBE::GetReal, &LUAPROBE::SetReal),
+    AttRow<ATTTYPE_UNICODESTRING>("Wide", &LUAPROBE::GetWide, &LUAPROBE::SetWide),
+    AttRow<ATTTYPE_STRING>("Text", &LUAPROBE::GetText, &LUAPROBE::SetText),
+    AttRow<ATTTYPE_V2>("V2", &LUAPROBE::GetV2, &LUAPROBE::SetV2),
+    AttRow<ATTTYPE_V3>("V3", &LUAPROBE::GetV3, &LUAPROBE::SetV3),
+    AttRow<ATTTYPE_V4>("V4", &LUAPROBE::GetV4, &LUAPROBE::SetV4),
+    AttRow<ATTTYPE_ANG>("Ang", &LUAPROBE::GetAng, &LUAPROBE::SetAng),
+    AttRow<ATTTYPE_RGB>("Colour", &LUAPROBE::GetColour, &LUAPROBE::SetColour),
+    AttRow<ATTTYPE_TEXTURE>("Texture", &LUAPROBE::GetTexture, &LUAPROBE::SetTexture),
+    AttArrayRow<ATTTYPE_INT>("Slots", 4, &LUAPROBE::GetSlot, &LUAPROBE::SetSlot),
+    KORVAN_ATT_END_ROW,
+};
+
+CMDBASE* LUAPROBE::FindObjectInMyContext(const char* name)
+{
+    for (LUAPROBE* child : m_children)
+        if (std::strcmp(child->GetName().S(), name) == 0)
+            return child;
+    return nullptr;
+}
+
+SRESULT LUAPROBE::Ping(const CALLBACKARGUMENT& arguments)
+{
+    ++m_pings;
+    m_lastContext = arguments.GetContext();
+    SRESULT result;
+    result.SetValue(true);
+    return result;
+}
+
+SRESULT LUAPROBE::Sum(const CALLBACKARGUMENT& arguments)
+{
+    float total = 0.0f;
+    m_argumentTypes.clear();
+    for (unsigned int i = 1; i < arguments.GetCount(); ++i)
+    {
+        m_argumentTypes.push_back(arguments.GetValueAt(i).GetType());
+        total += arguments.GetValueAt(i).GetFloat(0.0f);
+    }
+    SRESULT result;
+    result.SetValue(total);
+    return result;
+}
+
+SRESULT LUAPROBE::Echo(const CALLBACKARGUMENT& arguments)
+{
+    return arguments.GetValueAt(1);
+}
+
+void LuaFixture::SetUp()
+{
+    s_log.clear();
+    HostLogSetSink(CaptureLog);
+    g_kernel = &m_kernel;
+    m_manager = CMDMGRCreator();
+    g_cmdMgr = m_manager;
+    m_root = KERNELCOMMANDSCreator();
+    static bool s_registered = false;
+    if (!s_registered)
+        CMDMGR::RegisterRootNamespaceObject("luaprobe", ProbeGetter);
+    s_registered = true;
+    m_probe = new LUAPROBE();
+    s_probe = m_probe;
+    CMDMGR::InitRootNamespaceObject(m_probe, "luaprobe");
+    m_child = new LUAPROBE();
+    m_child->SetName(CONSTANTSTRING<char>("kid"));
+    m_child->m_parent = m_probe;
+    m_child->m_safeId = SAFEID(7, 0, SAFEIDTYPE_CUSTOM);
+    m_savedCustomCount = CMDMGR::m_customSafeIdTypeCount;
+    m_savedCustomLookup = CMDMGR::m_customSafeIdManagers[0];
+    CMDMGR::m_customSafeIdManagers[0] = ChildLookup;
+    CMDMGR::m_customSafeIdTypeCount = 1;
+    m_probe->m_children.push_back(m_child);
+
+    g_FUNCLIST_CmdLoadRunners.PushBack(RegisterLuaProbe);
+    KorvanLUAInit(nullptr);
+    m_manager->Init();
+}
+
+void LuaFixture::TearDown()
+{
+    if (HasFailure())
+        for (const std::string& line : s_log)
+            std::fprintf(stderr, "log: %s\n", line.c_str());
+    delete m_manager;
+    g_cmdMgr = nullptr;
+    delete m_root;
+    s_probe = nullptr;
+    delete m_child;
+    delete m_probe;
+    CMDMGR::m_customSafeIdManagers[0] = m_savedCustomLookup;
+    CMDMGR::m_customSafeIdTypeCount = m_savedCustomCount;
+    g_kernel = nullptr;
+    ClearHooks(g_FUNCLIST_CmdLoadRunners);
+    HostLogSetSink(nullptr);
+}
+
+bool LuaFixture::Run(const char* text, SAFEID context)
+{
+    return m_manager->Run(text, context, SCRIPTINTERPRETERLUA::TYPE);
+}
+
+SRESULT LuaFixture::Eval(const char* text, SAFEID context)
+{
+    return m_manager->EvaluateCommand(text, context, SCRIPTINTERPRETERLUA::TYPE);
+}
+
+std::string LuaFixture::EvalText(const char* text)
+{
+    SRESULT value = Eval(text);
+    return value.GetType() == SRESULT::STRING ? value.m_pString : "<not text>";
+}
+
+bool LuaFixture::Logged(const std::string& part) const
+{
+    for (const std::string& line : s_log)
+        if (line.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+namespace
+{
+using LuaInterpreterTest = LuaFixture;
+
+TEST_F(LuaInterpreterTest, FindsObjectsByNameAndCallsTheirCommands)
+{
+    ASSERT_TRUE(Run("luaprobe.Ping(); luaprobe.kid.Ping(); total = luaprobe.Sum(1, 2, 4)"));
+    EXPECT_EQ(m_probe->m_pings, 1);
+    EXPECT_EQ(m_child->m_pings, 1);
+    SRESULT total = Eval("total");
+    EXPECT_EQ(total.GetType(), SRESULT::FLOAT);
+    EXPECT_EQ(total.GetFloat(0), 7.0f);
+    // Lua numbers reach commands as FLOAT, also without a fraction.
+    EXPECT_EQ(m_probe->m_argumentTypes,
+              (std::vector<SRESULTTYPE>{SRESULT::FLOAT, SRESULT::FLOAT, SRESULT::FLOAT}));
+    EXPECT_EQ(EvalText("luaprobe.kid.parent.Echo('up')"), "up");
+}
+
+TEST_F(LuaInterpreterTest, ChecksArgumentCountsAndMissingObjects)
+{
+    EXPECT_EQ(Eval("luaprobe.Ping(1) == nil").GetBool(false), true);
+    EXPECT_TRUE(Logged("Incorrect argument count for function 'LUAPROBE:Ping' (min:0 max:0)"));
+    EXPECT_EQ(Eval("luaprobe.Sum(1) == nil").GetBool(false), true);
+    EXPECT_EQ(m_probe->m_pings, 0);
+    // An unknown child logs and reads nil; an unknown global reads nil without a message.
+    EXPECT_EQ(Eval("luaprobe.nobody == nil").GetBool(false), true);
+    EXPECT_TRUE(Logged("Could not find 'nobody' as a child of object 'luaprobe'"));
+    s_log.clear();
+    EXPECT_EQ(Eval("nothing_here == nil").GetBool(false), true);
+    EXPECT_TRUE(s_log.empty());
+    // A table argument arrives unset, with its message.
+    EXPECT_EQ(Eval("luaprobe.Echo({})").GetType(), SRESULT::NOTSET);
+    EXPECT_TRUE(Logged("LUA_TTABLE is not supported as argument for scripting methods!"));
+}
+
+TEST_F(LuaInterpreterTest, ReadsAndWritesAttributesOfEveryKind)
+{
+    ASSERT_TRUE(
+        Run("luaprobe.Int = 5; luaprobe.Align = 'right'; luaprobe.Flag = true; luaprobe.Real = 2.5;"
+            "luaprobe.Text = 'hello'; luaprobe.V3 = CreateV3(4, 5, 6); luaprobe.Colour = CreateRgb(7, 8, 9);"
+            "luaprobe.V2 = CreateV2(1, 2); luaprobe.V4 = CreateV4(1, 2, 3, 4)"));
+    EXPECT_EQ(m_probe->m_int, 5);
+    EXPECT_EQ(m_probe->m_align, 2);
+    EXPECT_TRUE(m_probe->m_flag);
+    EXPECT_EQ(m_probe->m_real, 2.5f);
+    EXPECT_STREQ(m_probe->m_text.S(), "hello");
+    EXPECT_EQ(m_probe->m_v3.y, 5.0f);
+    EXPECT_EQ(m_probe->m_colour.b, 9);
+    EXPECT_EQ(m_probe->m_v4.w, 4.0f);
+
+    EXPECT_EQ(EvalText("luaprobe.Align"), "Right");
+    EXPECT_EQ(Eval("luaprobe.Int").GetFloat(0), 5.0f);
+    EXPECT_EQ(EvalText("V3ToString(luaprobe.V3)"), "4,5,6");
+    EXPECT_EQ(EvalText("RgbToString(luaprobe.Colour)"), "7,8,9");
+    EXPECT_EQ(EvalText("V2ToString(luaprobe.V2) .. ' ' .. V4ToString(luaprobe.V4)"), "1,2 1,2,3,4");
+    EXPECT_EQ(Eval("luaprobe.Wide").GetType(), SRESULT::UNICODESTRING);
+
+    ASSERT_TRUE(Run("luaprobe.Align = 'Nope'"));
+    EXPECT_TRUE(Logged("Invalid code Nope in enum"));
+    EXPECT_EQ(m_probe->m_align, 2);
+
+    // A field written on a value read from the object moves the object; on a copy it changes only the copy.
+    ASSERT_TRUE(Run("luaprobe.V3.x = 40; local c = Copy(luaprobe.V3); c.y = 99; copyY = c.y"));
+    EXPECT_EQ(m_probe->m_v3.x, 40.0f);
+    EXPECT_EQ(m_probe->m_v3.y, 5.0f);
+    EXPECT_EQ(Eval("copyY").GetFloat(0), 99.0f);
+    ASSERT_TRUE(Run("luaprobe.Texture.s = 'wall'; luaprobe.Texture.n = 3; luaprobe.Colour.r = 300"));
+    EXPECT_STREQ(m_probe->m_texture.m_name.S(), "wall");
+    EXPECT_EQ(m_probe->m_texture.m_frame, 3);
+    EXPECT_EQ(m_probe->m_colour.r, 300 & 0xFF);
+    EXPECT_EQ(Eval("luaprobe.V3.q").GetType(), SRESULT::NOTSET);
+    EXPECT_TRUE(Logged("unrecognized key 'q' for value of type"));
+    // Assigning to a command changes nothing.
+    ASSERT_TRUE(Run("luaprobe.Ping = 3; luaprobe.Ping()"));
+    EXPECT_EQ(m_probe->m_pings, 1);
+}
+
+TEST_F(LuaInterpreterTest, ArrayAttributesAreProxiesBoundedByTheirCount)
+{
+    ASSERT_TRUE(
+        Run("luaprobe.Slots[0] = 5; luaprobe.Slots[3] = 8; luaprobe.Slots[4] = 1; luaprobe.Slots.x = 2"));
+    EXPECT_EQ(m_probe->m_slots[0], 2);
+    EXPECT_EQ(m_probe->m_slots[3], 8);
+    EXPECT_TRUE(Logged("setting index 4 out of bounds of attribute Slots"));
+    EXPECT_EQ(Eval("luaprobe.Slots.max").GetFloat(0), 4.0f);
+    EXPECT_EQ(Eval("luaprobe.Slots[3]").GetFloat(0), 8.0f);
+    EXPECT_EQ(Eval("luaprobe.Slots[4] == nil").GetBool(false), true);
+    EXPECT_TRUE(Logged("getting index 4 out of bounds of attribute Slots"));
+}
+
+TEST_F(LuaInterpreterTest, CustomAttributesLiveBesideTheBoundNames)
+{
+    ASSERT_TRUE(
+        Run("luaprobe.AddProp('Score'); first = luaprobe.Score; luaprobe.Score = 5;"
+            "luaprobe.AddProp('Score'); luaprobe.AddProp('Ping'); exists = luaprobe.ExistProp('Score')"));
+    EXPECT_EQ(Eval("first").GetFloat(-1), 0.0f);
+    EXPECT_EQ(Eval("luaprobe.Score").GetFloat(0), 5.0f);
+    EXPECT_EQ(Eval("exists").GetBool(false), true);
+    EXPECT_EQ(Eval("luaprobe.kid.Score == nil").GetBool(false), true);
+    ASSERT_TRUE(Run("luaprobe.DelProp('Score')"));
+    EXPECT_EQ(Eval("luaprobe.ExistProp('Score')").GetBool(true), false);
+}
+
+TEST_F(LuaInterpreterTest, ExpressionsGiveOneValue)
+{
+    SRESULT two = Eval("1 + 1");
+    EXPECT_EQ(two.GetType(), SRESULT::FLOAT);
+    EXPECT_EQ(two.GetFloat(0), 2.0f);
+    EXPECT_EQ(Eval("x = 1").GetType(), SRESULT::NOTSET);
+    EXPECT_TRUE(Logged("LUA COMPILER ERROR:> "));
+    EXPECT_TRUE(Logged("EvaluateCommand> Could not compile script!"));
+    // A command that returns nothing gives a value, not nil.
+    EXPECT_EQ(Eval("luaprobe.Echo(nil) ~= nil").GetBool(false), true);
+    EXPECT_EQ(Eval("").GetType(), SRESULT::NOTSET);
+}
+
+TEST_F(LuaInterpreterTest, SyntaxErrorsFailTheRun)
+{
+    EXPECT_FALSE(Run("this is not lua"));
+    EXPECT_TRUE(Logged("LUA COMPILER ERROR:> "));
+    EXPECT_TRUE(Logged("RunScript> Could not compile script!"));
+    EXPECT_TRUE(Logged("LUA status 3: "));
+}
+
+TEST_F(LuaInterpreterTest, MeIsTheContextObject)
+{
+    ASSERT_TRUE(Run("me.Ping(); meName = me.kid.Echo('k')", m_probe->GetSafeId()));
+    EXPECT_EQ(m_probe->m_pings, 1);
+    EXPECT_EQ(m_probe->m_lastContext, m_probe->GetSafeId());
+    EXPECT_EQ(EvalText("meName"), "k");
+    EXPECT_EQ(Eval("me.Int", m_probe->GetSafeId()).GetFloat(-1), 0.0f);
+    s_log.clear();
+    EXPECT_EQ(Eval("me.Int == nil").GetBool(false), true);
+    EXPECT_TRUE(Logged("Trying to resolve 'Int' on invalid context object"));
+}
+
+TEST_F(LuaInterpreterTest, AScriptThatWaitsIsResumedByTheQueuesOnALaterFrame)
+{
+    ASSERT_TRUE(Run("me.Ping(); Wait(1); me.Ping(); Wait(1); me.Ping()", m_probe->GetSafeId()));
+    EXPECT_EQ(m_probe->m_pings, 1);
+    m_kernel.m_gameTime = 0.5f;
+    m_manager->Step();
+    EXPECT_EQ(m_probe->m_pings, 1);
+    m_kernel.m_gameTime = 1.5f;
+    m_manager->Step();
+    EXPECT_EQ(m_probe->m_pings, 2);
+    EXPECT_EQ(m_probe->m_lastContext, m_probe->GetSafeId());
+    m_kernel.m_gameTime = 3.0f;
+    m_manager->Step();
+    EXPECT_EQ(m_probe->m_pings, 3);
+    // Ended: its anchor is gone.
+    EXPECT_EQ(Eval("(function() for k in pairs(_G) do if string.find(k, '___thread') then return k end end "
+                   "return 'none' end)()")
+                  .GetString(""),
+              std::string("none"));
+}
+
+TEST_F(LuaInterpreterTest, YieldsThatCannotSuspendAreRefused)
+{
+    EXPECT_EQ(Lua()->YieldScript(), nullptr);
+    EXPECT_TRUE(Logged("cannot invoke YieldScript from outside a script callback!"));
+    // An expression runs on the main state; a pcall puts a C function under the command.
+    Eval("Wait(1)");
+    EXPECT_TRUE(Logged("could not yield lua!"));
+    s_log.clear();
+    ASSERT_TRUE(Run("pcall(Wait, 1); me.Ping()", m_probe->GetSafeId()));
+    EXPECT_TRUE(Logged("could not yield lua!"));
+    EXPECT_EQ(m_probe->m_pings, 1);
+    // Lua's own yield at the top level drops the script.
+    EXPECT_FALSE(Run("coroutine.yield()"));
+    EXPECT_TRUE(Logged("LUA status 1"));
+}
+
+TEST_F(LuaInterpreterTest, OnlyTheKeptLibrariesAreOffered)
+{
+    for (const char* name : {"io", "os.execute", "os.getenv", "os.tmpname", "os.remove", "os.rename",
+                             "os.exit", "package.loadlib", "package.loaders[3]"})
+    {
+        const std::string text = std::string(name) + " == nil";
+        EXPECT_TRUE(Eval(text.c_str()).GetBool(false)) << name;
+    }
+    for (const char* name : {"os.clock", "os.time", "string.format", "table.insert", "math.floor",
+                             "debug.traceback", "coroutine.create", "require"})
+    {
+        const std::string text = std::string(name) + " ~= nil";
+        EXPECT_TRUE(Eval(text.c_str()).GetBool(false)) << name;
+    }
+    // File loading reaches nothing outside the disc.
+    EXPECT_TRUE(Eval("loadfile('/etc/passwd') == nil").GetBool(false));
+    EXPECT_TRUE(Eval("loadfile('../../etc/passwd') == nil").GetBool(false));
+    EXPECT_TRUE(Eval("not pcall(dofile, '/etc/passwd')").GetBool(false));
+    EXPECT_TRUE(Eval("not pcall(require, 'nosuchmodule')").GetBool(false));
+}
+
+TEST_F(LuaInterpreterTest, NameTablesHoldEveryTypesCommandsAndAttributesAndTheFathers)
+{
+    const std::string type = std::to_string(CMDTYPE_LUAPROBEId);
+    EXPECT_EQ(Eval(("___datas[" + type + "].Ping.varSize").c_str()).GetFloat(-1), 0.0f);
+    EXPECT_EQ(Eval(("___datas[" + type + "].Slots.varSize").c_str()).GetFloat(-1), 4.0f);
+    EXPECT_EQ(Eval(("___datas[" + type + "].Slots.id").c_str()).GetFloat(-1),
+              static_cast<float>(CMDTYPE_LUAPROBEId + 1024 * 12));
+    // Inherited from CMDBASE.
+    EXPECT_TRUE(Eval(("___datas[" + type + "].RunScript ~= nil").c_str()).GetBool(false));
+    EXPECT_TRUE(Eval("___datas[-1].___dummy ~= nil and next(___datas[-1], next(___datas[-1])) == nil")
+                    .GetBool(false));
+}
+
+struct SIZECLASS
+{
+    size_t size;
+    unsigned long pool;
+};
+
+TEST(LuaAllocatorTest, SizesLandInTheirPoolsAndTheHeap)
+{
+    const SIZECLASS classes[] = {{32, 32},    {33, 64},     {192, 192},   {193, 736},   {736, 736},
+                                 {737, 2048}, {2048, 2048}, {2049, 4096}, {4096, 4096}, {4097, 0}};
+    for (const SIZECLASS& c : classes)
+    {
+        void* block = KorvanLua_alloc(nullptr, nullptr, 0, c.size);
+        ASSERT_NE(block, nullptr) << c.size;
+        EXPECT_EQ(KorvanLua_poolOf(block), c.pool) << c.size;
+        std::memset(block, 0xAB, c.size);
+        EXPECT_EQ(KorvanLua_alloc(nullptr, block, c.size, 0), nullptr);
+    }
+    EXPECT_EQ(KorvanLua_alloc(nullptr, nullptr, 64, 0), nullptr);
+}
+
+TEST(LuaAllocatorTest, BlocksStayInTheClassOfTheirSize)
+{
+    // Within a class a shrink keeps the block.
+    char* block = static_cast<char*>(KorvanLua_alloc(nullptr, nullptr, 0, 100));
+    std::memcpy(block, "abcdefghijklmnopqrstuvwxyz", 27);
+    EXPECT_EQ(KorvanLua_alloc(nullptr, block, 100, 70), block);
+    // Into a smaller class it moves; the old chunk goes back to its own pool.
+    char* small = static_cast<char*>(KorvanLua_alloc(nullptr, block, 70, 20));
+    EXPECT_EQ(KorvanLua_poolOf(small), 32ul);
+    EXPECT_EQ(std::memcmp(small, "abcdefghijklmnopqrst", 20), 0);
+    void* again = KorvanLua_alloc(nullptr, nullptr, 0, 150);
+    EXPECT_EQ(again, block);
+    // Growing moves into the larger class with the old bytes.
+    char* grown = static_cast<char*>(KorvanLua_alloc(nullptr, small, 20, 300));
+    EXPECT_EQ(KorvanLua_poolOf(grown), 736ul);
+    EXPECT_EQ(std::memcmp(grown, "abcdefghijklmnopqrst", 20), 0);
+    // A heap block shrunk to a pool size becomes a pool chunk, so its later free goes where it came from.
+    char* large = static_cast<char*>(KorvanLua_alloc(nullptr, nullptr, 0, 5000));
+    EXPECT_EQ(KorvanLua_poolOf(large), 0ul);
+    large[0] = 'z';
+    char* shrunk = static_cast<char*>(KorvanLua_alloc(nullptr, large, 5000, 100));
+    EXPECT_EQ(KorvanLua_poolOf(shrunk), 192ul);
+    EXPECT_EQ(shrunk[0], 'z');
+    for (void* p : {again, static_cast<void*>(grown), static_cast<void*>(shrunk)})
+        KorvanLua_alloc(nullptr, p, p == again ? 150 : (p == grown ? 300 : 100), 0);
+}
+
+TEST(LuaAllocatorTest, ResetPoolsReturnsEmptyBlocksAfterFreesInAnyOrder)
+{
+    std::vector<void*> blocks;
+    for (int i = 0; i < 500; ++i)
+        blocks.push_back(KorvanLua_alloc(nullptr, nullptr, 0, 48));
+    // Every other one first, then the rest backwards: the free list is far from address order.
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        KorvanLua_alloc(nullptr, blocks[i], 48, 0);
+    for (size_t i = blocks.size() - 1; i < blocks.size(); i -= 2)
+        KorvanLua_alloc(nullptr, blocks[i], 48, 0);
+    SCRIPTINTERPRETERLUA::ResetPools();
+    for (void* block : blocks)
+        EXPECT_EQ(KorvanLua_poolOf(block), 0ul);
+    void* fresh = KorvanLua_alloc(nullptr, nullptr, 0, 48);
+    EXPECT_EQ(KorvanLua_poolOf(fresh), 64ul);
+    KorvanLua_alloc(nullptr, fresh, 48, 0);
+}
+} // namespace
