@@ -1,0 +1,874 @@
+// Entity files: the XML and the little-endian binary readers that create command objects and set their
+// attributes, object creation by type, and the merge-key file state.
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "command/CmdBase.h"
+#include "command/CmdMgr.h"
+#include "command/EntityFiles.h"
+#include "foundation/Log.h"
+#include "foundation/xmlParser.h"
+#include "resources/FileLoader.h"
+#include "resources/FileSystem.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourceMaster.h"
+#include "resources/Resources.h"
+#include "scene/Scene.h"
+
+char CMDBASE::m_mergeKeyCurrentFile[512] = "";
+
+namespace
+{
+constexpr int PATH_SIZE = 512;
+constexpr int SHORT_TEXT_LENGTH = 511;
+constexpr unsigned int BINARY_FILES_VERSION = 2;
+constexpr char BINARY_TRAILER[5] = {'_', 'b', 'i', 'n', 0};
+constexpr char ABSENT_VALUE = '0';
+constexpr size_t MASTER_SUFFIX_LENGTH = 6;
+
+struct BINARYCMDTYPEATTINFO
+{
+    std::string m_name;
+    int m_typeCode;
+    ATTINFO* m_attribute;
+};
+
+struct BINARYCMDTYPEINFO
+{
+    std::vector<BINARYCMDTYPEATTINFO> m_attributes;
+    uint16_t m_objectVersion;
+    uint16_t m_attributeCount;
+    uint16_t m_runTimeType;
+    bool m_resolved;
+};
+
+// Little-endian reads from [cursor, end); a read past the end fails and leaves the reader failed.
+class BINARYREADER
+{
+public:
+    BINARYREADER(const char* cursor, const char* end) : m_cursor(cursor), m_end(end) {}
+
+    bool Ok() const { return m_ok; }
+    const char* Cursor() const { return m_cursor; }
+
+    bool Take(size_t count, const char*& bytes)
+    {
+        if (!m_ok || static_cast<size_t>(m_end - m_cursor) < count)
+        {
+            m_ok = false;
+            return false;
+        }
+        bytes = m_cursor;
+        m_cursor += count;
+        return true;
+    }
+    uint8_t U8()
+    {
+        const char* p;
+        return Take(1, p) ? static_cast<uint8_t>(p[0]) : 0;
+    }
+    uint16_t U16()
+    {
+        const char* p;
+        if (!Take(2, p))
+            return 0;
+        return static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8));
+    }
+    uint32_t U32()
+    {
+        const char* p;
+        if (!Take(4, p))
+            return 0;
+        return static_cast<uint32_t>(static_cast<uint8_t>(p[0])) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(p[1])) << 8) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(p[2])) << 16) |
+               (static_cast<uint32_t>(static_cast<uint8_t>(p[3])) << 24);
+    }
+    int32_t I32() { return static_cast<int32_t>(U32()); }
+    int16_t I16() { return static_cast<int16_t>(U16()); }
+    float F32() { return std::bit_cast<float>(U32()); }
+    // A u32 byte count and that many bytes.
+    bool String(std::string& out)
+    {
+        uint32_t count = U32();
+        const char* bytes;
+        if (!Take(count, bytes))
+            return false;
+        out.assign(bytes, count);
+        return true;
+    }
+    // `count` 16-bit units into out, one per wchar_t.
+    bool Units(size_t count, std::vector<wchar_t>& out)
+    {
+        const char* bytes;
+        if (count > static_cast<size_t>(m_end - m_cursor) / 2 || !Take(count * 2, bytes))
+        {
+            m_ok = false;
+            return false;
+        }
+        out.resize(count + 1);
+        for (size_t i = 0; i < count; ++i)
+            out[i] = static_cast<wchar_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                          (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+        out[count] = 0;
+        return true;
+    }
+    void Fail() { m_ok = false; }
+
+private:
+    const char* m_cursor;
+    const char* m_end;
+    bool m_ok = true;
+};
+
+// One value of the type code, decoded and handed to `apply` when that is set; false when the data are
+// damaged. A fixed-string count above 511 counts as damage.
+template <class APPLY> bool DecodeValue(BINARYREADER& reader, int typeCode, APPLY&& apply)
+{
+    switch (typeCode)
+    {
+    case ATTTYPE_INT:
+    case ATTTYPE_ENUM:
+    {
+        int value = reader.I32();
+        if (reader.Ok())
+            apply.Int(typeCode, value);
+        break;
+    }
+    case ATTTYPE_BOOL:
+    {
+        bool value = reader.U8() != 0;
+        if (reader.Ok())
+            apply.Bool(value);
+        break;
+    }
+    case ATTTYPE_FLOAT:
+    {
+        float value = reader.F32();
+        if (reader.Ok())
+            apply.Float(value);
+        break;
+    }
+    case ATTTYPE_UNICODESTRING:
+    {
+        std::vector<wchar_t> units;
+        if (reader.Units(reader.U32(), units))
+            apply.Wide(typeCode, units.data());
+        break;
+    }
+    case ATTTYPE_FIXEDUNICODESTRING:
+    {
+        int16_t count = reader.I16();
+        if (count > SHORT_TEXT_LENGTH)
+        {
+            reader.Fail();
+            break;
+        }
+        std::vector<wchar_t> units;
+        if (reader.Units(count > 0 ? static_cast<size_t>(count) : 0, units))
+            apply.Wide(typeCode, units.data());
+        break;
+    }
+    case ATTTYPE_STRING:
+    {
+        std::string text;
+        if (reader.String(text))
+            apply.Text(typeCode, text);
+        break;
+    }
+    case ATTTYPE_FIXEDSTRING:
+    {
+        int16_t count = reader.I16();
+        const char* bytes = nullptr;
+        if (count > SHORT_TEXT_LENGTH)
+        {
+            reader.Fail();
+            break;
+        }
+        size_t length = count > 0 ? static_cast<size_t>(count) : 0;
+        if (reader.Take(length, bytes))
+            apply.Text(typeCode, std::string(bytes, length));
+        break;
+    }
+    case ATTTYPE_V2:
+    {
+        VECTOR2 value;
+        value.x = reader.F32();
+        value.y = reader.F32();
+        if (reader.Ok())
+            apply.V2(value);
+        break;
+    }
+    case ATTTYPE_V3:
+    {
+        VECTOR3 value;
+        value.x = reader.F32();
+        value.y = reader.F32();
+        value.z = reader.F32();
+        if (reader.Ok())
+            apply.V3(value);
+        break;
+    }
+    case ATTTYPE_V4:
+    {
+        VECTOR4 value;
+        value.x = reader.F32();
+        value.y = reader.F32();
+        value.z = reader.F32();
+        value.w = reader.F32();
+        if (reader.Ok())
+            apply.V4(value);
+        break;
+    }
+    case ATTTYPE_ANG:
+    {
+        float yaw = reader.F32();
+        float pitch = reader.F32();
+        float roll = reader.F32();
+        if (reader.Ok())
+        {
+            QUATERNION value;
+            value.Set(yaw, pitch, roll);
+            apply.Ang(value);
+        }
+        break;
+    }
+    case ATTTYPE_RGB:
+    {
+        uint8_t red = reader.U8();
+        uint8_t green = reader.U8();
+        uint8_t blue = reader.U8();
+        if (reader.Ok())
+            apply.Rgb(RGBCOLOR(red, green, blue));
+        break;
+    }
+    case ATTTYPE_TEXTURE:
+    {
+        int frame = static_cast<int>(reader.U32());
+        std::string name;
+        if (reader.String(name))
+        {
+            TEXTUREDESC value;
+            value.m_frame = frame;
+            value.m_name = name.c_str();
+            apply.Texture(value);
+        }
+        break;
+    }
+    case ATTTYPE_SCRIPT:
+    {
+        uint8_t mode = reader.U8();
+        if (!reader.Ok())
+            break;
+        SCRIPTBASE<0> script;
+        if (mode == 1)
+        {
+            unsigned int interpreterType = reader.U32();
+            std::string source;
+            if (!reader.String(source))
+                break;
+            script = SCRIPTBASE<0>(source.c_str(), interpreterType);
+        }
+        else if (mode == 2)
+        {
+            unsigned int interpreterType = reader.U32();
+            uint32_t size = reader.U32();
+            const char* bytes;
+            if (!reader.Take(size, bytes))
+                break;
+            script.SetBinary(reinterpret_cast<const unsigned char*>(bytes), size);
+            script.m_interpreterType = interpreterType;
+        }
+        else if (mode != 0)
+        {
+            LOG::e("unknown script mode!");
+            break;
+        }
+        apply.Script(script);
+        break;
+    }
+    default:
+        reader.Fail();
+        break;
+    }
+    return reader.Ok();
+}
+
+// Discards a decoded value: the skip of an unresolved attribute.
+struct SKIPVALUE
+{
+    void Int(int, int) {}
+    void Bool(bool) {}
+    void Float(float) {}
+    void Wide(int, const wchar_t*) {}
+    void Text(int, const std::string&) {}
+    void V2(const VECTOR2&) {}
+    void V3(const VECTOR3&) {}
+    void V4(const VECTOR4&) {}
+    void Ang(const QUATERNION&) {}
+    void Rgb(RGBCOLOR) {}
+    void Texture(const TEXTUREDESC&) {}
+    void Script(const SCRIPTBASE<0>&) {}
+};
+
+template <int TYPE>
+void CallSetter(CMDBASE* object, const ATTINFO* attribute, unsigned long index,
+                typename ATTVALUE<TYPE>::Set value)
+{
+    if (attribute->m_count > 1)
+        (object->*std::bit_cast<ATTARRAYSETTER<TYPE>>(attribute->m_setter))(index, value);
+    else
+        (object->*std::bit_cast<ATTSINGLESETTER<TYPE>>(attribute->m_setter))(value);
+}
+
+// Hands a decoded value to the attribute's setter on the object.
+struct SETVALUE
+{
+    CMDBASE* m_object;
+    const ATTINFO* m_attribute;
+    unsigned long m_index;
+
+    void Int(int typeCode, int value)
+    {
+        if (typeCode == ATTTYPE_ENUM)
+            CallSetter<ATTTYPE_ENUM>(m_object, m_attribute, m_index, value);
+        else
+            CallSetter<ATTTYPE_INT>(m_object, m_attribute, m_index, value);
+    }
+    void Bool(bool value) { CallSetter<ATTTYPE_BOOL>(m_object, m_attribute, m_index, value); }
+    void Float(float value) { CallSetter<ATTTYPE_FLOAT>(m_object, m_attribute, m_index, value); }
+    void Wide(int typeCode, const wchar_t* units)
+    {
+        if (typeCode == ATTTYPE_FIXEDUNICODESTRING)
+        {
+            FIXEDSTRING<512, wchar_t> value(units);
+            CallSetter<ATTTYPE_FIXEDUNICODESTRING>(m_object, m_attribute, m_index, value);
+        }
+        else
+        {
+            CONSTANTSTRING<wchar_t> value(units);
+            CallSetter<ATTTYPE_UNICODESTRING>(m_object, m_attribute, m_index, value);
+        }
+    }
+    void Text(int typeCode, const std::string& text)
+    {
+        if (typeCode == ATTTYPE_FIXEDSTRING)
+        {
+            FIXEDSTRING<512, char> value(text.c_str());
+            CallSetter<ATTTYPE_FIXEDSTRING>(m_object, m_attribute, m_index, value);
+        }
+        else
+        {
+            CONSTANTSTRING<char> value(text.c_str());
+            CallSetter<ATTTYPE_STRING>(m_object, m_attribute, m_index, value);
+        }
+    }
+    void V2(const VECTOR2& value) { CallSetter<ATTTYPE_V2>(m_object, m_attribute, m_index, value); }
+    void V3(const VECTOR3& value) { CallSetter<ATTTYPE_V3>(m_object, m_attribute, m_index, value); }
+    void V4(const VECTOR4& value) { CallSetter<ATTTYPE_V4>(m_object, m_attribute, m_index, value); }
+    void Ang(const QUATERNION& value) { CallSetter<ATTTYPE_ANG>(m_object, m_attribute, m_index, value); }
+    void Rgb(RGBCOLOR value) { CallSetter<ATTTYPE_RGB>(m_object, m_attribute, m_index, value); }
+    void Texture(const TEXTUREDESC& value)
+    {
+        CallSetter<ATTTYPE_TEXTURE>(m_object, m_attribute, m_index, value);
+    }
+    void Script(const SCRIPTBASE<0>& value)
+    {
+        CallSetter<ATTTYPE_SCRIPT>(m_object, m_attribute, m_index, value);
+    }
+};
+
+bool IndexInRange(const ATTINFO* attribute, int index)
+{
+    return index >= 0 && static_cast<unsigned int>(index) < (attribute->m_count > 1 ? attribute->m_count : 1);
+}
+
+bool Descends(int type, int ancestor)
+{
+    return ancestor != CMDTYPE_NONEId && CMDBASE::ComputeCommonParent(type, ancestor) == ancestor;
+}
+
+void ComposePath(FIXEDSTRING<PATH_SIZE, char>& path, const char* base, const char* extension)
+{
+    path = base ? base : "";
+    size_t length = path.Length();
+    size_t extensionLength = extension ? std::strlen(extension) : 0;
+    if (length + extensionLength < SHORT_TEXT_LENGTH)
+        std::memcpy(path.Buffer() + length, extension, extensionLength + 1);
+}
+
+// An 8-bit copy of an attribute value of at most 511 characters; "" when absent.
+void NarrowAttribute(const wchar_t* text, FIXEDSTRING<PATH_SIZE, char>& out)
+{
+    out = "";
+    if (text)
+        out.Convert(text);
+}
+
+// An 8-bit copy of a whole text (each unit's low byte).
+void NarrowText(const wchar_t* text, GENSTRING<char>& out)
+{
+    size_t length = 0;
+    while (text && text[length])
+        ++length;
+    if (out.GetCapacity() < length + 1)
+        out.SetLength(length);
+    char* buffer = out.Buffer();
+    if (!buffer)
+        return;
+    for (size_t i = 0; i < length; ++i)
+        buffer[i] = static_cast<char>(static_cast<unsigned int>(text[i]) & 0xFF);
+    buffer[length] = 0;
+}
+
+int FindTypeByName(const char* name)
+{
+    for (int type = 0; type < g_cmdMaxRunnerTypes && type < CMD_MAX_RUNNER_TYPES; ++type)
+    {
+        if (std::strcmp(CMDBASETYPESTRINGS[type], name) == 0)
+            return type;
+    }
+    return CMDTYPE_NONEId;
+}
+
+// The loader and the merge-key file of one XML read, released on every exit.
+class XMLREAD
+{
+public:
+    explicit XMLREAD(FILELOADER* loader) : m_loader(loader) {}
+    ~XMLREAD()
+    {
+        delete m_loader;
+        CMDBASE::EndMergeKeyFile();
+    }
+    XMLREAD(const XMLREAD&) = delete;
+    XMLREAD& operator=(const XMLREAD&) = delete;
+
+    FILELOADER* m_loader;
+};
+
+void ReadXMLObject(XMLNode object)
+{
+    FIXEDSTRING<PATH_SIZE, char> typeName;
+    FIXEDSTRING<PATH_SIZE, char> name;
+    FIXEDSTRING<PATH_SIZE, char> version;
+    NarrowAttribute(object.getAttribute(L"type"), typeName);
+    NarrowAttribute(object.getAttribute(L"name"), name);
+    NarrowAttribute(object.getAttribute(L"version"), version);
+
+    int type = FindTypeByName(typeName.S());
+    if (type == CMDTYPE_NONEId)
+    {
+        LOG::e("%s> CMDBASETYPE for object %s not found!", "LoadEntitiesFromXMLFile", name.S());
+        return;
+    }
+    XMLNode properties = object.getChildNode(L"properties");
+    CMDBASE* created = CMDBASE::CreateObject(type, name.S());
+    if (!created)
+        return;
+    if (std::atoi(version.S()) > created->GetObjectVersion())
+    {
+        LOG::e("%s> %s was saved with a more recent editor", "LoadEntitiesFromXMLFile",
+               created->GetCmdString());
+        return;
+    }
+    created->LoadEntityFromXMLNode(created->GetCmdType(), properties);
+    created->OnCreate();
+}
+} // namespace
+
+void CMDBASE::StartMergeKeyFile(const char* path)
+{
+    m_mergeKeyCurrentFile[0] = 0;
+    if (!path)
+        return;
+    std::strncpy(m_mergeKeyCurrentFile, path, sizeof(m_mergeKeyCurrentFile) - 1);
+    m_mergeKeyCurrentFile[sizeof(m_mergeKeyCurrentFile) - 1] = 0;
+}
+
+void CMDBASE::EndMergeKeyFile()
+{
+    m_mergeKeyCurrentFile[0] = 0;
+}
+
+bool CMDBASE::LoadEntitiesFromFile(const char* base, const char* xmlExtension, const char* binaryExtension)
+{
+    FIXEDSTRING<PATH_SIZE, char> path;
+    ComposePath(path, base, xmlExtension);
+    if (g_fileSystem && g_fileSystem->Exists(path.S()))
+        return LoadEntitiesFromXMLFile(path.S());
+    ComposePath(path, base, binaryExtension);
+    if (g_fileSystem && g_fileSystem->Exists(path.S()))
+        return LoadEntitiesFromBinaryFile(path.S());
+    return false;
+}
+
+bool CMDBASE::LoadEntitiesFromXMLFile(const char* path)
+{
+    LOG::l("%s> Loading %s", "LoadEntitiesFromXMLFile", path);
+    FILELOADER* loader = FILELOADERCreator();
+    if (!loader)
+        return false;
+    if (!loader->Open(path, false))
+    {
+        LOG::e("%s> could not open %s", "LoadEntitiesFromXMLFile", path);
+        loader->Close();
+        delete loader;
+        return false;
+    }
+    StartMergeKeyFile(path);
+    XMLREAD read(loader);
+
+    const char* data = loader->GetFileInBuffer();
+    if (!data)
+    {
+        LOG::e("%s> invalid empty file %s", "LoadEntitiesFromXMLFile", path);
+        return false;
+    }
+    uint32_t size = loader->GetFileSize();
+    if (size >= 2 && static_cast<uint8_t>(data[0]) == 0xFF && static_cast<uint8_t>(data[1]) == 0xFE)
+    {
+        LOG::e("%s> unicode XML files are no longer supported!", "LoadEntitiesFromXMLFile");
+        return false;
+    }
+
+    XMLNode root;
+    {
+        std::vector<wchar_t> wide(size + 1);
+        size_t length = 0;
+        for (; length < size && data[length]; ++length)
+            wide[length] = static_cast<wchar_t>(static_cast<uint8_t>(data[length]));
+        wide[length] = 0;
+        root = XMLNode::parseString(wide.data(), L"Korvan");
+    }
+    LOG::l("%s> finished parsing xml", "LoadEntitiesFromXMLFile");
+
+    int position = 0;
+    for (XMLNode object = root.getChildNode(L"object", &position); !object.isEmpty();
+         object = root.getChildNode(L"object", &position))
+        ReadXMLObject(object);
+
+    LOG::l("%s> Loaded ok: %s", "LoadEntitiesFromXMLFile", path);
+    return true;
+}
+
+void CMDBASE::LoadEntityFromXMLNode(int type, XMLNode properties)
+{
+    GENSTRING<char> value;
+    value.SetLength(1023);
+    unsigned int interpreterType = 0;
+
+    int position = 0;
+    for (XMLNode property = properties.getChildNode(L"p", &position); !property.isEmpty();
+         property = properties.getChildNode(L"p", &position))
+    {
+        FIXEDSTRING<PATH_SIZE, char> name;
+        FIXEDSTRING<PATH_SIZE, char> key;
+        NarrowAttribute(property.getAttribute(L"n"), name);
+        NarrowAttribute(property.getAttribute(L"k"), key);
+        const wchar_t* text = property.getText(0);
+        if (!text || !text[0])
+            text = property.getClear(0).m_value;
+        NarrowText(text, value);
+        const wchar_t* indexText = property.getAttribute(L"i");
+        int index = 0;
+        if (indexText)
+        {
+            FIXEDSTRING<PATH_SIZE, char> narrowIndex;
+            NarrowAttribute(indexText, narrowIndex);
+            index = std::atoi(narrowIndex.S());
+        }
+
+        const wchar_t* language = property.getAttribute(L"l");
+        if (language)
+        {
+            FIXEDSTRING<PATH_SIZE, char> languageName;
+            NarrowAttribute(language, languageName);
+            SCRIPTINTERPRETER* interpreter =
+                g_cmdMgr ? g_cmdMgr->GetScriptInterpreter(languageName.S()) : nullptr;
+            if (!interpreter)
+            {
+                LOG::e("%s> unknown language %s for script attribute %s in entity %s",
+                       "LoadEntityFromXMLNode", languageName.S(), name.S(), GetName().S());
+                continue;
+            }
+            interpreterType = interpreter->GetType();
+        }
+        if (!IsMergeKey(key.S()))
+            LOG::e("%s> Merge key not used", "LoadEntityFromXMLNode");
+
+        ATTINFO* attribute = LocateAttributePtr(name.S(), type);
+        if (!attribute)
+            continue;
+        if (!IndexInRange(attribute, index))
+        {
+            LOG::e("%s> index %d out of range for attribute %s in entity %s, value skipped",
+                   "LoadEntityFromXMLNode", index, name.S(), GetName().S());
+            continue;
+        }
+        SetAttribute(attribute, index, value.S(), interpreterType);
+    }
+}
+
+char* CMDBASE::SetBinaryAttribute(ATTINFO* attribute, FILELOADER* loader, int index, char* cursor)
+{
+    if (!attribute || !cursor)
+        return cursor;
+    if (attribute->m_type < ATTTYPE_INT || attribute->m_type > ATTTYPE_SCRIPT)
+    {
+        char code[16];
+        std::snprintf(code, sizeof(code), "%d", attribute->m_type);
+        LOG::e("%s> unhandled scripting type %s", "SetBinaryAttribute", code);
+        return cursor;
+    }
+    const char* end = cursor;
+    if (loader && loader->m_fileBuffer && cursor >= loader->m_fileBuffer &&
+        cursor <= loader->m_fileBuffer + loader->m_fileSize)
+        end = loader->m_fileBuffer + loader->m_fileSize;
+
+    BINARYREADER reader(cursor, end);
+    bool ok;
+    if (IndexInRange(attribute, index) && attribute->m_setter)
+    {
+        SETVALUE apply{this, attribute, static_cast<unsigned long>(index)};
+        ok = DecodeValue(reader, attribute->m_type, apply);
+    }
+    else
+    {
+        LOG::e("%s> index %d out of range for attribute %s, value skipped", "SetBinaryAttribute", index,
+               attribute->m_name);
+        ok = DecodeValue(reader, attribute->m_type, SKIPVALUE{});
+    }
+    return ok ? const_cast<char*>(reader.Cursor()) : nullptr;
+}
+
+bool CMDBASE::LoadEntitiesFromBinaryFile(const char* path)
+{
+    static const char* const FUNCTION = "LoadEntitiesFromBinaryFile";
+    LOG::l("Loading %s", path);
+    FILELOADER* loader = FILELOADERCreator();
+    if (!loader)
+        return false;
+    if (!loader->Open(path, false))
+    {
+        LOG::e("%s> Error loading! %s", FUNCTION, path);
+        loader->Close();
+        delete loader;
+        return false;
+    }
+    struct RELEASE
+    {
+        FILELOADER* m_loader;
+        ~RELEASE() { delete m_loader; }
+    } release{loader};
+
+    char* data = loader->GetFileInBuffer();
+    LOG::l("file ptr 0x%p init", static_cast<void*>(data));
+    if (!data)
+    {
+        LOG::e("%s> Error loading! %s", FUNCTION, path);
+        return false;
+    }
+    BINARYREADER reader(data, data + loader->GetFileSize());
+    auto damaged = [&]()
+    {
+        LOG::e("%s> damaged or truncated file %s", FUNCTION, path);
+        return false;
+    };
+
+    unsigned int version = reader.U16();
+    if (!reader.Ok())
+        return damaged();
+    if (version > BINARY_FILES_VERSION)
+    {
+        LOG::e("%s> %s is newer than the current application support, please load it with the newest version",
+               FUNCTION, path);
+        return false;
+    }
+
+    std::map<int, BINARYCMDTYPEINFO> types;
+    unsigned int typeCount = reader.U16();
+    for (unsigned int t = 0; t < typeCount && reader.Ok(); ++t)
+    {
+        int fileType = reader.U16();
+        std::string name;
+        if (!reader.String(name))
+            break;
+        if (fileType >= CMD_MAX_RUNNER_TYPES)
+        {
+            LOG::e("%s> %s declares the CMDBASETYPE id %d, above the registry", FUNCTION, path, fileType);
+            return false;
+        }
+        BINARYCMDTYPEINFO info;
+        info.m_objectVersion = reader.U16();
+        info.m_attributeCount = reader.U16();
+        info.m_resolved = false;
+        for (unsigned int a = 0; a < info.m_attributeCount && reader.Ok(); ++a)
+        {
+            BINARYCMDTYPEATTINFO attribute;
+            reader.String(attribute.m_name);
+            attribute.m_typeCode = static_cast<int8_t>(reader.U8());
+            attribute.m_attribute = nullptr;
+            info.m_attributes.push_back(attribute);
+        }
+        if (!reader.Ok())
+            break;
+        int runTime = fileType < g_cmdMaxRunnerTypes && name == CMDBASETYPESTRINGS[fileType]
+                          ? fileType
+                          : FindTypeByName(name.c_str());
+        if (runTime == CMDTYPE_NONEId)
+        {
+            LOG::e("%s> %s includes an object of unrecognized CMDBASETYPE: %s", FUNCTION, path, name.c_str());
+            return false;
+        }
+        info.m_runTimeType = static_cast<uint16_t>(runTime);
+        types[fileType] = std::move(info);
+    }
+    if (!reader.Ok())
+        return damaged();
+
+    unsigned int entityCount = reader.U16();
+    for (unsigned int e = 0; e < entityCount && reader.Ok(); ++e)
+    {
+        int fileType = reader.U16();
+        std::string name;
+        if (!reader.String(name))
+            break;
+        if (name.empty())
+        {
+            LOG::e("%s> There isn't name. Not fully loaded file %s", FUNCTION, path);
+            return false;
+        }
+        auto found = types.find(fileType);
+        if (found == types.end())
+        {
+            LOG::e("%s> inconsistent entity %s with CMDBASETYPE not declared in header, file %s", FUNCTION,
+                   name.c_str(), path);
+            return false;
+        }
+        BINARYCMDTYPEINFO& info = found->second;
+        CMDBASE* object = CreateObject(info.m_runTimeType, name.c_str());
+        if (!object)
+        {
+            LOG::e("%s> could not create entity %s with CMDBASETYPE %s, file %s", FUNCTION, name.c_str(),
+                   CmdNameOf(info.m_runTimeType), path);
+            return false;
+        }
+        if (info.m_objectVersion > object->GetObjectVersion())
+        {
+            LOG::e("%s> object %s has a newer version than the current version of the object, file %s",
+                   FUNCTION, name.c_str(), path);
+            return false;
+        }
+        if (!info.m_resolved)
+        {
+            for (BINARYCMDTYPEATTINFO& declared : info.m_attributes)
+            {
+                ATTINFO* row = object->LocateAttributePtr(declared.m_name.c_str(), CMDTYPE_NONEId);
+                if (!row)
+                    LOG::w("%s> attribute not found for cmdbasetype %s attribute %s, file %s, ignoring it",
+                           FUNCTION, CmdNameOf(info.m_runTimeType), declared.m_name.c_str(), path);
+                else if (row->m_type != declared.m_typeCode)
+                    LOG::w(
+                        "%s> attribute type mismatch for cmdbasetype %s attribute %s, file %s, ignoring it",
+                        FUNCTION, CmdNameOf(info.m_runTimeType), declared.m_name.c_str(), path);
+                else
+                    declared.m_attribute = row;
+            }
+            info.m_resolved = true;
+        }
+        for (const BINARYCMDTYPEATTINFO& declared : info.m_attributes)
+        {
+            char presence = static_cast<char>(reader.U8());
+            if (!reader.Ok())
+                break;
+            if (presence == ABSENT_VALUE)
+                continue;
+            int count = reader.U16();
+            if (!declared.m_attribute &&
+                (declared.m_typeCode < ATTTYPE_INT || declared.m_typeCode > ATTTYPE_SCRIPT))
+            {
+                char code[16];
+                std::snprintf(code, sizeof(code), "%d", declared.m_typeCode);
+                LOG::e("%s> unhandled scripting type %s", FUNCTION, code);
+                return false;
+            }
+            for (int index = count - 1; index >= 0 && reader.Ok(); --index)
+            {
+                if (declared.m_attribute)
+                {
+                    char* next = object->SetBinaryAttribute(declared.m_attribute, loader, index,
+                                                            const_cast<char*>(reader.Cursor()));
+                    const char* bytes;
+                    if (!next || !reader.Take(static_cast<size_t>(next - reader.Cursor()), bytes))
+                        reader.Fail();
+                }
+                else
+                {
+                    DecodeValue(reader, declared.m_typeCode, SKIPVALUE{});
+                }
+            }
+            if (!reader.Ok())
+                break;
+        }
+        if (!reader.Ok())
+            break;
+        object->OnCreate();
+    }
+    if (!reader.Ok())
+        return damaged();
+
+    const char* trailer;
+    if (!reader.Take(sizeof(BINARY_TRAILER), trailer) ||
+        std::memcmp(trailer, BINARY_TRAILER, sizeof(BINARY_TRAILER)) != 0)
+    {
+        LOG::e("%s> incorrect binary signature at the end of %s", FUNCTION, path);
+        return false;
+    }
+    return true;
+}
+
+CMDBASE* CMDBASE::CreateObject(int type, const char* name)
+{
+    if (!name)
+        name = "";
+    if (Descends(type, CMDTYPE_ACTORId))
+    {
+        if (!g_scene || type < 0 || type >= CMD_MAX_RUNNER_TYPES)
+        {
+            LOG::e("cannot use CreateObject to create entities of type %s", CmdNameOf(type));
+            return nullptr;
+        }
+        ACTOR* actor = g_scene->CreateActor(g_cmdTypeToActorType[type]);
+        if (!actor)
+            return nullptr;
+        actor->SetName(CONSTANTSTRING<char>(name));
+        return actor;
+    }
+    int tried = type;
+    for (int t = type; Descends(t, CMDTYPE_RESOURCEMASTERId); t = CmdFatherOf(t))
+    {
+        tried = t;
+        std::string kind = CmdNameOf(t);
+        if (kind.size() < MASTER_SUFFIX_LENGTH)
+            break;
+        kind.resize(kind.size() - MASTER_SUFFIX_LENGTH);
+        RESOURCEMANAGER* manager = g_resources ? g_resources->GetManager(kind.c_str()) : nullptr;
+        if (!manager)
+            continue;
+        if (manager->FindMaster(name))
+        {
+            LOG::w("Removing redundant copy of %s \"%s\"", kind.c_str(), name);
+            return nullptr;
+        }
+        return manager->AddMaster(name);
+    }
+    LOG::e("cannot use CreateObject to create entities of type %s", CmdNameOf(tried));
+    return nullptr;
+}
