@@ -1,5 +1,5 @@
 // The XML reader: tokenizer, lenient element parser, entity decoding and the reference-counted node handles.
-// Every string and array of a tree comes from malloc/realloc and goes back with free.
+// Each node of a tree is one malloc'ed block holding the node, its arrays and its strings.
 #include "foundation/xmlParser.h"
 
 #include <cstdio>
@@ -51,7 +51,6 @@ struct XML
     size_t m_index;
     XMLError m_error;
     const wchar_t* m_endTag; // pending unmatched end tag, pointing into the text
-    bool m_firstCall;
     const XMLClearTag* m_clearTags;
 };
 
@@ -110,14 +109,6 @@ inline bool endsTextToken(const wchar_t* p)
     default:
         return false;
     }
-}
-
-wchar_t* copyString(const wchar_t* s, size_t length)
-{
-    wchar_t* copy = static_cast<wchar_t*>(malloc((length + 1) * sizeof(wchar_t)));
-    memcpy(copy, s, length * sizeof(wchar_t));
-    copy[length] = 0;
-    return copy;
 }
 
 const wchar_t* findString(const wchar_t* text, const wchar_t* pattern, size_t patternLength)
@@ -238,12 +229,44 @@ int elementCount(const XMLNode::XMLNodeDataTag* d)
     return d->m_nChild + d->m_nAttribute + d->m_nText + d->m_nClear;
 }
 
-// Appends one order entry to a node outside a parse; the array grows by one entry.
-void appendOrder(XMLNode::XMLNodeDataTag* d, XMLElementType kind, int index)
+// Replaces the references of the five predefined entities in the `length` characters of `s` (which hold no
+// terminating zero) and writes the result, terminated, to `out`, which has room for `length` + 1 characters.
+void decodeEntities(const wchar_t* s, size_t length, wchar_t* out)
 {
-    const int n = elementCount(d);
-    d->m_order = static_cast<int*>(realloc(d->m_order, (static_cast<size_t>(n) + 1) * sizeof(int)));
-    d->m_order[n] = index * 4 + kind;
+    size_t o = 0;
+    for (size_t i = 0; i < length;)
+    {
+        if (s[i] != L'&')
+        {
+            out[o++] = s[i++];
+            continue;
+        }
+        const XMLEntity* entity = nullptr;
+        for (const XMLEntity& candidate : g_entities)
+        {
+            if (i + 1 + candidate.m_length <= length &&
+                startsWithIgnoringCase(s + i + 1, candidate.m_name, candidate.m_length))
+            {
+                entity = &candidate;
+                break;
+            }
+        }
+        if (entity)
+        {
+            out[o++] = entity->m_character;
+            i += 1 + entity->m_length;
+            continue;
+        }
+        // An unknown reference loses only its ampersand; the text after it is kept.
+        size_t shown = 0;
+        while (shown < 10 && i + 1 + shown < length && s[i + 1 + shown] != L';')
+            ++shown;
+        char reference[16];
+        narrowForMessage(s + i + 1, shown, reference, sizeof(reference));
+        LOG::w("fromXMLString> unknown escape character: '&%s'", reference);
+        ++i;
+    }
+    out[o] = 0;
 }
 
 // A growable array of plain entries for the parse's scratch stacks.
@@ -255,30 +278,115 @@ template <typename T> struct ScratchArray
 
     ~ScratchArray() { free(m_entries); }
 
-    void push(const T& entry)
+    // Room for `extra` more entries.
+    void reserve(size_t extra)
     {
-        if (m_count == m_capacity)
-        {
-            m_capacity = m_capacity ? m_capacity * 2 : 64;
-            m_entries = static_cast<T*>(realloc(static_cast<void*>(m_entries), m_capacity * sizeof(T)));
-        }
-        m_entries[m_count++] = entry;
+        if (m_count + extra <= m_capacity)
+            return;
+        size_t capacity = m_capacity ? m_capacity * 2 : 64;
+        while (capacity < m_count + extra)
+            capacity *= 2;
+        m_entries = static_cast<T*>(realloc(static_cast<void*>(m_entries), capacity * sizeof(T)));
+        m_capacity = capacity;
     }
 
-    // Moves the entries from `start` on into a new array of their exact size (null when there are none).
-    T* takeFrom(size_t start, int* count)
+    void push(const T& entry)
     {
-        *count = static_cast<int>(m_count - start);
-        T* taken = nullptr;
-        if (*count > 0)
-        {
-            taken = static_cast<T*>(malloc(static_cast<size_t>(*count) * sizeof(T)));
-            memcpy(static_cast<void*>(taken), m_entries + start, static_cast<size_t>(*count) * sizeof(T));
-        }
-        m_count = start;
-        return taken;
+        reserve(1);
+        m_entries[m_count++] = entry;
     }
 };
+
+// Node data as the reader allocates it: one block holding the node, its arrays and all of its strings.
+// Only addChild grows the child and order arrays of a finished node; grown arrays move out of the block.
+struct NodeBlock
+{
+    XMLNode::XMLNodeDataTag m_data;
+    bool m_ownsChildArray;
+    bool m_ownsOrderArray;
+};
+
+NodeBlock* blockOf(XMLNode::XMLNodeDataTag* d)
+{
+    return reinterpret_cast<NodeBlock*>(d);
+}
+
+// Where the parts of a node block lie, in bytes from its start.
+struct NodeLayout
+{
+    size_t m_children;
+    size_t m_texts;
+    size_t m_clears;
+    size_t m_attributes;
+    size_t m_order;
+    size_t m_characters;
+    size_t m_size;
+
+    NodeLayout(int nChild, int nText, int nClear, int nAttribute, size_t nCharacter)
+    {
+        static_assert(sizeof(NodeBlock) % alignof(XMLNode) == 0 && sizeof(XMLClear) % alignof(int) == 0);
+        m_children = sizeof(NodeBlock);
+        m_texts = m_children + static_cast<size_t>(nChild) * sizeof(XMLNode);
+        m_clears = m_texts + static_cast<size_t>(nText) * sizeof(wchar_t*);
+        m_attributes = m_clears + static_cast<size_t>(nClear) * sizeof(XMLClear);
+        m_order = m_attributes + static_cast<size_t>(nAttribute) * sizeof(XMLAttribute);
+        m_characters = m_order + static_cast<size_t>(nChild + nText + nClear + nAttribute) * sizeof(int);
+        m_size = m_characters + nCharacter * sizeof(wchar_t);
+    }
+};
+
+// A node block with its counts set and its arrays placed (null when empty); the caller fills them.
+XMLNode::XMLNodeDataTag* allocateNode(int nChild, int nText, int nClear, int nAttribute, size_t nCharacter,
+                                      int isDeclaration)
+{
+    const NodeLayout layout(nChild, nText, nClear, nAttribute, nCharacter);
+    char* bytes = static_cast<char*>(malloc(layout.m_size));
+    NodeBlock* block = reinterpret_cast<NodeBlock*>(bytes);
+    const auto place = [bytes](int count, size_t offset) { return count > 0 ? bytes + offset : nullptr; };
+    block->m_data = {nullptr,
+                     nChild,
+                     nText,
+                     nClear,
+                     nAttribute,
+                     isDeclaration,
+                     nullptr,
+                     reinterpret_cast<XMLNode*>(place(nChild, layout.m_children)),
+                     reinterpret_cast<wchar_t**>(place(nText, layout.m_texts)),
+                     reinterpret_cast<XMLClear*>(place(nClear, layout.m_clears)),
+                     reinterpret_cast<XMLAttribute*>(place(nAttribute, layout.m_attributes)),
+                     reinterpret_cast<int*>(place(nChild + nText + nClear + nAttribute, layout.m_order)),
+                     1};
+    block->m_ownsChildArray = false;
+    block->m_ownsOrderArray = false;
+    return &block->m_data;
+}
+
+wchar_t* charactersOf(XMLNode::XMLNodeDataTag* d, size_t nCharacter)
+{
+    const NodeLayout layout(d->m_nChild, d->m_nText, d->m_nClear, d->m_nAttribute, nCharacter);
+    return reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(d) + layout.m_characters);
+}
+
+// Grows one of a finished node's arrays by one entry, moving it out of the node block the first time.
+void* growArray(void* entries, bool* owned, size_t count, size_t entrySize)
+{
+    if (*owned)
+        return realloc(entries, (count + 1) * entrySize);
+    void* grown = malloc((count + 1) * entrySize);
+    if (count > 0)
+        memcpy(grown, entries, count * entrySize);
+    *owned = true;
+    return grown;
+}
+
+// Appends one order entry to a finished node.
+void appendOrder(XMLNode::XMLNodeDataTag* d, XMLElementType kind, int index)
+{
+    const int n = elementCount(d);
+    d->m_order = static_cast<int*>(
+        growArray(d->m_order, &blockOf(d)->m_ownsOrderArray, static_cast<size_t>(n), sizeof(int)));
+    d->m_order[n] = index * 4 + kind;
+}
 
 enum AttributeState
 {
@@ -287,17 +395,34 @@ enum AttributeState
     ATTRIBUTE_VALUE
 };
 
-// The state of one element being read. Its children, texts, clear sections, attributes and order entries
-// collect on the scratch stacks from the given starts on, and move into arrays of their exact size when the
-// element has been read.
+constexpr size_t NO_STRING = ~size_t(0);
+
+// Strings during a parse are positions in the scratch character stack.
+struct ScratchClear
+{
+    const XMLClearTag* m_tag;
+    size_t m_value;
+};
+
+struct ScratchAttribute
+{
+    size_t m_name;
+    size_t m_value; // NO_STRING for an attribute without "="
+};
+
+// The state of one element being read. Its name, strings, children, texts, clear sections, attributes and
+// order entries collect on the scratch stacks from the given starts on, and move into the element's node
+// block when it has been read.
 struct ParseFrame
 {
-    XMLNode::XMLNodeDataTag* m_node;
+    size_t m_name; // NO_STRING for the document node
+    int m_isDeclaration;
     const wchar_t* m_pendingText;
     bool m_insideTag;
     AttributeState m_attributeState;
     const wchar_t* m_attributeName;
     size_t m_attributeNameLength;
+    size_t m_firstCharacter;
     size_t m_firstChild;
     size_t m_firstText;
     size_t m_firstClear;
@@ -306,57 +431,115 @@ struct ParseFrame
 };
 
 // The element parser keeps its open elements here instead of recursing, so that deep nesting cannot exhaust
-// the thread's stack, and collects their contents on shared stacks, so that every array is allocated once.
+// the thread's stack, and collects their contents on shared stacks, so that each node is allocated once.
 struct ParseScratch
 {
     ScratchArray<ParseFrame> m_frames;
-    ScratchArray<XMLNode::XMLNodeDataTag*> m_children;
-    ScratchArray<wchar_t*> m_texts;
-    ScratchArray<XMLClear> m_clears;
-    ScratchArray<XMLAttribute> m_attributes;
+    ScratchArray<wchar_t> m_characters;
+    ScratchArray<XMLNode::XMLNodeDataTag*> m_children; // finished children
+    ScratchArray<size_t> m_texts;
+    ScratchArray<ScratchClear> m_clears;
+    ScratchArray<ScratchAttribute> m_attributes;
     ScratchArray<int> m_order;
 
-    void pushFrame(XMLNode::XMLNodeDataTag* node, bool insideTag)
-    {
-        m_frames.push({node, nullptr, insideTag, ATTRIBUTE_NAME, nullptr, 0, m_children.m_count,
-                       m_texts.m_count, m_clears.m_count, m_attributes.m_count, m_order.m_count});
-    }
     ParseFrame* top() { return &m_frames.m_entries[m_frames.m_count - 1]; }
 
+    // Opens an element; its name (`nameLength` characters at `name`) is the first string of its frame.
+    void pushFrame(const wchar_t* name, size_t nameLength, int isDeclaration, bool insideTag)
+    {
+        const size_t firstCharacter = m_characters.m_count;
+        m_frames.push({name ? copy(name, nameLength) : NO_STRING, isDeclaration, nullptr, insideTag,
+                       ATTRIBUTE_NAME, nullptr, 0, firstCharacter, m_children.m_count, m_texts.m_count,
+                       m_clears.m_count, m_attributes.m_count, m_order.m_count});
+    }
+    const wchar_t* string(size_t position) const { return m_characters.m_entries + position; }
+
+    size_t copy(const wchar_t* s, size_t length)
+    {
+        m_characters.reserve(length + 1);
+        const size_t position = m_characters.m_count;
+        wchar_t* out = m_characters.m_entries + position;
+        memcpy(out, s, length * sizeof(wchar_t));
+        out[length] = 0;
+        m_characters.m_count += length + 1;
+        return position;
+    }
+    size_t decode(const wchar_t* s, size_t length)
+    {
+        if (!wmemchr(s, L'&', length))
+            return copy(s, length);
+        m_characters.reserve(length + 1);
+        const size_t position = m_characters.m_count;
+        wchar_t* out = m_characters.m_entries + position;
+        decodeEntities(s, length, out);
+        m_characters.m_count += wcslen(out) + 1;
+        return position;
+    }
+
     void addOrder(size_t index, XMLElementType kind) { m_order.push(static_cast<int>(index) * 4 + kind); }
-    void addChild(ParseFrame* frame, XMLNode::XMLNodeDataTag* child)
+    // The child's order entry is made when it opens, the child itself is added when it has been read.
+    void openChild(ParseFrame* frame, const wchar_t* name, size_t nameLength, int isDeclaration)
     {
         addOrder(m_children.m_count - frame->m_firstChild, XML_ELEMENT_CHILD);
-        m_children.push(child);
+        pushFrame(name, nameLength, isDeclaration, true);
     }
-    void addText(ParseFrame* frame, wchar_t* text)
+    void addText(ParseFrame* frame, size_t text)
     {
         addOrder(m_texts.m_count - frame->m_firstText, XML_ELEMENT_TEXT);
         m_texts.push(text);
     }
-    void addClear(ParseFrame* frame, const XMLClearTag* tag, wchar_t* value)
+    void addClear(ParseFrame* frame, const XMLClearTag* tag, size_t value)
     {
         addOrder(m_clears.m_count - frame->m_firstClear, XML_ELEMENT_CLEAR);
-        m_clears.push({tag->m_open, value, tag->m_close});
+        m_clears.push({tag, value});
     }
-    void addAttribute(ParseFrame* frame, wchar_t* name, wchar_t* value)
+    void addAttribute(ParseFrame* frame, size_t name, size_t value)
     {
         addOrder(m_attributes.m_count - frame->m_firstAttribute, XML_ELEMENT_ATTRIBUTE);
         m_attributes.push({name, value});
     }
 
-    // Moves the top element's texts, clear sections, attributes and order into its node; the children are
-    // handed over by the node class, which owns the handles.
-    void finishTop()
+    // Packs the top element into its node block: the counts, the strings and every array but the children,
+    // which the node class fills. The element's entries leave the scratch stacks.
+    XMLNode::XMLNodeDataTag* packTop()
     {
-        ParseFrame* frame = top();
-        XMLNode::XMLNodeDataTag* d = frame->m_node;
-        int orderCount = 0;
-        d->m_text = m_texts.takeFrom(frame->m_firstText, &d->m_nText);
-        d->m_clear = m_clears.takeFrom(frame->m_firstClear, &d->m_nClear);
-        d->m_attribute = m_attributes.takeFrom(frame->m_firstAttribute, &d->m_nAttribute);
-        d->m_order = m_order.takeFrom(frame->m_firstOrder, &orderCount);
-        m_frames.m_count--;
+        const ParseFrame* frame = top();
+        const size_t nCharacter = m_characters.m_count - frame->m_firstCharacter;
+        const int nChild = static_cast<int>(m_children.m_count - frame->m_firstChild);
+        const int nText = static_cast<int>(m_texts.m_count - frame->m_firstText);
+        const int nClear = static_cast<int>(m_clears.m_count - frame->m_firstClear);
+        const int nAttribute = static_cast<int>(m_attributes.m_count - frame->m_firstAttribute);
+        XMLNode::XMLNodeDataTag* d =
+            allocateNode(nChild, nText, nClear, nAttribute, nCharacter, frame->m_isDeclaration);
+
+        wchar_t* characters = charactersOf(d, nCharacter);
+        if (nCharacter > 0)
+            memcpy(characters, string(frame->m_firstCharacter), nCharacter * sizeof(wchar_t));
+        const auto place = [characters, frame](size_t position)
+        { return position == NO_STRING ? nullptr : characters + (position - frame->m_firstCharacter); };
+        d->m_name = place(frame->m_name);
+        for (int i = 0; i < nText; ++i)
+            d->m_text[i] = place(m_texts.m_entries[frame->m_firstText + i]);
+        for (int i = 0; i < nClear; ++i)
+        {
+            const ScratchClear& clear = m_clears.m_entries[frame->m_firstClear + i];
+            d->m_clear[i] = {clear.m_tag->m_open, place(clear.m_value), clear.m_tag->m_close};
+        }
+        for (int i = 0; i < nAttribute; ++i)
+        {
+            const ScratchAttribute& attribute = m_attributes.m_entries[frame->m_firstAttribute + i];
+            d->m_attribute[i] = {place(attribute.m_name), place(attribute.m_value)};
+        }
+        if (d->m_order)
+            memcpy(d->m_order, m_order.m_entries + frame->m_firstOrder,
+                   (m_order.m_count - frame->m_firstOrder) * sizeof(int));
+
+        m_characters.m_count = frame->m_firstCharacter;
+        m_texts.m_count = frame->m_firstText;
+        m_clears.m_count = frame->m_firstClear;
+        m_attributes.m_count = frame->m_firstAttribute;
+        m_order.m_count = frame->m_firstOrder;
+        return d;
     }
 };
 
@@ -375,8 +558,8 @@ void addPendingText(ParseScratch* scratch, ParseFrame* frame, const wchar_t* end
     while (end > frame->m_pendingText && isBlank(end[-1]))
         --end;
     const size_t length = static_cast<size_t>(end - frame->m_pendingText);
-    scratch->addText(frame, decode ? fromXMLString(frame->m_pendingText, length)
-                                   : copyString(frame->m_pendingText, length));
+    scratch->addText(frame, decode ? scratch->decode(frame->m_pendingText, length)
+                                   : scratch->copy(frame->m_pendingText, length));
     frame->m_pendingText = nullptr;
 }
 
@@ -390,10 +573,10 @@ FrameOutcome fail(XML* xml, XMLError error)
 void addLastAttributeWithoutValue(ParseScratch* scratch, ParseFrame* frame)
 {
     size_t length = frame->m_attributeNameLength;
-    if (frame->m_node->m_isDeclaration && length > 0 && frame->m_attributeName[length - 1] == L'?')
+    if (frame->m_isDeclaration && length > 0 && frame->m_attributeName[length - 1] == L'?')
         --length;
     if (length > 0)
-        scratch->addAttribute(frame, copyString(frame->m_attributeName, length), nullptr);
+        scratch->addAttribute(frame, scratch->copy(frame->m_attributeName, length), NO_STRING);
 }
 
 // Reads one token inside the element's start tag.
@@ -419,8 +602,8 @@ FrameOutcome parseInsideTag(XML* xml, ParseScratch* scratch, ParseFrame* frame, 
         }
         if (kind == TOKEN_TEXT)
         {
-            scratch->addAttribute(frame, copyString(frame->m_attributeName, frame->m_attributeNameLength),
-                                  nullptr);
+            scratch->addAttribute(frame, scratch->copy(frame->m_attributeName, frame->m_attributeNameLength),
+                                  NO_STRING);
             frame->m_attributeName = token;
             frame->m_attributeNameLength = size;
             return FRAME_CONTINUE;
@@ -439,10 +622,10 @@ FrameOutcome parseInsideTag(XML* xml, ParseScratch* scratch, ParseFrame* frame, 
                 ++token;
                 size -= 2;
             }
-            if (frame->m_node->m_isDeclaration && size > 0 && token[size - 1] == L'?')
+            if (frame->m_isDeclaration && size > 0 && token[size - 1] == L'?')
                 --size;
-            scratch->addAttribute(frame, copyString(frame->m_attributeName, frame->m_attributeNameLength),
-                                  fromXMLString(token, size));
+            const size_t name = scratch->copy(frame->m_attributeName, frame->m_attributeNameLength);
+            scratch->addAttribute(frame, name, scratch->decode(token, size));
             frame->m_attributeState = ATTRIBUTE_NAME;
             return FRAME_CONTINUE;
         }
@@ -482,22 +665,26 @@ XMLNode::~XMLNode()
     destroyCurrentBuffer();
 }
 
-XMLNode::XMLNodeDataTag* XMLNode::createData(XMLNodeDataTag* parent, wchar_t* name, int isDeclaration)
+XMLNode::XMLNodeDataTag* XMLNode::createData(XMLNodeDataTag* parent, const wchar_t* name, int isDeclaration)
 {
-    XMLNodeDataTag* d = static_cast<XMLNodeDataTag*>(malloc(sizeof(XMLNodeDataTag)));
-    *d = {name, 0, 0, 0, 0, isDeclaration, parent, nullptr, nullptr, nullptr, nullptr, nullptr, 1};
+    const size_t length = wcslen(name);
+    XMLNodeDataTag* d = allocateNode(0, 0, 0, 0, length + 1, isDeclaration);
+    d->m_name = charactersOf(d, length + 1);
+    wmemcpy(d->m_name, name, length + 1);
+    d->m_parent = parent;
     return d;
 }
 
-// Handles, each holding the one reference its child was created with, in an array of their exact size.
-XMLNode* XMLNode::adoptChildren(XMLNodeDataTag* const* children, int count)
+// Fills `handles` with handles that each take over the one reference its child was created with, and makes
+// `parent` the children's parent.
+void XMLNode::adoptChildren(XMLNodeDataTag* parent, XMLNodeDataTag* const* children, int count,
+                            XMLNode* handles)
 {
-    if (count == 0)
-        return nullptr;
-    XMLNode* handles = static_cast<XMLNode*>(malloc(static_cast<size_t>(count) * sizeof(XMLNode)));
     for (int i = 0; i < count; ++i)
+    {
+        children[i]->m_parent = parent;
         new (&handles[i]) XMLNode(children[i]);
-    return handles;
+    }
 }
 
 XMLNode XMLNode::addChild(wchar_t* name, int isDeclaration)
@@ -505,9 +692,10 @@ XMLNode XMLNode::addChild(wchar_t* name, int isDeclaration)
     if (!name || !m_data)
         return emptyXMLNode;
     XMLNodeDataTag* child = createData(m_data, name, isDeclaration);
+    free(name);
     const int n = m_data->m_nChild;
-    m_data->m_child = static_cast<XMLNode*>(
-        realloc(static_cast<void*>(m_data->m_child), (static_cast<size_t>(n) + 1) * sizeof(XMLNode)));
+    m_data->m_child = static_cast<XMLNode*>(growArray(m_data->m_child, &blockOf(m_data)->m_ownsChildArray,
+                                                      static_cast<size_t>(n), sizeof(XMLNode)));
     new (&m_data->m_child[n]) XMLNode(child);
     appendOrder(m_data, XML_ELEMENT_CHILD, n);
     m_data->m_nChild++;
@@ -572,40 +760,36 @@ void XMLNode::releaseData(XMLNodeDataTag* data)
             child->m_parent = pending;
             pending = child;
         }
-        for (int i = 0; i < d->m_nText; ++i)
-            free(d->m_text[i]);
-        for (int i = 0; i < d->m_nClear; ++i)
-            free(d->m_clear[i].m_value);
-        for (int i = 0; i < d->m_nAttribute; ++i)
-        {
-            free(d->m_attribute[i].m_name);
-            free(d->m_attribute[i].m_value);
-        }
-        free(d->m_child);
-        free(d->m_text);
-        free(d->m_clear);
-        free(d->m_attribute);
-        free(d->m_order);
-        free(d->m_name);
-        free(d);
+        NodeBlock* block = blockOf(d);
+        if (block->m_ownsChildArray)
+            free(d->m_child);
+        if (block->m_ownsOrderArray)
+            free(d->m_order);
+        free(block);
     }
 }
 
-// Reads the element this node stands for: the document node from outside any tag, every other node from
-// inside its start tag, just after its name. False ends the whole parse (at the end of the text or on an
-// error); the elements still open then keep what was read of them.
+// Reads the text into a tree under this node, from outside any tag. False ends the whole parse (at the end
+// of the text or on an error); the elements still open then keep what was read of them. Each element's node
+// is made when it has been read, so this handle gets the document node at the end.
 bool XMLNode::ParseXMLElement(void* xmlState)
 {
     XML* xml = static_cast<XML*>(xmlState);
     ParseScratch scratch;
-    const auto finishTop = [&scratch]()
+    const auto finishTop = [&]()
     {
-        ParseFrame* frame = scratch.top();
-        XMLNodeDataTag* d = frame->m_node;
-        d->m_nChild = static_cast<int>(scratch.m_children.m_count - frame->m_firstChild);
-        d->m_child = adoptChildren(scratch.m_children.m_entries + frame->m_firstChild, d->m_nChild);
+        const ParseFrame* frame = scratch.top();
+        XMLNodeDataTag* d = scratch.packTop();
+        adoptChildren(d, scratch.m_children.m_entries + frame->m_firstChild, d->m_nChild, d->m_child);
         scratch.m_children.m_count = frame->m_firstChild;
-        scratch.finishTop();
+        scratch.m_frames.m_count--;
+        if (scratch.m_frames.m_count > 0)
+            scratch.m_children.push(d);
+        else
+        {
+            destroyCurrentBuffer();
+            m_data = d;
+        }
     };
     const auto failAll = [&]()
     {
@@ -614,8 +798,7 @@ bool XMLNode::ParseXMLElement(void* xmlState)
         return false;
     };
 
-    scratch.pushFrame(m_data, !xml->m_firstCall);
-    xml->m_firstCall = false;
+    scratch.pushFrame(nullptr, 0, 0, false);
     for (;;)
     {
         ParseFrame* frame = scratch.top();
@@ -651,9 +834,7 @@ bool XMLNode::ParseXMLElement(void* xmlState)
                     outcome = fail(xml, XML_ERROR_MISSING_START_TAG_NAME);
                     break;
                 }
-                XMLNodeDataTag* child = createData(frame->m_node, copyString(name, size), isDeclaration);
-                scratch.addChild(frame, child);
-                scratch.pushFrame(child, true);
+                scratch.openChild(frame, name, size, isDeclaration);
                 continue;
             }
             case TOKEN_END_TAG_START:
@@ -671,7 +852,9 @@ bool XMLNode::ParseXMLElement(void* xmlState)
                     outcome = fail(xml, XML_ERROR_MISSING_END_TAG_NAME);
                     break;
                 }
-                if (myTagCompare(frame->m_node->m_name, name) != 0)
+                const wchar_t* frameName =
+                    frame->m_name == NO_STRING ? nullptr : scratch.string(frame->m_name);
+                if (myTagCompare(frameName, name) != 0)
                 {
                     xml->m_error = XML_WARNING_UNMATCHED_END_TAG;
                     xml->m_endTag = name;
@@ -689,7 +872,7 @@ bool XMLNode::ParseXMLElement(void* xmlState)
                     outcome = fail(xml, XML_ERROR_UNMATCHED_END_TAG);
                     break;
                 }
-                scratch.addClear(frame, clearTag, copyString(value, static_cast<size_t>(close - value)));
+                scratch.addClear(frame, clearTag, scratch.copy(value, static_cast<size_t>(close - value)));
                 xml->m_index = static_cast<size_t>(close + clearTag->m_closeLength - xml->m_text);
                 continue;
             }
@@ -709,13 +892,13 @@ bool XMLNode::ParseXMLElement(void* xmlState)
         finishTop();
         while (scratch.m_frames.m_count > 0 && xml->m_endTag)
         {
-            const XMLNodeDataTag* caller = scratch.top()->m_node;
-            if (!caller->m_name)
+            const ParseFrame* caller = scratch.top();
+            if (caller->m_name == NO_STRING)
             {
                 xml->m_error = XML_ERROR_UNMATCHED_END_TAG;
                 return failAll();
             }
-            if (myTagCompare(caller->m_name, xml->m_endTag) == 0)
+            if (myTagCompare(scratch.string(caller->m_name), xml->m_endTag) == 0)
                 xml->m_endTag = nullptr;
             finishTop();
         }
@@ -732,8 +915,8 @@ XMLNode XMLNode::parseString(const wchar_t* text, const wchar_t* tag, XMLResults
             *results = {XML_ERROR_NO_ELEMENTS, 0, 0};
         return emptyXMLNode;
     }
-    XMLNode document(createData(nullptr, nullptr, 0));
-    XML xml = {text, 0, XML_ERROR_NONE, nullptr, true, g_clearTags};
+    XMLNode document;
+    XML xml = {text, 0, XML_ERROR_NONE, nullptr, g_clearTags};
     document.ParseXMLElement(&xml);
 
     XMLNode result;
@@ -954,47 +1137,10 @@ int XMLNode::nElement() const
 wchar_t* fromXMLString(const wchar_t* s, size_t length)
 {
     size_t n = 0;
-    bool hasReference = false;
-    for (; n < length && s[n]; ++n)
-        hasReference |= s[n] == L'&';
-    if (!hasReference)
-        return copyString(s, n);
-
+    while (n < length && s[n])
+        ++n;
     wchar_t* out = static_cast<wchar_t*>(malloc((n + 1) * sizeof(wchar_t)));
-    size_t o = 0;
-    for (size_t i = 0; i < n;)
-    {
-        if (s[i] != L'&')
-        {
-            out[o++] = s[i++];
-            continue;
-        }
-        const XMLEntity* entity = nullptr;
-        for (const XMLEntity& candidate : g_entities)
-        {
-            if (i + 1 + candidate.m_length <= n &&
-                startsWithIgnoringCase(s + i + 1, candidate.m_name, candidate.m_length))
-            {
-                entity = &candidate;
-                break;
-            }
-        }
-        if (entity)
-        {
-            out[o++] = entity->m_character;
-            i += 1 + entity->m_length;
-            continue;
-        }
-        // An unknown reference loses only its ampersand; the text after it is kept.
-        size_t shown = 0;
-        while (shown < 10 && i + 1 + shown < n && s[i + 1 + shown] != L';')
-            ++shown;
-        char reference[16];
-        narrowForMessage(s + i + 1, shown, reference, sizeof(reference));
-        LOG::w("fromXMLString> unknown escape character: '&%s'", reference);
-        ++i;
-    }
-    out[o] = 0;
+    decodeEntities(s, n, out);
     return out;
 }
 

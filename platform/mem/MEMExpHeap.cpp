@@ -1,6 +1,8 @@
 // The expanded heap as a two-level segregated fit over its region: free blocks in size classes found through
 // bitmaps, a header on every block with its size and its physical predecessor, so both find and merge are
-// O(1).
+// O(1). In front of it, quick lists keep recently freed small blocks for reuse at their exact size; they are
+// bounded and give their blocks back to the fit (where they merge) when an allocation would otherwise fail
+// or the allocatable size is asked for.
 #ifndef KORVAN_SANITIZE
 
 #include "mem/MEM.h"
@@ -17,6 +19,12 @@ constexpr int SL_SHIFT = 5;
 constexpr int SL_COUNT = 1 << SL_SHIFT;
 constexpr int FL_COUNT = 32;
 constexpr size_t FREE_FLAG = 1;
+constexpr size_t QUICK_FLAG = 2; // on a used block waiting in a quick list
+constexpr size_t FLAGS = FREE_FLAG | QUICK_FLAG;
+// Blocks of up to 256 bytes with their header go to the quick lists, which hold at most QUICK_BUDGET bytes in
+// all.
+constexpr size_t QUICK_CLASSES = 256 / 32 + 1;
+constexpr size_t QUICK_BUDGET = 512 * 1024;
 // Keeps every size class index below FL_COUNT.
 constexpr size_t MAX_REQUEST = size_t(1) << 40;
 
@@ -29,10 +37,11 @@ struct Block
         Block* m_nextFree;
         size_t m_requested; // while in use: the size asked for
     };
-    Block* m_prevFree;
+    Block* m_prevFree; // also the next block of a quick list
 
-    size_t Size() const { return m_sizeAndFlag & ~FREE_FLAG; }
+    size_t Size() const { return m_sizeAndFlag & ~FLAGS; }
     bool IsFree() const { return (m_sizeAndFlag & FREE_FLAG) != 0; }
+    bool IsQuick() const { return (m_sizeAndFlag & QUICK_FLAG) != 0; }
     void SetFree(size_t size) { m_sizeAndFlag = size | FREE_FLAG; }
     void SetUsed(size_t size) { m_sizeAndFlag = size; }
     Block* Next() { return reinterpret_cast<Block*>(reinterpret_cast<char*>(this) + Size()); }
@@ -96,6 +105,8 @@ struct MEMiExpHeap
     Block* m_heads[FL_COUNT][SL_COUNT];
     char* m_regionStart;
     char* m_regionEnd;
+    Block* m_quick[QUICK_CLASSES];
+    size_t m_quickBytes;
 
     void Insert(Block* block)
     {
@@ -176,7 +187,75 @@ struct MEMiExpHeap
     }
 
     bool Holds(const void* address) const { return address >= m_regionStart && address < m_regionEnd; }
+
+    // Takes a used block into its quick list when it is small and the budget allows.
+    bool PushQuick(Block* block)
+    {
+        size_t size = block->Size();
+        if (size / GRAIN >= QUICK_CLASSES || m_quickBytes + size > QUICK_BUDGET)
+            return false;
+        Block*& head = m_quick[size / GRAIN];
+        block->m_sizeAndFlag = size | QUICK_FLAG;
+        block->m_prevFree = head;
+        head = block;
+        m_quickBytes += size;
+        return true;
+    }
+
+    // A block of exactly `size` bytes from its quick list, back in use; null when the list is empty.
+    Block* PopQuick(size_t size)
+    {
+        if (size / GRAIN >= QUICK_CLASSES)
+            return nullptr;
+        Block*& head = m_quick[size / GRAIN];
+        Block* block = head;
+        if (!block)
+            return nullptr;
+        head = block->m_prevFree;
+        block->SetUsed(size);
+        m_quickBytes -= size;
+        return block;
+    }
+
+    void Release(Block* block);
+
+    // Gives every quick-listed block back to the fit.
+    void FlushQuick()
+    {
+        for (Block*& head : m_quick)
+        {
+            while (Block* block = head)
+            {
+                head = block->m_prevFree;
+                block->SetUsed(block->Size());
+                Release(block);
+            }
+        }
+        m_quickBytes = 0;
+    }
 };
+
+// Frees a used block into the fit, merged with its free neighbours.
+void MEMiExpHeap::Release(Block* block)
+{
+    size_t size = block->Size();
+    Block* next = block->Next();
+    if (next->IsFree())
+    {
+        Remove(next);
+        size += next->Size();
+    }
+    Block* prev = block->m_prevPhys;
+    if (prev && prev->IsFree())
+    {
+        Remove(prev);
+        size += prev->Size();
+        block = prev;
+    }
+    block->SetFree(size);
+    block->Next()->m_prevPhys = block;
+    Insert(block);
+}
 
 MEMHeapHandle MEMCreateExpHeapEx(void* start, size_t size, uint16_t)
 {
@@ -215,9 +294,22 @@ void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, size_t size, int alignment)
     if (!heap || (align & (align - 1)) != 0 || size > MAX_REQUEST)
         return nullptr;
     size_t need = AlignUp(size ? size : 1, GRAIN) + HEADER;
+    if (align == GRAIN)
+    {
+        if (Block* quick = heap->PopQuick(need))
+        {
+            quick->m_requested = size;
+            return quick->Payload();
+        }
+    }
     size_t search = align > GRAIN ? need + align + GRAIN : need;
 
     Block* block = heap->FindFree(need, search, align);
+    if (!block && heap->m_quickBytes > 0)
+    {
+        heap->FlushQuick();
+        block = heap->FindFree(need, search, align);
+    }
     if (!block)
         return nullptr;
     heap->Remove(block);
@@ -247,30 +339,16 @@ void MEMFreeToExpHeap(MEMHeapHandle heap, void* address)
     if (!heap || !heap->Holds(address) || (reinterpret_cast<uintptr_t>(address) & (GRAIN - 1)) != 0)
         return;
     Block* block = reinterpret_cast<Block*>(static_cast<char*>(address) - HEADER);
-    if (block->IsFree())
+    if (block->IsFree() || block->IsQuick())
         return;
-
-    size_t size = block->Size();
-    Block* next = block->Next();
-    if (next->IsFree())
-    {
-        heap->Remove(next);
-        size += next->Size();
-    }
-    Block* prev = block->m_prevPhys;
-    if (prev && prev->IsFree())
-    {
-        heap->Remove(prev);
-        size += prev->Size();
-        block = prev;
-    }
-    block->SetFree(size);
-    block->Next()->m_prevPhys = block;
-    heap->Insert(block);
+    if (!heap->PushQuick(block))
+        heap->Release(block);
 }
 
 size_t MEMGetAllocatableSizeForExpHeapEx(MEMHeapHandle heap, int alignment)
 {
+    if (heap)
+        heap->FlushQuick();
     if (!heap || !heap->m_flMap)
         return 0;
     size_t align = alignment > static_cast<int>(GRAIN) ? static_cast<size_t>(alignment) : GRAIN;

@@ -1,6 +1,7 @@
 // The expanded heap: alignment, exhaustion, merging of free neighbours and ownership.
 #include "mem/MEM.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -180,5 +181,35 @@ TEST_F(ExpHeap, RandomTrafficKeepsBlocksApartAndReturnsAllRoom)
     }
     for (const Live& block : live)
         MEMFreeToExpHeap(m_heap, block.p);
+    EXPECT_EQ(MEMGetAllocatableSizeForExpHeapEx(m_heap, 32), m_initial);
+}
+
+// Freed small blocks wait for reuse; they still merge when a large block or the allocatable size needs them.
+TEST_F(ExpHeap, FreedSmallBlocksMergeWhenTheRoomIsNeeded)
+{
+#ifdef KORVAN_SANITIZE
+    GTEST_SKIP() << "blocks come from the C library in the sanitizer build";
+#endif
+    std::vector<void*> blocks;
+    for (void* p; (p = MEMAllocFromExpHeapEx(m_heap, 64, 32)) != nullptr;)
+        blocks.push_back(p);
+    ASSERT_GT(blocks.size(), 1000u);
+    std::shuffle(blocks.begin(), blocks.end(), std::mt19937(7));
+    for (void* p : blocks)
+        MEMFreeToExpHeap(m_heap, p);
+    MEMFreeToExpHeap(m_heap, blocks.front()); // a second free is ignored
+
+    void* whole = MEMAllocFromExpHeapEx(m_heap, m_initial, 32);
+    ASSERT_NE(whole, nullptr);
+    MEMFreeToExpHeap(m_heap, whole);
+
+    void* first = MEMAllocFromExpHeapEx(m_heap, 64, 32);
+    MEMFreeToExpHeap(m_heap, first);
+    MEMFreeToExpHeap(m_heap, first);
+    void* second = MEMAllocFromExpHeapEx(m_heap, 64, 32);
+    void* third = MEMAllocFromExpHeapEx(m_heap, 64, 32);
+    EXPECT_NE(second, third);
+    MEMFreeToExpHeap(m_heap, second);
+    MEMFreeToExpHeap(m_heap, third);
     EXPECT_EQ(MEMGetAllocatableSizeForExpHeapEx(m_heap, 32), m_initial);
 }
