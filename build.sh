@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set up a Debian machine, build, and run.
-#   ./build.sh        install what is missing, build, run the main job
+#   ./build.sh        install what is missing, build, run the game headless on the sample disc for 120 frames
 #   ./build.sh test   install what is missing, run the whole test suite in the normal and the sanitizer build
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -36,7 +36,7 @@ install_missing
 case "${1:-run}" in
 run)
     build build
-    ctest --test-dir build --output-on-failure -j"$JOBS"
+    ./build/game/moonvale --headless --frames 120 --log info
     ;;
 test)
     build build

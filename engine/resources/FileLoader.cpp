@@ -7,6 +7,7 @@
 
 #include "app/App.h"
 #include "foundation/Log.h"
+#include "host/HostSystem.h"
 #include "resources/FileSystem.h"
 
 FILELOADER* (*FILELOADERCreator)() = FILELOADERCreate;
@@ -297,5 +298,7 @@ void FILELOADER::DisplayFileErrorDialog(const char* path)
     if (g_pauseGameOnLoadError)
         g_pauseGameOnLoadError();
     LOG::e("The game couldn't load a content file: %s. In non-dev mode, this will make the game exit", path);
+    // Missing content is a failure, not a normal return to the menu.
+    HostRecordFailureExit(HOSTEXIT_CONTENT_MISSING);
     OSReturnToMenu();
 }

@@ -71,6 +71,9 @@ int32_t DVDSeekPrio(DVDFileInfo* info, int32_t offset, int32_t priority);
 
 int32_t DVDGetCommandBlockStatus(const DVDCommandBlock* block);
 int32_t DVDGetDriveStatus();
+// Whether the library shows its own fatal-error message on a drive fault; recorded only (dvd/DVDFatal.cpp).
+void DVDSetAutoFatalMessaging(bool enable);
+bool DVDGetAutoFatalMessaging();
 
 // Folders list their entries in byte order of their names; "." and ".." are not listed.
 bool DVDOpenDir(const char* path, DVDDir* dir);

@@ -4,7 +4,8 @@
 // more may enlarge them with the environment variables KORVAN_MEM1_SIZE and KORVAN_MEM2_SIZE, a size in bytes
 // or in MiB with an "M" suffix ("256M"); a value below the default or one that does not parse is ignored.
 //
-// Time: one host clock drives OSGetTime and OSGetTick (real time for now). The timer runs at a quarter of a
+// Time: one host clock drives OSGetTime and OSGetTick: real time, or in virtual mode (host/HostClock.h) a
+// clock that only the video retrace moves on, one frame (1/60 s) at a time. The timer runs at a quarter of a
 // 240 MHz bus clock, that is 60,000,000 ticks per second.
 #pragma once
 
@@ -88,6 +89,13 @@ constexpr OSTime OSNanosecondsToTicks(int64_t nanoseconds)
 {
     return nanoseconds * (OS_TIMER_CLOCK / 125000) / 8000;
 }
+
+// Reset and power buttons (os/OSButtons.cpp): the callback of each runs when the host presses the button,
+// at the next video retrace (host/HostSystem.h).
+typedef void (*OSResetCallback)();
+typedef void (*OSPowerCallback)();
+OSResetCallback OSSetResetCallback(OSResetCallback callback);
+OSPowerCallback OSSetPowerCallback(OSPowerCallback callback);
 
 // Leaving the program (os/OSSystem.cpp). Each prints what it does on standard error and ends the process:
 // OSReturnToMenu exits with 0, OSShutdownSystem with 70, OSRestart with 71, OSFatal with 72. A host leave

@@ -6,10 +6,26 @@
 
 #include "host/HostSystem.h"
 #include "os/OS.h"
+#include "os/OSTimeBase.h"
 
 namespace
 {
 std::atomic<HostLeaveHandler> s_leaveHandler{nullptr};
+std::atomic<int> s_failureExit{0};
+
+// The code the process ends with: a recorded failure first, then the code a host power press asked for.
+int ExitCodeOf(HostLeaveKind kind)
+{
+    if (int failure = s_failureExit)
+        return failure;
+    if (kind == HOSTLEAVE_SHUTDOWN)
+    {
+        int requested = OSHostPowerExitCode();
+        if (requested >= 0)
+            return requested;
+    }
+    return HostLeaveExitCode(kind);
+}
 
 void Leave(HostLeaveKind kind, const char* message)
 {
@@ -20,9 +36,21 @@ void Leave(HostLeaveKind kind, const char* message)
     }
     fprintf(stderr, "%s\n", message);
     fflush(nullptr);
-    _Exit(HostLeaveExitCode(kind));
+    _Exit(ExitCodeOf(kind));
 }
 } // namespace
+
+void HostRecordFailureExit(int status)
+{
+    int none = 0;
+    if (status != 0)
+        s_failureExit.compare_exchange_strong(none, status);
+}
+
+int HostRecordedFailureExit()
+{
+    return s_failureExit;
+}
 
 void HostSetLeaveHandler(HostLeaveHandler handler)
 {

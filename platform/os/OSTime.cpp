@@ -1,14 +1,18 @@
 // OS time and ticks from one host clock, counted from the time base set by OSInit.
 #include "os/OS.h"
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 
+#include "host/HostClock.h"
 #include "os/OSTimeBase.h"
 
 namespace
 {
 int64_t s_baseNanoseconds = 0;
+std::atomic<bool> s_virtual{false};
+std::atomic<int64_t> s_virtualTicks{0};
 
 // The one host clock every OS time is read from.
 int64_t HostClockNanoseconds()
@@ -27,7 +31,36 @@ void OSInitTimeBase()
 OSTime OSGetTime()
 {
     OSInit();
+    if (s_virtual)
+        return s_virtualTicks;
     return OSNanosecondsToTicks(HostClockNanoseconds() - s_baseNanoseconds);
+}
+
+void HostClockSetVirtual(bool enable)
+{
+    if (enable == s_virtual)
+        return;
+    if (enable)
+    {
+        s_virtualTicks = OSGetTime();
+        s_virtual = true;
+        return;
+    }
+    // Real time goes on from where the virtual clock stood.
+    OSTime stood = s_virtualTicks;
+    s_virtual = false;
+    s_baseNanoseconds = HostClockNanoseconds() - OSTicksToNanoseconds(stood);
+}
+
+bool HostClockIsVirtual()
+{
+    return s_virtual;
+}
+
+void HostClockAdvance(int64_t ticks)
+{
+    if (s_virtual && ticks > 0)
+        s_virtualTicks += ticks;
 }
 
 OSTick OSGetTick()

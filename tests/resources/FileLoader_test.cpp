@@ -325,7 +325,7 @@ TEST_F(FileLoaderTest, BareHandlerIsNotReadyAndRefusesEverything)
         EXPECT_TRUE(Logged(std::string(name) + "> Do your own implementation for this!")) << name;
 }
 
-TEST(FileLoaderDeathTest, MissingContentFileEndsTheProcessThroughTheMenu)
+TEST(FileLoaderDeathTest, MissingContentFileEndsTheProcessThroughTheMenuWithAFailureStatus)
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(
@@ -337,6 +337,6 @@ TEST(FileLoaderDeathTest, MissingContentFileEndsTheProcessThroughTheMenu)
             fprintf(stderr, "returned from the fatal load path\n");
             _Exit(99);
         },
-        testing::ExitedWithCode(HostLeaveExitCode(HOSTLEAVE_RETURN_TO_MENU)), "OSReturnToMenu");
+        testing::ExitedWithCode(HOSTEXIT_CONTENT_MISSING), "OSReturnToMenu");
 }
 } // namespace

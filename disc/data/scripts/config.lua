@@ -1,0 +1,2 @@
+-- Start-up configuration, run before "Init".
+Log("Config: sample disc configured")

@@ -1,0 +1,7 @@
+// The disc Home Button Menu's factory.
+#include "app/HomeMenuWiiDisc.h"
+
+HOMEMENUWIIBASE* HOMEMENUWIIDISCCreate()
+{
+    return new HOMEMENUWIIDISC();
+}

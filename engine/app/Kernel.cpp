@@ -1,0 +1,342 @@
+// The kernel's creation order, frame step, clocks, tear-down, match start and end, and the reset and power
+// handling.
+#include "app/Kernel.h"
+
+#include "app/Game.h"
+#include "app/HomeMenuWiiBase.h"
+#include "app/Input.h"
+#include "app/NetMan.h"
+#include "command/CmdMgr.h"
+#include "dvd/DVD.h"
+#include "foundation/Log.h"
+#include "gui/gui.h"
+#include "media/MediaPlayer.h"
+#include "os/OS.h"
+#include "render/Renderer.h"
+#include "resources/ContentManager.h"
+#include "resources/FileLoader.h"
+#include "resources/PlayerProfile.h"
+#include "resources/Resources.h"
+#include "resources/SaveGameContext.h"
+#include "scene/Scene.h"
+#include "scripting/KernelCommands.h"
+#include "scripting/ValueManager.h"
+#include "vi/VI.h"
+
+KERNEL* g_kernel = nullptr;
+KERNELCOMMANDS* g_kernelCommands = nullptr;
+bool g_WIIResetPressed = false;
+bool g_WIIShutdownPressed = false;
+
+KERNEL* KERNELCreate()
+{
+    return new KERNEL();
+}
+
+KERNEL* (*KERNELCreator)() = KERNELCreate;
+
+namespace
+{
+constexpr float STORAGE_WAIT_SECONDS = 3.0f;
+constexpr int STORAGE_WAIT_SLEEP_MS = 100;
+constexpr int CLEANUP_RETRACES = 3;
+
+template <class T> void DeleteGlobal(T*& global)
+{
+    delete global;
+    global = nullptr;
+}
+
+// The file loader's fatal path stops the match before it leaves.
+void PauseGameOnLoadError()
+{
+    if (g_game)
+        g_game->m_paused = true;
+}
+
+float ScriptingRootTimeFactor()
+{
+    KERNELCOMMANDS* root = dynamic_cast<KERNELCOMMANDS*>(g_scriptingRootObject);
+    return root ? root->GetTimeFactor() : 1.0f;
+}
+} // namespace
+
+KERNEL::KERNEL()
+{
+    g_contentManager = CONTENTMANAGERCreator();
+    g_pauseGameOnLoadError = PauseGameOnLoadError;
+    DVDSetAutoFatalMessaging(true);
+    CMDMGR::RegisterRootNamespaceObjects();
+}
+
+KORVANERROR KERNEL::Init()
+{
+    g_FUNCLIST_KernelCreateSystems.Run();
+    g_cmdMgr = CMDMGRCreator();
+    g_kernelCommands = KERNELCOMMANDSCreator();
+    g_cmdMgr->Init();
+    g_homeMenuWii = HOMEMENUWIIBASECreator();
+    g_homeMenuWii->Init();
+    OSSetResetCallback(KorvanOSResetCallback);
+    OSSetPowerCallback(KorvanOSShutdowCallback);
+    LOG::i("Create File Loader Manager");
+    g_fileLoaderManager = FILELOADERMANAGERCreator();
+    LOG::i("Creating Netman");
+    g_netMan = NETMANCreator();
+    g_netMan->Init();
+    LOG::i("Creating Input");
+    g_input = INPUTCreator();
+    g_input->Init();
+    LOG::i("Creating resources");
+    g_resources = RESOURCESCreator();
+    LOG::i("Creating valueManager");
+    g_valueManager = VALUEMANAGERCreator();
+    LOG::i("Creating Gui");
+    g_gui = GUICreator();
+    LOG::i("Creating Scene");
+    g_scene = SCENECreator();
+    g_scene->Init();
+    LOG::i("Init videoplayer");
+    g_videoPlayer = VIDEOPLAYERCreator();
+    LOG::i("Init resources");
+    g_resources->StartManagers();
+    g_resources->LoadMasks();
+    g_gui->Init();
+    if (g_renderer)
+    {
+        LOG::i("Setup Render Passes");
+        g_renderer->SetUpRenderPasses();
+    }
+    if (g_renderer)
+        g_renderer->OnInitRender();
+    return 0;
+}
+
+void KERNEL::FinishInit()
+{
+    if (g_renderer)
+    {
+        g_renderer->ResetRenderPasses();
+        LOG::i("Setup Render Passes");
+        g_renderer->SetUpRenderPasses();
+    }
+    m_initialised = true;
+}
+
+bool KERNEL::IsGamePaused()
+{
+    return g_game && g_game->m_paused;
+}
+
+void KERNEL::StepVariableClocks()
+{
+    float now = static_cast<float>(APP::GetAppTime());
+    m_rawDt = now - m_previousStepTime;
+    if (g_homeMenuWii && g_homeMenuWii->m_isOpen)
+        m_rawDt = 0.0f;
+    m_previousStepTime = now;
+    if (m_maxRawDt > 0.0f && m_rawDt > m_maxRawDt)
+        m_rawDt = m_maxRawDt;
+    m_realTime += m_rawDt;
+    m_steps += 1;
+    if (IsGamePaused())
+    {
+        m_gameDt = 0.0f;
+        return;
+    }
+    m_gameFrames += 1;
+    m_gameDt = m_rawDt * m_timeFactor * ScriptingRootTimeFactor();
+    m_gameTime += m_gameDt;
+}
+
+bool KERNEL::StepFixedClocks()
+{
+    float rate = static_cast<float>(m_fixedRate);
+    float next = static_cast<float>(m_steps + 1) / rate;
+    if (static_cast<float>(APP::GetAppTime()) < next)
+        return false;
+    m_steps += 1;
+    m_realTime = next;
+    m_rawDt = 1.0f / rate;
+    if (IsGamePaused())
+    {
+        m_gameDt = 0.0f;
+        return true;
+    }
+    m_gameFrames += 1;
+    m_gameDt = 1.0f / rate;
+    m_gameTime = static_cast<float>(m_gameFrames) / rate;
+    return true;
+}
+
+void KERNEL::Step()
+{
+    if (!m_initialised)
+        return;
+    if (m_fixedRate > 0)
+    {
+        if (!StepFixedClocks())
+            return;
+    }
+    else
+        StepVariableClocks();
+
+    CheckSystemNotify();
+    CheckSystemMenuOpened();
+
+    // "File Loader Manager Step", "PlayerProfile Step", "Storage System Step", "NETMAN Step"
+    if (g_fileLoaderManager)
+        g_fileLoaderManager->Step();
+    PLAYERPROFILE::PlayerProfileSteps();
+    SAVEGAMECONTEXT::SaveGameContextSteps();
+    if (g_netMan)
+        g_netMan->Step();
+    // "Input Step"
+    if (g_input && !(g_homeMenuWii && g_homeMenuWii->m_isOpen))
+        g_input->Step();
+    // "Physics": "Wait for thread", "Pre Physic Step", "UpdatePhysics"
+    if (g_scene)
+        g_scene->OnPrePhysicStep();
+    // "Cmd Step"
+    if (g_cmdMgr)
+        g_cmdMgr->Step();
+    // "GAME Step"
+    if (g_game)
+        g_game->Step();
+    // "Camera Step", "Scene Step"
+    if (g_renderer)
+        g_renderer->UpdateCameras(m_gameDt, m_gameTime);
+    if (g_scene)
+        g_scene->Step(m_gameDt, m_gameTime);
+    // "GUI Step", "RESOURCES Step"
+    if (g_gui)
+        g_gui->Step();
+    if (g_resources)
+        g_resources->Step();
+    if (g_input)
+        g_input->PostStep();
+    // "NETMAN PostStep", "CONTENTMANAGER Step"
+    if (g_netMan)
+        g_netMan->PostStep();
+    if (g_contentManager)
+        g_contentManager->Step();
+}
+
+void KERNEL::Destroy()
+{
+    LOG::i("%s> destroying the kernel's systems", "Destroy");
+    DeleteGlobal(g_game);
+    if (g_gui)
+        g_gui->Destroy();
+    if (g_netMan)
+        g_netMan->Shutdown();
+    DeleteGlobal(g_homeMenuWii);
+    DeleteGlobal(g_gui);
+    DeleteGlobal(g_scene);
+    DeleteGlobal(g_input);
+    DeleteGlobal(g_resources);
+    DeleteGlobal(g_videoPlayer);
+    DeleteGlobal(g_valueManager);
+    DeleteGlobal(g_kernelCommands);
+    DeleteGlobal(g_cmdMgr);
+    DeleteGlobal(g_netMan);
+    DeleteGlobal(g_contentManager);
+    DeleteGlobal(g_fileLoaderManager);
+    g_FUNCLIST_KernelDestroySystems.Run();
+}
+
+void KERNEL::StartGame(const char* level)
+{
+    if (g_game)
+    {
+        LOG::e("ERROR!!! trying to start a game when there is one active!!");
+        return;
+    }
+    LOG::i("%s> Will create GAME", "StartGame");
+    g_game = GAMECreator();
+    LOG::i("%s> GAME created", "StartGame");
+    if (level && g_game)
+        g_game->Load(level);
+}
+
+void KERNEL::QuitGame()
+{
+    if (!g_game)
+    {
+        LOG::e("ERROR!!! trying to quit from no game!!");
+        return;
+    }
+    LOG::i("%s> will destroy GAME", "QuitGame");
+    DeleteGlobal(g_game);
+    LOG::i("%s> GAME destroyed", "QuitGame");
+    if (g_input)
+        g_input->PLATFORMResetVibration();
+}
+
+int KERNEL::NotifyFileAccessError(int)
+{
+    LOG::w("%s> Do your own implementation here", "NotifyFileAccessError");
+    return 0;
+}
+
+void KERNEL::IncreaseTimers(float seconds)
+{
+    m_realTime += seconds;
+    m_gameTime += seconds;
+    LOG::l("Timers increased, now:%f %f", m_realTime, m_gameTime);
+}
+
+void KERNEL::CheckSystemNotify()
+{
+    if (g_WIIShutdownPressed)
+    {
+        LOG::i("%s> power button: shutting down", "CheckSystemNotify");
+        WiiShutdown();
+    }
+    else if (g_WIIResetPressed)
+    {
+        LOG::i("%s> reset button: restarting", "CheckSystemNotify");
+        WiiCommonCleanup();
+        OSRestart(0);
+    }
+}
+
+void KERNEL::CheckSystemMenuOpened() {}
+
+void WiiCommonCleanup()
+{
+    if (g_input)
+        g_input->PLATFORMResetVibration();
+    VISetBlack(true);
+    VIFlush();
+    for (int i = 0; i < CLEANUP_RETRACES; ++i)
+        VIWaitForRetrace();
+    double start = APP::GetAppTime();
+    while (SAVEGAMECONTEXT::AreAnyActionsPending() && APP::GetAppTime() < start + STORAGE_WAIT_SECONDS)
+    {
+        OSSleepTicks(OSMillisecondsToTicks(STORAGE_WAIT_SLEEP_MS));
+        SAVEGAMECONTEXT::SaveGameContextSteps();
+    }
+}
+
+void WiiResetToWiiMenu()
+{
+    WiiCommonCleanup();
+    OSReturnToMenu();
+}
+
+void WiiShutdown()
+{
+    WiiCommonCleanup();
+    OSShutdownSystem();
+}
+
+void KorvanOSResetCallback()
+{
+    g_WIIResetPressed = true;
+}
+
+void KorvanOSShutdowCallback()
+{
+    g_WIIShutdownPressed = true;
+}

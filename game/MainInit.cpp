@@ -1,0 +1,45 @@
+// The game's plug-in initialisation and shut-down: the default script language, the kit plug-ins in their
+// order, the game's factories, and the network manager that does nothing.
+#include "app/App.h"
+#include "app/Input.h"
+#include "app/NetMan.h"
+#include "command/CmdMgr.h"
+#include "foundation/Log.h"
+#include "resources/KorvanDVDHandler.h"
+#include "scripting/KorvanLUA.h"
+
+namespace
+{
+// The interpreter slot of Lua.
+constexpr unsigned int LUA_INTERPRETER = 1;
+
+// The game's network manager: a manager without a transport whose session has no properties.
+class NETMAN_NOT_USING_ : public NETMANEMPTY
+{
+public:
+    void RegisterNetSessionProps() override {}
+};
+
+NETMAN* NETMAN_NOT_USING_Create()
+{
+    return new NETMAN_NOT_USING_();
+}
+} // namespace
+
+void InitPlugins(void* instance)
+{
+    CMDMGR::SetScriptInterpreterDefault(LUA_INTERPRETER);
+    KorvanDVDHandlerInit(instance);
+    KorvanLUAInit(instance);
+    NETMANCreator = NETMAN_NOT_USING_Create;
+    INPUT::g_nunchuckEnabled = false;
+    INPUT::g_classicControllerEnabled = false;
+    LOG::i("%s> plug-ins initialised", "InitPlugins");
+}
+
+void DestroyPlugins()
+{
+    KorvanLUADestroy();
+    KorvanDVDHandlerDestroy();
+    LOG::i("%s> plug-ins shut down", "DestroyPlugins");
+}

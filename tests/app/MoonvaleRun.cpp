@@ -1,0 +1,119 @@
+// The game executable's runner for the end-to-end tests.
+#include "MoonvaleRun.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+// A run that has not ended by then is killed: no test may hang.
+constexpr int RUN_TIMEOUT_MS = 60000;
+} // namespace
+
+TESTDISC::TESTDISC()
+{
+    char pattern[] = "/tmp/moonvale-disc-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    m_root = made ? made : "";
+}
+
+TESTDISC::~TESTDISC()
+{
+    std::error_code error;
+    if (!m_root.empty())
+        std::filesystem::remove_all(m_root, error);
+}
+
+void TESTDISC::Write(const std::string& path, const std::string& contents)
+{
+    std::filesystem::path full = std::filesystem::path(m_root) / path;
+    std::filesystem::create_directories(full.parent_path());
+    std::ofstream(full, std::ios::binary) << contents;
+}
+
+MOONVALERUN RunMoonvale(const TESTDISC& disc, const std::vector<std::string>& arguments,
+                        const char* signalAfter, int signal)
+{
+    MOONVALERUN run;
+    std::vector<std::string> words = {MOONVALE_EXE, "--disc", disc.Root(), "--headless"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return run;
+    pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    if (child < 0)
+    {
+        close(pipeEnds[0]);
+        return run;
+    }
+
+    bool signalled = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(RUN_TIMEOUT_MS);
+    char buffer[4096];
+    for (;;)
+    {
+        pollfd waiting = {pipeEnds[0], POLLIN, 0};
+        int ready = poll(&waiting, 1, 100);
+        if (ready > 0)
+        {
+            ssize_t count = read(pipeEnds[0], buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            run.m_output.append(buffer, static_cast<size_t>(count));
+        }
+        else if (ready < 0 && errno != EINTR)
+            break;
+        if (signalAfter && !signalled && run.m_output.find(signalAfter) != std::string::npos)
+        {
+            kill(child, signal);
+            signalled = true;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(child, SIGKILL);
+            run.m_output += "\n[test] run killed after the time-out\n";
+            break;
+        }
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+std::string FirstOutOfOrder(const std::string& output, const std::vector<std::string>& texts)
+{
+    size_t position = 0;
+    for (const std::string& text : texts)
+    {
+        size_t found = output.find(text, position);
+        if (found == std::string::npos)
+            return text;
+        position = found + text.size();
+    }
+    return "";
+}
