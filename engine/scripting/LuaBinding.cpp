@@ -1,6 +1,7 @@
 // How engine objects and values look inside Lua: object references, value userdata, the conversions between
 // Lua values and script values, the prelude that defines the metatables, and the host functions they call.
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "foundation/Log.h"
@@ -573,6 +574,457 @@ void SCRIPTINTERPRETERLUA::PushObjectRefToLua(lua_State* L, int type, const SAFE
 // -------------------------------------------------------------------------------------------------------------
 // Objects, attributes and commands
 
+namespace
+{
+// Pushes the text form of the SAFEID held by the value at `index`.
+void PushSafeIdText(lua_State* L, int index)
+{
+    const SAFEID id = IdFromLua(L, index);
+    lua_pushfstring(L, "%d_%d_%d", id.GetSerial(), static_cast<int>(id.GetIndex()),
+                    static_cast<int>(id.GetType()));
+}
+
+// Element `index` of `attribute` of the object whose `___id` is at `ownerIndex`.
+int PushAttribute(lua_State* L, ATTINFO* attribute, int ownerIndex, int index)
+{
+    if (!attribute)
+        return 0;
+    const SAFEID owner = IdFromLua(L, ownerIndex);
+    if (index < 0 || index >= static_cast<int>(attribute->m_count))
+    {
+        LOG::e("getting index %d out of bounds of attribute %s", index, attribute->m_name);
+        return 0;
+    }
+    s_hookResult = AttributeOf(owner, attribute, static_cast<unsigned int>(index));
+    if (attribute->m_type == ATTTYPE_ENUM)
+    {
+        const char* word = EnumWord(attribute, s_hookResult.GetInt(0));
+        s_hookResult = SRESULT::EMPTY;
+        if (!word)
+            return 0;
+        lua_pushstring(L, word);
+        return 1;
+    }
+    SCRIPTINTERPRETERLUA::PushSResultToLua(L, s_hookResult, attribute, owner, index);
+    s_hookResult = SRESULT::EMPTY;
+    return 1;
+}
+
+// Writes the Lua value at `valueIndex` into element `index` of `attribute`.
+void StoreAttribute(lua_State* L, ATTINFO* attribute, int ownerIndex, int index, int valueIndex)
+{
+    if (!attribute)
+        return;
+    const SAFEID owner = IdFromLua(L, ownerIndex);
+    if (index < 0 || index >= static_cast<int>(attribute->m_count))
+    {
+        LOG::e("setting index %d out of bounds of attribute %s", index, attribute->m_name);
+        return;
+    }
+    SRESULT value;
+    SCRIPTINTERPRETERLUA::GetSResultFromLua(L, valueIndex, &value);
+    if (attribute->m_type == ATTTYPE_ENUM && value.GetType() == SRESULT::STRING)
+    {
+        const int code = CMDBASE::LocateEnumCode(value.m_pString, attribute->m_enumWords);
+        if (code < 0)
+        {
+            LOG::e("Invalid code %s in enum", value.m_pString);
+            return;
+        }
+        value.SetData(SRESULT::INT, value.m_int, code);
+    }
+    if (CMDBASE* object = CMDBASE::GetObject(owner))
+        object->SetAttributeFromSREULT(attribute, &value, static_cast<unsigned int>(index));
+}
+
+// Argument arrays up to this size live in the caller's frame.
+constexpr int FRAME_ARGUMENTS = 8;
+
+// Runs `command`, bound as `id`, on the object whose `___id` is at `targetIndex`, with the `count` Lua values
+// from `firstArgument` on as its arguments.
+int RunCommand(lua_State* L, CMDINFO* command, int id, int targetIndex, int firstArgument, int count)
+{
+    if (!command)
+        return 0;
+    if (count < command->m_minArguments || count > command->m_maxArguments)
+    {
+        LOG::e("Incorrect argument count for function '%s:%s' (min:%d max:%d)",
+               CMDBASETYPESTRINGS[TypeOfId(id)], command->m_name, command->m_minArguments,
+               command->m_maxArguments);
+        lua_pushnil(L);
+        return 1;
+    }
+    const SAFEID target = IdFromLua(L, targetIndex);
+    CMDBASE* object = CMDBASE::GetObject(target);
+    if (!object)
+    {
+        if (target.Valid())
+            LOG::w("Trying to run command '%s' over an object that was removed.", command->m_name);
+        else
+            LOG::e("Trying to run command '%s' over unexisting object.", command->m_name);
+        lua_pushnil(L);
+        return 1;
+    }
+
+    // Raw bytes, not an array of values: Lua may leave this frame by longjmp.
+    alignas(SRESULT) unsigned char frameValues[FRAME_ARGUMENTS * sizeof(SRESULT)];
+    const int size = count + 1;
+    const bool inFrame = size <= FRAME_ARGUMENTS;
+    SRESULT* values = inFrame ? reinterpret_cast<SRESULT*>(frameValues) : new SRESULT[size];
+    if (!values)
+        return 0;
+    if (inFrame)
+        std::uninitialized_default_construct_n(values, size);
+    values[0].SetValue(command->m_name);
+    for (int i = 1; i <= count; ++i)
+        SCRIPTINTERPRETERLUA::GetSResultFromLua(L, firstArgument + i - 1, &values[i]);
+    {
+        const CALLBACKARGUMENT arguments(values, static_cast<unsigned int>(size), CALLBACKARGUMENT::LUA,
+                                         SCRIPTINTERPRETERLUA::m_currentMeId);
+        SCRIPTINTERPRETERLUA::m_currentCallbackStates.push_back(L);
+        s_hookResult = object->RunCmdInto(command, arguments);
+        SCRIPTINTERPRETERLUA::m_currentCallbackStates.pop_back();
+    }
+    if (inFrame)
+        std::destroy_n(values, size);
+    else
+        delete[] values;
+
+    if (SCRIPTINTERPRETERLUA::m_usedYield > 0)
+    {
+        s_hookResult = SRESULT::EMPTY;
+        return lua_yield(L, 0);
+    }
+    return PushHookResult(L);
+}
+
+// A command fetched from an object reference; upvalues: its binding id, the object's `___id`, its row.
+int CommandClosure(lua_State* L)
+{
+    CMDINFO* command = static_cast<CMDINFO*>(lua_touserdata(L, lua_upvalueindex(3)));
+    return RunCommand(L, command, static_cast<int>(lua_tointeger(L, lua_upvalueindex(1))),
+                      lua_upvalueindex(2), 1, lua_gettop(L));
+}
+
+// A binding record `___datas[type][name]` as the metamethods use it.
+struct BINDING
+{
+    lua_Number m_varSize;
+    int m_id;
+    void* m_row; // CMDINFO* for a command, ATTINFO* for an attribute; null when the id names no row
+};
+
+// Records already read, by type and interned name. The names are anchored in a table of the state, so that a
+// name's address is never reused while it is here.
+struct BINDINGCACHE
+{
+    static constexpr unsigned int SLOTS = 512;
+    static constexpr unsigned int MOST = SLOTS * 3 / 4;
+
+    struct SLOT
+    {
+        const char* m_name;
+        int m_type;
+        BINDING m_binding;
+    };
+
+    unsigned int m_used;
+    SLOT m_slots[SLOTS];
+};
+
+unsigned int SlotOf(const char* name, int type)
+{
+    const auto word = reinterpret_cast<uintptr_t>(name) >> 3;
+    return static_cast<unsigned int>((word ^ (static_cast<uintptr_t>(type) * 0x9E3779B1u)) &
+                                     (BINDINGCACHE::SLOTS - 1));
+}
+
+const BINDING* FindCached(const BINDINGCACHE* cache, const char* name, int type)
+{
+    for (unsigned int slot = SlotOf(name, type);; slot = (slot + 1) & (BINDINGCACHE::SLOTS - 1))
+    {
+        const BINDINGCACHE::SLOT& entry = cache->m_slots[slot];
+        if (!entry.m_name)
+            return nullptr;
+        if (entry.m_name == name && entry.m_type == type)
+            return &entry.m_binding;
+    }
+}
+
+// False when the cache is full; the name must be anchored before.
+bool AddCached(BINDINGCACHE* cache, const char* name, int type, const BINDING& binding)
+{
+    if (cache->m_used >= BINDINGCACHE::MOST)
+        return false;
+    unsigned int slot = SlotOf(name, type);
+    while (cache->m_slots[slot].m_name)
+        slot = (slot + 1) & (BINDINGCACHE::SLOTS - 1);
+    cache->m_slots[slot] = {name, type, binding};
+    ++cache->m_used;
+    return true;
+}
+
+// The metamethods of object references are C closures over the prelude's Lua metamethod, which they call for
+// every case off the usual paths, the binding cache, the anchor of its names, and the key strings they read.
+enum OBJECTUPVALUE
+{
+    UPVALUE_PRELUDE = 1,
+    UPVALUE_CACHE,
+    UPVALUE_ANCHOR,
+    UPVALUE_DATA_TYPE,
+    UPVALUE_ID,
+    UPVALUE_DATAS,
+    UPVALUE_CUSTOMS,
+    UPVALUE_VARSIZE,
+    UPVALUE_RECORD_ID,
+    UPVALUE_ARRAY_METATABLE,
+    UPVALUE_VARID,
+    UPVALUE_OBJID,
+    UPVALUE_MAX,
+};
+
+const char* const OBJECTUPVALUEKEYS[] = {
+    "___data_type", "___id", "___datas", "___CustomAttsMetatable", "varSize", "id", "___KorvanMetatableArray",
+    "varId",        "objId", "max",
+};
+
+// How a lookup ended: nothing there, found, or a shape only the prelude's code handles.
+enum LOOKUP
+{
+    LOOKUP_NONE,
+    LOOKUP_FOUND,
+    LOOKUP_PRELUDE,
+};
+
+int Upvalue(OBJECTUPVALUE which)
+{
+    return lua_upvalueindex(which);
+}
+
+// Pushes the raw field of the table at `table` named by an upvalue key.
+void PushKeyed(lua_State* L, int table, OBJECTUPVALUE key)
+{
+    lua_pushvalue(L, Upvalue(key));
+    lua_rawget(L, table);
+}
+
+int CallPrelude(lua_State* L, int argumentCount, int resultCount)
+{
+    lua_pushvalue(L, Upvalue(UPVALUE_PRELUDE));
+    for (int i = 1; i <= argumentCount; ++i)
+        lua_pushvalue(L, i);
+    lua_call(L, argumentCount, resultCount);
+    return resultCount;
+}
+
+bool IsCustomAttributeCall(const char* name, size_t length)
+{
+    return (length == 7 && (std::memcmp(name, "AddProp", 7) == 0 || std::memcmp(name, "DelProp", 7) == 0)) ||
+           (length == 9 && std::memcmp(name, "ExistProp", 9) == 0);
+}
+
+// The custom attribute named at index 2 of the object whose `___id` is at `idIndex`, pushed when found.
+LOOKUP PushCustomAttribute(lua_State* L, int idIndex)
+{
+    PushKeyed(L, LUA_GLOBALSINDEX, UPVALUE_CUSTOMS);
+    if (!lua_istable(L, -1))
+        return LOOKUP_PRELUDE;
+    lua_pushnil(L);
+    if (!lua_next(L, -2))
+        return LOOKUP_NONE;
+    lua_pop(L, 2);
+    PushSafeIdText(L, idIndex);
+    lua_gettable(L, -2);
+    if (lua_isnil(L, -1))
+        return LOOKUP_NONE;
+    if (!lua_istable(L, -1))
+        return LOOKUP_PRELUDE;
+    lua_pushvalue(L, 2);
+    lua_gettable(L, -2);
+    return lua_isnil(L, -1) ? LOOKUP_NONE : LOOKUP_FOUND;
+}
+
+// Reads `___datas[type][name]` for the type at `typeIndex` and the name at 2.
+LOOKUP ReadRecord(lua_State* L, int typeIndex, BINDING* out)
+{
+    const int top = lua_gettop(L);
+    PushKeyed(L, LUA_GLOBALSINDEX, UPVALUE_DATAS);
+    if (!lua_istable(L, -1))
+        return LOOKUP_PRELUDE;
+    lua_pushvalue(L, typeIndex);
+    lua_rawget(L, -2);
+    if (!lua_toboolean(L, -1))
+        return LOOKUP_NONE;
+    if (!lua_istable(L, -1))
+        return LOOKUP_PRELUDE;
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (!lua_toboolean(L, -1))
+        return LOOKUP_NONE;
+    if (!lua_istable(L, -1))
+        return LOOKUP_PRELUDE;
+    const int record = lua_gettop(L);
+    PushKeyed(L, record, UPVALUE_VARSIZE);
+    PushKeyed(L, record, UPVALUE_RECORD_ID);
+    if (lua_type(L, -2) != LUA_TNUMBER || lua_type(L, -1) != LUA_TNUMBER)
+        return LOOKUP_PRELUDE;
+    out->m_varSize = lua_tonumber(L, -2);
+    const lua_Number id = lua_tonumber(L, -1);
+    out->m_id = static_cast<int>(id);
+    if (out->m_id != id)
+        return LOOKUP_PRELUDE;
+    out->m_row = out->m_varSize == 0 ? static_cast<void*>(RowOf(_CMD_INDEX, out->m_id))
+                                     : static_cast<void*>(RowOf(_ATT_INDEX, out->m_id));
+    lua_settop(L, top);
+    return LOOKUP_FOUND;
+}
+
+// The binding of the name at 2 (a string) for the reference at 1, whose `___data_type` is at `typeIndex`.
+LOOKUP FindBinding(lua_State* L, int typeIndex, BINDING* out)
+{
+    const char* name = lua_tostring(L, 2);
+    const lua_Number typeNumber = lua_tonumber(L, typeIndex);
+    const int type = static_cast<int>(typeNumber);
+    const bool cacheable = lua_type(L, typeIndex) == LUA_TNUMBER && type == typeNumber;
+    BINDINGCACHE* cache = static_cast<BINDINGCACHE*>(lua_touserdata(L, Upvalue(UPVALUE_CACHE)));
+    if (cacheable)
+        if (const BINDING* cached = FindCached(cache, name, type))
+        {
+            *out = *cached;
+            return LOOKUP_FOUND;
+        }
+    const LOOKUP found = ReadRecord(L, typeIndex, out);
+    if (found == LOOKUP_FOUND && cacheable && cache->m_used < BINDINGCACHE::MOST)
+    {
+        lua_pushvalue(L, 2);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, Upvalue(UPVALUE_ANCHOR));
+        AddCached(cache, name, type, *out);
+    }
+    return found;
+}
+
+// A new array proxy for `binding` of the object whose `___id` is at `idIndex`.
+LOOKUP PushArrayProxy(lua_State* L, const BINDING& binding, int idIndex)
+{
+    PushKeyed(L, LUA_GLOBALSINDEX, UPVALUE_ARRAY_METATABLE);
+    if (!lua_istable(L, -1))
+        return LOOKUP_PRELUDE;
+    lua_createtable(L, 0, 3);
+    lua_pushvalue(L, Upvalue(UPVALUE_VARID));
+    lua_pushnumber(L, binding.m_id);
+    lua_rawset(L, -3);
+    lua_pushvalue(L, Upvalue(UPVALUE_OBJID));
+    lua_pushvalue(L, idIndex);
+    lua_rawset(L, -3);
+    lua_pushvalue(L, Upvalue(UPVALUE_MAX));
+    lua_pushnumber(L, binding.m_varSize);
+    lua_rawset(L, -3);
+    lua_pushvalue(L, -2);
+    lua_setmetatable(L, -2);
+    return LOOKUP_FOUND;
+}
+
+// True when the `___data_type` at `index` marks a reference to a removed object.
+bool IsRemovedType(lua_State* L, int index)
+{
+    return lua_type(L, index) == LUA_TNUMBER && lua_tonumber(L, index) == -88;
+}
+
+// __index of object references (t, name): custom attribute, bound command or attribute, else a child.
+int ObjectIndex(lua_State* L)
+{
+    lua_settop(L, 2);
+    size_t length = 0;
+    const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
+    PushKeyed(L, 1, UPVALUE_DATA_TYPE);
+    if (!name || IsRemovedType(L, 3) || IsCustomAttributeCall(name, length))
+        return CallPrelude(L, 2, 1);
+    PushKeyed(L, 1, UPVALUE_ID);
+    const int idIndex = 4;
+    LOOKUP found = PushCustomAttribute(L, idIndex);
+    if (found == LOOKUP_FOUND)
+        return 1;
+    BINDING binding{};
+    if (found == LOOKUP_NONE)
+    {
+        lua_settop(L, idIndex);
+        found = FindBinding(L, 3, &binding);
+    }
+    if (found == LOOKUP_PRELUDE)
+        return CallPrelude(L, 2, 1);
+    if (found == LOOKUP_NONE)
+    {
+        lua_settop(L, idIndex);
+        lua_remove(L, 3);
+        lua_remove(L, 1);
+        return SCRIPTINTERPRETERLUA::GetObjectHook(L);
+    }
+    if (binding.m_varSize == 0)
+    {
+        lua_pushnumber(L, binding.m_id);
+        lua_pushvalue(L, idIndex);
+        lua_pushlightuserdata(L, binding.m_row);
+        lua_pushcclosure(L, CommandClosure, 3);
+        return 1;
+    }
+    if (binding.m_varSize == 1)
+        return PushAttribute(L, static_cast<ATTINFO*>(binding.m_row), idIndex, 0);
+    return PushArrayProxy(L, binding, idIndex) == LOOKUP_FOUND ? 1 : CallPrelude(L, 2, 1);
+}
+
+// __newindex of object references (t, name, value): a bound plain attribute is written here, the rest by the
+// prelude's code.
+int ObjectNewIndex(lua_State* L)
+{
+    lua_settop(L, 3);
+    const bool named = lua_type(L, 2) == LUA_TSTRING;
+    PushKeyed(L, 1, UPVALUE_DATA_TYPE);
+    BINDING binding{};
+    if (!named || IsRemovedType(L, 4) || FindBinding(L, 4, &binding) != LOOKUP_FOUND ||
+        binding.m_varSize != 1)
+        return CallPrelude(L, 3, 0);
+    PushKeyed(L, 1, UPVALUE_ID);
+    StoreAttribute(L, static_cast<ATTINFO*>(binding.m_row), lua_gettop(L), 0, 3);
+    return 0;
+}
+
+// Replaces `___KorvanMetatable[event]`, a Lua function, by `metamethod` closed over it, the cache at `cache`,
+// the anchor at `anchor` and the key strings.
+void ReplaceMetamethod(lua_State* L, int metatable, const char* event, lua_CFunction metamethod, int cache,
+                       int anchor)
+{
+    lua_getfield(L, metatable, event);
+    if (!lua_isfunction(L, -1))
+    {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushvalue(L, cache);
+    lua_pushvalue(L, anchor);
+    for (const char* key : OBJECTUPVALUEKEYS)
+        lua_pushstring(L, key);
+    lua_pushcclosure(L, metamethod, UPVALUE_MAX);
+    lua_setfield(L, metatable, event);
+}
+} // namespace
+
+void SCRIPTINTERPRETERLUA::BindObjectMetamethods(lua_State* L)
+{
+    lua_getfield(L, LUA_GLOBALSINDEX, "___KorvanMetatable");
+    if (lua_istable(L, -1))
+    {
+        const int metatable = lua_gettop(L);
+        void* block = lua_newuserdata(L, sizeof(BINDINGCACHE));
+        std::memset(block, 0, sizeof(BINDINGCACHE));
+        lua_newtable(L);
+        ReplaceMetamethod(L, metatable, "__index", ObjectIndex, metatable + 1, metatable + 2);
+        ReplaceMetamethod(L, metatable, "__newindex", ObjectNewIndex, metatable + 1, metatable + 2);
+        lua_settop(L, metatable);
+    }
+    lua_pop(L, 1);
+}
+
 int SCRIPTINTERPRETERLUA::GetObjectHook(lua_State* L)
 {
     if (lua_type(L, 1) != LUA_TSTRING)
@@ -618,105 +1070,20 @@ int SCRIPTINTERPRETERLUA::GetObjectHook(lua_State* L)
 int SCRIPTINTERPRETERLUA::GetAttributeHook(lua_State* L)
 {
     ATTINFO* attribute = RowOf(_ATT_INDEX, static_cast<int>(lua_tointeger(L, 1)));
-    if (!attribute)
-        return 0;
-    const SAFEID owner = IdFromLua(L, 2);
-    const int index = static_cast<int>(lua_tointeger(L, 3));
-    if (index < 0 || index >= static_cast<int>(attribute->m_count))
-    {
-        LOG::e("getting index %d out of bounds of attribute %s", index, attribute->m_name);
-        return 0;
-    }
-    s_hookResult = AttributeOf(owner, attribute, static_cast<unsigned int>(index));
-    if (attribute->m_type == ATTTYPE_ENUM)
-    {
-        const char* word = EnumWord(attribute, s_hookResult.GetInt(0));
-        s_hookResult = SRESULT::EMPTY;
-        if (!word)
-            return 0;
-        lua_pushstring(L, word);
-        return 1;
-    }
-    PushSResultToLua(L, s_hookResult, attribute, owner, index);
-    s_hookResult = SRESULT::EMPTY;
-    return 1;
+    return PushAttribute(L, attribute, 2, static_cast<int>(lua_tointeger(L, 3)));
 }
 
 int SCRIPTINTERPRETERLUA::SetAttributeHook(lua_State* L)
 {
     ATTINFO* attribute = RowOf(_ATT_INDEX, static_cast<int>(lua_tointeger(L, 1)));
-    if (!attribute)
-        return 0;
-    const SAFEID owner = IdFromLua(L, 2);
-    const int index = static_cast<int>(lua_tointeger(L, 3));
-    if (index < 0 || index >= static_cast<int>(attribute->m_count))
-    {
-        LOG::e("setting index %d out of bounds of attribute %s", index, attribute->m_name);
-        return 0;
-    }
-    SRESULT value;
-    GetSResultFromLua(L, 4, &value);
-    if (attribute->m_type == ATTTYPE_ENUM && value.GetType() == SRESULT::STRING)
-    {
-        const int code = CMDBASE::LocateEnumCode(value.m_pString, attribute->m_enumWords);
-        if (code < 0)
-        {
-            LOG::e("Invalid code %s in enum", value.m_pString);
-            return 0;
-        }
-        value.SetData(SRESULT::INT, value.m_int, code);
-    }
-    if (CMDBASE* object = CMDBASE::GetObject(owner))
-        object->SetAttributeFromSREULT(attribute, &value, static_cast<unsigned int>(index));
+    StoreAttribute(L, attribute, 2, static_cast<int>(lua_tointeger(L, 3)), 4);
     return 0;
 }
 
 int SCRIPTINTERPRETERLUA::CallMethodHook(lua_State* L)
 {
     const int id = static_cast<int>(lua_tointeger(L, 1));
-    CMDINFO* command = RowOf(_CMD_INDEX, id);
-    if (!command)
-        return 0;
-    const int count = lua_gettop(L) - 2;
-    if (count < command->m_minArguments || count > command->m_maxArguments)
-    {
-        LOG::e("Incorrect argument count for function '%s:%s' (min:%d max:%d)",
-               CMDBASETYPESTRINGS[TypeOfId(id)], command->m_name, command->m_minArguments,
-               command->m_maxArguments);
-        lua_pushnil(L);
-        return 1;
-    }
-    const SAFEID target = IdFromLua(L, 2);
-    CMDBASE* object = CMDBASE::GetObject(target);
-    if (!object)
-    {
-        if (target.Valid())
-            LOG::w("Trying to run command '%s' over an object that was removed.", command->m_name);
-        else
-            LOG::e("Trying to run command '%s' over unexisting object.", command->m_name);
-        lua_pushnil(L);
-        return 1;
-    }
-
-    SRESULT* values = new SRESULT[count + 1];
-    if (!values)
-        return 0;
-    values[0].SetValue(command->m_name);
-    for (int i = 1; i <= count; ++i)
-        GetSResultFromLua(L, i + 2, &values[i]);
-    const CALLBACKARGUMENT arguments(values, static_cast<unsigned int>(count + 1), CALLBACKARGUMENT::LUA,
-                                     m_currentMeId);
-    m_currentCallbackStates.push_back(L);
-    s_hookResult = object->RunCmdInto(command, arguments);
-    m_currentCallbackStates.pop_back();
-    delete[] values;
-
-    if (m_usedYield > 0)
-    {
-        s_hookResult = SRESULT::EMPTY;
-        return lua_yield(L, 0);
-    }
-    return PushHookResult(L);
+    return RunCommand(L, RowOf(_CMD_INDEX, id), id, 2, 3, lua_gettop(L) - 2);
 }
 
 // -------------------------------------------------------------------------------------------------------------
@@ -724,9 +1091,7 @@ int SCRIPTINTERPRETERLUA::CallMethodHook(lua_State* L)
 
 int SCRIPTINTERPRETERLUA::GetSafeId(lua_State* L)
 {
-    const SAFEID id = IdFromLua(L, 1);
-    lua_pushfstring(L, "%d_%d_%d", id.GetSerial(), static_cast<int>(id.GetIndex()),
-                    static_cast<int>(id.GetType()));
+    PushSafeIdText(L, 1);
     return 1;
 }
 

@@ -262,6 +262,7 @@ void SCRIPTINTERPRETERLUA::Init()
     SCRIPTBASE<>* prelude = new SCRIPTBASE<>(s_text_KorvanMetatable, TYPE);
     if (prelude)
         RunScript(prelude, SAFEID::NOTVALID);
+    BindObjectMetamethods(m_luaState);
 
     RegisterBinding(CMDTYPE_NONEId, "___dummy", 0, 0);
     for (int type = 0; type < g_cmdMaxRunnerTypes; ++type)

@@ -56,6 +56,8 @@ public:
     static void PushSResultToLua(lua_State* L, const SRESULT& value, ATTINFO* attribute, const SAFEID& owner,
                                  int index);
     static void PushObjectRefToLua(lua_State* L, int type, const SAFEID& id);
+    // Puts C metamethods, which fall back on the prelude's own, into `___KorvanMetatable`.
+    static void BindObjectMetamethods(lua_State* L);
 
     // Host functions of the hook table.
     static int luaB_log(lua_State* L);

@@ -291,6 +291,25 @@ TEST_F(LuaInterpreterTest, CustomAttributesLiveBesideTheBoundNames)
     EXPECT_EQ(Eval("luaprobe.ExistProp('Score')").GetBool(true), false);
 }
 
+TEST_F(LuaInterpreterTest, ACommandFetchedOnceRunsAtEachCallOnTheObjectItCameFrom)
+{
+    ASSERT_TRUE(Run("ping = luaprobe.kid.Ping; ping(); ping(); other = luaprobe.Ping; same = ping == other;"
+                    "gone = luaprobe.kid"));
+    EXPECT_EQ(m_child->m_pings, 2);
+    EXPECT_EQ(m_probe->m_pings, 0);
+    EXPECT_EQ(Eval("same").GetBool(true), false);
+    // Kept after its object went away, it logs and gives nil.
+    m_probe->m_children.clear();
+    EXPECT_EQ(Eval("ping() == nil").GetBool(false), true);
+    EXPECT_TRUE(Logged("Trying to run command 'Ping' over an object that was removed."));
+    EXPECT_EQ(m_child->m_pings, 2);
+    // A name resolved on it gives a removed reference, whose every field is the reference itself.
+    EXPECT_EQ(
+        Eval("(function() local r = gone.anything; return r.Ping == r and r.Real == r end)()").GetBool(false),
+        true);
+    EXPECT_TRUE(Logged("Trying to resolve 'anything' on the context of an object that was removed"));
+}
+
 TEST_F(LuaInterpreterTest, ExpressionsGiveOneValue)
 {
     SRESULT two = Eval("1 + 1");
