@@ -50,3 +50,11 @@ void GAME::Load(const char* level)
     if (level)
         g_scene->Load(level);
 }
+
+void GAME::StartPlaying() {}
+
+void GAME::RestartFromLevel()
+{
+    if (g_scene)
+        g_scene->DeleteAllActors();
+}

@@ -22,6 +22,10 @@ public:
     virtual void Step();
     // Empties the scene, then loads the map of the level when one is named.
     virtual void Load(const char* level);
+    // Starts playing the loaded level; nothing to do in the base match.
+    virtual void StartPlaying();
+    // Restarts the level: the base match deletes every actor of the scene.
+    virtual void RestartFromLevel();
 
     bool m_paused = false;
     bool m_previousPaused = false;

@@ -13,6 +13,7 @@
 #include "physics/Trigger.h"
 #include "render/Renderer.h"
 #include "resources/Resources.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 #include "scripting/InterpolationManager.h"
 #include "scripting/Scripts.h"
@@ -389,8 +390,7 @@ void CMDMGR::Step()
 // ---------------------------------------------------------------------------------------------------------------
 // Root namespace objects
 
-// The current camera, the base group of the GUI layer "main" and the message system are not built yet: their
-// rows give no object.
+// The base group of the GUI layer "main" and the message system are not built yet: their rows give no object.
 CMDBASE* __GetRootNamespaceObject_scene()
 {
     return g_scene;
@@ -408,7 +408,7 @@ CMDBASE* __GetRootNamespaceObject_var()
 
 CMDBASE* __GetRootNamespaceObject_camera()
 {
-    return nullptr;
+    return RENDERER::GetCurrentCamera();
 }
 
 CMDBASE* __GetRootNamespaceObject_renderer()

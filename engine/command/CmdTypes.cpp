@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
 #include "command/CmdMgr.h"
+#include "scene/Camera.h"
 #include "scripting/KernelCommands.h"
 #include "scripting/ScriptInterpreterKorvan.h"
 #include "scripting/Scripts.h"
@@ -113,7 +114,7 @@ const CMDTYPEROW s_engineTypes[] = {
     KORVAN_CMD_ROW_EMPTY(UNISTRINGSMASTER, RESOURCEMASTER),
     KORVAN_CMD_ROW_EMPTY(CURSORMASTER, RESOURCEMASTER),
     KORVAN_CMD_ROW_EMPTY(ACTOR, CMDBASE),
-    KORVAN_CMD_ROW_EMPTY(CAMERA, ACTOR),
+    KORVAN_CMD_ROW(CAMERA, ACTOR),
     KORVAN_CMD_ROW_EMPTY(SPAWNER, ACTOR),
     KORVAN_CMD_ROW_EMPTY(TRIGGER, ACTOR),
     KORVAN_CMD_ROW_EMPTY(PHYSICWORLD, ACTOR),

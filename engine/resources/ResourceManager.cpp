@@ -80,6 +80,12 @@ RESOURCEMASTER* RESOURCEMANAGER::FindMaster(const char* name)
     return nullptr;
 }
 
+RESOURCE* RESOURCEMANAGER::GetResource(const char* name)
+{
+    RESOURCEMASTER* master = GetMaster(name);
+    return master ? master->GetUnusedCopy() : nullptr;
+}
+
 RESOURCEMASTER* RESOURCEMANAGER::AddMaster(const char* name)
 {
     RESOURCEMASTER* master = NewMaster(name);

@@ -8,6 +8,7 @@
 #include "foundation/HeapManager.h"
 
 class RESOURCEMASTER;
+class RESOURCE;
 
 class RESOURCEMANAGER
 {
@@ -47,6 +48,8 @@ public:
     RESOURCEMASTER* GetMaster(const char* name);
     // Among this manager's masters, names compared ignoring case.
     RESOURCEMASTER* FindMaster(const char* name);
+    // A copy of the master of that name handed out for a new use; null when there is no such master or copy.
+    RESOURCE* GetResource(const char* name);
     RESOURCEMASTER* AddMaster(const char* name);
     void AddMaster(RESOURCEMASTER* master);
     // Forgets a master that is being destroyed.

@@ -50,6 +50,23 @@ void RESOURCEMASTER::RemoveCopies()
         delete m_copiesInUse;
 }
 
+RESOURCE* RESOURCEMASTER::NewCopy()
+{
+    LOG::e(
+        "ERROR! trying to create a copy of %s (%s), this resource type should NOT have copies (or there is "
+        "sth wrong defined in the declarations)",
+        GetName().S(), GetCmdString());
+    return nullptr;
+}
+
+RESOURCE* RESOURCEMASTER::GetUnusedCopy()
+{
+    RESOURCE* copy = NewCopy();
+    if (!copy)
+        LOG::e("ERROR!! - not unused copies for resource %s", GetName().S());
+    return copy;
+}
+
 void RESOURCEMASTER::SetName(const CONSTANTSTRING<char>& name)
 {
     CMDBASE::SetName(name);
@@ -116,4 +133,9 @@ CMDBASE* RESOURCE::GetCmdParent()
 CMDBASE* RESOURCE::FindObjectInMyContext(const char*)
 {
     return nullptr;
+}
+
+void RESOURCE::Activate(bool on)
+{
+    m_active = on;
 }

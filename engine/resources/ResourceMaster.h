@@ -26,6 +26,10 @@ public:
     bool DoCloneAttributes(CMDBASE* source) override;
 
     void RemoveCopies();
+    // A new copy of this master; a kind without copies logs and gives null.
+    virtual RESOURCE* NewCopy();
+    // A copy handed out for a new use, or null.
+    RESOURCE* GetUnusedCopy();
     RESOURCEMANAGER* GetManager() const { return m_manager; }
     RESOURCE* GetFirstCopyInUse() const { return m_copiesInUse; }
 
@@ -59,8 +63,12 @@ public:
     CMDBASE* FindObjectInMyContext(const char* name) override;
 
     RESOURCEMASTER* GetMaster() const { return m_master; }
+    // Switches the copy on or off.
+    virtual void Activate(bool on);
+    bool IsActive() const { return m_active; }
 
     RESOURCEMASTER* m_master;
     RESOURCEMANAGER* m_manager;
     RESOURCE* m_nextInUse = nullptr;
+    bool m_active = false;
 };

@@ -1,6 +1,7 @@
 // The resource root: ownership and lookup of the resource managers, masters by handle.
 #include "resources/Resources.h"
 
+#include "actors/AttachableResource.h"
 #include "app/PluginFuncList.h"
 #include "command/CmdMgr.h"
 #include "foundation/PlatformUtil.h"
@@ -56,6 +57,26 @@ RESOURCEMANAGER* RESOURCES::GetManager(const char* name)
             return manager;
     }
     return nullptr;
+}
+
+SAFEID RESOURCES::CreateFX(const FIXEDSTRING<512, char>& name, const VECTOR3& position, int zSort,
+                           const QUATERNION& angle, const VECTOR3& scale)
+{
+    RESOURCEMANAGER* effects = GetManager("FX");
+    if (name.Length() == 0 || !effects)
+        return SAFEID::NOTVALID;
+    ATTACHABLERESOURCE* copy = dynamic_cast<ATTACHABLERESOURCE*>(effects->GetResource(name.S()));
+    if (!copy)
+        return SAFEID::NOTVALID;
+    copy->Activate(true);
+    copy->SetPos(position);
+    copy->SetScale(scale);
+    if (copy->GetOpacity() != 1.0f)
+        copy->SetOpacity(1.0f);
+    copy->SetAng(angle);
+    copy->SetSpecificValue(0.0f);
+    copy->SetZSort(zSort);
+    return copy->GetSafeId();
 }
 
 RESOURCEMASTER* RESOURCES::GetMaster(SAFEID id)

@@ -6,6 +6,10 @@
 
 #include "command/CmdBase.h"
 #include "foundation/SafeIndex.h"
+#include "foundation/ShortString.h"
+
+class QUATERNION;
+class VECTOR3;
 
 class RESOURCEMANAGER;
 class RESOURCEMASTER;
@@ -36,6 +40,10 @@ public:
     RESOURCEMASTER* GetMaster(SAFEID id);
     // The copy of that handle (type 3), null for a stale or unknown handle.
     RESOURCE* GetResource(SAFEID id);
+    // An active copy of the effect master of that name, placed as given, through the effect manager (kind
+    // "FX"); its handle, or SAFEID::NOTVALID when the name is empty or no effect copy is handed out.
+    SAFEID CreateFX(const FIXEDSTRING<512, char>& name, const VECTOR3& position, int zSort,
+                    const QUATERNION& angle, const VECTOR3& scale);
 
     // Creates the engine's managers and render-pass names, then runs the ResourcesLoadManagers and
     // ResourcesRegisterRenderPasses hooks.

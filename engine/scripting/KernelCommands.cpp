@@ -14,6 +14,9 @@
 #include "command/CmdMgr.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
+#include "foundation/Quaternion.h"
+#include "foundation/ShortString.h"
+#include "resources/Resources.h"
 #include "scene/Scene.h"
 
 KORVAN_CMD_DEFINE(KERNELCOMMANDS, CMDBASE)
@@ -33,8 +36,12 @@ CMDINFO KERNELCOMMANDS::_CMD_KERNELCOMMANDS[] = {
     CmdRow("LoadScene", 1, 1, &KERNELCOMMANDS::LoadScene),
     CmdRow("Quit", 0, 0, &KERNELCOMMANDS::Quit),
     CmdRow("StartGame", 0, 1, &KERNELCOMMANDS::StartGame),
+    CmdRow("RestartLevel", 0, 0, &KERNELCOMMANDS::RestartLevel),
     CmdRow("QuitGame", 0, 0, &KERNELCOMMANDS::QuitGame),
     CmdRow("MsgSpawned", 2, 2, &KERNELCOMMANDS::MsgSpawned),
+    CmdRow("OrthoProject", 1, 1, &KERNELCOMMANDS::OrthoProject),
+    CmdRow("CreateFX", 3, 4, &KERNELCOMMANDS::CreateFX),
+    CmdRow("StartLevel", 0, 0, &KERNELCOMMANDS::StartLevel),
     CmdRow("Eq", 2, 2, &KERNELCOMMANDS::EvaluateEQ),
     CmdRow("Ne", 2, 2, &KERNELCOMMANDS::EvaluateNE),
     CmdRow("Lt", 2, 2, &KERNELCOMMANDS::EvaluateLT),
@@ -86,6 +93,7 @@ CMDINFO KERNELCOMMANDS::_CMD_KERNELCOMMANDS[] = {
     CmdRow("ToUniBinary", 1, 2, &KERNELCOMMANDS::ToUniBinary),
     CmdRow("GetUnistring", 1, 1, &KERNELCOMMANDS::GetUnistring),
     CmdRow("UniStringCat", 2, 2, &KERNELCOMMANDS::UniStringCat),
+    CmdRow("PlaySound", 1, 1, &KERNELCOMMANDS::PlaySound),
     CmdRow("SetLogConfig", 1, 1, &KERNELCOMMANDS::SetLogConfig),
     CmdRow("SetLogLevel", 1, 1, &KERNELCOMMANDS::SetLogLevel),
     CmdRow("SetDefaultInterpreter", 1, 1, &KERNELCOMMANDS::SetDefaultInterpreter),
@@ -402,6 +410,22 @@ SRESULT KERNELCOMMANDS::SpawnMyPos(const CALLBACKARGUMENT& arguments)
     return Bool(true);
 }
 
+SRESULT KERNELCOMMANDS::CreateFX(const CALLBACKARGUMENT& arguments)
+{
+    const FIXEDSTRING<512, char> name(RawText(arguments, 1));
+    VECTOR3 position(0.0f, 0.0f, 0.0f);
+    int zSort = 0;
+    QUATERNION angle;
+    CALLBACK_GET_ARGUMENT(arguments, position, 2);
+    CALLBACK_GET_ARGUMENT(arguments, zSort, 3);
+    if (arguments.GetCount() > 4)
+        CALLBACK_GET_ARGUMENT(arguments, angle, 4);
+    LOG::l("Creating fx with ang (%f,%f,%f)", angle.x, angle.y, angle.z);
+    if (g_resources)
+        g_resources->CreateFX(name, position, zSort, angle, VECTOR3(1.0f, 1.0f, 1.0f));
+    return Bool(true);
+}
+
 SRESULT KERNELCOMMANDS::MsgSpawned(const CALLBACKARGUMENT& arguments)
 {
     ACTOR* spawner = g_scene ? g_scene->ActorGet(RawText(arguments, 1)) : nullptr;
@@ -614,6 +638,20 @@ SRESULT KERNELCOMMANDS::StartGame(const CALLBACKARGUMENT& arguments)
 {
     if (g_kernel)
         g_kernel->StartGame(arguments.GetCount() > 1 ? RawText(arguments, 1) : nullptr);
+    return Bool(true);
+}
+
+SRESULT KERNELCOMMANDS::StartLevel(const CALLBACKARGUMENT&)
+{
+    if (g_game)
+        g_game->StartPlaying();
+    return Bool(true);
+}
+
+SRESULT KERNELCOMMANDS::RestartLevel(const CALLBACKARGUMENT&)
+{
+    if (g_game)
+        g_game->RestartFromLevel();
     return Bool(true);
 }
 

@@ -34,11 +34,16 @@ public:
     virtual SRESULT LoadScene(const CALLBACKARGUMENT& arguments);
     virtual SRESULT Quit(const CALLBACKARGUMENT& arguments);
     virtual SRESULT StartGame(const CALLBACKARGUMENT& arguments);
+    virtual SRESULT RestartLevel(const CALLBACKARGUMENT& arguments);
     virtual SRESULT QuitGame(const CALLBACKARGUMENT& arguments);
     virtual SRESULT MsgSpawned(const CALLBACKARGUMENT& arguments);
+    virtual SRESULT StartLevel(const CALLBACKARGUMENT& arguments);
+    virtual SRESULT OrthoProject(const CALLBACKARGUMENT& arguments);
+    virtual SRESULT CreateFX(const CALLBACKARGUMENT& arguments);
     virtual SRESULT InEditor(const CALLBACKARGUMENT& arguments);
     virtual SRESULT RandInt(const CALLBACKARGUMENT& arguments);
     virtual SRESULT RandFloat(const CALLBACKARGUMENT& arguments);
+    virtual SRESULT PlaySound(const CALLBACKARGUMENT& arguments);
     virtual SRESULT CanShowHomeMenu(const CALLBACKARGUMENT& arguments);
     virtual SRESULT CantShowHomeMenu(const CALLBACKARGUMENT& arguments);
     virtual SRESULT IsHomeMenuVisible(const CALLBACKARGUMENT& arguments);

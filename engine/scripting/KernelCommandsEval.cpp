@@ -12,6 +12,10 @@
 #include "foundation/Vector4.h"
 #include "foundation/vector.h"
 #include "materials/TextureDesc.h"
+#include "media/SoundManager.h"
+#include "render/Renderer.h"
+#include "resources/ResourceMaster.h"
+#include "scene/Camera.h"
 #include "scripting/InterpolationManager.h"
 #include "scripting/KernelCommands.h"
 #include "text/UniStringsManager.h"
@@ -824,4 +828,35 @@ SRESULT KERNELCOMMANDS::UniStringCat(const CALLBACKARGUMENT& arguments)
             text[length++] = *p;
     text[length] = 0;
     return Wide(text);
+}
+
+SRESULT KERNELCOMMANDS::PlaySound(const CALLBACKARGUMENT& arguments)
+{
+    const char* name = RawText(arguments, 1);
+    RESOURCEMASTER* master = g_SOUNDManager ? g_SOUNDManager->GetMaster(name) : nullptr;
+    if (!master)
+    {
+        LOG::e("%s> sound %s not found", "PlaySound", name);
+        return Bool(false);
+    }
+    ATTINFO* loop = master->LocateAttributePtr("Loop", master->GetCmdType());
+    if (loop && master->GetPropValue(loop, 0).GetBool(false))
+        LOG::w("using PlaySound with non-looping may lead to the sound looping for ever");
+    RESOURCE* copy = g_SOUNDManager->GetResource(name);
+    if (!copy)
+    {
+        LOG::e("%s> could not get an instance of sound %s", "PlaySound", name);
+        return Bool(false);
+    }
+    copy->Activate(true);
+    return Bool(true);
+}
+
+SRESULT KERNELCOMMANDS::OrthoProject(const CALLBACKARGUMENT& arguments)
+{
+    bool orthogonal = false;
+    CALLBACK_GET_ARGUMENT(arguments, orthogonal, 1);
+    if (RENDERER::m_mainCamera)
+        RENDERER::m_mainCamera->SetCameraType(orthogonal ? CAMERATYPE_ORTHOGONAL : CAMERATYPE_PERSPECTIVE);
+    return Bool(true);
 }
