@@ -1,6 +1,8 @@
-// The kernel's creation order, frame step, clocks, tear-down, match start and end, and the reset and power
-// handling.
+// The kernel's creation order, frame step, clocks, tear-down, match start and end, the reset and power
+// handling and the ROM-font message.
 #include "app/Kernel.h"
+
+#include <algorithm>
 
 #include "app/Game.h"
 #include "app/HomeMenuWiiBase.h"
@@ -52,6 +54,84 @@ void PauseGameOnLoadError()
 {
     if (g_game)
         g_game->m_paused = true;
+}
+
+constexpr size_t ROM_FONT_ALIGNMENT = 32;
+constexpr int MESSAGE_LEFT = 30;
+constexpr int MESSAGE_LINE_HEIGHT = 24;
+constexpr int GLYPH_CELL_SIZE = 24;
+constexpr int GLYPH_TILE_SIZE = 8;
+constexpr int GLYPH_TILE_BYTES = 32;
+constexpr int GLYPH_SHEET_ROW_BYTES = 2048;
+constexpr uint16_t FRAME_BUFFER_BLACK = 0x1080;
+constexpr uint16_t CHROMA_NEUTRAL = 0x80;
+
+struct MESSAGETARGET
+{
+    uint16_t* m_units;
+    int m_width;
+    int m_height;
+};
+
+// Luma 16 + 13.6875 x intensity, truncated (13.6875 = 219 / 16), then neutral chroma.
+uint16_t GlyphUnit(int intensity)
+{
+    return static_cast<uint16_t>((16 + intensity * 219 / 16) << 8 | CHROMA_NEUTRAL);
+}
+
+int SheetIntensity(const uint8_t* sheet, int x, int y)
+{
+    uint8_t byte =
+        sheet[(y / GLYPH_TILE_SIZE) * GLYPH_SHEET_ROW_BYTES + (x / GLYPH_TILE_SIZE) * GLYPH_TILE_BYTES +
+              (y % GLYPH_TILE_SIZE) * (GLYPH_TILE_SIZE / 2) + (x % GLYPH_TILE_SIZE) / 2];
+    return x % 2 == 0 ? byte >> 4 : byte & 0x0F;
+}
+
+// Copies the glyph cell at (sheetX, sheetY) of the sheet to (x, top), clipped to the frame buffer.
+void DrawGlyph(const MESSAGETARGET& target, const uint8_t* sheet, int sheetX, int sheetY, int x, int top)
+{
+    for (int row = 0; row < GLYPH_CELL_SIZE; ++row)
+    {
+        int y = top + row;
+        if (y < 0 || y >= target.m_height)
+            continue;
+        for (int column = 0; column < GLYPH_CELL_SIZE; ++column)
+        {
+            int px = x + column;
+            if (px < 0 || px >= target.m_width)
+                continue;
+            target.m_units[static_cast<size_t>(y) * target.m_width + px] =
+                GlyphUnit(SheetIntensity(sheet, sheetX + column, sheetY + row));
+        }
+    }
+}
+
+void DrawMessage(const MESSAGETARGET& target, const char* text)
+{
+    int lines = 1;
+    for (const char* c = text; *c; ++c)
+        lines += *c == '\n';
+    int x = MESSAGE_LEFT;
+    int top = target.m_height / 2 - MESSAGE_LINE_HEIGHT / 2 * lines;
+    const char* next = text;
+    while (*next)
+    {
+        if (*next == '\n')
+        {
+            ++next;
+            x = MESSAGE_LEFT;
+            top += MESSAGE_LINE_HEIGHT;
+            continue;
+        }
+        void* image = nullptr;
+        int32_t sheetX = 0;
+        int32_t sheetY = 0;
+        int32_t width = 0;
+        next = OSGetFontTexture(next, &image, &sheetX, &sheetY, &width);
+        if (image)
+            DrawGlyph(target, static_cast<const uint8_t*>(image), sheetX, sheetY, x, top);
+        x += width;
+    }
 }
 
 float ScriptingRootTimeFactor()
@@ -302,6 +382,35 @@ void KERNEL::CheckSystemNotify()
 }
 
 void KERNEL::CheckSystemMenuOpened() {}
+
+void KERNEL::DisplayMessageWithRomFont(const char* text)
+{
+    if (g_renderer)
+        g_renderer->DisableVIBLack();
+    size_t fontSize = OSGetFontEncode() == OS_FONT_ENCODE_SJIS ? OS_FONT_SIZE_SJIS : OS_FONT_SIZE_ANSI;
+    void* font = GetClassHeap()->Align(ROM_FONT_ALIGNMENT, fontSize, __FILE__, __LINE__);
+    if (!OSInitFont(static_cast<OSFontHeader*>(font)))
+        LOG::e("%s> ROM font is not available!", "DisplayMessageWithRomFont");
+
+    bool enabled = OSDisableInterrupts();
+    uint16_t* frameBuffer = g_renderer ? g_renderer->m_currentFrameBuffer : nullptr;
+    if (frameBuffer)
+    {
+        const RENDERMODE& mode = g_renderer->m_renderMode;
+        MESSAGETARGET target = {frameBuffer, mode.m_fbWidth, mode.m_xfbHeight};
+        size_t units = static_cast<size_t>(target.m_width) * target.m_height;
+        std::fill_n(frameBuffer, units, FRAME_BUFFER_BLACK);
+        DrawMessage(target, text ? text : "");
+        DCFlushRange(frameBuffer, units * sizeof(uint16_t));
+        if (uint16_t* second = g_renderer->m_secondFrameBuffer)
+        {
+            std::copy_n(frameBuffer, units, second);
+            DCFlushRange(second, units * sizeof(uint16_t));
+        }
+    }
+    OSRestoreInterrupts(enabled);
+    GetClassHeap()->Deallocate(font);
+}
 
 void WiiCommonCleanup()
 {

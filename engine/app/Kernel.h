@@ -1,6 +1,7 @@
 // The kernel: creates every subsystem singleton in a fixed order, steps them in a fixed order once per frame,
-// keeps the clocks that the rest of the system reads, starts and ends the match, and turns the reset and
-// power buttons into an orderly shut-down. Reached through g_kernel; made by APP through KERNELCreator.
+// keeps the clocks that the rest of the system reads, starts and ends the match, turns the reset and power
+// buttons into an orderly shut-down and draws messages with the ROM font. Reached through g_kernel; made by
+// APP through KERNELCreator.
 #pragma once
 
 #include "app/App.h"
@@ -36,6 +37,10 @@ public:
     // A raised power flag (first) or reset flag ends the run after the common clean-up.
     void CheckSystemNotify();
     void CheckSystemMenuOpened();
+    // Draws the text with the ROM font straight into the renderer's frame buffers, on black, its lines
+    // centred vertically and starting at x = 30; for the disc reader's thread while the main thread does not
+    // render.
+    void DisplayMessageWithRomFont(const char* text);
 
     float m_gameTime = 0.0f;
     float m_gameDt = 0.0f;

@@ -1,5 +1,7 @@
-// The renderer's frame, presentation and render-pass registry.
+// The renderer's frame buffers, frame, presentation and render-pass registry.
 #include "render/Renderer.h"
+
+#include <algorithm>
 
 #include "app/HomeMenuWiiBase.h"
 #include "app/Kernel.h"
@@ -10,6 +12,16 @@
 #include "vi/VI.h"
 
 RENDERER* g_renderer = nullptr;
+
+namespace
+{
+constexpr KORVANERROR ERROR_NO_GRAPHICS_DEVICE = 1;
+constexpr size_t FRAME_BUFFER_ALIGNMENT = 32;
+constexpr uint16_t BLACK_UNIT = 0x1080;
+} // namespace
+
+CAMERA* RENDERER::m_mainCamera = nullptr;
+CAMERA* RENDERER::m_currentCamera = nullptr;
 
 KORVAN_CMD_DEFINE(RENDERPASS, CMDBASE)
 
@@ -34,6 +46,7 @@ CMDBASE* RENDERPASS::FindObjectInMyContext(const char*)
 RENDERER::~RENDERER()
 {
     ResetRenderPasses();
+    ReleaseFrameBuffers();
 }
 
 CMDBASE* RENDERER::GetCmdParent()
@@ -50,6 +63,11 @@ KORVANERROR RENDERER::Init()
 {
     CMDMGR::InitRootNamespaceObject(this, "renderer");
     VIInit();
+    if (!CreateFrameBuffers())
+    {
+        LOG::e("RENDERER::Init - Could not create graphics device");
+        return ERROR_NO_GRAPHICS_DEVICE;
+    }
     m_initialised = true;
     LOG::i("Renderer init ok");
     return 0;
@@ -58,6 +76,50 @@ KORVANERROR RENDERER::Init()
 void RENDERER::Destroy()
 {
     ResetRenderPasses();
+    ReleaseFrameBuffers();
+}
+
+bool RENDERER::CreateFrameBuffers()
+{
+    if (m_currentFrameBuffer)
+        return true;
+    size_t units = static_cast<size_t>(m_renderMode.m_fbWidth) * m_renderMode.m_xfbHeight;
+    HEAP* heap = GetClassHeap();
+    m_currentFrameBuffer = static_cast<uint16_t*>(
+        heap->Align(FRAME_BUFFER_ALIGNMENT, units * sizeof(uint16_t), __FILE__, __LINE__));
+    m_secondFrameBuffer = static_cast<uint16_t*>(
+        heap->Align(FRAME_BUFFER_ALIGNMENT, units * sizeof(uint16_t), __FILE__, __LINE__));
+    if (!m_currentFrameBuffer || !m_secondFrameBuffer)
+    {
+        ReleaseFrameBuffers();
+        return false;
+    }
+    std::fill_n(m_currentFrameBuffer, units, BLACK_UNIT);
+    std::fill_n(m_secondFrameBuffer, units, BLACK_UNIT);
+    VISetNextFrameBuffer(m_currentFrameBuffer);
+    VIFlush();
+    return true;
+}
+
+void RENDERER::ReleaseFrameBuffers()
+{
+    if (m_currentFrameBuffer || m_secondFrameBuffer)
+    {
+        VISetNextFrameBuffer(nullptr);
+        VIFlush();
+    }
+    GetClassHeap()->Deallocate(m_currentFrameBuffer);
+    GetClassHeap()->Deallocate(m_secondFrameBuffer);
+    m_currentFrameBuffer = nullptr;
+    m_secondFrameBuffer = nullptr;
+}
+
+void RENDERER::DisableVIBLack()
+{
+    if (!VIGetBlack())
+        return;
+    VISetBlack(false);
+    VIFlush();
 }
 
 void RENDERER::Render()
@@ -139,4 +201,9 @@ RENDERPASS* RENDERER::GetRenderPass(SAFEID id)
 RENDERPASS* RENDERER::GetRenderPass(const char* name)
 {
     return name ? m_renderPasses[name] : nullptr;
+}
+
+CAMERA* RENDERER::GetCurrentCamera()
+{
+    return m_currentCamera ? m_currentCamera : m_mainCamera;
 }

@@ -1,4 +1,5 @@
-// The operating-system calls the engine makes: start-up, the two memory arenas, mutexes, time and ticks.
+// The operating-system calls the engine makes: start-up, the two memory arenas, mutexes, time and ticks,
+// interrupts, the data cache and the ROM font.
 //
 // Arenas: MEM1 (24 MiB) and MEM2 (64 MiB) are two host memory regions reserved by OSInit. Tools that need
 // more may enlarge them with the environment variables KORVAN_MEM1_SIZE and KORVAN_MEM2_SIZE, a size in bytes
@@ -89,6 +90,61 @@ constexpr OSTime OSNanosecondsToTicks(int64_t nanoseconds)
 {
     return nanoseconds * (OS_TIMER_CLOCK / 125000) / 8000;
 }
+
+// Interrupts (os/OSInterrupts.cpp): one recursive host lock. OSDisableInterrupts takes it unless the calling
+// thread holds it already and returns whether interrupts were enabled before; OSRestoreInterrupts(true) gives
+// the lock back, OSRestoreInterrupts(false) leaves it held. Both return the state before the call.
+bool OSDisableInterrupts();
+bool OSRestoreInterrupts(bool enabled);
+
+// The data cache: nothing to flush or store on the host.
+inline void DCFlushRange(void*, size_t) {}
+inline void DCStoreRange(void*, size_t) {}
+
+// The ROM font (os/OSFont.cpp): a built-in bitmap font of our own for ASCII 0x20 to 0x7E. The host's encoding
+// is always ANSI, so the font needs a buffer of OS_FONT_SIZE_ANSI bytes, 32-byte aligned.
+//
+// Buffer: an OSFontHeader, then at OS_FONT_SHEET_OFFSET the glyph sheet. The sheet is 512 x 120 pixels of
+// 4-bit intensity (0 clear, 15 full), stored as 8 x 8 tiles of 32 bytes: a tile holds its rows top down, four
+// bytes a row, the high nibble for the even column; a row of 64 tiles (2048 bytes) follows the one above.
+// Glyphs sit in 24 x 24 cells (3 x 3 tiles), 21 cells a sheet row: the glyph of code c in cell
+// (c - 0x20) % 21, (c - 0x20) / 21, left-aligned. A glyph is a 5 x 8 design (the last row for descenders)
+// scaled by 3; its advance width is its inked columns plus one column of space (3 pixels a column), 12 for
+// the space. A code outside the range gives the glyph of '?'.
+constexpr uint16_t OS_FONT_ENCODE_ANSI = 0;
+constexpr uint16_t OS_FONT_ENCODE_SJIS = 1;
+constexpr size_t OS_FONT_SIZE_ANSI = 0x20120;
+constexpr size_t OS_FONT_SIZE_SJIS = 0x120F00;
+constexpr size_t OS_FONT_SHEET_OFFSET = 0x120;
+constexpr int OS_FONT_FIRST_CHAR = 0x20;
+constexpr int OS_FONT_LAST_CHAR = 0x7E;
+constexpr int OS_FONT_CELL_SIZE = 24;
+constexpr int OS_FONT_SHEET_WIDTH = 512;
+constexpr int OS_FONT_SHEET_ROW_BYTES = 2048;
+constexpr int OS_FONT_CELLS_PER_ROW = 21;
+
+struct OSFontHeader
+{
+    uint16_t m_encoding;
+    uint16_t m_firstChar;
+    uint16_t m_lastChar;
+    uint16_t m_invalidChar;
+    uint16_t m_cellWidth;
+    uint16_t m_cellHeight;
+    uint16_t m_sheetWidth;
+    uint16_t m_sheetHeight;
+    uint16_t m_cellsPerRow;
+    uint16_t m_sheetRowBytes;
+    uint8_t m_advance[OS_FONT_LAST_CHAR - OS_FONT_FIRST_CHAR + 1];
+};
+
+uint16_t OSGetFontEncode();
+// Builds the font into the buffer and makes it the current font; false (and no current font) for null.
+bool OSInitFont(OSFontHeader* font);
+// The glyph of the character at `text` in the current font: the sheet image, the cell's pixel position in it
+// and the advance width; returns the next character. At the terminator, or without a current font, the image
+// is null and the width 0; the terminator is not passed.
+const char* OSGetFontTexture(const char* text, void** image, int32_t* x, int32_t* y, int32_t* width);
 
 // Reset and power buttons (os/OSButtons.cpp): the callback of each runs when the host presses the button,
 // at the next video retrace (host/HostSystem.h).

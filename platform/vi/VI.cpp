@@ -1,4 +1,4 @@
-// The retrace, black-out and flush of the host video interface.
+// The retrace, black-out, frame buffers and flush of the host video interface.
 #include "vi/VI.h"
 
 #include <atomic>
@@ -13,6 +13,9 @@ namespace
 std::atomic<uint32_t> s_retraces{0};
 std::atomic<uint32_t> s_frameLimit{0};
 std::atomic<bool> s_black{true};
+std::atomic<void*> s_setFrameBuffer{nullptr};
+std::atomic<void*> s_flushedFrameBuffer{nullptr};
+std::atomic<void*> s_currentFrameBuffer{nullptr};
 } // namespace
 
 void HostSetFrameLimit(uint32_t frames)
@@ -40,6 +43,7 @@ void VIWaitForRetrace()
         OSTime next = (now / HOSTCLOCK_FRAME_TICKS + 1) * HOSTCLOCK_FRAME_TICKS;
         OSSleepTicks(next - now);
     }
+    s_currentFrameBuffer = s_flushedFrameBuffer.load();
     uint32_t count = ++s_retraces;
     uint32_t limit = s_frameLimit;
     if (limit != 0 && count == limit)
@@ -62,4 +66,22 @@ bool VIGetBlack()
     return s_black;
 }
 
-void VIFlush() {}
+void VIFlush()
+{
+    s_flushedFrameBuffer = s_setFrameBuffer.load();
+}
+
+void VISetNextFrameBuffer(void* frameBuffer)
+{
+    s_setFrameBuffer = frameBuffer;
+}
+
+void* VIGetNextFrameBuffer()
+{
+    return s_flushedFrameBuffer;
+}
+
+void* VIGetCurrentFrameBuffer()
+{
+    return s_currentFrameBuffer;
+}
