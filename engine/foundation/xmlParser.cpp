@@ -22,12 +22,14 @@ struct XMLClearTag
     size_t m_openLength;
     const wchar_t* m_close;
     size_t m_closeLength;
+    const wchar_t* m_lowered; // the open tag in lower case, for matching
 };
 
 // Open tags match ignoring case, in this order.
 const XMLClearTag g_clearTags[] = {
-    {L"<![CDATA[", 9, L"]]>", 3}, {L"<PRE>", 5, L"</PRE>", 6}, {L"<Script>", 8, L"</Script>", 9},
-    {L"<!--", 4, L"-->", 3},      {L"<!DOCTYPE", 9, L">", 1},
+    {L"<![CDATA[", 9, L"]]>", 3, L"<![cdata["},     {L"<PRE>", 5, L"</PRE>", 6, L"<pre>"},
+    {L"<Script>", 8, L"</Script>", 9, L"<script>"}, {L"<!--", 4, L"-->", 3, L"<!--"},
+    {L"<!DOCTYPE", 9, L">", 1, L"<!doctype"},
 };
 
 enum TokenTypeTag
@@ -61,25 +63,14 @@ struct XMLEntity
     wchar_t m_character;
 };
 
+// Names in lower case; they match ignoring case.
 const XMLEntity g_entities[] = {
     {L"lt;", 3, L'<'}, {L"gt;", 3, L'>'}, {L"amp;", 4, L'&'}, {L"apos;", 5, L'\''}, {L"quot;", 5, L'"'},
 };
 
-inline bool isBlank(wchar_t c)
-{
-    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r';
-}
-
 inline wchar_t foldCase(wchar_t c)
 {
     return static_cast<wchar_t>(LowerChar(c));
-}
-
-// True when `text` begins with the `length` characters of `prefix`, ignoring case; a shorter text never
-// matches.
-bool startsWithIgnoringCase(const wchar_t* text, const wchar_t* prefix, size_t length)
-{
-    return _wcsnicmp(text, prefix, length) == 0;
 }
 
 bool equalsIgnoringCase(const wchar_t* a, const wchar_t* b)
@@ -87,27 +78,82 @@ bool equalsIgnoringCase(const wchar_t* a, const wchar_t* b)
     return a && b && wcsicmp(a, b) == 0;
 }
 
-// True at a character that ends a text token: the end, a blank, '<', '=', '>' or a '/' before '>'.
-inline bool endsTextToken(const wchar_t* p)
+// What the tokenizer looks for in a character; characters outside the table have no flags.
+enum CharFlag : unsigned char
 {
-    const wchar_t c = *p;
-    if (c > L'>')
-        return false;
-    switch (c)
+    CHAR_ENDS_TEXT = 1,  // the end, a blank, '<', '=', '>', and '/' when '>' follows
+    CHAR_ENDS_QUOTE = 2, // the end, '<' and either quote
+    CHAR_AMPERSAND = 4
+};
+
+struct CharFlagTable
+{
+    unsigned char m_flags[128];
+
+    constexpr CharFlagTable() : m_flags()
     {
-    case 0:
-    case L'\t':
-    case L'\n':
-    case L'\r':
-    case L' ':
-    case L'<':
-    case L'=':
-    case L'>':
-        return true;
-    case L'/':
-        return p[1] == L'>';
-    default:
-        return false;
+        for (const char c : {'\t', '\n', '\r', ' ', '<', '=', '>', '/'})
+            m_flags[static_cast<unsigned char>(c)] = CHAR_ENDS_TEXT;
+        for (const char c : {'<', '"', '\''})
+            m_flags[static_cast<unsigned char>(c)] |= CHAR_ENDS_QUOTE;
+        m_flags[0] = CHAR_ENDS_TEXT | CHAR_ENDS_QUOTE;
+        m_flags[static_cast<unsigned char>('&')] = CHAR_AMPERSAND;
+    }
+};
+
+constexpr CharFlagTable g_charFlags;
+
+inline unsigned charFlags(wchar_t c)
+{
+    const auto code = static_cast<unsigned int>(c);
+    return code < 128 ? g_charFlags.m_flags[code] : 0;
+}
+
+inline bool isBlank(wchar_t c)
+{
+    constexpr unsigned long long blanks = (1ull << '\t') | (1ull << '\n') | (1ull << '\r') | (1ull << ' ');
+    const auto code = static_cast<unsigned int>(c);
+    return code <= L' ' && ((blanks >> code) & 1) != 0;
+}
+
+inline const wchar_t* skipBlanks(const wchar_t* p)
+{
+    while (isBlank(*p))
+        ++p;
+    return p;
+}
+
+// The end of a text token whose first character is at `p`; `ampersand` is set when the token holds a '&'.
+inline const wchar_t* scanText(const wchar_t* p, bool* ampersand)
+{
+    *ampersand = *p == L'&';
+    for (++p;; ++p)
+    {
+        const unsigned flags = charFlags(*p) & (CHAR_ENDS_TEXT | CHAR_AMPERSAND);
+        if (!flags)
+            continue;
+        if (flags & CHAR_AMPERSAND)
+            *ampersand = true;
+        else if (*p != L'/' || p[1] == L'>')
+            return p;
+    }
+}
+
+// The closing quote of the quoted text opened at `p`, or null when the text ends or a '<' comes first.
+inline const wchar_t* scanQuoted(const wchar_t* p, bool* ampersand)
+{
+    const wchar_t quote = *p;
+    for (++p;; ++p)
+    {
+        const unsigned flags = charFlags(*p) & (CHAR_ENDS_QUOTE | CHAR_AMPERSAND);
+        if (!flags)
+            continue;
+        if (flags & CHAR_AMPERSAND)
+            *ampersand = true;
+        else if (*p == quote)
+            return p;
+        else if (*p != L'"' && *p != L'\'')
+            return nullptr;
     }
 }
 
@@ -130,98 +176,143 @@ void narrowForMessage(const wchar_t* text, size_t length, char* out, size_t outS
     out[n] = 0;
 }
 
-const XMLClearTag* findClearTag(const wchar_t* p, const XMLClearTag* tags)
+// True when `text` begins with the `length` characters of `lowered` (lower case), ignoring case.
+inline bool startsWithLowered(const wchar_t* text, const wchar_t* lowered, size_t length)
 {
-    const wchar_t second = foldCase(p[1]);
-    if (second != L'!' && second != L'p' && second != L's')
-        return nullptr;
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (foldCase(text[i]) != lowered[i])
+            return false;
+    }
+    return true;
+}
+
+// The clear-tag entry whose open tag begins the text at `p` (a '<' whose next character, lowered, is
+// `second`), in table order.
+const XMLClearTag* findClearTagAfter(const wchar_t* p, const XMLClearTag* tags, wchar_t second)
+{
     for (size_t i = 0; i < sizeof(g_clearTags) / sizeof(g_clearTags[0]); ++i)
     {
-        if (startsWithIgnoringCase(p, tags[i].m_open, tags[i].m_openLength))
+        if (tags[i].m_lowered[1] == second &&
+            startsWithLowered(p + 2, tags[i].m_lowered + 2, tags[i].m_openLength - 2))
             return &tags[i];
     }
     return nullptr;
 }
 
-// Reads the next token; returns its start, with its size and kind (and the clear-tag entry for kind 8).
-const wchar_t* GetNextToken(XML* xml, size_t* size, TokenTypeTag* kind, const XMLClearTag** clearTag)
+// The clear-tag entry whose open tag begins the text at `p` (a '<'), in table order; every open tag begins
+// "<!", "<p" or "<s", whatever the case.
+inline const XMLClearTag* findClearTag(const wchar_t* p, const XMLClearTag* tags)
 {
-    const wchar_t* p = xml->m_text + xml->m_index;
-    while (isBlank(*p))
-        ++p;
-    const wchar_t* start = p;
-    const wchar_t* end = p;
+    const wchar_t second = foldCase(p[1]);
+    if (second != L'!' && second != L'p' && second != L's')
+        return nullptr;
+    return findClearTagAfter(p, tags, second);
+}
+
+struct Token
+{
+    const wchar_t* m_start;
+    size_t m_size;
+    TokenTypeTag m_kind;
+    bool m_hasAmpersand;           // text and quoted text only
+    const XMLClearTag* m_clearTag; // kind 8 only
+};
+
+// Reads the next token and moves the position past it. Inlined into the parser's loop, so that the token
+// stays in registers.
+[[gnu::always_inline]] inline Token GetNextToken(XML* xml)
+{
+    const wchar_t* p = skipBlanks(xml->m_text + xml->m_index);
+    Token token = {p, 1, TOKEN_TEXT, false, nullptr};
     switch (*p)
     {
     case 0:
-        *kind = TOKEN_END_OF_TEXT;
+        token.m_kind = TOKEN_END_OF_TEXT;
+        token.m_size = 0;
         break;
     case L'<':
-        if (const XMLClearTag* tag = findClearTag(p, xml->m_clearTags))
+        if (p[1] == L'/')
         {
-            *clearTag = tag;
-            *kind = TOKEN_CLEAR_START;
-            end = p + tag->m_openLength;
-        }
-        else if (p[1] == L'/')
-        {
-            *kind = TOKEN_END_TAG_START;
-            end = p + 2;
+            token.m_kind = TOKEN_END_TAG_START;
+            token.m_size = 2;
         }
         else if (p[1] == L'?')
         {
-            *kind = TOKEN_DECLARATION_START;
-            end = p + 2;
+            token.m_kind = TOKEN_DECLARATION_START;
+            token.m_size = 2;
+        }
+        else if (const XMLClearTag* tag = findClearTag(p, xml->m_clearTags))
+        {
+            token.m_clearTag = tag;
+            token.m_kind = TOKEN_CLEAR_START;
+            token.m_size = tag->m_openLength;
         }
         else
         {
-            *kind = TOKEN_TAG_START;
-            end = p + 1;
+            token.m_kind = TOKEN_TAG_START;
         }
         break;
     case L'>':
-        *kind = TOKEN_TAG_CLOSE;
-        end = p + 1;
+        token.m_kind = TOKEN_TAG_CLOSE;
         break;
     case L'=':
-        *kind = TOKEN_EQUALS;
-        end = p + 1;
+        token.m_kind = TOKEN_EQUALS;
         break;
     case L'/':
         if (p[1] == L'>')
         {
-            *kind = TOKEN_SHORT_CLOSE;
-            end = p + 2;
+            token.m_kind = TOKEN_SHORT_CLOSE;
+            token.m_size = 2;
             break;
         }
-        [[fallthrough]];
-    default:
-        if (*p == L'"' || *p == L'\'')
+        token.m_size = static_cast<size_t>(scanText(p, &token.m_hasAmpersand) - p);
+        break;
+    case L'"':
+    case L'\'':
+    {
+        bool ampersand = false;
+        if (const wchar_t* close = scanQuoted(p, &ampersand))
         {
-            const wchar_t quote = *p;
-            const wchar_t* q = p + 1;
-            while (*q && *q != quote && *q != L'<')
-                ++q;
-            if (*q == quote)
-            {
-                *kind = TOKEN_QUOTED_TEXT;
-                *size = static_cast<size_t>(q + 1 - p);
-                end = q + 1;
-                while (isBlank(*end))
-                    ++end;
-                xml->m_index = static_cast<size_t>(end - xml->m_text);
-                return start;
-            }
+            token.m_kind = TOKEN_QUOTED_TEXT;
+            token.m_size = static_cast<size_t>(close + 1 - p);
+            token.m_hasAmpersand = ampersand;
+            xml->m_index = static_cast<size_t>(skipBlanks(close + 1) - xml->m_text);
+            return token;
         }
-        *kind = TOKEN_TEXT;
-        end = p + 1;
-        while (!endsTextToken(end))
-            ++end;
+        token.m_size = static_cast<size_t>(scanText(p, &token.m_hasAmpersand) - p);
         break;
     }
-    *size = static_cast<size_t>(end - start);
-    xml->m_index = static_cast<size_t>(end - xml->m_text);
-    return start;
+    default:
+        token.m_size = static_cast<size_t>(scanText(p, &token.m_hasAmpersand) - p);
+        break;
+    }
+    xml->m_index = static_cast<size_t>(p + token.m_size - xml->m_text);
+    return token;
+}
+
+// The next token where a name is expected (after "<", "<?" or "</"): a name that follows directly is read
+// without the dispatch of GetNextToken, with the same result.
+[[gnu::always_inline]] inline Token readNameToken(XML* xml)
+{
+    const wchar_t* p = xml->m_text + xml->m_index;
+    if (charFlags(*p) != 0)
+        return GetNextToken(xml);
+    Token token = {p, 0, TOKEN_TEXT, false, nullptr};
+    token.m_size = static_cast<size_t>(scanText(p, &token.m_hasAmpersand) - p);
+    xml->m_index += token.m_size;
+    return token;
+}
+
+// True when the next token is ">", which it then reads.
+[[gnu::always_inline]] inline bool readTagClose(XML* xml)
+{
+    if (xml->m_text[xml->m_index] == L'>')
+    {
+        xml->m_index++;
+        return true;
+    }
+    return GetNextToken(xml).m_kind == TOKEN_TAG_CLOSE;
 }
 
 int elementCount(const XMLNode::XMLNodeDataTag* d)
@@ -236,16 +327,18 @@ void decodeEntities(const wchar_t* s, size_t length, wchar_t* out)
     size_t o = 0;
     for (size_t i = 0; i < length;)
     {
-        if (s[i] != L'&')
-        {
-            out[o++] = s[i++];
-            continue;
-        }
+        const wchar_t* ampersand = wmemchr(s + i, L'&', length - i);
+        const size_t run = ampersand ? static_cast<size_t>(ampersand - (s + i)) : length - i;
+        wmemcpy(out + o, s + i, run);
+        o += run;
+        i += run;
+        if (i == length)
+            break;
         const XMLEntity* entity = nullptr;
         for (const XMLEntity& candidate : g_entities)
         {
             if (i + 1 + candidate.m_length <= length &&
-                startsWithIgnoringCase(s + i + 1, candidate.m_name, candidate.m_length))
+                startsWithLowered(s + i + 1, candidate.m_name, candidate.m_length))
             {
                 entity = &candidate;
                 break;
@@ -335,9 +428,10 @@ struct NodeLayout
     }
 };
 
-// A node block with its counts set and its arrays placed (null when empty); the caller fills them.
+// A node block with its counts set and its arrays placed (null when empty); the caller fills them and the
+// room for `nCharacter` characters at `characters`.
 XMLNode::XMLNodeDataTag* allocateNode(int nChild, int nText, int nClear, int nAttribute, size_t nCharacter,
-                                      int isDeclaration)
+                                      int isDeclaration, wchar_t** characters)
 {
     const NodeLayout layout(nChild, nText, nClear, nAttribute, nCharacter);
     char* bytes = static_cast<char*>(malloc(layout.m_size));
@@ -358,13 +452,8 @@ XMLNode::XMLNodeDataTag* allocateNode(int nChild, int nText, int nClear, int nAt
                      1};
     block->m_ownsChildArray = false;
     block->m_ownsOrderArray = false;
+    *characters = reinterpret_cast<wchar_t*>(bytes + layout.m_characters);
     return &block->m_data;
-}
-
-wchar_t* charactersOf(XMLNode::XMLNodeDataTag* d, size_t nCharacter)
-{
-    const NodeLayout layout(d->m_nChild, d->m_nText, d->m_nClear, d->m_nAttribute, nCharacter);
-    return reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(d) + layout.m_characters);
 }
 
 // Grows one of a finished node's arrays by one entry, moving it out of the node block the first time.
@@ -416,8 +505,10 @@ struct ScratchAttribute
 struct ParseFrame
 {
     size_t m_name; // NO_STRING for the document node
+    size_t m_nameLength;
     int m_isDeclaration;
     const wchar_t* m_pendingText;
+    bool m_pendingHasAmpersand;
     bool m_insideTag;
     AttributeState m_attributeState;
     const wchar_t* m_attributeName;
@@ -448,9 +539,9 @@ struct ParseScratch
     void pushFrame(const wchar_t* name, size_t nameLength, int isDeclaration, bool insideTag)
     {
         const size_t firstCharacter = m_characters.m_count;
-        m_frames.push({name ? copy(name, nameLength) : NO_STRING, isDeclaration, nullptr, insideTag,
-                       ATTRIBUTE_NAME, nullptr, 0, firstCharacter, m_children.m_count, m_texts.m_count,
-                       m_clears.m_count, m_attributes.m_count, m_order.m_count});
+        m_frames.push({name ? copy(name, nameLength) : NO_STRING, nameLength, isDeclaration, nullptr, false,
+                       insideTag, ATTRIBUTE_NAME, nullptr, 0, firstCharacter, m_children.m_count,
+                       m_texts.m_count, m_clears.m_count, m_attributes.m_count, m_order.m_count});
     }
     const wchar_t* string(size_t position) const { return m_characters.m_entries + position; }
 
@@ -464,9 +555,10 @@ struct ParseScratch
         m_characters.m_count += length + 1;
         return position;
     }
-    size_t decode(const wchar_t* s, size_t length)
+    // Copies with the entity references replaced; only a text with a '&' can hold one.
+    size_t decode(const wchar_t* s, size_t length, bool hasAmpersand)
     {
-        if (!wmemchr(s, L'&', length))
+        if (!hasAmpersand)
             return copy(s, length);
         m_characters.reserve(length + 1);
         const size_t position = m_characters.m_count;
@@ -509,10 +601,10 @@ struct ParseScratch
         const int nText = static_cast<int>(m_texts.m_count - frame->m_firstText);
         const int nClear = static_cast<int>(m_clears.m_count - frame->m_firstClear);
         const int nAttribute = static_cast<int>(m_attributes.m_count - frame->m_firstAttribute);
+        wchar_t* characters = nullptr;
         XMLNode::XMLNodeDataTag* d =
-            allocateNode(nChild, nText, nClear, nAttribute, nCharacter, frame->m_isDeclaration);
+            allocateNode(nChild, nText, nClear, nAttribute, nCharacter, frame->m_isDeclaration, &characters);
 
-        wchar_t* characters = charactersOf(d, nCharacter);
         if (nCharacter > 0)
             memcpy(characters, string(frame->m_firstCharacter), nCharacter * sizeof(wchar_t));
         const auto place = [characters, frame](size_t position)
@@ -558,8 +650,9 @@ void addPendingText(ParseScratch* scratch, ParseFrame* frame, const wchar_t* end
     while (end > frame->m_pendingText && isBlank(end[-1]))
         --end;
     const size_t length = static_cast<size_t>(end - frame->m_pendingText);
-    scratch->addText(frame, decode ? scratch->decode(frame->m_pendingText, length)
-                                   : scratch->copy(frame->m_pendingText, length));
+    scratch->addText(frame, decode
+                                ? scratch->decode(frame->m_pendingText, length, frame->m_pendingHasAmpersand)
+                                : scratch->copy(frame->m_pendingText, length));
     frame->m_pendingText = nullptr;
 }
 
@@ -579,10 +672,32 @@ void addLastAttributeWithoutValue(ParseScratch* scratch, ParseFrame* frame)
         scratch->addAttribute(frame, scratch->copy(frame->m_attributeName, length), NO_STRING);
 }
 
-// Reads one token inside the element's start tag.
-FrameOutcome parseInsideTag(XML* xml, ParseScratch* scratch, ParseFrame* frame, const wchar_t* token,
-                            size_t size, TokenTypeTag kind)
+// Reads the value token of the attribute whose name and "=" have been read.
+FrameOutcome parseAttributeValue(XML* xml, ParseScratch* scratch, ParseFrame* frame, const Token& read)
 {
+    if (read.m_kind != TOKEN_TEXT && read.m_kind != TOKEN_QUOTED_TEXT)
+        return fail(xml, XML_ERROR_UNEXPECTED_TOKEN);
+    const wchar_t* value = read.m_start;
+    size_t size = read.m_size;
+    if (read.m_kind == TOKEN_QUOTED_TEXT)
+    {
+        ++value;
+        size -= 2;
+    }
+    if (frame->m_isDeclaration && size > 0 && value[size - 1] == L'?')
+        --size;
+    const size_t name = scratch->copy(frame->m_attributeName, frame->m_attributeNameLength);
+    scratch->addAttribute(frame, name, scratch->decode(value, size, read.m_hasAmpersand));
+    frame->m_attributeState = ATTRIBUTE_NAME;
+    return FRAME_CONTINUE;
+}
+
+// Reads one token inside the element's start tag.
+FrameOutcome parseInsideTag(XML* xml, ParseScratch* scratch, ParseFrame* frame, const Token& read)
+{
+    const wchar_t* token = read.m_start;
+    const size_t size = read.m_size;
+    const TokenTypeTag kind = read.m_kind;
     switch (frame->m_attributeState)
     {
     case ATTRIBUTE_NAME:
@@ -615,21 +730,7 @@ FrameOutcome parseInsideTag(XML* xml, ParseScratch* scratch, ParseFrame* frame, 
         }
         break;
     case ATTRIBUTE_VALUE:
-        if (kind == TOKEN_TEXT || kind == TOKEN_QUOTED_TEXT)
-        {
-            if (kind == TOKEN_QUOTED_TEXT)
-            {
-                ++token;
-                size -= 2;
-            }
-            if (frame->m_isDeclaration && size > 0 && token[size - 1] == L'?')
-                --size;
-            const size_t name = scratch->copy(frame->m_attributeName, frame->m_attributeNameLength);
-            scratch->addAttribute(frame, name, scratch->decode(token, size));
-            frame->m_attributeState = ATTRIBUTE_NAME;
-            return FRAME_CONTINUE;
-        }
-        return fail(xml, XML_ERROR_UNEXPECTED_TOKEN);
+        return parseAttributeValue(xml, scratch, frame, read);
     }
     if (kind == TOKEN_TAG_CLOSE)
     {
@@ -639,6 +740,18 @@ FrameOutcome parseInsideTag(XML* xml, ParseScratch* scratch, ParseFrame* frame, 
     if (kind == TOKEN_SHORT_CLOSE)
         return FRAME_END;
     return fail(xml, XML_ERROR_UNEXPECTED_TOKEN);
+}
+
+// True when the end tag's name (a text token followed by '>') names the element, as myTagCompare decides.
+bool endTagNames(const ParseScratch& scratch, const ParseFrame& frame, const Token& name)
+{
+    if (frame.m_name == NO_STRING)
+        return false;
+    const wchar_t* frameName = scratch.string(frame.m_name);
+    // After the token comes a blank or the '>', so the same characters are a match.
+    if (frame.m_nameLength == name.m_size && wmemcmp(frameName, name.m_start, name.m_size) == 0)
+        return true;
+    return myTagCompare(frameName, name.m_start) == 0;
 }
 
 } // namespace
@@ -668,8 +781,9 @@ XMLNode::~XMLNode()
 XMLNode::XMLNodeDataTag* XMLNode::createData(XMLNodeDataTag* parent, const wchar_t* name, int isDeclaration)
 {
     const size_t length = wcslen(name);
-    XMLNodeDataTag* d = allocateNode(0, 0, 0, 0, length + 1, isDeclaration);
-    d->m_name = charactersOf(d, length + 1);
+    wchar_t* characters = nullptr;
+    XMLNodeDataTag* d = allocateNode(0, 0, 0, 0, length + 1, isDeclaration, &characters);
+    d->m_name = characters;
     wmemcpy(d->m_name, name, length + 1);
     d->m_parent = parent;
     return d;
@@ -802,69 +916,62 @@ bool XMLNode::ParseXMLElement(void* xmlState)
     for (;;)
     {
         ParseFrame* frame = scratch.top();
-        size_t size = 0;
-        TokenTypeTag kind;
-        const XMLClearTag* clearTag = nullptr;
-        const wchar_t* token = GetNextToken(xml, &size, &kind, &clearTag);
+        const Token token = GetNextToken(xml);
         FrameOutcome outcome = FRAME_CONTINUE;
         if (frame->m_insideTag)
         {
-            outcome = parseInsideTag(xml, &scratch, frame, token, size, kind);
+            outcome = parseInsideTag(xml, &scratch, frame, token);
             if (outcome == FRAME_CONTINUE)
                 continue;
         }
         else
         {
-            switch (kind)
+            switch (token.m_kind)
             {
             case TOKEN_TEXT:
             case TOKEN_QUOTED_TEXT:
             case TOKEN_EQUALS:
                 if (!frame->m_pendingText)
-                    frame->m_pendingText = token;
+                {
+                    frame->m_pendingText = token.m_start;
+                    frame->m_pendingHasAmpersand = false;
+                }
+                frame->m_pendingHasAmpersand |= token.m_hasAmpersand;
                 continue;
             case TOKEN_TAG_START:
             case TOKEN_DECLARATION_START:
             {
-                addPendingText(&scratch, frame, token, false);
-                const int isDeclaration = kind == TOKEN_DECLARATION_START;
-                const wchar_t* name = GetNextToken(xml, &size, &kind, &clearTag);
-                if (kind != TOKEN_TEXT)
+                addPendingText(&scratch, frame, token.m_start, false);
+                const Token name = readNameToken(xml);
+                if (name.m_kind != TOKEN_TEXT)
                 {
                     outcome = fail(xml, XML_ERROR_MISSING_START_TAG_NAME);
                     break;
                 }
-                scratch.openChild(frame, name, size, isDeclaration);
+                scratch.openChild(frame, name.m_start, name.m_size, token.m_kind == TOKEN_DECLARATION_START);
                 continue;
             }
             case TOKEN_END_TAG_START:
             {
-                addPendingText(&scratch, frame, token, true);
-                const wchar_t* name = GetNextToken(xml, &size, &kind, &clearTag);
-                bool closed = false;
-                if (kind == TOKEN_TEXT)
-                {
-                    GetNextToken(xml, &size, &kind, &clearTag);
-                    closed = kind == TOKEN_TAG_CLOSE;
-                }
-                if (!closed)
+                addPendingText(&scratch, frame, token.m_start, true);
+                const Token name = readNameToken(xml);
+                if (name.m_kind != TOKEN_TEXT || !readTagClose(xml))
                 {
                     outcome = fail(xml, XML_ERROR_MISSING_END_TAG_NAME);
                     break;
                 }
-                const wchar_t* frameName =
-                    frame->m_name == NO_STRING ? nullptr : scratch.string(frame->m_name);
-                if (myTagCompare(frameName, name) != 0)
+                if (!endTagNames(scratch, *frame, name))
                 {
                     xml->m_error = XML_WARNING_UNMATCHED_END_TAG;
-                    xml->m_endTag = name;
+                    xml->m_endTag = name.m_start;
                 }
                 outcome = FRAME_END;
                 break;
             }
             case TOKEN_CLEAR_START:
             {
-                addPendingText(&scratch, frame, token, false);
+                addPendingText(&scratch, frame, token.m_start, false);
+                const XMLClearTag* clearTag = token.m_clearTag;
                 const wchar_t* value = xml->m_text + xml->m_index;
                 const wchar_t* close = findString(value, clearTag->m_close, clearTag->m_closeLength);
                 if (!close)

@@ -229,6 +229,50 @@ TEST_F(XmlParserTest, EntityReferencesDecodeIgnoringCase)
     EXPECT_EQ(g_logged.size(), 1u);
 }
 
+// A reference is decoded wherever its '&' stands: in any token of a text, in a quote that does not close,
+// in a quoted or plain attribute value.
+TEST_F(XmlParserTest, ReferencesAreFoundInEveryKindOfToken)
+{
+    struct TextCase
+    {
+        const wchar_t* m_text;
+        const wchar_t* m_expected;
+    };
+    const TextCase cases[] = {
+        {L"<a>x \"q&amp;\" = y</a>", L"x \"q&\" = y"},
+        {L"<a>x 'it&amp;s</a>", L"x 'it&s"},
+        {L"<a>a/b &lt; c</a>", L"a/b < c"},
+        {L"<a>'&amp;' \"&gt;</a>", L"'&' \">"},
+    };
+    for (const TextCase& c : cases)
+    {
+        XMLResults results;
+        XMLNode a = XMLNode::parseString(c.m_text, L"a", &results);
+        EXPECT_EQ(results.m_error, XML_ERROR_NONE) << narrow(c.m_text);
+        EXPECT_STREQ(a.getText(), c.m_expected) << narrow(c.m_text);
+    }
+    XMLNode a = XMLNode::parseString(L"<a v='q&amp;' w=x&lt;y u=\"a'b&AMP;\"/>", L"a");
+    EXPECT_STREQ(a.getAttribute(L"v"), L"q&");
+    EXPECT_STREQ(a.getAttribute(L"w"), L"x<y");
+    EXPECT_STREQ(a.getAttribute(L"u"), L"a'b&");
+    EXPECT_TRUE(g_logged.empty());
+}
+
+// Tags that begin like a clear section but are none are elements; an end tag whose name goes on after a '/'
+// still closes the element it begins with.
+TEST_F(XmlParserTest, NearClearTagsAreElements)
+{
+    XMLResults results;
+    XMLNode a =
+        XMLNode::parseString(L"<a><p/><Pr/><s/><Scrip/><!x/><!-/><PRE >q</PRE></a/b>", L"a", &results);
+    EXPECT_EQ(results.m_error, XML_ERROR_NONE);
+    ASSERT_EQ(a.nChildNode(), 7);
+    const wchar_t* names[] = {L"p", L"Pr", L"s", L"Scrip", L"!x", L"!-", L"PRE"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_STREQ(a.getChildNode(i).GetName(), names[i]) << i;
+    EXPECT_EQ(clearCount(a), 0);
+}
+
 TEST_F(XmlParserTest, UnknownReferenceLosesItsAmpersandAndTheParseGoesOn)
 {
     XMLResults results;
