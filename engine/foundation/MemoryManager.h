@@ -106,7 +106,7 @@ public:
         m_headIndex = SLOTS_PER_BLOCK - 1;
         m_blockOfAvailables = 0;
         ++m_blockCount;
-        LOG::e("MEMORYMANAGER - Allocation of a new block success, num blocks: %d", m_blockCount);
+        LOG::d("MEMORYMANAGER - Allocation of a new block success, num blocks: %d", m_blockCount);
         return true;
     }
 
