@@ -31,32 +31,9 @@ typename ATTVALUE<TYPE>::Get CallGetter(CMDBASE* object, const ATTINFO* attribut
     return (object->*std::bit_cast<ATTSINGLEGETTER<TYPE>>(attribute->m_getter))();
 }
 
-template <int TYPE>
-void CallSetter(CMDBASE* object, const ATTINFO* attribute, unsigned long index,
-                typename ATTVALUE<TYPE>::Set value)
-{
-    if (attribute->m_count > 1)
-        (object->*std::bit_cast<ATTARRAYSETTER<TYPE>>(attribute->m_setter))(index, value);
-    else
-        (object->*std::bit_cast<ATTSINGLESETTER<TYPE>>(attribute->m_setter))(value);
-}
-
 bool IndexInRange(const ATTINFO* attribute, int index)
 {
     return index >= 0 && static_cast<unsigned int>(index) < attribute->m_count;
-}
-
-// The word of an enumeration code; null for a code the table does not hold.
-const char* EnumWord(const ATTINFO* attribute, int code)
-{
-    if (!attribute->m_enumWords || code < 0)
-        return nullptr;
-    for (int i = 0; attribute->m_enumWords[i][0]; ++i)
-    {
-        if (i == code)
-            return attribute->m_enumWords[i];
-    }
-    return nullptr;
 }
 
 // Narrows a wide text into a 512-character buffer: at most 511 units, a unit above 0xFF becomes '?'.
@@ -105,6 +82,18 @@ SRESULT EvaluateNative(const char* expression, const SAFEID& context)
     return g_cmdMgr->EvaluateCommand(expression, context, 0);
 }
 } // namespace
+
+const char* EnumWord(const ATTINFO* attribute, int code)
+{
+    if (!attribute->m_enumWords || code < 0)
+        return nullptr;
+    for (int i = 0; attribute->m_enumWords[i][0]; ++i)
+    {
+        if (i == code)
+            return attribute->m_enumWords[i];
+    }
+    return nullptr;
+}
 
 bool CMDBASE::IsMergeKey(const char* key)
 {

@@ -171,6 +171,20 @@ template <int TYPE> using ATTSINGLESETTER = void (CMDBASE::*)(typename ATTVALUE<
 template <int TYPE> using ATTARRAYGETTER = typename ATTVALUE<TYPE>::Get (CMDBASE::*)(unsigned long) const;
 template <int TYPE> using ATTARRAYSETTER = void (CMDBASE::*)(unsigned long, typename ATTVALUE<TYPE>::Set);
 
+// Calls the attribute's setter on the object, with the element index when the attribute is an array.
+template <int TYPE>
+void CallSetter(CMDBASE* object, const ATTINFO* attribute, unsigned long index,
+                typename ATTVALUE<TYPE>::Set value)
+{
+    if (attribute->m_count > 1)
+        (object->*std::bit_cast<ATTARRAYSETTER<TYPE>>(attribute->m_setter))(index, value);
+    else
+        (object->*std::bit_cast<ATTSINGLESETTER<TYPE>>(attribute->m_setter))(value);
+}
+
+// The word of an enumeration code; null for a code the table does not hold.
+const char* EnumWord(const ATTINFO* attribute, int code);
+
 // Table rows. The hash fields stay 0 until the type is registered.
 template <class X>
 CMDINFO CmdRow(const char* name, int minArguments, int maxArguments,

@@ -317,16 +317,6 @@ struct SKIPVALUE
     void Script(const SCRIPTBASE<0>&) {}
 };
 
-template <int TYPE>
-void CallSetter(CMDBASE* object, const ATTINFO* attribute, unsigned long index,
-                typename ATTVALUE<TYPE>::Set value)
-{
-    if (attribute->m_count > 1)
-        (object->*std::bit_cast<ATTARRAYSETTER<TYPE>>(attribute->m_setter))(index, value);
-    else
-        (object->*std::bit_cast<ATTSINGLESETTER<TYPE>>(attribute->m_setter))(value);
-}
-
 // Hands a decoded value to the attribute's setter on the object.
 struct SETVALUE
 {

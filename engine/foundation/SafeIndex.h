@@ -131,14 +131,9 @@ public:
         if (!object)
             return;
         int slot = id.GetIndex();
-        TRAITS::SetName(*object, name);
-        RemoveFromDispersion(slot);
-        int16_t bucket = static_cast<int16_t>(GetHash(TRAITS::Name(*object), BUCKETS));
-        if (!IsValidDispersion(bucket))
-        {
-            LOG::e("SAFEINDEX::DirectChangeName> ERROR Invalid dispersion for %s", TRAITS::Name(*object));
+        int16_t bucket = -1;
+        if (!RenameOutOfDispersion(*object, slot, name, bucket))
             return;
-        }
         SAFEID result = id;
         if (ApplyDupplicateAction(object, action, bucket, result))
         {
@@ -163,14 +158,9 @@ public:
         if (!object)
             return;
         int slot = id.GetIndex();
-        TRAITS::SetName(*object, name);
-        RemoveFromDispersion(slot);
-        int16_t bucket = static_cast<int16_t>(GetHash(TRAITS::Name(*object), BUCKETS));
-        if (!IsValidDispersion(bucket))
-        {
-            LOG::e("SAFEINDEX::DirectChangeName> ERROR Invalid dispersion for %s", TRAITS::Name(*object));
+        int16_t bucket = -1;
+        if (!RenameOutOfDispersion(*object, slot, name, bucket))
             return;
-        }
         InsertObjectToDispersion(bucket, slot, object);
     }
 
@@ -238,6 +228,19 @@ public:
     static bool IsValidDispersion(int bucket) { return bucket >= 0 && bucket < BUCKETS; }
 
 private:
+    // Gives the object in `slot` its new name and takes it out of its chain; false (logged) when the new name
+    // has no valid bucket.
+    bool RenameOutOfDispersion(T& object, int slot, const char* name, int16_t& bucket)
+    {
+        TRAITS::SetName(object, name);
+        RemoveFromDispersion(slot);
+        bucket = static_cast<int16_t>(GetHash(TRAITS::Name(object), BUCKETS));
+        if (IsValidDispersion(bucket))
+            return true;
+        LOG::e("SAFEINDEX::DirectChangeName> ERROR Invalid dispersion for %s", TRAITS::Name(object));
+        return false;
+    }
+
     struct SLOT
     {
         T* m_object = nullptr;

@@ -1,9 +1,9 @@
 // Attribute interpolation: the running interpolations, their start and end values and their linear blends.
 #include "scripting/InterpolationManager.h"
 
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "foundation/Log.h"
 #include "foundation/Parser.h"
@@ -195,18 +195,17 @@ template <int TYPE>
 void WriteAttribute(CMDBASE* target, const ATTINFO* attribute, unsigned int index,
                     typename ATTVALUE<TYPE>::Set value)
 {
-    if (!attribute->m_setter)
-        return;
-    if (attribute->m_count > 1)
-    {
-        auto setter = std::bit_cast<ATTARRAYSETTER<TYPE>>(attribute->m_setter);
-        (target->*setter)(index, value);
-    }
-    else
-    {
-        auto setter = std::bit_cast<ATTSINGLESETTER<TYPE>>(attribute->m_setter);
-        (target->*setter)(value);
-    }
+    if (attribute->m_setter)
+        CallSetter<TYPE>(target, attribute, index, value);
+}
+
+// Advances the blend, writes its value (converted to the attribute's type) and tells whether it still runs.
+template <int TYPE, class T, class CONVERT = std::identity>
+bool StepInto(INTERPOLATIONBLEND<T>& blend, float seconds, CMDBASE* target, const ATTINFO* attribute,
+              unsigned int index, CONVERT convert = {})
+{
+    WriteAttribute<TYPE>(target, attribute, index, convert(Advance(blend, seconds)));
+    return blend.m_running;
 }
 
 CMDBASE* ScriptingRoot()
@@ -309,61 +308,31 @@ bool INTERPOLATION::Step(const float& seconds)
     switch (kind)
     {
     case KIND_INT:
-    {
-        const float value = Advance(m_real, seconds);
-        running = m_real.m_running;
-        WriteAttribute<ATTTYPE_INT>(target, m_attribute, m_index, static_cast<int>(value));
+        running = StepInto<ATTTYPE_INT>(m_real, seconds, target, m_attribute, m_index,
+                                        [](float value) { return static_cast<int>(value); });
         break;
-    }
     case KIND_BOOL:
-    {
-        const float value = Advance(m_real, seconds);
-        running = m_real.m_running;
-        WriteAttribute<ATTTYPE_BOOL>(target, m_attribute, m_index, value > 0.5f);
+        running = StepInto<ATTTYPE_BOOL>(m_real, seconds, target, m_attribute, m_index,
+                                         [](float value) { return value > 0.5f; });
         break;
-    }
     case KIND_REAL:
-    {
-        const float value = Advance(m_real, seconds);
-        running = m_real.m_running;
-        WriteAttribute<ATTTYPE_FLOAT>(target, m_attribute, m_index, value);
+        running = StepInto<ATTTYPE_FLOAT>(m_real, seconds, target, m_attribute, m_index);
         break;
-    }
     case KIND_V2:
-    {
-        const VECTOR2 value = Advance(m_v2, seconds);
-        running = m_v2.m_running;
-        WriteAttribute<ATTTYPE_V2>(target, m_attribute, m_index, value);
+        running = StepInto<ATTTYPE_V2>(m_v2, seconds, target, m_attribute, m_index);
         break;
-    }
     case KIND_V3:
-    {
-        const VECTOR3 value = Advance(m_v3, seconds);
-        running = m_v3.m_running;
-        WriteAttribute<ATTTYPE_V3>(target, m_attribute, m_index, value);
+        running = StepInto<ATTTYPE_V3>(m_v3, seconds, target, m_attribute, m_index);
         break;
-    }
     case KIND_V4:
-    {
-        const VECTOR4 value = Advance(m_v4, seconds);
-        running = m_v4.m_running;
-        WriteAttribute<ATTTYPE_V4>(target, m_attribute, m_index, value);
+        running = StepInto<ATTTYPE_V4>(m_v4, seconds, target, m_attribute, m_index);
         break;
-    }
     case KIND_ANG:
-    {
-        const QUATERNION value = Advance(m_ang, seconds);
-        running = m_ang.m_running;
-        WriteAttribute<ATTTYPE_ANG>(target, m_attribute, m_index, value);
+        running = StepInto<ATTTYPE_ANG>(m_ang, seconds, target, m_attribute, m_index);
         break;
-    }
     case KIND_RGB:
-    {
-        const RGBCOLOR value = Advance(m_rgb, seconds);
-        running = m_rgb.m_running;
-        WriteAttribute<ATTTYPE_RGB>(target, m_attribute, m_index, value);
+        running = StepInto<ATTTYPE_RGB>(m_rgb, seconds, target, m_attribute, m_index);
         break;
-    }
     case KIND_NONE:
         break;
     }

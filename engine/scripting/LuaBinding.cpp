@@ -281,16 +281,6 @@ SRESULT AttributeOf(const SAFEID& owner, ATTINFO* attribute, unsigned int index)
     return object ? object->GetAttributeAsSRESULT(attribute, index) : SRESULT();
 }
 
-const char* EnumWord(const ATTINFO* attribute, int code)
-{
-    if (!attribute->m_enumWords || code < 0)
-        return nullptr;
-    for (int i = 0; attribute->m_enumWords[i][0]; ++i)
-        if (i == code)
-            return attribute->m_enumWords[i];
-    return nullptr;
-}
-
 const char* NameOf(const CMDBASE* object)
 {
     return object->m_registryKey.S()[0] ? object->m_registryKey.S() : object->GetName().S();

@@ -2,45 +2,28 @@
 // read rules with the tail unit, entry numbers and folder listing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "dvd/DVD.h"
-#include "host/HostDisc.h"
+#include "TempDisc.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 
-class DVDTest : public testing::Test
+class DVDTest : public TempDiscTest
 {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/korvan-dvd-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_top = pattern;
-        m_root = m_top / "disc";
-        fs::create_directories(m_root);
-        HostSetDiscRoot(m_root.c_str());
+        TempDiscTest::SetUp();
+        if (HasFatalFailure())
+            return;
         DVDInit();
-    }
-
-    void TearDown() override
-    {
-        HostSetDiscRoot(nullptr);
-        fs::remove_all(m_top);
-    }
-
-    void Write(const fs::path& path, const std::string& content)
-    {
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << content;
     }
 
     std::string ReadWhole(const char* path)
@@ -55,9 +38,6 @@ protected:
         DVDClose(&info);
         return got == length ? std::string(aligned, info.length) : "<read failed>";
     }
-
-    fs::path m_top;
-    fs::path m_root;
 };
 
 TEST_F(DVDTest, NamesResolveIgnoringCaseAndExactNameWins)

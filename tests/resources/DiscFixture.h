@@ -4,29 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/App.h"
-#include "host/HostDisc.h"
 #include "host/HostLog.h"
+#include "platform/TempDisc.h"
 #include "resources/FileHandlerWiiDVD.h"
 
-class DiscFixture : public testing::Test
+class DiscFixture : public TempDiscTest
 {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/korvan-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_top = pattern;
-        m_root = m_top / "disc";
-        std::filesystem::create_directories(m_root);
-        HostSetDiscRoot(m_root.c_str());
+        TempDiscTest::SetUp();
+        if (HasFatalFailure())
+            return;
         APP::m_gamePath[0] = 0;
         g_fileHandlerWii = FILEHANDLERWIIDVDCreate();
         ASSERT_TRUE(g_fileHandlerWii->Init());
@@ -40,15 +34,7 @@ protected:
         delete g_fileHandlerWii;
         g_fileHandlerWii = nullptr;
         APP::m_gamePath[0] = 0;
-        HostSetDiscRoot(nullptr);
-        std::filesystem::remove_all(m_top);
-    }
-
-    void Write(const std::filesystem::path& relative, const std::string& content)
-    {
-        std::filesystem::path path = m_root / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << content;
+        TempDiscTest::TearDown();
     }
 
     static std::vector<std::string>& Messages()
@@ -66,9 +52,6 @@ protected:
         }
         return false;
     }
-
-    std::filesystem::path m_top;
-    std::filesystem::path m_root;
 
 private:
     static void Record(HostLogLevel, const char* message) { Messages().push_back(message); }

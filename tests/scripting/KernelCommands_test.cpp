@@ -36,14 +36,6 @@ ATTINFO TIMEDCONTROL::_ATT_TIMEDCONTROL[] = {
 
 namespace
 {
-std::string TextOf(const SRESULT& value)
-{
-    char text[512];
-    text[0] = 0;
-    value.ToString(text, sizeof(text));
-    return text;
-}
-
 std::wstring WideOf(const SRESULT& value)
 {
     return value.GetType() == SRESULT::UNICODESTRING ? std::wstring(value.m_pUnicodeString) : L"<not wide>";
@@ -78,12 +70,7 @@ TEST_F(KernelCommandsTest, TheRootObjectIsTheScriptingRoot)
 
 TEST_F(KernelCommandsTest, ValuesAndTextTable)
 {
-    struct CASE
-    {
-        const char* text;
-        SRESULTTYPE type;
-        const char* value;
-    } cases[] = {
+    ExpectValues({
         {"Eq @abc @ABC", SRESULT::BOOL, "true"},
         {"Eq @1 1", SRESULT::BOOL, "false"},
         {"Ne @1 1", SRESULT::BOOL, "true"},
@@ -141,17 +128,7 @@ TEST_F(KernelCommandsTest, ValuesAndTextTable)
         {"InEditor", SRESULT::BOOL, "false"},
         {"LogVal nothing", SRESULT::BOOL, "true"},
         {"SetLogLevel 3", SRESULT::BOOL, "true"},
-    };
-    for (const CASE& c : cases)
-    {
-        SCOPED_TRACE(c.text);
-        const SRESULT value = Eval(c.text);
-        EXPECT_EQ(value.GetType(), c.type);
-        if (c.type != SRESULT::NOTSET)
-        {
-            EXPECT_EQ(TextOf(value), c.value);
-        }
-    }
+    });
     EXPECT_TRUE(Logged("GETZ - evaluated expression has not Z component"));
     EXPECT_TRUE(Logged("GETX - evaluated expression has not X component"));
     EXPECT_TRUE(Logged("nothing:<not set>"));

@@ -47,6 +47,17 @@ public:
 
 KORVAN_CMD_EXTERN(KVNPROBE)
 
+// A value as ToString writes it.
+std::string TextOf(const SRESULT& value);
+
+// A text and what it evaluates to: the value's type and, unless that is NOTSET, its text.
+struct EVALCASE
+{
+    const char* text;
+    SRESULTTYPE type;
+    const char* value;
+};
+
 class KorvanTest : public ::testing::Test
 {
 protected:
@@ -57,6 +68,8 @@ protected:
     SRESULT Eval(const char* text);
     bool Run(const char* text);
     bool Logged(const std::string& text) const;
+    // Evaluates every case and checks its value.
+    void ExpectValues(std::initializer_list<EVALCASE> cases);
 
     void SetGameClock(float seconds, int frames)
     {

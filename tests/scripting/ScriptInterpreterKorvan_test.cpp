@@ -130,8 +130,20 @@ bool KorvanTest::Logged(const std::string& text) const
     return false;
 }
 
-namespace
+void KorvanTest::ExpectValues(std::initializer_list<EVALCASE> cases)
 {
+    for (const EVALCASE& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const SRESULT value = Eval(c.text);
+        EXPECT_EQ(value.GetType(), c.type);
+        if (c.type != SRESULT::NOTSET)
+        {
+            EXPECT_EQ(TextOf(value), c.value);
+        }
+    }
+}
+
 std::string TextOf(const SRESULT& value)
 {
     char text[512];
@@ -140,6 +152,8 @@ std::string TextOf(const SRESULT& value)
     return text;
 }
 
+namespace
+{
 class ScriptInterpreterKorvanTest : public KorvanTest
 {
 };
@@ -156,12 +170,7 @@ TEST_F(ScriptInterpreterKorvanTest, InitPutsTheNativeInterpreterInSlotZero)
 
 TEST_F(ScriptInterpreterKorvanTest, LiteralsCommentsAndBlocksByFirstCharacter)
 {
-    struct CASE
-    {
-        const char* text;
-        SRESULTTYPE type;
-        const char* value;
-    } cases[] = {
+    ExpectValues({
         {"12", SRESULT::FLOAT, "12.000000"},
         {"-0.5", SRESULT::FLOAT, "-0.500000"},
         {"3abc", SRESULT::FLOAT, "3.000000"},
@@ -179,17 +188,7 @@ TEST_F(ScriptInterpreterKorvanTest, LiteralsCommentsAndBlocksByFirstCharacter)
         {"nobody.Bump", SRESULT::NOTSET, ""},
         {"probe.NoSuchThing", SRESULT::NOTSET, ""},
         {"(unclosed", SRESULT::NOTSET, ""},
-    };
-    for (const CASE& c : cases)
-    {
-        SCOPED_TRACE(c.text);
-        const SRESULT value = Eval(c.text);
-        EXPECT_EQ(value.GetType(), c.type);
-        if (c.type != SRESULT::NOTSET)
-        {
-            EXPECT_EQ(TextOf(value), c.value);
-        }
-    }
+    });
 }
 
 TEST_F(ScriptInterpreterKorvanTest, AnEmptyTextIsACommentButAnEmptyHolderHasNoValue)
