@@ -1,5 +1,5 @@
 // The heap factory over the two banks, the named heaps, the global new and delete in all their forms, the
-// runtime library's pool hooks and the engine lock.
+// runtime library's pool hooks, the engine lock and a per-thread cache of small blocks.
 #include "foundation/HeapManager.h"
 
 #include <cstdio>
@@ -78,6 +78,220 @@ std::size_t AlignmentOf(std::align_val_t alignment)
 {
     std::size_t value = static_cast<std::size_t>(alignment);
     return value > BLOCK_GRAIN ? value : BLOCK_GRAIN;
+}
+
+// A per-thread cache of small blocks in front of g_HeapSection. The lock's two atomic operations cost more
+// than the bank heap's own work for a small block, so each thread keeps short lists of small blocks, per bank
+// and size, that it takes and gives back without the lock; the lock is taken once for a batch of blocks when
+// a list runs empty or full. A cached block is still allocated as far as its bank is concerned. A thread's
+// lists go back to their banks when the thread ends, and when a bank cannot serve the calling thread. The
+// sanitizer build does not cache, so that the address sanitizer sees every free and every reuse.
+#ifdef KORVAN_SANITIZE
+constexpr bool THREAD_CACHE = false;
+#else
+constexpr bool THREAD_CACHE = true;
+#endif
+constexpr unsigned long CACHED_LARGEST = 512;
+constexpr int CACHE_CLASSES = CACHED_LARGEST / BLOCK_GRAIN;
+constexpr int CACHE_DEPTH = 64;
+constexpr int CACHE_BATCH = CACHE_DEPTH / 2;
+constexpr int BANK_COUNT = 2;
+
+// Kept in the payload of a cached block. The key marks a block as cached, so that freeing it a second time is
+// found in the list and ignored, as the bank ignores a block freed twice.
+struct CachedBlock
+{
+    CachedBlock* m_next;
+    uintptr_t m_key;
+};
+
+uintptr_t CacheKey()
+{
+    return reinterpret_cast<uintptr_t>(&g_HeapSection) ^ 0x9e3779b97f4a7c15ull;
+}
+
+enum class CacheState : unsigned char
+{
+    UNUSED,
+    LIVE,   // its return at thread exit is registered
+    RETIRED // returned at thread exit; later frees of the thread go to the bank
+};
+
+// Trivially constructed, so that reaching it allocates nothing.
+struct ThreadCache
+{
+    CachedBlock* m_heads[BANK_COUNT][CACHE_CLASSES];
+    int m_counts[BANK_COUNT][CACHE_CLASSES];
+    CacheState m_state;
+};
+
+constinit thread_local ThreadCache t_cache{};
+
+MEMHeapHandle BankHandle(int bankIndex)
+{
+    return bankIndex == 0 ? ghWIIExpendedHeap1 : ghWIIExpendedHeap2;
+}
+
+int BankIndex(MEMHeapHandle bank)
+{
+    return bank == ghWIIExpendedHeap1 ? 0 : 1;
+}
+
+int ClassOf(unsigned long rounded)
+{
+    return static_cast<int>(rounded / BLOCK_GRAIN) - 1;
+}
+
+void Push(int bankIndex, int sizeClass, void* p)
+{
+    CachedBlock* block = static_cast<CachedBlock*>(p);
+    block->m_next = t_cache.m_heads[bankIndex][sizeClass];
+    block->m_key = CacheKey();
+    t_cache.m_heads[bankIndex][sizeClass] = block;
+    ++t_cache.m_counts[bankIndex][sizeClass];
+}
+
+void* Pop(int bankIndex, int sizeClass)
+{
+    CachedBlock* block = t_cache.m_heads[bankIndex][sizeClass];
+    if (block)
+    {
+        t_cache.m_heads[bankIndex][sizeClass] = block->m_next;
+        block->m_key = 0;
+        --t_cache.m_counts[bankIndex][sizeClass];
+    }
+    return block;
+}
+
+// Frees up to `count` blocks of one list to their bank; the caller holds g_HeapSection.
+void ReturnBlocks(int bankIndex, int sizeClass, int count)
+{
+    while (count-- > 0)
+    {
+        void* p = Pop(bankIndex, sizeClass);
+        if (!p)
+            return;
+        MEMFreeToExpHeap(BankHandle(bankIndex), p);
+    }
+}
+
+// Frees every cached block of the bank; the caller holds g_HeapSection. False when there were none.
+bool ReturnBank(int bankIndex)
+{
+    bool any = false;
+    for (int sizeClass = 0; sizeClass < CACHE_CLASSES; ++sizeClass)
+    {
+        any = any || t_cache.m_counts[bankIndex][sizeClass] > 0;
+        ReturnBlocks(bankIndex, sizeClass, CACHE_DEPTH);
+    }
+    return any;
+}
+
+void ReturnAll()
+{
+    OSLockMutex(&g_HeapSection);
+    for (int bankIndex = 0; bankIndex < BANK_COUNT; ++bankIndex)
+        ReturnBank(bankIndex);
+    OSUnlockMutex(&g_HeapSection);
+}
+
+struct CacheReturner
+{
+    ~CacheReturner()
+    {
+        ReturnAll();
+        t_cache.m_state = CacheState::RETIRED;
+    }
+};
+
+thread_local CacheReturner t_cacheReturner;
+
+// Whether the thread may cache: the first time, registers the return of its lists at thread exit.
+bool Enlist()
+{
+    if (t_cache.m_state == CacheState::UNUSED)
+    {
+        static_cast<void>(&t_cacheReturner);
+        t_cache.m_state = CacheState::LIVE;
+    }
+    return t_cache.m_state == CacheState::LIVE;
+}
+
+// An allocation from the bank under the lock; when the bank cannot serve it, the calling thread's blocks of
+// that bank go back and it is tried once more.
+void* AllocateFromBank(MEMHeapHandle bank, unsigned long rounded, unsigned long alignment)
+{
+    void* p = MEMAllocFromExpHeapEx(bank, rounded, static_cast<int>(alignment));
+    if (!p && ReturnBank(BankIndex(bank)))
+        p = MEMAllocFromExpHeapEx(bank, rounded, static_cast<int>(alignment));
+    return p;
+}
+
+// A small 32-aligned block: from the thread's list, else from the bank with a batch more for the list.
+void* AllocateSmall(MEMHeapHandle bank, unsigned long rounded)
+{
+    int bankIndex = BankIndex(bank);
+    int sizeClass = ClassOf(rounded);
+    if (void* p = Pop(bankIndex, sizeClass))
+        return p;
+    bool caching = Enlist();
+    OSLockMutex(&g_HeapSection);
+    void* p = AllocateFromBank(bank, rounded, BLOCK_GRAIN);
+    for (int i = 1; caching && p && i < CACHE_BATCH; ++i)
+    {
+        void* spare = MEMAllocFromExpHeapEx(bank, rounded, BLOCK_GRAIN);
+        if (!spare)
+            break;
+        Push(bankIndex, sizeClass, spare);
+    }
+    OSUnlockMutex(&g_HeapSection);
+    return p;
+}
+
+// Whether the block already waits in the thread's list: a second free of it.
+bool IsCached(int bankIndex, int sizeClass, void* p)
+{
+    if (static_cast<CachedBlock*>(p)->m_key != CacheKey())
+        return false;
+    for (CachedBlock* block = t_cache.m_heads[bankIndex][sizeClass]; block; block = block->m_next)
+    {
+        if (block == p)
+            return true;
+    }
+    return false;
+}
+
+// Keeps a small block of a bank in the thread's list; a full list first gives a batch back to the bank.
+bool CacheBlock(MEMHeapHandle bank, void* p)
+{
+    if (reinterpret_cast<uintptr_t>(p) % BLOCK_GRAIN != 0 || !MEMIsBlockOfExpHeap(bank, p))
+        return false;
+    // Blocks of HEAP::Align record their rounded size.
+    size_t size = MEMGetSizeForMBlockExpHeap(p);
+    if (size == 0 || size > CACHED_LARGEST || size % BLOCK_GRAIN != 0 || !Enlist())
+        return false;
+    int bankIndex = BankIndex(bank);
+    int sizeClass = ClassOf(size);
+    if (IsCached(bankIndex, sizeClass, p))
+        return true;
+    if (t_cache.m_counts[bankIndex][sizeClass] == CACHE_DEPTH)
+    {
+        OSLockMutex(&g_HeapSection);
+        ReturnBlocks(bankIndex, sizeClass, CACHE_BATCH);
+        OSUnlockMutex(&g_HeapSection);
+    }
+    Push(bankIndex, sizeClass, p);
+    return true;
+}
+
+void FreeByAddress(void* p)
+{
+    MEMHeapHandle bank = BankOfAddress(p);
+    if (THREAD_CACHE && CacheBlock(bank, p))
+        return;
+    OSLockMutex(&g_HeapSection);
+    MEMFreeToExpHeap(bank, p);
+    OSUnlockMutex(&g_HeapSection);
 }
 } // namespace
 
@@ -231,12 +445,13 @@ HEAP* HEAPFACTORY::GetDefaultHeap()
 
 void HEAPFACTORY::GenericFree(void* p)
 {
-    if (!p)
-        return;
-    MEMHeapHandle bank = BankOfAddress(p);
-    OSLockMutex(&g_HeapSection);
-    MEMFreeToExpHeap(bank, p);
-    OSUnlockMutex(&g_HeapSection);
+    if (p)
+        FreeByAddress(p);
+}
+
+void HEAPFACTORY::FlushThreadCache()
+{
+    ReturnAll();
 }
 
 void* HEAP::Align(unsigned long alignment, unsigned long size, const char*, int)
@@ -244,19 +459,19 @@ void* HEAP::Align(unsigned long alignment, unsigned long size, const char*, int)
     if (!m_bank || size > ~0ul - BLOCK_GRAIN || alignment > 0x40000000ul)
         return nullptr;
     unsigned long rounded = size ? (size + BLOCK_GRAIN - 1) & ~(BLOCK_GRAIN - 1) : BLOCK_GRAIN;
+    if (THREAD_CACHE && alignment <= BLOCK_GRAIN && rounded <= CACHED_LARGEST)
+        return AllocateSmall(BankOf(this), rounded);
     OSLockMutex(&g_HeapSection);
-    void* p = MEMAllocFromExpHeapEx(BankOf(this), rounded, static_cast<int>(alignment));
+    void* p = AllocateFromBank(BankOf(this), rounded, alignment);
     OSUnlockMutex(&g_HeapSection);
     return p;
 }
 
+// By address, like every free form: a heap moved to the other bank may still free its earlier blocks.
 void HEAP::Deallocate(void* p)
 {
-    if (!p || !m_bank)
-        return;
-    OSLockMutex(&g_HeapSection);
-    MEMFreeToExpHeap(BankOf(this), p);
-    OSUnlockMutex(&g_HeapSection);
+    if (p && m_bank)
+        FreeByAddress(p);
 }
 
 void HEAP::AttachTo(HEAP* parent)

@@ -31,6 +31,8 @@ public:
     static HEAP* GetMEM2Heap();
     static HEAP* GetDefaultHeap();
     static void GenericFree(void* p);
+    // Gives the calling thread's cached small blocks back to their banks, so a bank's free size counts them.
+    static void FlushThreadCache();
 
     static HEAP s_heaps[MAX_HEAPS];
     static HEAP* s_pMEM1Heap;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -329,6 +330,154 @@ TEST(HeapExhaustion, AllRecordsInUseGiveNull)
             std::exit(full && allActive && made > 400 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+namespace
+{
+// The per-thread cache of small blocks; the sanitizer build does not cache.
+#ifdef KORVAN_SANITIZE
+constexpr bool CACHING = false;
+#else
+constexpr bool CACHING = true;
+#endif
+
+// The bank's largest block once the calling thread's cached blocks are back in it.
+size_t FreeSizeOf(MEMHeapHandle bank)
+{
+    HEAPFACTORY::FlushThreadCache();
+    return MEMGetAllocatableSizeForExpHeapEx(bank, 32);
+}
+} // namespace
+
+TEST(HeapThreadCache, FreedSmallBlockComesBackToTheSameThreadAtItsSize)
+{
+    HEAP* heap = HEAPFACTORY::CreateHeap("CacheReuse");
+    for (unsigned long size : {1ul, 100ul, 512ul})
+    {
+        void* p = heap->Align(32, size, __FILE__, __LINE__);
+        ASSERT_NE(p, nullptr);
+        heap->Deallocate(p);
+        void* larger = heap->Align(32, size + 32, __FILE__, __LINE__);
+        void* again = ::operator new(size);
+        EXPECT_NE(larger, p) << size;
+        if (CACHING)
+        {
+            EXPECT_EQ(again, p) << size;
+        }
+        EXPECT_EQ(MEMGetSizeForMBlockExpHeap(again), (size + 31) / 32 * 32);
+        ::operator delete(again);
+        __sys_free(larger);
+    }
+}
+
+TEST(HeapThreadCache, ASmallBlockFreedTwiceIsHandedOutOnce)
+{
+#ifdef KORVAN_SANITIZE
+    GTEST_SKIP() << "the sanitizer reports a second free";
+#endif
+    HEAP* heap = HEAPFACTORY::CreateHeap("CacheTwice");
+    void* p = heap->Align(32, 64, __FILE__, __LINE__);
+    ASSERT_NE(p, nullptr);
+    heap->Deallocate(p);
+    heap->Deallocate(p);
+    void* first = heap->Align(32, 64, __FILE__, __LINE__);
+    void* second = heap->Align(32, 64, __FILE__, __LINE__);
+    EXPECT_NE(first, second);
+    heap->Deallocate(first);
+    heap->Deallocate(second);
+}
+
+TEST(HeapThreadCache, BlocksAreCachedByTheBankTheyLieIn)
+{
+    HEAP* mover = HEAPFACTORY::CreateHeap("CacheMover");
+    HEAP* stay = HEAPFACTORY::CreateHeap("CacheStayer");
+    void* fromMEM2 = mover->Align(32, 64, __FILE__, __LINE__);
+    HEAPFACTORY::CreateHeap("CacheMover", "MEM1");
+    mover->Deallocate(fromMEM2);
+    void* fromMEM1 = mover->Align(32, 64, __FILE__, __LINE__);
+    void* again = stay->Align(32, 64, __FILE__, __LINE__);
+    EXPECT_TRUE(MEMIsBlockOfExpHeap(MEM1Bank(), fromMEM1));
+    EXPECT_TRUE(MEMIsBlockOfExpHeap(MEM2Bank(), again));
+    if (CACHING)
+    {
+        EXPECT_EQ(again, fromMEM2);
+    }
+    mover->Deallocate(fromMEM1);
+    mover->Deallocate(again);
+}
+
+TEST(HeapThreadCache, BlockFromOneThreadsCacheIsFreedAndReusedByAnother)
+{
+    HEAP* heap = HEAPFACTORY::CreateHeap("CacheHandOver", "MEM1");
+    const size_t before = FreeSizeOf(MEM1Bank());
+    void* handed = nullptr;
+    std::thread(
+        [&]
+        {
+            void* first = heap->Align(32, 96, __FILE__, __LINE__);
+            heap->Deallocate(first);
+            handed = heap->Align(32, 96, __FILE__, __LINE__);
+            if (CACHING)
+            {
+                EXPECT_EQ(handed, first);
+            }
+        })
+        .join();
+    ASSERT_NE(handed, nullptr);
+    HEAPFACTORY::GenericFree(handed);
+    void* again = heap->Align(32, 96, __FILE__, __LINE__);
+    if (CACHING)
+    {
+        EXPECT_EQ(again, handed);
+    }
+    heap->Deallocate(again);
+    EXPECT_EQ(FreeSizeOf(MEM1Bank()), before);
+}
+
+TEST(HeapThreadCache, ThreadsCacheGoesBackToTheBankWhenItEnds)
+{
+    HEAP* heap = HEAPFACTORY::CreateHeap("CacheThreadExit", "MEM1");
+    const size_t before = FreeSizeOf(MEM1Bank());
+    std::vector<void*> blocks;
+    for (int i = 0; i < 200; ++i)
+        blocks.push_back(heap->Align(32, 32 + (i % 16) * 32, __FILE__, __LINE__));
+    size_t whileCached = 0;
+    std::thread(
+        [&]
+        {
+            for (void* p : blocks)
+                ::operator delete(p);
+            whileCached = MEMGetAllocatableSizeForExpHeapEx(MEM1Bank(), 32);
+        })
+        .join();
+    if (CACHING)
+    {
+        EXPECT_LT(whileCached, before);
+    }
+    EXPECT_EQ(FreeSizeOf(MEM1Bank()), before);
+}
+
+// The thread's own cached blocks would cut the bank into pieces; a request that fails gets them back first.
+TEST(HeapThreadCache, ExhaustionTakesTheThreadsCacheBackSoTheWholeBankFits)
+{
+    HEAP* heap = HEAPFACTORY::CreateHeap("CacheExhaustion", "MEM1");
+    const size_t whole = FreeSizeOf(MEM1Bank());
+    std::vector<void*> blocks;
+    blocks.reserve(whole / 512);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        while (void* p = heap->Align(32, 480, __FILE__, __LINE__))
+            blocks.push_back(p);
+        EXPECT_GT(blocks.size(), whole / 1024);
+        for (void* p : blocks)
+            heap->Deallocate(p);
+        blocks.clear();
+    }
+    void* all = heap->Align(32, whole, __FILE__, __LINE__);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(heap->Align(32, 32, __FILE__, __LINE__), nullptr);
+    heap->Deallocate(all);
+    EXPECT_EQ(FreeSizeOf(MEM1Bank()), whole);
 }
 
 #ifdef KORVAN_SANITIZE
