@@ -1,5 +1,6 @@
 // How engine objects and values look inside Lua: object references, value userdata, the conversions between
 // Lua values and script values, the prelude that defines the metatables, and the host functions they call.
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -218,11 +219,12 @@ namespace
 // raise an error.
 SRESULT s_hookResult;
 
+// A light userdata has no length, so only a full userdata of the value's size passes.
 COMPLETESRESULT* ValueUserdata(lua_State* L, int index)
 {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(COMPLETESRESULT))
-        return nullptr;
-    return static_cast<COMPLETESRESULT*>(lua_touserdata(L, index));
+    void* block = lua_touserdata(L, index);
+    return block && lua_objlen(L, index) == sizeof(COMPLETESRESULT) ? static_cast<COMPLETESRESULT*>(block)
+                                                                    : nullptr;
 }
 
 SAFEID IdFromLua(lua_State* L, int index)
@@ -574,6 +576,38 @@ void PushSafeIdText(lua_State* L, int index)
                     static_cast<int>(id.GetType()));
 }
 
+// Raw frame bytes for one value, which is ended by hand before anything that can raise.
+struct FRAMEVALUE
+{
+    alignas(SRESULT) unsigned char m_bytes[sizeof(SRESULT)];
+};
+
+// Pushes `value`, built in a FRAMEVALUE, and ends it. Numbers and flags go straight onto the stack, which
+// cannot raise; any other value waits in s_hookResult while it is pushed.
+int PushFrameValue(lua_State* L, SRESULT* value, ATTINFO* attribute, const SAFEID& owner, int index)
+{
+    switch (value->GetType())
+    {
+    case SRESULT::BOOL:
+        lua_pushboolean(L, value->m_bool);
+        break;
+    case SRESULT::FLOAT:
+        lua_pushnumber(L, value->m_float);
+        break;
+    case SRESULT::INT:
+        lua_pushnumber(L, value->m_int);
+        break;
+    default:
+        s_hookResult = *value;
+        value->~SRESULT();
+        SCRIPTINTERPRETERLUA::PushSResultToLua(L, s_hookResult, attribute, owner, index);
+        s_hookResult = SRESULT::EMPTY;
+        return 1;
+    }
+    value->~SRESULT();
+    return 1;
+}
+
 // Element `index` of `attribute` of the object whose `___id` is at `ownerIndex`.
 int PushAttribute(lua_State* L, ATTINFO* attribute, int ownerIndex, int index)
 {
@@ -585,19 +619,19 @@ int PushAttribute(lua_State* L, ATTINFO* attribute, int ownerIndex, int index)
         LOG::e("getting index %d out of bounds of attribute %s", index, attribute->m_name);
         return 0;
     }
-    s_hookResult = AttributeOf(owner, attribute, static_cast<unsigned int>(index));
+    FRAMEVALUE frame;
+    SRESULT* value =
+        ::new (frame.m_bytes) SRESULT(AttributeOf(owner, attribute, static_cast<unsigned int>(index)));
     if (attribute->m_type == ATTTYPE_ENUM)
     {
-        const char* word = EnumWord(attribute, s_hookResult.GetInt(0));
-        s_hookResult = SRESULT::EMPTY;
+        const char* word = EnumWord(attribute, value->GetInt(0));
+        value->~SRESULT();
         if (!word)
             return 0;
         lua_pushstring(L, word);
         return 1;
     }
-    SCRIPTINTERPRETERLUA::PushSResultToLua(L, s_hookResult, attribute, owner, index);
-    s_hookResult = SRESULT::EMPTY;
-    return 1;
+    return PushFrameValue(L, value, attribute, owner, index);
 }
 
 // Writes the Lua value at `valueIndex` into element `index` of `attribute`.
@@ -627,19 +661,102 @@ void StoreAttribute(lua_State* L, ATTINFO* attribute, int ownerIndex, int index,
         object->SetAttributeFromSREULT(attribute, &value, static_cast<unsigned int>(index));
 }
 
+// A bound command as its closures reach it: its row, its binding id, and its name as the value each call
+// passes first, made once and shared by the calls. Entries live in a registry table of the state, by id,
+// until the state is closed.
+struct COMMANDENTRY
+{
+    CMDINFO* m_row;
+    int m_id;
+    SRESULT m_name;
+};
+
+// Registry keys of the table of entries and of the entries' metatable.
+char s_commandEntriesKey;
+char s_commandEntryMetatableKey;
+
+// __gc of an entry; a second call releases nothing.
+int ReleaseCommandEntry(lua_State* L)
+{
+    if (COMMANDENTRY* entry = static_cast<COMMANDENTRY*>(lua_touserdata(L, 1)))
+        entry->m_name = SRESULT::EMPTY;
+    return 0;
+}
+
+// Pushes the registry table under `key`, made first when missing.
+void PushRegistryTable(lua_State* L, char* key)
+{
+    lua_pushlightuserdata(L, key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushlightuserdata(L, key);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// The entry of the command bound as `id`, made on first use; null when the id names no row.
+COMMANDENTRY* CommandEntryOf(lua_State* L, int id)
+{
+    CMDINFO* row = RowOf(_CMD_INDEX, id);
+    if (!row)
+        return nullptr;
+    PushRegistryTable(L, &s_commandEntriesKey);
+    lua_rawgeti(L, -1, id);
+    COMMANDENTRY* entry = static_cast<COMMANDENTRY*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (!entry)
+    {
+        // The metatable is there before the entry holds a name, so that the collector always releases it.
+        PushRegistryTable(L, &s_commandEntryMetatableKey);
+        lua_pushcfunction(L, ReleaseCommandEntry);
+        lua_setfield(L, -2, "__gc");
+        entry = new (lua_newuserdata(L, sizeof(COMMANDENTRY))) COMMANDENTRY{row, id, SRESULT()};
+        entry->m_name.SetValue(row->m_name);
+        lua_insert(L, -2);
+        lua_setmetatable(L, -2);
+        lua_rawseti(L, -2, id);
+    }
+    lua_pop(L, 1);
+    return entry;
+}
+
+// Reads argument `index` into `fresh`, a value that holds nothing yet: for a number or a flag its word and
+// tag are set directly.
+void ReadArgument(lua_State* L, int index, SRESULT* fresh)
+{
+    switch (lua_type(L, index))
+    {
+    case LUA_TNUMBER:
+        fresh->m_float = static_cast<float>(lua_tonumber(L, index));
+        fresh->m_type = SRESULT::FLOAT;
+        return;
+    case LUA_TBOOLEAN:
+        fresh->m_bool = lua_toboolean(L, index) != 0;
+        fresh->m_type = SRESULT::BOOL;
+        return;
+    default:
+        SCRIPTINTERPRETERLUA::GetSResultFromLua(L, index, fresh);
+        return;
+    }
+}
+
 // Argument arrays up to this size live in the caller's frame.
 constexpr int FRAME_ARGUMENTS = 8;
 
-// Runs `command`, bound as `id`, on the object whose `___id` is at `targetIndex`, with the `count` Lua values
+// Runs the command of `entry` on the object whose `___id` is at `targetIndex`, with the `count` Lua values
 // from `firstArgument` on as its arguments.
-int RunCommand(lua_State* L, CMDINFO* command, int id, int targetIndex, int firstArgument, int count)
+int RunCommand(lua_State* L, const COMMANDENTRY* entry, int targetIndex, int firstArgument, int count)
 {
-    if (!command)
+    if (!entry)
         return 0;
+    CMDINFO* command = entry->m_row;
     if (count < command->m_minArguments || count > command->m_maxArguments)
     {
         LOG::e("Incorrect argument count for function '%s:%s' (min:%d max:%d)",
-               CMDBASETYPESTRINGS[TypeOfId(id)], command->m_name, command->m_minArguments,
+               CMDBASETYPESTRINGS[TypeOfId(entry->m_id)], command->m_name, command->m_minArguments,
                command->m_maxArguments);
         lua_pushnil(L);
         return 1;
@@ -665,14 +782,16 @@ int RunCommand(lua_State* L, CMDINFO* command, int id, int targetIndex, int firs
         return 0;
     if (inFrame)
         std::uninitialized_default_construct_n(values, size);
-    values[0].SetValue(command->m_name);
+    values[0] = entry->m_name;
     for (int i = 1; i <= count; ++i)
-        SCRIPTINTERPRETERLUA::GetSResultFromLua(L, firstArgument + i - 1, &values[i]);
+        ReadArgument(L, firstArgument + i - 1, &values[i]);
+    FRAMEVALUE frame;
+    SRESULT* result = nullptr;
     {
         const CALLBACKARGUMENT arguments(values, static_cast<unsigned int>(size), CALLBACKARGUMENT::LUA,
                                          SCRIPTINTERPRETERLUA::m_currentMeId);
         SCRIPTINTERPRETERLUA::m_currentCallbackStates.push_back(L);
-        s_hookResult = object->RunCmdInto(command, arguments);
+        result = ::new (frame.m_bytes) SRESULT(object->RunCmdInto(command, arguments));
         SCRIPTINTERPRETERLUA::m_currentCallbackStates.pop_back();
     }
     if (inFrame)
@@ -682,18 +801,17 @@ int RunCommand(lua_State* L, CMDINFO* command, int id, int targetIndex, int firs
 
     if (SCRIPTINTERPRETERLUA::m_usedYield > 0)
     {
-        s_hookResult = SRESULT::EMPTY;
+        result->~SRESULT();
         return lua_yield(L, 0);
     }
-    return PushHookResult(L);
+    return PushFrameValue(L, result, nullptr, SAFEID::NOTVALID, 0);
 }
 
-// A command fetched from an object reference; upvalues: its binding id, the object's `___id`, its row.
+// A command fetched from an object reference; upvalues: its entry, the object's `___id`.
 int CommandClosure(lua_State* L)
 {
-    CMDINFO* command = static_cast<CMDINFO*>(lua_touserdata(L, lua_upvalueindex(3)));
-    return RunCommand(L, command, static_cast<int>(lua_tointeger(L, lua_upvalueindex(1))),
-                      lua_upvalueindex(2), 1, lua_gettop(L));
+    const COMMANDENTRY* entry = static_cast<const COMMANDENTRY*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return RunCommand(L, entry, lua_upvalueindex(2), 1, lua_gettop(L));
 }
 
 // A binding record `___datas[type][name]` as the metamethods use it.
@@ -701,7 +819,7 @@ struct BINDING
 {
     lua_Number m_varSize;
     int m_id;
-    void* m_row; // CMDINFO* for a command, ATTINFO* for an attribute; null when the id names no row
+    void* m_row; // COMMANDENTRY* for a command, ATTINFO* for an attribute; null when the id names no row
 };
 
 // Records already read, by type and interned name. The names are anchored in a table of the state, so that a
@@ -863,33 +981,51 @@ LOOKUP ReadRecord(lua_State* L, int typeIndex, BINDING* out)
     out->m_id = static_cast<int>(id);
     if (out->m_id != id)
         return LOOKUP_PRELUDE;
-    out->m_row = out->m_varSize == 0 ? static_cast<void*>(RowOf(_CMD_INDEX, out->m_id))
+    out->m_row = out->m_varSize == 0 ? static_cast<void*>(CommandEntryOf(L, out->m_id))
                                      : static_cast<void*>(RowOf(_ATT_INDEX, out->m_id));
     lua_settop(L, top);
     return LOOKUP_FOUND;
 }
 
-// The binding of the name at 2 (a string) for the reference at 1, whose `___data_type` is at `typeIndex`.
-LOOKUP FindBinding(lua_State* L, int typeIndex, BINDING* out)
+// A reference's `___data_type` as the lookups use it: a whole number is a cache key, -88 marks a removed
+// object.
+struct OBJECTTYPE
 {
-    const char* name = lua_tostring(L, 2);
-    const lua_Number typeNumber = lua_tonumber(L, typeIndex);
-    const int type = static_cast<int>(typeNumber);
-    const bool cacheable = lua_type(L, typeIndex) == LUA_TNUMBER && type == typeNumber;
+    bool m_whole;
+    int m_type;
+};
+
+OBJECTTYPE ReadObjectType(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TNUMBER)
+        return {false, 0};
+    const lua_Number number = lua_tonumber(L, index);
+    const bool whole = number >= INT_MIN && number <= INT_MAX && static_cast<int>(number) == number;
+    return {whole, whole ? static_cast<int>(number) : 0};
+}
+
+bool IsRemoved(const OBJECTTYPE& type)
+{
+    return type.m_whole && type.m_type == -88;
+}
+
+// The binding of `name`, the string at 2, for the reference at 1, whose `___data_type` is at `typeIndex`.
+LOOKUP FindBinding(lua_State* L, const char* name, int typeIndex, const OBJECTTYPE& type, BINDING* out)
+{
     BINDINGCACHE* cache = static_cast<BINDINGCACHE*>(lua_touserdata(L, Upvalue(UPVALUE_CACHE)));
-    if (cacheable)
-        if (const BINDING* cached = FindCached(cache, name, type))
+    if (type.m_whole)
+        if (const BINDING* cached = FindCached(cache, name, type.m_type))
         {
             *out = *cached;
             return LOOKUP_FOUND;
         }
     const LOOKUP found = ReadRecord(L, typeIndex, out);
-    if (found == LOOKUP_FOUND && cacheable && cache->m_used < BINDINGCACHE::MOST)
+    if (found == LOOKUP_FOUND && type.m_whole && cache->m_used < BINDINGCACHE::MOST)
     {
         lua_pushvalue(L, 2);
         lua_pushboolean(L, 1);
         lua_rawset(L, Upvalue(UPVALUE_ANCHOR));
-        AddCached(cache, name, type, *out);
+        AddCached(cache, name, type.m_type, *out);
     }
     return found;
 }
@@ -915,12 +1051,6 @@ LOOKUP PushArrayProxy(lua_State* L, const BINDING& binding, int idIndex)
     return LOOKUP_FOUND;
 }
 
-// True when the `___data_type` at `index` marks a reference to a removed object.
-bool IsRemovedType(lua_State* L, int index)
-{
-    return lua_type(L, index) == LUA_TNUMBER && lua_tonumber(L, index) == -88;
-}
-
 // __index of object references (t, name): custom attribute, bound command or attribute, else a child.
 int ObjectIndex(lua_State* L)
 {
@@ -928,7 +1058,8 @@ int ObjectIndex(lua_State* L)
     size_t length = 0;
     const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
     PushKeyed(L, 1, UPVALUE_DATA_TYPE);
-    if (!name || IsRemovedType(L, 3) || IsCustomAttributeCall(name, length))
+    const OBJECTTYPE type = ReadObjectType(L, 3);
+    if (!name || IsRemoved(type) || IsCustomAttributeCall(name, length))
         return CallPrelude(L, 2, 1);
     PushKeyed(L, 1, UPVALUE_ID);
     const int idIndex = 4;
@@ -939,7 +1070,7 @@ int ObjectIndex(lua_State* L)
     if (found == LOOKUP_NONE)
     {
         lua_settop(L, idIndex);
-        found = FindBinding(L, 3, &binding);
+        found = FindBinding(L, name, 3, type, &binding);
     }
     if (found == LOOKUP_PRELUDE)
         return CallPrelude(L, 2, 1);
@@ -952,10 +1083,9 @@ int ObjectIndex(lua_State* L)
     }
     if (binding.m_varSize == 0)
     {
-        lua_pushnumber(L, binding.m_id);
-        lua_pushvalue(L, idIndex);
         lua_pushlightuserdata(L, binding.m_row);
-        lua_pushcclosure(L, CommandClosure, 3);
+        lua_pushvalue(L, idIndex);
+        lua_pushcclosure(L, CommandClosure, 2);
         return 1;
     }
     if (binding.m_varSize == 1)
@@ -968,10 +1098,11 @@ int ObjectIndex(lua_State* L)
 int ObjectNewIndex(lua_State* L)
 {
     lua_settop(L, 3);
-    const bool named = lua_type(L, 2) == LUA_TSTRING;
+    const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
     PushKeyed(L, 1, UPVALUE_DATA_TYPE);
+    const OBJECTTYPE type = ReadObjectType(L, 4);
     BINDING binding{};
-    if (!named || IsRemovedType(L, 4) || FindBinding(L, 4, &binding) != LOOKUP_FOUND ||
+    if (!name || IsRemoved(type) || FindBinding(L, name, 4, type, &binding) != LOOKUP_FOUND ||
         binding.m_varSize != 1)
         return CallPrelude(L, 3, 0);
     PushKeyed(L, 1, UPVALUE_ID);
@@ -1072,8 +1203,8 @@ int SCRIPTINTERPRETERLUA::SetAttributeHook(lua_State* L)
 
 int SCRIPTINTERPRETERLUA::CallMethodHook(lua_State* L)
 {
-    const int id = static_cast<int>(lua_tointeger(L, 1));
-    return RunCommand(L, RowOf(_CMD_INDEX, id), id, 2, 3, lua_gettop(L) - 2);
+    const COMMANDENTRY* entry = CommandEntryOf(L, static_cast<int>(lua_tointeger(L, 1)));
+    return RunCommand(L, entry, 2, 3, lua_gettop(L) - 2);
 }
 
 // -------------------------------------------------------------------------------------------------------------

@@ -56,6 +56,7 @@ public:
     int m_pings = 0;
     std::vector<SRESULTTYPE> m_argumentTypes;
     SAFEID m_lastContext;
+    SRESULT m_calledAs; // Ping's first argument value, the command's name
     int m_int = 0;
     int m_align = 0;
     bool m_flag = false;

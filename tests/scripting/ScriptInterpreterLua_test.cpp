@@ -92,6 +92,7 @@ SRESULT LUAPROBE::Ping(const CALLBACKARGUMENT& arguments)
 {
     ++m_pings;
     m_lastContext = arguments.GetContext();
+    m_calledAs = arguments.GetValueAt(0);
     SRESULT result;
     result.SetValue(true);
     return result;
@@ -308,6 +309,29 @@ TEST_F(LuaInterpreterTest, ACommandFetchedOnceRunsAtEachCallOnTheObjectItCameFro
         Eval("(function() local r = gone.anything; return r.Ping == r and r.Real == r end)()").GetBool(false),
         true);
     EXPECT_TRUE(Logged("Trying to resolve 'anything' on the context of an object that was removed"));
+}
+
+TEST_F(LuaInterpreterTest, ACommandsNameValueIsMadeOnceAndLetGoWithTheInterpreter)
+{
+    ASSERT_TRUE(Run("luaprobe.Ping()"));
+    const char* name = m_probe->m_calledAs.GetString(nullptr);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "Ping");
+    // Fetched closures, the same row reached from another object, and the prelude's call path all pass it.
+    ASSERT_TRUE(Run("for i = 1, 500 do luaprobe.Ping() end; local ping = luaprobe.kid.Ping; ping();"
+                    "local p = luaprobe; ___CallMethod(___datas[p.___data_type].Ping.id, p.___id)"));
+    EXPECT_EQ(m_probe->m_pings, 502);
+    EXPECT_EQ(m_child->m_pings, 1);
+    EXPECT_EQ(m_probe->m_calledAs.GetString(nullptr), name);
+    EXPECT_EQ(m_child->m_calledAs.GetString(nullptr), name);
+    // The block's count sits just before the text: the interpreter's share and the two copies kept here.
+    const int* shares = reinterpret_cast<const int*>(name) - 1;
+    EXPECT_EQ(*shares, 3);
+    delete m_manager;
+    m_manager = nullptr;
+    g_cmdMgr = nullptr;
+    EXPECT_EQ(*shares, 2);
+    EXPECT_STREQ(m_probe->m_calledAs.GetString(nullptr), "Ping");
 }
 
 TEST_F(LuaInterpreterTest, ExpressionsGiveOneValue)
