@@ -1,7 +1,7 @@
 // Named heaps over the two memory banks, the global new and delete, the engine lock and fixed-slot pools.
 //
-// A HEAP owns no memory: it is a name in a tree under "MEM1" and "MEM2" and allocates from the bank heap of its
-// root, so any block can be freed by address alone. Every block is rounded up to a multiple of 32 bytes.
+// A HEAP owns no memory: it is a name in a tree under "MEM1" and "MEM2" and allocates from the bank heap of
+// its root, so any block can be freed by address alone. Every block is rounded up to a multiple of 32 bytes.
 #pragma once
 
 #include <cstddef>
@@ -83,29 +83,32 @@ extern "C" void* __sys_alloc(std::size_t size);
 extern "C" void __sys_free(void* p);
 
 // Class heaps. A class that allocates names its heap after itself: KORVAN_HEAP_ROOT puts it under "MEM2",
-// KORVAN_HEAP_CHILD under the heap of the given base class (created first). The class operator new is noexcept,
-// so a new-expression yields null instead of constructing when the bank cannot serve it.
-#define KORVAN_HEAP_COMMON(CLASS, CREATE)                                                                          \
-public:                                                                                                            \
-    inline static HEAP* s_pHeap = nullptr;                                                                         \
-    static HEAP* GetClassHeap()                                                                                    \
-    {                                                                                                              \
-        if (!s_pHeap)                                                                                              \
-            s_pHeap = CREATE;                                                                                      \
-        return s_pHeap;                                                                                            \
-    }                                                                                                              \
-    static void* operator new(std::size_t size) noexcept                                                          \
-    {                                                                                                              \
-        return ::operator new(size, GetClassHeap(), __FILE__, __LINE__);                                           \
-    }                                                                                                              \
-    static void* operator new[](std::size_t size) noexcept                                                        \
-    {                                                                                                              \
-        return ::operator new[](size, GetClassHeap(), __FILE__, __LINE__);                                         \
-    }                                                                                                              \
-    static void* operator new(std::size_t, void* where) noexcept { return where; }
+// KORVAN_HEAP_CHILD under the heap of the given base class (created first). The class operator new is
+// noexcept, so a new-expression yields null instead of constructing when the bank cannot serve it.
+#define KORVAN_HEAP_COMMON(CLASS, CREATE)                                                                    \
+public:                                                                                                      \
+    inline static HEAP* s_pHeap = nullptr;                                                                   \
+    static HEAP* GetClassHeap()                                                                              \
+    {                                                                                                        \
+        if (!s_pHeap)                                                                                        \
+            s_pHeap = CREATE;                                                                                \
+        return s_pHeap;                                                                                      \
+    }                                                                                                        \
+    static void* operator new(std::size_t size) noexcept                                                     \
+    {                                                                                                        \
+        return ::operator new(size, GetClassHeap(), __FILE__, __LINE__);                                     \
+    }                                                                                                        \
+    static void* operator new[](std::size_t size) noexcept                                                   \
+    {                                                                                                        \
+        return ::operator new[](size, GetClassHeap(), __FILE__, __LINE__);                                   \
+    }                                                                                                        \
+    static void* operator new(std::size_t, void* where) noexcept                                             \
+    {                                                                                                        \
+        return where;                                                                                        \
+    }
 
 #define KORVAN_HEAP_ROOT(CLASS) KORVAN_HEAP_COMMON(CLASS, HEAPFACTORY::CreateHeap(#CLASS))
-#define KORVAN_HEAP_CHILD(CLASS, BASE)                                                                             \
+#define KORVAN_HEAP_CHILD(CLASS, BASE)                                                                       \
     KORVAN_HEAP_COMMON(CLASS, HEAPFACTORY::CreateHeap(#CLASS, BASE::GetClassHeap()->GetName()))
 
 // The engine's general lock: a recursive OS mutex.

@@ -7,17 +7,15 @@
 
 LOG* g_log = nullptr;
 
-LOG::LOG() : m_enabled(1)
-{
-}
+LOG::LOG() : m_enabled(1) {}
 
-#define KORVAN_LOG_LEVEL(METHOD, LEVEL)                                                                            \
-    void LOG::METHOD(const char* format, ...)                                                                      \
-    {                                                                                                              \
-        va_list args;                                                                                              \
-        va_start(args, format);                                                                                    \
-        HostLogWriteV(LEVEL, format, args);                                                                        \
-        va_end(args);                                                                                              \
+#define KORVAN_LOG_LEVEL(METHOD, LEVEL)                                                                      \
+    void LOG::METHOD(const char* format, ...)                                                                \
+    {                                                                                                        \
+        va_list args;                                                                                        \
+        va_start(args, format);                                                                              \
+        HostLogWriteV(LEVEL, format, args);                                                                  \
+        va_end(args);                                                                                        \
     }
 
 KORVAN_LOG_LEVEL(e, HOSTLOG_ERROR)

@@ -1,5 +1,6 @@
-// The engine's log: one printf-style method per level. The methods are static and never touch the object, so a call
-// is valid while g_log is null. Messages are discarded unless the host asks to see a level (host/HostLog.h).
+// The engine's log: one printf-style method per level. The methods are static and never touch the object, so
+// a call is valid while g_log is null. Messages are discarded unless the host asks to see a level
+// (host/HostLog.h).
 #pragma once
 
 #include "foundation/HeapManager.h"
