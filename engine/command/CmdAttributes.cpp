@@ -14,7 +14,6 @@
 
 namespace
 {
-constexpr int SHORT_TEXT_LENGTH = 511;
 
 SRESULT BoolResult(bool value)
 {
@@ -34,18 +33,6 @@ typename ATTVALUE<TYPE>::Get CallGetter(CMDBASE* object, const ATTINFO* attribut
 bool IndexInRange(const ATTINFO* attribute, int index)
 {
     return index >= 0 && static_cast<unsigned int>(index) < attribute->m_count;
-}
-
-// Narrows a wide text into a 512-character buffer: at most 511 units, a unit above 0xFF becomes '?'.
-void NarrowShort(const wchar_t* text, char* out)
-{
-    int length = 0;
-    for (; text && text[length] && length < SHORT_TEXT_LENGTH; ++length)
-    {
-        unsigned int unit = static_cast<unsigned int>(text[length]) & 0xFFFF;
-        out[length] = unit > 0xFF ? '?' : static_cast<char>(unit);
-    }
-    out[length] = 0;
 }
 
 size_t WideLength(const wchar_t* text)
@@ -761,10 +748,10 @@ void CMDBASE::GetShortStringAttribute(FIXEDSTRING<512, char>& out, const char* n
         out.Print("%f", static_cast<double>(CallGetter<ATTTYPE_FLOAT>(this, attribute, at)));
         break;
     case ATTTYPE_UNICODESTRING:
-        NarrowShort(CallGetter<ATTTYPE_UNICODESTRING>(this, attribute, at).S(), out.Buffer());
+        WideToShortstring(CallGetter<ATTTYPE_UNICODESTRING>(this, attribute, at).S(), out.Buffer());
         break;
     case ATTTYPE_FIXEDUNICODESTRING:
-        NarrowShort(CallGetter<ATTTYPE_FIXEDUNICODESTRING>(this, attribute, at), out.Buffer());
+        WideToShortstring(CallGetter<ATTTYPE_FIXEDUNICODESTRING>(this, attribute, at), out.Buffer());
         break;
     case ATTTYPE_STRING:
         out = CallGetter<ATTTYPE_STRING>(this, attribute, at).S();
