@@ -14,6 +14,7 @@
 #include "command/EntityFiles.h"
 #include "foundation/Log.h"
 #include "foundation/xmlParser.h"
+#include "foundation/vector.h"
 #include "resources/FileLoader.h"
 #include "resources/FileSystem.h"
 #include "resources/ResourceManager.h"
@@ -85,10 +86,7 @@ public:
         const char* p;
         if (!Take(4, p))
             return 0;
-        return static_cast<uint32_t>(static_cast<uint8_t>(p[0])) |
-               (static_cast<uint32_t>(static_cast<uint8_t>(p[1])) << 8) |
-               (static_cast<uint32_t>(static_cast<uint8_t>(p[2])) << 16) |
-               (static_cast<uint32_t>(static_cast<uint8_t>(p[3])) << 24);
+        return ReadU32LE(p);
     }
     int32_t I32() { return static_cast<int32_t>(U32()); }
     int16_t I16() { return static_cast<int16_t>(U16()); }

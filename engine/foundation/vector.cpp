@@ -36,12 +36,15 @@ float SwapFloat(float f)
 }
 } // namespace
 
-float ReadFloatLE(const char* position)
+uint32_t ReadU32LE(const char* position)
 {
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(position);
-    uint32_t bits =
-        uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-    return std::bit_cast<float>(bits);
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+float ReadFloatLE(const char* position)
+{
+    return std::bit_cast<float>(ReadU32LE(position));
 }
 
 void VECTOR2::SwapEndian()

@@ -127,5 +127,6 @@ public:
     static const RGBCOLOR COLLIDER;
 };
 
-// Little-endian f32 at any alignment, assembled byte by byte whatever the host's byte order.
+// Little-endian u32 and f32 at any alignment, assembled byte by byte whatever the host's byte order.
+uint32_t ReadU32LE(const char* position);
 float ReadFloatLE(const char* position);

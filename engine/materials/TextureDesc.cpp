@@ -5,16 +5,9 @@
 #include <cstring>
 #include <memory>
 
-const TEXTUREDESC TEXTUREDESC::DEFAULT;
+#include "foundation/vector.h"
 
-namespace
-{
-uint32_t ReadU32LE(const char* position)
-{
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(position);
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-} // namespace
+const TEXTUREDESC TEXTUREDESC::DEFAULT;
 
 TEXTUREDESC::TEXTUREDESC(const TEXTUREDESC& other) : m_frame(0)
 {
