@@ -31,6 +31,8 @@ build() {
 
 JOBS=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/korvan-ccache}
+# Paths relative to the checkout, so that other checkouts of the tree share the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 install_missing
 case "${1:-run}" in
