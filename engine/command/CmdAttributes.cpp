@@ -30,11 +30,6 @@ typename ATTVALUE<TYPE>::Get CallGetter(CMDBASE* object, const ATTINFO* attribut
     return (object->*std::bit_cast<ATTSINGLEGETTER<TYPE>>(attribute->m_getter))();
 }
 
-bool IndexInRange(const ATTINFO* attribute, int index)
-{
-    return index >= 0 && static_cast<unsigned int>(index) < attribute->m_count;
-}
-
 size_t WideLength(const wchar_t* text)
 {
     size_t length = 0;
@@ -319,7 +314,7 @@ SRESULT CMDBASE::SetAttribute(const CALLBACKARGUMENT& arguments)
             valuePosition = i + 2;
             step = 3;
         }
-        if (attribute->m_count > 1 && !IndexInRange(attribute, index))
+        if (!attribute->HoldsIndex(index))
         {
             LOG::e("CMDBASE::SetAttribute> ERROR: Index %d, of the attribute %s is out of range", index,
                    name);
@@ -348,7 +343,7 @@ bool CMDBASE::SetAttributeEval(const char* name, int index, const char* expressi
         LOG::e("CMDBASE::SetAttributeEval> ERROR: Unable to locate attribute: %s", name);
         return false;
     }
-    if (attribute->m_count > 1 && !IndexInRange(attribute, index))
+    if (attribute->m_count > 1 && !attribute->HoldsIndex(index))
     {
         LOG::e("CMDBASE::SetAttributeEval> ERROR: Index %d, of the attribute %s is out of range", index,
                name);
@@ -416,7 +411,7 @@ SRESULT CMDBASE::RunScript(const CALLBACKARGUMENT& arguments)
 {
     const char* master = "";
     arguments.GetValue(master, 1);
-    return BoolResult(g_cmdMgr && g_cmdMgr->RunScriptMaster(master, arguments.GetContext()));
+    return BoolResult(g_cmdMgr && g_cmdMgr->RunScriptMaster(master, m_safeId));
 }
 
 SRESULT CMDBASE::CleanMyDelays(const CALLBACKARGUMENT&)
@@ -594,7 +589,7 @@ SRESULT CMDBASE::GetPropValue(ATTINFO* attribute, int index)
 {
     if (!attribute)
         return SRESULT();
-    if (!IndexInRange(attribute, index))
+    if (!attribute->HoldsIndex(index))
     {
         LOG::e("CMDBASE::GetPropValue> trying to get value of variable %s at invalid range %d (size=%d)",
                attribute->m_name, index, static_cast<int>(attribute->m_count));
@@ -618,7 +613,7 @@ void CMDBASE::GetPropStringValue(ATTINFO* attribute, int index, GENSTRING<char>&
 {
     if (!attribute || !attribute->m_getter)
         return;
-    if (!IndexInRange(attribute, index))
+    if (!attribute->HoldsIndex(index))
     {
         LOG::e(
             "CMDBASE::GetPropStringValue> trying to get value of variable %s at invalid range %d (size=%d)",
@@ -725,7 +720,7 @@ void CMDBASE::GetShortStringAttribute(FIXEDSTRING<512, char>& out, const char* n
         out = "";
         return;
     }
-    if (!IndexInRange(attribute, index))
+    if (!attribute->HoldsIndex(index))
     {
         LOG::e("CMDBASE::GetShortStringAttribute> trying to get value of variable %s at invalid range %d "
                "(size=%d)",
@@ -794,7 +789,7 @@ float CMDBASE::GetAttributeAsFloat(const char* name, int index)
         LOG::e("CMDBASE::GetAttributeAsFloat> ERROR: Unable to locate attribute: %s", name);
         return 0.0f;
     }
-    if (!IndexInRange(attribute, index))
+    if (!attribute->HoldsIndex(index))
     {
         LOG::e(
             "CMDBASE::GetAttributeAsFloat> trying to get value of variable %s at invalid range %d (size=%d)",

@@ -89,29 +89,30 @@ CMDBASE* CMDBASE::FindObject(const char* path, SAFEID context)
     size_t segmentLength = dot ? static_cast<size_t>(dot - path) : std::strlen(path);
     const char* rest = dot ? dot + 1 : nullptr;
 
-    char segment[PATH_BUFFER_SIZE];
     bool escaped = false;
     for (size_t i = 0; i + 1 < segmentLength; ++i)
         escaped = escaped || (path[i] == '#' && path[i + 1] == '.');
-    if (segmentLength >= PATH_BUFFER_SIZE)
-    {
-        if (escaped || rest)
-        {
-            LOG::e("CMDBASE::FindObject> ERROR: path segment too long: %.64s", path);
-            return nullptr;
-        }
-    }
+    // A segment followed by more of the path is cut to 127 characters; a whole escaped path must fit the
+    // buffer.
+    const size_t limit = rest ? SEGMENT_LENGTH_WITH_REST : PATH_BUFFER_SIZE - 1;
+    char segment[PATH_BUFFER_SIZE];
     const char* name = path;
     if (escaped || rest)
     {
         size_t length = 0;
         for (size_t i = 0; i < segmentLength; ++i)
         {
-            if (!escaped || path[i] != '#')
-                segment[length++] = path[i];
+            if (escaped && path[i] == '#')
+                continue;
+            if (length == limit)
+            {
+                if (rest)
+                    break;
+                LOG::e("CMDBASE::FindObject> ERROR: path segment too long: %.64s", path);
+                return nullptr;
+            }
+            segment[length++] = path[i];
         }
-        if (rest && length > SEGMENT_LENGTH_WITH_REST)
-            length = SEGMENT_LENGTH_WITH_REST;
         segment[length] = 0;
         name = segment;
     }

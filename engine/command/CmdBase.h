@@ -86,6 +86,12 @@ struct ATTINFO
     unsigned int m_count;
     ATTGETTER m_getter;
     ATTSETTER m_setter;
+
+    // The element index names an element: 0 for a single value, below the count for an array.
+    bool HoldsIndex(int index) const
+    {
+        return index >= 0 && static_cast<unsigned int>(index) < (m_count > 1 ? m_count : 1);
+    }
 };
 
 // What each value type's getter returns and its setter takes.
@@ -540,8 +546,8 @@ public:
     static bool LoadEntitiesFromXMLFile(const char* path);
     static bool LoadEntitiesFromBinaryFile(const char* path);
     void LoadEntityFromXMLNode(int type, XMLNode properties);
-    // Decodes one value at cursor, bounded by the loader's whole-file buffer, and hands it to the setter;
-    // returns the position after it, or null when the value runs past the end of the data.
+    // Decodes the one value of the attribute's type that starts at cursor (the caller vouches that it is
+    // whole; the loader is not used) and hands it to the setter; returns the position after it.
     char* SetBinaryAttribute(ATTINFO* attribute, FILELOADER* loader, int index, char* cursor);
     // An actor in the scene or a new master of its kind's manager; null when it cannot be made.
     static CMDBASE* CreateObject(int type, const char* name);
@@ -549,8 +555,8 @@ public:
     static void EndMergeKeyFile();
     static char m_mergeKeyCurrentFile[512];
 
-    // Makes `array` hold `index`: grows it by STEP elements up to MAX from GROUP::myPool. An index at or past
-    // MAX is refused (logged, array unchanged): the grown block could not hold it.
+    // Grows `array` from GROUP::myPool to hold `index`, in steps of STEP elements and to at most MAX. True
+    // when the array now holds the index; an index at or past MAX leaves it grown to MAX and gives false.
     template <unsigned int MAX, unsigned int STEP, class GROUP>
     static bool GrowArray(GROUP*& array, unsigned int& count, unsigned int index);
 
@@ -565,12 +571,9 @@ bool CMDBASE::GrowArray(GROUP*& array, unsigned int& count, unsigned int index)
     static_assert(STEP > 0 && MAX > 0, "GrowArray needs a step and a maximum");
     if (index < count)
         return true;
-    if (index >= MAX)
-    {
-        LOG::e("GrowArray> ERROR: index %u is past the maximum of %u elements", index, MAX);
+    if (count >= MAX)
         return false;
-    }
-    unsigned int newCount = ((index + 1 + STEP - 1) / STEP) * STEP;
+    unsigned int newCount = index < MAX ? ((index + STEP) / STEP) * STEP : MAX;
     if (newCount > MAX)
         newCount = MAX;
     GROUP* block = static_cast<GROUP*>(GROUP::myPool->ordered_malloc(newCount));
@@ -589,5 +592,5 @@ bool CMDBASE::GrowArray(GROUP*& array, unsigned int& count, unsigned int index)
         new (&block[i]) GROUP();
     array = block;
     count = newCount;
-    return true;
+    return index < count;
 }

@@ -49,18 +49,20 @@ struct BINARYCMDTYPEINFO
     bool m_resolved;
 };
 
-// Little-endian reads from [cursor, end); a read past the end fails and leaves the reader failed.
+// Little-endian reads from [cursor, end); a read past the end fails and leaves the reader failed. A reader
+// without an end reads wherever its caller says the data lie.
 class BINARYREADER
 {
 public:
     BINARYREADER(const char* cursor, const char* end) : m_cursor(cursor), m_end(end) {}
+    explicit BINARYREADER(const char* cursor) : m_cursor(cursor), m_end(nullptr) {}
 
     bool Ok() const { return m_ok; }
     const char* Cursor() const { return m_cursor; }
 
     bool Take(size_t count, const char*& bytes)
     {
-        if (!m_ok || static_cast<size_t>(m_end - m_cursor) < count)
+        if (!m_ok || (m_end && static_cast<size_t>(m_end - m_cursor) < count))
         {
             m_ok = false;
             return false;
@@ -105,7 +107,7 @@ public:
     bool Units(size_t count, std::vector<wchar_t>& out)
     {
         const char* bytes;
-        if (count > static_cast<size_t>(m_end - m_cursor) / 2 || !Take(count * 2, bytes))
+        if ((m_end && count > static_cast<size_t>(m_end - m_cursor) / 2) || !Take(count * 2, bytes))
         {
             m_ok = false;
             return false;
@@ -372,9 +374,30 @@ struct SETVALUE
     }
 };
 
-bool IndexInRange(const ATTINFO* attribute, int index)
+// Reads one value of the attribute's type and hands it to the setter on the object; a value that no element
+// or no setter can take is read and dropped. False when the data are damaged.
+bool ReadAttributeValue(CMDBASE* object, const ATTINFO* attribute, int index, BINARYREADER& reader)
 {
-    return index >= 0 && static_cast<unsigned int>(index) < (attribute->m_count > 1 ? attribute->m_count : 1);
+    if (!attribute->m_setter)
+    {
+        LOG::e("%s> ERROR: The pointer of the attribute %s is NULL", "SetBinaryAttribute", attribute->m_name);
+        return DecodeValue(reader, attribute->m_type, SKIPVALUE{});
+    }
+    if (!attribute->HoldsIndex(index))
+    {
+        LOG::e("%s> index %d out of range for attribute %s, value skipped", "SetBinaryAttribute", index,
+               attribute->m_name);
+        return DecodeValue(reader, attribute->m_type, SKIPVALUE{});
+    }
+    SETVALUE apply{object, attribute, static_cast<unsigned long>(index)};
+    return DecodeValue(reader, attribute->m_type, apply);
+}
+
+void LogUnhandledType(const char* function, int typeCode)
+{
+    char code[16];
+    std::snprintf(code, sizeof(code), "%d", typeCode);
+    LOG::e("%s> unhandled scripting type %s", function, code);
 }
 
 bool Descends(int type, int ancestor)
@@ -387,7 +410,7 @@ void ComposePath(FIXEDSTRING<PATH_SIZE, char>& path, const char* base, const cha
     path = base ? base : "";
     size_t length = path.Length();
     size_t extensionLength = extension ? std::strlen(extension) : 0;
-    if (length + extensionLength < SHORT_TEXT_LENGTH)
+    if (extensionLength > 0 && length + extensionLength < SHORT_TEXT_LENGTH)
         std::memcpy(path.Buffer() + length, extension, extensionLength + 1);
 }
 
@@ -522,25 +545,27 @@ bool CMDBASE::LoadEntitiesFromXMLFile(const char* path)
     uint32_t size = loader->GetFileSize();
     if (size >= 2 && static_cast<uint8_t>(data[0]) == 0xFF && static_cast<uint8_t>(data[1]) == 0xFE)
     {
+        // Read as a file without objects.
         LOG::e("%s> unicode XML files are no longer supported!", "LoadEntitiesFromXMLFile");
-        return false;
     }
-
-    XMLNode root;
+    else
     {
-        std::vector<wchar_t> wide(size + 1);
-        size_t length = 0;
-        for (; length < size && data[length]; ++length)
-            wide[length] = static_cast<wchar_t>(static_cast<uint8_t>(data[length]));
-        wide[length] = 0;
-        root = XMLNode::parseString(wide.data(), L"Korvan");
-    }
-    LOG::l("%s> finished parsing xml", "LoadEntitiesFromXMLFile");
+        XMLNode root;
+        {
+            std::vector<wchar_t> wide(size + 1);
+            size_t length = 0;
+            for (; length < size && data[length]; ++length)
+                wide[length] = static_cast<wchar_t>(static_cast<uint8_t>(data[length]));
+            wide[length] = 0;
+            root = XMLNode::parseString(wide.data(), L"Korvan");
+        }
+        LOG::l("%s> finished parsing xml", "LoadEntitiesFromXMLFile");
 
-    int position = 0;
-    for (XMLNode object = root.getChildNode(L"object", &position); !object.isEmpty();
-         object = root.getChildNode(L"object", &position))
-        ReadXMLObject(object);
+        int position = 0;
+        for (XMLNode object = root.getChildNode(L"object", &position); !object.isEmpty();
+             object = root.getChildNode(L"object", &position))
+            ReadXMLObject(object);
+    }
 
     LOG::l("%s> Loaded ok: %s", "LoadEntitiesFromXMLFile", path);
     return true;
@@ -594,7 +619,7 @@ void CMDBASE::LoadEntityFromXMLNode(int type, XMLNode properties)
         ATTINFO* attribute = LocateAttributePtr(name.S(), type);
         if (!attribute)
             continue;
-        if (!IndexInRange(attribute, index))
+        if (!attribute->HoldsIndex(index))
         {
             LOG::e("%s> index %d out of range for attribute %s in entity %s, value skipped",
                    "LoadEntityFromXMLNode", index, name.S(), GetName().S());
@@ -604,93 +629,41 @@ void CMDBASE::LoadEntityFromXMLNode(int type, XMLNode properties)
     }
 }
 
-char* CMDBASE::SetBinaryAttribute(ATTINFO* attribute, FILELOADER* loader, int index, char* cursor)
+char* CMDBASE::SetBinaryAttribute(ATTINFO* attribute, FILELOADER*, int index, char* cursor)
 {
     if (!attribute || !cursor)
         return cursor;
     if (attribute->m_type < ATTTYPE_INT || attribute->m_type > ATTTYPE_SCRIPT)
     {
-        char code[16];
-        std::snprintf(code, sizeof(code), "%d", attribute->m_type);
-        LOG::e("%s> unhandled scripting type %s", "SetBinaryAttribute", code);
+        LogUnhandledType("SetBinaryAttribute", attribute->m_type);
         return cursor;
     }
-    const char* end = cursor;
-    if (loader && loader->m_fileBuffer && cursor >= loader->m_fileBuffer &&
-        cursor <= loader->m_fileBuffer + loader->m_fileSize)
-        end = loader->m_fileBuffer + loader->m_fileSize;
-
-    BINARYREADER reader(cursor, end);
-    bool ok;
-    if (IndexInRange(attribute, index) && attribute->m_setter)
-    {
-        SETVALUE apply{this, attribute, static_cast<unsigned long>(index)};
-        ok = DecodeValue(reader, attribute->m_type, apply);
-    }
-    else
-    {
-        LOG::e("%s> index %d out of range for attribute %s, value skipped", "SetBinaryAttribute", index,
-               attribute->m_name);
-        ok = DecodeValue(reader, attribute->m_type, SKIPVALUE{});
-    }
-    return ok ? const_cast<char*>(reader.Cursor()) : nullptr;
+    BINARYREADER reader(cursor);
+    ReadAttributeValue(this, attribute, index, reader);
+    return const_cast<char*>(reader.Cursor());
 }
 
-bool CMDBASE::LoadEntitiesFromBinaryFile(const char* path)
+namespace
 {
-    static const char* const FUNCTION = "LoadEntitiesFromBinaryFile";
-    LOG::l("Loading %s", path);
-    FILELOADER* loader = FILELOADERCreator();
-    if (!loader)
-        return false;
-    if (!loader->Open(path, false))
-    {
-        LOG::e("%s> Error loading! %s", FUNCTION, path);
-        loader->Close();
-        delete loader;
-        return false;
-    }
-    struct RELEASE
-    {
-        FILELOADER* m_loader;
-        ~RELEASE() { delete m_loader; }
-    } release{loader};
+constexpr const char* BINARY_LOADER = "LoadEntitiesFromBinaryFile";
 
-    char* data = loader->GetFileInBuffer();
-    LOG::l("file ptr 0x%p init", static_cast<void*>(data));
-    if (!data)
-    {
-        LOG::e("%s> Error loading! %s", FUNCTION, path);
-        return false;
-    }
-    BINARYREADER reader(data, data + loader->GetFileSize());
-    auto damaged = [&]()
-    {
-        LOG::e("%s> damaged or truncated file %s", FUNCTION, path);
-        return false;
-    };
+typedef std::map<int, BINARYCMDTYPEINFO> BINARYTYPETABLE;
 
-    unsigned int version = reader.U16();
-    if (!reader.Ok())
-        return damaged();
-    if (version > BINARY_FILES_VERSION)
-    {
-        LOG::e("%s> %s is newer than the current application support, please load it with the newest version",
-               FUNCTION, path);
-        return false;
-    }
-
-    std::map<int, BINARYCMDTYPEINFO> types;
+// Reads the type records into the table, each with the run-time type its name resolves to. False on a
+// refusal (logged) or damaged data (reader failed).
+bool ReadTypeTable(BINARYREADER& reader, const char* path, BINARYTYPETABLE& types)
+{
     unsigned int typeCount = reader.U16();
     for (unsigned int t = 0; t < typeCount && reader.Ok(); ++t)
     {
         int fileType = reader.U16();
         std::string name;
         if (!reader.String(name))
-            break;
+            return false;
         if (fileType >= CMD_MAX_RUNNER_TYPES)
         {
-            LOG::e("%s> %s declares the CMDBASETYPE id %d, above the registry", FUNCTION, path, fileType);
+            LOG::e("%s> %s declares the CMDBASETYPE id %d, above the registry", BINARY_LOADER, path,
+                   fileType);
             return false;
         }
         BINARYCMDTYPEINFO info;
@@ -706,117 +679,171 @@ bool CMDBASE::LoadEntitiesFromBinaryFile(const char* path)
             info.m_attributes.push_back(attribute);
         }
         if (!reader.Ok())
-            break;
+            return false;
         int runTime = fileType < g_cmdMaxRunnerTypes && name == CMDBASETYPESTRINGS[fileType]
                           ? fileType
                           : FindTypeByName(name.c_str());
         if (runTime == CMDTYPE_NONEId)
         {
-            LOG::e("%s> %s includes an object of unrecognized CMDBASETYPE: %s", FUNCTION, path, name.c_str());
+            LOG::e("%s> %s includes an object of unrecognized CMDBASETYPE: %s", BINARY_LOADER, path,
+                   name.c_str());
             return false;
         }
         info.m_runTimeType = static_cast<uint16_t>(runTime);
         types[fileType] = std::move(info);
     }
-    if (!reader.Ok())
-        return damaged();
+    return reader.Ok();
+}
 
+// Looks the type's declared attributes up on its first object; the rows serve every later object.
+void ResolveAttributes(BINARYCMDTYPEINFO& info, CMDBASE* object, const char* path)
+{
+    if (info.m_resolved)
+        return;
+    for (BINARYCMDTYPEATTINFO& declared : info.m_attributes)
+    {
+        ATTINFO* row = object->LocateAttributePtr(declared.m_name.c_str(), CMDTYPE_NONEId);
+        if (!row)
+            LOG::w("%s> attribute not found for cmdbasetype %s attribute %s, file %s, ignoring it",
+                   BINARY_LOADER, CmdNameOf(info.m_runTimeType), declared.m_name.c_str(), path);
+        else if (row->m_type != declared.m_typeCode)
+            LOG::w("%s> attribute type mismatch for cmdbasetype %s attribute %s, file %s, ignoring it",
+                   BINARY_LOADER, CmdNameOf(info.m_runTimeType), declared.m_name.c_str(), path);
+        else
+            declared.m_attribute = row;
+    }
+    info.m_resolved = true;
+}
+
+// Reads one entity's value blocks into the object: resolved attributes get their values from the last index
+// down, unresolved ones are skipped by their declared type. False on a refusal or damaged data.
+bool ReadEntityValues(BINARYREADER& reader, const BINARYCMDTYPEINFO& info, CMDBASE* object)
+{
+    for (const BINARYCMDTYPEATTINFO& declared : info.m_attributes)
+    {
+        char presence = static_cast<char>(reader.U8());
+        if (!reader.Ok())
+            return false;
+        if (presence == ABSENT_VALUE)
+            continue;
+        int count = reader.U16();
+        if (!declared.m_attribute &&
+            (declared.m_typeCode < ATTTYPE_INT || declared.m_typeCode > ATTTYPE_SCRIPT))
+        {
+            LogUnhandledType(BINARY_LOADER, declared.m_typeCode);
+            return false;
+        }
+        for (int index = count - 1; index >= 0 && reader.Ok(); --index)
+        {
+            if (declared.m_attribute)
+                ReadAttributeValue(object, declared.m_attribute, index, reader);
+            else
+                DecodeValue(reader, declared.m_typeCode, SKIPVALUE{});
+        }
+        if (!reader.Ok())
+            return false;
+    }
+    return true;
+}
+
+// Reads the entity records, creating each object and setting its attributes. False on a refusal (logged) or
+// damaged data (reader failed); the objects made before stay.
+bool ReadEntities(BINARYREADER& reader, const char* path, BINARYTYPETABLE& types)
+{
     unsigned int entityCount = reader.U16();
     for (unsigned int e = 0; e < entityCount && reader.Ok(); ++e)
     {
         int fileType = reader.U16();
         std::string name;
         if (!reader.String(name))
-            break;
+            return false;
         if (name.empty())
         {
-            LOG::e("%s> There isn't name. Not fully loaded file %s", FUNCTION, path);
+            LOG::e("%s> There isn't name. Not fully loaded file %s", BINARY_LOADER, path);
             return false;
         }
         auto found = types.find(fileType);
         if (found == types.end())
         {
-            LOG::e("%s> inconsistent entity %s with CMDBASETYPE not declared in header, file %s", FUNCTION,
-                   name.c_str(), path);
+            LOG::e("%s> inconsistent entity %s with CMDBASETYPE not declared in header, file %s",
+                   BINARY_LOADER, name.c_str(), path);
             return false;
         }
         BINARYCMDTYPEINFO& info = found->second;
-        CMDBASE* object = CreateObject(info.m_runTimeType, name.c_str());
+        CMDBASE* object = CMDBASE::CreateObject(info.m_runTimeType, name.c_str());
         if (!object)
         {
-            LOG::e("%s> could not create entity %s with CMDBASETYPE %s, file %s", FUNCTION, name.c_str(),
+            LOG::e("%s> could not create entity %s with CMDBASETYPE %s, file %s", BINARY_LOADER, name.c_str(),
                    CmdNameOf(info.m_runTimeType), path);
             return false;
         }
         if (info.m_objectVersion > object->GetObjectVersion())
         {
             LOG::e("%s> object %s has a newer version than the current version of the object, file %s",
-                   FUNCTION, name.c_str(), path);
+                   BINARY_LOADER, name.c_str(), path);
             return false;
         }
-        if (!info.m_resolved)
-        {
-            for (BINARYCMDTYPEATTINFO& declared : info.m_attributes)
-            {
-                ATTINFO* row = object->LocateAttributePtr(declared.m_name.c_str(), CMDTYPE_NONEId);
-                if (!row)
-                    LOG::w("%s> attribute not found for cmdbasetype %s attribute %s, file %s, ignoring it",
-                           FUNCTION, CmdNameOf(info.m_runTimeType), declared.m_name.c_str(), path);
-                else if (row->m_type != declared.m_typeCode)
-                    LOG::w(
-                        "%s> attribute type mismatch for cmdbasetype %s attribute %s, file %s, ignoring it",
-                        FUNCTION, CmdNameOf(info.m_runTimeType), declared.m_name.c_str(), path);
-                else
-                    declared.m_attribute = row;
-            }
-            info.m_resolved = true;
-        }
-        for (const BINARYCMDTYPEATTINFO& declared : info.m_attributes)
-        {
-            char presence = static_cast<char>(reader.U8());
-            if (!reader.Ok())
-                break;
-            if (presence == ABSENT_VALUE)
-                continue;
-            int count = reader.U16();
-            if (!declared.m_attribute &&
-                (declared.m_typeCode < ATTTYPE_INT || declared.m_typeCode > ATTTYPE_SCRIPT))
-            {
-                char code[16];
-                std::snprintf(code, sizeof(code), "%d", declared.m_typeCode);
-                LOG::e("%s> unhandled scripting type %s", FUNCTION, code);
-                return false;
-            }
-            for (int index = count - 1; index >= 0 && reader.Ok(); --index)
-            {
-                if (declared.m_attribute)
-                {
-                    char* next = object->SetBinaryAttribute(declared.m_attribute, loader, index,
-                                                            const_cast<char*>(reader.Cursor()));
-                    const char* bytes;
-                    if (!next || !reader.Take(static_cast<size_t>(next - reader.Cursor()), bytes))
-                        reader.Fail();
-                }
-                else
-                {
-                    DecodeValue(reader, declared.m_typeCode, SKIPVALUE{});
-                }
-            }
-            if (!reader.Ok())
-                break;
-        }
-        if (!reader.Ok())
-            break;
+        ResolveAttributes(info, object, path);
+        if (!ReadEntityValues(reader, info, object))
+            return false;
         object->OnCreate();
     }
+    return reader.Ok();
+}
+} // namespace
+
+bool CMDBASE::LoadEntitiesFromBinaryFile(const char* path)
+{
+    LOG::l("Loading %s", path);
+    FILELOADER* loader = FILELOADERCreator();
+    if (!loader)
+        return false;
+    if (!loader->Open(path, false))
+    {
+        LOG::e("%s> Error loading! %s", BINARY_LOADER, path);
+        loader->Close();
+        delete loader;
+        return false;
+    }
+    struct RELEASE
+    {
+        FILELOADER* m_loader;
+        ~RELEASE() { delete m_loader; }
+    } release{loader};
+
+    char* data = loader->GetFileInBuffer();
+    LOG::l("file ptr 0x%p init", static_cast<void*>(data));
+    if (!data)
+    {
+        LOG::e("%s> Error loading! %s", BINARY_LOADER, path);
+        return false;
+    }
+    BINARYREADER reader(data, data + loader->GetFileSize());
+    auto refusedOrDamaged = [&]()
+    {
+        if (!reader.Ok())
+            LOG::e("%s> damaged or truncated file %s", BINARY_LOADER, path);
+        return false;
+    };
+
+    unsigned int version = reader.U16();
     if (!reader.Ok())
-        return damaged();
+        return refusedOrDamaged();
+    if (version > BINARY_FILES_VERSION)
+    {
+        LOG::e("%s> %s is newer than the current application support, please load it with the newest version",
+               BINARY_LOADER, path);
+        return false;
+    }
+    BINARYTYPETABLE types;
+    if (!ReadTypeTable(reader, path, types) || !ReadEntities(reader, path, types))
+        return refusedOrDamaged();
 
     const char* trailer;
     if (!reader.Take(sizeof(BINARY_TRAILER), trailer) ||
         std::memcmp(trailer, BINARY_TRAILER, sizeof(BINARY_TRAILER)) != 0)
     {
-        LOG::e("%s> incorrect binary signature at the end of %s", FUNCTION, path);
+        LOG::e("%s> incorrect binary signature at the end of %s", BINARY_LOADER, path);
         return false;
     }
     return true;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "command/CmdMgr.h"
 #include "foundation/Log.h"
 #include "foundation/Quaternion.h"
 #include "foundation/SafeId.h"
@@ -53,10 +54,10 @@ int FloatToInt(float f)
     return static_cast<int>(f);
 }
 
-// The interpreter names live in the command manager's slots; with no interpreter registered a slot has none.
-const char* InterpreterName(unsigned int)
+// The interpreter names live in the command manager's slots; a slot without an interpreter has none.
+const char* InterpreterName(unsigned int type)
 {
-    return "";
+    return g_cmdMgr ? g_cmdMgr->GetInterpreterName(type) : "";
 }
 
 // Writes a wide text narrowed to its low bytes, as snprintf would write it with "%s".

@@ -294,9 +294,14 @@ bool PARSER::MergeArgv(int first, int last, char separator)
     last = clamp(last);
     if (first >= last)
         return false;
+    // Every terminator between two pieces goes: Explode leaves one for each separator it cut at.
     char* out = m_work.Buffer();
     for (int i = first + 1; i <= last; ++i)
-        out[m_argv[static_cast<unsigned long>(i)] - 1] = separator;
+    {
+        const unsigned int previous = m_argv[static_cast<unsigned long>(i - 1)];
+        for (unsigned int at = m_argv[static_cast<unsigned long>(i)]; at > previous && out[at - 1] == 0; --at)
+            out[at - 1] = separator;
+    }
     int removed = last - first;
     for (int i = first + 1; i + removed < m_argc; ++i)
         m_argv[static_cast<unsigned long>(i)] = m_argv[static_cast<unsigned long>(i + removed)];

@@ -115,6 +115,9 @@ namespace
 // A While whose condition stays true this long is taken for a script that never ends.
 constexpr int WHILE_ITERATIONS_MAX = 1000000;
 
+// The code of Real in a control's TimeSpace (Game is 0).
+constexpr int TIMESPACE_REAL = 1;
+
 // Names the copies SpawnPos makes; grows for the whole run.
 int s_spawnCounter = 0;
 
@@ -285,10 +288,16 @@ bool KERNELCOMMANDSUTIL::RunsOnRealTime(const SAFEID& context)
     if (context.GetType() != SAFEIDTYPE_GUICONTROL)
         return false;
     CMDBASE* control = CMDBASE::GetObject(context);
-    if (!control)
-        return false;
-    ATTINFO* timeSpace = control->LocateAttributePtr("TimeSpace", control->GetCmdType());
-    return timeSpace && control->GetPropValue(timeSpace, 0).GetInt(0) == 1;
+    return control && NumberAttribute(control, "TimeSpace", 0) == TIMESPACE_REAL;
+}
+
+int KERNELCOMMANDSUTIL::NumberAttribute(CMDBASE* object, const char* name, int fallback)
+{
+    ATTINFO* attribute = object ? object->LocateAttributePtr(name, object->GetCmdType()) : nullptr;
+    if (!attribute || (attribute->m_type != ATTTYPE_INT && attribute->m_type != ATTTYPE_ENUM &&
+                       attribute->m_type != ATTTYPE_BOOL))
+        return fallback;
+    return object->GetAttributeAsSRESULT(attribute, 0).GetInt(fallback);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -123,6 +123,9 @@ const char* RawText(const CALLBACKARGUMENT& arguments, unsigned int i);
 SRESULT EvaluateText(const CALLBACKARGUMENT& arguments, unsigned int i);
 // The context runs on real time: a GUI control whose TimeSpace is Real.
 bool RunsOnRealTime(const SAFEID& context);
+// An integer, enumeration or flag attribute of the object as a number (an enumeration gives its code, a flag
+// 0 or 1); `fallback` when the object has no such attribute or it holds another kind of value.
+int NumberAttribute(CMDBASE* object, const char* name, int fallback);
 // The next value of the runtime's pseudo-random generator, 0 to 32767.
 int NextRandom();
 } // namespace KERNELCOMMANDSUTIL

@@ -839,8 +839,7 @@ SRESULT KERNELCOMMANDS::PlaySound(const CALLBACKARGUMENT& arguments)
         LOG::e("%s> sound %s not found", "PlaySound", name);
         return Bool(false);
     }
-    ATTINFO* loop = master->LocateAttributePtr("Loop", master->GetCmdType());
-    if (loop && master->GetPropValue(loop, 0).GetBool(false))
+    if (NumberAttribute(master, "Loop", 0) != 0)
         LOG::w("using PlaySound with non-looping may lead to the sound looping for ever");
     RESOURCE* copy = g_SOUNDManager->GetResource(name);
     if (!copy)

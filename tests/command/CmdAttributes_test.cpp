@@ -209,7 +209,7 @@ struct TRACKELEMENT
 };
 boost::pool<>* TRACKELEMENT::myPool = new boost::pool<>(sizeof(TRACKELEMENT));
 
-TEST(GrowArrayTest, GrowsByStepUpToTheMaximumAndRefusesPastIt)
+TEST(GrowArrayTest, GrowsByStepAndCapsAtTheMaximum)
 {
     TRACKELEMENT* array = nullptr;
     unsigned int count = 0;
@@ -222,21 +222,28 @@ TEST(GrowArrayTest, GrowsByStepUpToTheMaximumAndRefusesPastIt)
     EXPECT_EQ(count, 32u);
     EXPECT_EQ(array[5].m_value, 7);
     EXPECT_EQ(array[31].m_value, 42);
-
-    LOGRECORDER log;
-    TRACKELEMENT* before = array;
-    EXPECT_FALSE((CMDBASE::GrowArray<32, 4, TRACKELEMENT>(array, count, 40)));
-    EXPECT_EQ(array, before);
-    EXPECT_EQ(count, 32u);
-    EXPECT_TRUE(log.Saw("GrowArray> ERROR"));
     TRACKELEMENT::myPool->ordered_free(array, count);
 
-    TRACKELEMENT* fresh = nullptr;
-    unsigned int freshCount = 0;
-    EXPECT_FALSE((CMDBASE::GrowArray<32, 4, TRACKELEMENT>(fresh, freshCount, 32)));
-    EXPECT_EQ(fresh, nullptr);
-    EXPECT_TRUE((CMDBASE::GrowArray<10, 1, TRACKELEMENT>(fresh, freshCount, 0)));
-    EXPECT_EQ(freshCount, 1u);
-    TRACKELEMENT::myPool->ordered_free(fresh, freshCount);
+    // Past the maximum the array still grows, to the maximum; the result says the index is not held.
+    struct CASE
+    {
+        unsigned int index;
+        unsigned int count;
+    } cases[] = {{32, 32}, {40, 32}, {1000, 32}};
+    for (const CASE& c : cases)
+    {
+        TRACKELEMENT* fresh = nullptr;
+        unsigned int freshCount = 0;
+        EXPECT_FALSE((CMDBASE::GrowArray<32, 4, TRACKELEMENT>(fresh, freshCount, c.index))) << c.index;
+        EXPECT_EQ(freshCount, c.count) << c.index;
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(fresh[31].m_value, 42);
+        TRACKELEMENT::myPool->ordered_free(fresh, freshCount);
+    }
+    TRACKELEMENT* single = nullptr;
+    unsigned int singleCount = 0;
+    EXPECT_TRUE((CMDBASE::GrowArray<10, 1, TRACKELEMENT>(single, singleCount, 0)));
+    EXPECT_EQ(singleCount, 1u);
+    TRACKELEMENT::myPool->ordered_free(single, singleCount);
 }
 } // namespace

@@ -2,6 +2,8 @@
 // the naming of copies.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "CmdProbe.h"
 #include "command/CmdMgr.h"
 
@@ -71,6 +73,21 @@ TEST_F(CmdBaseTest, PathsResolveSegmentBySegment)
     EXPECT_EQ(dotted.FindObject("parent.parent", SAFEID()), &root);
     EXPECT_EQ(c.FindObject("Parent.parent.obj", SAFEID()), &obj);
     EXPECT_EQ(root.FindObject(nullptr, SAFEID()), nullptr);
+}
+
+TEST_F(CmdBaseTest, AFirstSegmentWithARestIsCutTo127Characters)
+{
+    PROBE longNamed;
+    Name(longNamed, std::string(127, 'x').c_str());
+    Adopt(root, longNamed);
+    Adopt(longNamed, c);
+    for (size_t length : {127u, 128u, 511u, 512u, 2000u})
+        EXPECT_EQ(root.FindObject((std::string(length, 'x') + ".c").c_str(), SAFEID()), &c) << length;
+    // The cut applies to the name once its escapes are removed.
+    EXPECT_EQ(root.FindObject((std::string(600, 'x') + "#.y.c").c_str(), SAFEID()), &c);
+    // Without a rest the name is looked up whole.
+    EXPECT_EQ(root.FindObject(std::string(128, 'x').c_str(), SAFEID()), nullptr);
+    EXPECT_EQ(root.FindObject(std::string(127, 'x').c_str(), SAFEID()), &longNamed);
 }
 
 TEST_F(CmdBaseTest, MyIsTheCallingContextWhereverThePathStarts)

@@ -275,9 +275,15 @@ TEST_F(EntityFilesTest, XmlSetsPropertiesInAnyElementCaseButMatchesTheTypeExactl
 
 TEST_F(EntityFilesTest, XmlRefusesUtf16AndEmptyFiles)
 {
-    Write("wide.kxr", std::string("\xFF\xFE<\0K\0", 6));
-    EXPECT_FALSE(CMDBASE::LoadEntitiesFromXMLFile("wide.kxr"));
+    // A UTF-16 file is read as holding nothing: the load succeeds and makes no object.
+    std::string wide("\xFF\xFE", 2);
+    for (char c : Xml("<object type=\"ENTITYMASTER\" name=\"w\"/>"))
+        wide += std::string{c, 0};
+    Write("wide.kxr", wide);
+    EXPECT_TRUE(CMDBASE::LoadEntitiesFromXMLFile("wide.kxr"));
     EXPECT_TRUE(Logged("LoadEntitiesFromXMLFile> unicode XML files are no longer supported!"));
+    EXPECT_TRUE(m_manager->GetMasters().empty());
+    EXPECT_STREQ(CMDBASE::m_mergeKeyCurrentFile, "");
     Write("empty.kxr", "");
     EXPECT_FALSE(CMDBASE::LoadEntitiesFromXMLFile("empty.kxr"));
     EXPECT_STREQ(CMDBASE::m_mergeKeyCurrentFile, "");
@@ -348,6 +354,37 @@ TEST_F(EntityFilesTest, BinaryDecodesEveryValueFormAndSkipsWhatItCannotSet)
         Logged("LoadEntitiesFromBinaryFile> attribute type mismatch for cmdbasetype ENTITYMASTER attribute "
                "Int, file all.kbr, ignoring it"));
     EXPECT_TRUE(Logged("SetBinaryAttribute> index 5 out of range for attribute Slots, value skipped"));
+}
+
+TEST_F(EntityFilesTest, SetBinaryAttributeReadsFromTheCursorAlone)
+{
+    ENTITYMASTER* master = static_cast<ENTITYMASTER*>(m_manager->AddMaster("m"));
+    ASSERT_NE(master, nullptr);
+    ATTINFO* row = master->LocateAttributePtr("Int", CMDTYPE_NONEId);
+    ASSERT_NE(row, nullptr);
+    char value[6] = {0x05, 0x01, 0x00, 0x00, 0x7F, 0x7F};
+    EXPECT_EQ(master->SetBinaryAttribute(row, nullptr, 0, value), value + 4);
+    EXPECT_EQ(master->m_int, 0x105);
+
+    // A row without a setter: the value is passed over and reported as such, not as a bad index.
+    ATTINFO readOnly = *row;
+    readOnly.m_setter = nullptr;
+    value[0] = 0x09;
+    EXPECT_EQ(master->SetBinaryAttribute(&readOnly, nullptr, 0, value), value + 4);
+    EXPECT_EQ(master->m_int, 0x105);
+    EXPECT_TRUE(Logged("SetBinaryAttribute> ERROR: The pointer of the attribute Int is NULL"));
+    EXPECT_FALSE(Logged("out of range"));
+}
+
+TEST_F(EntityFilesTest, AMissingExtensionAddsNothingToThePath)
+{
+    Write("data/templates/entity.kbr", GoodBinary());
+    EXPECT_TRUE(CMDBASE::LoadEntitiesFromFile("data/templates/entity", nullptr, ".kbr"));
+    EXPECT_NE(Master("first"), nullptr);
+    EXPECT_FALSE(CMDBASE::LoadEntitiesFromFile("data/templates/entity", ".kxr", nullptr));
+    Write("data/templates/plain", Xml("<object type=\"ENTITYMASTER\" name=\"plain\"/>"));
+    EXPECT_TRUE(CMDBASE::LoadEntitiesFromFile("data/templates/plain", nullptr, nullptr));
+    EXPECT_NE(Master("plain"), nullptr);
 }
 
 TEST_F(EntityFilesTest, BinaryRefusals)

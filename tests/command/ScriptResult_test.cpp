@@ -18,6 +18,7 @@
 #include "foundation/vector.h"
 #include "host/HostLog.h"
 #include "materials/TextureDesc.h"
+#include "scripting/RecordingInterpreter.h"
 #include "scripting/ScriptInterpreter.h"
 
 namespace
@@ -126,16 +127,16 @@ SRESULT MakeTexture(const char* name, int frame)
     r.SetData(SRESULT::TEXTURE, r.m_pTexture, &t);
     return r;
 }
-SRESULT MakeScript(const char* text)
+SRESULT MakeScript(const char* text, unsigned int interpreterType = 0)
 {
-    const SCRIPTBASE<> s(text, 0);
+    const SCRIPTBASE<> s(text, interpreterType);
     SRESULT r;
     r.SetData(SRESULT::SCRIPT, r.m_pScript, &s);
     return r;
 }
-SRESULT MakeExpression(const char* text)
+SRESULT MakeExpression(const char* text, unsigned int interpreterType = 0)
 {
-    const SCRIPTBASE<1> s(text, 0);
+    const SCRIPTBASE<1> s(text, interpreterType);
     SRESULT r;
     r.SetData(SRESULT::SCRIPTEXPRESSION, r.m_pScriptExpression, &s);
     return r;
@@ -369,6 +370,8 @@ TEST_F(ScriptResultTest, UnsetValuesGiveDefaultsAndEmptyText)
 
 TEST_F(ScriptResultTest, ToStringFormsOfEveryType)
 {
+    // Scripts are named by the interpreters the command manager holds.
+    RECORDINGCMDMGR manager;
     const QUATERNION orientation(40.0f, 25.0f, 10.0f);
     char angles[128];
     std::snprintf(angles, sizeof angles, "%f %f %f", orientation.GetYaw(), orientation.GetPitch(),
@@ -394,8 +397,9 @@ TEST_F(ScriptResultTest, ToStringFormsOfEveryType)
         {MakeRGB(255, 0, 16), "255 0 16"},
         {MakeTexture("", 3), " 3"},
         {MakeTexture("stone", 12), "stone 12"},
-        {MakeScript("print(1)"), " print(1)"},
-        {MakeExpression("1+2"), " 1+2"},
+        {MakeScript("print(1)", 1), "lua print(1)"},
+        {MakeExpression("Add 1 2", 0), "kvn Add 1 2"},
+        {MakeScript("x", 3), " x"},
         {MakeId(1234, 5), "5 1234"},
         {SRESULT(SAFEID::NOTVALID), "-1 -1"},
         {SRESULT(), ""},

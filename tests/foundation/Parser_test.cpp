@@ -155,6 +155,11 @@ TEST_F(ParserTest, MergeArgvJoinsNeighbours)
     m_parser.Explode("x;y", ";");
     EXPECT_TRUE(m_parser.MergeArgv(0, 1, ';'));
     EXPECT_EQ(Args(m_parser), (std::vector<std::string>{"x;y"}));
+
+    // Every separator between two pieces comes back, not only the last one.
+    m_parser.Explode("x;;;y;z", ";");
+    EXPECT_TRUE(m_parser.MergeArgv(0, 2, ';'));
+    EXPECT_EQ(Args(m_parser), (std::vector<std::string>{"x;;;y;z"}));
 }
 
 TEST_F(ParserTest, UnescapeReplacesEscapesInPlace)

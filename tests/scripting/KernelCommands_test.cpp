@@ -11,9 +11,12 @@
 #include "gui/gui.h"
 #include "scene/Scene.h"
 #include "scripting/InterpolationManager.h"
+#include "scripting/Scripts.h"
 #include "text/UniStringsManager.h"
 
-// A control with a TimeSpace attribute: 0 game, 1 real.
+// A control with a TimeSpace enumeration: Game (0) or Real (1).
+const CMDENUMWORD TIMESPACEWORDS[] = {"Game", "Real", ""};
+
 class TIMEDCONTROL : public GUICONTROL
 {
     KORVAN_CMD_DECLARE(TIMEDCONTROL, GUICONTROL)
@@ -30,7 +33,7 @@ KORVAN_CMD_DEFINE(TIMEDCONTROL, GUICONTROL)
 
 CMDINFO TIMEDCONTROL::_CMD_TIMEDCONTROL[] = {KORVAN_CMD_END_ROW};
 ATTINFO TIMEDCONTROL::_ATT_TIMEDCONTROL[] = {
-    AttRow<ATTTYPE_INT>("TimeSpace", &TIMEDCONTROL::GetTimeSpace, &TIMEDCONTROL::SetTimeSpace),
+    AttEnumRow("TimeSpace", TIMESPACEWORDS, &TIMEDCONTROL::GetTimeSpace, &TIMEDCONTROL::SetTimeSpace),
     KORVAN_ATT_END_ROW,
 };
 
@@ -277,6 +280,29 @@ TEST_F(KernelCommandsTest, ADelayFromARealTimeControlRunsOnTheRealClock)
 
     g_gui = nullptr;
     delete gui;
+}
+
+TEST_F(KernelCommandsTest, AnObjectsRunScriptRunsTheMasterInThatObjectsContext)
+{
+    SCRIPTSMANAGER* scripts = SCRIPTSMANAGERCreator();
+    g_SCRIPTSManager = scripts;
+    SCRIPTSMASTER* master = new SCRIPTSMASTER(scripts, "t");
+    scripts->AddMaster(master);
+    master->SetScript(SCRIPTBASE<>("LogVal (Exist my); my.Bump", 0));
+
+    EXPECT_TRUE(m_manager->EvaluateCommand("probe.RunScript t", SAFEID::NOTVALID, 0).GetBool(false));
+    EXPECT_TRUE(Logged("Exist my:true"));
+    EXPECT_EQ(m_probe->m_bumpContexts, (std::vector<SAFEID>{m_probe->GetSafeId()}));
+
+    // The root's own RunScript keeps the caller's context.
+    s_log.clear();
+    EXPECT_FALSE(m_manager->EvaluateCommand("RunScript t", SAFEID::NOTVALID, 0).GetBool(true));
+    EXPECT_TRUE(Logged("Exist my:false"));
+    EXPECT_TRUE(m_manager->EvaluateCommand("RunScript t", m_probe->GetSafeId(), 0).GetBool(false));
+    EXPECT_EQ(m_probe->m_bumps, 2);
+
+    delete scripts;
+    g_SCRIPTSManager = nullptr;
 }
 
 TEST_F(KernelCommandsTest, DelayOfZeroRunsAtOnceAndReturnsTheRunsResult)

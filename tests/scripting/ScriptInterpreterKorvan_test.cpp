@@ -217,6 +217,10 @@ TEST_F(ScriptInterpreterKorvanTest, BraceBlocksHoldSeveralStatements)
 {
     EXPECT_TRUE(Run("If 1 {probe.Bump a; probe.Bump b}; probe.Bump c"));
     EXPECT_EQ(m_probe->m_bumpTexts, (std::vector<std::string>{"a", "b", "c"}));
+    // An empty statement inside a block: the pieces join again over both ';' and later statements run.
+    EXPECT_TRUE(Run("If 1 {probe.Bump d;;probe.Bump e}; probe.Bump f;; probe.Bump g"));
+    EXPECT_EQ(m_probe->m_bumpTexts, (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g"}));
+    m_probe->m_bumps = 3;
 
     // An open brace in a comment swallows the next statement, which then never runs.
     EXPECT_TRUE(Run("# {x; probe.Bump d}"));
