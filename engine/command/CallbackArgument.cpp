@@ -18,7 +18,7 @@ namespace
 SRESULT EvaluateArgument(const char* text, const SAFEID& context)
 {
     if (g_cmdMgr && g_cmdMgr->m_interpreters[CALLBACKARGUMENT::NATIVE])
-        return g_cmdMgr->EvaluateCommand(text, context, CALLBACKARGUMENT::NATIVE);
+        return EvaluateExpression(text, context, CALLBACKARGUMENT::NATIVE);
     SRESULT result;
     if (text[0])
         result.SetValue(text);

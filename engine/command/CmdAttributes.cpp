@@ -15,13 +15,6 @@
 namespace
 {
 
-SRESULT BoolResult(bool value)
-{
-    SRESULT result;
-    result.SetValue(value);
-    return result;
-}
-
 template <int TYPE>
 typename ATTVALUE<TYPE>::Get CallGetter(CMDBASE* object, const ATTINFO* attribute, unsigned long index)
 {
@@ -55,13 +48,6 @@ void SetString(SRESULT& result, const char* text)
 {
     const char* source = text ? text : "";
     SetTextData(result, SRESULT::STRING, result.m_pString, source, std::strlen(source));
-}
-
-SRESULT EvaluateNative(const char* expression, const SAFEID& context)
-{
-    if (!g_cmdMgr)
-        return SRESULT::EMPTY;
-    return g_cmdMgr->EvaluateCommand(expression, context, 0);
 }
 } // namespace
 
@@ -349,7 +335,7 @@ bool CMDBASE::SetAttributeEval(const char* name, int index, const char* expressi
                name);
         return false;
     }
-    SRESULT result = EvaluateNative(expression, context);
+    SRESULT result = EvaluateExpression(expression, context, CALLBACKARGUMENT::NATIVE);
     if (result.GetType() == SRESULT::NOTSET)
     {
         LOG::e("CMDBASE::SetAttributeEval> ERROR: Invalid expression: %s", expression ? expression : "");
@@ -391,13 +377,13 @@ SRESULT CMDBASE::SetAttributeIndirect(const CALLBACKARGUMENT& arguments)
     const char* nameText = "";
     const char* expression = "";
     arguments.GetValue(nameText, 1);
-    SRESULT name = EvaluateNative(nameText, arguments.GetContext());
+    SRESULT name = EvaluateExpression(nameText, arguments.GetContext(), CALLBACKARGUMENT::NATIVE);
     int index = 0;
     if (arguments.GetCount() > 3)
     {
         const char* indexText = "";
         arguments.GetValue(indexText, 2);
-        index = EvaluateNative(indexText, arguments.GetContext()).GetInt(0);
+        index = EvaluateExpression(indexText, arguments.GetContext(), CALLBACKARGUMENT::NATIVE).GetInt(0);
         arguments.GetValue(expression, 3);
     }
     else

@@ -187,6 +187,11 @@ SRESULT CMDMGR::EvaluateCommand(const char* text, const SAFEID& context, unsigne
     return interpreter->EvaluateCommand(&holder, context);
 }
 
+SRESULT EvaluateExpression(const char* text, const SAFEID& context, unsigned int type)
+{
+    return g_cmdMgr ? g_cmdMgr->EvaluateCommand(text, context, type) : SRESULT();
+}
+
 bool CMDMGR::RunScript(SCRIPTBASE<>* script, const SAFEID& context)
 {
     if (!script)
@@ -237,29 +242,38 @@ DELAYEDSCRIPT* CMDMGR::NewEntry(float due, const SAFEID& context)
 
 void CMDMGR::ScheduleScriptAtTime(SCRIPTBASE<>* script, float due, bool realTime, const SAFEID& context)
 {
-    DELAYEDSCRIPT* entry = NewEntry(due, context);
-    if (!entry)
-    {
-        delete script;
-        return;
-    }
-    entry->m_script = script;
-    EnQueueDelayedScript(entry, &m_queues[realTime ? QUEUE_REAL_TIME : QUEUE_GAME_TIME]);
+    QueueScript(script, due, realTime ? QUEUE_REAL_TIME : QUEUE_GAME_TIME, context);
 }
 
 void CMDMGR::ScheduleScriptAtFrame(SCRIPTBASE<>* script, int due, bool realFrames, const SAFEID& context)
 {
-    DELAYEDSCRIPT* entry = NewEntry(static_cast<float>(due), context);
+    QueueScript(script, static_cast<float>(due), realFrames ? QUEUE_REAL_FRAMES : QUEUE_GAME_FRAMES, context);
+}
+
+bool CMDMGR::YieldScriptForTime(float due, bool realTime, const SAFEID& context, unsigned int type)
+{
+    return QueueYield(due, realTime ? QUEUE_REAL_TIME : QUEUE_GAME_TIME, context, type);
+}
+
+bool CMDMGR::YieldScriptForFrames(int due, bool realFrames, const SAFEID& context, unsigned int type)
+{
+    return QueueYield(static_cast<float>(due), realFrames ? QUEUE_REAL_FRAMES : QUEUE_GAME_FRAMES, context,
+                      type);
+}
+
+void CMDMGR::QueueScript(SCRIPTBASE<>* script, float due, QUEUE queue, const SAFEID& context)
+{
+    DELAYEDSCRIPT* entry = NewEntry(due, context);
     if (!entry)
     {
         delete script;
         return;
     }
     entry->m_script = script;
-    EnQueueDelayedScript(entry, &m_queues[realFrames ? QUEUE_REAL_FRAMES : QUEUE_GAME_FRAMES]);
+    EnQueueDelayedScript(entry, &m_queues[queue]);
 }
 
-bool CMDMGR::YieldScriptForTime(float due, bool realTime, const SAFEID& context, unsigned int type)
+bool CMDMGR::QueueYield(float due, QUEUE queue, const SAFEID& context, unsigned int type)
 {
     SCRIPTINTERPRETER* interpreter = InterpreterFor(type);
     if (!interpreter)
@@ -278,30 +292,7 @@ bool CMDMGR::YieldScriptForTime(float due, bool realTime, const SAFEID& context,
     }
     entry->m_coroutine = handle;
     entry->m_interpreterType = type;
-    EnQueueDelayedScript(entry, &m_queues[realTime ? QUEUE_REAL_TIME : QUEUE_GAME_TIME]);
-    return true;
-}
-
-bool CMDMGR::YieldScriptForFrames(int due, bool realFrames, const SAFEID& context, unsigned int type)
-{
-    SCRIPTINTERPRETER* interpreter = InterpreterFor(type);
-    if (!interpreter)
-        return false;
-    void* handle = interpreter->YieldScript();
-    if (!handle)
-    {
-        LOG::e("could not yield script!");
-        return false;
-    }
-    DELAYEDSCRIPT* entry = NewEntry(static_cast<float>(due), context);
-    if (!entry)
-    {
-        interpreter->CancelScript(handle);
-        return false;
-    }
-    entry->m_coroutine = handle;
-    entry->m_interpreterType = type;
-    EnQueueDelayedScript(entry, &m_queues[realFrames ? QUEUE_REAL_FRAMES : QUEUE_GAME_FRAMES]);
+    EnQueueDelayedScript(entry, &m_queues[queue]);
     return true;
 }
 

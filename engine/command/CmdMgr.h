@@ -115,11 +115,18 @@ public:
 private:
     SCRIPTINTERPRETER* InterpreterFor(unsigned int type);
     DELAYEDSCRIPT* NewEntry(float due, const SAFEID& context);
+    // A script to run, or the calling script of that interpreter suspended, until `due` on the queue's clock.
+    void QueueScript(SCRIPTBASE<>* script, float due, QUEUE queue, const SAFEID& context);
+    bool QueueYield(float due, QUEUE queue, const SAFEID& context, unsigned int type);
 };
 
 CMDMGR* CMDMGRCreate();
 extern CMDMGR* (*CMDMGRCreator)();
 extern CMDMGR* g_cmdMgr;
+
+// The value of a text evaluated by g_cmdMgr in the context and language; the empty value while there is no
+// manager.
+SRESULT EvaluateExpression(const char* text, const SAFEID& context, unsigned int type);
 
 // Getters of the engine's root namespace rows.
 CMDBASE* __GetRootNamespaceObject_scene();

@@ -80,6 +80,13 @@ template <typename SCRIPT> int ScriptToString(const SCRIPT& script, char* buffer
 }
 } // namespace
 
+SRESULT BoolResult(bool value)
+{
+    SRESULT result;
+    result.SetValue(value);
+    return result;
+}
+
 SRESULT::SRESULT(const SRESULT& other) : m_pData(nullptr), m_type(NOTSET)
 {
     CopyFrom(other);

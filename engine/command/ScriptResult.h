@@ -131,3 +131,6 @@ typedef SRESULT::SRESULTTYPE SRESULTTYPE;
 
 // Type names for messages, indexed by type.
 extern const char SRESULTTYPENAME[SRESULT::TYPE_COUNT][18];
+
+// A BOOL value: the result of every command that answers yes or no.
+SRESULT BoolResult(bool value);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 #include "actors/Actor.h"
 #include "app/App.h"
@@ -162,18 +163,25 @@ bool RunNow(const CALLBACKARGUMENT& arguments, unsigned int i)
     return g_cmdMgr && g_cmdMgr->RunScript(&holder, arguments.GetContext());
 }
 
-SRESULT DelayFor(const CALLBACKARGUMENT& arguments, float seconds, unsigned int scriptIndex)
+// Delays element scriptIndex by `amount` on the context's clock: seconds for a float, frames for an int. An
+// amount that is not positive runs the script at once.
+template <class AMOUNT>
+SRESULT DelayBy(const CALLBACKARGUMENT& arguments, AMOUNT amount, unsigned int scriptIndex)
 {
     if (!g_cmdMgr)
-        return Bool(false);
-    if (seconds <= 0.0f)
-        return Bool(RunNow(arguments, scriptIndex));
-    const bool realTime = RunsOnRealTime(arguments.GetContext());
+        return BoolResult(false);
+    if (amount <= 0)
+        return BoolResult(RunNow(arguments, scriptIndex));
+    const SAFEID& context = arguments.GetContext();
+    const bool realTime = RunsOnRealTime(context);
     SCRIPTBASE<>* holder = DelayedHolder(arguments, scriptIndex);
     if (!holder)
-        return Bool(false);
-    g_cmdMgr->ScheduleScriptAtTime(holder, ClockTime(realTime) + seconds, realTime, arguments.GetContext());
-    return Bool(true);
+        return BoolResult(false);
+    if constexpr (std::is_same_v<AMOUNT, int>)
+        g_cmdMgr->ScheduleScriptAtFrame(holder, ClockFrame(realTime) + amount, realTime, context);
+    else
+        g_cmdMgr->ScheduleScriptAtTime(holder, ClockTime(realTime) + amount, realTime, context);
+    return BoolResult(true);
 }
 
 // An actor of the named type through the scene; logs when none is made.
@@ -183,12 +191,6 @@ ACTOR* NewActor(const char* typeName)
     if (!actor)
         LOG::e("ERROR! could not create an actor of type %s", typeName);
     return actor;
-}
-
-void EvaluateSetUp(const CALLBACKARGUMENT& arguments, const char* setUp, ACTOR* actor)
-{
-    if (g_cmdMgr)
-        g_cmdMgr->EvaluateCommand(setUp, actor->GetSafeId(), arguments.GetInterpreterType());
 }
 
 // Text of a value for LogVal's line, wide text narrowed by hand.
@@ -262,13 +264,6 @@ void LogValue(const char* expression, const SRESULT& value)
 // ---------------------------------------------------------------------------------------------------------------
 // Shared helpers
 
-SRESULT KERNELCOMMANDSUTIL::Bool(bool value)
-{
-    SRESULT result;
-    result.SetValue(value);
-    return result;
-}
-
 const char* KERNELCOMMANDSUTIL::RawText(const CALLBACKARGUMENT& arguments, unsigned int i)
 {
     const SRESULT& value = arguments.GetValueAt(i);
@@ -277,10 +272,7 @@ const char* KERNELCOMMANDSUTIL::RawText(const CALLBACKARGUMENT& arguments, unsig
 
 SRESULT KERNELCOMMANDSUTIL::EvaluateText(const CALLBACKARGUMENT& arguments, unsigned int i)
 {
-    if (!g_cmdMgr)
-        return SRESULT();
-    return g_cmdMgr->EvaluateCommand(RawText(arguments, i), arguments.GetContext(),
-                                     arguments.GetInterpreterType());
+    return EvaluateExpression(RawText(arguments, i), arguments.GetContext(), arguments.GetInterpreterType());
 }
 
 bool KERNELCOMMANDSUTIL::RunsOnRealTime(const SAFEID& context)
@@ -350,7 +342,7 @@ void KERNELCOMMANDS::OnDriveRemoval(char) {}
 
 SRESULT KERNELCOMMANDS::RunScript(const CALLBACKARGUMENT& arguments)
 {
-    return Bool(g_cmdMgr && g_cmdMgr->RunScriptMaster(RawText(arguments, 1), arguments.GetContext()));
+    return BoolResult(g_cmdMgr && g_cmdMgr->RunScriptMaster(RawText(arguments, 1), arguments.GetContext()));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -360,24 +352,24 @@ SRESULT KERNELCOMMANDS::CreateActor(const CALLBACKARGUMENT& arguments)
 {
     ACTOR* actor = NewActor(RawText(arguments, 1));
     if (!actor)
-        return Bool(false);
+        return BoolResult(false);
     actor->SetName(CONSTANTSTRING<char>(RawText(arguments, 2)));
     actor->OnCreate();
     if (!g_game)
         actor->Activate(true);
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::Create(const CALLBACKARGUMENT& arguments)
 {
     ACTOR* actor = NewActor(RawText(arguments, 1));
     if (!actor)
-        return Bool(false);
-    EvaluateSetUp(arguments, RawText(arguments, 2), actor);
+        return BoolResult(false);
+    EvaluateExpression(RawText(arguments, 2), actor->GetSafeId(), arguments.GetInterpreterType());
     actor->OnCreate();
     if (!g_game)
         actor->Activate(true);
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::CreateAttached(const CALLBACKARGUMENT& arguments)
@@ -386,15 +378,15 @@ SRESULT KERNELCOMMANDS::CreateAttached(const CALLBACKARGUMENT& arguments)
     if (origin.GetType() != SAFEIDTYPE_ACTOR)
     {
         LOG::w("KERNELCOMMANDS::CreateAttached>Unable to CreateAttached, because origin actor id is invalid");
-        return Bool(false);
+        return BoolResult(false);
     }
     ACTOR* actor = NewActor(RawText(arguments, 1));
     if (!actor)
-        return Bool(false);
-    EvaluateSetUp(arguments, RawText(arguments, 2), actor);
+        return BoolResult(false);
+    EvaluateExpression(RawText(arguments, 2), actor->GetSafeId(), arguments.GetInterpreterType());
     actor->OnCreate();
     actor->AttachTo(origin);
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::SpawnMyPos(const CALLBACKARGUMENT& arguments)
@@ -403,20 +395,20 @@ SRESULT KERNELCOMMANDS::SpawnMyPos(const CALLBACKARGUMENT& arguments)
     if (origin.GetType() != SAFEIDTYPE_ACTOR)
     {
         LOG::w("KERNELCOMMANDS::SpawnMyPos>Unable to SpawnMyPos, because origin actor id is invalid");
-        return Bool(false);
+        return BoolResult(false);
     }
     ACTOR* pattern = g_scene ? g_scene->ActorGet(RawText(arguments, 1)) : nullptr;
     ACTOR* spawner = g_scene ? g_scene->ActorGet(origin) : nullptr;
     if (!pattern || !spawner)
-        return Bool(false);
+        return BoolResult(false);
     char name[512];
     std::snprintf(name, sizeof(name), "%s_spwmypos_%d", pattern->GetName().S(), s_spawnCounter++);
     ACTOR* copy = pattern->CopyObject(name);
     if (!copy)
-        return Bool(false);
+        return BoolResult(false);
     copy->SetPos(spawner->GetPos());
     copy->OnCreate();
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::CreateFX(const CALLBACKARGUMENT& arguments)
@@ -432,17 +424,17 @@ SRESULT KERNELCOMMANDS::CreateFX(const CALLBACKARGUMENT& arguments)
     LOG::l("Creating fx with ang (%f,%f,%f)", angle.x, angle.y, angle.z);
     if (g_resources)
         g_resources->CreateFX(name, position, zSort, angle, VECTOR3(1.0f, 1.0f, 1.0f));
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::MsgSpawned(const CALLBACKARGUMENT& arguments)
 {
     ACTOR* spawner = g_scene ? g_scene->ActorGet(RawText(arguments, 1)) : nullptr;
     if (!spawner)
-        return Bool(false);
+        return BoolResult(false);
     g_scene->SendMessageToSpawned(spawner->GetSafeId(), RawText(arguments, 2),
                                   arguments.GetInterpreterType());
-    return Bool(true);
+    return BoolResult(true);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -452,23 +444,14 @@ SRESULT KERNELCOMMANDS::Delay(const CALLBACKARGUMENT& arguments)
 {
     float seconds = 0.0f;
     CALLBACK_GET_ARGUMENT(arguments, seconds, 1);
-    return DelayFor(arguments, seconds, 2);
+    return DelayBy(arguments, seconds, 2);
 }
 
 SRESULT KERNELCOMMANDS::DelayFrames(const CALLBACKARGUMENT& arguments)
 {
     int frames = 0;
     CALLBACK_GET_ARGUMENT(arguments, frames, 1);
-    if (!g_cmdMgr)
-        return Bool(false);
-    if (frames <= 0)
-        return Bool(RunNow(arguments, 2));
-    const bool realTime = RunsOnRealTime(arguments.GetContext());
-    SCRIPTBASE<>* holder = DelayedHolder(arguments, 2);
-    if (!holder)
-        return Bool(false);
-    g_cmdMgr->ScheduleScriptAtFrame(holder, ClockFrame(realTime) + frames, realTime, arguments.GetContext());
-    return Bool(true);
+    return DelayBy(arguments, frames, 2);
 }
 
 SRESULT KERNELCOMMANDS::RandomDelay(const CALLBACKARGUMENT& arguments)
@@ -480,7 +463,7 @@ SRESULT KERNELCOMMANDS::RandomDelay(const CALLBACKARGUMENT& arguments)
     float seconds = minimum;
     if (maximum > minimum)
         seconds = minimum + (maximum - minimum) * static_cast<float>(NextRandom()) / 32767.0f;
-    return DelayFor(arguments, seconds, 3);
+    return DelayBy(arguments, seconds, 3);
 }
 
 SRESULT KERNELCOMMANDS::Wait(const CALLBACKARGUMENT& arguments)
@@ -490,16 +473,16 @@ SRESULT KERNELCOMMANDS::Wait(const CALLBACKARGUMENT& arguments)
     if (seconds <= 0.0f)
     {
         LOG::e("Cannot wait %f seconds!", seconds);
-        return Bool(false);
+        return BoolResult(false);
     }
     const bool realTime = RunsOnRealTime(arguments.GetContext());
     if (!g_cmdMgr || !g_cmdMgr->YieldScriptForTime(ClockTime(realTime) + seconds, realTime,
                                                    arguments.GetContext(), arguments.GetInterpreterType()))
     {
         LOG::e("Failed to wait %f seconds! -- unsupported for this scripting language?", seconds);
-        return Bool(false);
+        return BoolResult(false);
     }
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::WaitFrames(const CALLBACKARGUMENT& arguments)
@@ -509,19 +492,19 @@ SRESULT KERNELCOMMANDS::WaitFrames(const CALLBACKARGUMENT& arguments)
     if (frames <= 0)
     {
         LOG::e("Cannot wait %d frames!", frames);
-        return Bool(false);
+        return BoolResult(false);
     }
     const bool realTime = RunsOnRealTime(arguments.GetContext());
-    return Bool(g_cmdMgr &&
-                g_cmdMgr->YieldScriptForFrames(ClockFrame(realTime) + frames, realTime,
-                                               arguments.GetContext(), arguments.GetInterpreterType()));
+    return BoolResult(g_cmdMgr &&
+                      g_cmdMgr->YieldScriptForFrames(ClockFrame(realTime) + frames, realTime,
+                                                     arguments.GetContext(), arguments.GetInterpreterType()));
 }
 
 SRESULT KERNELCOMMANDS::CleanDelayedIngameCommands(const CALLBACKARGUMENT&)
 {
     if (g_cmdMgr)
         g_cmdMgr->CleanAllCommands(true, SAFEID::NOTVALID);
-    return Bool(true);
+    return BoolResult(true);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -540,16 +523,16 @@ SRESULT KERNELCOMMANDS::IfControl(const CALLBACKARGUMENT& arguments)
             {
                 LOG::e("KERNELCOMMANDS::IfControl>Error: Unable to run \"%s\" command",
                        RawText(arguments, 2));
-                return Bool(false);
+                return BoolResult(false);
             }
         }
         else if (count == 4 && !RunText(arguments, RawText(arguments, 3)))
         {
             LOG::e("KERNELCOMMANDS::IfControl>Error: Unable to run else \"%s\" command",
                    RawText(arguments, 3));
-            return Bool(false);
+            return BoolResult(false);
         }
-        return Bool(true);
+        return BoolResult(true);
     }
     for (unsigned int i = 1; i < count;)
     {
@@ -560,18 +543,18 @@ SRESULT KERNELCOMMANDS::IfControl(const CALLBACKARGUMENT& arguments)
             if (i + 1 >= count)
             {
                 LOG::e("KERNELCOMMANDS::IfControl>Error: Missing 'ScriptTrue' after 'conition'");
-                return Bool(false);
+                return BoolResult(false);
             }
             if (!RunText(arguments, RawText(arguments, i + 1)))
             {
                 LOG::e("KERNELCOMMANDS::IfControl>Error: Unable to run \"%s\" command",
                        RawText(arguments, i + 1));
-                return Bool(false);
+                return BoolResult(false);
             }
-            return Bool(true);
+            return BoolResult(true);
         }
         if (i + 2 >= count)
-            return Bool(true);
+            return BoolResult(true);
         const char* word = RawText(arguments, i + 2);
         if (stricmp(word, "elseif") == 0)
         {
@@ -584,27 +567,27 @@ SRESULT KERNELCOMMANDS::IfControl(const CALLBACKARGUMENT& arguments)
                 "KERNELCOMMANDS::IfControl>Error: Unexpected expression \"%s\", there should be an 'else' or "
                 "an 'elseif",
                 word);
-            return Bool(false);
+            return BoolResult(false);
         }
         if (i + 3 >= count)
         {
             LOG::e("KERNELCOMMANDS::IfControl>Error: Missing 'Scriptfalse' after 'else' token");
-            return Bool(false);
+            return BoolResult(false);
         }
         if (!RunText(arguments, RawText(arguments, i + 3)))
         {
             LOG::e("KERNELCOMMANDS::IfControl>Error: Unable to run else \"%s\" command",
                    RawText(arguments, i + 3));
-            return Bool(false);
+            return BoolResult(false);
         }
         if (i + 4 < count)
         {
             LOG::e("KERNELCOMMANDS::IfControl>Error: There are commands after 'ScriptFalse'");
-            return Bool(false);
+            return BoolResult(false);
         }
-        return Bool(true);
+        return BoolResult(true);
     }
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::WhileControl(const CALLBACKARGUMENT& arguments)
@@ -614,16 +597,16 @@ SRESULT KERNELCOMMANDS::WhileControl(const CALLBACKARGUMENT& arguments)
     for (int iteration = 0; iteration < WHILE_ITERATIONS_MAX; ++iteration)
     {
         if (!EvaluateText(arguments, 1).GetBool(false))
-            return Bool(true);
+            return BoolResult(true);
         if (!RunText(arguments, body))
         {
             LOG::e("KERNELCOMMANDS::WhileControl>Error: Unable to run \"%s\" command", body);
-            return Bool(false);
+            return BoolResult(false);
         }
     }
     LOG::e("KERNELCOMMANDS::WhileControl>Error: \"%s\" still true after %d iterations, loop stopped",
            condition, WHILE_ITERATIONS_MAX);
-    return Bool(false);
+    return BoolResult(false);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -633,61 +616,61 @@ SRESULT KERNELCOMMANDS::LoadScene(const CALLBACKARGUMENT& arguments)
 {
     if (g_scene)
         g_scene->Load(RawText(arguments, 1));
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::Quit(const CALLBACKARGUMENT&)
 {
     if (g_app)
         g_app->Quit(0);
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::StartGame(const CALLBACKARGUMENT& arguments)
 {
     if (g_kernel)
         g_kernel->StartGame(arguments.GetCount() > 1 ? RawText(arguments, 1) : nullptr);
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::StartLevel(const CALLBACKARGUMENT&)
 {
     if (g_game)
         g_game->StartPlaying();
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::RestartLevel(const CALLBACKARGUMENT&)
 {
     if (g_game)
         g_game->RestartFromLevel();
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::QuitGame(const CALLBACKARGUMENT&)
 {
     if (g_kernel)
         g_kernel->QuitGame();
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::CanShowHomeMenu(const CALLBACKARGUMENT&)
 {
     if (g_homeMenuWii)
         g_homeMenuWii->m_allowed = true;
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::CantShowHomeMenu(const CALLBACKARGUMENT&)
 {
     if (g_homeMenuWii)
         g_homeMenuWii->m_allowed = false;
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::IsHomeMenuVisible(const CALLBACKARGUMENT&)
 {
-    return Bool(g_homeMenuWii && g_homeMenuWii->m_isOpen);
+    return BoolResult(g_homeMenuWii && g_homeMenuWii->m_isOpen);
 }
 
 SRESULT KERNELCOMMANDS::IncTimer(const CALLBACKARGUMENT& arguments)
@@ -696,7 +679,7 @@ SRESULT KERNELCOMMANDS::IncTimer(const CALLBACKARGUMENT& arguments)
     CALLBACK_GET_ARGUMENT(arguments, seconds, 1);
     if (g_kernel)
         g_kernel->IncreaseTimers(seconds);
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::GetTimeElapsed(const CALLBACKARGUMENT&)
@@ -715,54 +698,54 @@ SRESULT KERNELCOMMANDS::GetGameTotalTime(const CALLBACKARGUMENT&)
 
 SRESULT KERNELCOMMANDS::IsWii(const CALLBACKARGUMENT&)
 {
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::IsXenon(const CALLBACKARGUMENT&)
 {
-    return Bool(false);
+    return BoolResult(false);
 }
 
 SRESULT KERNELCOMMANDS::IsPs3(const CALLBACKARGUMENT&)
 {
-    return Bool(false);
+    return BoolResult(false);
 }
 
 SRESULT KERNELCOMMANDS::IsWindows(const CALLBACKARGUMENT&)
 {
-    return Bool(false);
+    return BoolResult(false);
 }
 
 SRESULT KERNELCOMMANDS::IsDev(const CALLBACKARGUMENT&)
 {
-    return Bool(false);
+    return BoolResult(false);
 }
 
 SRESULT KERNELCOMMANDS::InEditor(const CALLBACKARGUMENT&)
 {
-    return Bool(false);
+    return BoolResult(false);
 }
 
 SRESULT KERNELCOMMANDS::SetLogConfig(const CALLBACKARGUMENT&)
 {
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::SetLogLevel(const CALLBACKARGUMENT&)
 {
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::Log(const CALLBACKARGUMENT& arguments)
 {
     LOG::l("%s", RawText(arguments, 1));
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::LogVal(const CALLBACKARGUMENT& arguments)
 {
     LogValue(RawText(arguments, 1), EvaluateText(arguments, 1));
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::SetDefaultInterpreter(const CALLBACKARGUMENT& arguments)
@@ -773,5 +756,5 @@ SRESULT KERNELCOMMANDS::SetDefaultInterpreter(const CALLBACKARGUMENT& arguments)
         LOG::e("script interpreter %s not recognized!", name);
     else
         g_scriptInterpreterDefault = interpreter->GetType();
-    return Bool(true);
+    return BoolResult(true);
 }

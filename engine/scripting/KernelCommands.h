@@ -116,7 +116,6 @@ KORVAN_CMD_EXTERN(KERNELCOMMANDS)
 // Shared by the command units: results, argument reading and the clock of a context.
 namespace KERNELCOMMANDSUTIL
 {
-SRESULT Bool(bool value);
 // Element i's text when it is a STRING value, otherwise "".
 const char* RawText(const CALLBACKARGUMENT& arguments, unsigned int i);
 // Element i's raw text evaluated in the caller's context and language.

@@ -334,11 +334,8 @@ void AttributeAndIndex(const CALLBACKARGUMENT& arguments, unsigned int i, GENSTR
     if (words.Parse(text, nullptr) && words.m_argc >= 2)
     {
         name = words.GetArgv(0);
-        if (g_cmdMgr)
-            index = g_cmdMgr
-                        ->EvaluateCommand(words.GetArgv(1), arguments.GetContext(),
-                                          arguments.GetInterpreterType())
-                        .GetInt(0);
+        index = EvaluateExpression(words.GetArgv(1), arguments.GetContext(), arguments.GetInterpreterType())
+                    .GetInt(0);
         return;
     }
     name = text;
@@ -461,39 +458,39 @@ int KERNELCOMMANDSUTIL::NextRandom()
 
 SRESULT KERNELCOMMANDS::EvaluateEQ(const CALLBACKARGUMENT& arguments)
 {
-    return Bool(IsEqual(CompareArguments(arguments)));
+    return BoolResult(IsEqual(CompareArguments(arguments)));
 }
 
 SRESULT KERNELCOMMANDS::EvaluateNE(const CALLBACKARGUMENT& arguments)
 {
-    return Bool(!IsEqual(CompareArguments(arguments)));
+    return BoolResult(!IsEqual(CompareArguments(arguments)));
 }
 
 SRESULT KERNELCOMMANDS::EvaluateLT(const CALLBACKARGUMENT& arguments)
 {
-    return Bool(IsLess(CompareArguments(arguments)));
+    return BoolResult(IsLess(CompareArguments(arguments)));
 }
 
 SRESULT KERNELCOMMANDS::EvaluateLE(const CALLBACKARGUMENT& arguments)
 {
-    return Bool(!IsGreater(CompareArguments(arguments)));
+    return BoolResult(!IsGreater(CompareArguments(arguments)));
 }
 
 SRESULT KERNELCOMMANDS::EvaluateGT(const CALLBACKARGUMENT& arguments)
 {
-    return Bool(IsGreater(CompareArguments(arguments)));
+    return BoolResult(IsGreater(CompareArguments(arguments)));
 }
 
 SRESULT KERNELCOMMANDS::EvaluateGE(const CALLBACKARGUMENT& arguments)
 {
-    return Bool(!IsLess(CompareArguments(arguments)));
+    return BoolResult(!IsLess(CompareArguments(arguments)));
 }
 
 SRESULT KERNELCOMMANDS::EvaluateNOT(const CALLBACKARGUMENT& arguments)
 {
     bool flag = false;
     CALLBACK_GET_ARGUMENT(arguments, flag, 1);
-    return Bool(!flag);
+    return BoolResult(!flag);
 }
 
 SRESULT KERNELCOMMANDS::EvaluateAND(const CALLBACKARGUMENT& arguments)
@@ -503,9 +500,9 @@ SRESULT KERNELCOMMANDS::EvaluateAND(const CALLBACKARGUMENT& arguments)
         bool flag = false;
         CALLBACK_GET_ARGUMENT(arguments, flag, i);
         if (!flag)
-            return Bool(false);
+            return BoolResult(false);
     }
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::EvaluateOR(const CALLBACKARGUMENT& arguments)
@@ -515,9 +512,9 @@ SRESULT KERNELCOMMANDS::EvaluateOR(const CALLBACKARGUMENT& arguments)
         bool flag = false;
         CALLBACK_GET_ARGUMENT(arguments, flag, i);
         if (flag)
-            return Bool(true);
+            return BoolResult(true);
     }
-    return Bool(false);
+    return BoolResult(false);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -600,7 +597,7 @@ SRESULT KERNELCOMMANDS::StrLen(const CALLBACKARGUMENT& arguments)
 
 SRESULT KERNELCOMMANDS::Exist(const CALLBACKARGUMENT& arguments)
 {
-    return Bool(FindObject(RawText(arguments, 1), arguments.GetContext()) != nullptr);
+    return BoolResult(FindObject(RawText(arguments, 1), arguments.GetContext()) != nullptr);
 }
 
 SRESULT KERNELCOMMANDS::GetX(const CALLBACKARGUMENT& arguments)
@@ -705,7 +702,7 @@ SRESULT KERNELCOMMANDS::CreateInterpolation(const CALLBACKARGUMENT& arguments)
     if (g_cmdMgr && g_cmdMgr->m_interpolationManager)
         g_cmdMgr->m_interpolationManager->Queue(RawText(arguments, 1), attribute.S(), RawText(arguments, 3),
                                                 arguments.GetContext(), mode, index);
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::CreateInterpolation2(const CALLBACKARGUMENT& arguments)
@@ -722,7 +719,7 @@ SRESULT KERNELCOMMANDS::CreateInterpolation2(const CALLBACKARGUMENT& arguments)
     if (object && g_cmdMgr && g_cmdMgr->m_interpolationManager)
         g_cmdMgr->m_interpolationManager->Queue(object, attribute.S(), &start, &end, seconds,
                                                 arguments.GetContext(), mode, index);
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::RemoveInterpolation(const CALLBACKARGUMENT& arguments)
@@ -730,7 +727,7 @@ SRESULT KERNELCOMMANDS::RemoveInterpolation(const CALLBACKARGUMENT& arguments)
     if (g_cmdMgr && g_cmdMgr->m_interpolationManager)
         g_cmdMgr->m_interpolationManager->RemoveInterpolationsFor(
             RawText(arguments, 1), RawText(arguments, 2), arguments.GetContext());
-    return Bool(true);
+    return BoolResult(true);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -837,7 +834,7 @@ SRESULT KERNELCOMMANDS::PlaySound(const CALLBACKARGUMENT& arguments)
     if (!master)
     {
         LOG::e("%s> sound %s not found", "PlaySound", name);
-        return Bool(false);
+        return BoolResult(false);
     }
     if (NumberAttribute(master, "Loop", 0) != 0)
         LOG::w("using PlaySound with non-looping may lead to the sound looping for ever");
@@ -845,10 +842,10 @@ SRESULT KERNELCOMMANDS::PlaySound(const CALLBACKARGUMENT& arguments)
     if (!copy)
     {
         LOG::e("%s> could not get an instance of sound %s", "PlaySound", name);
-        return Bool(false);
+        return BoolResult(false);
     }
     copy->Activate(true);
-    return Bool(true);
+    return BoolResult(true);
 }
 
 SRESULT KERNELCOMMANDS::OrthoProject(const CALLBACKARGUMENT& arguments)
@@ -857,5 +854,5 @@ SRESULT KERNELCOMMANDS::OrthoProject(const CALLBACKARGUMENT& arguments)
     CALLBACK_GET_ARGUMENT(arguments, orthogonal, 1);
     if (RENDERER::m_mainCamera)
         RENDERER::m_mainCamera->SetCameraType(orthogonal ? CAMERATYPE_ORTHOGONAL : CAMERATYPE_PERSPECTIVE);
-    return Bool(true);
+    return BoolResult(true);
 }

@@ -15,13 +15,6 @@
 
 namespace
 {
-SRESULT BoolResult(bool value)
-{
-    SRESULT result;
-    result.SetValue(value);
-    return result;
-}
-
 // The decimal integer at the start of the text, 0 when it is not a number.
 int ElementIndex(const char* text)
 {

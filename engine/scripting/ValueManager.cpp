@@ -19,13 +19,6 @@ ATTINFO VALUEMANAGER::_ATT_VALUEMANAGER[] = {KORVAN_ATT_END_ROW};
 
 namespace
 {
-SRESULT BoolResult(bool value)
-{
-    SRESULT result;
-    result.SetValue(value);
-    return result;
-}
-
 SRESULT* EmptyValue()
 {
     return const_cast<SRESULT*>(&SRESULT::EMPTY);
@@ -108,9 +101,7 @@ SRESULT VALUEMANAGER::SetAttribute(const CALLBACKARGUMENT& arguments)
     if (!value)
         return BoolResult(false);
     const char* expression = TextArgument(arguments, 2);
-    if (g_cmdMgr)
-        value->CopyFrom(
-            g_cmdMgr->EvaluateCommand(expression, arguments.GetContext(), arguments.GetInterpreterType()));
+    value->CopyFrom(EvaluateExpression(expression, arguments.GetContext(), arguments.GetInterpreterType()));
     FreeValue(found->second.m_value);
     found->second.m_value = value;
     return BoolResult(true);
