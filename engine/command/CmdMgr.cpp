@@ -192,6 +192,11 @@ SRESULT EvaluateExpression(const char* text, const SAFEID& context, unsigned int
     return g_cmdMgr ? g_cmdMgr->EvaluateCommand(text, context, type) : SRESULT();
 }
 
+const char* InterpreterName(unsigned int type)
+{
+    return g_cmdMgr ? g_cmdMgr->GetInterpreterName(type) : "";
+}
+
 bool CMDMGR::RunScript(SCRIPTBASE<>* script, const SAFEID& context)
 {
     if (!script)

@@ -127,6 +127,8 @@ extern CMDMGR* g_cmdMgr;
 // The value of a text evaluated by g_cmdMgr in the context and language; the empty value while there is no
 // manager.
 SRESULT EvaluateExpression(const char* text, const SAFEID& context, unsigned int type);
+// The name of the interpreter in that slot of g_cmdMgr; "" for an empty slot or while there is no manager.
+const char* InterpreterName(unsigned int type);
 
 // Getters of the engine's root namespace rows.
 CMDBASE* __GetRootNamespaceObject_scene();

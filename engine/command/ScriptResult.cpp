@@ -54,12 +54,6 @@ int FloatToInt(float f)
     return static_cast<int>(f);
 }
 
-// The interpreter names live in the command manager's slots; a slot without an interpreter has none.
-const char* InterpreterName(unsigned int type)
-{
-    return g_cmdMgr ? g_cmdMgr->GetInterpreterName(type) : "";
-}
-
 // Writes a wide text narrowed to its low bytes, as snprintf would write it with "%s".
 int NarrowInto(char* buffer, int size, const wchar_t* text)
 {

@@ -242,13 +242,11 @@ void LogValue(const char* expression, const SRESULT& value)
                value.m_pTexture->m_frame);
         break;
     case SRESULT::SCRIPT:
-        LOG::l("%s:%s,%s", expression,
-               g_cmdMgr ? g_cmdMgr->GetInterpreterName(value.m_pScript->m_interpreterType) : "",
+        LOG::l("%s:%s,%s", expression, InterpreterName(value.m_pScript->m_interpreterType),
                value.m_pScript->m_text.S());
         break;
     case SRESULT::SCRIPTEXPRESSION:
-        LOG::l("%s:%s,%s", expression,
-               g_cmdMgr ? g_cmdMgr->GetInterpreterName(value.m_pScriptExpression->m_interpreterType) : "",
+        LOG::l("%s:%s,%s", expression, InterpreterName(value.m_pScriptExpression->m_interpreterType),
                value.m_pScriptExpression->m_text.S());
         break;
     case SRESULT::SAFEID:

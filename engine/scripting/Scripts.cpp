@@ -34,11 +34,6 @@ bool EndsWithIgnoringCase(const char* text, size_t length, const char* suffix)
     return length >= suffixLength && stricmp(text + length - suffixLength, suffix) == 0;
 }
 
-const char* InterpreterName(unsigned int type)
-{
-    return g_cmdMgr ? g_cmdMgr->GetInterpreterName(type) : "";
-}
-
 // Turns one found file into a master named after its path below the scripts folder.
 void ScriptFoundCallback(void*, const char* path)
 {
