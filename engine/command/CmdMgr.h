@@ -33,14 +33,24 @@ public:
 };
 
 typedef CMDBASE* (*ROOTNAMESPACEGETTER)();
-typedef CMDBASE* (*CUSTOMSAFEIDMANAGER)(SAFEID id);
-// The object a handle of one kind names, or null; provided by the subsystem whose registry holds that kind.
+// The object a handle of one kind names, or null: provided by the subsystem whose registry holds an engine
+// kind, registered for a custom kind.
 typedef CMDBASE* (*SAFEIDRESOLVER)(SAFEID id);
+typedef SAFEIDRESOLVER CUSTOMSAFEIDMANAGER;
 
 // The engine's root namespace rows, in the order RegisterRootNamespaceObjects registers them.
 #define KORVAN_ENGINE_ROOT_ROWS(X)                                                                           \
-    X(scene) X(game) X(var) X(camera) X(renderer) X(resources) X(trigger) X(netman) X(gui) X(guiscreen)        \
-        X(guimessage)
+    X(scene)                                                                                                 \
+    X(game)                                                                                                  \
+    X(var)                                                                                                   \
+    X(camera)                                                                                                \
+    X(renderer)                                                                                              \
+    X(resources)                                                                                             \
+    X(trigger)                                                                                               \
+    X(netman)                                                                                                \
+    X(gui)                                                                                                   \
+    X(guiscreen)                                                                                             \
+    X(guimessage)
 
 enum ENGINEROOTROW
 {
@@ -170,4 +180,3 @@ private:
 CMDMGR* CMDMGRCreate();
 extern CMDMGR* (*CMDMGRCreator)();
 extern CMDMGR* g_cmdMgr;
-

@@ -17,8 +17,8 @@ CMDBASE* CurrentCamera()
 }
 } // namespace
 
-// The row follows the renderer's current camera, not the camera that took the name, so it stays provided when a
-// camera goes (the renderer forgets a camera that is destroyed).
+// The row follows the renderer's current camera, not the camera that took the name, so it stays provided when
+// a camera goes (the renderer forgets a camera that is destroyed).
 CAMERA::CAMERA()
 {
     CMDMGR::SetEngineRootGetter(ENGINEROOT_camera, CurrentCamera);

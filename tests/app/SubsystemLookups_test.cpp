@@ -1,6 +1,6 @@
 // Handles of the subsystems' registries resolved through CMDBASE::GetObject: actors, GUI controls, resource
-// copies and masters, render passes; null while the owning singleton does not exist and for stale handles. And
-// the engine's root names, each provided by the subsystem that owns it.
+// copies and masters, render passes; null while the owning singleton does not exist and for stale handles.
+// And the engine's root names, each provided by the subsystem that owns it.
 #include <gtest/gtest.h>
 
 #include "app/Game.h"
@@ -141,16 +141,17 @@ TEST(SubsystemLookups, RootNamesFollowTheSubsystemsThatOwnThem)
         CMDBASE* object;
     };
     const ROW rows[] = {
-        {"scene", 0, g_scene},         {"game", 1, g_game},           {"var", 2, g_valueManager},
-        {"camera", 3, camera},         {"renderer", 4, g_renderer},   {"resources", 5, g_resources},
-        {"trigger", 6, g_scene},       {"netman", 7, g_netMan},       {"gui", 8, g_gui},
-        {"guiscreen", 9, nullptr},     {"guimessage", 10, nullptr},
+        {"scene", 0, g_scene},     {"game", 1, g_game},         {"var", 2, g_valueManager},
+        {"camera", 3, camera},     {"renderer", 4, g_renderer}, {"resources", 5, g_resources},
+        {"trigger", 6, g_scene},   {"netman", 7, g_netMan},     {"gui", 8, g_gui},
+        {"guiscreen", 9, nullptr}, {"guimessage", 10, nullptr},
     };
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(CMDMGR::GetRootNamespaceObject(row.name), row.object);
-        EXPECT_EQ(CMDBASE::GetObject(SAFEID(0, static_cast<short>(row.row), SAFEIDTYPE_NAMESPACEROOT)), row.object);
+        EXPECT_EQ(CMDBASE::GetObject(SAFEID(0, static_cast<short>(row.row), SAFEIDTYPE_NAMESPACEROOT)),
+                  row.object);
     }
     EXPECT_EQ(g_game->GetSafeId(), SAFEID(0, 1, SAFEIDTYPE_NAMESPACEROOT));
 

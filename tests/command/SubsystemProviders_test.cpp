@@ -1,6 +1,6 @@
-// What the subsystems above the command objects provide to them: handle resolvers, the engine's root rows, the
-// clocks, the in-game state and the script masters. Nothing here is built above command/: every provider is a
-// stand-in, and without one each lookup gives its neutral result.
+// What the subsystems above the command objects provide to them: handle resolvers, the engine's root rows,
+// the clocks, the in-game state and the script masters. Nothing here is built above command/: every provider
+// is a stand-in, and without one each lookup gives its neutral result.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -208,7 +208,8 @@ TEST_F(SubsystemProvidersTest, AProvidedResolverAnswersForItsKindOnlyUntilWithdr
 {
     CMDMGR::SetSafeIdResolver(SAFEIDTYPE_ACTOR, ActorStandIn);
     EXPECT_EQ(CMDBASE::GetObject(ACTOR_ID), &s_actor);
-    EXPECT_EQ(CMDBASE::GetObject(SAFEID(8, 3, SAFEIDTYPE_ACTOR)), nullptr) << "the resolver sees the whole handle";
+    EXPECT_EQ(CMDBASE::GetObject(SAFEID(8, 3, SAFEIDTYPE_ACTOR)), nullptr)
+        << "the resolver sees the whole handle";
     EXPECT_EQ(CMDBASE::GetObject(SAFEID(7, 3, SAFEIDTYPE_GUICONTROL)), nullptr);
     CMDMGR::SetSafeIdResolver(SAFEIDTYPE_ACTOR, nullptr);
     EXPECT_EQ(CMDBASE::GetObject(ACTOR_ID), nullptr);
