@@ -3,8 +3,8 @@
 // lookup of handles of the root namespace and custom kinds. Reached through g_cmdMgr.
 #pragma once
 
-#include "app/PluginFuncList.h"
 #include "command/CmdBase.h"
+#include "command/PluginFuncList.h"
 #include "command/ScriptResult.h"
 #include "foundation/HeapManager.h"
 #include "foundation/SafeId.h"
@@ -33,7 +33,48 @@ public:
 };
 
 typedef CMDBASE* (*ROOTNAMESPACEGETTER)();
-typedef CMDBASE* (*CUSTOMSAFEIDMANAGER)(SAFEID id);
+// The object a handle of one kind names, or null: provided by the subsystem whose registry holds an engine
+// kind, registered for a custom kind.
+typedef CMDBASE* (*SAFEIDRESOLVER)(SAFEID id);
+typedef SAFEIDRESOLVER CUSTOMSAFEIDMANAGER;
+
+// The engine's root namespace rows, in the order RegisterRootNamespaceObjects registers them.
+#define KORVAN_ENGINE_ROOT_ROWS(X)                                                                           \
+    X(scene)                                                                                                 \
+    X(game)                                                                                                  \
+    X(var)                                                                                                   \
+    X(camera)                                                                                                \
+    X(renderer)                                                                                              \
+    X(resources)                                                                                             \
+    X(trigger)                                                                                               \
+    X(netman)                                                                                                \
+    X(gui)                                                                                                   \
+    X(guiscreen)                                                                                             \
+    X(guimessage)
+
+enum ENGINEROOTROW
+{
+#define KORVAN_ENGINE_ROOT_ROW_ENUM(NAME) ENGINEROOT_##NAME,
+    KORVAN_ENGINE_ROOT_ROWS(KORVAN_ENGINE_ROOT_ROW_ENUM)
+#undef KORVAN_ENGINE_ROOT_ROW_ENUM
+        ENGINEROOT_COUNT
+};
+
+// The clocks the delayed queues wait on and the game step of the frame; all 0 while no clock source is set.
+struct CMDCLOCKS
+{
+    float m_gameTime = 0.0f;
+    float m_realTime = 0.0f;
+    int m_gameFrames = 0;
+    int m_realFrames = 0;
+    float m_gameStep = 0.0f;
+};
+typedef CMDCLOCKS (*CMDCLOCKSOURCE)();
+// Whether a match exists and is playing.
+typedef bool (*CMDINGAMEQUERY)();
+// The script holder of a script master, by name or by handle; null when there is no such master.
+typedef SCRIPTBASE<>* (*SCRIPTMASTERBYNAME)(const char* name);
+typedef SCRIPTBASE<>* (*SCRIPTMASTERBYID)(const SAFEID& id);
 
 struct ROOTNAMESPACEOBJECT
 {
@@ -103,6 +144,19 @@ public:
     static CMDBASE* GetRootNamespaceObject(SAFEID id);
     CMDBASE* GetCustomObject(SAFEID id);
 
+    // What the subsystems above this one provide. Each subsystem sets its part when it is created and sets it
+    // back to null when it is destroyed; whatever is not provided gives the neutral result (no object, clocks
+    // at 0, not in game, no script master). All class-level: usable before the manager exists.
+    // Resolver of an engine handle kind (types 1 to 16; 17 and above are the manager's own).
+    static void SetSafeIdResolver(int type, SAFEIDRESOLVER resolver);
+    static CMDBASE* ResolveSafeId(SAFEID id);
+    // Getter behind one of the engine's root rows; the row keeps its place whenever it is provided.
+    static void SetEngineRootGetter(ENGINEROOTROW row, ROOTNAMESPACEGETTER getter);
+    static CMDBASE* GetEngineRoot(ENGINEROOTROW row);
+    static void SetClockSource(CMDCLOCKSOURCE source);
+    static void SetInGameQuery(CMDINGAMEQUERY query);
+    static void SetScriptMasterLookup(SCRIPTMASTERBYNAME byName, SCRIPTMASTERBYID byId);
+
     SCRIPTINTERPRETER* m_interpreters[INTERPRETER_SLOTS];
     DELAYEDSCRIPT* m_queues[QUEUE_COUNT];
     INTERPOLATIONMANAGER* m_interpolationManager;
@@ -111,6 +165,12 @@ public:
     static int s_rootNamespaceObjectCount;
     static CUSTOMSAFEIDMANAGER m_customSafeIdManagers[CUSTOM_SAFEID_TYPES_MAX];
     static int m_customSafeIdTypeCount;
+    static SAFEIDRESOLVER s_safeIdResolvers[SAFEIDTYPE_SCRIPTINGROOT];
+    static ROOTNAMESPACEGETTER s_engineRootGetters[ENGINEROOT_COUNT];
+    static CMDCLOCKSOURCE s_clockSource;
+    static CMDINGAMEQUERY s_inGameQuery;
+    static SCRIPTMASTERBYNAME s_scriptMasterByName;
+    static SCRIPTMASTERBYID s_scriptMasterById;
 
 private:
     SCRIPTINTERPRETER* InterpreterFor(unsigned int type);
@@ -129,16 +189,3 @@ extern CMDMGR* g_cmdMgr;
 SRESULT EvaluateExpression(const char* text, const SAFEID& context, unsigned int type);
 // The name of the interpreter in that slot of g_cmdMgr; "" for an empty slot or while there is no manager.
 const char* InterpreterName(unsigned int type);
-
-// Getters of the engine's root namespace rows.
-CMDBASE* __GetRootNamespaceObject_scene();
-CMDBASE* __GetRootNamespaceObject_game();
-CMDBASE* __GetRootNamespaceObject_var();
-CMDBASE* __GetRootNamespaceObject_camera();
-CMDBASE* __GetRootNamespaceObject_renderer();
-CMDBASE* __GetRootNamespaceObject_resources();
-CMDBASE* __GetRootNamespaceObject_trigger();
-CMDBASE* __GetRootNamespaceObject_netman();
-CMDBASE* __GetRootNamespaceObject_gui();
-CMDBASE* __GetRootNamespaceObject_guiscreen();
-CMDBASE* __GetRootNamespaceObject_guimessage();

@@ -43,10 +43,32 @@ CMDBASE* RENDERPASS::FindObjectInMyContext(const char*)
     return nullptr;
 }
 
+namespace
+{
+CMDBASE* RendererRoot()
+{
+    return g_renderer;
+}
+
+CMDBASE* RenderPassFromHandle(SAFEID id)
+{
+    return g_renderer ? g_renderer->GetRenderPass(id) : nullptr;
+}
+} // namespace
+
+// The renderer takes its root name in Init.
+RENDERER::RENDERER()
+{
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_renderer, RendererRoot);
+    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RENDERPASS, RenderPassFromHandle);
+}
+
 RENDERER::~RENDERER()
 {
     ResetRenderPasses();
     ReleaseFrameBuffers();
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_renderer, nullptr);
+    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RENDERPASS, nullptr);
 }
 
 CMDBASE* RENDERER::GetCmdParent()

@@ -16,8 +16,29 @@ KORVAN_CMD_DEFINE(RESOURCES, CMDBASE)
 CMDINFO RESOURCES::_CMD_RESOURCES[] = {KORVAN_CMD_END_ROW};
 ATTINFO RESOURCES::_ATT_RESOURCES[] = {KORVAN_ATT_END_ROW};
 
+namespace
+{
+CMDBASE* ResourcesRoot()
+{
+    return g_resources;
+}
+
+CMDBASE* CopyFromHandle(SAFEID id)
+{
+    return g_resources ? g_resources->GetResource(id) : nullptr;
+}
+
+CMDBASE* MasterFromHandle(SAFEID id)
+{
+    return g_resources ? g_resources->GetMaster(id) : nullptr;
+}
+} // namespace
+
 RESOURCES::RESOURCES()
 {
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_resources, ResourcesRoot);
+    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RESOURCE, CopyFromHandle);
+    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RESOURCEMASTER, MasterFromHandle);
     CMDMGR::InitRootNamespaceObject(this, "resources");
 }
 
@@ -29,6 +50,9 @@ RESOURCES::~RESOURCES()
         m_managers.pop_back();
     }
     g_SCRIPTSManager = nullptr;
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_resources, nullptr);
+    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RESOURCE, nullptr);
+    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RESOURCEMASTER, nullptr);
 }
 
 CMDBASE* RESOURCES::GetCmdParent()

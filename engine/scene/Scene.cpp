@@ -27,12 +27,31 @@ KORVAN_CMD_DEFINE(SCENE, CMDBASE)
 CMDINFO SCENE::_CMD_SCENE[] = {KORVAN_CMD_END_ROW};
 ATTINFO SCENE::_ATT_SCENE[] = {KORVAN_ATT_END_ROW};
 
+namespace
+{
+CMDBASE* SceneRoot()
+{
+    return g_scene;
+}
+
+CMDBASE* ActorFromHandle(SAFEID id)
+{
+    return g_scene ? g_scene->ActorGet(id) : nullptr;
+}
+} // namespace
+
 SCENE::SCENE()
 {
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_scene, SceneRoot);
+    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_ACTOR, ActorFromHandle);
     CMDMGR::InitRootNamespaceObject(this, "scene");
 }
 
-SCENE::~SCENE() = default;
+SCENE::~SCENE()
+{
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_scene, nullptr);
+    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_ACTOR, nullptr);
+}
 
 CMDBASE* SCENE::GetCmdParent()
 {

@@ -8,6 +8,7 @@
 #include "foundation/PlatformUtil.h"
 #include "resources/FileLoader.h"
 #include "resources/FileSystem.h"
+#include "resources/Resources.h"
 
 SCRIPTSMANAGER* (*SCRIPTSMANAGERCreator)() = SCRIPTSMANAGERCreate;
 SCRIPTSMANAGER* g_SCRIPTSManager = nullptr;
@@ -99,6 +100,36 @@ void ScriptFoundCallback(void*, const char* path)
     master->SetFromFile(true);
 }
 } // namespace
+
+namespace
+{
+SCRIPTBASE<>* ScriptOf(RESOURCEMASTER* found)
+{
+    SCRIPTSMASTER* master = dynamic_cast<SCRIPTSMASTER*>(found);
+    return master ? &master->m_script : nullptr;
+}
+
+SCRIPTBASE<>* ScriptMasterByName(const char* name)
+{
+    return g_SCRIPTSManager ? ScriptOf(g_SCRIPTSManager->FindMaster(name)) : nullptr;
+}
+
+// A handle of another kind of master is refused like a missing one.
+SCRIPTBASE<>* ScriptMasterById(const SAFEID& id)
+{
+    return g_resources ? ScriptOf(g_resources->GetMaster(id)) : nullptr;
+}
+} // namespace
+
+SCRIPTSMANAGER::SCRIPTSMANAGER()
+{
+    CMDMGR::SetScriptMasterLookup(ScriptMasterByName, ScriptMasterById);
+}
+
+SCRIPTSMANAGER::~SCRIPTSMANAGER()
+{
+    CMDMGR::SetScriptMasterLookup(nullptr, nullptr);
+}
 
 SCRIPTSMANAGER* SCRIPTSMANAGERCreate()
 {

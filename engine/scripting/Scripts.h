@@ -13,7 +13,9 @@ public:
     void OnLoad() override;
     RESOURCEMASTER* NewMaster(const char* name) override;
     const char* GetResourceTypeCode() override;
-    ~SCRIPTSMANAGER() override = default;
+    // Provides the command manager's lookup of script masters while it exists.
+    SCRIPTSMANAGER();
+    ~SCRIPTSMANAGER() override;
     void Step() override;
     int GetMastersCmdTypeToSave() override;
 

@@ -1,14 +1,22 @@
 // Handles of the subsystems' registries resolved through CMDBASE::GetObject: actors, GUI controls, resource
 // copies and masters, render passes; null while the owning singleton does not exist and for stale handles.
+// And the engine's root names, each provided by the subsystem that owns it.
 #include <gtest/gtest.h>
 
-#include "command/CmdBase.h"
+#include "app/Game.h"
+#include "app/Kernel.h"
+#include "app/NetMan.h"
+#include "command/CmdMgr.h"
 #include "gui/gui.h"
+#include "physics/Trigger.h"
+#include "resources/ContentManager.h"
 #include "render/Renderer.h"
 #include "resources/ResourceMaster.h"
 #include "resources/Resources.h"
 #include "scene/Scene.h"
+#include "scene/Camera.h"
 #include "scripting/Scripts.h"
+#include "scripting/ValueManager.h"
 
 namespace
 {
@@ -108,4 +116,67 @@ TEST(SubsystemLookups, ResourceCopyAndMasterHandlesNeedTheResourceRoot)
     EXPECT_EQ(CMDBASE::GetObject(keptId), kept);
     delete g_resources; // the master and its copies go with the manager
     g_resources = nullptr;
+}
+
+// Each singleton answers for its row from its creation to its deletion, in whatever order they are made; the
+// rows keep the places the kernel's constructor gave them.
+TEST(SubsystemLookups, RootNamesFollowTheSubsystemsThatOwnThem)
+{
+    KERNEL* kernel = new KERNEL();
+    g_netMan = NETMANCreator();
+    g_gui = new GUI();
+    g_valueManager = new VALUEMANAGER();
+    g_scene = new SCENE();
+    g_resources = new RESOURCES();
+    g_renderer = new RENDERER();
+    g_game = new GAME();
+    CAMERA* camera = CAMERACreator();
+    RENDERER::m_mainCamera = camera;
+    g_triggerReference = g_scene;
+
+    struct ROW
+    {
+        const char* name;
+        int row;
+        CMDBASE* object;
+    };
+    const ROW rows[] = {
+        {"scene", 0, g_scene},     {"game", 1, g_game},         {"var", 2, g_valueManager},
+        {"camera", 3, camera},     {"renderer", 4, g_renderer}, {"resources", 5, g_resources},
+        {"trigger", 6, g_scene},   {"netman", 7, g_netMan},     {"gui", 8, g_gui},
+        {"guiscreen", 9, nullptr}, {"guimessage", 10, nullptr},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CMDMGR::GetRootNamespaceObject(row.name), row.object);
+        EXPECT_EQ(CMDBASE::GetObject(SAFEID(0, static_cast<short>(row.row), SAFEIDTYPE_NAMESPACEROOT)),
+                  row.object);
+    }
+    EXPECT_EQ(g_game->GetSafeId(), SAFEID(0, 1, SAFEIDTYPE_NAMESPACEROOT));
+
+    g_triggerReference = nullptr;
+    delete camera;
+    delete g_game;
+    g_game = nullptr;
+    delete g_renderer;
+    g_renderer = nullptr;
+    delete g_resources;
+    g_resources = nullptr;
+    delete g_scene;
+    g_scene = nullptr;
+    delete g_valueManager;
+    g_valueManager = nullptr;
+    delete g_gui;
+    g_gui = nullptr;
+    delete g_netMan;
+    g_netMan = nullptr;
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CMDMGR::GetRootNamespaceObject(row.name), nullptr);
+    }
+    delete kernel;
+    delete g_contentManager; // made by the kernel's constructor
+    g_contentManager = nullptr;
 }

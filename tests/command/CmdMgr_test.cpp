@@ -12,7 +12,6 @@
 #include "app/Kernel.h"
 #include "command/CmdMgr.h"
 #include "host/HostLog.h"
-#include "physics/Trigger.h"
 #include "scripting/Scripts.h"
 
 namespace
@@ -528,24 +527,6 @@ TEST_F(RootNamespaceTest, EngineRowsComeInTheirOrderAndNamesIgnoreCase)
     CMDMGR::RegisterRootNamespaceObject("Scene", GetTestRoot);
     EXPECT_TRUE(Logged("root namespace object 'Scene' already registered!"));
     EXPECT_EQ(CMDMGR::GetRootNamespaceObject("scene"), nullptr);
-}
-
-TEST_F(RootNamespaceTest, GettersAnswerAtTheMomentOfTheLookup)
-{
-    EXPECT_EQ(CMDMGR::GetRootNamespaceObject("trigger"), nullptr);
-    g_triggerReference = GetTestRoot();
-    EXPECT_EQ(CMDMGR::GetRootNamespaceObject("TRIGGER"), GetTestRoot());
-    g_triggerReference = nullptr;
-
-    TESTGAME game;
-    g_game = &game;
-    EXPECT_EQ(CMDMGR::GetRootNamespaceObject("game"), &game);
-    // The match took its root name and handle in its constructor.
-    EXPECT_STREQ(game.GetName().S(), "game");
-    EXPECT_EQ(game.GetSafeId(), SAFEID(0, 1, SAFEIDTYPE_NAMESPACEROOT));
-    EXPECT_EQ(CMDBASE::GetObject(game.GetSafeId()), &game);
-    g_game = nullptr;
-    EXPECT_EQ(CMDMGR::GetRootNamespaceObject("game"), nullptr);
 }
 
 TEST_F(RootNamespaceTest, InitGivesNameRegistryKeyAndHandle)
