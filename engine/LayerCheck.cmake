@@ -12,25 +12,9 @@ set(ALLOWED_foundation physics/Collision3.h)
 set(ALLOWED_command foundation materials/TextureDesc.h scripting/ScriptInterpreter.h
     scripting/InterpolationManager.h)
 
-# Reaches up that are still to be turned round (file: header). Remove a line when its include goes; a line
-# whose include no longer exists fails the check too, so this list only shrinks.
-set(PENDING
-    "command/CmdTypes.cpp: scene/Camera.h"
-    "command/CmdTypes.cpp: scripting/KernelCommands.h"
-    "command/CmdTypes.cpp: scripting/ScriptInterpreterKorvan.h"
-    "command/CmdTypes.cpp: scripting/Scripts.h"
-    "command/CmdTypes.cpp: scripting/ValueManager.h"
-    "command/EntityFiles.cpp: resources/FileLoader.h"
-    "command/EntityFiles.cpp: resources/FileSystem.h"
-    "command/EntityFiles.cpp: resources/ResourceManager.h"
-    "command/EntityFiles.cpp: resources/ResourceMaster.h"
-    "command/EntityFiles.cpp: resources/Resources.h"
-    "command/EntityFiles.cpp: scene/Scene.h")
-
 file(GLOB ENGINE_FOLDERS LIST_DIRECTORIES true RELATIVE ${ENGINE_DIR} ${ENGINE_DIR}/*)
 list(FILTER ENGINE_FOLDERS EXCLUDE REGEX "\\.")
 
-set(FOUND_PENDING)
 set(FAULTS)
 foreach(layer ${LAYERS})
     set(allowed ${layer} ${ALLOWED_${layer}})
@@ -43,20 +27,9 @@ foreach(layer ${LAYERS})
             if(NOT folder IN_LIST ENGINE_FOLDERS OR folder IN_LIST allowed OR header IN_LIST allowed)
                 continue()
             endif()
-            set(reach "${unit}: ${header}")
-            if(reach IN_LIST PENDING)
-                list(APPEND FOUND_PENDING "${reach}")
-            else()
-                list(APPEND FAULTS "${reach} (${layer}/ may not include ${folder}/)")
-            endif()
+            list(APPEND FAULTS "${unit}: ${header} (${layer}/ may not include ${folder}/)")
         endforeach()
     endforeach()
-endforeach()
-
-foreach(reach ${PENDING})
-    if(NOT reach IN_LIST FOUND_PENDING)
-        list(APPEND FAULTS "${reach} is gone: take it off the pending list in LayerCheck.cmake")
-    endif()
 endforeach()
 
 if(FAULTS)

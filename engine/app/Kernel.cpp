@@ -23,6 +23,7 @@
 #include "resources/SaveGameContext.h"
 #include "scene/Scene.h"
 #include "scripting/KernelCommands.h"
+#include "scripting/ScriptingCmdTypes.h"
 #include "scripting/ValueManager.h"
 #include "vi/VI.h"
 
@@ -168,6 +169,7 @@ KERNEL::KERNEL()
     g_pauseGameOnLoadError = PauseGameOnLoadError;
     DVDSetAutoFatalMessaging(true);
     CMDMGR::RegisterRootNamespaceObjects();
+    ProvideScriptingCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
 }
@@ -176,6 +178,7 @@ KERNEL::~KERNEL()
 {
     CMDMGR::SetClockSource(nullptr);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, nullptr);
+    WithdrawScriptingCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()

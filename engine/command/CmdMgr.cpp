@@ -27,6 +27,11 @@ CMDCLOCKSOURCE CMDMGR::s_clockSource = nullptr;
 CMDINGAMEQUERY CMDMGR::s_inGameQuery = nullptr;
 SCRIPTMASTERBYNAME CMDMGR::s_scriptMasterByName = nullptr;
 SCRIPTMASTERBYID CMDMGR::s_scriptMasterById = nullptr;
+SCRIPTINTERPRETERFACTORY CMDMGR::s_nativeInterpreterFactory = nullptr;
+CMDFILEEXISTS CMDMGR::s_fileExists = nullptr;
+CMDFILEOPENER CMDMGR::s_fileOpener = nullptr;
+CMDACTORFACTORY CMDMGR::s_actorFactory = nullptr;
+CMDMASTERFACTORY CMDMGR::s_masterFactory = nullptr;
 
 namespace
 {
@@ -518,4 +523,25 @@ void CMDMGR::SetScriptMasterLookup(SCRIPTMASTERBYNAME byName, SCRIPTMASTERBYID b
 {
     s_scriptMasterByName = byName;
     s_scriptMasterById = byId;
+}
+
+void CMDMGR::SetNativeInterpreterFactory(SCRIPTINTERPRETERFACTORY factory)
+{
+    s_nativeInterpreterFactory = factory;
+}
+
+void CMDMGR::SetFileAccess(CMDFILEEXISTS exists, CMDFILEOPENER open)
+{
+    s_fileExists = exists;
+    s_fileOpener = open;
+}
+
+void CMDMGR::SetActorFactory(CMDACTORFACTORY factory)
+{
+    s_actorFactory = factory;
+}
+
+void CMDMGR::SetMasterFactory(CMDMASTERFACTORY factory)
+{
+    s_masterFactory = factory;
 }

@@ -3,6 +3,8 @@
 // lookup of handles of the root namespace and custom kinds. Reached through g_cmdMgr.
 #pragma once
 
+#include <cstdint>
+
 #include "command/CmdBase.h"
 #include "command/PluginFuncList.h"
 #include "command/ScriptResult.h"
@@ -75,6 +77,32 @@ typedef bool (*CMDINGAMEQUERY)();
 // The script holder of a script master, by name or by handle; null when there is no such master.
 typedef SCRIPTBASE<>* (*SCRIPTMASTERBYNAME)(const char* name);
 typedef SCRIPTBASE<>* (*SCRIPTMASTERBYID)(const SAFEID& id);
+// Makes the native interpreter that the engine's type registration puts in slot 0.
+typedef SCRIPTINTERPRETER* (*SCRIPTINTERPRETERFACTORY)();
+
+// A whole file read for the entity readers; the reader deletes it when done.
+class CMDFILE
+{
+public:
+    virtual ~CMDFILE() = default;
+    virtual char* GetFileInBuffer() = 0;
+    virtual uint32_t GetFileSize() = 0;
+};
+typedef bool (*CMDFILEEXISTS)(const char* path);
+// The file at that path opened and read whole; null when it cannot be opened.
+typedef CMDFILE* (*CMDFILEOPENER)(const char* path);
+// A new actor of that command type in the scene, named; null when it cannot be made.
+typedef CMDBASE* (*CMDACTORFACTORY)(int type, const char* name);
+// What the resource root answers when asked for a new master of a manager kind ("SHADER").
+enum CMDMASTERANSWER
+{
+    CMDMASTER_NO_MANAGER,
+    // The manager holds a master of that name already: nothing is made.
+    CMDMASTER_EXISTS,
+    // The manager's new master, or null when it could not make one.
+    CMDMASTER_MADE
+};
+typedef CMDMASTERANSWER (*CMDMASTERFACTORY)(const char* kind, const char* name, CMDBASE** master);
 
 struct ROOTNAMESPACEOBJECT
 {
@@ -156,6 +184,15 @@ public:
     static void SetClockSource(CMDCLOCKSOURCE source);
     static void SetInGameQuery(CMDINGAMEQUERY query);
     static void SetScriptMasterLookup(SCRIPTMASTERBYNAME byName, SCRIPTMASTERBYID byId);
+    // The tables of engine types whose classes are built above this layer, given before Init (the
+    // interpreters copy the registry in their Init): each row's attribute table and CMD_init replace those of
+    // the engine row with the same id global; a row without CMD_init puts back the empty tables.
+    static void SetEngineCmdTypes(const CMDTYPEROW* rows, int count);
+    static void SetNativeInterpreterFactory(SCRIPTINTERPRETERFACTORY factory);
+    // What the entity readers read files with and create objects through.
+    static void SetFileAccess(CMDFILEEXISTS exists, CMDFILEOPENER open);
+    static void SetActorFactory(CMDACTORFACTORY factory);
+    static void SetMasterFactory(CMDMASTERFACTORY factory);
 
     SCRIPTINTERPRETER* m_interpreters[INTERPRETER_SLOTS];
     DELAYEDSCRIPT* m_queues[QUEUE_COUNT];
@@ -171,6 +208,11 @@ public:
     static CMDINGAMEQUERY s_inGameQuery;
     static SCRIPTMASTERBYNAME s_scriptMasterByName;
     static SCRIPTMASTERBYID s_scriptMasterById;
+    static SCRIPTINTERPRETERFACTORY s_nativeInterpreterFactory;
+    static CMDFILEEXISTS s_fileExists;
+    static CMDFILEOPENER s_fileOpener;
+    static CMDACTORFACTORY s_actorFactory;
+    static CMDMASTERFACTORY s_masterFactory;
 
 private:
     SCRIPTINTERPRETER* InterpreterFor(unsigned int type);

@@ -32,6 +32,18 @@ CMDBASE* MasterFromHandle(SAFEID id)
 {
     return g_resources ? g_resources->GetMaster(id) : nullptr;
 }
+
+// An entity file's master, made by the manager of its kind.
+CMDMASTERANSWER MasterOfKind(const char* kind, const char* name, CMDBASE** master)
+{
+    RESOURCEMANAGER* manager = g_resources ? g_resources->GetManager(kind) : nullptr;
+    if (!manager)
+        return CMDMASTER_NO_MANAGER;
+    if (manager->FindMaster(name))
+        return CMDMASTER_EXISTS;
+    *master = manager->AddMaster(name);
+    return CMDMASTER_MADE;
+}
 } // namespace
 
 RESOURCES::RESOURCES()
@@ -39,6 +51,7 @@ RESOURCES::RESOURCES()
     CMDMGR::SetEngineRootGetter(ENGINEROOT_resources, ResourcesRoot);
     CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RESOURCE, CopyFromHandle);
     CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RESOURCEMASTER, MasterFromHandle);
+    CMDMGR::SetMasterFactory(MasterOfKind);
     CMDMGR::InitRootNamespaceObject(this, "resources");
 }
 
@@ -53,6 +66,7 @@ RESOURCES::~RESOURCES()
     CMDMGR::SetEngineRootGetter(ENGINEROOT_resources, nullptr);
     CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RESOURCE, nullptr);
     CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RESOURCEMASTER, nullptr);
+    CMDMGR::SetMasterFactory(nullptr);
 }
 
 CMDBASE* RESOURCES::GetCmdParent()

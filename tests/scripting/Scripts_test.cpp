@@ -7,6 +7,7 @@
 #include "resources/FileSystem.h"
 #include "resources/Resources.h"
 #include "scripting/RecordingInterpreter.h"
+#include "scripting/ScriptingCmdTypes.h"
 #include "scripting/Scripts.h"
 
 class ScriptsTest : public DiscFixture
@@ -15,6 +16,7 @@ protected:
     void SetUp() override
     {
         DiscFixture::SetUp();
+        ProvideScriptingCmdTypes();
         LoadRunnersInformation();
         m_cmdMgr = new RECORDINGCMDMGR;
         g_fileSystem = FILESYSTEMCreator();
@@ -31,6 +33,7 @@ protected:
         delete g_fileSystem;
         g_fileSystem = nullptr;
         delete m_cmdMgr;
+        WithdrawScriptingCmdTypes();
         DiscFixture::TearDown();
     }
 

@@ -9,6 +9,7 @@
 #include "resources/FileSystem.h"
 #include "scene/Scene.h"
 #include "scripting/RecordingInterpreter.h"
+#include "scripting/ScriptingCmdTypes.h"
 #include "scripting/TimeLineObject.h"
 
 namespace
@@ -52,6 +53,7 @@ protected:
     void SetUp() override
     {
         DiscFixture::SetUp();
+        ProvideScriptingCmdTypes();
         LoadRunnersInformation();
         m_cmdMgr = new RECORDINGCMDMGR;
         g_scriptInterpreterDefault = 0;
@@ -68,6 +70,7 @@ protected:
         delete g_fileSystem;
         g_fileSystem = nullptr;
         delete m_cmdMgr;
+        WithdrawScriptingCmdTypes();
         DiscFixture::TearDown();
     }
 
