@@ -867,8 +867,9 @@ CMDBASE* CMDBASE::CreateObject(int type, const char* name)
             break;
         kind.resize(kind.size() - MASTER_SUFFIX_LENGTH);
         CMDBASE* master = nullptr;
-        CMDMASTERANSWER answer =
-            CMDMGR::s_masterFactory ? CMDMGR::s_masterFactory(kind.c_str(), name, &master) : CMDMASTER_NO_MANAGER;
+        CMDMASTERANSWER answer = CMDMGR::s_masterFactory
+                                     ? CMDMGR::s_masterFactory(kind.c_str(), name, &master)
+                                     : CMDMASTER_NO_MANAGER;
         if (answer == CMDMASTER_NO_MANAGER)
             continue;
         if (answer == CMDMASTER_EXISTS)

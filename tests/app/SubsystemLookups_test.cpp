@@ -180,3 +180,34 @@ TEST(SubsystemLookups, RootNamesFollowTheSubsystemsThatOwnThem)
     delete g_contentManager; // made by the kernel's constructor
     g_contentManager = nullptr;
 }
+
+// The engine's type registration finds the scripting subsystem's tables and native interpreter while a kernel
+// exists; the interpreters copy the registry at Init, so they are there before any scripting object is made.
+TEST(SubsystemLookups, TheKernelHandsTheScriptingTypesToTheRegistration)
+{
+    CMDMGR* savedManager = g_cmdMgr;
+    KERNEL* kernel = new KERNEL();
+    g_cmdMgr = new CMDMGR();
+    LoadRunnersInformation();
+    EXPECT_STREQ(g_cmdMgr->GetInterpreterName(0), "kvn");
+    EXPECT_NE(FindCommand("Delay", CMDTYPE_KERNELCOMMANDSId, 3), nullptr);
+    EXPECT_EQ(CMDTYPE_SCRIPTSMASTERId, 30);
+    delete g_cmdMgr;
+
+    delete kernel;
+    delete g_contentManager; // made by the kernel's constructor
+    g_contentManager = nullptr;
+    g_cmdMgr = new CMDMGR();
+    LoadRunnersInformation();
+    EXPECT_STREQ(g_cmdMgr->GetInterpreterName(0), "");
+    EXPECT_EQ(FindCommand("Delay", CMDTYPE_KERNELCOMMANDSId, 3), nullptr);
+    delete g_cmdMgr;
+    g_cmdMgr = savedManager;
+    // Each manager put the engine's registration at the head of the hook list.
+    while (PLUGINFUNCNODE* node = g_FUNCLIST_CmdLoadRunners.m_first)
+    {
+        g_FUNCLIST_CmdLoadRunners.m_first = node->m_next;
+        delete node;
+    }
+    g_FUNCLIST_CmdLoadRunners.m_last = nullptr;
+}

@@ -1,9 +1,12 @@
 // What the subsystems above the command objects provide to them: handle resolvers, the engine's root rows,
-// the clocks, the in-game state and the script masters. Nothing here is built above command/: every provider
-// is a stand-in, and without one each lookup gives its neutral result.
+// the clocks, the in-game state, the script masters, the tables of engine types built above, the native
+// interpreter, and the entity readers' file access and object factories. Nothing here is built above
+// command/: every provider is a stand-in, and without one each lookup gives its neutral result.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,6 +107,95 @@ SCRIPTBASE<>* MasterByIdStandIn(const SAFEID& id)
     return id.GetType() == SAFEIDTYPE_RESOURCEMASTER ? MasterScript() : nullptr;
 }
 
+// Stands in for the variable store's tables: one command and one attribute.
+CMDINFO s_valueCommands[] = {CMDINFO{"Poke", 0, 0, 1, nullptr}, KORVAN_CMD_END_ROW};
+ATTINFO s_valueAttributes[] = {ATTINFO{"Level", 0, ATTTYPE_INT, nullptr, 1, nullptr, nullptr},
+                               KORVAN_ATT_END_ROW};
+void ValueStandInInit()
+{
+    CmdInitType(CMDTYPE_VALUEMANAGERId, CMDTYPE_CMDBASEId, "VALUEMANAGER", "CMDBASE", s_valueCommands);
+}
+
+int s_interpretersMade = 0;
+SCRIPTINTERPRETER* MakeCountingInterpreter()
+{
+    ++s_interpretersMade;
+    return new COUNTINGINTERPRETER();
+}
+
+// A master whose script father is GUICLICKABLEMASTER, so that its creation asks the kinds "STANDINBUTTON",
+// "GUICLICKABLE" and then "GUICONTROL".
+class STANDINBUTTONMASTER : public CMDBASE
+{
+    KORVAN_CMD_DECLARE(STANDINBUTTONMASTER, CMDBASE)
+
+public:
+    CMDBASE* GetCmdParent() override { return nullptr; }
+    CMDBASE* FindObjectInMyContext(const char*) override { return nullptr; }
+    void OnCreate() override { ++m_created; }
+    int GetSize() const { return m_size; }
+    void SetSize(int v) { m_size = v; }
+
+    int m_size = 0;
+    int m_created = 0;
+};
+} // namespace
+
+KORVAN_CMD_DEFINE_TYPE_ID(STANDINBUTTONMASTER)
+KORVAN_CMD_DEFINE_ABSTRACT(STANDINBUTTONMASTER, GUICLICKABLEMASTER)
+CMDINFO STANDINBUTTONMASTER::_CMD_STANDINBUTTONMASTER[] = {KORVAN_CMD_END_ROW};
+ATTINFO STANDINBUTTONMASTER::_ATT_STANDINBUTTONMASTER[] = {
+    AttRow<ATTTYPE_INT>("Size", &STANDINBUTTONMASTER::GetSize, &STANDINBUTTONMASTER::SetSize),
+    KORVAN_ATT_END_ROW,
+};
+
+namespace
+{
+class MEMORYFILE : public CMDFILE
+{
+public:
+    explicit MEMORYFILE(std::string bytes) : m_bytes(std::move(bytes)) {}
+    char* GetFileInBuffer() override { return m_bytes.data(); }
+    uint32_t GetFileSize() override { return static_cast<uint32_t>(m_bytes.size()); }
+
+private:
+    std::string m_bytes;
+};
+
+std::map<std::string, std::string> s_files;
+bool FileExistsStandIn(const char* path)
+{
+    return s_files.count(path) != 0;
+}
+CMDFILE* OpenFileStandIn(const char* path)
+{
+    auto file = s_files.find(path);
+    return file == s_files.end() ? nullptr : new MEMORYFILE(file->second);
+}
+
+std::vector<std::string> s_kindsAsked;
+std::vector<std::unique_ptr<STANDINBUTTONMASTER>> s_masters;
+CMDMASTERANSWER MasterFactoryStandIn(const char* kind, const char* name, CMDBASE** master)
+{
+    s_kindsAsked.push_back(kind);
+    if (std::strcmp(kind, "GUICONTROL") != 0)
+        return CMDMASTER_NO_MANAGER;
+    for (const auto& made : s_masters)
+        if (std::strcmp(made->GetName().S(), name) == 0)
+            return CMDMASTER_EXISTS;
+    s_masters.push_back(std::make_unique<STANDINBUTTONMASTER>());
+    s_masters.back()->SetName(CONSTANTSTRING<char>(name));
+    *master = s_masters.back().get();
+    return CMDMASTER_MADE;
+}
+
+std::vector<std::pair<int, std::string>> s_actorsAsked;
+CMDBASE* ActorFactoryStandIn(int type, const char* name)
+{
+    s_actorsAsked.emplace_back(type, name);
+    return &s_actor;
+}
+
 // Each test starts with nothing provided and an empty root table (as at program start) and puts back what the
 // other tests left.
 class SubsystemProvidersTest : public ::testing::Test
@@ -121,6 +213,11 @@ protected:
         m_inGame = CMDMGR::s_inGameQuery;
         m_byName = CMDMGR::s_scriptMasterByName;
         m_byId = CMDMGR::s_scriptMasterById;
+        m_nativeFactory = CMDMGR::s_nativeInterpreterFactory;
+        m_fileExists = CMDMGR::s_fileExists;
+        m_fileOpener = CMDMGR::s_fileOpener;
+        m_actorFactory = CMDMGR::s_actorFactory;
+        m_masterFactory = CMDMGR::s_masterFactory;
 
         std::memset(CMDMGR::s_safeIdResolvers, 0, sizeof(m_resolvers));
         std::memset(CMDMGR::s_engineRootGetters, 0, sizeof(m_rootGetters));
@@ -128,6 +225,10 @@ protected:
         CMDMGR::SetClockSource(nullptr);
         CMDMGR::SetInGameQuery(nullptr);
         CMDMGR::SetScriptMasterLookup(nullptr, nullptr);
+        CMDMGR::SetNativeInterpreterFactory(nullptr);
+        CMDMGR::SetFileAccess(nullptr, nullptr);
+        CMDMGR::SetActorFactory(nullptr);
+        CMDMGR::SetMasterFactory(nullptr);
     }
 
     void TearDown() override
@@ -139,6 +240,10 @@ protected:
         CMDMGR::SetClockSource(m_clockSource);
         CMDMGR::SetInGameQuery(m_inGame);
         CMDMGR::SetScriptMasterLookup(m_byName, m_byId);
+        CMDMGR::SetNativeInterpreterFactory(m_nativeFactory);
+        CMDMGR::SetFileAccess(m_fileExists, m_fileOpener);
+        CMDMGR::SetActorFactory(m_actorFactory);
+        CMDMGR::SetMasterFactory(m_masterFactory);
         // The manager's constructor put the engine's type registration on the hook list.
         while (PLUGINFUNCNODE* node = g_FUNCLIST_CmdLoadRunners.m_first)
         {
@@ -165,6 +270,11 @@ protected:
     CMDINGAMEQUERY m_inGame = nullptr;
     SCRIPTMASTERBYNAME m_byName = nullptr;
     SCRIPTMASTERBYID m_byId = nullptr;
+    SCRIPTINTERPRETERFACTORY m_nativeFactory = nullptr;
+    CMDFILEEXISTS m_fileExists = nullptr;
+    CMDFILEOPENER m_fileOpener = nullptr;
+    CMDACTORFACTORY m_actorFactory = nullptr;
+    CMDMASTERFACTORY m_masterFactory = nullptr;
 };
 
 TEST_F(SubsystemProvidersTest, WithNothingAboveEveryLookupGivesItsNeutralResult)
@@ -282,5 +392,99 @@ TEST_F(SubsystemProvidersTest, ProvidedClocksInGameStateAndScriptMastersAreUsed)
     EXPECT_EQ(native->m_ran.back(), "from-master");
     EXPECT_EQ(native->m_ran.size(), 6u);
     EXPECT_FALSE(manager.RunScriptMaster("Other", SAFEID::NOTVALID));
+}
+
+// The interpreters copy the registry in their Init, so the tables of types built above are given before the
+// registration runs; without them every engine type still takes its id, with the empty tables.
+TEST_F(SubsystemProvidersTest, EngineTypeTablesAndTheNativeInterpreterComeFromAbove)
+{
+    CMDMGR manager;
+    CMDMGR* savedManager = g_cmdMgr;
+    g_cmdMgr = &manager;
+
+    LoadRunnersInformation();
+    EXPECT_EQ(manager.m_interpreters[0], nullptr);
+    EXPECT_EQ(g_cmdMaxRunnerTypes, CMD_ENGINE_TYPE_COUNT);
+    EXPECT_EQ(CMDTYPE_VALUEMANAGERId, 2);
+    EXPECT_EQ(_CMD_INDEX[CMDTYPE_VALUEMANAGERId][0].m_name, nullptr);
+    EXPECT_EQ(_ATT_INDEX[CMDTYPE_VALUEMANAGERId][0].m_type, ATTTYPE_END);
+
+    const CMDTYPEROW provided[] = {
+        CMDTYPEROW{"VALUEMANAGER", &CMDTYPE_VALUEMANAGERId, s_valueAttributes, ValueStandInInit, nullptr,
+                   "CMDBASE"},
+        CMDTYPEROW{"STANDINBUTTONMASTER", &CMDTYPE_STANDINBUTTONMASTERId, nullptr, nullptr, nullptr,
+                   "CMDBASE"},
+    };
+    CMDMGR::SetEngineCmdTypes(provided, 2);
+    EXPECT_TRUE(Logged("SetEngineCmdTypes> STANDINBUTTONMASTER is not one of the engine's types"));
+    CMDMGR::SetNativeInterpreterFactory(MakeCountingInterpreter);
+    s_interpretersMade = 0;
+    LoadRunnersInformation();
+    EXPECT_EQ(CMDTYPE_VALUEMANAGERId, 2);
+    EXPECT_EQ(CMDTYPE_STANDINBUTTONMASTERId, -1);
+    EXPECT_EQ(CmdFatherOf(CMDTYPE_VALUEMANAGERId), CMDTYPE_CMDBASEId);
+    EXPECT_EQ(FindCommand("poke", CMDTYPE_VALUEMANAGERId, 2), &s_valueCommands[0]);
+    EXPECT_EQ(_ATT_INDEX[CMDTYPE_VALUEMANAGERId], s_valueAttributes);
+    EXPECT_EQ(s_valueAttributes[0].m_hash, QuickCmdHash("Level"));
+    SCRIPTINTERPRETER* native = manager.m_interpreters[0];
+    EXPECT_NE(native, nullptr);
+
+    // A second registration keeps the interpreter already in the slot.
+    LoadRunnersInformation();
+    EXPECT_EQ(s_interpretersMade, 2);
+    EXPECT_EQ(manager.m_interpreters[0], native);
+    EXPECT_TRUE(Logged("Script interpreter for type 0 already registered!"));
+
+    // A row without CMD_init puts back the empty tables.
+    const CMDTYPEROW withdrawn{"VALUEMANAGER", &CMDTYPE_VALUEMANAGERId, nullptr, nullptr, nullptr, "CMDBASE"};
+    CMDMGR::SetEngineCmdTypes(&withdrawn, 1);
+    LoadRunnersInformation();
+    EXPECT_EQ(FindCommand("poke", CMDTYPE_VALUEMANAGERId, 2), nullptr);
+    EXPECT_EQ(_ATT_INDEX[CMDTYPE_VALUEMANAGERId][0].m_type, ATTTYPE_END);
+    g_cmdMgr = savedManager;
+}
+
+TEST_F(SubsystemProvidersTest, EntityFilesReadAndCreateThroughWhatIsProvided)
+{
+    LoadRunnersInformation();
+    static const CMDTYPEROW rows[] = {KORVAN_CMD_ROW(STANDINBUTTONMASTER, GUICLICKABLEMASTER)};
+    RegisterCmdTypes(rows, 1, "StandIns");
+    s_files.clear();
+    s_files["data/templates/buttons.kxr"] =
+        "<?xml version=\"1.0\"?>\n<Korvan>\n"
+        "<object type=\"STANDINBUTTONMASTER\" name=\"ok\" version=\"0\"><properties>"
+        "<p n=\"Size\">5</p></properties></object>\n"
+        "<object type=\"STANDINBUTTONMASTER\" name=\"ok\" version=\"0\"><properties>"
+        "<p n=\"Size\">7</p></properties></object>\n"
+        "</Korvan>\n";
+
+    // Nothing provided: no file exists and no object can be made.
+    EXPECT_FALSE(CMDBASE::LoadEntitiesFromFile("data/templates/buttons", ".kxr", ".kbr"));
+    EXPECT_EQ(CMDBASE::CreateObject(CMDTYPE_CAMERAId, "eye"), nullptr);
+    EXPECT_TRUE(Logged("cannot use CreateObject to create entities of type CAMERA"));
+    EXPECT_EQ(CMDBASE::CreateObject(CMDTYPE_STANDINBUTTONMASTERId, "ok"), nullptr);
+    EXPECT_TRUE(Logged("cannot use CreateObject to create entities of type RESOURCEMASTER"));
+
+    CMDMGR::SetFileAccess(FileExistsStandIn, OpenFileStandIn);
+    CMDMGR::SetMasterFactory(MasterFactoryStandIn);
+    CMDMGR::SetActorFactory(ActorFactoryStandIn);
+    s_kindsAsked.clear();
+    s_masters.clear();
+    g_logLines.clear();
+    EXPECT_TRUE(CMDBASE::LoadEntitiesFromFile("data/templates/buttons", ".kxr", ".kbr"));
+    EXPECT_EQ(s_kindsAsked, (std::vector<std::string>{"STANDINBUTTON", "GUICLICKABLE", "GUICONTROL",
+                                                      "STANDINBUTTON", "GUICLICKABLE", "GUICONTROL"}));
+    ASSERT_EQ(s_masters.size(), 1u);
+    EXPECT_EQ(s_masters[0]->m_size, 5);
+    EXPECT_EQ(s_masters[0]->m_created, 1);
+    EXPECT_TRUE(Logged("Removing redundant copy of GUICONTROL \"ok\""));
+
+    EXPECT_FALSE(CMDBASE::LoadEntitiesFromBinaryFile("data/templates/missing.kbr"));
+    EXPECT_TRUE(Logged("Error loading! data/templates/missing.kbr"));
+
+    s_actorsAsked.clear();
+    EXPECT_EQ(CMDBASE::CreateObject(CMDTYPE_CAMERAId, "eye"), &s_actor);
+    EXPECT_EQ(s_actorsAsked, (std::vector<std::pair<int, std::string>>{{CMDTYPE_CAMERAId, "eye"}}));
+    s_masters.clear();
 }
 } // namespace
