@@ -1,7 +1,9 @@
-// Script resources: the scan of "data/scripts/", template masters, reading text and compiled files.
+// Script resources: the scan of "data/scripts/", template masters, reading text and compiled files, and the
+// command manager's lookup of masters by name and handle.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "resources/DiscFixture.h"
 #include "resources/FileSystem.h"
@@ -50,6 +52,24 @@ TEST_F(ScriptsTest, ManagerIsTheScriptsKind)
     EXPECT_STREQ(g_SCRIPTSManager->GetTemplateName(), "scripts");
     EXPECT_STREQ(g_SCRIPTSManager->GetResourceTypeCode(), "SCRI");
     EXPECT_EQ(g_resources->GetManager("SCRIPTS"), g_SCRIPTSManager);
+}
+
+TEST_F(ScriptsTest, MastersRunByNameThroughTheCommandManagerAndMissingOnesAreRefused)
+{
+    const SAFEID context(2, 2, SAFEIDTYPE_ACTOR);
+    SCRIPTSMASTER* master = dynamic_cast<SCRIPTSMASTER*>(g_SCRIPTSManager->AddMaster("Hello"));
+    ASSERT_NE(master, nullptr);
+    master->m_script = SCRIPTBASE<>("hello master", 1);
+
+    EXPECT_TRUE(g_cmdMgr->RunScriptMaster("HELLO", context));
+    EXPECT_EQ(m_cmdMgr->m_lua->m_ran, std::vector<std::string>{"hello master"});
+    EXPECT_EQ(m_cmdMgr->m_lua->m_contexts, std::vector<SAFEID>{context});
+
+    EXPECT_FALSE(g_cmdMgr->RunScriptMaster("missing", context));
+    EXPECT_TRUE(Logged("could not find scrip master missing to run"));
+    EXPECT_FALSE(g_cmdMgr->RunScriptMaster(SAFEID(5, 5, SAFEIDTYPE_RESOURCEMASTER), context));
+    EXPECT_TRUE(Logged("could not find scrip master to run (by id)"));
+    EXPECT_EQ(m_cmdMgr->m_lua->m_ran.size(), 1u);
 }
 
 TEST_F(ScriptsTest, FilesBecomeMastersNamedAfterTheirPaths)

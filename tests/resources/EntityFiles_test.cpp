@@ -1,4 +1,5 @@
-// Entity files: the choice of form, the XML and binary readers, object creation, damaged binary files.
+// Entity files read from the disc into the scene and the resource managers: the choice of form, the XML and
+// binary readers, object creation, damaged binary files.
 #include <gtest/gtest.h>
 
 #include <cstdint>
