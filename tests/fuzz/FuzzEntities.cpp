@@ -157,7 +157,8 @@ void FuzzLoadEntities(const uint8_t* data, size_t size, bool binary)
     g_resources->AddManager(g_SCRIPTSManager);
     g_scene = new SCENE;
 
-    const char* path = FuzzWriteDiscFile(binary ? "data/templates/fuzz.kbr" : "data/templates/fuzz.kxr", data, size);
+    const char* path =
+        FuzzWriteDiscFile(binary ? "data/templates/fuzz.kbr" : "data/templates/fuzz.kxr", data, size);
     if (binary)
         CMDBASE::LoadEntitiesFromBinaryFile(path);
     else

@@ -140,12 +140,23 @@ enum
 // A master of the targets' type FUZZMASTER with one value of every attribute, and an actor FUZZACTOR.
 std::string EveryValueBinary(const std::string& compiledChunk)
 {
-    const std::vector<std::pair<std::string, int>> attributes = {
-        {"Int", INT},   {"Flag", BOOL},       {"Real", FLOAT},        {"Wide", UNICODESTRING},
-        {"FixedWide", FIXEDUNICODESTRING},    {"Text", STRING},       {"FixedText", FIXEDSTRING},
-        {"V2", V2},     {"V3", V3},           {"V4", V4},             {"Ang", ANG},
-        {"Colour", RGB}, {"Texture", TEXTURE}, {"Script", SCRIPT},    {"Mode", ENUM},
-        {"Slots", FLOAT}, {"Missing", INT}};
+    const std::vector<std::pair<std::string, int>> attributes = {{"Int", INT},
+                                                                 {"Flag", BOOL},
+                                                                 {"Real", FLOAT},
+                                                                 {"Wide", UNICODESTRING},
+                                                                 {"FixedWide", FIXEDUNICODESTRING},
+                                                                 {"Text", STRING},
+                                                                 {"FixedText", FIXEDSTRING},
+                                                                 {"V2", V2},
+                                                                 {"V3", V3},
+                                                                 {"V4", V4},
+                                                                 {"Ang", ANG},
+                                                                 {"Colour", RGB},
+                                                                 {"Texture", TEXTURE},
+                                                                 {"Script", SCRIPT},
+                                                                 {"Mode", ENUM},
+                                                                 {"Slots", FLOAT},
+                                                                 {"Missing", INT}};
     BINARYFILE file;
     file.U16(2).U16(2);
     file.U16(90).Str("FUZZMASTER").U16(1).U16(static_cast<uint16_t>(attributes.size()));
@@ -176,7 +187,12 @@ std::string EveryValueBinary(const std::string& compiledChunk)
     for (const auto& attribute : attributes)
     {
         if (attribute.first == "Script")
-            file.U8('1').U16(1).U8(2).U32(1).U32(static_cast<uint32_t>(compiledChunk.size())).Raw(compiledChunk);
+            file.U8('1')
+                .U16(1)
+                .U8(2)
+                .U32(1)
+                .U32(static_cast<uint32_t>(compiledChunk.size()))
+                .Raw(compiledChunk);
         else
             file.U8('0');
     }
@@ -189,8 +205,16 @@ std::string EveryValueBinary(const std::string& compiledChunk)
 std::vector<std::string> SmallBinaries()
 {
     BINARYFILE scripts;
-    scripts.U16(1).U16(1).U16(40).Str("SCRIPTSMASTER").U16(1).U16(2).Str("FromFile").U8(BOOL).Str("Script").U8(
-        SCRIPT);
+    scripts.U16(1)
+        .U16(1)
+        .U16(40)
+        .Str("SCRIPTSMASTER")
+        .U16(1)
+        .U16(2)
+        .Str("FromFile")
+        .U8(BOOL)
+        .Str("Script")
+        .U8(SCRIPT);
     scripts.U16(2);
     scripts.U16(40).Str("Config").U8('1').U16(1).U8(1).U8('0');
     scripts.U16(40).Str("Inline").U8('0').U8('1').U16(1).U8(1).U32(1).Str("Log(\"inline\")");
@@ -259,7 +283,8 @@ const char* const KVN_SAMPLES[] = {
     "LogVal (ToString (CreateV3 1 2 3)); LogVal (GetX (CreateV4 1 2 3 4)); TimeFactor",
     "If 1 {Log a;Log b}; StrLen 'quoted text'; @literal; -4.5; # comment",
     "LogVal (Exist my); resources.RunScript x; Wait 1; WaitFrames 2; SetDefaultInterpreter lua",
-    "Interpolate probe Value 0 1 2; CreateInterpolation probe Value \"0 1 2\"; RemoveInterpolation probe Value",
+    "Interpolate probe Value 0 1 2; CreateInterpolation probe Value \"0 1 2\"; RemoveInterpolation probe "
+    "Value",
     "LogVal (Max 1 (Min 2 3) (Div 8 2 0) (Mult 2 (Sub 5 1)) (Or 0 (And 1 (Not 0))))",
 };
 
