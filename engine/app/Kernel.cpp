@@ -165,7 +165,9 @@ float ScriptingRootTimeFactor()
 
 KERNEL::KERNEL()
 {
-    g_contentManager = CONTENTMANAGERCreator();
+    // Made once: a kernel made while another one's content manager lives keeps it.
+    if (!g_contentManager)
+        g_contentManager = CONTENTMANAGERCreator();
     g_pauseGameOnLoadError = PauseGameOnLoadError;
     DVDSetAutoFatalMessaging(true);
     CMDMGR::RegisterRootNamespaceObjects();

@@ -231,6 +231,22 @@ TEST_F(KernelCommandsTest, WhileRepeatsUntilTheConditionIsFalse)
     EXPECT_TRUE(Logged("KERNELCOMMANDS::WhileControl>Error: Unable to run \"{ probe.Fail}\" command"));
 }
 
+TEST_F(KernelCommandsTest, NestedWhileLoopsShareOneIterationBudget)
+{
+    const int saved = KERNELCOMMANDS::s_whileIterationsMax;
+    KERNELCOMMANDS::s_whileIterationsMax = 100;
+    // The outer loop's first iteration takes one of the 100, the inner loop the 99 left; the outer loop then
+    // finds the budget spent. Counted per loop, the nest would run 100 * 100 increments.
+    EXPECT_FALSE(Eval("While 1 {While 1 {probe.Inc}}").GetBool(true));
+    EXPECT_FLOAT_EQ(m_probe->m_value, 99.0f);
+    EXPECT_TRUE(
+        Logged("KERNELCOMMANDS::WhileControl>Error: \"1\" still true after 100 iterations, loop stopped"));
+    // A later loop has the whole budget again.
+    EXPECT_TRUE(Eval("While (Lt probe.Value 150) {probe.Inc}").GetBool(false));
+    EXPECT_FLOAT_EQ(m_probe->m_value, 150.0f);
+    KERNELCOMMANDS::s_whileIterationsMax = saved;
+}
+
 TEST_F(KernelCommandsTest, DelayRunsOnTheGameClockInTheCallersContext)
 {
     SetGameClock(10.0f, 0);
