@@ -42,7 +42,7 @@
 // (GXSetArray) are read in host byte order; display lists are big-endian byte streams (their indices and
 // any direct data big-endian). Immediate data (GXPosition3f32 ...) is written in host order. A primitive
 // whose data does not match its descriptor and format is dropped with a logged message.
-// Display-list commands understood: 0x00 NOP, 0x08 CP load (5 bytes), 0x10 XF load, 0x20/0x28/0x30/0x38
+// Display-list commands understood: 0x00 NOP, 0x08 CP load (6 bytes), 0x10 XF load, 0x20/0x28/0x30/0x38
 // indexed XF load (5 bytes), 0x48 vertex-cache invalidate, 0x61 BP load (5 bytes), and the draws 0x80 quads,
 // 0x90 triangles, 0x98 strip, 0xA0 fan, 0xA8 lines, 0xB0 line strip, 0xB8 points (low 3 bits: vertex format).
 // Lines are read and not drawn. Any other byte stops the list with a logged message.
@@ -78,8 +78,8 @@
 //   Clamp on: 0..255, off: -1024..1023. Konst fractions k/8 give (k*255 + 4) / 8. Inputs HALF = 128.
 //   The last stage's PREV colour and alpha (clamped to 0..255) are the pixel's.
 // Pixel ops in order: (Z compare and update before texturing when GXSetZCompLoc(TRUE)), alpha compare,
-// (Z after texturing otherwise), blending, colour update mask. Blend: dst = src*sf + dst*df per component,
-// factors in 1/255 ((x*f + 127) / 255), clamped; destination alpha reads 255; SUBTRACT: dst - src; LOGIC
+// (Z after texturing otherwise), blending, colour update mask. Blend: dst = (src*sf + dst*df + 127) / 255 per
+// component, factors 0..255, clamped to 255; destination alpha reads 255; SUBTRACT: dst - src; LOGIC
 // modes use the logic op on the colour bytes. Dither, destination alpha, fog and the copy filter and gamma
 // are accepted and have no effect.
 //

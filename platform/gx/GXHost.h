@@ -23,10 +23,6 @@ uint32_t HostGXReadColor(uint16_t x, uint16_t y);
 uint32_t HostGXReadDepth(uint16_t x, uint16_t y);
 
 // The external frame buffer's 16-bit units: a pixel pair (Y0 << 8 | U, Y1 << 8 | V), BT.601 studio range.
-struct HostGXYuv
-{
-    uint8_t y, u, v;
-};
 inline uint8_t HostGXClampByte(int value)
 {
     return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));

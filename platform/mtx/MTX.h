@@ -26,7 +26,7 @@ void C_MTXPerspective(Mtx44 m, float fovY, float aspect, float n, float f);
 // [2][2] = -1/(f - n), [2][3] = -f/(f - n), [3][3] = 1, every other element 0.
 void C_MTXOrtho(Mtx44 m, float t, float b, float l, float r, float n, float f);
 
-// Orthographic texture projection that maps the box to texture space: s = scaleS * (x - l) * 2/(r - l) ...
+// Orthographic texture projection that maps the box to texture space,
 // exactly [0][0] = 2*scaleS/(r - l), [0][3] = -scaleS*(r + l)/(r - l) + transS, [1][1] = 2*scaleT/(t - b),
 // [1][3] = -scaleT*(t + b)/(t - b) + transT, [2][3] = 1, every other element 0.
 void C_MTXLightOrtho(Mtx m, float t, float b, float l, float r, float scaleS, float scaleT, float transS,
