@@ -176,8 +176,7 @@ uint32_t CurrentState(Gpu& gpu)
             continue;
         const uint32_t tlut = textureMap.m_object.m_tlut;
         textureMap.m_palette = tlut < GX_MAX_TLUT ? gpu.m_palettes[tlut] : nullptr;
-        if (PrepareTexture(textureMap, &state.m_textures[map]))
-            state.m_usesTexture = true;
+        PrepareTexture(textureMap, &state.m_textures[map]);
     }
     for (int s = 0; s < state.m_pixel.m_numStages; ++s)
     {
@@ -185,6 +184,7 @@ uint32_t CurrentState(Gpu& gpu)
         if (stage.m_map < GX_MAX_TEXMAP && stage.m_coord < GX_MAX_TEXCOORD && state.m_textures[stage.m_map].m_needsLod)
             state.m_needsLod[stage.m_coord] = true;
     }
+    CompileTev(state);
     gpu.m_pixelChanged = false;
     work.m_haveState = true;
     work.m_numChans = vertex.m_numChans;

@@ -203,7 +203,8 @@ inline int Fixed(float coordinate, int size)
         scaled = -1.0e9f;
     if (scaled > 1.0e9f)
         scaled = 1.0e9f;
-    return static_cast<int>(std::floor(scaled));
+    const int truncated = static_cast<int>(scaled);
+    return truncated - (static_cast<float>(truncated) > scaled ? 1 : 0);
 }
 
 uint32_t SampleLevel(const TextureView& view, int level, bool linear, float s, float t)
