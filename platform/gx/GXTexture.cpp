@@ -349,6 +349,29 @@ uint32_t SampleTexture(const TextureView& view, float s, float t, float lod)
     return Average(fine, SampleLevel(view, level + 1, linear, s, t), weight);
 }
 
+void SampleSpan(const TextureView& view, const float* s, const float* t, const float* stepS, const float* stepT,
+                int n, int out[4][SPAN])
+{
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t texel;
+        if (!s)
+            texel = SampleTexture(view, 0.0f, 0.0f, 0.0f);
+        else if (!view.m_needsLod)
+            texel = SampleLevel(view, 0, view.m_magFilter != GX_NEAR, s[i], t[i]);
+        else
+        {
+            const float du = stepS[i] * view.m_widths[0], dv = stepT[i] * view.m_heights[0];
+            const float step = du > dv ? du : dv;
+            texel = SampleTexture(view, s[i], t[i], step > 0.0f ? std::log2(step) : -16.0f);
+        }
+        out[0][i] = static_cast<int>(texel & 255);
+        out[1][i] = static_cast<int>((texel >> 8) & 255);
+        out[2][i] = static_cast<int>((texel >> 16) & 255);
+        out[3][i] = static_cast<int>(texel >> 24);
+    }
+}
+
 } // namespace gx
 
 using namespace gx;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace gx
 {
@@ -580,7 +581,7 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
 
     int order[GX_VA_MAX_ATTR];
     const int attributes = AttributeOrder(state, order);
-    std::vector<ClipVertex> vertices(count);
+    std::unique_ptr<ClipVertex[]> vertices(new ClipVertex[count]);
     Reader reader{data, data + size, bigEndian};
     for (uint16_t i = 0; i < count; ++i)
     {
@@ -623,8 +624,8 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
             DrawTriangle(gpu, vertices[0], vertices[i], vertices[i + 1]);
         break;
     case GX_POINTS:
-        for (const ClipVertex& vertex : vertices)
-            DrawPoint(gpu, vertex);
+        for (uint16_t i = 0; i < count; ++i)
+            DrawPoint(gpu, vertices[i]);
         break;
     default: break; // lines: read, not drawn
     }
