@@ -300,6 +300,13 @@ void Factors(uint8_t factor, bool source, const int* src, const int* srcAlpha, c
 void BlendSpan(const PixelState& pixel, const Span& span, const bool* alive, uint32_t* row)
 {
     const int n = span.m_count;
+    if (pixel.m_blendMode == GX_BM_NONE)
+    {
+        for (int i = 0; i < n; ++i)
+            if (alive[i])
+                row[i] = static_cast<uint32_t>(span.m_out[0][i] << 16 | span.m_out[1][i] << 8 | span.m_out[2][i]);
+        return;
+    }
     alignas(32) int dst[3][SPAN], mixed[3][SPAN];
     for (int i = 0; i < n; ++i)
     {
@@ -338,10 +345,7 @@ void BlendSpan(const PixelState& pixel, const Span& span, const bool* alive, uin
             row[i] = Logic(pixel.m_logicOp, s, row[i]) & 0xFFFFFF;
         }
         return;
-    default:
-        for (int c = 0; c < 3; ++c)
-            std::copy(span.m_out[c], span.m_out[c] + n, mixed[c]);
-        break;
+    default: return;
     }
     for (int i = 0; i < n; ++i)
         if (alive[i])

@@ -210,17 +210,19 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* pl
     bool alive[SPAN];
     float fx[SPAN];
     int live = 0;
+    // Depth matters unless it is compared always and not written.
+    const bool depthTest = pixel.m_zCompare && (pixel.m_zFunction != GX_ALWAYS || pixel.m_zUpdate);
     for (int i = 0; i < n; ++i)
     {
         fx[i] = static_cast<float>(x0 + i) + 0.5f - triangle.m_originX;
-        if (pixel.m_zCompare)
+        if (depthTest)
         {
             double z = triangle.m_z[0] + triangle.m_z[1] * fx[i] + triangle.m_z[2] * fy;
             z = z < 0.0 ? 0.0 : (z > 1.0 ? 1.0 : z);
             z24[i] = static_cast<uint32_t>(z * GX_MAX_Z24 + 0.5);
         }
         alive[i] = covered[i];
-        if (alive[i] && pixel.m_zCompare && pixel.m_zBeforeTexture)
+        if (alive[i] && depthTest && pixel.m_zBeforeTexture)
         {
             uint32_t& depth = depthRow[x0 + i];
             alive[i] = Compare(pixel.m_zFunction, static_cast<int>(z24[i]), static_cast<int>(depth));
@@ -288,7 +290,7 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* pl
             alive[i] = false;
             continue;
         }
-        if (pixel.m_zCompare && !pixel.m_zBeforeTexture)
+        if (depthTest && !pixel.m_zBeforeTexture)
         {
             uint32_t& depth = depthRow[x0 + i];
             alive[i] = Compare(pixel.m_zFunction, static_cast<int>(z24[i]), static_cast<int>(depth));

@@ -349,9 +349,40 @@ uint32_t SampleTexture(const TextureView& view, float s, float t, float lod)
     return Average(fine, SampleLevel(view, level + 1, linear, s, t), weight);
 }
 
+namespace
+{
+// Nearest texels of level 0 with the fetch known at compile time.
+template <TexelFetch FETCH> void SampleNearSpan(const TextureView& view, const float* s, const float* t, int n, int out[4][SPAN])
+{
+    const int width = view.m_widths[0], height = view.m_heights[0];
+    const uint8_t* texels = view.m_levels[0];
+    for (int i = 0; i < n; ++i)
+    {
+        const int x = Wrap(Fixed(s[i], width) >> 8, width, view.m_wrapS);
+        const int y = Wrap(Fixed(t[i], height) >> 8, height, view.m_wrapT);
+        const uint32_t texel = FETCH(texels, width, x, y, view.m_palette);
+        out[0][i] = static_cast<int>(texel & 255);
+        out[1][i] = static_cast<int>((texel >> 8) & 255);
+        out[2][i] = static_cast<int>((texel >> 16) & 255);
+        out[3][i] = static_cast<int>(texel >> 24);
+    }
+}
+} // namespace
+
 void SampleSpan(const TextureView& view, const float* s, const float* t, const float* stepS, const float* stepT,
                 int n, int out[4][SPAN])
 {
+    if (s && !view.m_needsLod && view.m_magFilter == GX_NEAR)
+    {
+        if (view.m_fetch == FetchRGBA8)
+            return SampleNearSpan<FetchRGBA8>(view, s, t, n, out);
+        if (view.m_fetch == FetchI8)
+            return SampleNearSpan<FetchI8>(view, s, t, n, out);
+        if (view.m_fetch == FetchIA8)
+            return SampleNearSpan<FetchIA8>(view, s, t, n, out);
+        if (view.m_fetch == FetchC8)
+            return SampleNearSpan<FetchC8>(view, s, t, n, out);
+    }
     for (int i = 0; i < n; ++i)
     {
         uint32_t texel;
