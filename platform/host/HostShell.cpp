@@ -11,6 +11,7 @@
 #include "host/HostLog.h"
 #include "host/HostSystem.h"
 #include "host/HostVideo.h"
+#include "pad/PadScript.h"
 
 namespace
 {
@@ -61,6 +62,7 @@ void HostShellPrintHelp(FILE* out, const char* program)
             "  --frames N      end the run cleanly after N video frames\n"
             "  --log LEVEL     show log messages of LEVEL and above on standard error\n"
             "                  (trace, debug, log, info, warning, error, off; default: off)\n"
+            "  --input FILE    drive the remotes from a scripted input file (see the README)\n"
             "  --help          this text\n"
             "A window is not available in this build: runs need --headless.\n",
             program);
@@ -72,6 +74,21 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
     bool headless = false;
     for (int i = 1; i < argc; ++i)
     {
+        // The remotes' scripted input file (pad/PadScript.h): a bad line stops the run here.
+        if (strcmp(argv[i], "--input") == 0)
+        {
+            std::string why;
+            if (i + 1 >= argc)
+                why = "--input needs a value";
+            else if (HostPadLoadScript(argv[i + 1], &why))
+            {
+                ++i;
+                continue;
+            }
+            fprintf(err, "%s: %s\n", program, why.c_str());
+            return HOSTSHELL_ERROR;
+        }
+
         const char* option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool takesValue = strcmp(option, "--disc") == 0 || strcmp(option, "--storage") == 0 ||

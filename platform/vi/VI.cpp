@@ -7,6 +7,7 @@
 #include "host/HostSystem.h"
 #include "host/HostVideo.h"
 #include "os/OS.h"
+#include "pad/PadHost.h"
 
 namespace
 {
@@ -48,6 +49,7 @@ void VIWaitForRetrace()
     uint32_t limit = s_frameLimit;
     if (limit != 0 && count == limit)
         HostPressPower(0);
+    HostPadOnRetrace(count);
     HostPumpButtons();
 }
 
