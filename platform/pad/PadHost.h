@@ -53,7 +53,8 @@ uint32_t HostPadSpeakerBytes(int chan);
 // Whether the pointer camera is on (KPADEnableDPD, WPADControlDpd).
 bool HostPadPointerCameraOn(int chan);
 
-// One video retrace: the script's events of this frame, then the shakes move on. The retrace calls it.
+// One video retrace: shakes move on a frame, then the script's events of this retrace happen. The retrace
+// calls it.
 void HostPadOnRetrace(uint32_t retrace);
 // Every remote disconnected (callbacks delivered), the library back to its state before KPADInit, the
 // script dropped.

@@ -411,7 +411,6 @@ bool HostPadPointerCameraOn(int chan)
 
 void HostPadOnRetrace(uint32_t retrace)
 {
-    PadScriptRunFrame(retrace);
     for (int chan = 0; chan < WPAD_MAX_CONTROLLERS; ++chan)
         ChangeRemote(chan, [](PADREMOTE& remote) {
             if (remote.m_shakeFrames == 0)
@@ -425,6 +424,7 @@ void HostPadOnRetrace(uint32_t retrace)
             float acc = remote.m_shakeUp ? HOSTPAD_SHAKE_ACC : -HOSTPAD_SHAKE_ACC;
             remote.m_acc = {acc, acc, acc};
         });
+    PadScriptRunFrame(retrace);
 }
 
 void HostPadResetAll()
