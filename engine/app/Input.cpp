@@ -17,18 +17,19 @@ INPUT* INPUTCreate()
 INPUT* (*INPUTCreator)() = INPUTCreate;
 
 const char INPUTDEVICENAMES[INPUTDEVICENAME_ROWS][INPUTDEVICENAME_LENGTH] = {
-    "GamePad0", "GamePad1", "GamePad2", "GamePad3", "GamePad4", "GamePad5", "GamePad6", "Mouse", "Keyboard", ""};
+    "GamePad0", "GamePad1", "GamePad2", "GamePad3", "GamePad4",
+    "GamePad5", "GamePad6", "Mouse",    "Keyboard", ""};
 
 bool (INPUTMOUSENOTIFY::*const g_mouseNotifications[MOUSENOTIFICATION_COUNT])(MOUSENOTIFICATIONINFO) = {
-    &INPUTMOUSENOTIFY::OnMouseMove,           &INPUTMOUSENOTIFY::OnMouseLeftDown,
-    &INPUTMOUSENOTIFY::OnMouseLeftUp,         &INPUTMOUSENOTIFY::OnMouseLeftDblClick,
-    &INPUTMOUSENOTIFY::OnMouseLeftMulti,      &INPUTMOUSENOTIFY::OnMouseLeftDrag,
-    &INPUTMOUSENOTIFY::OnMouseRightDown,      &INPUTMOUSENOTIFY::OnMouseRightUp,
-    &INPUTMOUSENOTIFY::OnMouseRightDblClick,  &INPUTMOUSENOTIFY::OnMouseRightMulti,
-    &INPUTMOUSENOTIFY::OnMouseRightDrag,      &INPUTMOUSENOTIFY::OnMouseMiddleDown,
-    &INPUTMOUSENOTIFY::OnMouseMiddleUp,       &INPUTMOUSENOTIFY::OnMouseMiddleDblClick,
-    &INPUTMOUSENOTIFY::OnMouseMiddleMulti,    &INPUTMOUSENOTIFY::OnMouseMiddleDrag,
-    &INPUTMOUSENOTIFY::OnMouseWheelFw,        &INPUTMOUSENOTIFY::OnMouseWheelBk};
+    &INPUTMOUSENOTIFY::OnMouseMove,          &INPUTMOUSENOTIFY::OnMouseLeftDown,
+    &INPUTMOUSENOTIFY::OnMouseLeftUp,        &INPUTMOUSENOTIFY::OnMouseLeftDblClick,
+    &INPUTMOUSENOTIFY::OnMouseLeftMulti,     &INPUTMOUSENOTIFY::OnMouseLeftDrag,
+    &INPUTMOUSENOTIFY::OnMouseRightDown,     &INPUTMOUSENOTIFY::OnMouseRightUp,
+    &INPUTMOUSENOTIFY::OnMouseRightDblClick, &INPUTMOUSENOTIFY::OnMouseRightMulti,
+    &INPUTMOUSENOTIFY::OnMouseRightDrag,     &INPUTMOUSENOTIFY::OnMouseMiddleDown,
+    &INPUTMOUSENOTIFY::OnMouseMiddleUp,      &INPUTMOUSENOTIFY::OnMouseMiddleDblClick,
+    &INPUTMOUSENOTIFY::OnMouseMiddleMulti,   &INPUTMOUSENOTIFY::OnMouseMiddleDrag,
+    &INPUTMOUSENOTIFY::OnMouseWheelFw,       &INPUTMOUSENOTIFY::OnMouseWheelBk};
 
 bool (INPUTKEYNOTIFY::*const g_keyNotifications[3])(KEYNOTIFICATIONINFO) = {
     &INPUTKEYNOTIFY::OnKeyDown, &INPUTKEYNOTIFY::OnKeyUp, &INPUTKEYNOTIFY::OnKeyChar};
@@ -59,9 +60,9 @@ struct BUTTONCONTROL
 };
 
 constexpr BUTTONCONTROL PAD_BUTTON_CONTROLS[] = {
-    {14, 5, true},   {15, 6, true},   {16, 7, true},   {17, 8, true},   {18, 14, false}, {19, 13, false},
-    {20, 11, false}, {21, 12, false}, {22, 0, false},  {23, 1, false},  {24, 15, false}, {25, 16, false},
-    {26, 18, false}, {27, 17, false}, {28, 2, false},  {29, 3, false},  {30, 4, false}};
+    {14, 5, true},   {15, 6, true},   {16, 7, true},  {17, 8, true},  {18, 14, false}, {19, 13, false},
+    {20, 11, false}, {21, 12, false}, {22, 0, false}, {23, 1, false}, {24, 15, false}, {25, 16, false},
+    {26, 18, false}, {27, 17, false}, {28, 2, false}, {29, 3, false}, {30, 4, false}};
 
 // Which normalized axis feeds each pair of half-axis controls (negative part, positive part).
 constexpr unsigned HALF_AXIS_SOURCES[] = {3, 2, 1, 0};
@@ -314,7 +315,8 @@ void INPUT::UpdateDeviceGamePad(int pad)
     for (const BUTTONCONTROL& entry : PAD_BUTTON_CONTROLS)
     {
         uint32_t raw = joy ? joy->m_buttons[entry.m_button] : 0;
-        WriteControl(device, entry.m_control, entry.m_asFlag ? (raw != 0 ? 1 : 0) : static_cast<int32_t>(raw));
+        WriteControl(device, entry.m_control,
+                     entry.m_asFlag ? (raw != 0 ? 1 : 0) : static_cast<int32_t>(raw));
     }
 }
 
@@ -499,7 +501,8 @@ void INPUT::RecomputePriorities()
 {
     m_highestPriority = 0;
     m_exclusive = false;
-    auto scan = [this](const auto& registry) {
+    auto scan = [this](const auto& registry)
+    {
         for (int i = 0; i < registry.m_count; ++i)
         {
             if (!registry.m_listener[i])
@@ -582,7 +585,8 @@ void INPUT::SendMouseNotification(MOUSENOTIFICATION notification, MOUSENOTIFICAT
     if (notification < 0 || notification >= MOUSENOTIFICATION_COUNT)
         return;
     auto operation = g_mouseNotifications[notification];
-    Dispatch(m_mouseListeners, false, [&](INPUTMOUSENOTIFY* listener) { return (listener->*operation)(info); });
+    Dispatch(m_mouseListeners, false,
+             [&](INPUTMOUSENOTIFY* listener) { return (listener->*operation)(info); });
 }
 
 void INPUT::SendJoyNotification(JOYNOTIFICATION notification, JOYNOTIFICATIONINFO info)
@@ -591,7 +595,8 @@ void INPUT::SendJoyNotification(JOYNOTIFICATION notification, JOYNOTIFICATIONINF
     if (notification < 0 || notification >= JOYNOTIFICATION_COUNT)
         return;
     auto operation = g_joyNotifications[notification];
-    Dispatch(m_joyListeners, true, [&](INPUTJOYSTICKNOTIFY* listener) { return (listener->*operation)(info); });
+    Dispatch(m_joyListeners, true,
+             [&](INPUTJOYSTICKNOTIFY* listener) { return (listener->*operation)(info); });
 }
 
 // ---- pointer

@@ -118,11 +118,12 @@ bool ParseEvent(const std::vector<std::string>& words, PADSCRIPTEVENT* event, st
     }
     const std::string& name = words[2];
     size_t arguments = words.size() - 3;
-    auto needs = [&](size_t low, size_t high) {
+    auto needs = [&](size_t low, size_t high)
+    {
         if (arguments >= low && arguments <= high)
             return true;
-        *why = "'" + name + "' takes " + (low == high ? std::to_string(low) : std::to_string(low) + " to " +
-                                                                                  std::to_string(high)) +
+        *why = "'" + name + "' takes " +
+               (low == high ? std::to_string(low) : std::to_string(low) + " to " + std::to_string(high)) +
                " values";
         return false;
     };
@@ -174,7 +175,8 @@ bool ParseEvent(const std::vector<std::string>& words, PADSCRIPTEVENT* event, st
         event->m_kind = PADSCRIPT_POINTER;
         if (!needs(2, 2))
             return false;
-        if (!ParseNumber(words[3], -1.0f, 2.0f, &event->m_x) || !ParseNumber(words[4], -1.0f, 2.0f, &event->m_y))
+        if (!ParseNumber(words[3], -1.0f, 2.0f, &event->m_x) ||
+            !ParseNumber(words[4], -1.0f, 2.0f, &event->m_y))
         {
             *why = "a pointer position is two numbers from -1 to 2, or 'away'";
             return false;
@@ -186,7 +188,8 @@ bool ParseEvent(const std::vector<std::string>& words, PADSCRIPTEVENT* event, st
         event->m_kind = name == "stick" ? PADSCRIPT_STICK : PADSCRIPT_RIGHT_STICK;
         if (!needs(2, 2))
             return false;
-        if (!ParseNumber(words[3], -1.0f, 1.0f, &event->m_x) || !ParseNumber(words[4], -1.0f, 1.0f, &event->m_y))
+        if (!ParseNumber(words[3], -1.0f, 1.0f, &event->m_x) ||
+            !ParseNumber(words[4], -1.0f, 1.0f, &event->m_y))
         {
             *why = "a stick position is two numbers from -1 to 1";
             return false;

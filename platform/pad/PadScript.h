@@ -10,14 +10,13 @@
 //   FRAME REMOTE extension none|nunchuk|classic   an extension is plugged in or out
 //   FRAME REMOTE press BUTTON...                  buttons go down: A B 1 2 plus minus home up down left
 //   FRAME REMOTE release BUTTON...                right Z C (Z and C on the Nunchuk), in any case
-//   FRAME REMOTE pointer X Y                      it points at X, Y: 0 to 1 across the screen, -1 to 2 allowed
-//   FRAME REMOTE pointer away                     it points away from the screen
-//   FRAME REMOTE shake [FRAMES]                   a shake of FRAMES frames (1 to 600, default 6)
-//   FRAME REMOTE stick X Y                        the extension's (left) stick, -1 to 1
-//   FRAME REMOTE rstick X Y                       the classic controller's right stick, -1 to 1
-//   FRAME REMOTE battery LEVEL                    the battery level the next info request reads, 0 to 4
-//   FRAME reset                                   the console's reset button
-//   FRAME power                                   the console's power button
+//   FRAME REMOTE pointer X Y                      it points at X, Y: 0 to 1 across the screen, -1 to 2
+//   allowed FRAME REMOTE pointer away                     it points away from the screen FRAME REMOTE shake
+//   [FRAMES]                   a shake of FRAMES frames (1 to 600, default 6) FRAME REMOTE stick X Y the
+//   extension's (left) stick, -1 to 1 FRAME REMOTE rstick X Y                       the classic controller's
+//   right stick, -1 to 1 FRAME REMOTE battery LEVEL                    the battery level the next info
+//   request reads, 0 to 4 FRAME reset                                   the console's reset button FRAME
+//   power                                   the console's power button
 #pragma once
 
 #include <cstddef>

@@ -100,10 +100,12 @@ void DeliverConnect(int chan, bool connected)
     WPADConnectCallback connect = nullptr;
     WPADExtensionCallback extension = nullptr;
     int32_t type = WPAD_DEV_CORE;
-    ChangeRemote(chan, [&](PADREMOTE& remote) {
-        connect = remote.m_connectCallback;
-        type = DeviceType(remote.m_extension);
-    });
+    ChangeRemote(chan,
+                 [&](PADREMOTE& remote)
+                 {
+                     connect = remote.m_connectCallback;
+                     type = DeviceType(remote.m_extension);
+                 });
     PadRunConnectCallback(connect, chan, connected ? WPAD_ERR_NONE : WPAD_ERR_NO_CONTROLLER);
     if (!connected)
         return;
@@ -148,10 +150,12 @@ int32_t WPADGetStatus()
 WPADExtensionCallback WPADSetExtensionCallback(int32_t chan, WPADExtensionCallback callback)
 {
     WPADExtensionCallback previous = nullptr;
-    ChangeRemote(chan, [&](PADREMOTE& remote) {
-        previous = remote.m_extensionCallback;
-        remote.m_extensionCallback = callback;
-    });
+    ChangeRemote(chan,
+                 [&](PADREMOTE& remote)
+                 {
+                     previous = remote.m_extensionCallback;
+                     remote.m_extensionCallback = callback;
+                 });
     return previous;
 }
 
@@ -180,18 +184,20 @@ int32_t WPADControlDpd(int32_t chan, uint32_t command, WPADCallback callback)
 int32_t WPADGetInfoAsync(int32_t chan, WPADInfo* info, WPADCallback callback)
 {
     int32_t result = WPAD_ERR_NO_CONTROLLER;
-    ChangeRemote(chan, [&](PADREMOTE& remote) {
-        if (!remote.m_connected || !info)
-            return;
-        memset(info, 0, sizeof(*info));
-        info->dpd = remote.m_camera;
-        info->speaker = 0;
-        info->attach = remote.m_extension != HOSTPAD_EXT_NONE;
-        info->lowBattery = remote.m_battery <= 1;
-        info->nearEmpty = remote.m_battery == 0;
-        info->battery = remote.m_battery;
-        result = WPAD_ERR_NONE;
-    });
+    ChangeRemote(chan,
+                 [&](PADREMOTE& remote)
+                 {
+                     if (!remote.m_connected || !info)
+                         return;
+                     memset(info, 0, sizeof(*info));
+                     info->dpd = remote.m_camera;
+                     info->speaker = 0;
+                     info->attach = remote.m_extension != HOSTPAD_EXT_NONE;
+                     info->lowBattery = remote.m_battery <= 1;
+                     info->nearEmpty = remote.m_battery == 0;
+                     info->battery = remote.m_battery;
+                     result = WPAD_ERR_NONE;
+                 });
     if (callback)
         callback(chan, result);
     return result;
@@ -217,9 +223,8 @@ bool WPADIsMotorEnabled()
 void WPADControlMotor(int32_t chan, uint32_t command)
 {
     bool enabled = WPADIsMotorEnabled();
-    ChangeRemote(chan, [&](PADREMOTE& remote) {
-        remote.m_motor = enabled && remote.m_connected && command == WPAD_MOTOR_RUMBLE;
-    });
+    ChangeRemote(chan, [&](PADREMOTE& remote)
+                 { remote.m_motor = enabled && remote.m_connected && command == WPAD_MOTOR_RUMBLE; });
 }
 
 void WPADDisconnect(int32_t chan)
@@ -230,13 +235,15 @@ void WPADDisconnect(int32_t chan)
 int32_t WPADProbe(int32_t chan, uint32_t* type)
 {
     int32_t result = WPAD_ERR_NO_CONTROLLER;
-    ChangeRemote(chan, [&](PADREMOTE& remote) {
-        if (!remote.m_connected)
-            return;
-        if (type)
-            *type = static_cast<uint32_t>(DeviceType(remote.m_extension));
-        result = WPAD_ERR_NONE;
-    });
+    ChangeRemote(chan,
+                 [&](PADREMOTE& remote)
+                 {
+                     if (!remote.m_connected)
+                         return;
+                     if (type)
+                         *type = static_cast<uint32_t>(DeviceType(remote.m_extension));
+                     result = WPAD_ERR_NONE;
+                 });
     return result;
 }
 
@@ -250,12 +257,14 @@ bool WPADCanSendStreamData(int32_t chan)
 int32_t WPADSendStreamData(int32_t chan, const void* data, uint16_t length)
 {
     int32_t result = WPAD_ERR_NO_CONTROLLER;
-    ChangeRemote(chan, [&](PADREMOTE& remote) {
-        if (!remote.m_connected || !data)
-            return;
-        remote.m_speakerBytes += length;
-        result = WPAD_ERR_NONE;
-    });
+    ChangeRemote(chan,
+                 [&](PADREMOTE& remote)
+                 {
+                     if (!remote.m_connected || !data)
+                         return;
+                     remote.m_speakerBytes += length;
+                     result = WPAD_ERR_NONE;
+                 });
     return result;
 }
 
@@ -273,19 +282,21 @@ int32_t WENCGetEncodeData(WENCInfo* info, uint32_t flag, const int16_t* samples,
 void HostPadConnect(int chan, HOSTPADEXTENSION extension)
 {
     bool changed = false;
-    ChangeRemote(chan, [&](PADREMOTE& remote) {
-        if (remote.m_connected)
-            return;
-        PADREMOTE fresh;
-        fresh.m_connectCallback = remote.m_connectCallback;
-        fresh.m_extensionCallback = remote.m_extensionCallback;
-        fresh.m_battery = remote.m_battery;
-        fresh.m_speakerBytes = remote.m_speakerBytes;
-        fresh.m_connected = true;
-        fresh.m_extension = extension;
-        remote = fresh;
-        changed = true;
-    });
+    ChangeRemote(chan,
+                 [&](PADREMOTE& remote)
+                 {
+                     if (remote.m_connected)
+                         return;
+                     PADREMOTE fresh;
+                     fresh.m_connectCallback = remote.m_connectCallback;
+                     fresh.m_extensionCallback = remote.m_extensionCallback;
+                     fresh.m_battery = remote.m_battery;
+                     fresh.m_speakerBytes = remote.m_speakerBytes;
+                     fresh.m_connected = true;
+                     fresh.m_extension = extension;
+                     remote = fresh;
+                     changed = true;
+                 });
     if (changed)
         DeliverConnect(chan, true);
 }
@@ -293,11 +304,13 @@ void HostPadConnect(int chan, HOSTPADEXTENSION extension)
 void HostPadDisconnect(int chan)
 {
     bool changed = false;
-    ChangeRemote(chan, [&](PADREMOTE& remote) {
-        changed = remote.m_connected;
-        remote.m_connected = false;
-        remote.m_motor = false;
-    });
+    ChangeRemote(chan,
+                 [&](PADREMOTE& remote)
+                 {
+                     changed = remote.m_connected;
+                     remote.m_connected = false;
+                     remote.m_motor = false;
+                 });
     if (changed)
         DeliverConnect(chan, false);
 }
@@ -305,13 +318,15 @@ void HostPadDisconnect(int chan)
 void HostPadSetExtension(int chan, HOSTPADEXTENSION extension)
 {
     WPADExtensionCallback callback = nullptr;
-    ChangeRemote(chan, [&](PADREMOTE& remote) {
-        if (!remote.m_connected || remote.m_extension == extension)
-            return;
-        remote.m_extension = extension;
-        remote.m_sticks[0] = remote.m_sticks[1] = KPADVec2D{0.0f, 0.0f};
-        callback = remote.m_extensionCallback;
-    });
+    ChangeRemote(chan,
+                 [&](PADREMOTE& remote)
+                 {
+                     if (!remote.m_connected || remote.m_extension == extension)
+                         return;
+                     remote.m_extension = extension;
+                     remote.m_sticks[0] = remote.m_sticks[1] = KPADVec2D{0.0f, 0.0f};
+                     callback = remote.m_extensionCallback;
+                 });
     PadRunExtensionCallback(callback, chan, DeviceType(extension));
 }
 
@@ -324,27 +339,33 @@ bool HostPadIsConnected(int chan)
 
 void HostPadPress(int chan, uint32_t buttons)
 {
-    ChangeRemote(chan, [&](PADREMOTE& remote) {
-        remote.m_wentDown |= buttons & ~remote.m_held;
-        remote.m_held |= buttons;
-    });
+    ChangeRemote(chan,
+                 [&](PADREMOTE& remote)
+                 {
+                     remote.m_wentDown |= buttons & ~remote.m_held;
+                     remote.m_held |= buttons;
+                 });
 }
 
 void HostPadRelease(int chan, uint32_t buttons)
 {
-    ChangeRemote(chan, [&](PADREMOTE& remote) {
-        remote.m_wentUp |= buttons & remote.m_held;
-        remote.m_held &= ~buttons;
-    });
+    ChangeRemote(chan,
+                 [&](PADREMOTE& remote)
+                 {
+                     remote.m_wentUp |= buttons & remote.m_held;
+                     remote.m_held &= ~buttons;
+                 });
 }
 
 void HostPadPoint(int chan, float x, float y)
 {
-    ChangeRemote(chan, [&](PADREMOTE& remote) {
-        remote.m_pointing = true;
-        remote.m_pointerX = x * 2.0f - 1.0f;
-        remote.m_pointerY = y * 2.0f - 1.0f;
-    });
+    ChangeRemote(chan,
+                 [&](PADREMOTE& remote)
+                 {
+                     remote.m_pointing = true;
+                     remote.m_pointerX = x * 2.0f - 1.0f;
+                     remote.m_pointerY = y * 2.0f - 1.0f;
+                 });
 }
 
 void HostPadPointAway(int chan)
@@ -354,19 +375,23 @@ void HostPadPointAway(int chan)
 
 void HostPadShake(int chan, uint32_t frames)
 {
-    ChangeRemote(chan, [&](PADREMOTE& remote) {
-        remote.m_shakeFrames = frames ? frames : HOSTPAD_SHAKE_FRAMES;
-        remote.m_shakeUp = true;
-        remote.m_acc = {HOSTPAD_SHAKE_ACC, HOSTPAD_SHAKE_ACC, HOSTPAD_SHAKE_ACC};
-    });
+    ChangeRemote(chan,
+                 [&](PADREMOTE& remote)
+                 {
+                     remote.m_shakeFrames = frames ? frames : HOSTPAD_SHAKE_FRAMES;
+                     remote.m_shakeUp = true;
+                     remote.m_acc = {HOSTPAD_SHAKE_ACC, HOSTPAD_SHAKE_ACC, HOSTPAD_SHAKE_ACC};
+                 });
 }
 
 void HostPadSetAcceleration(int chan, float x, float y, float z)
 {
-    ChangeRemote(chan, [&](PADREMOTE& remote) {
-        remote.m_shakeFrames = 0;
-        remote.m_acc = {x, y, z};
-    });
+    ChangeRemote(chan,
+                 [&](PADREMOTE& remote)
+                 {
+                     remote.m_shakeFrames = 0;
+                     remote.m_acc = {x, y, z};
+                 });
 }
 
 void HostPadSetNunchukAcceleration(int chan, float x, float y, float z)
@@ -383,9 +408,8 @@ void HostPadSetStick(int chan, int stick, float x, float y)
 
 void HostPadSetBattery(int chan, uint8_t level)
 {
-    ChangeRemote(chan, [&](PADREMOTE& remote) {
-        remote.m_battery = level > HOSTPAD_FULL_BATTERY ? HOSTPAD_FULL_BATTERY : level;
-    });
+    ChangeRemote(chan, [&](PADREMOTE& remote)
+                 { remote.m_battery = level > HOSTPAD_FULL_BATTERY ? HOSTPAD_FULL_BATTERY : level; });
 }
 
 bool HostPadMotorOn(int chan)
@@ -412,18 +436,20 @@ bool HostPadPointerCameraOn(int chan)
 void HostPadOnRetrace(uint32_t retrace)
 {
     for (int chan = 0; chan < WPAD_MAX_CONTROLLERS; ++chan)
-        ChangeRemote(chan, [](PADREMOTE& remote) {
-            if (remote.m_shakeFrames == 0)
-                return;
-            if (--remote.m_shakeFrames == 0)
-            {
-                remote.m_acc = {HOSTPAD_REST_ACC_X, HOSTPAD_REST_ACC_Y, HOSTPAD_REST_ACC_Z};
-                return;
-            }
-            remote.m_shakeUp = !remote.m_shakeUp;
-            float acc = remote.m_shakeUp ? HOSTPAD_SHAKE_ACC : -HOSTPAD_SHAKE_ACC;
-            remote.m_acc = {acc, acc, acc};
-        });
+        ChangeRemote(chan,
+                     [](PADREMOTE& remote)
+                     {
+                         if (remote.m_shakeFrames == 0)
+                             return;
+                         if (--remote.m_shakeFrames == 0)
+                         {
+                             remote.m_acc = {HOSTPAD_REST_ACC_X, HOSTPAD_REST_ACC_Y, HOSTPAD_REST_ACC_Z};
+                             return;
+                         }
+                         remote.m_shakeUp = !remote.m_shakeUp;
+                         float acc = remote.m_shakeUp ? HOSTPAD_SHAKE_ACC : -HOSTPAD_SHAKE_ACC;
+                         remote.m_acc = {acc, acc, acc};
+                     });
     PadScriptRunFrame(retrace);
 }
 

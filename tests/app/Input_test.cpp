@@ -127,8 +127,8 @@ TEST_F(InputTest, EachButtonStoresItsRemoteBit)
         uint32_t m_bit;
         unsigned m_button;
     };
-    const CASE cases[] = {{0x0010, 0},  {0x1000, 1},  {0x0200, 3},  {0x0100, 4},  {0x0800, 5},  {0x0400, 6},
-                          {0x2000, 7},  {0x4000, 8},  {0x0008, 15}, {0x0004, 16}, {0x0001, 17}, {0x0002, 18}};
+    const CASE cases[] = {{0x0010, 0}, {0x1000, 1}, {0x0200, 3},  {0x0100, 4},  {0x0800, 5},  {0x0400, 6},
+                          {0x2000, 7}, {0x4000, 8}, {0x0008, 15}, {0x0004, 16}, {0x0001, 17}, {0x0002, 18}};
     ConnectPad(0);
     for (const CASE& entry : cases)
     {
@@ -202,8 +202,8 @@ TEST_F(InputTest, AxesNormalise)
         int32_t m_expected;
     };
     // axis 3 raw = -(y * 100); normalized = raw * -320 * 1.1, clamped to 32000.
-    const CASE cases[] = {{3, -1.0f, -32000}, {3, -0.5f, -17600}, {3, 0.5f, 17600}, {3, -0.91f, -32000},
-                          {3, 0.0f, 0}};
+    const CASE cases[] = {
+        {3, -1.0f, -32000}, {3, -0.5f, -17600}, {3, 0.5f, 17600}, {3, -0.91f, -32000}, {3, 0.0f, 0}};
     INPUT::g_nunchuckEnabled = true;
     ConnectPad(0, HOSTPAD_EXT_NUNCHUK);
     for (const CASE& entry : cases)

@@ -154,8 +154,8 @@ TEST(PadScriptParse, ABadLineIsRefusedWithItsNumber)
 TEST_F(PadScriptRun, EventsHappenAtTheirRetraces)
 {
     std::string error;
-    ASSERT_TRUE(HostPadLoadScript(File("2 1 connect\n3 1 press B\n3 1 shake 2\n5 1 disconnect\n").c_str(),
-                                  &error))
+    ASSERT_TRUE(
+        HostPadLoadScript(File("2 1 connect\n3 1 press B\n3 1 shake 2\n5 1 disconnect\n").c_str(), &error))
         << error;
     KPADInit();
     WPADEnableMotor(true);

@@ -34,9 +34,11 @@ void OnConnect(int32_t chan, int32_t reason)
 {
     g_callbacks.push_back({chan, reason, false, std::this_thread::get_id() == g_caller});
     if (reason == WPAD_ERR_NONE)
-        WPADSetExtensionCallback(chan, [](int32_t extChan, int32_t type) {
-            g_callbacks.push_back({extChan, type, true, std::this_thread::get_id() == g_caller});
-        });
+        WPADSetExtensionCallback(
+            chan,
+            [](int32_t extChan, int32_t type) {
+                g_callbacks.push_back({extChan, type, true, std::this_thread::get_id() == g_caller});
+            });
 }
 
 class Pad : public ::testing::Test
