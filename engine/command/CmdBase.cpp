@@ -137,9 +137,8 @@ CMDBASE* CMDBASE::GetObject(SAFEID id)
     case SAFEIDTYPE_GUICONTROL:
         return g_gui ? g_gui->GetControl(id) : nullptr;
     case SAFEIDTYPE_RESOURCE:
-        return g_resources ? g_resources->GetResource(id) : nullptr;
     case SAFEIDTYPE_RESOURCEMASTER:
-        return g_resources ? g_resources->GetMaster(id) : nullptr;
+        return RESOURCES::GetObjectByHandle(id);
     case SAFEIDTYPE_RENDERPASS:
         return g_renderer ? g_renderer->GetRenderPass(id) : nullptr;
     case SAFEIDTYPE_SCRIPTINGROOT:

@@ -9,9 +9,6 @@
 #include "resources/FileLoader.h"
 #include "resources/FileSystem.h"
 
-SCRIPTSMANAGER* (*SCRIPTSMANAGERCreator)() = SCRIPTSMANAGERCreate;
-SCRIPTSMANAGER* g_SCRIPTSManager = nullptr;
-
 KORVAN_CMD_DEFINE_ABSTRACT(SCRIPTSMASTER, RESOURCEMASTER)
 
 CMDINFO SCRIPTSMASTER::_CMD_SCRIPTSMASTER[] = {KORVAN_CMD_END_ROW};
@@ -105,12 +102,11 @@ void ScriptFoundCallback(void*, const char* path)
 }
 } // namespace
 
-SCRIPTSMANAGER* SCRIPTSMANAGERCreate()
+KORVAN_RESOURCEMANAGER_DEFINE(SCRIPTS)
+
+SCRIPTSMANAGER::SCRIPTSMANAGER()
 {
-    SCRIPTSMANAGER* manager = new SCRIPTSMANAGER;
-    if (manager)
-        manager->SetTemplateName("SCRIPTS");
-    return manager;
+    SetTemplateName("SCRIPTS");
 }
 
 void SCRIPTSMANAGER::OnLoad()

@@ -9,11 +9,12 @@
 class SCRIPTSMANAGER : public RESOURCEMANAGER
 {
 public:
+    // Reads the template file "scripts".
+    SCRIPTSMANAGER();
     // Scans the script files.
     void OnLoad() override;
     RESOURCEMASTER* NewMaster(const char* name) override;
     const char* GetResourceTypeCode() override;
-    ~SCRIPTSMANAGER() override = default;
     void Step() override;
     int GetMastersCmdTypeToSave() override;
 
@@ -21,9 +22,7 @@ public:
     virtual void ScanScriptFiles();
 };
 
-SCRIPTSMANAGER* SCRIPTSMANAGERCreate();
-extern SCRIPTSMANAGER* (*SCRIPTSMANAGERCreator)();
-extern SCRIPTSMANAGER* g_SCRIPTSManager;
+KORVAN_RESOURCEMANAGER_EXTERN(SCRIPTS)
 
 class SCRIPTSMASTER : public RESOURCEMASTER
 {

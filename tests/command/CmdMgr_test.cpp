@@ -13,6 +13,7 @@
 #include "command/CmdMgr.h"
 #include "host/HostLog.h"
 #include "physics/Trigger.h"
+#include "resources/Resources.h"
 #include "scripting/Scripts.h"
 
 namespace
@@ -398,9 +399,9 @@ TEST_F(CmdMgrTest, InterpreterSlotsKeepTheFirstRegistration)
 
 TEST_F(CmdMgrTest, ScriptMastersRunByNameAndMissingOnesAreRefused)
 {
-    SCRIPTSMANAGER* scripts = SCRIPTSMANAGERCreate();
-    g_SCRIPTSManager = scripts;
-    SCRIPTSMASTER* master = dynamic_cast<SCRIPTSMASTER*>(scripts->AddMaster("Hello"));
+    g_resources = new RESOURCES();
+    CreateResourceManager(SCRIPTSMANAGERCreator, g_SCRIPTSManager, "SCRIPTS", RESOURCEFLAG_NOPOOL);
+    SCRIPTSMASTER* master = dynamic_cast<SCRIPTSMASTER*>(g_SCRIPTSManager->AddMaster("Hello"));
     ASSERT_NE(master, nullptr);
     master->m_script = SCRIPTBASE<>("hello master", 1);
 
@@ -414,8 +415,8 @@ TEST_F(CmdMgrTest, ScriptMastersRunByNameAndMissingOnesAreRefused)
     EXPECT_TRUE(Logged("could not find scrip master to run (by id)"));
     EXPECT_EQ(m_lua->m_ran.size(), 1u);
 
-    g_SCRIPTSManager = nullptr;
-    delete scripts;
+    delete g_resources;
+    g_resources = nullptr;
 }
 
 TEST_F(CmdMgrTest, DefaultInterpreterResetsTheEmptyHolders)

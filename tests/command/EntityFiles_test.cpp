@@ -161,7 +161,7 @@ protected:
         g_fileSystem = FILESYSTEMCreator();
         g_resources = new RESOURCES;
         m_manager = new ENTITYMANAGER;
-        g_resources->AddManager(m_manager);
+        RESOURCES::AddManager(m_manager, nullptr, "ENTITY", 0);
     }
 
     void TearDown() override
@@ -270,7 +270,7 @@ TEST_F(EntityFilesTest, XmlSetsPropertiesInAnyElementCaseButMatchesTheTypeExactl
     EXPECT_EQ(newer->m_created, 0);
     EXPECT_TRUE(Logged("LoadEntitiesFromXMLFile> ENTITYMASTER was saved with a more recent editor"));
     EXPECT_TRUE(Logged("Removing redundant copy of ENTITY \"a\""));
-    EXPECT_EQ(m_manager->GetMasters().size(), 2u);
+    EXPECT_EQ(m_manager->GetMasterCount(), 2);
 }
 
 TEST_F(EntityFilesTest, XmlRefusesUtf16AndEmptyFiles)
@@ -449,7 +449,7 @@ TEST_F(EntityFilesTest, TruncatedAndCorruptedFilesFailWithoutHarm)
         delete g_resources;
         g_resources = new RESOURCES;
         m_manager = new ENTITYMANAGER;
-        g_resources->AddManager(m_manager);
+        RESOURCES::AddManager(m_manager, nullptr, "ENTITY", 0);
 
         std::string bytes = good.substr(0, c.cut);
         if (c.mask && c.flip < bytes.size())
