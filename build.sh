@@ -46,6 +46,12 @@ test)
     build build-asan -DKORVAN_SANITIZE=ON -DKORVAN_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir build-asan --output-on-failure -j"$JOBS"
+    # The tests that use threads, under the thread sanitizer: any race report fails the run.
+    cmake -S . -B build-tsan -G Ninja -DKORVAN_TSAN=ON -DKORVAN_BENCH=OFF >/dev/null
+    cmake --build build-tsan --target platform_tests resources_tests
+    for suite in platform resources; do
+        TSAN_OPTIONS=halt_on_error=1:exitcode=66 "build-tsan/tests/${suite}_tests"
+    done
     ;;
 *)
     echo "usage: $0 [run|test]" >&2

@@ -161,6 +161,7 @@ protected:
 
     static bool LoggedPart(const std::string& part)
     {
+        std::lock_guard<std::mutex> lock(LogLock());
         for (const std::string& logged : Messages())
         {
             if (logged.find(part) != std::string::npos)

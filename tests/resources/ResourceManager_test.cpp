@@ -146,9 +146,9 @@ TEST_F(ResourcesTest, TemplateFilesMakeMastersOnceAndTheirKindsLoadOnePerCall)
     EXPECT_FLOAT_EQ(g_resources->GetLoadManagersProgress(), 1.0f);
     EXPECT_EQ(meshes->GetMasterCount(), 0);
     EXPECT_TRUE(Logged("All resource managers and masters loaded"));
-    const size_t logged = Messages().size();
+    const size_t logged = LogSize();
     g_resources->LoadOneManager();
-    EXPECT_EQ(Messages().size(), logged) << "after the last manager nothing is done";
+    EXPECT_EQ(LogSize(), logged) << "after the last manager nothing is done";
 }
 
 TEST_F(ResourcesTest, LookupsCreateMissingMastersOnlyWhereTheKindAllowsIt)

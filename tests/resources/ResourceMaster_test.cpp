@@ -74,11 +74,11 @@ TEST_F(ResourceCopiesTest, PruningDeletesFreeCopiesAndKeepsOneWhenNoneIsUsed)
     EXPECT_EQ(m_master->GetCopyCount(), 1) << "with a copy in use every free copy goes";
     EXPECT_EQ(m_master->GetUsedCount(), 1);
 
-    Messages().clear();
+    ClearLog();
     m_master->RemoveCopies(false);
     EXPECT_EQ(m_master->GetCopyCount(), 1);
     EXPECT_TRUE(used->IsAcquired());
-    EXPECT_TRUE(Messages().empty()) << "no remaining-copies message";
+    EXPECT_TRUE(LogSize() == 0) << "no remaining-copies message";
 
     m_master->RemoveCopies(true);
     EXPECT_EQ(m_master->GetCopyCount(), 0);

@@ -73,7 +73,7 @@ TEST_F(ResourceNamesTest, GetManagerForResourceMovesPastACodeOnlyWhenItFindsAMan
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.text);
-        Messages().clear();
+        ClearLog();
         const char* text = c.text;
         EXPECT_EQ(g_resources->GetManagerForResource(&text), c.manager);
         EXPECT_STREQ(text, c.rest);
