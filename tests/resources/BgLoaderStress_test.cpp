@@ -113,7 +113,8 @@ TEST_F(ResourcesTest, TenThousandItemsEndLoadedOrAborted)
     EXPECT_GT(early, 0);
     EXPECT_GT(loaded, 0);
     EXPECT_EQ(static_cast<int>(LOADMASTER::LoadOrder().size()),
-              [&] {
+              [&]
+              {
                   int total = 0;
                   for (LOADMASTER* master : masters)
                       total += master->m_loads;

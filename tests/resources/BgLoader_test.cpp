@@ -62,7 +62,8 @@ TEST_F(BgLoaderTest, ACopyNeededEarlyLoadsItsDependenciesFirstOnTheMainThread)
     }
     EXPECT_EQ(g_resources->GetBgLoadingQueueSize(), 0);
     EXPECT_TRUE(LoggedPart("resource LOAD:a copy"));
-    EXPECT_TRUE(LoggedPart("needs to be acquired and is not ready (bad precaching!!)... will load in main thread!"));
+    EXPECT_TRUE(
+        LoggedPart("needs to be acquired and is not ready (bad precaching!!)... will load in main thread!"));
     // Loading resumed afterwards, although the test had paused it.
     EXPECT_FALSE(g_bgLoadingPaused);
 }
