@@ -2,6 +2,7 @@
 // file, the frame step over active copies and masters, and copy pruning.
 #include "resources/ResourceManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "command/CmdBase.h"
@@ -100,12 +101,23 @@ unsigned int RESOURCEMANAGER::GetFlags() const
 
 void RESOURCEMANAGER::FullName(const char* text, FIXEDSTRING<512, char>& out)
 {
+    // Composed by hand: this runs on every name lookup.
+    constexpr size_t CAPACITY = 512;
     const char* code = GetResourceTypeCode();
-    if (std::strncmp(text, code, TYPE_CODE_LENGTH) == 0 && std::strlen(text) > TYPE_CODE_LENGTH &&
-        text[TYPE_CODE_LENGTH] == ':')
-        out.Print("%s", text);
-    else
-        out.Print("%s:%s", code, text);
+    char* buffer = out.Buffer();
+    size_t length = 0;
+    const bool carriesCode = std::strncmp(text, code, TYPE_CODE_LENGTH) == 0 &&
+                             std::strlen(text) > TYPE_CODE_LENGTH && text[TYPE_CODE_LENGTH] == ':';
+    if (!carriesCode)
+    {
+        const size_t codeLength = std::strlen(code);
+        std::memcpy(buffer, code, codeLength);
+        buffer[codeLength] = ':';
+        length = codeLength + 1;
+    }
+    const size_t textLength = std::min(std::strlen(text), CAPACITY - 1 - length);
+    std::memcpy(buffer + length, text, textLength);
+    buffer[length + textLength] = 0;
 }
 
 bool RESOURCEMANAGER::CheckResourceTypeCode(const char* text)

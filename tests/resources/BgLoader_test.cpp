@@ -123,6 +123,24 @@ TEST_F(BgLoaderTest, AbortTakesAQueuedItemOutSoNoThreadLoadsIt)
     EXPECT_EQ(a->m_loads, 0);
 }
 
+TEST_F(BgLoaderTest, AMasterDeletedWithAQueuedItemLeavesNoneInTheQueue)
+{
+    // A kind that does not abort its load itself: the mix-in's destructor still takes the item out.
+    class PLAINLOADER : public RESOURCEMASTER, public BGLOADERMASTER
+    {
+    public:
+        PLAINLOADER() : RESOURCEMASTER(nullptr, "plain") {}
+        void LoadInBackground() override { ++m_loads; }
+        const char* GetBgLoadingName() override { return "plain"; }
+        int m_loads = 0;
+    };
+    PLAINLOADER* master = new PLAINLOADER();
+    master->RequestLoad();
+    EXPECT_EQ(g_resources->GetBgLoadingQueueSize(), 1);
+    delete master;
+    EXPECT_EQ(g_resources->GetBgLoadingQueueSize(), 0);
+}
+
 TEST_F(BgLoaderTest, ProcessingByHandFindsNothingForAnItemTakenElsewhere)
 {
     LOADMASTER* a = AddLoadMaster(m_kind, "a");
