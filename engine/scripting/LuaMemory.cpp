@@ -1,11 +1,12 @@
 // The memory of the Lua states: six fixed-size pools for small blocks and the heap "Lua2" for the rest.
 //
-// Every block stays in the size class of the size Lua reports for it: a shrink into a smaller class moves the
-// block, so a pool never receives a chunk of another pool or of the heap. The pools take blocks from their
-// heaps in address order and free chunks in any order; the free list is sorted before blocks are handed back,
-// as the pool's release requires.
+// A shrink never moves a block (Lua assumes it cannot fail), so the size Lua reports for a block can be smaller
+// than its chunk: a block is freed into the pool whose memory holds it, found by address, and a block of no
+// pool goes back to the heap. The pools take blocks from their heaps in address order and free chunks in any
+// order; the free list is sorted before blocks are handed back, as the pool's release requires.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <boost/pool/pool.hpp>
@@ -25,18 +26,57 @@ constexpr int POOL_COUNT = 6;
 constexpr int HEAP_CLASS = POOL_COUNT;
 constexpr unsigned long POOL_SIZES[POOL_COUNT] = {32, 64, 192, 736, 2048, 4096};
 
-template <unsigned long N> struct LuaAllocator
+// The memory of every pool block, in address order, with the pool that owns it.
+struct POOLRANGE
+{
+    const char* m_start;
+    const char* m_end;
+    int m_pool;
+};
+std::vector<POOLRANGE> s_poolRanges;
+
+bool StartsBefore(const POOLRANGE& range, const char* address)
+{
+    return range.m_end <= address;
+}
+
+void AddPoolRange(const char* start, std::size_t bytes, int pool)
+{
+    const auto at = std::lower_bound(s_poolRanges.begin(), s_poolRanges.end(), start, StartsBefore);
+    s_poolRanges.insert(at, {start, start + bytes, pool});
+}
+
+void RemovePoolRange(const char* start)
+{
+    const auto at = std::lower_bound(s_poolRanges.begin(), s_poolRanges.end(), start, StartsBefore);
+    if (at != s_poolRanges.end() && at->m_start == start)
+        s_poolRanges.erase(at);
+}
+
+// The pool whose memory holds `block`, or -1.
+int PoolHolding(const void* block)
+{
+    const char* address = static_cast<const char*>(block);
+    const auto at = std::lower_bound(s_poolRanges.begin(), s_poolRanges.end(), address, StartsBefore);
+    return at != s_poolRanges.end() && at->m_start <= address ? at->m_pool : -1;
+}
+
+template <int POOL> struct LuaAllocator
 {
     typedef std::size_t size_type;
     typedef std::ptrdiff_t difference_type;
 
     static char* malloc(size_type bytes)
     {
-        return s_heap ? static_cast<char*>(s_heap->Align(BLOCK_ALIGNMENT, bytes, __FILE__, __LINE__))
-                      : nullptr;
+        char* block =
+            s_heap ? static_cast<char*>(s_heap->Align(BLOCK_ALIGNMENT, bytes, __FILE__, __LINE__)) : nullptr;
+        if (block)
+            AddPoolRange(block, bytes, POOL);
+        return block;
     }
     static void free(char* block)
     {
+        RemovePoolRange(block);
         if (s_heap)
             s_heap->Deallocate(block);
     }
@@ -51,20 +91,18 @@ public:
     virtual ~LUAPOOLBASE() = default;
     virtual void* Take() = 0;
     virtual void Give(void* chunk) = 0;
-    virtual bool Owns(const void* chunk) = 0;
     virtual void Release() = 0;
 };
 
-template <unsigned long N> class LUAPOOL final : public LUAPOOLBASE, private boost::pool<LuaAllocator<N>>
+template <int POOL> class LUAPOOL final : public LUAPOOLBASE, private boost::pool<LuaAllocator<POOL>>
 {
-    typedef boost::pool<LuaAllocator<N>> BASE;
+    typedef boost::pool<LuaAllocator<POOL>> BASE;
 
 public:
-    LUAPOOL() : BASE(N, FIRST_BLOCK_CHUNKS) {}
+    LUAPOOL() : BASE(POOL_SIZES[POOL], FIRST_BLOCK_CHUNKS) {}
 
     void* Take() override { return BASE::ordered_malloc(); }
     void Give(void* chunk) override { BASE::free(chunk); }
-    bool Owns(const void* chunk) override { return BASE::is_from(const_cast<void*>(chunk)); }
     void Release() override
     {
         SortFreeList();
@@ -88,10 +126,10 @@ private:
     }
 };
 
-template <unsigned long N> HEAP* PoolHeap(const char* name, HEAP* parent)
+template <int POOL> HEAP* PoolHeap(const char* name, HEAP* parent)
 {
-    LuaAllocator<N>::s_heap = HEAPFACTORY::CreateHeap(name, parent ? parent->GetName() : "MEM2");
-    return LuaAllocator<N>::s_heap;
+    LuaAllocator<POOL>::s_heap = HEAPFACTORY::CreateHeap(name, parent ? parent->GetName() : "MEM2");
+    return LuaAllocator<POOL>::s_heap;
 }
 
 LUAPOOLBASE* s_pools[POOL_COUNT] = {};
@@ -102,12 +140,12 @@ struct LuaMemoryStartup
     {
         KorvanLuaHeap = HEAPFACTORY::CreateHeap("Lua", "MEM1");
         KorvanLuaHeap2 = HEAPFACTORY::CreateHeap("Lua2", "MEM2");
-        PoolHeap<32>("32b pool", KorvanLuaHeap);
-        PoolHeap<64>("64b pool", KorvanLuaHeap);
-        PoolHeap<192>("192b pool", KorvanLuaHeap);
-        PoolHeap<736>("736b pool", KorvanLuaHeap);
-        PoolHeap<2048>("2048b pool", KorvanLuaHeap2);
-        PoolHeap<4096>("4096b pool", KorvanLuaHeap2);
+        PoolHeap<0>("32b pool", KorvanLuaHeap);
+        PoolHeap<1>("64b pool", KorvanLuaHeap);
+        PoolHeap<2>("192b pool", KorvanLuaHeap);
+        PoolHeap<3>("736b pool", KorvanLuaHeap);
+        PoolHeap<4>("2048b pool", KorvanLuaHeap2);
+        PoolHeap<5>("4096b pool", KorvanLuaHeap2);
         s_pools[0] = &m_pool32;
         s_pools[1] = &m_pool64;
         s_pools[2] = &m_pool192;
@@ -121,12 +159,12 @@ struct LuaMemoryStartup
             pool = nullptr;
     }
 
-    LUAPOOL<32> m_pool32;
-    LUAPOOL<64> m_pool64;
-    LUAPOOL<192> m_pool192;
-    LUAPOOL<736> m_pool736;
-    LUAPOOL<2048> m_pool2048;
-    LUAPOOL<4096> m_pool4096;
+    LUAPOOL<0> m_pool32;
+    LUAPOOL<1> m_pool64;
+    LUAPOOL<2> m_pool192;
+    LUAPOOL<3> m_pool736;
+    LUAPOOL<4> m_pool2048;
+    LUAPOOL<5> m_pool4096;
 } s_luaMemoryStartup;
 
 int ClassOf(size_t size)
@@ -144,16 +182,18 @@ void* TakeBlock(int sizeClass, size_t size)
     return s_pools[sizeClass] ? s_pools[sizeClass]->Take() : nullptr;
 }
 
-void GiveBlock(int sizeClass, void* block)
+// Back to the pool that holds the block, or to the heap.
+void GiveBlock(void* block)
 {
-    if (sizeClass == HEAP_CLASS)
+    const int pool = PoolHolding(block);
+    if (pool < 0)
     {
         if (KorvanLuaHeap2)
             KorvanLuaHeap2->Deallocate(block);
     }
-    else if (s_pools[sizeClass])
+    else if (s_pools[pool])
     {
-        s_pools[sizeClass]->Give(block);
+        s_pools[pool]->Give(block);
     }
 }
 } // namespace
@@ -163,29 +203,26 @@ void* KorvanLua_alloc(void*, void* block, size_t oldSize, size_t newSize)
     if (newSize == 0)
     {
         if (block)
-            GiveBlock(ClassOf(oldSize), block);
+            GiveBlock(block);
         return nullptr;
     }
-    const int newClass = ClassOf(newSize);
-    if (block && newSize <= oldSize && newClass == ClassOf(oldSize))
+    if (block && newSize <= oldSize)
         return block;
-    void* moved = TakeBlock(newClass, newSize);
+    void* moved = TakeBlock(ClassOf(newSize), newSize);
     if (!moved)
         return nullptr;
     if (block)
     {
-        std::memcpy(moved, block, std::min(oldSize, newSize));
-        GiveBlock(ClassOf(oldSize), block);
+        std::memcpy(moved, block, oldSize);
+        GiveBlock(block);
     }
     return moved;
 }
 
 unsigned long KorvanLua_poolOf(const void* block)
 {
-    for (int pool = 0; pool < POOL_COUNT; ++pool)
-        if (s_pools[pool] && s_pools[pool]->Owns(block))
-            return POOL_SIZES[pool];
-    return 0;
+    const int pool = PoolHolding(block);
+    return pool < 0 ? 0 : POOL_SIZES[pool];
 }
 
 void SCRIPTINTERPRETERLUA::ResetPools()
