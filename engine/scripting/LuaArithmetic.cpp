@@ -142,7 +142,8 @@ SRESULT Scaled(const SRESULT& a, float f, bool divide)
         if (divide && f == 0.0f)
             return V4(VECTOR4::UNIT);
         const VECTOR4& v = *a.m_pV4;
-        return V4(divide ? VECTOR4(v.x / f, v.y / f, v.z / f, v.w / f) : VECTOR4(v.x * f, v.y * f, v.z * f, v.w * f));
+        return V4(divide ? VECTOR4(v.x / f, v.y / f, v.z / f, v.w / f)
+                         : VECTOR4(v.x * f, v.y * f, v.z * f, v.w * f));
     }
     case SRESULT::RGB:
     {

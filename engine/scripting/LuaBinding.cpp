@@ -156,23 +156,32 @@ namespace
 // raise an error.
 SRESULT s_hookResult;
 
-// The full userdata at `index` has the metatable `metatable` and the engine's size for that kind.
-bool IsEngineUserdata(lua_State* L, int index, const void* metatable, size_t size)
+// The block of the full userdata at `index` when it has the metatable `metatable` and the engine's size
+// for that kind, else null. A light userdata has no length.
+void* EngineUserdata(lua_State* L, int index, const void* metatable, size_t size)
 {
-    if (!metatable || lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != size ||
-        !lua_getmetatable(L, index))
-        return false;
+    void* block = lua_touserdata(L, index);
+    if (!block || !metatable || lua_objlen(L, index) != size || !lua_getmetatable(L, index))
+        return nullptr;
     const bool ours = lua_topointer(L, -1) == metatable;
     lua_pop(L, 1);
-    return ours;
+    return ours ? block : nullptr;
 }
 
+// The block last found to be a value userdata. Until its memory is freed (KorvanLua_alloc reports every free
+// through ForgetFreedMemory) no other object can be there, so it need not be checked again.
+const void* s_checkedValue = nullptr;
+
 // A value userdata: the registry's VALUE_METATABLE, found once by BindPrelude, and the value's size.
-COMPLETESRESULT* ValueUserdata(lua_State* L, int index)
+[[gnu::always_inline]] inline COMPLETESRESULT* ValueUserdata(lua_State* L, int index)
 {
-    return IsEngineUserdata(L, index, SCRIPTINTERPRETERLUA::m_valueMetatable, sizeof(COMPLETESRESULT))
-               ? static_cast<COMPLETESRESULT*>(lua_touserdata(L, index))
-               : nullptr;
+    void* block = lua_touserdata(L, index);
+    if (block && block == s_checkedValue && lua_type(L, index) == LUA_TUSERDATA)
+        return static_cast<COMPLETESRESULT*>(block);
+    block = EngineUserdata(L, index, SCRIPTINTERPRETERLUA::m_valueMetatable, sizeof(COMPLETESRESULT));
+    if (block)
+        s_checkedValue = block;
+    return static_cast<COMPLETESRESULT*>(block);
 }
 
 SAFEID IdFromLua(lua_State* L, int index)
@@ -618,16 +627,20 @@ struct COMMANDENTRY
     SRESULT m_name;
 };
 
+void ForgetCachedBindings();
+
 // Registry key of the table of entries, and registry name of their metatable.
 char s_commandEntriesKey;
 const char COMMAND_ENTRY_METATABLE[] = "___CommandEntryMetatable";
 
-// __gc of an entry, which refuses any other userdata; a second call releases nothing.
+// __gc of an entry, which refuses any other userdata; a second call releases nothing. The binding cache may
+// point at the entry, so it starts afresh.
 int ReleaseCommandEntry(lua_State* L)
 {
     COMMANDENTRY* entry = static_cast<COMMANDENTRY*>(luaL_checkudata(L, 1, COMMAND_ENTRY_METATABLE));
     if (lua_objlen(L, 1) == sizeof(COMMANDENTRY))
         entry->m_name = SRESULT::EMPTY;
+    ForgetCachedBindings();
     return 0;
 }
 
@@ -778,8 +791,10 @@ struct BINDING
     int m_id;
 };
 
-// Bindings already read, by type and by the name's text (a key no other name can come to have); names longer
-// than a slot holds are read afresh each time. Records are written by Init and read here once.
+// Bindings already read, by type and name. A slot is found by the address of the name's string and used only
+// while the text there is still the slot's, so a name that takes the memory of a collected one never reaches
+// its binding. Names longer than a slot holds are read afresh each time. The records are taken as Init wrote
+// them: a slot is not refreshed when a script rewrites `___datas`.
 struct BINDINGCACHE
 {
     static constexpr unsigned int SLOTS = 512;
@@ -788,8 +803,9 @@ struct BINDINGCACHE
 
     struct SLOT
     {
+        const char* m_address; // null when free
         int m_type;
-        unsigned char m_length; // 0 when free
+        unsigned char m_length;
         char m_name[LONGEST];
         BINDING m_binding;
         void* m_row;
@@ -799,12 +815,30 @@ struct BINDINGCACHE
     SLOT m_slots[SLOTS];
 };
 
-unsigned int SlotOf(const char* name, size_t length, int type)
+// The cache of the one Lua state whose metamethods use it; emptied when a state is bound or closed, since its
+// rows point into that state.
+BINDINGCACHE s_bindingCache;
+
+void ForgetCachedBindings()
 {
-    uint32_t hash = 2166136261u ^ static_cast<uint32_t>(type);
+    std::memset(&s_bindingCache, 0, sizeof s_bindingCache);
+}
+
+unsigned int SlotOf(const char* name, int type)
+{
+    const auto word = reinterpret_cast<uintptr_t>(name) >> 3;
+    return static_cast<unsigned int>((word ^ (static_cast<uintptr_t>(type) * 0x9E3779B1u)) &
+                                     (BINDINGCACHE::SLOTS - 1));
+}
+
+[[gnu::always_inline]] inline bool SameText(const BINDINGCACHE::SLOT& slot, const char* name, size_t length)
+{
+    if (slot.m_length != length)
+        return false;
     for (size_t i = 0; i < length; ++i)
-        hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
-    return hash & (BINDINGCACHE::SLOTS - 1);
+        if (slot.m_name[i] != name[i])
+            return false;
+    return true;
 }
 
 // The row of a record: the COMMANDENTRY of a command (varSize 0), the ATTINFO of an attribute; null when the
@@ -815,11 +849,10 @@ void* RowOfBinding(lua_State* L, const BINDING& binding)
                                   : static_cast<void*>(RowOf(_ATT_INDEX, binding.m_id));
 }
 
-// The metamethods of object references are C closures over the binding cache and the key strings they read.
+// The metamethods of object references are C closures over the key strings they read.
 enum OBJECTUPVALUE
 {
-    UPVALUE_CACHE = 1,
-    UPVALUE_DATA_TYPE,
+    UPVALUE_DATA_TYPE = 1,
     UPVALUE_ID,
     UPVALUE_DATAS,
     UPVALUE_CUSTOMS,
@@ -834,8 +867,17 @@ enum OBJECTUPVALUE
 };
 
 const char* const OBJECTUPVALUEKEYS[] = {
-    "___data_type", "___id", "___datas", "___CustomAttsMetatable", "varSize", "id", "___KorvanMetatableArray",
-    "varId",        "objId", "max",      "tlog",
+    "___data_type",
+    "___id",
+    "___datas",
+    "___CustomAttsMetatable",
+    "varSize",
+    "id",
+    "___KorvanMetatableArray",
+    "varId",
+    "objId",
+    "max",
+    "tlog",
 };
 
 int Upvalue(OBJECTUPVALUE which)
@@ -874,26 +916,31 @@ void Tlog(lua_State* L, int count)
     lua_call(L, 1, 0);
 }
 
-// Pushes the custom attributes of the object whose `___id` is at `idIndex`: its entry of
-// `___CustomAttsMetatable`, nil when it has none.
-void PushCustomAttributes(lua_State* L, int idIndex)
+// Pushes the custom attributes of the object whose `___id` is at `idIndex`, its entry of
+// `___CustomAttsMetatable`, and returns true; false with nothing pushed when it has none (or that is no
+// table).
+[[gnu::always_inline]] inline bool PushCustomEntry(lua_State* L, int idIndex)
 {
     PushKeyed(L, LUA_GLOBALSINDEX, UPVALUE_CUSTOMS);
-    const int customs = lua_gettop(L);
     // Without any custom attribute the id's text is not needed.
-    if (!lua_istable(L, customs))
-        return;
-    lua_pushnil(L);
-    if (!lua_next(L, customs))
+    if (lua_istable(L, -1))
     {
         lua_pushnil(L);
-        lua_replace(L, customs);
-        return;
+        if (lua_next(L, -2))
+        {
+            lua_pop(L, 2);
+            PushSafeIdText(L, idIndex);
+            lua_gettable(L, -2);
+            if (lua_istable(L, -1))
+            {
+                lua_replace(L, -2);
+                return true;
+            }
+            lua_pop(L, 1);
+        }
     }
-    lua_settop(L, customs);
-    PushSafeIdText(L, idIndex);
-    lua_gettable(L, customs);
-    lua_replace(L, customs);
+    lua_pop(L, 1);
+    return false;
 }
 
 // Reads the record `___datas[type][name]` for the `___data_type` at `typeIndex` and the name at 2; false
@@ -923,50 +970,88 @@ bool ReadRecord(lua_State* L, int typeIndex, BINDING* out)
     return found;
 }
 
-// The binding of the name at 2 for the `___data_type` at `typeIndex` and the row it names; false when the
-// name is not bound.
-bool FindBinding(lua_State* L, int typeIndex, BINDING* binding, void** row)
+// The key at 2 of a metamethod of object references, with its text when it is a string.
+struct FIELDNAME
 {
-    size_t length = 0;
-    const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
-    const lua_Number number = lua_tonumber(L, typeIndex);
-    const int type = static_cast<int>(number);
-    const bool cacheable = name && length > 0 && length <= BINDINGCACHE::LONGEST &&
-                           lua_type(L, typeIndex) == LUA_TNUMBER && type == number;
-    BINDINGCACHE* cache = static_cast<BINDINGCACHE*>(lua_touserdata(L, Upvalue(UPVALUE_CACHE)));
-    unsigned int slot = cacheable ? SlotOf(name, length, type) : 0;
+    const char* m_text; // null when the key is no string
+    size_t m_length;
+};
+
+[[gnu::always_inline]] inline FIELDNAME ReadFieldName(lua_State* L)
+{
+    FIELDNAME name{nullptr, 0};
+    if (lua_type(L, 2) == LUA_TSTRING)
+        name.m_text = lua_tolstring(L, 2, &name.m_length);
+    return name;
+}
+
+// A reference's `___data_type`: a whole number is a cache key, -88 marks a removed object.
+struct OBJECTTYPE
+{
+    bool m_whole;
+    int m_type;
+};
+
+[[gnu::always_inline]] inline OBJECTTYPE ReadObjectType(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TNUMBER)
+        return {false, 0};
+    const lua_Number number = lua_tonumber(L, index);
+    const bool whole = number >= INT_MIN && number <= INT_MAX && static_cast<int>(number) == number;
+    return {whole, whole ? static_cast<int>(number) : 0};
+}
+
+bool IsRemoved(const OBJECTTYPE& type)
+{
+    return type.m_whole && type.m_type == -88;
+}
+
+// The binding of the name at 2 for the `___data_type` `objectType`, at `typeIndex`, and the row it names;
+// false when the name is not bound.
+[[gnu::always_inline]] inline bool FindBinding(lua_State* L, FIELDNAME field, OBJECTTYPE objectType,
+                                               int typeIndex, BINDING* binding, void** row)
+{
+    const char* name = field.m_text;
+    const size_t length = field.m_length;
+    const int type = objectType.m_type;
+    const bool cacheable = name && length <= BINDINGCACHE::LONGEST && objectType.m_whole;
+    BINDINGCACHE* cache = &s_bindingCache;
+    unsigned int slot = cacheable ? SlotOf(name, type) : 0;
+    BINDINGCACHE::SLOT* reused = nullptr;
     if (cacheable)
         for (;; slot = (slot + 1) & (BINDINGCACHE::SLOTS - 1))
         {
-            const BINDINGCACHE::SLOT& entry = cache->m_slots[slot];
-            if (entry.m_length == 0)
+            BINDINGCACHE::SLOT& entry = cache->m_slots[slot];
+            if (!entry.m_address)
                 break;
-            if (entry.m_length == length && entry.m_type == type && std::memcmp(entry.m_name, name, length) == 0)
+            if (entry.m_address != name || entry.m_type != type)
+                continue;
+            if (SameText(entry, name, length))
             {
                 *binding = entry.m_binding;
                 *row = entry.m_row;
                 return true;
             }
+            // The slot's name was collected and another took its memory.
+            reused = &entry;
+            break;
         }
     if (!ReadRecord(L, typeIndex, binding))
         return false;
     *row = RowOfBinding(L, *binding);
-    if (cacheable && cache->m_used < BINDINGCACHE::MOST)
+    if (cacheable && (reused || cache->m_used < BINDINGCACHE::MOST))
     {
-        BINDINGCACHE::SLOT& entry = cache->m_slots[slot];
+        BINDINGCACHE::SLOT& entry = reused ? *reused : cache->m_slots[slot];
+        if (!reused)
+            ++cache->m_used;
+        entry.m_address = name;
         entry.m_type = type;
         entry.m_length = static_cast<unsigned char>(length);
         std::memcpy(entry.m_name, name, length);
         entry.m_binding = *binding;
         entry.m_row = *row;
-        ++cache->m_used;
     }
     return true;
-}
-
-bool IsRemoved(lua_State* L, int typeIndex)
-{
-    return lua_tonumber(L, typeIndex) == -88 && lua_type(L, typeIndex) == LUA_TNUMBER;
 }
 
 // The custom attribute functions AddProp, DelProp and ExistProp of an object; upvalues: the object
@@ -984,10 +1069,10 @@ int CustomAttributeCall(lua_State* L)
 }
 
 // The global function behind a custom attribute call of that name, or null.
-const char* CustomAttributeFunction(lua_State* L)
+const char* CustomAttributeFunction(const FIELDNAME& field)
 {
-    size_t length = 0;
-    const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
+    const char* name = field.m_text;
+    const size_t length = field.m_length;
     if (!name)
         return nullptr;
     if (length == 7 && std::memcmp(name, "AddProp", 7) == 0)
@@ -1024,16 +1109,18 @@ void PushArrayProxy(lua_State* L, const BINDING& binding, int idIndex)
 int ObjectIndex(lua_State* L)
 {
     lua_settop(L, 2);
+    const FIELDNAME name = ReadFieldName(L);
     PushKeyed(L, 1, UPVALUE_DATA_TYPE);
     const int typeIndex = 3;
-    if (IsRemoved(L, typeIndex))
+    const OBJECTTYPE type = ReadObjectType(L, typeIndex);
+    if (IsRemoved(type))
     {
         lua_pushliteral(L, "LUA WARNING: ___KorvanMetatable.__index: object was removed");
         Tlog(L, 1);
         lua_pushvalue(L, 1);
         return 1;
     }
-    if (const char* function = CustomAttributeFunction(L))
+    if (const char* function = CustomAttributeFunction(name))
     {
         lua_pushvalue(L, 1);
         lua_pushstring(L, function);
@@ -1042,14 +1129,17 @@ int ObjectIndex(lua_State* L)
     }
     PushKeyed(L, 1, UPVALUE_ID);
     const int idIndex = 4;
-    PushCustomAttributes(L, idIndex);
-    PushFieldOfTable(L, 5, 2);
-    if (!lua_isnil(L, -1))
-        return 1;
-    lua_settop(L, idIndex);
+    if (PushCustomEntry(L, idIndex))
+    {
+        lua_pushvalue(L, 2);
+        lua_gettable(L, -2);
+        if (!lua_isnil(L, -1))
+            return 1;
+        lua_settop(L, idIndex);
+    }
     BINDING binding{};
     void* row = nullptr;
-    if (!FindBinding(L, typeIndex, &binding, &row))
+    if (!FindBinding(L, name, type, typeIndex, &binding, &row))
     {
         lua_remove(L, typeIndex);
         lua_remove(L, 1);
@@ -1075,7 +1165,8 @@ int ObjectNewIndex(lua_State* L)
     lua_settop(L, 3);
     PushKeyed(L, 1, UPVALUE_DATA_TYPE);
     const int typeIndex = 4;
-    if (IsRemoved(L, typeIndex))
+    const OBJECTTYPE type = ReadObjectType(L, typeIndex);
+    if (IsRemoved(type))
     {
         lua_pushliteral(L, "LUA WARNING: ___KorvanMetatable.__newindex: object was removed");
         Tlog(L, 1);
@@ -1083,7 +1174,7 @@ int ObjectNewIndex(lua_State* L)
     }
     BINDING binding{};
     void* row = nullptr;
-    if (FindBinding(L, typeIndex, &binding, &row))
+    if (FindBinding(L, ReadFieldName(L), type, typeIndex, &binding, &row))
     {
         if (binding.m_varSize == 1)
         {
@@ -1112,15 +1203,18 @@ int ObjectNewIndex(lua_State* L)
         return 0;
     }
     PushKeyed(L, 1, UPVALUE_ID);
-    PushCustomAttributes(L, 5);
-    const int customs = 6;
-    PushFieldOfTable(L, customs, 2);
-    if (!lua_isnil(L, -1))
+    if (PushCustomEntry(L, 5))
     {
+        const int entry = 6;
         lua_pushvalue(L, 2);
-        lua_pushvalue(L, 3);
-        lua_settable(L, customs);
-        return 0;
+        lua_gettable(L, entry);
+        if (!lua_isnil(L, -1))
+        {
+            lua_pushvalue(L, 2);
+            lua_pushvalue(L, 3);
+            lua_settable(L, entry);
+            return 0;
+        }
     }
     lua_pushliteral(L, "error: ");
     lua_pushvalue(L, 2);
@@ -1129,17 +1223,32 @@ int ObjectNewIndex(lua_State* L)
     return 0;
 }
 
-void PushObjectMetamethod(lua_State* L, lua_CFunction metamethod, int cache)
+void PushObjectMetamethod(lua_State* L, lua_CFunction metamethod)
 {
-    lua_pushvalue(L, cache);
     for (const char* key : OBJECTUPVALUEKEYS)
         lua_pushstring(L, key);
     lua_pushcclosure(L, metamethod, UPVALUE_COUNT);
 }
 } // namespace
 
+void SCRIPTINTERPRETERLUA::ForgetBindings()
+{
+    ForgetCachedBindings();
+    m_valueMetatable = nullptr;
+    s_checkedValue = nullptr;
+}
+
+void SCRIPTINTERPRETERLUA::ForgetFreedMemory(const void* start, size_t size)
+{
+    const char* begin = static_cast<const char*>(start);
+    const char* checked = static_cast<const char*>(s_checkedValue);
+    if (checked >= begin && checked < begin + size)
+        s_checkedValue = nullptr;
+}
+
 void SCRIPTINTERPRETERLUA::BindPrelude(lua_State* L)
 {
+    ForgetBindings();
     lua_getfield(L, LUA_GLOBALSINDEX, "___SresultMetatable");
     m_valueMetatable = lua_istable(L, -1) ? lua_topointer(L, -1) : nullptr;
     if (m_valueMetatable)
@@ -1151,13 +1260,10 @@ void SCRIPTINTERPRETERLUA::BindPrelude(lua_State* L)
     if (lua_istable(L, -1))
     {
         const int metatable = lua_gettop(L);
-        void* cache = lua_newuserdata(L, sizeof(BINDINGCACHE));
-        std::memset(cache, 0, sizeof(BINDINGCACHE));
-        PushObjectMetamethod(L, ObjectIndex, metatable + 1);
+        PushObjectMetamethod(L, ObjectIndex);
         lua_setfield(L, metatable, "__index");
-        PushObjectMetamethod(L, ObjectNewIndex, metatable + 1);
+        PushObjectMetamethod(L, ObjectNewIndex);
         lua_setfield(L, metatable, "__newindex");
-        lua_settop(L, metatable);
     }
     lua_pop(L, 1);
 }

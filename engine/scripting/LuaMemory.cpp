@@ -1,12 +1,11 @@
 // The memory of the Lua states: six fixed-size pools for small blocks and the heap "Lua2" for the rest.
 //
-// A shrink never moves a block (Lua assumes it cannot fail), so the size Lua reports for a block can be smaller
-// than its chunk: a block is freed into the pool whose memory holds it, found by address, and a block of no
-// pool goes back to the heap. The pools take blocks from their heaps in address order and free chunks in any
-// order; the free list is sorted before blocks are handed back, as the pool's release requires.
+// A shrink never moves a block (Lua assumes it cannot fail), so the size Lua reports for a block can be
+// smaller than its chunk: a block is freed into the pool whose memory holds it, found by address, and a block
+// of no pool goes back to the heap. The pools take blocks from their heaps in address order and free chunks
+// in any order; the free list is sorted before blocks are handed back, as the pool's release requires.
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include <boost/pool/pool.hpp>
@@ -34,6 +33,8 @@ struct POOLRANGE
     int m_pool;
 };
 std::vector<POOLRANGE> s_poolRanges;
+// The range the last look-up found: most frees come from the newest, largest block of a pool.
+const POOLRANGE* s_lastRange = nullptr;
 
 bool StartsBefore(const POOLRANGE& range, const char* address)
 {
@@ -44,6 +45,7 @@ void AddPoolRange(const char* start, std::size_t bytes, int pool)
 {
     const auto at = std::lower_bound(s_poolRanges.begin(), s_poolRanges.end(), start, StartsBefore);
     s_poolRanges.insert(at, {start, start + bytes, pool});
+    s_lastRange = nullptr;
 }
 
 void RemovePoolRange(const char* start)
@@ -51,18 +53,34 @@ void RemovePoolRange(const char* start)
     const auto at = std::lower_bound(s_poolRanges.begin(), s_poolRanges.end(), start, StartsBefore);
     if (at != s_poolRanges.end() && at->m_start == start)
         s_poolRanges.erase(at);
+    s_lastRange = nullptr;
 }
 
 // The pool whose memory holds `block`, or -1.
 int PoolHolding(const void* block)
 {
     const char* address = static_cast<const char*>(block);
+    if (s_lastRange && s_lastRange->m_start <= address && address < s_lastRange->m_end)
+        return s_lastRange->m_pool;
     const auto at = std::lower_bound(s_poolRanges.begin(), s_poolRanges.end(), address, StartsBefore);
-    return at != s_poolRanges.end() && at->m_start <= address ? at->m_pool : -1;
+    if (at == s_poolRanges.end() || at->m_start > address)
+        return -1;
+    s_lastRange = &*at;
+    return at->m_pool;
 }
 
-template <int POOL> struct LuaAllocator
+constexpr int PoolIndexOf(unsigned long size)
 {
+    int pool = 0;
+    while (pool < POOL_COUNT - 1 && POOL_SIZES[pool] != size)
+        ++pool;
+    return pool;
+}
+
+template <unsigned long N> struct LuaAllocator
+{
+    static constexpr int POOL = PoolIndexOf(N);
+
     typedef std::size_t size_type;
     typedef std::ptrdiff_t difference_type;
 
@@ -94,12 +112,12 @@ public:
     virtual void Release() = 0;
 };
 
-template <int POOL> class LUAPOOL final : public LUAPOOLBASE, private boost::pool<LuaAllocator<POOL>>
+template <unsigned long N> class LUAPOOL final : public LUAPOOLBASE, private boost::pool<LuaAllocator<N>>
 {
-    typedef boost::pool<LuaAllocator<POOL>> BASE;
+    typedef boost::pool<LuaAllocator<N>> BASE;
 
 public:
-    LUAPOOL() : BASE(POOL_SIZES[POOL], FIRST_BLOCK_CHUNKS) {}
+    LUAPOOL() : BASE(N, FIRST_BLOCK_CHUNKS) {}
 
     void* Take() override { return BASE::ordered_malloc(); }
     void Give(void* chunk) override { BASE::free(chunk); }
@@ -126,10 +144,10 @@ private:
     }
 };
 
-template <int POOL> HEAP* PoolHeap(const char* name, HEAP* parent)
+template <unsigned long N> HEAP* PoolHeap(const char* name, HEAP* parent)
 {
-    LuaAllocator<POOL>::s_heap = HEAPFACTORY::CreateHeap(name, parent ? parent->GetName() : "MEM2");
-    return LuaAllocator<POOL>::s_heap;
+    LuaAllocator<N>::s_heap = HEAPFACTORY::CreateHeap(name, parent ? parent->GetName() : "MEM2");
+    return LuaAllocator<N>::s_heap;
 }
 
 LUAPOOLBASE* s_pools[POOL_COUNT] = {};
@@ -140,12 +158,12 @@ struct LuaMemoryStartup
     {
         KorvanLuaHeap = HEAPFACTORY::CreateHeap("Lua", "MEM1");
         KorvanLuaHeap2 = HEAPFACTORY::CreateHeap("Lua2", "MEM2");
-        PoolHeap<0>("32b pool", KorvanLuaHeap);
-        PoolHeap<1>("64b pool", KorvanLuaHeap);
-        PoolHeap<2>("192b pool", KorvanLuaHeap);
-        PoolHeap<3>("736b pool", KorvanLuaHeap);
-        PoolHeap<4>("2048b pool", KorvanLuaHeap2);
-        PoolHeap<5>("4096b pool", KorvanLuaHeap2);
+        PoolHeap<32>("32b pool", KorvanLuaHeap);
+        PoolHeap<64>("64b pool", KorvanLuaHeap);
+        PoolHeap<192>("192b pool", KorvanLuaHeap);
+        PoolHeap<736>("736b pool", KorvanLuaHeap);
+        PoolHeap<2048>("2048b pool", KorvanLuaHeap2);
+        PoolHeap<4096>("4096b pool", KorvanLuaHeap2);
         s_pools[0] = &m_pool32;
         s_pools[1] = &m_pool64;
         s_pools[2] = &m_pool192;
@@ -159,12 +177,12 @@ struct LuaMemoryStartup
             pool = nullptr;
     }
 
-    LUAPOOL<0> m_pool32;
-    LUAPOOL<1> m_pool64;
-    LUAPOOL<2> m_pool192;
-    LUAPOOL<3> m_pool736;
-    LUAPOOL<4> m_pool2048;
-    LUAPOOL<5> m_pool4096;
+    LUAPOOL<32> m_pool32;
+    LUAPOOL<64> m_pool64;
+    LUAPOOL<192> m_pool192;
+    LUAPOOL<736> m_pool736;
+    LUAPOOL<2048> m_pool2048;
+    LUAPOOL<4096> m_pool4096;
 } s_luaMemoryStartup;
 
 int ClassOf(size_t size)
@@ -203,7 +221,10 @@ void* KorvanLua_alloc(void*, void* block, size_t oldSize, size_t newSize)
     if (newSize == 0)
     {
         if (block)
+        {
+            SCRIPTINTERPRETERLUA::ForgetFreedMemory(block, oldSize);
             GiveBlock(block);
+        }
         return nullptr;
     }
     if (block && newSize <= oldSize)
@@ -214,6 +235,7 @@ void* KorvanLua_alloc(void*, void* block, size_t oldSize, size_t newSize)
     if (block)
     {
         std::memcpy(moved, block, oldSize);
+        SCRIPTINTERPRETERLUA::ForgetFreedMemory(block, oldSize);
         GiveBlock(block);
     }
     return moved;

@@ -233,7 +233,7 @@ SCRIPTINTERPRETERLUA::~SCRIPTINTERPRETERLUA()
     if (m_luaState)
         lua_close(m_luaState);
     m_luaState = nullptr;
-    m_valueMetatable = nullptr;
+    ForgetBindings();
 }
 
 int SCRIPTINTERPRETERLUA::panic(lua_State* L)

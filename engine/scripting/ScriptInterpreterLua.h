@@ -59,6 +59,11 @@ public:
     // After the prelude: names its value metatable in the registry and gives `___KorvanMetatable` its
     // __index and __newindex, the one place of the lookup rules of object references.
     static void BindPrelude(lua_State* L);
+    // Forgets what BindPrelude found of the current state (its closing or a new state).
+    static void ForgetBindings();
+    // Told by KorvanLua_alloc of every block it frees, which may have held a value userdata the binding
+    // knows.
+    static void ForgetFreedMemory(const void* start, size_t size);
     // Registry name of the metatable of value userdata (the prelude's `___SresultMetatable`).
     static constexpr const char* VALUE_METATABLE = "___SresultMetatable";
     // That table of the current state, as a pointer; null while there is none.
@@ -93,8 +98,8 @@ public:
     static const luaL_Reg sKorvanHooks[];
     static const char s_text_KorvanMetatable[];
 
-    // A YieldScript call not yet collected: granted ones by the ResumeScript of their thread, refused ones (of a
-    // coroutine the interpreter did not start) by the command call on their thread, which then fails.
+    // A YieldScript call not yet collected: granted ones by the ResumeScript of their thread, refused ones
+    // (of a coroutine the interpreter did not start) by the command call on their thread, which then fails.
     struct YIELDREQUEST
     {
         lua_State* m_thread;

@@ -45,7 +45,7 @@ TEST_F(LuaArithmeticTest, VectorsDividedByANumberAreDividedComponentByComponent)
     const QUOTIENT cases[] = {
         {"(CreateV4(5, 7, 10, 14) / 3).x", 5.0f / 3.0f},  {"(CreateV4(5, 7, 10, 14) / 3).y", 7.0f / 3.0f},
         {"(CreateV4(5, 7, 10, 14) / 3).z", 10.0f / 3.0f}, {"(CreateV4(5, 7, 10, 14) / 3).w", 14.0f / 3.0f},
-        {"(CreateV3(5, 7, 10) / 3).y", 7.0f / 3.0f},       {"(CreateV2(5, 7) / 3).y", 7.0f / 3.0f},
+        {"(CreateV3(5, 7, 10) / 3).y", 7.0f / 3.0f},      {"(CreateV2(5, 7) / 3).y", 7.0f / 3.0f},
     };
     for (const QUOTIENT& c : cases)
         EXPECT_EQ(Eval(c.expression).GetFloat(0), c.expected) << c.expression;

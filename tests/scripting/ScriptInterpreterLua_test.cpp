@@ -322,25 +322,23 @@ TEST_F(LuaInterpreterTest, ACommandFetchedOnceRunsAtEachCallOnTheObjectItCameFro
 
 TEST_F(LuaInterpreterTest, ANameNeverReachesTheBindingOfACollectedName)
 {
-    // A name bound for a while, looked up, unbound and collected; then many new names, one of which is likely
-    // to take the collected string's memory, each bound to Sum. Nothing but the name tables may keep names
-    // alive: table upvalues of the metamethods are dropped first.
-    ASSERT_TRUE(Run("local t = luaprobe.___data_type; local mt = getmetatable(luaprobe);"
-                    "for _, f in ipairs({mt.__index, mt.__newindex}) do"
-                    "  local i = 1;"
-                    "  while debug.getupvalue(f, i) do"
-                    "    if type(select(2, debug.getupvalue(f, i))) == 'table' then debug.setupvalue(f, i, {}) end;"
-                    "    i = i + 1"
-                    "  end "
-                    "end;"
-                    "___datas[t][string.rep('Q', 3)] = ___datas[t].Real; luaprobe.QQQ = 7; ___datas[t].QQQ = nil;"
-                    "collectgarbage(); total = 0;"
-                    "for i = 1, 300 do"
-                    "  local name = string.format('W%02x', i % 256); ___datas[t][name] = ___datas[t].Sum;"
-                    "  total = total + luaprobe[name](2, 3)"
-                    "end"));
-    EXPECT_EQ(m_probe->m_real, 7.0f);
-    EXPECT_EQ(Eval("total").GetFloat(0), 1500.0f);
+    // A name made at run time is bound for a while, looked up and unbound by a script that then ends, so that
+    // its string is collected. Of many new names of the same length, each bound to Sum for one call, some
+    // take that string's memory: each must still call Sum.
+    ASSERT_TRUE(Run("local t = luaprobe.___data_type; local name = string.rep('Q', 3);"
+                    "___datas[t][name] = ___datas[t].Real; luaprobe[name] = 7; ___datas[t][name] = nil"));
+    ASSERT_EQ(m_probe->m_real, 7.0f);
+    ASSERT_TRUE(
+        Run("local t = luaprobe.___data_type; collectgarbage(); local names = {};"
+            "for i = 1, 2000 do"
+            "  names[i] = string.char(97 + i % 26, 97 + math.floor(i / 26) % 26, 48 + math.floor(i / 676))"
+            "end;"
+            "total = 0;"
+            "for i = 1, 2000 do"
+            "  ___datas[t][names[i]] = ___datas[t].Sum; total = total + luaprobe[names[i]](2, 3);"
+            "  ___datas[t][names[i]] = nil "
+            "end"));
+    EXPECT_EQ(Eval("total").GetFloat(0), 10000.0f);
 }
 
 TEST_F(LuaInterpreterTest, ACommandsNameValueIsMadeOnceAndLetGoWithTheInterpreter)
@@ -438,9 +436,10 @@ TEST_F(LuaInterpreterTest, YieldsThatCannotSuspendAreRefused)
 
 TEST_F(LuaInterpreterTest, ACoroutineTheScriptMadeCannotWaitAndTheScriptGoesOn)
 {
-    ASSERT_TRUE(Run("local co = coroutine.create(function() Wait(1) end);"
-                    "ok, message = coroutine.resume(co); co = nil; collectgarbage(); me.Ping(); Wait(1); me.Ping()",
-                    m_probe->GetSafeId()));
+    ASSERT_TRUE(
+        Run("local co = coroutine.create(function() Wait(1) end);"
+            "ok, message = coroutine.resume(co); co = nil; collectgarbage(); me.Ping(); Wait(1); me.Ping()",
+            m_probe->GetSafeId()));
     EXPECT_TRUE(Logged("could not yield lua!"));
     EXPECT_FALSE(Eval("ok").GetBool(true));
     EXPECT_EQ(Eval("type(message)").GetString(""), std::string("string"));
@@ -497,8 +496,15 @@ TEST_F(LuaInterpreterTest, DebugDebugReturnsAtOnceWithoutReadingInput)
     dup2(pipeEnds[0], 0);
     const bool ran = Run("debug.debug(); done = true");
     __fpurge(stdin);
-    dup2(savedInput, 0);
-    close(savedInput);
+    if (savedInput >= 0)
+    {
+        dup2(savedInput, 0);
+        close(savedInput);
+    }
+    else
+    {
+        close(0);
+    }
     clearerr(stdin);
     fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
     char left[64] = {};
