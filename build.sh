@@ -47,6 +47,12 @@ test)
     build build-asan -DKORVAN_SANITIZE=ON -DKORVAN_BENCH=OFF
     export ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
     ctest --test-dir build-asan --output-on-failure -j"$JOBS"
+    # The tests that use threads, under the thread sanitizer: any race report fails the run.
+    cmake -S . -B build-tsan -G Ninja -DKORVAN_TSAN=ON -DKORVAN_BENCH=OFF >/dev/null
+    cmake --build build-tsan --target platform_tests resources_tests
+    for suite in platform resources; do
+        TSAN_OPTIONS=halt_on_error=1:exitcode=66 "build-tsan/tests/${suite}_tests"
+    done
     build build-fuzz -DKORVAN_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     # A failing fuzz run leaves its input in tests/fuzz/regressions/<target>/: commit it as a regression.
     ctest --test-dir build-fuzz --output-on-failure -j"$JOBS"

@@ -54,6 +54,11 @@ bool GAME::IsPlaying()
     return true;
 }
 
+bool GAME::IsLoading()
+{
+    return false;
+}
+
 void GAME::Step()
 {
     m_previousPaused = m_paused;

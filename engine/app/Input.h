@@ -33,6 +33,7 @@ enum INPUTDEVICEID
     INPUTDEVICE_COUNT
 };
 
+// Device names by INPUTDEVICEID: "GamePad0" to "GamePad6", "Mouse", "Keyboard" and an empty row.
 constexpr int INPUTDEVICENAME_ROWS = 10;
 constexpr int INPUTDEVICENAME_LENGTH = 30;
 extern const char INPUTDEVICENAMES[INPUTDEVICENAME_ROWS][INPUTDEVICENAME_LENGTH];

@@ -186,8 +186,9 @@ void RENDERER::SetUpRenderPasses()
 {
     if (!g_resources)
         return;
-    for (const CONSTANTSTRING<char>& name : g_resources->GetRenderPassNames())
+    for (int i = 0; i < g_resources->GetRenderPassCount(); ++i)
     {
+        const CONSTANTSTRING<char>& name = g_resources->GetRenderPassNames()[i];
         if (GetRenderPass(name.S()))
             continue;
         RENDERPASS* pass = new RENDERPASS();

@@ -10,9 +10,6 @@
 #include "resources/FileSystem.h"
 #include "resources/Resources.h"
 
-SCRIPTSMANAGER* (*SCRIPTSMANAGERCreator)() = SCRIPTSMANAGERCreate;
-SCRIPTSMANAGER* g_SCRIPTSManager = nullptr;
-
 KORVAN_CMD_DEFINE_ABSTRACT(SCRIPTSMASTER, RESOURCEMASTER)
 
 CMDINFO SCRIPTSMASTER::_CMD_SCRIPTSMASTER[] = {KORVAN_CMD_END_ROW};
@@ -101,6 +98,8 @@ void ScriptFoundCallback(void*, const char* path)
 }
 } // namespace
 
+KORVAN_RESOURCEMANAGER_DEFINE(SCRIPTS)
+
 namespace
 {
 SCRIPTBASE<>* ScriptOf(RESOURCEMASTER* found)
@@ -121,22 +120,16 @@ SCRIPTBASE<>* ScriptMasterById(const SAFEID& id)
 }
 } // namespace
 
+// Reads the template file "scripts"; provides the command manager's lookup of script masters while it exists.
 SCRIPTSMANAGER::SCRIPTSMANAGER()
 {
+    SetTemplateName("SCRIPTS");
     CMDMGR::SetScriptMasterLookup(ScriptMasterByName, ScriptMasterById);
 }
 
 SCRIPTSMANAGER::~SCRIPTSMANAGER()
 {
     CMDMGR::SetScriptMasterLookup(nullptr, nullptr);
-}
-
-SCRIPTSMANAGER* SCRIPTSMANAGERCreate()
-{
-    SCRIPTSMANAGER* manager = new SCRIPTSMANAGER;
-    if (manager)
-        manager->SetTemplateName("SCRIPTS");
-    return manager;
 }
 
 void SCRIPTSMANAGER::OnLoad()

@@ -88,25 +88,43 @@ TEST(SubsystemLookups, RenderPassHandlesFollowTheResourceRootsPassNames)
     g_resources = nullptr;
 }
 
+namespace
+{
+class PROBEMASTER : public RESOURCEMASTER
+{
+public:
+    using RESOURCEMASTER::RESOURCEMASTER;
+    RESOURCE* NewCopy() override { return new RESOURCE(this); }
+};
+
+class PROBEMANAGER : public RESOURCEMANAGER
+{
+public:
+    RESOURCEMASTER* NewMaster(const char* name) override { return new PROBEMASTER(this, name); }
+    const char* GetResourceTypeCode() override { return "PROB"; }
+};
+} // namespace
+
 TEST(SubsystemLookups, ResourceCopyAndMasterHandlesNeedTheResourceRoot)
 {
     g_resources = new RESOURCES();
-    SCRIPTSMANAGER* manager = SCRIPTSMANAGERCreator();
-    g_resources->AddManager(manager);
+    PROBEMANAGER* manager = new PROBEMANAGER();
+    RESOURCES::AddManager(manager, nullptr, "PROBE", 0);
     RESOURCEMASTER* master = manager->AddMaster("probe");
     ASSERT_NE(master, nullptr);
     SAFEID masterId = master->GetSafeId();
     EXPECT_EQ(masterId.GetType(), SAFEIDTYPE_RESOURCEMASTER);
     EXPECT_EQ(CMDBASE::GetObject(masterId), master);
 
-    RESOURCE* copy = new RESOURCE(master);
+    RESOURCE* copy = master->GetUnusedCopy();
+    ASSERT_NE(copy, nullptr);
     SAFEID copyId = copy->GetSafeId();
     EXPECT_EQ(copyId.GetType(), SAFEIDTYPE_RESOURCE);
     EXPECT_EQ(CMDBASE::GetObject(copyId), copy);
-    delete copy;
-    EXPECT_EQ(CMDBASE::GetObject(copyId), nullptr) << "a deleted copy leaves the registry";
+    copy->Release();
+    EXPECT_EQ(CMDBASE::GetObject(copyId), nullptr) << "a released copy leaves the registry";
 
-    RESOURCE* kept = new RESOURCE(master);
+    RESOURCE* kept = master->GetUnusedCopy();
     SAFEID keptId = kept->GetSafeId();
     RESOURCES* root = g_resources;
     g_resources = nullptr;

@@ -152,9 +152,8 @@ void FuzzLoadEntities(const uint8_t* data, size_t size, bool binary)
 {
     RegisterEntityTypes();
     g_resources = new RESOURCES;
-    g_resources->AddManager(new FUZZMANAGER);
-    g_SCRIPTSManager = SCRIPTSMANAGERCreator();
-    g_resources->AddManager(g_SCRIPTSManager);
+    RESOURCES::AddManager(new FUZZMANAGER, nullptr, "FUZZ", 0);
+    CreateResourceManager(SCRIPTSMANAGERCreator, g_SCRIPTSManager, "SCRIPTS", RESOURCEFLAG_NOPOOL);
     g_scene = new SCENE;
 
     const char* path =

@@ -9,6 +9,7 @@
 #include "actors/Actor.h"
 #include "app/Game.h"
 #include "gui/gui.h"
+#include "resources/Resources.h"
 #include "scene/Scene.h"
 #include "scripting/InterpolationManager.h"
 #include "scripting/Scripts.h"
@@ -300,10 +301,10 @@ TEST_F(KernelCommandsTest, ADelayFromARealTimeControlRunsOnTheRealClock)
 
 TEST_F(KernelCommandsTest, AnObjectsRunScriptRunsTheMasterInThatObjectsContext)
 {
-    SCRIPTSMANAGER* scripts = SCRIPTSMANAGERCreator();
-    g_SCRIPTSManager = scripts;
-    SCRIPTSMASTER* master = new SCRIPTSMASTER(scripts, "t");
-    scripts->AddMaster(master);
+    g_resources = new RESOURCES;
+    CreateResourceManager(SCRIPTSMANAGERCreator, g_SCRIPTSManager, "SCRIPTS", RESOURCEFLAG_NOPOOL);
+    SCRIPTSMASTER* master = dynamic_cast<SCRIPTSMASTER*>(g_SCRIPTSManager->AddMaster("t"));
+    ASSERT_NE(master, nullptr);
     master->SetScript(SCRIPTBASE<>("LogVal (Exist my); my.Bump", 0));
 
     EXPECT_TRUE(m_manager->EvaluateCommand("probe.RunScript t", SAFEID::NOTVALID, 0).GetBool(false));
@@ -317,8 +318,8 @@ TEST_F(KernelCommandsTest, AnObjectsRunScriptRunsTheMasterInThatObjectsContext)
     EXPECT_TRUE(m_manager->EvaluateCommand("RunScript t", m_probe->GetSafeId(), 0).GetBool(false));
     EXPECT_EQ(m_probe->m_bumps, 2);
 
-    delete scripts;
-    g_SCRIPTSManager = nullptr;
+    delete g_resources;
+    g_resources = nullptr;
 }
 
 TEST_F(KernelCommandsTest, DelayOfZeroRunsAtOnceAndReturnsTheRunsResult)

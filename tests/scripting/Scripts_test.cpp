@@ -23,8 +23,7 @@ protected:
         m_cmdMgr = new RECORDINGCMDMGR;
         g_fileSystem = FILESYSTEMCreator();
         g_resources = new RESOURCES;
-        g_SCRIPTSManager = SCRIPTSMANAGERCreator();
-        g_resources->AddManager(g_SCRIPTSManager);
+        CreateResourceManager(SCRIPTSMANAGERCreator, g_SCRIPTSManager, "SCRIPTS", RESOURCEFLAG_NOPOOL);
     }
 
     void TearDown() override
@@ -117,7 +116,7 @@ TEST_F(ScriptsTest, BadNamesAreRefusedWithTheirMessages)
     g_SCRIPTSManager->ScanScriptFiles();
     for (const auto& c : cases)
         EXPECT_TRUE(Logged(c.message)) << c.file;
-    EXPECT_TRUE(g_SCRIPTSManager->GetMasters().empty());
+    EXPECT_EQ(g_SCRIPTSManager->GetMasterCount(), 0);
     EXPECT_TRUE(Logged("loaded 6 scripts from files"));
 }
 
@@ -126,7 +125,7 @@ TEST_F(ScriptsTest, TextIsPreferredToTheCompiledFile)
     Write("data/scripts/init.lua", "Start()");
     Write("data/scripts/init.lua.bin", "BYTES");
     g_SCRIPTSManager->ScanScriptFiles();
-    ASSERT_EQ(g_SCRIPTSManager->GetMasters().size(), 1u);
+    ASSERT_EQ(g_SCRIPTSManager->GetMasterCount(), 1);
     SCRIPTSMASTER* init = Master("init");
     ASSERT_NE(init, nullptr);
     EXPECT_STREQ(init->GetScript().m_text.S(), "Start()");

@@ -18,6 +18,7 @@ class TIMEDMASTER : public RESOURCEMASTER, public TIMELINEOBJECT
 {
 public:
     TIMEDMASTER() : RESOURCEMASTER(nullptr, "timed") {}
+    RESOURCE* NewCopy() override { return new ATTACHABLERESOURCE(this); }
     const char* GetPath() override { return m_path.c_str(); }
     bool CanRunCallbacks(int reproductionId) override { return reproductionId != m_refused; }
 
@@ -59,7 +60,7 @@ protected:
         g_scriptInterpreterDefault = 0;
         g_fileSystem = FILESYSTEMCreator();
         m_master = new TIMEDMASTER;
-        m_copy = new ATTACHABLERESOURCE(m_master);
+        m_copy = static_cast<ATTACHABLERESOURCE*>(m_master->GetUnusedCopy());
     }
 
     void TearDown() override
