@@ -349,11 +349,16 @@ bool HostPadLoadScript(const char* path, std::string* error)
             *error = std::string(path) + ": " + (file.bad() ? "cannot be read" : why);
         return false;
     }
+    HostPadUseScript(std::move(events));
+    return true;
+}
+
+void HostPadUseScript(std::vector<PADSCRIPTEVENT> events)
+{
     SCRIPT& script = Script();
     std::lock_guard<std::mutex> guard(script.m_lock);
     script.m_events = std::move(events);
     script.m_next = 0;
-    return true;
 }
 
 void PadScriptRunFrame(uint32_t retrace)

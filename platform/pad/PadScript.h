@@ -60,3 +60,5 @@ bool PadScriptParse(const char* text, size_t size, std::vector<PADSCRIPTEVENT>* 
 // Reads and parses the file and makes it the script of the run (replacing any earlier one); false with
 // "PATH: line N: ..." or "PATH: cannot be read" in `error`, and no script.
 bool HostPadLoadScript(const char* path, std::string* error);
+// Makes the events the script of the run, from its next retrace on.
+void HostPadUseScript(std::vector<PADSCRIPTEVENT> events);
