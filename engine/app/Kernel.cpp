@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/AppCmdTypes.h"
 #include "app/Game.h"
 #include "app/HomeMenuWiiBase.h"
 #include "app/Input.h"
@@ -172,6 +173,7 @@ KERNEL::KERNEL()
     DVDSetAutoFatalMessaging(true);
     CMDMGR::RegisterRootNamespaceObjects();
     ProvideScriptingCmdTypes();
+    ProvideAppCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
 }
@@ -181,6 +183,7 @@ KERNEL::~KERNEL()
     CMDMGR::SetClockSource(nullptr);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, nullptr);
     WithdrawScriptingCmdTypes();
+    WithdrawAppCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()
