@@ -141,7 +141,7 @@ CMDBASE* CMDBASE::GetObject(SAFEID id)
     case SAFEIDTYPE_RESOURCEMASTER:
         return g_resources ? g_resources->GetMaster(id) : nullptr;
     case SAFEIDTYPE_RENDERPASS:
-        return g_renderer ? g_renderer->GetRenderPass(id) : nullptr;
+        return RENDERER::GetRenderPassObject(id);
     case SAFEIDTYPE_SCRIPTINGROOT:
         return g_scriptingRootObject;
     case SAFEIDTYPE_NAMESPACEROOT:

@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
 #include "command/CmdMgr.h"
+#include "render/Renderer.h"
 #include "scene/Camera.h"
 #include "scripting/KernelCommands.h"
 #include "scripting/ScriptInterpreterKorvan.h"
@@ -36,8 +37,8 @@ const CMDTYPEROW s_engineTypes[] = {
     KORVAN_CMD_ROW(KERNELCOMMANDS, CMDBASE),
     KORVAN_CMD_ROW(VALUEMANAGER, CMDBASE),
     KORVAN_CMD_ROW_EMPTY(NETMAN, CMDBASE),
-    KORVAN_CMD_ROW_EMPTY(RENDERER, CMDBASE),
-    KORVAN_CMD_ROW_EMPTY(RENDERPASS, CMDBASE),
+    KORVAN_CMD_ROW(RENDERER, CMDBASE),
+    KORVAN_CMD_ROW(RENDERPASS, CMDBASE),
     KORVAN_CMD_ROW_EMPTY(VIDEOPLAYER, CMDBASE),
     KORVAN_CMD_ROW_EMPTY(GAME, CMDBASE),
     KORVAN_CMD_ROW_EMPTY(SCENE, CMDBASE),
