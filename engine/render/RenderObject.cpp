@@ -11,7 +11,9 @@ RENDEROBJECT::RENDEROBJECT()
 
 RENDEROBJECT::~RENDEROBJECT()
 {
-    SetVisible(false);
+    if (IsVisible() && g_renderer)
+        g_renderer->Release(this, m_registeredZ);
+    m_flags &= ~FLAG_REGISTERED;
 }
 
 void RENDEROBJECT::SetVisible(bool visible)
@@ -20,12 +22,13 @@ void RENDEROBJECT::SetVisible(bool visible)
         return;
     if (visible)
     {
-        SetRenderZ(g_renderer->Register(this, GetRenderZ()));
+        m_registeredZ = g_renderer->Register(this, GetRenderZ());
+        SetRenderZ(m_registeredZ);
         m_flags |= FLAG_REGISTERED;
     }
     else
     {
-        g_renderer->Release(this, GetRenderZ());
+        g_renderer->Release(this, m_registeredZ);
         m_flags &= ~FLAG_REGISTERED;
     }
 }
@@ -39,10 +42,11 @@ void RENDEROBJECT::UpdateRenderZ(int z)
         SetRenderZ(z);
         return;
     }
-    g_renderer->Release(this, GetRenderZ());
+    g_renderer->Release(this, m_registeredZ);
     m_flags &= ~FLAG_REGISTERED;
     SetRenderZ(z);
-    SetRenderZ(g_renderer->Register(this, GetRenderZ()));
+    m_registeredZ = g_renderer->Register(this, GetRenderZ());
+    SetRenderZ(m_registeredZ);
     m_flags |= FLAG_REGISTERED;
 }
 

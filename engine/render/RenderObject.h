@@ -44,4 +44,9 @@ public:
     uint32_t m_ambientColor = 0;
     BOUNDINGBOX m_renderBoundingBox;
     uint32_t m_lightMask = 1;
+
+private:
+    // The render Z the object is registered under: the destructor releases with it, since the concrete
+    // class's GetRenderZ is gone by then.
+    int m_registeredZ = 0;
 };
