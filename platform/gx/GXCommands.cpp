@@ -319,10 +319,12 @@ void GXEnableBreakPt(void* breakPt)
         return;
     }
     const bool wasHeld = Held(stream);
+    const uint32_t offset = static_cast<uint32_t>(pointer - stream.m_fifo.m_base);
     stream.m_breakArmed = true;
-    stream.m_breakFired = false;
-    stream.m_breakOffset = static_cast<uint32_t>(pointer - stream.m_fifo.m_base);
-    if (wasHeld)
+    // Re-arming where the GPU is held keeps it held (no second callback for the same stop).
+    stream.m_breakFired = wasHeld && offset == stream.m_breakOffset;
+    stream.m_breakOffset = offset;
+    if (wasHeld && !stream.m_breakFired)
         Drain();
 }
 
