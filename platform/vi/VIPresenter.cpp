@@ -54,6 +54,8 @@ bool HostWritePng(const char* path, const uint8_t* rgb, int width, int height)
     if (png && info && setjmp(png_jmpbuf(png)) == 0)
     {
         png_init_io(png, file);
+        // Frames are written while the game runs: the fastest compression.
+        png_set_compression_level(png, 1);
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                      PNG_FILTER_TYPE_DEFAULT);
