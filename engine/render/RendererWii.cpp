@@ -249,6 +249,12 @@ void RENDERER::PLATFORMDestroyDevice()
     VISetPostRetraceCallback(nullptr);
     GXSetBreakPtCallback(nullptr);
     OSRestoreInterrupts(enabled);
+    // A frame held at the breakpoint still has its copy to do: let the GPU finish before its buffers go.
+    GXDisableBreakPt();
+    GXFlush();
+    RenderQ = RENDERQUEUE();
+    BPSet = BPWait = BPGo = false;
+    uDoneCount = 0;
     VISetNextFrameBuffer(nullptr);
     VIFlush();
     for (void*& xfb : m_xfb)

@@ -107,7 +107,9 @@ TEST(Window, TheWindowShowsTheSamePictureAsTheCapture)
                 ++mismatches;
         }
     EXPECT_EQ(mismatches, 0) << "screen " << std::hex << screen.At(320, 240) << " frame " << frame.At(320, 228);
-    EXPECT_EQ(screen.At(700, 600), 0u) << "outside the window the screen stays black";
+    EXPECT_EQ(screen.At(639, 479), frame.At(639, 455)) << "the picture fills the window to its corner";
+    EXPECT_EQ(screen.At(640, 0), 0u) << "outside the window the screen stays black";
+    EXPECT_EQ(screen.At(0, 480), 0u);
     std::filesystem::remove_all(folder);
     std::filesystem::remove(shot);
 }

@@ -52,7 +52,9 @@ TEST_F(BufferTest, VertexStorageLimits)
         void* data = buffer->Lock(0, c.m_count, false);
         EXPECT_EQ(data != nullptr, c.m_locks) << c.m_count;
         if (data)
+        {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 32, 0u);
+        }
         buffer->Unlock();
         g_renderer->ReleaseVertexBuffer(id);
     }

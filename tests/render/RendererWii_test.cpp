@@ -280,6 +280,7 @@ TEST_F(RendererWiiTest, PointSpritesAreSizedByTheirDistance)
     HostGXClearCallLog();
     g_renderer->PLATFORMRenderPointSpritesList(1, sprites);
     EXPECT_EQ(Calls("GXSetPointSize"), std::vector<std::string>{"GXSetPointSize(255, 5)"});
+    GXFlush(); // the GPU reads the sprites when it runs: while they are here
     g_renderer->m_currentCamera = nullptr;
     EXPECT_FALSE(g_renderer->PLATFORMRenderPointSpritesList(1, sprites)) << "no camera";
 }
