@@ -13,18 +13,18 @@
 
 int RENDERPASS::s_passesMade = 0;
 
-const CMDENUMWORD RENDERPASSMODESTRINGS[] = {"Default",   "ShadowMap",  "Reflection",
-                                             "Blooming",  "ShadowBlur", "FocusBlur",
-                                             "BloomAndFocusBlur", "CubeReflection", "Special", ""};
-const CMDENUMWORD RENDEROPTIONSSTRINGS[] = {"NONE",     "SHADOWMAP", "PPL",         "SPECULAR", "ENVIROMENT",
-                                            "BLOOM",    "FOCUSBLUR", "FOG",         "VERTICALFOG",
-                                            "SPOTLIGHTS", "EMISSIVE", "LIGHTMAP",   ""};
+const CMDENUMWORD RENDERPASSMODESTRINGS[] = {"Default",    "ShadowMap", "Reflection",        "Blooming",
+                                             "ShadowBlur", "FocusBlur", "BloomAndFocusBlur", "CubeReflection",
+                                             "Special",    ""};
+const CMDENUMWORD RENDEROPTIONSSTRINGS[] = {"NONE",     "SHADOWMAP", "PPL", "SPECULAR",    "ENVIROMENT",
+                                            "BLOOM",    "FOCUSBLUR", "FOG", "VERTICALFOG", "SPOTLIGHTS",
+                                            "EMISSIVE", "LIGHTMAP",  ""};
 const CMDENUMWORD RENDERORDERSTRINGS[] = {"ZSortIncrement", "ZSortDecrement", "DistanceIncrement",
                                           "DistanceDecrement", ""};
 const CMDENUMWORD RENDEROBJECTFILTERSTRINGS[] = {"All", "Solids", "NotSolids", ""};
 const CMDENUMWORD RENDERPASSDIFFUSEMODESTRINGS[] = {"Yes", "No", "OnlyIfAlphaPresent", ""};
-const CMDENUMWORD TGALPHABLENDINGSTRINGS[] = {"Invalid", "Disabled", "Blend",      "Replace",
-                                              "Multiply", "Add",     "WeightedAdd", ""};
+const CMDENUMWORD TGALPHABLENDINGSTRINGS[] = {"Invalid",  "Disabled", "Blend",       "Replace",
+                                              "Multiply", "Add",      "WeightedAdd", ""};
 
 using namespace KERNELCOMMANDSUTIL;
 
@@ -44,7 +44,6 @@ const CUBEFACE s_cubeFaces[6] = {
     {VECTOR3(0, 1, 0), VECTOR3(0, 0, -1)}, {VECTOR3(0, -1, 0), VECTOR3(0, 0, 1)},
     {VECTOR3(0, 0, 1), VECTOR3(0, 1, 0)},  {VECTOR3(0, 0, -1), VECTOR3(0, 1, 0)},
 };
-
 
 } // namespace
 
@@ -77,12 +76,17 @@ ATTINFO RENDERPASS::_ATT_RENDERPASS[] = {
     AttRow<ATTTYPE_BOOL>("EraseStencil", &RENDERPASS::GetEraseStencil, &RENDERPASS::SetEraseStencil),
     AttRow<ATTTYPE_BOOL>("UpdateMeshes", &RENDERPASS::GetUpdateMeshes, &RENDERPASS::SetUpdateMeshes),
     AttRow<ATTTYPE_BOOL>("UpdateDecals", &RENDERPASS::GetUpdateDecals, &RENDERPASS::SetUpdateDecals),
-    AttRow<ATTTYPE_BOOL>("CheckDecalUpdate", &RENDERPASS::GetCheckDecalUpdate, &RENDERPASS::SetCheckDecalUpdate),
+    AttRow<ATTTYPE_BOOL>("CheckDecalUpdate", &RENDERPASS::GetCheckDecalUpdate,
+                         &RENDERPASS::SetCheckDecalUpdate),
     AttRow<ATTTYPE_STRING>("Callback", &RENDERPASS::GetCallback, &RENDERPASS::SetCallback),
-    AttRow<ATTTYPE_STRING>("CallbackString1", &RENDERPASS::GetCallbackString1, &RENDERPASS::SetCallbackString1),
-    AttRow<ATTTYPE_STRING>("CallbackString2", &RENDERPASS::GetCallbackString2, &RENDERPASS::SetCallbackString2),
-    AttRow<ATTTYPE_STRING>("CallbackString3", &RENDERPASS::GetCallbackString3, &RENDERPASS::SetCallbackString3),
-    AttRow<ATTTYPE_STRING>("CallbackString4", &RENDERPASS::GetCallbackString4, &RENDERPASS::SetCallbackString4),
+    AttRow<ATTTYPE_STRING>("CallbackString1", &RENDERPASS::GetCallbackString1,
+                           &RENDERPASS::SetCallbackString1),
+    AttRow<ATTTYPE_STRING>("CallbackString2", &RENDERPASS::GetCallbackString2,
+                           &RENDERPASS::SetCallbackString2),
+    AttRow<ATTTYPE_STRING>("CallbackString3", &RENDERPASS::GetCallbackString3,
+                           &RENDERPASS::SetCallbackString3),
+    AttRow<ATTTYPE_STRING>("CallbackString4", &RENDERPASS::GetCallbackString4,
+                           &RENDERPASS::SetCallbackString4),
     AttRow<ATTTYPE_BOOL>("UseBloomColor", &RENDERPASS::GetUseBloomColor, &RENDERPASS::SetUseBloomColor),
     AttRow<ATTTYPE_BOOL>("UseNormalMaps", &RENDERPASS::GetUseNormalMaps, &RENDERPASS::SetUseNormalMaps),
     AttRow<ATTTYPE_BOOL>("UseSpecular", &RENDERPASS::GetUseSpecular, &RENDERPASS::SetUseSpecular),
@@ -90,7 +94,8 @@ ATTINFO RENDERPASS::_ATT_RENDERPASS[] = {
     AttRow<ATTTYPE_BOOL>("UseEmissive", &RENDERPASS::GetUseEmissive, &RENDERPASS::SetUseEmissive),
     AttRow<ATTTYPE_BOOL>("UseSpotLights", &RENDERPASS::GetUseSpotLights, &RENDERPASS::SetUseSpotLights),
     AttRow<ATTTYPE_BOOL>("UseShadows", &RENDERPASS::GetUseShadows, &RENDERPASS::SetUseShadows),
-    AttRow<ATTTYPE_STRING>("ReflectionActor", &RENDERPASS::GetReflectionActor, &RENDERPASS::SetReflectionActor),
+    AttRow<ATTTYPE_STRING>("ReflectionActor", &RENDERPASS::GetReflectionActor,
+                           &RENDERPASS::SetReflectionActor),
     AttArrayRow<ATTTYPE_STRING>("AuxTextures", AUX_TEXTURES, &RENDERPASS::GetAuxTextures,
                                 &RENDERPASS::SetAuxTextures),
     AttRow<ATTTYPE_FLOAT>("GaussianDeviation", &RENDERPASS::GetGaussianDeviation,
@@ -477,8 +482,8 @@ void RENDERER::RunRenderPass(RENDERPASS* pass)
                 faceCamera.SetCameraType(CAMERATYPE_CUBE);
                 faceCamera.SetAng(QUATERNION(s_cubeFaces[face].m_forward, s_cubeFaces[face].m_up));
                 RenderAllObjects(&faceCamera, pass->GetRenderFlag(), pass->GetZsortMin(), pass->GetZsortMax(),
-                                 mode, pass->m_targetWidth, pass->m_targetHeight, pass->GetGlobalDiffuseOpacity(),
-                                 pass->GetUseBloomColor());
+                                 mode, pass->m_targetWidth, pass->m_targetHeight,
+                                 pass->GetGlobalDiffuseOpacity(), pass->GetUseBloomColor());
                 PLATFORMEndCubeTextureRendering(pass->GetRenderTarget(), face);
                 m_currentCamera = m_mainCamera;
             }
@@ -514,8 +519,8 @@ void RENDERER::RunRenderPass(RENDERPASS* pass)
                 width = static_cast<int>(pass->GetSize().x * m_screenTargetWidth);
                 height = static_cast<int>(pass->GetSize().y * m_screenTargetHeight);
             }
-            RenderAllObjects(camera, pass->GetRenderFlag(), pass->GetZsortMin(), pass->GetZsortMax(), mode, width,
-                             height, pass->GetGlobalDiffuseOpacity(), pass->GetUseBloomColor());
+            RenderAllObjects(camera, pass->GetRenderFlag(), pass->GetZsortMin(), pass->GetZsortMax(), mode,
+                             width, height, pass->GetGlobalDiffuseOpacity(), pass->GetUseBloomColor());
             if (backBuffer)
                 PLATFORMEndBackBufferRendering();
             else

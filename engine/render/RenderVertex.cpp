@@ -131,13 +131,15 @@ const RVDIGESTEDATTRIBUTE* const RVLightMapColorDigested[] = {&DIGPOS, &DIGCOL0,
 const RVDIGESTEDATTRIBUTE* const RVLightMapNormalColorDigested[] = {&DIGPOS, &DIGNRM, &DIGCOL0,
                                                                     &DIGUV0, &DIGUV1, nullptr};
 const RVDIGESTEDATTRIBUTE* const RVLighted3DTGDigested[] = {&DIGPOS, &DIGNRM, &DIGUV0, nullptr};
-const RVDIGESTEDATTRIBUTE* const RVColorLighted3DTGDigested[] = {&DIGPOS, &DIGNRM, &DIGCOL0, &DIGUV0, nullptr};
+const RVDIGESTEDATTRIBUTE* const RVColorLighted3DTGDigested[] = {&DIGPOS, &DIGNRM, &DIGCOL0, &DIGUV0,
+                                                                 nullptr};
 const RVDIGESTEDATTRIBUTE* const RVLighted3DTGSkinDigested[] = {&DIGPOS, &DIGNRM, &DIGUV0, nullptr};
 const RVDIGESTEDATTRIBUTE* const RVNonLighted3D32Digested[] = {&DIGPOS, &DIGCOL0, &DIGUV0, &DIGUV1, nullptr};
 const RVDIGESTEDATTRIBUTE* const RVLighted3DTG3Digested[] = {&DIGPOS, &DIGNRM, &DIGUV0, nullptr};
 const RVDIGESTEDATTRIBUTE* const RVColorLighted3DTGSkinDigested[] = {&DIGPOS, &DIGNRM, &DIGCOL0, &DIGUV0,
                                                                      nullptr};
-const RVDIGESTEDATTRIBUTE* const RVPointSpriteDigested[] = {&DIGPOS, &DIGCOL0, &DIGUV0, &DIGUV1, &DIGUV2, nullptr};
+const RVDIGESTEDATTRIBUTE* const RVPointSpriteDigested[] = {&DIGPOS, &DIGCOL0, &DIGUV0,
+                                                            &DIGUV1, &DIGUV2,  nullptr};
 const RVDIGESTEDATTRIBUTE* const RVPosDigested[] = {&DIGPOS, nullptr};
 const RVDIGESTEDATTRIBUTE* const RVPosDiffuse3DDigested[] = {&DIGPOS, &DIGCOL0, nullptr};
 const RVDIGESTEDATTRIBUTE* const RVPosNormalDigested[] = {&DIGPOS, &DIGNRM, nullptr};
@@ -296,8 +298,8 @@ unsigned int GetVertexStride(RVFormat format)
 
 unsigned int GetNumberOfElements(RVFormat format)
 {
-    unsigned int elements = 1 + (HasDiffuseColor(format) ? 1 : 0) + GetUVLayersCount(format) +
-                            GetV4UVLayersCount(format);
+    unsigned int elements =
+        1 + (HasDiffuseColor(format) ? 1 : 0) + GetUVLayersCount(format) + GetV4UVLayersCount(format);
     if (HasSkinInfo(format))
         LOG::l("Skining not yet suported on wii");
     if (HasSpecularColor(format))
@@ -328,9 +330,9 @@ void CopyVertex(RVFormat destinationFormat, RVFormat sourceFormat, void* destina
         uint32_t m_bit;
         unsigned int m_bytes;
     };
-    static constexpr COMPONENT s_components[] = {{RFVF_SKIN, SKIN_BYTES},         {RFVF_NORMAL, NORMAL_BYTES},
-                                                 {RFVF_TANGENT, TANGENT_BYTES},   {RFVF_TANGENT3, TANGENT3_BYTES},
-                                                 {RFVF_DIFFUSE, COLOR_BYTES},     {RFVF_SPECULAR, COLOR_BYTES}};
+    static constexpr COMPONENT s_components[] = {
+        {RFVF_SKIN, SKIN_BYTES},         {RFVF_NORMAL, NORMAL_BYTES}, {RFVF_TANGENT, TANGENT_BYTES},
+        {RFVF_TANGENT3, TANGENT3_BYTES}, {RFVF_DIFFUSE, COLOR_BYTES}, {RFVF_SPECULAR, COLOR_BYTES}};
     for (const COMPONENT& component : s_components)
     {
         bool outHas = Has(destinationFormat, component.m_bit);
@@ -379,17 +381,20 @@ void GetBoundingBoxFromWiiVertexPool(const void* positions, unsigned int count, 
 void CalculateTangentsRVLighted3DTG(RVLighted3DTG* vertices, const RenderFace* faces, int vertexCount,
                                     int faceCount)
 {
-    CalculateTangents(vertices, faces, vertexCount, faceCount, [](const RVLighted3DTG& v, float& u, float& w) {
-        u = v.u;
-        w = v.v;
-    });
+    CalculateTangents(vertices, faces, vertexCount, faceCount,
+                      [](const RVLighted3DTG& v, float& u, float& w)
+                      {
+                          u = v.u;
+                          w = v.v;
+                      });
 }
 
-void CalculateTangentsRVColorLighted3DTG(RVColorLighted3DTG* vertices, const RenderFace* faces, int vertexCount,
-                                         int faceCount)
+void CalculateTangentsRVColorLighted3DTG(RVColorLighted3DTG* vertices, const RenderFace* faces,
+                                         int vertexCount, int faceCount)
 {
     CalculateTangents(vertices, faces, vertexCount, faceCount,
-                      [](const RVColorLighted3DTG& v, float& u, float& w) {
+                      [](const RVColorLighted3DTG& v, float& u, float& w)
+                      {
                           u = v.u;
                           w = v.v;
                       });
@@ -399,7 +404,8 @@ void CalculateTangentsRVLightMapNormalColorTG(RVLightMapNormalColorTG* vertices,
                                               int vertexCount, int faceCount)
 {
     CalculateTangents(vertices, faces, vertexCount, faceCount,
-                      [](const RVLightMapNormalColorTG& v, float& u, float& w) {
+                      [](const RVLightMapNormalColorTG& v, float& u, float& w)
+                      {
                           u = v.u0;
                           w = v.v0;
                       });

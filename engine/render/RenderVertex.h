@@ -76,7 +76,8 @@ void CopyVertex(RVFormat destinationFormat, RVFormat sourceFormat, void* destina
 // Reverses the byte order of every 32-bit word of one vertex in place.
 void VertexSwapEndian(RVFormat format, void* vertex);
 // The box around `count` (at least 1) positions: vertices of the format, or packed 12-byte positions.
-void GetBoundingBoxFromVertexPool(const void* vertices, RVFormat format, unsigned int count, BOUNDINGBOX* box);
+void GetBoundingBoxFromVertexPool(const void* vertices, RVFormat format, unsigned int count,
+                                  BOUNDINGBOX* box);
 void GetBoundingBoxFromWiiVertexPool(const void* positions, unsigned int count, BOUNDINGBOX* box);
 
 // One GX attribute a format declares: attribute, component count, component type (GX values).
@@ -154,14 +155,14 @@ struct RVPointSprite
     uint32_t m_texOffset;
 };
 
-static_assert(sizeof(RVNonLighted3D) == 24 && sizeof(RVLighted3DTG) == 48 && sizeof(RVColorLighted3DTG) == 52 &&
-                  sizeof(RVLightMapNormalColorTG) == 60 && sizeof(RVColorLighted3DTGSkin) == 84 &&
-                  sizeof(RVPointSprite) == 44,
+static_assert(sizeof(RVNonLighted3D) == 24 && sizeof(RVLighted3DTG) == 48 &&
+                  sizeof(RVColorLighted3DTG) == 52 && sizeof(RVLightMapNormalColorTG) == 60 &&
+                  sizeof(RVColorLighted3DTGSkin) == 84 && sizeof(RVPointSprite) == 44,
               "vertex records keep the layouts of their formats");
 
 void CalculateTangentsRVLighted3DTG(RVLighted3DTG* vertices, const RenderFace* faces, int vertexCount,
                                     int faceCount);
-void CalculateTangentsRVColorLighted3DTG(RVColorLighted3DTG* vertices, const RenderFace* faces, int vertexCount,
-                                         int faceCount);
+void CalculateTangentsRVColorLighted3DTG(RVColorLighted3DTG* vertices, const RenderFace* faces,
+                                         int vertexCount, int faceCount);
 void CalculateTangentsRVLightMapNormalColorTG(RVLightMapNormalColorTG* vertices, const RenderFace* faces,
                                               int vertexCount, int faceCount);

@@ -17,9 +17,7 @@ constexpr int TURN_TEXTURE = 2;
 constexpr int TURN_COUNT = 3;
 constexpr float RELEASE_AGE_SECONDS = 1.0f;
 
-
-template <class BUFFER, class TABLE>
-BUFFER* Acquire(TABLE& table, CRITICALSECTION& lock, const SAFEID& id)
+template <class BUFFER, class TABLE> BUFFER* Acquire(TABLE& table, CRITICALSECTION& lock, const SAFEID& id)
 {
     lock.Enter();
     BUFFER* buffer = table[id];
@@ -177,7 +175,8 @@ RenderFaceBuffer::~RenderFaceBuffer()
     PLATFORMDestroyBuffer();
 }
 
-bool RenderFaceBuffer::CreateBuffer(RenderFace** data, unsigned int count, bool platformHeld, unsigned int flags)
+bool RenderFaceBuffer::CreateBuffer(RenderFace** data, unsigned int count, bool platformHeld,
+                                    unsigned int flags)
 {
     m_platformHeld = platformHeld;
     m_creationFlags = flags;

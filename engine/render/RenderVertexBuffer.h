@@ -1,8 +1,9 @@
-// Vertex and face buffers: the geometry that stays on the graphics side. A vertex buffer holds vertices of one
-// format, read by GX through one indexed array per attribute; a face buffer holds the big-endian display list
-// that draws its triangles out of such a buffer. Both are made by the renderer (RENDERER::CreateVertexBuffer,
-// CreateFaceBuffer), which keeps them in its tables by handle, counts references on them and deletes them in
-// its deferred release (Renderer.h). The platform storage lives in the heap "FACE-VERTEX", 32-byte aligned.
+// Vertex and face buffers: the geometry that stays on the graphics side. A vertex buffer holds vertices of
+// one format, read by GX through one indexed array per attribute; a face buffer holds the big-endian display
+// list that draws its triangles out of such a buffer. Both are made by the renderer
+// (RENDERER::CreateVertexBuffer, CreateFaceBuffer), which keeps them in its tables by handle, counts
+// references on them and deletes them in its deferred release (Renderer.h). The platform storage lives in the
+// heap "FACE-VERTEX", 32-byte aligned.
 #pragma once
 
 #include <cstdint>

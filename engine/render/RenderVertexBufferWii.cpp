@@ -183,7 +183,8 @@ void* RenderFaceBuffer::PLATFORMDirectLockBuffer(unsigned int first, unsigned in
             m_elementCount = m_customByteSize;
         if (m_elementCount == 0 || (m_elementCount > MAX_FACES && !m_customDisplayList))
         {
-            LOG::e("RenderFaceBufferGL::_CreateIndexBuffer - Index buffer is to small to create:%d", m_elementCount);
+            LOG::e("RenderFaceBufferGL::_CreateIndexBuffer - Index buffer is to small to create:%d",
+                   m_elementCount);
             LOG::e("RenderFaceBuffer::_DirectLockBuffer - could not create index buffer");
             return nullptr;
         }
@@ -256,7 +257,8 @@ void RenderFaceBuffer::GenerateWiiShadowBuffer(RenderFaceBuffer* source, int off
     {
         int vertices = (sourceOffsets[i + 1] - sourceOffsets[i] - static_cast<int>(DRAW_HEADER_BYTES)) / a;
         int end = targetOffsets[i] + static_cast<int>(DRAW_HEADER_BYTES) + vertices * b;
-        targetOffsets[i + 1] = end + (static_cast<int>(LIST_ALIGNMENT) - end % static_cast<int>(LIST_ALIGNMENT));
+        targetOffsets[i + 1] =
+            end + (static_cast<int>(LIST_ALIGNMENT) - end % static_cast<int>(LIST_ALIGNMENT));
     }
     m_customDisplayList = true;
     m_customByteSize = static_cast<unsigned int>(targetOffsets[offsetCount - 1]);

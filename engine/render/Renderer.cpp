@@ -230,8 +230,8 @@ void RENDERER::ProcessRendering(double now)
     UpdateRenderDataBuffers();
 }
 
-void RENDERER::RenderAllObjects(CAMERA* camera, int renderFlag, int zMin, int zMax, RENDERPASSMODE mode, int width,
-                                int height, float opacity, bool)
+void RENDERER::RenderAllObjects(CAMERA* camera, int renderFlag, int zMin, int zMax, RENDERPASSMODE mode,
+                                int width, int height, float opacity, bool)
 {
     m_currentCamera = camera;
     m_renderFlag = renderFlag;
@@ -279,8 +279,8 @@ void RENDERER::RenderAllObjects(CAMERA* camera, int renderFlag, int zMin, int zM
     {
         RENDEROBJECT* object = m_drawList[i];
         int z = object->GetRenderZ();
-        if ((object->m_passFlags & renderFlag) != 0 && (object->m_noPassFlags & renderFlag) == 0 && z >= zMin &&
-            z <= zMax)
+        if ((object->m_passFlags & renderFlag) != 0 && (object->m_noPassFlags & renderFlag) == 0 &&
+            z >= zMin && z <= zMax)
             object->Render();
     }
     if (reflection)

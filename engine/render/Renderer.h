@@ -1,12 +1,12 @@
 // RENDERER, the renderer singleton (g_renderer, root name "renderer"), and RENDERPASS, one pass of its frame.
 //
-// The renderer keeps the visible render objects in 512 render-Z buckets (Register / Release), copies them once
-// a frame into its draw list and runs its pass list over them (ProcessRendering); each pass draws the objects
-// whose pass flags meet its render flag within its render-Z range (RenderAllObjects). It also holds the
-// script face (commands, attributes, user options, the rendering script), the cameras, the screen geometry,
-// the vertex- and face-buffer tables with their deferred release, and, in RendererWii.cpp, its GX half: the
-// video mode, the clear, the five-slot frame queue driven by the draw-done breakpoint and the retraces, the
-// render-state cache and the draw calls.
+// The renderer keeps the visible render objects in 512 render-Z buckets (Register / Release), copies them
+// once a frame into its draw list and runs its pass list over them (ProcessRendering); each pass draws the
+// objects whose pass flags meet its render flag within its render-Z range (RenderAllObjects). It also holds
+// the script face (commands, attributes, user options, the rendering script), the cameras, the screen
+// geometry, the vertex- and face-buffer tables with their deferred release, and, in RendererWii.cpp, its GX
+// half: the video mode, the clear, the five-slot frame queue driven by the draw-done breakpoint and the
+// retraces, the render-state cache and the draw calls.
 #pragma once
 
 #include <cstdint>
@@ -177,7 +177,8 @@ struct RENDERPASS_Main
     CONSTANTSTRING<char> m_vertexShader;
     CONSTANTSTRING<char> m_pixelShader;
     int m_requiresDiffuseTexture = 0;
-    int m_alphaBlending[6] = {TGAB_BLEND, TGAB_REPLACE, TGAB_MULTIPLY, TGAB_ADD, TGAB_WEIGHTEDADD, TGAB_INVALID};
+    int m_alphaBlending[6] = {TGAB_BLEND, TGAB_REPLACE,     TGAB_MULTIPLY,
+                              TGAB_ADD,   TGAB_WEIGHTEDADD, TGAB_INVALID};
     uint32_t m_switches = 0xFE5F;
     RGBCOLOR m_backgroundColor = RGBCOLOR::BLACK;
 };

@@ -33,7 +33,7 @@ float RENDERER::m_screenForcedAspectRatio[2] = {4.0f, 3.0f};
 
 const CMDENUMWORD RENDERBLURPASSMODESTRINGS[] = {"FADEFRAME", "LOOPBACK", ""};
 const CMDENUMWORD SHADERBLENDSTRINGS[] = {"blend", "replace", "multiply", "add", "weightedadd", ""};
-const CMDENUMWORD RENDERUSEROPTIONSSTRINGS[] = {"Shadows",    "PPL",      "Specular", "Bloom",
+const CMDENUMWORD RENDERUSEROPTIONSSTRINGS[] = {"Shadows",    "PPL",        "Specular", "Bloom",
                                                 "FocusBlur",  "Enviroment", "Emissive", "Lightmap",
                                                 "Distortion", "Spotlights", ""};
 
@@ -58,13 +58,13 @@ int FindWord(const CMDENUMWORD* table, const char* word)
 KORVAN_CMD_DEFINE(RENDERER, CMDBASE)
 
 CMDINFO RENDERER::_CMD_RENDERER[] = {
-    CmdRow("CreateRenderPass", 1, 1, static_cast<SRESULT (RENDERER::*)(const CALLBACKARGUMENT&)>(
-                                         &RENDERER::CreateRenderPass)),
+    CmdRow("CreateRenderPass", 1, 1,
+           static_cast<SRESULT (RENDERER::*)(const CALLBACKARGUMENT&)>(&RENDERER::CreateRenderPass)),
     CmdRow("CreateRenderPassAfterPass", 2, 2, &RENDERER::CreateRenderPassAfterPass),
     CmdRow("CreateRenderPassAtStart", 1, 1, &RENDERER::CreateRenderPassAtStart),
     CmdRow("DeleteRenderPass", 1, 1, &RENDERER::DeleteRenderPass),
-    CmdRow("ResetRenderPasses", 0, 0, static_cast<SRESULT (RENDERER::*)(const CALLBACKARGUMENT&)>(
-                                          &RENDERER::ResetRenderPasses)),
+    CmdRow("ResetRenderPasses", 0, 0,
+           static_cast<SRESULT (RENDERER::*)(const CALLBACKARGUMENT&)>(&RENDERER::ResetRenderPasses)),
     CmdRow("IsWideScreen", 0, 0, &RENDERER::IsWideScreen),
     CmdRow("Suspend", 0, 0, static_cast<SRESULT (RENDERER::*)(const CALLBACKARGUMENT&)>(&RENDERER::Suspend)),
     CmdRow("Resume", 0, 0, static_cast<SRESULT (RENDERER::*)(const CALLBACKARGUMENT&)>(&RENDERER::Resume)),
@@ -72,7 +72,8 @@ CMDINFO RENDERER::_CMD_RENDERER[] = {
            static_cast<SRESULT (RENDERER::*)(const CALLBACKARGUMENT&)>(&RENDERER::GetUsrOption)),
     CmdRow("SetUsrOption", 2, 2,
            static_cast<SRESULT (RENDERER::*)(const CALLBACKARGUMENT&)>(&RENDERER::SetUsrOption)),
-    CmdRow("GetOption", 1, 1, static_cast<SRESULT (RENDERER::*)(const CALLBACKARGUMENT&)>(&RENDERER::GetOption)),
+    CmdRow("GetOption", 1, 1,
+           static_cast<SRESULT (RENDERER::*)(const CALLBACKARGUMENT&)>(&RENDERER::GetOption)),
     CmdRow("RunRenderingScript", 0, 0,
            static_cast<SRESULT (RENDERER::*)(const CALLBACKARGUMENT&)>(&RENDERER::RunRenderingScript)),
     KORVAN_CMD_END_ROW,
@@ -85,7 +86,8 @@ ATTINFO RENDERER::_ATT_RENDERER[] = {
                           &RENDERER::SetBloomGaussianDeviation),
     AttRow<ATTTYPE_FLOAT>("BloomGaussianMultiplier", &RENDERER::GetBloomGaussianMultiplier,
                           &RENDERER::SetBloomGaussianMultiplier),
-    AttRow<ATTTYPE_FLOAT>("BloomGaussianMean", &RENDERER::GetBloomGaussianMean, &RENDERER::SetBloomGaussianMean),
+    AttRow<ATTTYPE_FLOAT>("BloomGaussianMean", &RENDERER::GetBloomGaussianMean,
+                          &RENDERER::SetBloomGaussianMean),
     AttRow<ATTTYPE_FLOAT>("BloomExposure", &RENDERER::GetBloomExposure, &RENDERER::SetBloomExposure),
     AttRow<ATTTYPE_FLOAT>("BloomBlendFactor", &RENDERER::GetBloomBlendFactor, &RENDERER::SetBloomBlendFactor),
     AttRow<ATTTYPE_INT>("BloomGaussianPasses", &RENDERER::GetBloomGaussianPasses,

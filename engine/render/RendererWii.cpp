@@ -99,9 +99,12 @@ struct BLENDMODE
 };
 
 const BLENDMODE s_blendModes[TGAB_COUNT] = {
-    {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO},           {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO},
-    {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA}, {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO},
-    {GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_ZERO},       {GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE},
+    {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO},
+    {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO},
+    {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA},
+    {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO},
+    {GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_ZERO},
+    {GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE},
     {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE},
 };
 
@@ -114,8 +117,9 @@ HEAP* RenderBuffersHeap()
 
 void* OtherXfb(void* xfb)
 {
-    return g_renderer && xfb == g_renderer->m_xfb[0] ? g_renderer->m_xfb[1] : g_renderer ? g_renderer->m_xfb[0]
-                                                                                           : nullptr;
+    return g_renderer && xfb == g_renderer->m_xfb[0] ? g_renderer->m_xfb[1]
+           : g_renderer                              ? g_renderer->m_xfb[0]
+                                                     : nullptr;
 }
 
 bool IsPerspective(CAMERATYPE type)
@@ -156,7 +160,8 @@ KORVANERROR RENDERER::PLATFORMCreateDevice()
     else
         SetInterlaceMode(tvFormat);
 
-    m_frameBufferSize = static_cast<uint32_t>((m_renderMode->fbWidth + 15) & ~15) * m_renderMode->xfbHeight * 2;
+    m_frameBufferSize =
+        static_cast<uint32_t>((m_renderMode->fbWidth + 15) & ~15) * m_renderMode->xfbHeight * 2;
     RenderBuffersHeap();
     if (!s_pFACEVERTEXDATAHeap)
         s_pFACEVERTEXDATAHeap = HEAPFACTORY::CreateHeap("FACE-VERTEX", "MEM2");
@@ -289,8 +294,8 @@ bool RENDERER::PLATFORMStartBackBufferRendering()
     bool clearDepth = m_currentPass && m_currentPass->GetEraseZBuffer();
     float left = (m_screenDisplayWidth - m_screenTargetWidth) / 2.0f;
     float top = (m_screenDisplayHeight - m_screenTargetHeight) / 2.0f;
-    ClearScreen(GXColor{background.r, background.g, background.b, 255}, far, clearColour, clearDepth, left, top,
-                left + m_screenTargetWidth, top + m_screenTargetHeight);
+    ClearScreen(GXColor{background.r, background.g, background.b, 255}, far, clearColour, clearDepth, left,
+                top, left + m_screenTargetWidth, top + m_screenTargetHeight);
     DisableClearMode();
     SetFullFrameViewport();
     return true;
@@ -763,7 +768,8 @@ bool RENDERER::PLATFORMRenderPointSpritesList(unsigned int count, RVPointSprite*
     for (unsigned int i = 0; i < count; ++i)
     {
         const RVPointSprite& sprite = sprites[i];
-        float dx = sprite.m_position[0] - eye.x, dy = sprite.m_position[1] - eye.y, dz = sprite.m_position[2] - eye.z;
+        float dx = sprite.m_position[0] - eye.x, dy = sprite.m_position[1] - eye.y,
+              dz = sprite.m_position[2] - eye.z;
         float squared = dx * dx + dy * dy + dz * dz;
         // Fast inverse square root: the bit-level estimate and one Newton step.
         uint32_t bits;

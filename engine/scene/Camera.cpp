@@ -65,6 +65,7 @@ void CAMERA::UpdateCameraComponents(bool)
         m_viewMatrix.m_e[row][2] = axes[row].z;
         m_viewMatrix.m_e[row][3] = -axes[row].Dot(m_position);
     }
-    float aspect = RENDERER::m_screenAspectRatioFactor > 0.0f ? 1.0f / RENDERER::m_screenAspectRatioFactor : 1.0f;
+    float aspect =
+        RENDERER::m_screenAspectRatioFactor > 0.0f ? 1.0f / RENDERER::m_screenAspectRatioFactor : 1.0f;
     C_MTXPerspective(m_projectionMatrix.m_e, m_fov, aspect, m_nearClipping, m_farClipping);
 }

@@ -55,11 +55,10 @@ struct NAMEDVALUE
     uint32_t m_value;
 };
 
-const NAMEDVALUE s_languages[] = {{"japanese", SC_LANG_JAPANESE}, {"english", SC_LANG_ENGLISH},
-                                  {"german", SC_LANG_GERMAN},     {"french", SC_LANG_FRENCH},
-                                  {"spanish", SC_LANG_SPANISH},   {"italian", SC_LANG_ITALIAN},
-                                  {"dutch", SC_LANG_DUTCH},       {"chinese", SC_LANG_SIMP_CHINESE},
-                                  {"korean", SC_LANG_KOREAN}};
+const NAMEDVALUE s_languages[] = {
+    {"japanese", SC_LANG_JAPANESE}, {"english", SC_LANG_ENGLISH},      {"german", SC_LANG_GERMAN},
+    {"french", SC_LANG_FRENCH},     {"spanish", SC_LANG_SPANISH},      {"italian", SC_LANG_ITALIAN},
+    {"dutch", SC_LANG_DUTCH},       {"chinese", SC_LANG_SIMP_CHINESE}, {"korean", SC_LANG_KOREAN}};
 const NAMEDVALUE s_aspects[] = {{"4:3", SC_ASPECT_RATIO_4x3}, {"16:9", SC_ASPECT_RATIO_16x9}};
 const NAMEDVALUE s_tvFormats[] = {{"ntsc", VI_NTSC}, {"pal", VI_PAL}, {"eurgb60", VI_EURGB60}};
 

@@ -99,8 +99,8 @@ void HostShowInWindow(const uint8_t* rgb, uint16_t width, uint16_t height)
     {
         if (window.m_texture)
             SDL_DestroyTexture(window.m_texture);
-        window.m_texture =
-            SDL_CreateTexture(window.m_renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width, height);
+        window.m_texture = SDL_CreateTexture(window.m_renderer, SDL_PIXELFORMAT_RGB24,
+                                             SDL_TEXTUREACCESS_STREAMING, width, height);
         window.m_textureWidth = width;
         window.m_textureHeight = height;
     }

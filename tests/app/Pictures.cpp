@@ -59,7 +59,8 @@ PICTURE ReadXwd(const std::string& path)
     uint32_t masks[3] = {BigEndian32(data, 56), BigEndian32(data, 60), BigEndian32(data, 64)};
     uint32_t colours = BigEndian32(data, 76);
     size_t pixels = header + static_cast<size_t>(colours) * 12;
-    if ((bitsPerPixel != 32 && bitsPerPixel != 24) || pixels + static_cast<size_t>(bytesPerLine) * height > data.size())
+    if ((bitsPerPixel != 32 && bitsPerPixel != 24) ||
+        pixels + static_cast<size_t>(bytesPerLine) * height > data.size())
         return picture;
     picture.m_width = static_cast<int>(width);
     picture.m_height = static_cast<int>(height);
@@ -82,5 +83,6 @@ PICTURE ReadXwd(const std::string& path)
 void CopySampleDisc(const std::string& root)
 {
     std::filesystem::copy(KORVAN_SAMPLE_DISC, root,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
 }

@@ -90,10 +90,7 @@ protected:
         const GXRenderModeObj& mode = *g_renderer->m_renderMode;
         return std::vector<uint16_t>(buffer, buffer + static_cast<size_t>(mode.fbWidth) * mode.xfbHeight);
     }
-    static uint16_t At(int x, int y)
-    {
-        return Xfb(0)[static_cast<size_t>(y) * 640 + x];
-    }
+    static uint16_t At(int x, int y) { return Xfb(0)[static_cast<size_t>(y) * 640 + x]; }
 
     KERNEL* m_kernel = nullptr;
 };
@@ -114,7 +111,8 @@ TEST_F(RomFontMessage, TheRendererMakesTwoAlignedFrameBuffersAndShowsTheFirstOne
     EXPECT_EQ(reinterpret_cast<uintptr_t>(second) % 32, 0u);
     EXPECT_EQ(g_renderer->m_renderMode->fbWidth, 640);
     EXPECT_EQ(g_renderer->m_renderMode->xfbHeight, 456);
-    EXPECT_EQ(Frame(current), std::vector<uint16_t>(640 * 456, BLACK)) << "the display copy of the cleared EFB";
+    EXPECT_EQ(Frame(current), std::vector<uint16_t>(640 * 456, BLACK))
+        << "the display copy of the cleared EFB";
     EXPECT_EQ(VIGetNextFrameBuffer(), current);
     VIWaitForRetrace();
     EXPECT_EQ(VIGetCurrentFrameBuffer(), current);
@@ -179,11 +177,9 @@ TEST_F(RomFontMessage, GlyphsOutsideTheFrameAreClipped)
     EXPECT_EQ(Frame(Xfb(0)), expected);
     EXPECT_EQ(Frame(Xfb(1)), expected);
     uint16_t* rest = Xfb(0) + 64 * 48;
-    EXPECT_TRUE(
-        std::all_of(rest, Xfb(0) + Units(), [](uint16_t u) { return u == DIRT; }));
+    EXPECT_TRUE(std::all_of(rest, Xfb(0) + Units(), [](uint16_t u) { return u == DIRT; }));
     uint16_t* secondRest = Xfb(1) + 64 * 48;
-    EXPECT_TRUE(std::all_of(secondRest, Xfb(1) + Units(),
-                            [](uint16_t u) { return u == 0; }));
+    EXPECT_TRUE(std::all_of(secondRest, Xfb(1) + Units(), [](uint16_t u) { return u == 0; }));
     g_renderer->m_renderMode = mode;
 }
 

@@ -80,7 +80,8 @@ TEST(Window, TheWindowShowsTheSamePictureAsTheCapture)
     options.m_headless = false;
     options.m_display = server.Name().c_str();
     // Once the window has shown the scene for a while, dump the whole screen.
-    options.m_whileRunning = [&](const std::string&) {
+    options.m_whileRunning = [&](const std::string&)
+    {
         if (taken || !std::filesystem::exists(folder + "/frame_000030.png"))
             return;
         std::string command = std::string(XWD) + " -root -silent -display " + server.Name() + " -out " + shot;
@@ -106,7 +107,8 @@ TEST(Window, TheWindowShowsTheSamePictureAsTheCapture)
             if (screen.At(wx, wy) != frame.At(fx, fy))
                 ++mismatches;
         }
-    EXPECT_EQ(mismatches, 0) << "screen " << std::hex << screen.At(320, 240) << " frame " << frame.At(320, 228);
+    EXPECT_EQ(mismatches, 0) << "screen " << std::hex << screen.At(320, 240) << " frame "
+                             << frame.At(320, 228);
     EXPECT_EQ(screen.At(639, 479), frame.At(639, 455)) << "the picture fills the window to its corner";
     EXPECT_EQ(screen.At(640, 0), 0u) << "outside the window the screen stays black";
     EXPECT_EQ(screen.At(0, 480), 0u);

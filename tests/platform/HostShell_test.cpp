@@ -122,9 +122,17 @@ TEST_F(HostShell, ConsoleSettingsComeFromTheOptions)
     const CASE cases[] = {
         {{"--headless"}, SC_LANG_ENGLISH, SC_ASPECT_RATIO_4x3, SC_PROGRESSIVE_OFF, SC_EURGB60_OFF, VI_NTSC},
         {{"--headless", "--language", "french", "--aspect", "16:9", "--tv", "pal", "--eurgb60"},
-         SC_LANG_FRENCH, SC_ASPECT_RATIO_16x9, SC_PROGRESSIVE_OFF, SC_EURGB60_ON, VI_PAL},
-        {{"--headless", "--language", "italian", "--progressive", "--tv", "eurgb60"}, SC_LANG_ITALIAN,
-         SC_ASPECT_RATIO_4x3, SC_PROGRESSIVE_ON, SC_EURGB60_OFF, VI_EURGB60},
+         SC_LANG_FRENCH,
+         SC_ASPECT_RATIO_16x9,
+         SC_PROGRESSIVE_OFF,
+         SC_EURGB60_ON,
+         VI_PAL},
+        {{"--headless", "--language", "italian", "--progressive", "--tv", "eurgb60"},
+         SC_LANG_ITALIAN,
+         SC_ASPECT_RATIO_4x3,
+         SC_PROGRESSIVE_ON,
+         SC_EURGB60_OFF,
+         VI_EURGB60},
     };
     for (const CASE& c : cases)
     {

@@ -105,8 +105,8 @@ TEST_F(RenderPassTest, APassDrawsTheObjectsItsFlagsAndZRangeSelect)
         int m_noPassFlags;
     };
     const OBJECT objects[] = {
-        {"plain", 0, 1, 0},     {"flag2", 0, 2, 0},    {"both", 0, 3, 0},     {"vetoed", 0, 1, 1},
-        {"vetoed2", 0, 3, 2},   {"z10", 10, 1, 0},     {"top", 256, 1, 0},    {"bottom", -255, 1, 0},
+        {"plain", 0, 1, 0},   {"flag2", 0, 2, 0}, {"both", 0, 3, 0},  {"vetoed", 0, 1, 1},
+        {"vetoed2", 0, 3, 2}, {"z10", 10, 1, 0},  {"top", 256, 1, 0}, {"bottom", -255, 1, 0},
     };
     std::vector<std::unique_ptr<PROBEOBJECT>> probes;
     for (const OBJECT& o : objects)
@@ -187,11 +187,19 @@ TEST_F(RenderPassTest, CallbacksRunAroundPassesThatDrawNothing)
         int m_post;
     };
     const CASE cases[] = {
-        {"null target", [](RENDERPASS* p) { ARGUMENTS none({}); CALLBACKARGUMENT b = none.Block(); p->SetNullTarget(b); }, 1},
+        {"null target",
+         [](RENDERPASS* p)
+         {
+             ARGUMENTS none({});
+             CALLBACKARGUMENT b = none.Block();
+             p->SetNullTarget(b);
+         },
+         1},
         {"render flag 0", [](RENDERPASS* p) { p->SetRenderFlag(0); }, 1},
         {"cube reflection on the back buffer", [](RENDERPASS* p) { p->SetMode(RPM_CUBEMAP); }, 0},
         {"reflection without an actor", [](RENDERPASS* p) { p->SetMode(RPM_REFLECTION); }, 0},
-        {"missing render target", [](RENDERPASS* p) { p->SetRenderToTextureName(CONSTANTSTRING<char>("")); }, 0},
+        {"missing render target", [](RENDERPASS* p) { p->SetRenderToTextureName(CONSTANTSTRING<char>("")); },
+         0},
     };
     for (const CASE& c : cases)
     {

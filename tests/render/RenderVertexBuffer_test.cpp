@@ -39,7 +39,10 @@ TEST_F(BufferTest, VertexStorageLimits)
         bool m_custom;
         bool m_locks;
     };
-    const CASE cases[] = {{1, false, false}, {2, false, true}, {65536, false, true}, {65537, false, false},
+    const CASE cases[] = {{1, false, false},
+                          {2, false, true},
+                          {65536, false, true},
+                          {65537, false, false},
                           {100000, true, true}};
     for (const CASE& c : cases)
     {
@@ -89,7 +92,8 @@ TEST_F(BufferTest, AFaceListIsTheDrawCommandTheCountAndTheIndicesOncePerElementP
     EXPECT_EQ(buffer->m_displayListSize, 1824u) << "3 + 100 x 3 x 3 x 2 = 1803 bytes, padded to 1824";
     std::vector<RenderFace> faces(100);
     for (int f = 0; f < 100; ++f)
-        faces[f] = {{static_cast<uint16_t>(f), static_cast<uint16_t>(f + 300), static_cast<uint16_t>(0xABCD)}};
+        faces[f] = {
+            {static_cast<uint16_t>(f), static_cast<uint16_t>(f + 300), static_cast<uint16_t>(0xABCD)}};
     std::memset(list, 0xEE, buffer->m_displayListSize);
     ASSERT_TRUE(buffer->GenerateWIIData(faces.data()));
     EXPECT_EQ(list[0], 0x90);
@@ -128,7 +132,8 @@ TEST_F(BufferTest, ListsOfMoreThan21845FacesAreSplitIntoDrawCommands)
     EXPECT_EQ(BigEndian16(list + draw + 3), 21845) << "the second command starts at face 21845";
     EXPECT_EQ(list[2 * draw], 0x90);
     EXPECT_EQ(BigEndian16(list + 2 * draw + 1), 30);
-    EXPECT_EQ(BigEndian16(list + 2 * draw + 3 + 9 * 6), (21845 * 2 + 9) & 0xFFFF) << "and the last face is there";
+    EXPECT_EQ(BigEndian16(list + 2 * draw + 3 + 9 * 6), (21845 * 2 + 9) & 0xFFFF)
+        << "and the last face is there";
 }
 
 TEST_F(BufferTest, AttributesFromTheVertexFormat)
@@ -279,13 +284,15 @@ TEST_F(BufferTest, ABusyTableLockSkipsItsTurnWithoutWaiting)
     g_renderer->CreateFaceBuffer(id);
     g_renderer->ReleaseFaceBuffer(id);
     std::atomic<bool> held{false}, done{false};
-    std::thread loader([&] {
-        g_renderer->m_faceBufferLock.Enter();
-        held = true;
-        while (!done)
-            std::this_thread::yield();
-        g_renderer->m_faceBufferLock.Leave();
-    });
+    std::thread loader(
+        [&]
+        {
+            g_renderer->m_faceBufferLock.Enter();
+            held = true;
+            while (!done)
+                std::this_thread::yield();
+            g_renderer->m_faceBufferLock.Leave();
+        });
     while (!held)
         std::this_thread::yield();
     Frame(); // the face turn

@@ -64,8 +64,10 @@ TEST_F(RendererScriptTest, UserOptionsByWordIgnoringCase)
     EXPECT_EQ(g_renderer->GetUsrOption("shadows"), 0);
     EXPECT_EQ(Call(&RENDERER::SetUsrOption, {Text("Distortion"), Int(7)}).GetInt(-1), 7);
     EXPECT_EQ(g_renderer->m_userOptions[RUO_DISTORTION], 7);
-    EXPECT_EQ(Call(&RENDERER::SetUsrOption, {Text("nothing"), Int(5)}).GetInt(-1), 0) << "unknown: changes nothing";
-    EXPECT_EQ(Call(&RENDERER::GetUsrOption, {Int(3)}).GetInt(-1), 0) << "a word that is not a string is empty";
+    EXPECT_EQ(Call(&RENDERER::SetUsrOption, {Text("nothing"), Int(5)}).GetInt(-1), 0)
+        << "unknown: changes nothing";
+    EXPECT_EQ(Call(&RENDERER::GetUsrOption, {Int(3)}).GetInt(-1), 0)
+        << "a word that is not a string is empty";
 }
 
 TEST_F(RendererScriptTest, RenderOptionsByWord)
