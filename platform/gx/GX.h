@@ -2,9 +2,10 @@
 //
 // Command stream. Every call below (except the few marked "immediate") is a command appended to a FIFO;
 // the host GPU executes the commands in order when the FIFO is flushed (GXFlush, GXDrawDone, GXSetDrawDone,
-// GXPeekARGB / GXPeekZ) and when a held breakpoint is released. The FIFO memory given to GXInit is not
-// written: commands are kept on the side, but the write pointer (GXGetFifoPtrs) moves through that memory,
-// 32 bytes per command, wrapping at its end. A command reads the memory it names (vertex arrays, display
+// GXPeekARGB / GXPeekZ / GXPokeZ), when a held breakpoint is released and when 65,536 commands wait. The
+// FIFO memory given to GXInit is not written: commands are kept on the side, but the write pointer
+// (GXGetFifoPtrs) moves through that memory, 32 bytes per command, wrapping at its end. Re-arming the
+// breakpoint where the GPU is held keeps it held without a second callback. A command reads the memory it names (vertex arrays, display
 // lists, texels, frame buffers) when the GPU executes it, not when it is issued.
 //
 // Breakpoint. GXEnableBreakPt(p) arms a breakpoint at write pointer p. When the GPU's read pointer reaches p
@@ -77,7 +78,8 @@
 //   RGB8 compare use the colour inputs a and b (also in the alpha combiner); A8 compares alphas.
 //   Clamp on: 0..255, off: -1024..1023. Konst fractions k/8 give (k*255 + 4) / 8. Inputs HALF = 128.
 //   The last stage's PREV colour and alpha (clamped to 0..255) are the pixel's.
-// Pixel ops in order: (Z compare and update before texturing when GXSetZCompLoc(TRUE)), alpha compare,
+// Pixel ops in order (Z compare off: no depth test and no depth write):
+// (Z compare and update before texturing when GXSetZCompLoc(TRUE)), alpha compare,
 // (Z after texturing otherwise), blending, colour update mask. Blend: dst = (src*sf + dst*df + 127) / 255 per
 // component, factors 0..255, clamped to 255; destination alpha reads 255; SUBTRACT: dst - src; LOGIC
 // modes use the logic op on the colour bytes. Dither, destination alpha, fog and the copy filter and gamma

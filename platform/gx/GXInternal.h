@@ -136,6 +136,9 @@ struct PixelState
 
 // --- primitives handed to the rasteriser ---
 
+// The pixels of one tile row, the unit the pixel stages work on.
+constexpr int SPAN = 32;
+
 constexpr int MAX_VARYINGS = 2 * 4 + GX_MAX_TEXCOORD * 3; // colours, then s, t, q per coordinate
 
 // A vertex after transform: window position and its perspective-divided attributes.

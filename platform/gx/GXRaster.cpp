@@ -176,8 +176,7 @@ uint32_t CurrentState(Gpu& gpu)
             continue;
         const uint32_t tlut = textureMap.m_object.m_tlut;
         textureMap.m_palette = tlut < GX_MAX_TLUT ? gpu.m_palettes[tlut] : nullptr;
-        if (PrepareTexture(textureMap, &state.m_textures[map]))
-            state.m_usesTexture = true;
+        PrepareTexture(textureMap, &state.m_textures[map]);
     }
     for (int s = 0; s < state.m_pixel.m_numStages; ++s)
     {
@@ -185,6 +184,7 @@ uint32_t CurrentState(Gpu& gpu)
         if (stage.m_map < GX_MAX_TEXMAP && stage.m_coord < GX_MAX_TEXCOORD && state.m_textures[stage.m_map].m_needsLod)
             state.m_needsLod[stage.m_coord] = true;
     }
+    CompileTev(state);
     gpu.m_pixelChanged = false;
     work.m_haveState = true;
     work.m_numChans = vertex.m_numChans;
@@ -199,41 +199,64 @@ inline float Plane(const float* plane, float fx, float fy)
     return plane[0] + plane[1] * fx + plane[2] * fy;
 }
 
-void ShadePixel(const Triangle& triangle, const DrawState& state, const float* planes, int px, int py,
-                uint32_t* color, uint32_t* depth)
+// Shades the pixels [x0, x1) of row py that the triangle covers (covered[i] for pixel x0 + i).
+void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* planes, int x0, int x1, int py,
+               const bool* covered, uint32_t* colorRow, uint32_t* depthRow, Span& span)
 {
     const PixelState& pixel = state.m_pixel;
-    const float fx = static_cast<float>(px) + 0.5f - triangle.m_originX;
+    const int n = x1 - x0;
     const float fy = static_cast<float>(py) + 0.5f - triangle.m_originY;
-    double z = triangle.m_z[0] + triangle.m_z[1] * fx + triangle.m_z[2] * fy;
-    z = z < 0.0 ? 0.0 : (z > 1.0 ? 1.0 : z);
-    const uint32_t z24 = static_cast<uint32_t>(z * GX_MAX_Z24 + 0.5);
-    if (pixel.m_zCompare && pixel.m_zBeforeTexture)
+    uint32_t z24[SPAN];
+    bool alive[SPAN];
+    float fx[SPAN];
+    int live = 0;
+    // Depth matters unless it is compared always and not written.
+    const bool depthTest = pixel.m_zCompare && (pixel.m_zFunction != GX_ALWAYS || pixel.m_zUpdate);
+    for (int i = 0; i < n; ++i)
     {
-        if (!Compare(pixel.m_zFunction, static_cast<int>(z24), static_cast<int>(*depth)))
-            return;
-        if (pixel.m_zUpdate)
-            *depth = z24;
+        fx[i] = static_cast<float>(x0 + i) + 0.5f - triangle.m_originX;
+        if (depthTest)
+        {
+            double z = triangle.m_z[0] + triangle.m_z[1] * fx[i] + triangle.m_z[2] * fy;
+            z = z < 0.0 ? 0.0 : (z > 1.0 ? 1.0 : z);
+            z24[i] = static_cast<uint32_t>(z * GX_MAX_Z24 + 0.5);
+        }
+        alive[i] = covered[i];
+        if (alive[i] && depthTest && pixel.m_zBeforeTexture)
+        {
+            uint32_t& depth = depthRow[x0 + i];
+            alive[i] = Compare(pixel.m_zFunction, static_cast<int>(z24[i]), static_cast<int>(depth));
+            if (alive[i] && pixel.m_zUpdate)
+                depth = z24[i];
+        }
+        live += alive[i];
     }
+    if (live == 0)
+        return;
 
-    Fragment fragment;
-    const float invW = Plane(planes, fx, fy);
-    const float w = invW != 0.0f ? 1.0f / invW : 0.0f;
+    span.m_count = n;
+    float w[SPAN];
+    for (int i = 0; i < n; ++i)
+    {
+        const float invW = Plane(planes, fx[i], fy);
+        w[i] = invW != 0.0f ? 1.0f / invW : 0.0f;
+    }
     const float* varying = planes + 3;
     for (int channel = 0; channel < 2; ++channel)
-    {
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < 4; ++c, varying += 3)
         {
-            if (channel < state.m_numChans)
+            int* out = span.m_color[channel][c];
+            if (channel >= state.m_numChans)
             {
-                const float value = Plane(varying, fx, fy) * w + 0.5f;
-                fragment.m_color[channel][c] = value <= 0.0f ? 0 : (value >= 255.0f ? 255 : static_cast<int>(value));
+                std::fill(out, out + n, 0);
+                continue;
             }
-            else
-                fragment.m_color[channel][c] = 0;
-            varying += 3;
+            for (int i = 0; i < n; ++i)
+            {
+                const float value = Plane(varying, fx[i], fy) * w[i] + 0.5f;
+                out[i] = value <= 0.0f ? 0 : (value >= 255.0f ? 255 : static_cast<int>(value));
+            }
         }
-    }
     for (int coord = 0; coord < state.m_numTexGens; ++coord, varying += 9)
     {
         auto evaluate = [&](float x, float y, float* s, float* t) {
@@ -242,32 +265,41 @@ void ShadePixel(const Triangle& triangle, const DrawState& state, const float* p
             *s = Plane(varying, x, y) * invQ;
             *t = Plane(varying + 3, x, y) * invQ;
         };
-        evaluate(fx, fy, &fragment.m_s[coord], &fragment.m_t[coord]);
-        if (state.m_needsLod[coord])
+        for (int i = 0; i < n; ++i)
+            evaluate(fx[i], fy, &span.m_s[coord][i], &span.m_t[coord][i]);
+        if (!state.m_needsLod[coord])
+            continue;
+        for (int i = 0; i < n; ++i)
         {
             float sx, tx, sy, ty;
-            evaluate(fx + 1.0f, fy, &sx, &tx);
-            evaluate(fx, fy + 1.0f, &sy, &ty);
-            const float ds = std::max(std::fabs(sx - fragment.m_s[coord]), std::fabs(sy - fragment.m_s[coord]));
-            const float dt = std::max(std::fabs(tx - fragment.m_t[coord]), std::fabs(ty - fragment.m_t[coord]));
-            fragment.m_lodStep[coord][0] = ds;
-            fragment.m_lodStep[coord][1] = dt;
+            evaluate(fx[i] + 1.0f, fy, &sx, &tx);
+            evaluate(fx[i], fy + 1.0f, &sy, &ty);
+            const float s = span.m_s[coord][i], t = span.m_t[coord][i];
+            span.m_stepS[coord][i] = std::max(std::fabs(sx - s), std::fabs(sy - s));
+            span.m_stepT[coord][i] = std::max(std::fabs(tx - t), std::fabs(ty - t));
         }
     }
 
-    int out[4];
-    RunTev(state, fragment, out);
-    if (!AlphaPasses(pixel, out[3]))
-        return;
-    if (pixel.m_zCompare && !pixel.m_zBeforeTexture)
+    RunTev(state, span);
+    for (int i = 0; i < n; ++i)
     {
-        if (!Compare(pixel.m_zFunction, static_cast<int>(z24), static_cast<int>(*depth)))
-            return;
-        if (pixel.m_zUpdate)
-            *depth = z24;
+        if (!alive[i])
+            continue;
+        if (!AlphaPasses(pixel, span.m_out[3][i]))
+        {
+            alive[i] = false;
+            continue;
+        }
+        if (depthTest && !pixel.m_zBeforeTexture)
+        {
+            uint32_t& depth = depthRow[x0 + i];
+            alive[i] = Compare(pixel.m_zFunction, static_cast<int>(z24[i]), static_cast<int>(depth));
+            if (alive[i] && pixel.m_zUpdate)
+                depth = z24[i];
+        }
     }
     if (pixel.m_colorUpdate)
-        *color = Blend(pixel, out, *color);
+        BlendSpan(pixel, span, alive, colorRow + x0);
 }
 
 void DrawTriangleInTile(const Triangle& triangle, int tileX, int tileY, Gpu& gpu)
@@ -290,17 +322,27 @@ void DrawTriangleInTile(const Triangle& triangle, int tileX, int tileY, Gpu& gpu
         stepX[e] = -dy * SUBPIXEL;
         stepY[e] = dx * SUBPIXEL;
     }
+    Span span;
     for (int py = y0; py < y1; ++py)
     {
         int64_t e0 = rowStart[0], e1 = rowStart[1], e2 = rowStart[2];
-        uint32_t* color = gpu.m_color.data() + py * GX_EFB_WIDTH;
-        uint32_t* depth = gpu.m_depth.data() + py * GX_EFB_WIDTH;
+        bool covered[SPAN];
+        int first = -1, last = -1;
         for (int px = x0; px < x1; ++px)
         {
-            if ((e0 | e1 | e2) >= 0)
-                ShadePixel(triangle, state, planes, px, py, color + px, depth + px);
+            const bool inside = (e0 | e1 | e2) >= 0;
+            covered[px - x0] = inside;
+            if (inside)
+            {
+                if (first < 0)
+                    first = px;
+                last = px;
+            }
             e0 += stepX[0], e1 += stepX[1], e2 += stepX[2];
         }
+        if (first >= 0)
+            ShadeSpan(triangle, state, planes, first, last + 1, py, covered + (first - x0),
+                      gpu.m_color.data() + py * GX_EFB_WIDTH, gpu.m_depth.data() + py * GX_EFB_WIDTH, span);
         rowStart[0] += stepY[0], rowStart[1] += stepY[1], rowStart[2] += stepY[2];
     }
 }

@@ -203,7 +203,8 @@ inline int Fixed(float coordinate, int size)
         scaled = -1.0e9f;
     if (scaled > 1.0e9f)
         scaled = 1.0e9f;
-    return static_cast<int>(std::floor(scaled));
+    const int truncated = static_cast<int>(scaled);
+    return truncated - (static_cast<float>(truncated) > scaled ? 1 : 0);
 }
 
 uint32_t SampleLevel(const TextureView& view, int level, bool linear, float s, float t)
@@ -346,6 +347,60 @@ uint32_t SampleTexture(const TextureView& view, float s, float t, float lod)
     if (level + 1 >= view.m_levelCount || weight == 0)
         return fine;
     return Average(fine, SampleLevel(view, level + 1, linear, s, t), weight);
+}
+
+namespace
+{
+// Nearest texels of level 0 with the fetch known at compile time.
+template <TexelFetch FETCH> void SampleNearSpan(const TextureView& view, const float* s, const float* t, int n, int out[4][SPAN])
+{
+    const int width = view.m_widths[0], height = view.m_heights[0];
+    const uint8_t* texels = view.m_levels[0];
+    for (int i = 0; i < n; ++i)
+    {
+        const int x = Wrap(Fixed(s[i], width) >> 8, width, view.m_wrapS);
+        const int y = Wrap(Fixed(t[i], height) >> 8, height, view.m_wrapT);
+        const uint32_t texel = FETCH(texels, width, x, y, view.m_palette);
+        out[0][i] = static_cast<int>(texel & 255);
+        out[1][i] = static_cast<int>((texel >> 8) & 255);
+        out[2][i] = static_cast<int>((texel >> 16) & 255);
+        out[3][i] = static_cast<int>(texel >> 24);
+    }
+}
+} // namespace
+
+void SampleSpan(const TextureView& view, const float* s, const float* t, const float* stepS, const float* stepT,
+                int n, int out[4][SPAN])
+{
+    if (s && !view.m_needsLod && view.m_magFilter == GX_NEAR)
+    {
+        if (view.m_fetch == FetchRGBA8)
+            return SampleNearSpan<FetchRGBA8>(view, s, t, n, out);
+        if (view.m_fetch == FetchI8)
+            return SampleNearSpan<FetchI8>(view, s, t, n, out);
+        if (view.m_fetch == FetchIA8)
+            return SampleNearSpan<FetchIA8>(view, s, t, n, out);
+        if (view.m_fetch == FetchC8)
+            return SampleNearSpan<FetchC8>(view, s, t, n, out);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t texel;
+        if (!s)
+            texel = SampleTexture(view, 0.0f, 0.0f, 0.0f);
+        else if (!view.m_needsLod)
+            texel = SampleLevel(view, 0, view.m_magFilter != GX_NEAR, s[i], t[i]);
+        else
+        {
+            const float du = stepS[i] * view.m_widths[0], dv = stepT[i] * view.m_heights[0];
+            const float step = du > dv ? du : dv;
+            texel = SampleTexture(view, s[i], t[i], step > 0.0f ? std::log2(step) : -16.0f);
+        }
+        out[0][i] = static_cast<int>(texel & 255);
+        out[1][i] = static_cast<int>((texel >> 8) & 255);
+        out[2][i] = static_cast<int>((texel >> 16) & 255);
+        out[3][i] = static_cast<int>(texel >> 24);
+    }
 }
 
 } // namespace gx

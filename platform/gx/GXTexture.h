@@ -42,5 +42,9 @@ struct TextureView
 bool PrepareTexture(const TextureMap& map, TextureView* view);
 // RGBA as r | g << 8 | b << 16 | a << 24. `lod` is used only when the view needs it.
 uint32_t SampleTexture(const TextureView& view, float s, float t, float lod);
+// Samples n pixels into out[component][pixel]; without coordinates (null) every pixel reads (0, 0). The
+// steps are the texture-coordinate change per pixel that gives the LOD.
+void SampleSpan(const TextureView& view, const float* s, const float* t, const float* stepS, const float* stepT,
+                int n, int out[4][SPAN]);
 
 } // namespace gx

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace gx
 {
@@ -517,6 +518,23 @@ void DrawTriangle(Gpu& gpu, const ClipVertex& a, const ClipVertex& b, const Clip
         EmitTriangle(gpu, screen[0], screen[i], screen[i + 1], varyings);
 }
 
+// Transformed vertices of the running primitive by their stream bytes (the GPU runs one primitive at a time).
+struct VertexCache
+{
+    static constexpr int SLOTS = 1024;
+    static constexpr size_t KEY_BYTES = 16;
+    static constexpr int MIN_VERTICES = 64;
+    bool m_used[SLOTS];
+    uint8_t m_keys[SLOTS][KEY_BYTES];
+    ClipVertex m_vertices[SLOTS];
+};
+
+VertexCache& Cache()
+{
+    static VertexCache* cache = new VertexCache;
+    return *cache;
+}
+
 const float TEX_OFFSETS[6] = {0.0f, 1.0f / 16.0f, 1.0f / 8.0f, 1.0f / 4.0f, 1.0f / 2.0f, 1.0f};
 
 void DrawPoint(Gpu& gpu, const ClipVertex& v)
@@ -580,10 +598,30 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
 
     int order[GX_VA_MAX_ATTR];
     const int attributes = AttributeOrder(state, order);
-    std::vector<ClipVertex> vertices(count);
+    std::unique_ptr<ClipVertex[]> vertices(new ClipVertex[count]);
     Reader reader{data, data + size, bigEndian};
+    // Vertices repeat in indexed lists: the same vertex bytes within one primitive give the same result.
+    VertexCache& cache = Cache();
+    const bool useCache = count >= VertexCache::MIN_VERTICES && vertexSize <= VertexCache::KEY_BYTES;
+    if (useCache)
+        std::memset(cache.m_used, 0, sizeof(cache.m_used));
     for (uint16_t i = 0; i < count; ++i)
     {
+        const uint8_t* bytes = reader.m_at;
+        uint32_t slot = 0;
+        if (useCache)
+        {
+            uint32_t hash = 2166136261u;
+            for (size_t b = 0; b < vertexSize; ++b)
+                hash = (hash ^ bytes[b]) * 16777619u;
+            slot = hash % VertexCache::SLOTS;
+            if (cache.m_used[slot] && std::memcmp(cache.m_keys[slot], bytes, vertexSize) == 0)
+            {
+                vertices[i] = cache.m_vertices[slot];
+                reader.m_at += vertexSize;
+                continue;
+            }
+        }
         RawVertex raw = {};
         raw.m_posMatrix = static_cast<uint8_t>(state.m_currentMatrix);
         for (int c = 0; c < 2; ++c)
@@ -594,6 +632,12 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
         if (reader.m_failed)
             return false;
         TransformVertex(state, raw, vertices[i]);
+        if (useCache)
+        {
+            cache.m_used[slot] = true;
+            std::memcpy(cache.m_keys[slot], bytes, vertexSize);
+            cache.m_vertices[slot] = vertices[i];
+        }
     }
 
     switch (primitive & 0xF8)
@@ -623,8 +667,8 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
             DrawTriangle(gpu, vertices[0], vertices[i], vertices[i + 1]);
         break;
     case GX_POINTS:
-        for (const ClipVertex& vertex : vertices)
-            DrawPoint(gpu, vertex);
+        for (uint16_t i = 0; i < count; ++i)
+            DrawPoint(gpu, vertices[i]);
         break;
     default: break; // lines: read, not drawn
     }
