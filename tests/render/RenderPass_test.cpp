@@ -82,12 +82,11 @@ protected:
         pass->SetCallback(CONSTANTSTRING<char>("probe"));
         return static_cast<PROBECALLBACK*>(pass->m_callback);
     }
-    // Draws one frame with a single pass and returns the names drawn.
-    std::vector<std::string> DrawnBy(RENDERPASS* pass)
+    // Draws one frame of the pass list and returns the names drawn.
+    std::vector<std::string> DrawFrame()
     {
         m_drawn.clear();
         g_renderer->ProcessRendering(0.0);
-        (void)pass;
         return m_drawn;
     }
 
@@ -139,7 +138,7 @@ TEST_F(RenderPassTest, APassDrawsTheObjectsItsFlagsAndZRangeSelect)
         pass->SetRenderFlag(c.m_flag);
         pass->SetZsortMin(c.m_zMin);
         pass->SetZsortMax(c.m_zMax);
-        EXPECT_EQ(DrawnBy(pass), c.m_drawn) << "flag " << c.m_flag << " z " << c.m_zMin << ".." << c.m_zMax;
+        EXPECT_EQ(DrawFrame(), c.m_drawn) << "flag " << c.m_flag << " z " << c.m_zMin << ".." << c.m_zMax;
     }
 }
 
@@ -150,9 +149,9 @@ TEST_F(RenderPassTest, ANewPassDrawsNothingUntilItsRenderFlagIsSet)
     PROBEOBJECT top("top", 256, &m_drawn);
     top.SetVisible(true);
     RENDERPASS* pass = g_renderer->CreateRenderPass("new");
-    EXPECT_TRUE(DrawnBy(pass).empty());
+    EXPECT_TRUE(DrawFrame().empty());
     pass->SetRenderFlag(1);
-    EXPECT_EQ(DrawnBy(pass), std::vector<std::string>{"o"}) << "the top bucket is outside the default range";
+    EXPECT_EQ(DrawFrame(), std::vector<std::string>{"o"}) << "the top bucket is outside the default range";
 }
 
 TEST_F(RenderPassTest, PassesRunInListOrderAndOnlyWhenEnabled)
@@ -165,14 +164,14 @@ TEST_F(RenderPassTest, PassesRunInListOrderAndOnlyWhenEnabled)
     second->SetRenderFlag(1);
     PROBECALLBACK* firstProbe = ProbeOf(first);
     PROBECALLBACK* secondProbe = ProbeOf(second);
-    EXPECT_EQ(DrawnBy(first), (std::vector<std::string>{"o", "o"}));
+    EXPECT_EQ(DrawFrame(), (std::vector<std::string>{"o", "o"}));
     EXPECT_EQ(firstProbe->m_pre, 1);
     EXPECT_EQ(secondProbe->m_post, 1);
     second->SetEnabled(false);
-    EXPECT_EQ(DrawnBy(first), std::vector<std::string>{"o"});
+    EXPECT_EQ(DrawFrame(), std::vector<std::string>{"o"});
     EXPECT_EQ(secondProbe->m_pre, 1) << "a disabled pass does not even run its callback";
     firstProbe->m_go = false;
-    EXPECT_TRUE(DrawnBy(first).empty());
+    EXPECT_TRUE(DrawFrame().empty());
     EXPECT_EQ(firstProbe->m_post, 2) << "a refused PrePass skips the pass and its PostPass";
 }
 
@@ -209,7 +208,7 @@ TEST_F(RenderPassTest, CallbacksRunAroundPassesThatDrawNothing)
         PROBECALLBACK* probe = ProbeOf(pass);
         c.m_set(pass);
         s_log.clear();
-        EXPECT_TRUE(DrawnBy(pass).empty()) << c.m_what;
+        EXPECT_TRUE(DrawFrame().empty()) << c.m_what;
         EXPECT_EQ(probe->m_pre, 1) << c.m_what;
         EXPECT_EQ(probe->m_post, c.m_post) << c.m_what;
     }
