@@ -2,6 +2,10 @@
 #include "vi/VI.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "gx/GX.h"
 #include "host/HostClock.h"
@@ -26,6 +30,81 @@ std::atomic<uint16_t> s_width{DEFAULT_WIDTH};
 std::atomic<uint16_t> s_height{DEFAULT_HEIGHT};
 std::atomic<VIRetraceCallback> s_preRetrace{nullptr};
 std::atomic<VIRetraceCallback> s_postRetrace{nullptr};
+
+// The retrace interrupt of the real clock: a host thread that runs a retrace at every 1/60 s boundary.
+struct RETRACETHREAD
+{
+    std::mutex m_lock;
+    std::condition_variable m_ticked;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+};
+
+RETRACETHREAD& RetraceThread()
+{
+    static RETRACETHREAD retrace;
+    return retrace;
+}
+
+// One retrace, in interrupt context: the callbacks run holding the interrupt lock.
+void RunRetrace()
+{
+    bool enabled = OSDisableInterrupts();
+    uint32_t before = s_retraces;
+    if (VIRetraceCallback pre = s_preRetrace)
+        pre(before);
+    s_currentFrameBuffer = s_flushedFrameBuffer.load();
+    uint32_t count = ++s_retraces;
+    if (VIRetraceCallback post = s_postRetrace)
+        post(count);
+    OSRestoreInterrupts(enabled);
+
+    uint32_t limit = s_frameLimit;
+    if (limit == 0 || count <= limit)
+        HostCaptureFrame(count, s_black ? nullptr : static_cast<const uint16_t*>(s_currentFrameBuffer.load()),
+                         s_width, s_height);
+    if (limit != 0 && count == limit)
+        HostPressPower(0);
+    HostPumpButtons();
+}
+
+void StopRetraceThread()
+{
+    RETRACETHREAD& retrace = RetraceThread();
+    retrace.m_stop = true;
+    if (retrace.m_thread.joinable())
+        retrace.m_thread.join();
+}
+
+void RetraceLoop()
+{
+    RETRACETHREAD& retrace = RetraceThread();
+    while (!retrace.m_stop)
+    {
+        OSTime now = OSGetTime();
+        OSSleepTicks((now / HOSTCLOCK_FRAME_TICKS + 1) * HOSTCLOCK_FRAME_TICKS - now);
+        if (retrace.m_stop || HostClockIsVirtual())
+            continue;
+        RunRetrace();
+        std::lock_guard<std::mutex> hold(retrace.m_lock);
+        retrace.m_ticked.notify_all();
+    }
+}
+
+// Waits for the retrace thread's next retrace, starting the thread on first use.
+void WaitForRealRetrace()
+{
+    RETRACETHREAD& retrace = RetraceThread();
+    std::unique_lock<std::mutex> hold(retrace.m_lock);
+    if (!retrace.m_thread.joinable())
+    {
+        retrace.m_thread = std::thread(RetraceLoop);
+        // Stopped before the statics the retraces use go away at exit.
+        std::atexit(StopRetraceThread);
+    }
+    uint32_t before = s_retraces;
+    retrace.m_ticked.wait(hold, [&] { return s_retraces != before || retrace.m_stop; });
+}
 } // namespace
 
 void HostSetFrameLimit(uint32_t frames)
@@ -46,30 +125,14 @@ void VIInit()
 void VIWaitForRetrace()
 {
     if (HostClockIsVirtual())
-        HostClockAdvance(HOSTCLOCK_FRAME_TICKS);
-    else
     {
-        OSTime now = OSGetTime();
-        OSTime next = (now / HOSTCLOCK_FRAME_TICKS + 1) * HOSTCLOCK_FRAME_TICKS;
-        OSSleepTicks(next - now);
+        HostClockAdvance(HOSTCLOCK_FRAME_TICKS);
+        RunRetrace();
     }
-    bool enabled = OSDisableInterrupts();
-    uint32_t before = s_retraces;
-    if (VIRetraceCallback pre = s_preRetrace)
-        pre(before);
-    s_currentFrameBuffer = s_flushedFrameBuffer.load();
-    uint32_t count = ++s_retraces;
-    if (VIRetraceCallback post = s_postRetrace)
-        post(count);
-    OSRestoreInterrupts(enabled);
-
-    uint32_t limit = s_frameLimit;
-    if (limit == 0 || count <= limit)
-        HostPresentFrame(count, s_black ? nullptr : static_cast<const uint16_t*>(s_currentFrameBuffer.load()),
-                         s_width, s_height);
-    if (limit != 0 && count == limit)
-        HostPressPower(0);
-    HostPumpButtons();
+    else
+        WaitForRealRetrace();
+    HostShowFrame(s_black ? nullptr : static_cast<const uint16_t*>(s_currentFrameBuffer.load()), s_width,
+                  s_height);
 }
 
 uint32_t VIGetRetraceCount()

@@ -69,7 +69,7 @@ bool HostWritePng(const char* path, const uint8_t* rgb, int width, int height)
     return std::fclose(file) == 0 && written;
 }
 
-void HostPresentFrame(uint32_t retrace, const uint16_t* xfb, uint16_t width, uint16_t height)
+void HostCaptureFrame(uint32_t retrace, const uint16_t* xfb, uint16_t width, uint16_t height)
 {
     CAPTURE& capture = Capture();
     std::string folder;
@@ -79,19 +79,22 @@ void HostPresentFrame(uint32_t retrace, const uint16_t* xfb, uint16_t width, uin
         folder = capture.m_folder;
         every = capture.m_every;
     }
-    bool capturing = !folder.empty() && retrace % every == 0;
-    if (!capturing && !HostWindowIsOpen())
+    if (folder.empty() || retrace % every != 0)
         return;
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
     HostFrameToRgb(xfb, width, height, rgb.data());
-    if (capturing)
-    {
-        char name[32];
-        std::snprintf(name, sizeof(name), "/frame_%06u.png", retrace);
-        std::string path = folder + name;
-        if (!HostWritePng(path.c_str(), rgb.data(), width, height))
-            std::fprintf(stderr, "moonvale: could not write %s\n", path.c_str());
-    }
-    if (HostWindowIsOpen())
-        HostShowInWindow(rgb.data(), width, height);
+    char name[32];
+    std::snprintf(name, sizeof(name), "/frame_%06u.png", retrace);
+    std::string path = folder + name;
+    if (!HostWritePng(path.c_str(), rgb.data(), width, height))
+        std::fprintf(stderr, "moonvale: could not write %s\n", path.c_str());
+}
+
+void HostShowFrame(const uint16_t* xfb, uint16_t width, uint16_t height)
+{
+    if (!HostWindowIsOpen())
+        return;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    HostFrameToRgb(xfb, width, height, rgb.data());
+    HostShowInWindow(rgb.data(), width, height);
 }
