@@ -9,6 +9,7 @@
 // retraces, the render-state cache and the draw calls.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -645,7 +646,8 @@ public:
     // ---- state
     Att::RENDERER_Main m_att;
     bool m_initialised = false;
-    int m_suspendCount = 0;
+    // Also read by the pre-retrace callback.
+    std::atomic<int> m_suspendCount{0};
     QUEUE<RENDEROBJECT> m_buckets[RENDERZ_BUCKETS];
     RENDEROBJECT* m_drawList[DRAWLIST_SIZE] = {};
     int m_drawListCount = 0;

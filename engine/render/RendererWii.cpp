@@ -1,6 +1,7 @@
 // The renderer's GX half: the video mode from the console settings, the device, the clear, the five-slot
 // frame queue that the draw-done breakpoint and the retraces drive, the render-state cache, transformations,
 // vertex formats and buffers, and the draw calls.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -86,7 +87,8 @@ struct RENDERQUEUE
 RENDERQUEUE RenderQ;
 void* dispXFB = nullptr;
 void* copyXFB = nullptr;
-bool BPSet = false;
+// Read by the main thread outside the interrupt lock when it presents.
+std::atomic<bool> BPSet{false};
 bool BPWait = false;
 bool BPGo = false;
 uint32_t uDoneCount = 0;
@@ -201,7 +203,8 @@ KORVANERROR RENDERER::PLATFORMCreateDevice()
         VIWaitForRetrace();
 
     RenderQ = RENDERQUEUE();
-    BPSet = BPWait = BPGo = false;
+    BPSet = false;
+    BPWait = BPGo = false;
     uDoneCount = 0;
     dispXFB = m_xfb[0];
     copyXFB = m_xfb[1];
@@ -258,7 +261,8 @@ void RENDERER::PLATFORMDestroyDevice()
     GXDisableBreakPt();
     GXFlush();
     RenderQ = RENDERQUEUE();
-    BPSet = BPWait = BPGo = false;
+    BPSet = false;
+    BPWait = BPGo = false;
     uDoneCount = 0;
     VISetNextFrameBuffer(nullptr);
     VIFlush();
