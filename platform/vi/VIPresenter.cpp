@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gx/GXHost.h"
+#include "os/OS.h"
 
 namespace
 {
@@ -38,9 +39,15 @@ void HostFrameToRgb(const uint16_t* xfb, uint16_t width, uint16_t height, uint8_
 {
     size_t bytes = static_cast<size_t>(width) * height * 3;
     if (!xfb)
+    {
         std::memset(rgb, 0, bytes);
-    else
-        HostGXXfbToRgb(xfb, width, height, rgb);
+        return;
+    }
+    // The GPU writes external frame buffers holding the interrupt lock (from the retrace when it releases a
+    // held frame): read one under the same lock.
+    bool enabled = OSDisableInterrupts();
+    HostGXXfbToRgb(xfb, width, height, rgb);
+    OSRestoreInterrupts(enabled);
 }
 
 bool HostWritePng(const char* path, const uint8_t* rgb, int width, int height)

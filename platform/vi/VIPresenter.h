@@ -22,7 +22,8 @@ void HostShowInWindow(const uint8_t* rgb, uint16_t width, uint16_t height);
 void HostCaptureFrame(uint32_t retrace, const uint16_t* xfb, uint16_t width, uint16_t height);
 // Shows a frame in the window when it is open (main thread).
 void HostShowFrame(const uint16_t* xfb, uint16_t width, uint16_t height);
-// The RGB8 picture of a frame (black for a null buffer), as the presenter shows it.
+// The RGB8 picture of a frame (black for a null buffer), as the presenter shows it; read holding the interrupt
+// lock.
 void HostFrameToRgb(const uint16_t* xfb, uint16_t width, uint16_t height, uint8_t* rgb);
 // Writes packed RGB8 as a PNG file; false when the file cannot be written.
 bool HostWritePng(const char* path, const uint8_t* rgb, int width, int height);
