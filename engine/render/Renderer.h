@@ -680,6 +680,7 @@ public:
     int m_renderOptions[RO_COUNT] = {};
     bool m_renderingShadowMaps = false;
     unsigned int m_framesPresented = 0;
+    bool m_runningRenderingScript = false;
     // Frame pacing and the frame-rate measure.
     int m_lastKernelStep = -1;
     int m_lateFrames = 0;

@@ -151,9 +151,19 @@ void RENDERER::SetRenderingScript(const CONSTANTSTRING<char>& name)
 
 void RENDERER::RunRenderingScript()
 {
+    // A rendering script that sets the rendering script again would run itself without end.
+    if (m_runningRenderingScript)
+    {
+        LOG::e("RENDERER::RunRenderingScript> %s runs the rendering script again while it runs: refused",
+               m_att.m_renderingScript.S());
+        return;
+    }
     ResetRenderPasses();
-    if (g_cmdMgr)
-        g_cmdMgr->RunScriptMaster(m_att.m_renderingScript.S(), GetSafeId());
+    if (!g_cmdMgr)
+        return;
+    m_runningRenderingScript = true;
+    g_cmdMgr->RunScriptMaster(m_att.m_renderingScript.S(), GetSafeId());
+    m_runningRenderingScript = false;
 }
 
 SRESULT RENDERER::RunRenderingScript(const CALLBACKARGUMENT&)
