@@ -111,7 +111,7 @@ void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
     {
         const int sourceY = source[1] + static_cast<int>((static_cast<int64_t>(2 * line + 1) * source[3]) / (2 * lines));
         uint16_t* out = destination + static_cast<size_t>(line) * gpu.m_dispWidth;
-        for (int x = 0; x + 1 < width + 1 && x < width; x += 2)
+        for (int x = 0; x < width; x += 2)
         {
             const uint32_t a = EfbColor(gpu, source[0] + x, sourceY);
             const uint32_t b = x + 1 < width ? EfbColor(gpu, source[0] + x + 1, sourceY) : a;

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// Threads that draw the EFB tiles (1: the GPU's own thread only; at most 64). The pixels do not depend on it.
+// Threads that draw the EFB tiles (default 1: the GPU's own thread only; at most 64). The pixels do not
+// depend on it.
 void HostGXSetThreadCount(int threads);
 int HostGXGetThreadCount();
 

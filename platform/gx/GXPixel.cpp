@@ -149,6 +149,24 @@ void ArithmeticOp(const Rows& rows, const TevInput* in, int component, bool subt
     const int sign = subtract ? -1 : 1;
     const int shift = scale == GX_CS_SCALE_2 ? 1 : (scale == GX_CS_SCALE_4 ? 2 : 0);
     const int low = clamp ? 0 : -1024, high = clamp ? 255 : 1023;
+    // c = 0 gives lerp = a, c = 255 gives lerp = b (the low 8 bits): the common pass and add set-ups.
+    const int* picked = c == Constant(0) ? a : (c == Constant(255) ? b : nullptr);
+    if (picked && scale != GX_CS_DIVIDE_2)
+    {
+        if (picked == Constant(0))
+            for (int i = 0; i < n; ++i)
+            {
+                const int value = (d[i] + bias) * (1 << shift);
+                out[i] = value < low ? low : (value > high ? high : value);
+            }
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                const int value = (d[i] + sign * (picked[i] & 255) + bias) * (1 << shift);
+                out[i] = value < low ? low : (value > high ? high : value);
+            }
+        return;
+    }
     if (scale == GX_CS_DIVIDE_2)
     {
         for (int i = 0; i < n; ++i)

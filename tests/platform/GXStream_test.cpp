@@ -142,6 +142,33 @@ TEST_F(GXStream, BadDisplayListsStopWithAMessage)
     EXPECT_EQ(Messages().size(), 1u);
 }
 
+TEST_F(GXStream, RandomDisplayListBytesNeverCrashOrHang)
+{
+    // Direct data only: every byte the parser reads lies inside the list.
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_S16, 4);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA4, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetNumTexGens(1);
+    uint32_t seed = 12345;
+    std::vector<uint8_t> list(512);
+    for (int round = 0; round < 200; ++round)
+    {
+        for (uint8_t& byte : list)
+        {
+            seed = seed * 1103515245u + 12345u;
+            byte = static_cast<uint8_t>(seed >> 16);
+        }
+        list[0] = static_cast<uint8_t>(0x80 + (round % 8) * 8); // start with a draw of some kind
+        GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+    }
+    GXDrawDone();
+    EXPECT_FALSE(Messages().empty());
+}
+
 TEST_F(GXStream, ImmediateIndexedVerticesReadTheArrays)
 {
     Arrays arrays(0, 0);

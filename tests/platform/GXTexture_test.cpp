@@ -126,6 +126,8 @@ TEST_F(GXTexture, EveryDirectFormatDecodesItsTexelPattern)
                           : uint32_t((y % 8) << 12 | x << 8 | (15 - y) << 4 | 9);
          },
          [](uint32_t v) { return FromRGB5A3(int(v)); }},
+        {"Z8", GX_TF_Z8, 8, 4, 8, [](int x, int y) { return uint32_t(255 - x * 20 - y * 3); },
+         [](uint32_t v) { const int i = int(v); return Rgba{i, i, i, i}; }},
         {"Z16 read as intensity and alpha", GX_TF_Z16, 4, 4, 16, [](int x, int y) { return uint32_t((x * 20 + 5) << 8 | (y * 25)); },
          // Stored low byte first: the high byte (second) is the intensity.
          [](uint32_t v) { const int high = int(v & 255); return Rgba{high, high, high, int(v >> 8)}; }},
