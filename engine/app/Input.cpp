@@ -76,12 +76,12 @@ float RealTime()
 // The displayed picture's size in pixels.
 float ScreenDisplayWidth()
 {
-    return g_renderer ? g_renderer->m_renderMode.m_fbWidth : 640.0f;
+    return RENDERER::m_screenDisplayWidth;
 }
 
 float ScreenDisplayHeight()
 {
-    return g_renderer ? g_renderer->m_renderMode.m_xfbHeight : 480.0f;
+    return RENDERER::m_screenDisplayHeight;
 }
 
 void WriteControl(INPUTDEVICE& device, int control, int32_t value)
@@ -607,7 +607,7 @@ void INPUT::OnMouseEvent(int event, int x, int y)
     record.m_buttons = m_mouse.m_buttons;
     record.m_x = static_cast<float>(x) / ScreenDisplayWidth();
     record.m_y = static_cast<float>(y) / ScreenDisplayHeight();
-    ScreenDisplayToGui(&record.m_x, &record.m_y);
+    RENDERER::ScreenDisplayToGuiPos(&record.m_x, &record.m_y);
     record.m_previousX = m_mouse.m_x;
     record.m_previousY = m_mouse.m_y;
     if (event == MOUSE_EVENT_MOVE)
@@ -634,15 +634,9 @@ void INPUT::SetMousePos(VECTOR2 gui)
 {
     float x = gui.x;
     float y = gui.y;
-    GuiToScreenDisplay(&x, &y);
+    RENDERER::GuiToScreenDisplayPos(&x, &y);
     SetMousePosition(static_cast<int>(x * ScreenDisplayWidth()), static_cast<int>(y * ScreenDisplayHeight()));
 }
-
-// Screen-display and GUI positions both span the picture from 0 to 1: the conversions between them are the
-// identity until the renderer has a safe area of its own.
-void INPUT::ScreenDisplayToGui(float*, float*) {}
-
-void INPUT::GuiToScreenDisplay(float*, float*) {}
 
 // ---- commands
 

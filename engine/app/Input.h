@@ -373,8 +373,6 @@ public:
     uint8_t m_keyUp[KEYS] = {};
 
 private:
-    static void ScreenDisplayToGui(float* x, float* y);
-    static void GuiToScreenDisplay(float* x, float* y);
     bool IsPadUsable(int pad) const;
     void UpdateDevices();
     void RecomputePriorities();

@@ -5,6 +5,7 @@
 #include "app/Input.h"
 #include "app/Kernel.h"
 #include "foundation/Log.h"
+#include "render/Renderer.h"
 
 bool INPUT::g_nunchuckEnabled = true;
 bool INPUT::g_classicControllerEnabled = false;
@@ -190,7 +191,7 @@ void INPUT::ReadPointer(unsigned pad, const KPADStatus& status)
     float y = 0.5f * status.pos.y + 0.5f;
     if (x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f)
     {
-        ScreenDisplayToGui(&x, &y);
+        RENDERER::ScreenDisplayToGuiPos(&x, &y);
         m_lastPointer[pad] = VECTOR2(x, y);
     }
     else

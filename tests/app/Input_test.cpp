@@ -11,6 +11,7 @@
 #include "host/HostClock.h"
 #include "host/HostLog.h"
 #include "pad/PadHost.h"
+#include "render/Renderer.h"
 
 namespace
 {
@@ -290,14 +291,16 @@ TEST_F(InputTest, MinusOneListenerDoesNotStopAMouseEvent)
     router.StartMouseNotify(-1);
     MOUSELISTENER ordinary;
     Frame();
-    g_input->SetMousePosition(320, 120);
+    const int width = RENDERER::m_screenDisplayWidth;
+    const int height = RENDERER::m_screenDisplayHeight;
+    g_input->SetMousePosition(width / 2, height / 4);
     EXPECT_EQ(router.m_moves, 1);
     EXPECT_EQ(ordinary.m_moves, 1);
     EXPECT_FLOAT_EQ(ordinary.m_last.m_x, 0.5f);
     EXPECT_FLOAT_EQ(ordinary.m_last.m_y, 0.25f);
     EXPECT_FLOAT_EQ(g_input->m_mouse.m_x, 0.5f);
 
-    g_input->OnMouseEvent(6, 64, 48);
+    g_input->OnMouseEvent(6, width / 10, height / 10);
     EXPECT_EQ(ordinary.m_downs, 1);
     EXPECT_EQ(ordinary.m_last.m_buttons, 1u);
     EXPECT_FLOAT_EQ(ordinary.m_last.m_previousX, 0.5f);
