@@ -76,9 +76,16 @@ void KPADSetConnectCallback(int32_t chan, WPADConnectCallback callback)
 {
     if (!PadValidChannel(chan))
         return;
-    PADLIBRARY& library = PadLibrary();
-    std::lock_guard<std::recursive_mutex> guard(library.m_lock);
-    library.m_remotes[chan].m_connectCallback = callback;
+    bool connected = false;
+    {
+        PADLIBRARY& library = PadLibrary();
+        std::lock_guard<std::recursive_mutex> guard(library.m_lock);
+        library.m_remotes[chan].m_connectCallback = callback;
+        connected = library.m_remotes[chan].m_connected;
+    }
+    // A remote that connected before anyone listened is announced to the new callback.
+    if (callback && connected)
+        PadDeliverConnect(chan, true);
 }
 
 void KPADSetPosParam(int32_t, float, float) {}

@@ -1,5 +1,5 @@
 // The remote library's processed reads: buttons with their changes, the pointer, acceleration and the
-// extension's sticks, plus the tuning calls (stored, with no effect on the host's readings).
+// extension's sticks, plus the tuning calls (accepted, with no effect on the host's readings).
 #pragma once
 
 #include "pad/WPAD.h"
@@ -54,6 +54,7 @@ struct KPADStatus
 
 void KPADInit();
 void KPADReset();
+// A remote already connected is announced to the new callback at once (connect, then extension callback).
 void KPADSetConnectCallback(int32_t chan, WPADConnectCallback callback);
 void KPADSetPosParam(int32_t chan, float playRadius, float sensitivity);
 void KPADSetHoriParam(int32_t chan, float playRadius, float sensitivity);

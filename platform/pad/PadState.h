@@ -50,6 +50,8 @@ inline bool PadValidChannel(int chan)
 // Runs the callback on the library's callback thread and waits for it to return. Call without the lock.
 void PadRunConnectCallback(WPADConnectCallback callback, int chan, int32_t reason);
 void PadRunExtensionCallback(WPADExtensionCallback callback, int chan, int32_t type);
+// The connect callback with the reason, and after a connection the extension callback with its type.
+void PadDeliverConnect(int chan, bool connected);
 // The script's events for the retrace (pad/PadScript.cpp).
 void PadScriptRunFrame(uint32_t retrace);
 void PadScriptDrop();

@@ -95,7 +95,9 @@ template <class CHANGE> void ChangeRemote(int chan, CHANGE change)
     change(library.m_remotes[chan]);
 }
 
-void DeliverConnect(int chan, bool connected)
+} // namespace
+
+void PadDeliverConnect(int chan, bool connected)
 {
     WPADConnectCallback connect = nullptr;
     WPADExtensionCallback extension = nullptr;
@@ -112,7 +114,6 @@ void DeliverConnect(int chan, bool connected)
     ChangeRemote(chan, [&](PADREMOTE& remote) { extension = remote.m_extensionCallback; });
     PadRunExtensionCallback(extension, chan, type);
 }
-} // namespace
 
 PADLIBRARY& PadLibrary()
 {
@@ -298,7 +299,7 @@ void HostPadConnect(int chan, HOSTPADEXTENSION extension)
                      changed = true;
                  });
     if (changed)
-        DeliverConnect(chan, true);
+        PadDeliverConnect(chan, true);
 }
 
 void HostPadDisconnect(int chan)
@@ -312,7 +313,7 @@ void HostPadDisconnect(int chan)
                      remote.m_motor = false;
                  });
     if (changed)
-        DeliverConnect(chan, false);
+        PadDeliverConnect(chan, false);
 }
 
 void HostPadSetExtension(int chan, HOSTPADEXTENSION extension)

@@ -514,6 +514,17 @@ TEST_F(InputTest, ReconnectingClearsThePad)
     EXPECT_FALSE(g_input->IsJoyActive(0));
 }
 
+TEST_F(InputTest, ARemoteConnectedBeforeInputStartsIsActivated)
+{
+    delete g_input;
+    HostPadConnect(3, HOSTPAD_EXT_NUNCHUK); // nobody listens yet
+    g_input = INPUTCreator();
+    g_input->Init();
+    EXPECT_EQ(WPADGetDataFormat(3), 5u) << "the extension callback ran";
+    Frame();
+    EXPECT_TRUE(g_input->IsJoyActive(3));
+}
+
 TEST_F(InputTest, ActivatingAnUnknownPadIsRefused)
 {
     g_input->ActivateJoy(4, true);
