@@ -370,6 +370,9 @@ TEST_F(InputTest, CommandSlots)
     EXPECT_EQ(g_input->GetCommand(24).m_defaultControl[INPUTDEVICE_GAMEPAD0], INPUTCOMMAND::NO_CONTROL);
     EXPECT_FALSE(g_input->SetDefaultCommandForDeviceControl(5, INPUTDEVICE_GAMEPAD0, 1)) << "a free command";
     EXPECT_FALSE(g_input->SetDefaultCommandForDeviceControl(64, INPUTDEVICE_GAMEPAD0, 1));
+    EXPECT_FALSE(g_input->SetDefaultCommandForDeviceControl(24, static_cast<INPUTDEVICEID>(9), 1))
+        << "no device 9: nothing is written past the command's controls";
+    EXPECT_NE(g_errors.back().find("Invalid device 9"), std::string::npos);
 }
 
 TEST_F(InputTest, PointerInsideAndOutsideTheScreen)
