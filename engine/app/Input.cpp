@@ -44,7 +44,6 @@ constexpr int32_t PRIORITY_EXCLUSIVE = -2;
 constexpr int32_t PRIORITY_EVERY_PASS = -1;
 constexpr int32_t AXIS_RANGE = 32000;
 constexpr int FIRST_KEY_CONTROL = 10;
-constexpr int MOUSE_DIGITAL_CONTROLS = 5;
 constexpr int MOUSE_POINTER_CONTROL = 5;
 constexpr int32_t HALF_AXIS_PARAMETER = 800;
 constexpr int MOUSE_EVENT_MOVE = 2;
@@ -340,7 +339,6 @@ void INPUT::BuildDevices()
             control == MOUSE_POINTER_CONTROL ? INPUTDEVICE::TYPE_MOUSE : INPUTDEVICE::TYPE_DIGITAL;
         mouse.m_controlParameter[control] = 0;
     }
-    static_assert(MOUSE_DIGITAL_CONTROLS == MOUSE_POINTER_CONTROL, "controls 0 to 4 are digital, then 5");
     mouse.m_controlCount += INPUTDEVICE::CONTROLS;
     mouse.m_built = true;
     BuildDevicesGamepad();

@@ -350,7 +350,6 @@ public:
     void DisconnectWiimote(long pad);
     void RemoveHomePressAll();
     bool IsWiiPointerOn(long pad) const { return pad >= 0 && pad < REMOTES && m_pointerOn[pad]; }
-    bool IsRemoteLibraryReady() const { return m_remoteLibraryReady; }
 
     static void* InputAlloc(uint32_t size);
     static int32_t InputFree(void* block);

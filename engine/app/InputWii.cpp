@@ -167,7 +167,7 @@ void INPUT::PLATFORMUpdateJoy(unsigned pad)
     int32_t count = KPADReadEx(chan, m_readBuffers[pad], READ_BUFFER, &error);
     if (count <= 0)
     {
-        if (error == KPAD_READ_ERR_NOT_INITIALIZED || error == -5)
+        if (error == KPAD_READ_ERR_NOT_INITIALIZED || error == KPAD_READ_ERR_INIT_FAILED)
             LOG::w("%s> NOT INITIALIZED", "INPUT::PLATFORMUpdateJoy");
         else if (error == KPAD_READ_ERR_NO_CONTROLLER)
             LOG::w("%s> NO CONTROLLER", "INPUT::PLATFORMUpdateJoy");

@@ -8,6 +8,7 @@
 constexpr int32_t KPAD_READ_ERR_NONE = 0;
 constexpr int32_t KPAD_READ_ERR_NO_CONTROLLER = -2;
 constexpr int32_t KPAD_READ_ERR_NOT_INITIALIZED = -3;
+constexpr int32_t KPAD_READ_ERR_INIT_FAILED = -5; // never given by the host
 
 struct KPADVec2D
 {
