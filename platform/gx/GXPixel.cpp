@@ -31,7 +31,9 @@ constexpr int BIAS_VALUES[3] = {0, 128, -128};
 void CompileTev(DrawState& state)
 {
     const PixelState& pixel = state.m_pixel;
-    state.m_registersRead = 0;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            std::fill(state.m_registerRows[r][c], state.m_registerRows[r][c] + SPAN, pixel.m_registers[r][c]);
     for (int index = 0; index < pixel.m_numStages; ++index)
     {
         const TevStage& stage = pixel.m_stages[index];
@@ -71,20 +73,7 @@ void CompileTev(DrawState& state)
         out.m_alphaClamp = stage.m_alphaClamp;
         out.m_colorOut = stage.m_colorOut;
         out.m_alphaOut = stage.m_alphaOut;
-        out.m_usesKonst = false;
-        for (int i = 0; i < 4; ++i)
-        {
-            const TevInput inputs[2] = {out.m_color[i], out.m_alpha[i]};
-            for (const TevInput& input : inputs)
-            {
-                const int row = input.m_offset / 4;
-                if (row < 4)
-                    state.m_registersRead |= static_cast<uint8_t>(1u << row);
-                out.m_usesKonst = out.m_usesKonst || row == ROW_KONST;
-            }
-        }
     }
-    state.m_registersRead |= 1; // PREV is the output
 }
 
 namespace
@@ -97,18 +86,20 @@ inline bool TevCompare(uint8_t op, int a, int b)
 // The TEV's inputs: one array of SPAN values per row component.
 typedef const int* Rows[TEV_ROWS * 4];
 
-const int* Constant(int value)
+// A row of SPAN copies of every value 0..255: constant inputs and konst colours point here.
+const struct ConstantRows
 {
-    static const struct Constants
+    int m_values[256][SPAN];
+    ConstantRows()
     {
-        int m_values[3][SPAN];
-        Constants()
-        {
-            for (int i = 0; i < SPAN; ++i)
-                m_values[0][i] = 0, m_values[1][i] = 128, m_values[2][i] = 255;
-        }
-    } constants;
-    return constants.m_values[value == 0 ? 0 : (value == 128 ? 1 : 2)];
+        for (int v = 0; v < 256; ++v)
+            std::fill(m_values[v], m_values[v] + SPAN, v);
+    }
+} CONSTANT_ROWS;
+
+inline const int* Constant(int value)
+{
+    return CONSTANT_ROWS.m_values[value & 255];
 }
 
 inline const int* Row(const Rows& rows, TevInput input, int component)
@@ -183,36 +174,25 @@ void ArithmeticOp(const Rows& rows, const TevInput* in, int component, bool subt
     }
 }
 
-void Fill(int* row, int value, int n)
-{
-    for (int i = 0; i < n; ++i)
-        row[i] = value;
-}
 } // namespace
 
 void RunTev(const DrawState& state, Span& span)
 {
     const PixelState& pixel = state.m_pixel;
     const int n = span.m_count;
-    alignas(32) int registers[4][4][SPAN];
-    alignas(32) int sampled[4][SPAN];
-    alignas(32) int konst[4][SPAN];
-    alignas(32) int result[4][SPAN];
+    // Every stage writes its own buffers; the register rows then point at them.
+    alignas(32) int result[GX_MAX_TEVSTAGE][4][SPAN];
     Rows rows;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-        {
-            if (state.m_registersRead & (1u << r))
-                Fill(registers[r][c], pixel.m_registers[r][c], n);
-            rows[r * 4 + c] = registers[r][c];
-        }
+            rows[r * 4 + c] = state.m_registerRows[r][c];
     for (int c = 0; c < 4; ++c)
     {
         rows[ROW_ONE * 4 + c] = Constant(255);
         rows[ROW_HALF * 4 + c] = Constant(128);
         rows[ROW_ZERO * 4 + c] = Constant(0);
-        rows[ROW_KONST * 4 + c] = konst[c];
     }
+    alignas(32) int sampled[4][SPAN];
     int lastKey = -1;
 
     for (int stageIndex = 0; stageIndex < pixel.m_numStages; ++stageIndex)
@@ -239,30 +219,33 @@ void RunTev(const DrawState& state, Span& span)
         {
             rows[ROW_RASTER * 4 + c] =
                 stage.m_channel >= 0 ? span.m_color[stage.m_channel][stage.m_rasSwap[c]] : Constant(0);
-            if (stage.m_usesKonst)
-                Fill(konst[c], stage.m_konst[c], n);
+            rows[ROW_KONST * 4 + c] = Constant(stage.m_konst[c]);
         }
 
+        int(*out)[SPAN] = result[stageIndex];
         for (int c = 0; c < 3; ++c)
         {
             if (stage.m_colorOp <= GX_TEV_SUB)
                 ArithmeticOp(rows, stage.m_color, c, stage.m_colorOp == GX_TEV_SUB, stage.m_colorBias, stage.m_colorScale,
-                             stage.m_colorClamp, n, result[c]);
+                             stage.m_colorClamp, n, out[c]);
             else
-                CompareOp(rows, stage, stage.m_colorOp, stage.m_color, c, stage.m_colorClamp, n, result[c]);
+                CompareOp(rows, stage, stage.m_colorOp, stage.m_color, c, stage.m_colorClamp, n, out[c]);
         }
         if (stage.m_alphaOp <= GX_TEV_SUB)
             ArithmeticOp(rows, stage.m_alpha, 3, stage.m_alphaOp == GX_TEV_SUB, stage.m_alphaBias, stage.m_alphaScale,
-                         stage.m_alphaClamp, n, result[3]);
+                         stage.m_alphaClamp, n, out[3]);
         else
-            CompareOp(rows, stage, stage.m_alphaOp, stage.m_alpha, 3, stage.m_alphaClamp, n, result[3]);
+            CompareOp(rows, stage, stage.m_alphaOp, stage.m_alpha, 3, stage.m_alphaClamp, n, out[3]);
         for (int c = 0; c < 3; ++c)
-            std::copy(result[c], result[c] + n, registers[stage.m_colorOut][c]);
-        std::copy(result[3], result[3] + n, registers[stage.m_alphaOut][3]);
+            rows[(stage.m_colorOut & 3) * 4 + c] = out[c];
+        rows[(stage.m_alphaOut & 3) * 4 + 3] = out[3];
     }
     for (int c = 0; c < 4; ++c)
+    {
+        const int* value = rows[ROW_PREV * 4 + c];
         for (int i = 0; i < n; ++i)
-            span.m_out[c][i] = Clamp(registers[0][c][i], 0, 255);
+            span.m_out[c][i] = Clamp(value[i], 0, 255);
+    }
 }
 
 namespace
@@ -297,9 +280,9 @@ void Factors(uint8_t factor, bool source, const int* src, const int* srcAlpha, c
     const int* colour = source ? dst : src;
     switch (factor)
     {
-    case GX_BL_ZERO: Fill(out, 0, n); break;
+    case GX_BL_ZERO: std::fill(out, out + n, 0); break;
     case GX_BL_ONE:
-    case GX_BL_DSTALPHA: Fill(out, 255, n); break;
+    case GX_BL_DSTALPHA: std::fill(out, out + n, 255); break;
     case GX_BL_SRCCLR: std::copy(colour, colour + n, out); break;
     case GX_BL_INVSRCCLR:
         for (int i = 0; i < n; ++i)
@@ -310,7 +293,28 @@ void Factors(uint8_t factor, bool source, const int* src, const int* srcAlpha, c
         for (int i = 0; i < n; ++i)
             out[i] = 255 - srcAlpha[i];
         break;
-    default: Fill(out, 0, n); break;
+    default: std::fill(out, out + n, 0); break;
+    }
+}
+
+inline uint32_t PackRgb(int r, int g, int b)
+{
+    return static_cast<uint32_t>(r << 16 | g << 8 | b);
+}
+
+// (s * a + d * (255 - a) + 127) / 255 per component: the usual alpha blend.
+void BlendSourceAlpha(const Span& span, const bool* alive, uint32_t* row)
+{
+    for (int i = 0; i < span.m_count; ++i)
+    {
+        if (!alive[i])
+            continue;
+        const uint32_t a = static_cast<uint32_t>(span.m_out[3][i]), inverse = 255 - a;
+        const uint32_t destination = row[i];
+        const uint32_t r = (static_cast<uint32_t>(span.m_out[0][i]) * a + ((destination >> 16) & 255) * inverse + 127) / 255;
+        const uint32_t g = (static_cast<uint32_t>(span.m_out[1][i]) * a + ((destination >> 8) & 255) * inverse + 127) / 255;
+        const uint32_t b = (static_cast<uint32_t>(span.m_out[2][i]) * a + (destination & 255) * inverse + 127) / 255;
+        row[i] = r << 16 | g << 8 | b;
     }
 }
 } // namespace
@@ -322,9 +326,12 @@ void BlendSpan(const PixelState& pixel, const Span& span, const bool* alive, uin
     {
         for (int i = 0; i < n; ++i)
             if (alive[i])
-                row[i] = static_cast<uint32_t>(span.m_out[0][i] << 16 | span.m_out[1][i] << 8 | span.m_out[2][i]);
+                row[i] = PackRgb(span.m_out[0][i], span.m_out[1][i], span.m_out[2][i]);
         return;
     }
+    if (pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_SRCALPHA &&
+        pixel.m_blendDestination == GX_BL_INVSRCALPHA)
+        return BlendSourceAlpha(span, alive, row);
     alignas(32) int dst[3][SPAN], mixed[3][SPAN];
     for (int i = 0; i < n; ++i)
     {

@@ -45,7 +45,6 @@ struct CompiledStage
     uint8_t m_colorScale, m_alphaScale;
     bool m_colorClamp, m_alphaClamp;
     uint8_t m_colorOut, m_alphaOut;
-    bool m_usesKonst;
 };
 
 // Everything a drawn pixel needs, taken when a draw follows a state change.
@@ -56,7 +55,7 @@ struct DrawState
     CompiledStage m_stages[GX_MAX_TEVSTAGE];
     uint8_t m_numChans = 0;
     uint8_t m_numTexGens = 0;
-    uint8_t m_registersRead = 0; // bit per register (PREV, REG0..2) some stage reads or the output is
+    int m_registerRows[4][4][SPAN]; // the registers' start values (PREV, REG0..2), a row each component
     bool m_needsLod[GX_MAX_TEXCOORD] = {}; // a stage samples a map with levels through this coordinate
 };
 
