@@ -76,6 +76,19 @@ void CompileTev(DrawState& state)
     }
 }
 
+void CompilePixelTests(DrawState& state)
+{
+    const PixelState& pixel = state.m_pixel;
+    // Depth matters unless it is compared always and not written.
+    state.m_depthTest = pixel.m_zCompare && (pixel.m_zFunction != GX_ALWAYS || pixel.m_zUpdate);
+    state.m_alphaAlways = true;
+    for (int alpha = 0; alpha < 256; ++alpha)
+    {
+        state.m_alphaPasses[alpha] = AlphaPasses(pixel, alpha);
+        state.m_alphaAlways = state.m_alphaAlways && state.m_alphaPasses[alpha];
+    }
+}
+
 namespace
 {
 inline bool TevCompare(uint8_t op, int a, int b)

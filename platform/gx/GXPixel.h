@@ -57,6 +57,9 @@ struct DrawState
     uint8_t m_numTexGens = 0;
     int m_registerRows[4][4][SPAN]; // the registers' start values (PREV, REG0..2), a row each component
     bool m_needsLod[GX_MAX_TEXCOORD] = {}; // a stage samples a map with levels through this coordinate
+    bool m_depthTest = false;       // depth is compared or written
+    bool m_alphaAlways = false;     // every alpha passes the alpha compare
+    bool m_alphaPasses[256] = {};   // the alpha compare's result for each TEV output alpha
 };
 
 // A run of pixels of one row (at most a tile wide) and what the TEV needs of each: rasterised colours,
@@ -129,6 +132,9 @@ inline int Lerp8(int a, int b, int c)
     c += c >> 7;
     return (a * (256 - c) + b * c + 128) >> 8;
 }
+
+// Takes the depth and alpha compare set-ups of the state's pixel state (GXPixel.cpp).
+void CompilePixelTests(DrawState& state);
 
 // Runs the TEV stages over the span's pixels into m_out (r, g, b, a clamped to 0..255).
 void RunTev(const DrawState& state, Span& span);
