@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gx
 {
 namespace
@@ -144,6 +148,48 @@ void CompareOp(const Rows& rows, const CompiledStage& stage, uint8_t op, const T
     }
 }
 
+#if defined(__SSE2__)
+// Eight values of a row in 16-bit lanes: every TEV value (-1024..1023) and every intermediate of the
+// arithmetic below (at most 4 * 1406 in size) fits.
+inline __m128i Load8(const int* row)
+{
+    return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4)));
+}
+
+inline void Store8(int* row, __m128i value)
+{
+    const __m128i sign = _mm_srai_epi16(value, 15);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_unpacklo_epi16(value, sign));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4), _mm_unpackhi_epi16(value, sign));
+}
+
+// ArithmeticOp on the first whole groups of eight pixels; returns how many pixels it did. The lerp's
+// a * (256 - c) + b * c + 128 stays below 65536, so it is exact in unsigned 16-bit lanes.
+int ArithmeticLanes(const int* a, const int* b, const int* c, const int* d, bool subtract, int bias, uint8_t scale,
+                    int low, int high, int n, int* out)
+{
+    const __m128i byte = _mm_set1_epi16(255), full = _mm_set1_epi16(256), half = _mm_set1_epi16(128);
+    const __m128i biasLanes = _mm_set1_epi16(static_cast<int16_t>(bias));
+    const __m128i lowLanes = _mm_set1_epi16(static_cast<int16_t>(low)), highLanes = _mm_set1_epi16(static_cast<int16_t>(high));
+    const __m128i shift = _mm_cvtsi32_si128(scale == GX_CS_SCALE_2 ? 1 : (scale == GX_CS_SCALE_4 ? 2 : 0));
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128i a8 = _mm_and_si128(Load8(a + i), byte), b8 = _mm_and_si128(Load8(b + i), byte);
+        __m128i c8 = _mm_and_si128(Load8(c + i), byte);
+        c8 = _mm_add_epi16(c8, _mm_srli_epi16(c8, 7));
+        const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(a8, _mm_sub_epi16(full, c8)), _mm_mullo_epi16(b8, c8));
+        const __m128i lerp = _mm_srli_epi16(_mm_add_epi16(mixed, half), 8);
+        __m128i value = subtract ? _mm_sub_epi16(Load8(d + i), lerp) : _mm_add_epi16(Load8(d + i), lerp);
+        value = _mm_add_epi16(value, biasLanes);
+        value = scale == GX_CS_DIVIDE_2 ? _mm_srai_epi16(value, 1) : _mm_sll_epi16(value, shift);
+        Store8(out + i, _mm_min_epi16(_mm_max_epi16(value, lowLanes), highLanes));
+    }
+    return i;
+}
+#endif
+
 // (d +/- lerp(a, b, c) + bias) * scale, clamped.
 void ArithmeticOp(const Rows& rows, const TevInput* in, int component, bool subtract, int bias, uint8_t scale,
                   bool clamp, int n, int* out)
@@ -153,18 +199,22 @@ void ArithmeticOp(const Rows& rows, const TevInput* in, int component, bool subt
     const int sign = subtract ? -1 : 1;
     const int shift = scale == GX_CS_SCALE_2 ? 1 : (scale == GX_CS_SCALE_4 ? 2 : 0);
     const int low = clamp ? 0 : -1024, high = clamp ? 255 : 1023;
+    int first = 0;
+#if defined(__SSE2__)
+    first = ArithmeticLanes(a, b, c, d, subtract, bias, scale, low, high, n, out);
+#endif
     // c = 0 gives lerp = a, c = 255 gives lerp = b (the low 8 bits): the common pass and add set-ups.
     const int* picked = c == Constant(0) ? a : (c == Constant(255) ? b : nullptr);
     if (picked && scale != GX_CS_DIVIDE_2)
     {
         if (picked == Constant(0))
-            for (int i = 0; i < n; ++i)
+            for (int i = first; i < n; ++i)
             {
                 const int value = (d[i] + bias) * (1 << shift);
                 out[i] = value < low ? low : (value > high ? high : value);
             }
         else
-            for (int i = 0; i < n; ++i)
+            for (int i = first; i < n; ++i)
             {
                 const int value = (d[i] + sign * (picked[i] & 255) + bias) * (1 << shift);
                 out[i] = value < low ? low : (value > high ? high : value);
@@ -173,14 +223,14 @@ void ArithmeticOp(const Rows& rows, const TevInput* in, int component, bool subt
     }
     if (scale == GX_CS_DIVIDE_2)
     {
-        for (int i = 0; i < n; ++i)
+        for (int i = first; i < n; ++i)
         {
             const int value = (d[i] + sign * Lerp8(a[i], b[i], c[i]) + bias) >> 1;
             out[i] = value < low ? low : (value > high ? high : value);
         }
         return;
     }
-    for (int i = 0; i < n; ++i)
+    for (int i = first; i < n; ++i)
     {
         const int value = (d[i] + sign * Lerp8(a[i], b[i], c[i]) + bias) * (1 << shift);
         out[i] = value < low ? low : (value > high ? high : value);
