@@ -242,7 +242,7 @@ void ArithmeticOp(const Rows& rows, const TevInput* in, int component, bool subt
 void RunTev(const DrawState& state, Span& span)
 {
     const PixelState& pixel = state.m_pixel;
-    const int n = span.m_count;
+    const int n = span.m_lanes;
     // Every stage writes its own buffers; the register rows then point at them.
     alignas(32) int result[GX_MAX_TEVSTAGE][4][SPAN];
     Rows rows;
@@ -368,7 +368,38 @@ inline uint32_t PackRgb(int r, int g, int b)
 // (s * a + d * (255 - a) + 127) / 255 per component: the usual alpha blend.
 void BlendSourceAlpha(const Span& span, const bool* alive, uint32_t* row)
 {
-    for (int i = 0; i < span.m_count; ++i)
+    const int n = span.m_count;
+    int i = 0;
+#if defined(__SSE2__)
+    // The sum stays below 65536 and x / 255 = (x * 0x8081) >> 23 for every x below 66299.
+    const __m128i byte = _mm_set1_epi16(255), rounding = _mm_set1_epi16(127), reciprocal = _mm_set1_epi16(static_cast<int16_t>(0x8081));
+    const __m128i low = _mm_set1_epi32(255);
+    auto blend = [&](__m128i source, __m128i destination, __m128i alpha, __m128i inverse) {
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(source, alpha), _mm_mullo_epi16(destination, inverse)), rounding);
+        return _mm_srli_epi16(_mm_mulhi_epu16(sum, reciprocal), 7);
+    };
+    auto component = [&](const __m128i& lo, const __m128i& hi, int shift) {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, shift), low), _mm_and_si128(_mm_srli_epi32(hi, shift), low));
+    };
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128i alpha = Load8(span.m_out[3] + i), inverse = _mm_sub_epi16(byte, alpha);
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 4));
+        const __m128i r = blend(Load8(span.m_out[0] + i), component(lo, hi, 16), alpha, inverse);
+        const __m128i g = blend(Load8(span.m_out[1] + i), component(lo, hi, 8), alpha, inverse);
+        const __m128i b = blend(Load8(span.m_out[2] + i), component(lo, hi, 0), alpha, inverse);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i rbLo = _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(r, zero), 16), _mm_unpacklo_epi16(b, zero));
+        const __m128i rbHi = _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(r, zero), 16), _mm_unpackhi_epi16(b, zero));
+        alignas(16) uint32_t mixed[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(mixed), _mm_or_si128(rbLo, _mm_slli_epi32(_mm_unpacklo_epi16(g, zero), 8)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(mixed + 4), _mm_or_si128(rbHi, _mm_slli_epi32(_mm_unpackhi_epi16(g, zero), 8)));
+        for (int k = 0; k < 8; ++k)
+            row[i + k] = alive[i + k] ? mixed[k] : row[i + k];
+    }
+#endif
+    for (; i < n; ++i)
     {
         if (!alive[i])
             continue;

@@ -62,11 +62,16 @@ struct DrawState
     bool m_alphaPasses[256] = {};   // the alpha compare's result for each TEV output alpha
 };
 
+// Pixels are shaded in groups of this many; a span's values past its last pixel are computed and dropped.
+constexpr int SPAN_GROUP = 8;
+static_assert(SPAN % SPAN_GROUP == 0);
+
 // A run of pixels of one row (at most a tile wide) and what the TEV needs of each: rasterised colours,
 // texture coordinates and their steps per pixel for the LOD; the TEV writes the output colours.
 struct Span
 {
     int m_count = 0;
+    int m_lanes = 0; // m_count rounded up to whole groups
     int m_color[2][4][SPAN];
     float m_s[GX_MAX_TEXCOORD][SPAN];
     float m_t[GX_MAX_TEXCOORD][SPAN];

@@ -240,7 +240,8 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* pl
     alignas(16) uint32_t z24[SPAN];
     bool alive[SPAN];
     alignas(16) float fx[SPAN];
-    for (int i = 0; i < n; ++i)
+    const int lanes = (n + SPAN_GROUP - 1) / SPAN_GROUP * SPAN_GROUP;
+    for (int i = 0; i < lanes; ++i)
         fx[i] = static_cast<float>(x0 + i) + 0.5f - triangle.m_originX;
     int live = 0;
     if (state.m_depthTest)
@@ -267,12 +268,13 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* pl
         return;
 
     span.m_count = n;
+    span.m_lanes = lanes;
     alignas(16) float w[SPAN];
     const bool flatW = Flat(planes);
     if (flatW)
-        std::fill(w, w + n, Reciprocal(planes[0]));
+        std::fill(w, w + lanes, Reciprocal(planes[0]));
     else
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < lanes; ++i)
             w[i] = Reciprocal(Plane(planes, fx[i], fy));
     const float* varying = planes + 3;
     for (int channel = 0; channel < 2; ++channel)
@@ -280,11 +282,11 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* pl
         {
             int* out = span.m_color[channel][c];
             if (channel >= state.m_numChans)
-                std::fill(out, out + n, 0);
+                std::fill(out, out + lanes, 0);
             else if (flatW && Flat(varying))
-                std::fill(out, out + n, ColorByte(varying[0] * w[0]));
+                std::fill(out, out + lanes, ColorByte(varying[0] * w[0]));
             else
-                for (int i = 0; i < n; ++i)
+                for (int i = 0; i < lanes; ++i)
                     out[i] = ColorByte(Plane(varying, fx[i], fy) * w[i]);
         }
     for (int coord = 0; coord < state.m_numTexGens; ++coord, varying += 9)
@@ -297,14 +299,14 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* pl
         if (Flat(planeQ))
         {
             const float invQ = Reciprocal(planeQ[0]);
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < lanes; ++i)
             {
                 s[i] = Plane(planeS, fx[i], fy) * invQ;
                 t[i] = Plane(planeT, fx[i], fy) * invQ;
             }
         }
         else
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < lanes; ++i)
             {
                 const float invQ = Reciprocal(Plane(planeQ, fx[i], fy));
                 s[i] = Plane(planeS, fx[i], fy) * invQ;
@@ -317,7 +319,7 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* pl
             *sOut = Plane(planeS, x, y) * invQ;
             *tOut = Plane(planeT, x, y) * invQ;
         };
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < lanes; ++i)
         {
             float sx, tx, sy, ty;
             evaluate(fx[i] + 1.0f, fy, &sx, &tx);
