@@ -230,9 +230,9 @@ inline bool DepthPasses(const PixelState& pixel, uint32_t z24, uint32_t& depth)
     return pass;
 }
 
-// Shades the pixels [x0, x1) of row py that the triangle covers (covered[i] for pixel x0 + i).
+// Shades the pixels [x0, x1) of row py, all covered by the triangle.
 void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* planes, int x0, int x1, int py,
-               const bool* covered, uint32_t* colorRow, uint32_t* depthRow, Span& span)
+               uint32_t* colorRow, uint32_t* depthRow, Span& span)
 {
     const PixelState& pixel = state.m_pixel;
     const int n = x1 - x0;
@@ -254,16 +254,15 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* pl
         }
         for (int i = 0; i < n; ++i)
         {
-            alive[i] = covered[i] && (!pixel.m_zBeforeTexture || DepthPasses(pixel, z24[i], depthRow[x0 + i]));
+            alive[i] = !pixel.m_zBeforeTexture || DepthPasses(pixel, z24[i], depthRow[x0 + i]);
             live += alive[i];
         }
     }
     else
-        for (int i = 0; i < n; ++i)
-        {
-            alive[i] = covered[i];
-            live += alive[i];
-        }
+    {
+        std::fill(alive, alive + n, true);
+        live = n;
+    }
     if (live == 0)
         return;
 
@@ -361,26 +360,32 @@ void DrawTriangleInTile(const Triangle& triangle, int tileX, int tileY, Gpu& gpu
         stepY[e] = dx * SUBPIXEL;
     }
     Span span;
+    const int last = x1 - x0 - 1;
     for (int py = y0; py < y1; ++py)
     {
-        int64_t e0 = rowStart[0], e1 = rowStart[1], e2 = rowStart[2];
-        bool covered[SPAN];
-        int first = -1, last = -1;
-        for (int px = x0; px < x1; ++px)
+        // Each edge function is linear along the row, so the pixels with all three >= 0 are one run.
+        int low = 0, high = last;
+        for (int e = 0; e < 3 && low <= high; ++e)
         {
-            const bool inside = (e0 | e1 | e2) >= 0;
-            covered[px - x0] = inside;
-            if (inside)
+            const int64_t start = rowStart[e], step = stepX[e];
+            if (step > 0)
             {
-                if (first < 0)
-                    first = px;
-                last = px;
+                if (start < 0)
+                    low = static_cast<int>(std::max<int64_t>(low, (-start + step - 1) / step));
             }
-            e0 += stepX[0], e1 += stepX[1], e2 += stepX[2];
+            else if (step < 0)
+            {
+                if (start < 0)
+                    high = -1;
+                else
+                    high = static_cast<int>(std::min<int64_t>(high, start / -step));
+            }
+            else if (start < 0)
+                high = -1;
         }
-        if (first >= 0)
-            ShadeSpan(triangle, state, planes, first, last + 1, py, covered + (first - x0),
-                      gpu.m_color.data() + py * GX_EFB_WIDTH, gpu.m_depth.data() + py * GX_EFB_WIDTH, span);
+        if (low <= high)
+            ShadeSpan(triangle, state, planes, x0 + low, x0 + high + 1, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
+                      gpu.m_depth.data() + py * GX_EFB_WIDTH, span);
         rowStart[0] += stepY[0], rowStart[1] += stepY[1], rowStart[2] += stepY[2];
     }
 }
