@@ -402,6 +402,13 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
 void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings)
 {
     const ScreenVertex* v[3] = {&a, &b, &c};
+    for (const ScreenVertex* vertex : v)
+        if (!std::isfinite(vertex->m_x) || !std::isfinite(vertex->m_y) || !std::isfinite(vertex->m_z) ||
+            !std::isfinite(vertex->m_invW))
+        {
+            Log("GX: a triangle whose window position is not a finite number is dropped");
+            return;
+        }
     int32_t x[3], y[3];
     for (int i = 0; i < 3; ++i)
     {
