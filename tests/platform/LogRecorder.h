@@ -19,14 +19,15 @@ public:
     LOGRECORDER(const LOGRECORDER&) = delete;
     LOGRECORDER& operator=(const LOGRECORDER&) = delete;
 
-    // Whether a recorded line holds `part`.
-    bool Saw(const std::string& part) const
+    // How many recorded lines hold `part`.
+    int CountHolding(const std::string& part) const
     {
+        int count = 0;
         for (const std::string& line : s_lines)
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
+            count += line.find(part) != std::string::npos ? 1 : 0;
+        return count;
     }
+    bool Saw(const std::string& part) const { return CountHolding(part) > 0; }
     size_t Count() const { return s_lines.size(); }
     const std::vector<std::string>& Lines() const { return s_lines; }
     void Clear() { s_lines.clear(); }

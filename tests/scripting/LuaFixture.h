@@ -10,6 +10,7 @@
 #include "app/Kernel.h"
 #include "command/CmdMgr.h"
 #include "command/EveryValue.h"
+#include "platform/LogRecorder.h"
 #include "scripting/KernelCommands.h"
 #include "scripting/ScriptInterpreterLua.h"
 
@@ -53,13 +54,14 @@ protected:
     bool Run(const char* text, SAFEID context = SAFEID::NOTVALID);
     SRESULT Eval(const char* text, SAFEID context = SAFEID::NOTVALID);
     std::string EvalText(const char* text);
-    bool Logged(const std::string& part) const;
+    bool Logged(const std::string& part) const { return m_log.Saw(part); }
 
     SCRIPTINTERPRETERLUA* Lua() const
     {
         return static_cast<SCRIPTINTERPRETERLUA*>(m_manager->m_interpreters[SCRIPTINTERPRETERLUA::TYPE]);
     }
 
+    LOGRECORDER m_log{HOSTLOG_TRACE};
     KERNEL m_kernel;
     CMDMGR* m_manager = nullptr;
     KERNELCOMMANDS* m_root = nullptr;

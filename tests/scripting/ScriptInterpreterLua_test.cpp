@@ -18,13 +18,6 @@
 
 namespace
 {
-std::vector<std::string> s_log;
-
-void CaptureLog(HostLogLevel, const char* message)
-{
-    s_log.push_back(message);
-}
-
 LUAPROBE* s_probe = nullptr;
 
 CMDBASE* ProbeGetter()
@@ -128,8 +121,6 @@ SRESULT LUAPROBE::Echo(const CALLBACKARGUMENT& arguments)
 
 void LuaFixture::SetUp()
 {
-    s_log.clear();
-    HostLogSetSink(CaptureLog);
     g_kernel = &m_kernel;
     m_manager = CMDMGRCreator();
     g_cmdMgr = m_manager;
@@ -159,7 +150,7 @@ void LuaFixture::SetUp()
 void LuaFixture::TearDown()
 {
     if (HasFailure())
-        for (const std::string& line : s_log)
+        for (const std::string& line : m_log.Lines())
             std::fprintf(stderr, "log: %s\n", line.c_str());
     delete m_manager;
     g_cmdMgr = nullptr;
@@ -171,7 +162,6 @@ void LuaFixture::TearDown()
     CMDMGR::m_customSafeIdTypeCount = m_savedCustomCount;
     g_kernel = nullptr;
     ClearHooks(g_FUNCLIST_CmdLoadRunners);
-    HostLogSetSink(nullptr);
 }
 
 bool LuaFixture::Run(const char* text, SAFEID context)
@@ -188,14 +178,6 @@ std::string LuaFixture::EvalText(const char* text)
 {
     SRESULT value = Eval(text);
     return value.GetType() == SRESULT::STRING ? value.m_pString : "<not text>";
-}
-
-bool LuaFixture::Logged(const std::string& part) const
-{
-    for (const std::string& line : s_log)
-        if (line.find(part) != std::string::npos)
-            return true;
-    return false;
 }
 
 namespace
@@ -225,9 +207,9 @@ TEST_F(LuaInterpreterTest, ChecksArgumentCountsAndMissingObjects)
     // An unknown child logs and reads nil; an unknown global reads nil without a message.
     EXPECT_EQ(Eval("luaprobe.nobody == nil").GetBool(false), true);
     EXPECT_TRUE(Logged("Could not find 'nobody' as a child of object 'luaprobe'"));
-    s_log.clear();
+    m_log.Clear();
     EXPECT_EQ(Eval("nothing_here == nil").GetBool(false), true);
-    EXPECT_TRUE(s_log.empty());
+    EXPECT_EQ(m_log.Count(), 0u);
     // A table argument arrives unset, with its message.
     EXPECT_EQ(Eval("luaprobe.Echo({})").GetType(), SRESULT::NOTSET);
     EXPECT_TRUE(Logged("LUA_TTABLE is not supported as argument for scripting methods!"));
@@ -392,7 +374,7 @@ TEST_F(LuaInterpreterTest, MeIsTheContextObject)
     EXPECT_EQ(m_probe->m_lastContext, m_probe->GetSafeId());
     EXPECT_EQ(EvalText("meName"), "k");
     EXPECT_EQ(Eval("me.Int", m_probe->GetSafeId()).GetFloat(-1), 0.0f);
-    s_log.clear();
+    m_log.Clear();
     EXPECT_EQ(Eval("me.Int == nil").GetBool(false), true);
     EXPECT_TRUE(Logged("Trying to resolve 'Int' on invalid context object"));
 }
@@ -425,7 +407,7 @@ TEST_F(LuaInterpreterTest, YieldsThatCannotSuspendAreRefused)
     // An expression runs on the main state; a pcall puts a C function under the command.
     Eval("Wait(1)");
     EXPECT_TRUE(Logged("could not yield lua!"));
-    s_log.clear();
+    m_log.Clear();
     ASSERT_TRUE(Run("pcall(Wait, 1); me.Ping()", m_probe->GetSafeId()));
     EXPECT_TRUE(Logged("could not yield lua!"));
     EXPECT_EQ(m_probe->m_pings, 1);
