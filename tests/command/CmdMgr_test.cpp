@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command/CmdMgr.h"
+#include "command/HookLists.h"
 #include "platform/LogRecorder.h"
 
 namespace
@@ -78,16 +79,6 @@ bool s_playing = false;
 bool PlayingStandIn()
 {
     return s_playing;
-}
-
-void ClearHookList(PLUGINFUNCLIST& list)
-{
-    while (PLUGINFUNCNODE* node = list.m_first)
-    {
-        list.m_first = node->m_next;
-        delete node;
-    }
-    list.m_last = nullptr;
 }
 
 const SAFEID CONTEXT_A(1, 1, SAFEIDTYPE_ACTOR);

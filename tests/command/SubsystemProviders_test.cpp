@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "command/CmdMgr.h"
+#include "command/HookLists.h"
 #include "platform/LogRecorder.h"
 
 namespace
@@ -228,12 +229,7 @@ protected:
         CMDMGR::SetActorFactory(m_actorFactory);
         CMDMGR::SetMasterFactory(m_masterFactory);
         // The manager's constructor put the engine's type registration on the hook list.
-        while (PLUGINFUNCNODE* node = g_FUNCLIST_CmdLoadRunners.m_first)
-        {
-            g_FUNCLIST_CmdLoadRunners.m_first = node->m_next;
-            delete node;
-        }
-        g_FUNCLIST_CmdLoadRunners.m_last = nullptr;
+        ClearHookList(g_FUNCLIST_CmdLoadRunners);
     }
 
     static int QueueLength(const DELAYEDSCRIPT* head)

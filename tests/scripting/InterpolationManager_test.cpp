@@ -7,6 +7,7 @@
 
 #include "app/Kernel.h"
 #include "command/CmdMgr.h"
+#include "command/HookLists.h"
 #include "foundation/PlatformUtil.h"
 #include "platform/LogRecorder.h"
 #include "scripting/InterpolationManager.h"
@@ -355,11 +356,6 @@ TEST_F(InterpolationTest, CommandManagerStepsItsInterpolationsByTheGameStep)
     manager.Step();
     EXPECT_EQ(m_target->m_reals, std::vector<float>{0.25f});
     g_kernel = nullptr;
-    while (PLUGINFUNCNODE* node = g_FUNCLIST_CmdLoadRunners.m_first)
-    {
-        g_FUNCLIST_CmdLoadRunners.m_first = node->m_next;
-        delete node;
-    }
-    g_FUNCLIST_CmdLoadRunners.m_last = nullptr;
+    ClearHookList(g_FUNCLIST_CmdLoadRunners);
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "KorvanFixture.h"
+#include "command/HookLists.h"
 #include "foundation/PlatformUtil.h"
 
 namespace
@@ -16,16 +17,6 @@ KVNPROBE* s_probe = nullptr;
 CMDBASE* ProbeGetter()
 {
     return s_probe;
-}
-
-void ClearHookList(PLUGINFUNCLIST& list)
-{
-    while (PLUGINFUNCNODE* node = list.m_first)
-    {
-        list.m_first = node->m_next;
-        delete node;
-    }
-    list.m_last = nullptr;
 }
 } // namespace
 

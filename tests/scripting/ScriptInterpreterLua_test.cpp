@@ -11,6 +11,7 @@
 
 #include "LuaFixture.h"
 #include "app/App.h"
+#include "command/HookLists.h"
 #include "host/HostDisc.h"
 #include "host/HostLog.h"
 #include "resources/FileHandlerWiiDVD.h"
@@ -42,16 +43,6 @@ void RegisterLuaProbe()
 {
     static const CMDTYPEROW rows[] = {KORVAN_CMD_ROW(LUAPROBE, CMDBASE)};
     RegisterCmdTypes(rows, 1, "LuaFixture");
-}
-
-void ClearHooks(PLUGINFUNCLIST& list)
-{
-    while (PLUGINFUNCNODE* node = list.m_first)
-    {
-        list.m_first = node->m_next;
-        delete node;
-    }
-    list.m_last = nullptr;
 }
 } // namespace
 
@@ -161,7 +152,7 @@ void LuaFixture::TearDown()
     CMDMGR::m_customSafeIdManagers[0] = m_savedCustomLookup;
     CMDMGR::m_customSafeIdTypeCount = m_savedCustomCount;
     g_kernel = nullptr;
-    ClearHooks(g_FUNCLIST_CmdLoadRunners);
+    ClearHookList(g_FUNCLIST_CmdLoadRunners);
 }
 
 bool LuaFixture::Run(const char* text, SAFEID context)
