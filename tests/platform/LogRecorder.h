@@ -36,7 +36,7 @@ private:
     static void Record(HostLogLevel level, const char* message)
     {
         if (level >= s_lowest)
-            s_lines.emplace_back(message);
+            s_lines.emplace_back(message ? message : "");
     }
 
     static inline HostLogLevel s_lowest = HOSTLOG_TRACE;
