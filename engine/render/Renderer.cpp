@@ -67,8 +67,12 @@ RENDERER::~RENDERER()
     for (QUEUE<RENDEROBJECT>& bucket : m_buckets)
         for (RENDEROBJECT* object = bucket.GetFirst(); object; object = QUEUE<RENDEROBJECT>::GetNext(object))
             object->m_flags &= ~RENDEROBJECT::FLAG_REGISTERED;
-    CMDMGR::SetEngineRootGetter(ENGINEROOT_renderer, nullptr);
-    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RENDERPASS, nullptr);
+    // Another renderer (a source of cloned attributes) leaves the renderer in use registered.
+    if (!g_renderer || g_renderer == this)
+    {
+        CMDMGR::SetEngineRootGetter(ENGINEROOT_renderer, nullptr);
+        CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RENDERPASS, nullptr);
+    }
 }
 
 KORVANERROR RENDERER::Init()

@@ -81,6 +81,7 @@ TEST(SubsystemLookups, RenderPassHandlesResolveWhileThePassIsListed)
     EXPECT_EQ(CMDBASE::GetObject(id), nullptr) << "a pass made again has a new handle";
     EXPECT_NE(g_renderer->GetRenderPass("main"), nullptr);
 
+    g_renderer->ResetRenderPasses();
     delete g_renderer;
     g_renderer = nullptr;
     EXPECT_EQ(CMDBASE::GetObject(id), nullptr);

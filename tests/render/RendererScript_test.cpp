@@ -102,7 +102,16 @@ TEST_F(RendererScriptTest, AttributesStartAtTheirDefaultsAndCloneFromAnotherRend
     EXPECT_EQ(g_renderer->GetBlurScale().x, 1.0f);
     EXPECT_EQ(g_renderer->GetFocusBlurPasses(), 1);
 
+    // A renderer's constructor resets the cameras all renderers share: keep the ones the fixture's renderer made.
+    CAMERA* const mainCamera = RENDERER::m_mainCamera;
+    CAMERA* const guiCamera = RENDERER::m_guiCamera;
+    CAMERA* const currentCamera = RENDERER::m_currentCamera;
+    CAMERA* const cameraQueue = RENDERER::m_cameraQueue;
     RENDERER source;
+    RENDERER::m_mainCamera = mainCamera;
+    RENDERER::m_guiCamera = guiCamera;
+    RENDERER::m_currentCamera = currentCamera;
+    RENDERER::m_cameraQueue = cameraQueue;
     source.SetBloomThreshold(0.25f);
     source.SetBlurBlend(3);
     source.SetGpuAux5(VECTOR4(1, 2, 3, 4));
