@@ -28,6 +28,14 @@ public:
         return count;
     }
     bool Saw(const std::string& part) const { return CountHolding(part) > 0; }
+    // Whether a recorded line is `line` exactly.
+    bool SawLine(const std::string& line) const
+    {
+        for (const std::string& recorded : s_lines)
+            if (recorded == line)
+                return true;
+        return false;
+    }
     size_t Count() const { return s_lines.size(); }
     const std::vector<std::string>& Lines() const { return s_lines; }
     void Clear() { s_lines.clear(); }
