@@ -7,6 +7,7 @@
 #include "app/Kernel.h"
 #include "app/NetMan.h"
 #include "command/CmdMgr.h"
+#include "command/HookLists.h"
 #include "gui/gui.h"
 #include "physics/Trigger.h"
 #include "resources/ContentManager.h"
@@ -220,10 +221,5 @@ TEST(SubsystemLookups, TheKernelHandsTheScriptingTypesToTheRegistration)
     delete g_cmdMgr;
     g_cmdMgr = savedManager;
     // Each manager put the engine's registration at the head of the hook list.
-    while (PLUGINFUNCNODE* node = g_FUNCLIST_CmdLoadRunners.m_first)
-    {
-        g_FUNCLIST_CmdLoadRunners.m_first = node->m_next;
-        delete node;
-    }
-    g_FUNCLIST_CmdLoadRunners.m_last = nullptr;
+    ClearHookList(g_FUNCLIST_CmdLoadRunners);
 }

@@ -9,26 +9,14 @@
 
 #include "foundation/Quaternion.h"
 #include "foundation/vector.h"
-#include "host/HostLog.h"
+#include "platform/LogRecorder.h"
 
 namespace
 {
-std::vector<std::string> s_messages;
-
-void CollectMessage(HostLogLevel, const char* message)
-{
-    s_messages.push_back(message);
-}
-
 class CallbackArgumentTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        s_messages.clear();
-        HostLogSetSink(CollectMessage);
-    }
-    void TearDown() override { HostLogSetSink(nullptr); }
+    LOGRECORDER m_log{HOSTLOG_TRACE};
 };
 
 // A native call: every value is the argument's text.
@@ -129,8 +117,8 @@ TEST_F(CallbackArgumentTest, TextValuesAndTheWideTextRefusal)
     const wchar_t* wide = L"untouched";
     native.GetValue(wide, 1);
     EXPECT_STREQ(wide, L"untouched");
-    ASSERT_EQ(s_messages.size(), 1u);
-    EXPECT_EQ(s_messages[0],
+    ASSERT_EQ(m_log.Lines().size(), 1u);
+    EXPECT_EQ(m_log.Lines()[0],
               "CALLBACK_GET_ARGUMENT is not supported for wchar_t* in KVN, use SRESULT instead and "
               "evaluate if necessary");
 
@@ -169,12 +157,12 @@ TEST_F(CallbackArgumentTest, TypedCallsConvertTheValuesThemselves)
     EXPECT_EQ(out.x, 0.0f);
 
     // Absent values read as the empty value: zero defaults and the wrong-type message.
-    s_messages.clear();
+    m_log.Clear();
     QUATERNION q(1, 2, 3, 4);
     EXPECT_FALSE(CALLBACK_GET_ARGUMENT(arguments, q, 8));
     EXPECT_TRUE(q == g_zeroOrientation);
     EXPECT_TRUE(CALLBACK_GET_ARGUMENT(arguments, i, 8));
     EXPECT_EQ(i, 0);
-    ASSERT_EQ(s_messages.size(), 2u);
-    EXPECT_EQ(s_messages[1], "SRESULT::GetInt> Error - Wrong value type (NOTSET)");
+    ASSERT_EQ(m_log.Lines().size(), 2u);
+    EXPECT_EQ(m_log.Lines()[1], "SRESULT::GetInt> Error - Wrong value type (NOTSET)");
 }

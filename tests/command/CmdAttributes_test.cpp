@@ -147,7 +147,7 @@ TEST_F(CmdAttributesTest, ScriptsTakeTheCallersLanguageOrTheDefault)
 
 TEST_F(CmdAttributesTest, SetCommandWalksPairsAndTriples)
 {
-    LOGRECORDER log;
+    LOGRECORDER log(HOSTLOG_ERROR);
     ARGS args({"Set", "Pos", "1 2 3", "_key", "Name", "abc", "Slots", "2", "7", "Slots", "5", "9", "Bogus",
                "Int", "4"},
               CALLBACKARGUMENT::NATIVE);
@@ -188,7 +188,7 @@ TEST_F(CmdAttributesTest, ScriptValuesConvertByType)
     EXPECT_FLOAT_EQ(probe.m_real, 3.5f);
     probe.SetAttributeFromSREULT(slots, &value, 3);
     EXPECT_EQ(probe.m_slots[3], 3);
-    LOGRECORDER log;
+    LOGRECORDER log(HOSTLOG_ERROR);
     probe.SetAttributeFromSREULT(slots, &value, 4);
     EXPECT_TRUE(log.Saw("Index 4, of the attribute Slots is out of range"));
 

@@ -9,25 +9,11 @@
 #include <vector>
 
 #include "command/CmdMgr.h"
-#include "host/HostLog.h"
+#include "command/HookLists.h"
+#include "platform/LogRecorder.h"
 
 namespace
 {
-std::vector<std::string> g_logLines;
-
-void CaptureLog(HostLogLevel, const char* message)
-{
-    g_logLines.push_back(message);
-}
-
-bool Logged(const std::string& text)
-{
-    for (const std::string& line : g_logLines)
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 // Runs scripts by looking their text up in a table of actions; records what it ran, resumed and cancelled.
 class TESTINTERPRETER : public SCRIPTINTERPRETER
 {
@@ -95,16 +81,6 @@ bool PlayingStandIn()
     return s_playing;
 }
 
-void ClearHookList(PLUGINFUNCLIST& list)
-{
-    while (PLUGINFUNCNODE* node = list.m_first)
-    {
-        list.m_first = node->m_next;
-        delete node;
-    }
-    list.m_last = nullptr;
-}
-
 const SAFEID CONTEXT_A(1, 1, SAFEIDTYPE_ACTOR);
 const SAFEID CONTEXT_B(2, 2, SAFEIDTYPE_ACTOR);
 
@@ -113,8 +89,6 @@ class CmdMgrTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_logLines.clear();
-        HostLogSetSink(CaptureLog);
         s_clocks = CMDCLOCKS();
         s_playing = false;
         CMDMGR::SetClockSource(ClocksStandIn);
@@ -134,7 +108,6 @@ protected:
         CMDMGR::SetClockSource(nullptr);
         CMDMGR::SetInGameQuery(nullptr);
         ClearHookList(g_FUNCLIST_CmdLoadRunners);
-        HostLogSetSink(nullptr);
     }
 
     // A heap-allocated native script, as the delay commands hand it over.
@@ -165,6 +138,7 @@ protected:
         return length;
     }
 
+    LOGRECORDER m_log{HOSTLOG_TRACE};
     CMDMGR* m_manager = nullptr;
     TESTINTERPRETER* m_native = nullptr;
     TESTINTERPRETER* m_lua = nullptr;
@@ -358,9 +332,9 @@ TEST_F(CmdMgrTest, YieldFailuresQueueNothing)
 {
     m_lua->m_canYield = false;
     EXPECT_FALSE(m_manager->YieldScriptForTime(1.0f, false, CONTEXT_A, 1));
-    EXPECT_TRUE(Logged("could not yield script!"));
+    EXPECT_TRUE(m_log.Saw("could not yield script!"));
     EXPECT_FALSE(m_manager->YieldScriptForFrames(1, true, CONTEXT_A, 2));
-    EXPECT_TRUE(Logged("missing interpreter for type 2"));
+    EXPECT_TRUE(m_log.Saw("missing interpreter for type 2"));
     for (DELAYEDSCRIPT* head : m_manager->m_queues)
         EXPECT_EQ(head, nullptr);
 }
@@ -374,7 +348,7 @@ TEST_F(CmdMgrTest, DelayedScriptRunsOnTheInterpreterOfItsHolder)
     EXPECT_EQ(m_lua->m_ran, std::vector<std::string>{"in lua"});
     EXPECT_EQ(m_lua->m_contexts, std::vector<SAFEID>{CONTEXT_B});
     EXPECT_TRUE(m_native->m_ran.empty());
-    EXPECT_TRUE(Logged("missing interpreter for type 3"));
+    EXPECT_TRUE(m_log.Saw("missing interpreter for type 3"));
     EXPECT_EQ(m_manager->m_queues[CMDMGR::QUEUE_GAME_TIME], nullptr);
 }
 
@@ -382,7 +356,7 @@ TEST_F(CmdMgrTest, InterpreterSlotsKeepTheFirstRegistration)
 {
     TESTINTERPRETER* second = new TESTINTERPRETER(0, "other");
     EXPECT_FALSE(m_manager->RegisterScriptInterpreter(0, second));
-    EXPECT_TRUE(Logged("Script interpreter for type 0 already registered!"));
+    EXPECT_TRUE(m_log.Saw("Script interpreter for type 0 already registered!"));
     EXPECT_EQ(m_manager->m_interpreters[0], m_native);
     delete second;
 
@@ -395,7 +369,7 @@ TEST_F(CmdMgrTest, InterpreterSlotsKeepTheFirstRegistration)
     EXPECT_FALSE(m_manager->Run("hello", CONTEXT_A, 2));
     EXPECT_STREQ(m_manager->EvaluateCommand("1 + 1", CONTEXT_A, 0).GetString(""), "1 + 1");
     EXPECT_EQ(m_manager->EvaluateCommand("1 + 1", CONTEXT_A, 3).GetType(), SRESULT::NOTSET);
-    EXPECT_TRUE(Logged("missing interpreter for type 3"));
+    EXPECT_TRUE(m_log.Saw("missing interpreter for type 3"));
 }
 
 TEST_F(CmdMgrTest, DefaultInterpreterResetsTheEmptyHolders)
@@ -475,8 +449,6 @@ class RootNamespaceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_logLines.clear();
-        HostLogSetSink(CaptureLog);
         std::memcpy(m_savedRows, CMDMGR::s_rootNamespaceObjects, sizeof(m_savedRows));
         m_savedCount = CMDMGR::s_rootNamespaceObjectCount;
         CMDMGR::s_rootNamespaceObjectCount = 0;
@@ -487,9 +459,9 @@ protected:
     {
         std::memcpy(CMDMGR::s_rootNamespaceObjects, m_savedRows, sizeof(m_savedRows));
         CMDMGR::s_rootNamespaceObjectCount = m_savedCount;
-        HostLogSetSink(nullptr);
     }
 
+    LOGRECORDER m_log{HOSTLOG_TRACE};
     ROOTNAMESPACEOBJECT m_savedRows[CMDMGR::ROOT_NAMESPACE_OBJECTS_MAX];
     int m_savedCount = 0;
 };
@@ -506,7 +478,7 @@ TEST_F(RootNamespaceTest, EngineRowsComeInTheirOrderAndNamesIgnoreCase)
     EXPECT_EQ(CMDMGR::GetRootNamespaceObject(static_cast<const char*>(nullptr)), nullptr);
 
     CMDMGR::RegisterRootNamespaceObject("Scene", GetTestRoot);
-    EXPECT_TRUE(Logged("root namespace object 'Scene' already registered!"));
+    EXPECT_TRUE(m_log.Saw("root namespace object 'Scene' already registered!"));
     EXPECT_EQ(CMDMGR::GetRootNamespaceObject("scene"), nullptr);
 }
 
@@ -524,7 +496,7 @@ TEST_F(RootNamespaceTest, InitGivesNameRegistryKeyAndHandle)
 
     TESTROOT stranger;
     CMDMGR::InitRootNamespaceObject(&stranger, "unknown");
-    EXPECT_TRUE(Logged("trying to initialize a root namespace object that is not registered! unknown"));
+    EXPECT_TRUE(m_log.Saw("trying to initialize a root namespace object that is not registered! unknown"));
     EXPECT_EQ(stranger.GetSafeId(), SAFEID::NOTVALID);
 }
 
@@ -538,10 +510,10 @@ TEST_F(RootNamespaceTest, HandlesOutsideTheTableGiveNothing)
     CMDMGR manager;
     g_cmdMgr = &manager;
     EXPECT_EQ(CMDBASE::GetObject(SAFEID(0, 0, SAFEIDTYPE_CUSTOM)), nullptr);
-    EXPECT_TRUE(Logged("GetCustomObject> Unknown SAFEID type"));
-    g_logLines.clear();
+    EXPECT_TRUE(m_log.Saw("GetCustomObject> Unknown SAFEID type"));
+    m_log.Clear();
     EXPECT_EQ(manager.GetCustomObject(SAFEID(0, 0, SAFEIDTYPE_ACTOR)), nullptr);
-    EXPECT_TRUE(Logged("GetCustomObject> Unknown SAFEID type"));
+    EXPECT_TRUE(m_log.Saw("GetCustomObject> Unknown SAFEID type"));
     g_cmdMgr = nullptr;
     ClearHookList(g_FUNCLIST_CmdLoadRunners);
 }
@@ -550,8 +522,8 @@ TEST_F(RootNamespaceTest, RefusesLongNamesAndAFullTable)
 {
     const std::string longName(51, 'n');
     CMDMGR::RegisterRootNamespaceObject(longName.c_str(), GetTestRoot);
-    EXPECT_TRUE(Logged("cannot register root namespace objects with name longer than 50! registering '" +
-                       longName + "' failed"));
+    EXPECT_TRUE(m_log.Saw("cannot register root namespace objects with name longer than 50! registering '" +
+                          longName + "' failed"));
     EXPECT_EQ(CMDMGR::GetRootNamespaceObject(longName.c_str()), nullptr);
     const std::string longest(50, 'm');
     CMDMGR::RegisterRootNamespaceObject(longest.c_str(), GetTestRoot);
@@ -561,10 +533,10 @@ TEST_F(RootNamespaceTest, RefusesLongNamesAndAFullTable)
     for (int i = countBefore; i < CMDMGR::ROOT_NAMESPACE_OBJECTS_MAX; ++i)
         CMDMGR::RegisterRootNamespaceObject(("filler" + std::to_string(i)).c_str(), GetTestRoot);
     EXPECT_EQ(CMDMGR::s_rootNamespaceObjectCount, CMDMGR::ROOT_NAMESPACE_OBJECTS_MAX);
-    g_logLines.clear();
+    m_log.Clear();
     CMDMGR::RegisterRootNamespaceObject("onetoomany", GetTestRoot);
     EXPECT_TRUE(
-        Logged("cannot register more than 32 root namespace objects! registering 'onetoomany' failed"));
+        m_log.Saw("cannot register more than 32 root namespace objects! registering 'onetoomany' failed"));
     EXPECT_EQ(CMDMGR::s_rootNamespaceObjectCount, CMDMGR::ROOT_NAMESPACE_OBJECTS_MAX);
 }
 } // namespace

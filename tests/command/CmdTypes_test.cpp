@@ -61,34 +61,6 @@ void RegisterProbeTypes()
     RegisterCmdTypes(rows, 2, "RegisterProbeTypes");
 }
 
-std::vector<std::string> LOGRECORDER::s_lines;
-
-LOGRECORDER::LOGRECORDER()
-{
-    s_lines.clear();
-    HostLogSetSink(
-        [](HostLogLevel level, const char* message)
-        {
-            if (level == HOSTLOG_ERROR)
-                s_lines.emplace_back(message);
-        });
-}
-
-LOGRECORDER::~LOGRECORDER()
-{
-    HostLogSetSink(nullptr);
-}
-
-bool LOGRECORDER::Saw(const std::string& line) const
-{
-    for (const std::string& seen : s_lines)
-    {
-        if (seen.find(line) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 ARGS::ARGS(std::initializer_list<const char*> texts, unsigned int interpreterType, SAFEID context)
 {
     for (const char* text : texts)
@@ -168,7 +140,7 @@ TEST_F(CmdTypesTest, GeneratedMembersAnswerFromTheRegistry)
 
 TEST_F(CmdTypesTest, FindCommandWalksFathersAndChecksTheCount)
 {
-    LOGRECORDER log;
+    LOGRECORDER log(HOSTLOG_ERROR);
     CMDINFO* set = FindCommand("SET", CMDTYPE_PROBEId, 3);
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(set, &CMDBASE::_CMD_CMDBASE[0]);
@@ -181,7 +153,7 @@ TEST_F(CmdTypesTest, FindCommandWalksFathersAndChecksTheCount)
 
     // The child's own "Set" hides CMDBASE's: four arguments are too few for it, and the father's is not
     // tried.
-    log.s_lines.clear();
+    log.Clear();
     EXPECT_EQ(FindCommand("Set", CMDTYPE_PROBECHILDId, 5), nullptr);
     EXPECT_TRUE(log.Saw("Too few parameters: 'Set'"));
     EXPECT_EQ(FindCommand("Set", CMDTYPE_PROBECHILDId, 6), &PROBECHILD::_CMD_PROBECHILD[0]);
@@ -226,7 +198,7 @@ TEST_F(CmdTypesTest, RegistrationPastTheLastEntryIsRefused)
         ids[i] = -1;
         rows.push_back(CMDTYPEROW{"FILLER", &ids[i], nullptr, nullptr, &CMDTYPE_CMDBASEId, "CMDBASE"});
     }
-    LOGRECORDER log;
+    LOGRECORDER log(HOSTLOG_ERROR);
     int free = CMD_MAX_RUNNER_TYPES - g_cmdMaxRunnerTypes;
     RegisterCmdTypes(rows.data(), free + 1, "Filler");
     EXPECT_EQ(g_cmdMaxRunnerTypes, CMD_MAX_RUNNER_TYPES);

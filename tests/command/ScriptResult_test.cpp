@@ -16,29 +16,17 @@
 #include "foundation/SafeId.h"
 #include "foundation/Vector4.h"
 #include "foundation/vector.h"
-#include "host/HostLog.h"
+#include "platform/LogRecorder.h"
 #include "materials/TextureDesc.h"
 #include "scripting/RecordingInterpreter.h"
 #include "scripting/ScriptInterpreter.h"
 
 namespace
 {
-std::vector<std::string> s_messages;
-
-void CollectMessage(HostLogLevel, const char* message)
-{
-    s_messages.push_back(message);
-}
-
 class ScriptResultTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        s_messages.clear();
-        HostLogSetSink(CollectMessage);
-    }
-    void TearDown() override { HostLogSetSink(nullptr); }
+    LOGRECORDER m_log{HOSTLOG_TRACE};
 
     static std::string Message(const char* format, const char* typeName)
     {
@@ -210,7 +198,7 @@ TEST_F(ScriptResultTest, GetIntConvertsAndSaturates)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.value.GetInt(55), c.expected) << Text(c.value);
-    EXPECT_TRUE(s_messages.empty());
+    EXPECT_TRUE(m_log.Lines().empty());
 }
 
 TEST_F(ScriptResultTest, GetFloatAndGetBoolConvert)
@@ -233,7 +221,7 @@ TEST_F(ScriptResultTest, GetFloatAndGetBoolConvert)
     for (const Case& c : cases)
         EXPECT_EQ(c.value.GetBool(!c.expected), c.expected)
             << SRESULTTYPENAME[c.value.m_type] << " " << Text(c.value);
-    EXPECT_TRUE(s_messages.empty());
+    EXPECT_TRUE(m_log.Lines().empty());
 }
 
 // Every getter, on every type it does not accept, logs its message with the type's name and returns the
@@ -317,16 +305,16 @@ TEST_F(ScriptResultTest, GettersRefuseOtherTypesWithTheirMessage)
         {
             const bool accepted =
                 std::find(getter.accepted.begin(), getter.accepted.end(), type) != getter.accepted.end();
-            s_messages.clear();
+            m_log.Clear();
             const bool gaveDefault = getter.returnsDefault(values[type]);
             if (accepted)
             {
-                EXPECT_TRUE(s_messages.empty()) << getter.format << " on " << SRESULTTYPENAME[type];
+                EXPECT_TRUE(m_log.Lines().empty()) << getter.format << " on " << SRESULTTYPENAME[type];
                 continue;
             }
             EXPECT_TRUE(gaveDefault) << getter.format << " on " << SRESULTTYPENAME[type];
-            ASSERT_FALSE(s_messages.empty()) << getter.format << " on " << SRESULTTYPENAME[type];
-            EXPECT_EQ(s_messages[0], Message(getter.format, SRESULTTYPENAME[type]));
+            ASSERT_FALSE(m_log.Lines().empty()) << getter.format << " on " << SRESULTTYPENAME[type];
+            EXPECT_EQ(m_log.Lines()[0], Message(getter.format, SRESULTTYPENAME[type]));
         }
     }
 }
@@ -344,7 +332,7 @@ TEST_F(ScriptResultTest, BlockGettersReturnThePayloadItself)
     const SRESULT rgb = MakeRGB(255, 0, 16);
     EXPECT_EQ(rgb.GetRGB(RGBCOLOR(0, 0, 0)).b, 16);
     EXPECT_EQ(MakeChar('x').GetChar(0), 'x');
-    EXPECT_TRUE(s_messages.empty());
+    EXPECT_TRUE(m_log.Lines().empty());
 }
 
 TEST_F(ScriptResultTest, UnsetValuesGiveDefaultsAndEmptyText)
@@ -353,11 +341,11 @@ TEST_F(ScriptResultTest, UnsetValuesGiveDefaultsAndEmptyText)
     for (const SRESULT* value : {&SRESULT::EMPTY, &fresh})
     {
         EXPECT_EQ(value->m_type, SRESULT::NOTSET);
-        s_messages.clear();
+        m_log.Clear();
         EXPECT_EQ(value->GetInt(3), 3);
         EXPECT_EQ(value->GetBool(true), true);
-        ASSERT_EQ(s_messages.size(), 2u);
-        EXPECT_EQ(s_messages[0], "SRESULT::GetInt> Error - Wrong value type (NOTSET)");
+        ASSERT_EQ(m_log.Lines().size(), 2u);
+        EXPECT_EQ(m_log.Lines()[0], "SRESULT::GetInt> Error - Wrong value type (NOTSET)");
         char buffer[4] = "xyz";
         EXPECT_EQ(value->ToString(buffer, sizeof buffer), 0);
         EXPECT_STREQ(buffer, "");

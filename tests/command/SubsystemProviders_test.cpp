@@ -11,25 +11,11 @@
 #include <vector>
 
 #include "command/CmdMgr.h"
-#include "host/HostLog.h"
+#include "command/HookLists.h"
+#include "platform/LogRecorder.h"
 
 namespace
 {
-std::vector<std::string> g_logLines;
-
-void CaptureLog(HostLogLevel, const char* message)
-{
-    g_logLines.push_back(message);
-}
-
-bool Logged(const std::string& text)
-{
-    for (const std::string& line : g_logLines)
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 class STANDIN : public CMDBASE
 {
 public:
@@ -203,8 +189,6 @@ class SubsystemProvidersTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_logLines.clear();
-        HostLogSetSink(CaptureLog);
         std::memcpy(m_resolvers, CMDMGR::s_safeIdResolvers, sizeof(m_resolvers));
         std::memcpy(m_rootGetters, CMDMGR::s_engineRootGetters, sizeof(m_rootGetters));
         std::memcpy(m_rows, CMDMGR::s_rootNamespaceObjects, sizeof(m_rows));
@@ -245,13 +229,7 @@ protected:
         CMDMGR::SetActorFactory(m_actorFactory);
         CMDMGR::SetMasterFactory(m_masterFactory);
         // The manager's constructor put the engine's type registration on the hook list.
-        while (PLUGINFUNCNODE* node = g_FUNCLIST_CmdLoadRunners.m_first)
-        {
-            g_FUNCLIST_CmdLoadRunners.m_first = node->m_next;
-            delete node;
-        }
-        g_FUNCLIST_CmdLoadRunners.m_last = nullptr;
-        HostLogSetSink(nullptr);
+        ClearHookList(g_FUNCLIST_CmdLoadRunners);
     }
 
     static int QueueLength(const DELAYEDSCRIPT* head)
@@ -275,6 +253,7 @@ protected:
     CMDFILEOPENER m_fileOpener = nullptr;
     CMDACTORFACTORY m_actorFactory = nullptr;
     CMDMASTERFACTORY m_masterFactory = nullptr;
+    LOGRECORDER m_log{HOSTLOG_TRACE};
 };
 
 TEST_F(SubsystemProvidersTest, WithNothingAboveEveryLookupGivesItsNeutralResult)
@@ -299,9 +278,9 @@ TEST_F(SubsystemProvidersTest, WithNothingAboveEveryLookupGivesItsNeutralResult)
 
     CMDMGR manager;
     EXPECT_FALSE(manager.RunScriptMaster("Init", SAFEID::NOTVALID));
-    EXPECT_TRUE(Logged("could not find scrip master Init to run"));
+    EXPECT_TRUE(m_log.Saw("could not find scrip master Init to run"));
     EXPECT_FALSE(manager.RunScriptMaster(SAFEID(1, 1, SAFEIDTYPE_RESOURCEMASTER), SAFEID::NOTVALID));
-    EXPECT_TRUE(Logged("could not find scrip master to run (by id)"));
+    EXPECT_TRUE(m_log.Saw("could not find scrip master to run (by id)"));
 
     // Without a clock source every clock reads 0: only what is due at 0 falls due, and nothing is in game.
     manager.ScheduleScriptAtTime(new SCRIPTBASE<>("now", 0), 0.0f, false, SAFEID::NOTVALID);
@@ -330,9 +309,9 @@ TEST_F(SubsystemProvidersTest, AProvidedResolverAnswersForItsKindOnlyUntilWithdr
     for (int type : {SAFEIDTYPE_NONE, SAFEIDTYPE_SCRIPTINGROOT, SAFEIDTYPE_NAMESPACEROOT, SAFEIDTYPE_CUSTOM})
     {
         SCOPED_TRACE(type);
-        g_logLines.clear();
+        m_log.Clear();
         CMDMGR::SetSafeIdResolver(type, ActorStandIn);
-        EXPECT_TRUE(Logged("SetSafeIdResolver> no engine handle kind " + std::to_string(type)));
+        EXPECT_TRUE(m_log.Saw("SetSafeIdResolver> no engine handle kind " + std::to_string(type)));
     }
     EXPECT_EQ(CMDBASE::GetObject(SAFEID(7, 3, SAFEIDTYPE_SCRIPTINGROOT)), &s_scene);
     EXPECT_EQ(CMDBASE::GetObject(SAFEID(7, 3, SAFEIDTYPE_NAMESPACEROOT)), nullptr);
@@ -416,7 +395,7 @@ TEST_F(SubsystemProvidersTest, EngineTypeTablesAndTheNativeInterpreterComeFromAb
                    "CMDBASE"},
     };
     CMDMGR::SetEngineCmdTypes(provided, 2);
-    EXPECT_TRUE(Logged("SetEngineCmdTypes> STANDINBUTTONMASTER is not one of the engine's types"));
+    EXPECT_TRUE(m_log.Saw("SetEngineCmdTypes> STANDINBUTTONMASTER is not one of the engine's types"));
     CMDMGR::SetNativeInterpreterFactory(MakeCountingInterpreter);
     s_interpretersMade = 0;
     LoadRunnersInformation();
@@ -433,7 +412,7 @@ TEST_F(SubsystemProvidersTest, EngineTypeTablesAndTheNativeInterpreterComeFromAb
     LoadRunnersInformation();
     EXPECT_EQ(s_interpretersMade, 2);
     EXPECT_EQ(manager.m_interpreters[0], native);
-    EXPECT_TRUE(Logged("Script interpreter for type 0 already registered!"));
+    EXPECT_TRUE(m_log.Saw("Script interpreter for type 0 already registered!"));
 
     // A row without CMD_init puts back the empty tables.
     const CMDTYPEROW withdrawn{"VALUEMANAGER", &CMDTYPE_VALUEMANAGERId, nullptr, nullptr, nullptr, "CMDBASE"};
@@ -461,26 +440,26 @@ TEST_F(SubsystemProvidersTest, EntityFilesReadAndCreateThroughWhatIsProvided)
     // Nothing provided: no file exists and no object can be made.
     EXPECT_FALSE(CMDBASE::LoadEntitiesFromFile("data/templates/buttons", ".kxr", ".kbr"));
     EXPECT_EQ(CMDBASE::CreateObject(CMDTYPE_CAMERAId, "eye"), nullptr);
-    EXPECT_TRUE(Logged("cannot use CreateObject to create entities of type CAMERA"));
+    EXPECT_TRUE(m_log.Saw("cannot use CreateObject to create entities of type CAMERA"));
     EXPECT_EQ(CMDBASE::CreateObject(CMDTYPE_STANDINBUTTONMASTERId, "ok"), nullptr);
-    EXPECT_TRUE(Logged("cannot use CreateObject to create entities of type RESOURCEMASTER"));
+    EXPECT_TRUE(m_log.Saw("cannot use CreateObject to create entities of type RESOURCEMASTER"));
 
     CMDMGR::SetFileAccess(FileExistsStandIn, OpenFileStandIn);
     CMDMGR::SetMasterFactory(MasterFactoryStandIn);
     CMDMGR::SetActorFactory(ActorFactoryStandIn);
     s_kindsAsked.clear();
     s_masters.clear();
-    g_logLines.clear();
+    m_log.Clear();
     EXPECT_TRUE(CMDBASE::LoadEntitiesFromFile("data/templates/buttons", ".kxr", ".kbr"));
     EXPECT_EQ(s_kindsAsked, (std::vector<std::string>{"STANDINBUTTON", "GUICLICKABLE", "GUICONTROL",
                                                       "STANDINBUTTON", "GUICLICKABLE", "GUICONTROL"}));
     ASSERT_EQ(s_masters.size(), 1u);
     EXPECT_EQ(s_masters[0]->m_size, 5);
     EXPECT_EQ(s_masters[0]->m_created, 1);
-    EXPECT_TRUE(Logged("Removing redundant copy of GUICONTROL \"ok\""));
+    EXPECT_TRUE(m_log.Saw("Removing redundant copy of GUICONTROL \"ok\""));
 
     EXPECT_FALSE(CMDBASE::LoadEntitiesFromBinaryFile("data/templates/missing.kbr"));
-    EXPECT_TRUE(Logged("Error loading! data/templates/missing.kbr"));
+    EXPECT_TRUE(m_log.Saw("Error loading! data/templates/missing.kbr"));
 
     s_actorsAsked.clear();
     EXPECT_EQ(CMDBASE::CreateObject(CMDTYPE_CAMERAId, "eye"), &s_actor);

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/HostLog.h"
+#include "platform/LogRecorder.h"
 #include "mem/MEM.h"
 
 namespace
@@ -17,22 +17,10 @@ namespace
 // Made by a static initialiser, before main: the first allocations of the program.
 int* const g_staticBlock = new int(7);
 
-std::vector<std::string> s_messages;
-
-void CollectMessage(HostLogLevel, const char* message)
-{
-    s_messages.push_back(message);
-}
-
 class HeapMessages : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        s_messages.clear();
-        HostLogSetSink(CollectMessage);
-    }
-    void TearDown() override { HostLogSetSink(nullptr); }
+    LOGRECORDER m_log{HOSTLOG_TRACE};
 };
 
 MEMHeapHandle Bank(HEAP* heap)
@@ -277,8 +265,8 @@ TEST_F(HeapMessages, FailuresAreReportedAndGiveNull)
     EXPECT_EQ(heap->GetParent(), HEAPFACTORY::GetMEM2Heap());
     // The two roots already hold the bank records.
     EXPECT_EQ(HEAPFACTORY::CreateNewHeap("Bank", MEM2Bank(), 0), nullptr);
-    EXPECT_EQ(s_messages, (std::vector<std::string>{"__nw> Heap invalid", "AttachTo> parent is null",
-                                                    "CreateNewHeap> The next heap to use is active!"}));
+    EXPECT_EQ(m_log.Lines(), (std::vector<std::string>{"__nw> Heap invalid", "AttachTo> parent is null",
+                                                       "CreateNewHeap> The next heap to use is active!"}));
 }
 
 TEST_F(HeapMessages, OverlongNamesAreKeptToSixtyThreeCharacters)
@@ -288,8 +276,8 @@ TEST_F(HeapMessages, OverlongNamesAreKeptToSixtyThreeCharacters)
     ASSERT_NE(heap, nullptr);
     EXPECT_EQ(std::string(heap->GetName()), name.substr(0, 63));
     EXPECT_EQ(HEAPFACTORY::CreateHeap(name.c_str()), heap);
-    ASSERT_FALSE(s_messages.empty());
-    EXPECT_EQ(s_messages[0], "Activate> name has an invalid length");
+    ASSERT_FALSE(m_log.Lines().empty());
+    EXPECT_EQ(m_log.Lines()[0], "Activate> name has an invalid length");
 }
 
 TEST_F(HeapMessages, AttachingBelowItselfIsRefused)
@@ -299,7 +287,7 @@ TEST_F(HeapMessages, AttachingBelowItselfIsRefused)
     top->AttachTo(below);
     EXPECT_EQ(top->GetParent(), HEAPFACTORY::GetMEM2Heap());
     EXPECT_EQ(below->GetParent(), top);
-    EXPECT_EQ(s_messages, std::vector<std::string>{"AttachTo> parent is inside the heap"});
+    EXPECT_EQ(m_log.Lines(), std::vector<std::string>{"AttachTo> parent is inside the heap"});
 }
 
 TEST(HeapExhaustion, ThrowingNewStopsNothrowFormsGiveNull)

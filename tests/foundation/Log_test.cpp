@@ -6,34 +6,22 @@
 
 #include <gtest/gtest.h>
 
-#include "host/HostLog.h"
+#include "platform/LogRecorder.h"
 #include "mem/MEM.h"
-
-namespace
-{
-std::vector<std::string> s_messages;
-
-void CollectMessage(HostLogLevel, const char* message)
-{
-    s_messages.push_back(message);
-}
-} // namespace
 
 TEST(Log, CallsWithoutTheLogObjectAreHarmless)
 {
     ASSERT_EQ(g_log, nullptr);
-    s_messages.clear();
-    HostLogSetSink(CollectMessage);
+    LOGRECORDER log(HOSTLOG_TRACE);
     LOG::e("%s> error %d", "Probe", 1);
     LOG::w("%s> warning", "Probe");
     LOG::i("info");
     LOG::l("log");
     LOG::d("debug");
     LOG::t("trace %s", "end");
-    HostLogSetSink(nullptr);
     // Only the host routing sees them; nothing else happens.
-    EXPECT_EQ(s_messages, (std::vector<std::string>{"Probe> error 1", "Probe> warning", "info", "log",
-                                                    "debug", "trace end"}));
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Probe> error 1", "Probe> warning", "info", "log",
+                                                     "debug", "trace end"}));
 }
 
 TEST(Log, ObjectLivesOnItsHeap)

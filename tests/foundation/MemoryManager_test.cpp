@@ -6,17 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/HostLog.h"
+#include "platform/LogRecorder.h"
 
 namespace
 {
-std::vector<std::string> s_messages;
-
-void CollectMessage(HostLogLevel, const char* message)
-{
-    s_messages.push_back(message);
-}
-
 struct SLOT
 {
     char m_bytes[512];
@@ -27,12 +20,7 @@ typedef MEMORYMANAGER<SLOT, 32, 32> POOL;
 class PoolTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        s_messages.clear();
-        HostLogSetSink(CollectMessage);
-    }
-    void TearDown() override { HostLogSetSink(nullptr); }
+    LOGRECORDER m_log{HOSTLOG_TRACE};
 
     // Built after the sink, so the pool's messages are seen.
     POOL m_pool;
@@ -51,17 +39,17 @@ TEST_F(PoolTest, FreshBlockHandsOutSlotsInOrderUntilTheLimit)
 
     SLOT* first = m_pool.AllocObj();
     EXPECT_EQ(m_pool.GetBlockCount(), 2);
-    EXPECT_EQ(s_messages.back(), "MEMORYMANAGER - Allocation of a new block success, num blocks: 2");
+    EXPECT_EQ(m_log.Lines().back(), "MEMORYMANAGER - Allocation of a new block success, num blocks: 2");
     EXPECT_EQ(m_pool.AllocObj(), first + 1);
     slots.push_back(first);
 
     for (int i = 34; i < 1024; ++i)
         ASSERT_NE(m_pool.AllocObj(), nullptr) << i;
     EXPECT_EQ(m_pool.GetBlockCount(), 32);
-    s_messages.clear();
+    m_log.Clear();
     EXPECT_EQ(m_pool.AllocObj(), nullptr);
-    EXPECT_EQ(s_messages, (std::vector<std::string>{"Allocation of a new block failded",
-                                                    "Memory block allocation failed"}));
+    EXPECT_EQ(m_log.Lines(), (std::vector<std::string>{"Allocation of a new block failded",
+                                                       "Memory block allocation failed"}));
     EXPECT_EQ(m_pool.GetSlotsOut(), 1024);
 
     // Every slot can be given back, and the last given back comes out first.
@@ -94,11 +82,11 @@ TEST_F(PoolTest, GiveBackWithoutRoomIsReportedAndKeptOut)
     SLOT* const taken = m_pool.AllocObj();
     SLOT* slot = taken;
     m_pool.DeallocObj(&slot);
-    s_messages.clear();
+    m_log.Clear();
     SLOT* again = taken;
     m_pool.DeallocObj(&again);
     EXPECT_EQ(again, taken);
-    EXPECT_EQ(s_messages,
+    EXPECT_EQ(m_log.Lines(),
               std::vector<std::string>{
                   "Dealloc without space, num blocks: 1, m_blockOfAvailables: 0, m_headIndex: 31"});
     EXPECT_EQ(m_pool.GetSlotsOut(), 0);
@@ -111,6 +99,6 @@ TEST_F(PoolTest, DestroyingWithSlotsOutReportsTheLeak)
         ASSERT_NE(small.AllocObj(), nullptr);
         ASSERT_NE(small.AllocObj(), nullptr);
     }
-    EXPECT_EQ(s_messages.back(),
+    EXPECT_EQ(m_log.Lines().back(),
               "MEMORYMANAGER - MEMORY LEAK DETECTED!!! there are 2 objects that were never DeAllocated!");
 }

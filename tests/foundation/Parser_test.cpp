@@ -5,23 +5,16 @@
 #include <vector>
 
 #include "foundation/Parser.h"
-#include "host/HostLog.h"
+#include "platform/LogRecorder.h"
 
 namespace
 {
 
-std::vector<std::string> s_messages;
-
-void CollectMessage(HostLogLevel, const char* message)
-{
-    s_messages.push_back(message);
-}
-
-// The parser's own messages (the pools log their block allocations too).
-std::vector<std::string> ParseMessages()
+// The parser's own messages among those logged (the pools log their block allocations too).
+std::vector<std::string> ParseMessages(const LOGRECORDER& log)
 {
     std::vector<std::string> found;
-    for (const std::string& message : s_messages)
+    for (const std::string& message : log.Lines())
         if (message.rfind("Parse>", 0) == 0 || message.rfind("ERROR! Max argc", 0) == 0)
             found.push_back(message);
     return found;
@@ -38,12 +31,7 @@ std::vector<std::string> Args(const PARSER& parser)
 class ParserTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        s_messages.clear();
-        HostLogSetSink(CollectMessage);
-    }
-    void TearDown() override { HostLogSetSink(nullptr); }
+    LOGRECORDER m_log{HOSTLOG_TRACE};
 
     PARSER m_parser;
 };
@@ -79,7 +67,7 @@ TEST_F(ParserTest, SplitsLinesIntoArguments)
         EXPECT_EQ(Args(m_parser), c.args) << c.line;
         EXPECT_TRUE(m_parser.IsParsed());
     }
-    EXPECT_TRUE(ParseMessages().empty());
+    EXPECT_TRUE(ParseMessages(m_log).empty());
     EXPECT_STREQ(m_parser.GetArgv(-1), "");
     EXPECT_STREQ(m_parser.GetArgv(m_parser.m_argc), "");
 }
@@ -110,20 +98,20 @@ TEST_F(ParserTest, UnterminatedInputFails)
     bool open = true;
     EXPECT_FALSE(m_parser.Parse("If {Print a", &open));
     EXPECT_TRUE(open);
-    EXPECT_TRUE(ParseMessages().empty());
+    EXPECT_TRUE(ParseMessages(m_log).empty());
     EXPECT_EQ(m_parser.m_argc, 0);
     EXPECT_FALSE(m_parser.IsParsed());
 
     EXPECT_FALSE(m_parser.Parse("If {Print a", nullptr));
-    EXPECT_EQ(ParseMessages(), std::vector<std::string>{"Parse> Error parsing \"If {Print a\""});
+    EXPECT_EQ(ParseMessages(m_log), std::vector<std::string>{"Parse> Error parsing \"If {Print a\""});
 
     for (const char* line : {"say \"open", "f(a", "say 'x", "\"ends in escape#"})
     {
-        s_messages.clear();
+        m_log.Clear();
         EXPECT_FALSE(m_parser.Parse(line, &open)) << line;
         EXPECT_FALSE(open) << line;
         EXPECT_EQ(m_parser.m_argc, 0);
-        EXPECT_EQ(ParseMessages(),
+        EXPECT_EQ(ParseMessages(m_log),
                   std::vector<std::string>{std::string("Parse> Error parsing \"") + line + "\""});
     }
     ASSERT_TRUE(m_parser.Parse("ok now", &open));
@@ -192,10 +180,10 @@ TEST_F(ParserTest, WideExplodeSplitsAndCapsThePieces)
     std::wstring many;
     for (int i = 0; i < PARSERW::MAX_ARGC + 5; ++i)
         many += L"p ";
-    s_messages.clear();
+    m_log.Clear();
     EXPECT_TRUE(wide.Explode(many.c_str(), L" "));
     EXPECT_EQ(wide.m_argc, PARSERW::MAX_ARGC);
-    EXPECT_EQ(ParseMessages(), std::vector<std::string>(5, "ERROR! Max argc reached when parsing!"));
+    EXPECT_EQ(ParseMessages(m_log), std::vector<std::string>(5, "ERROR! Max argc reached when parsing!"));
 }
 
 } // namespace

@@ -9,25 +9,10 @@
 #include "foundation/Queue.h"
 #include "foundation/SafeIndex.h"
 #include "foundation/SafeTable.h"
-#include "host/HostLog.h"
+#include "platform/LogRecorder.h"
 
 namespace
 {
-
-std::vector<std::string> s_messages;
-
-void CollectMessage(HostLogLevel, const char* message)
-{
-    s_messages.push_back(message);
-}
-
-bool Logged(const std::string& message)
-{
-    for (const std::string& m : s_messages)
-        if (m == message)
-            return true;
-    return false;
-}
 
 class THING
 {
@@ -53,12 +38,7 @@ using SMALLINDEX = SAFEINDEX<THING, SAFEIDTYPE_ACTOR, 4, 3>;
 class SafeIndexTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        s_messages.clear();
-        HostLogSetSink(CollectMessage);
-    }
-    void TearDown() override { HostLogSetSink(nullptr); }
+    LOGRECORDER m_log{HOSTLOG_TRACE};
 
     THING* Make(const char* name) { return new THING(name, &m_destroyed); }
     SAFEID Add(const char* name, INDEXDUPLICATEACTION action = INDEXDUPLICATE_NONE)
@@ -129,7 +109,7 @@ TEST_F(SafeIndexTest, FullTableRefusesWithMessage)
         EXPECT_TRUE(Add(name).Valid());
     THING* extra = Make("e");
     EXPECT_EQ(m_index->Insert(extra, INDEXDUPLICATE_NONE), SAFEID::NOTVALID);
-    EXPECT_TRUE(Logged("SAFEINDEX::Insert> ERROR!!! Table is full"));
+    EXPECT_TRUE(m_log.SawLine("SAFEINDEX::Insert> ERROR!!! Table is full"));
     EXPECT_FALSE(extra->GetIndexId().Valid());
     delete extra;
     // Deleting one makes room again.
@@ -186,7 +166,7 @@ TEST_F(SafeIndexTest, EachDuplicateActionOnInsert)
         SCOPED_TRACE(c.action);
         m_index = std::make_unique<SMALLINDEX>();
         m_destroyed = 0;
-        s_messages.clear();
+        m_log.Clear();
         THING* old = Make("Hero");
         SAFEID oldId = m_index->Insert(old, INDEXDUPLICATE_NONE);
         THING* fresh = Make("HERO");
@@ -211,7 +191,7 @@ TEST_F(SafeIndexTest, EachDuplicateActionOnInsert)
         }
         if (c.message)
         {
-            EXPECT_TRUE(Logged(c.message));
+            EXPECT_TRUE(m_log.SawLine(c.message));
         }
         if (c.oldName && c.newRegistered && c.action != INDEXDUPLICATE_NONE)
         {
@@ -291,8 +271,7 @@ TEST_F(SafeIndexTest, DestructorDestroysWhatIsStillRegistered)
 
 TEST(SAFETABLE, HandlesInSlotsStaleHandlesAndFullTable)
 {
-    s_messages.clear();
-    HostLogSetSink(CollectMessage);
+    LOGRECORDER log(HOSTLOG_TRACE);
     int objects[4];
     auto table = std::make_unique<SAFETABLE<int*, SAFEIDTYPE_VERTEXBUFFER, 3>>();
     SAFEID a = table->Push(&objects[0], SAFEIDTYPE_VERTEXBUFFER);
@@ -300,7 +279,7 @@ TEST(SAFETABLE, HandlesInSlotsStaleHandlesAndFullTable)
     SAFEID c = table->Push(&objects[2], SAFEIDTYPE_VERTEXBUFFER);
     EXPECT_EQ(b, SAFEID(1, 1, SAFEIDTYPE_VERTEXBUFFER));
     EXPECT_EQ(table->Push(&objects[3], SAFEIDTYPE_VERTEXBUFFER), SAFEID::NOTVALID);
-    EXPECT_TRUE(Logged("SAFETABLE::Insert> ERROR!!! Table is full"));
+    EXPECT_TRUE(log.SawLine("SAFETABLE::Insert> ERROR!!! Table is full"));
     EXPECT_EQ((*table)[b], &objects[1]);
 
     EXPECT_TRUE(table->Remove(b));
@@ -317,7 +296,6 @@ TEST(SAFETABLE, HandlesInSlotsStaleHandlesAndFullTable)
     EXPECT_EQ(order, (std::vector<int*>{&objects[0], &objects[2], &objects[3]}));
     EXPECT_EQ((*table)[a], &objects[0]);
     EXPECT_EQ((*table)[c], &objects[2]);
-    HostLogSetSink(nullptr);
 }
 
 class LINK : public QUEUEOBJECT

@@ -6,27 +6,14 @@
 
 #include "foundation/PlatformUtil.h"
 #include "foundation/ShortString.h"
-#include "host/HostLog.h"
+#include "platform/LogRecorder.h"
 
 namespace
 {
-
-std::vector<std::string> s_messages;
-
-void CollectMessage(HostLogLevel, const char* message)
-{
-    s_messages.push_back(message);
-}
-
 class ShortStringTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        s_messages.clear();
-        HostLogSetSink(CollectMessage);
-    }
-    void TearDown() override { HostLogSetSink(nullptr); }
+    LOGRECORDER m_log{HOSTLOG_TRACE};
 };
 
 TEST_F(ShortStringTest, SetLengthPicksPoolSlotOrWholeKiloCharactersAndKeepsText)
@@ -94,12 +81,12 @@ TEST_F(ShortStringTest, GenstringPrintTruncatesAt16383WithMessage)
     GENSTRING<char> text;
     text.Print("%s-%d", "value", 42);
     EXPECT_STREQ(text.S(), "value-42");
-    EXPECT_TRUE(s_messages.empty() || s_messages.back().find("truncated") == std::string::npos);
+    EXPECT_TRUE(m_log.Lines().empty() || m_log.Lines().back().find("truncated") == std::string::npos);
 
     std::string exact(16383, 'e');
     text.Print("%s", exact.c_str());
     EXPECT_EQ(text.Length(), 16383u);
-    s_messages.clear();
+    m_log.Clear();
 
     std::string big(20000, 'z');
     big[16382] = 'L';
@@ -108,8 +95,8 @@ TEST_F(ShortStringTest, GenstringPrintTruncatesAt16383WithMessage)
     ASSERT_EQ(text.Length(), 16383u);
     EXPECT_EQ(text.S()[16382], 'L');
     EXPECT_EQ(text.S()[16383], 0);
-    ASSERT_FALSE(s_messages.empty());
-    EXPECT_EQ(s_messages.back(),
+    ASSERT_FALSE(m_log.Lines().empty());
+    EXPECT_EQ(m_log.Lines().back(),
               "ERROR!! - Tried to write more than 16384 chars to a string, it was truncated!");
 
     text.Print("%s", "");

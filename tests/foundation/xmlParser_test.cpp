@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/HostLog.h"
+#include "platform/LogRecorder.h"
 
 #ifdef KORVAN_HAVE_PUGIXML
 #include <pugixml.hpp>
@@ -81,23 +81,10 @@ int attributeCount(const XMLNode& node)
     return node.nElement() - node.nChildNode() - textCount(node) - clearCount(node);
 }
 
-std::vector<std::string> g_logged;
-
-void captureLog(HostLogLevel level, const char* message)
-{
-    if (level >= HOSTLOG_WARNING)
-        g_logged.push_back(message);
-}
-
 class XmlParserTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        g_logged.clear();
-        HostLogSetSink(captureLog);
-    }
-    void TearDown() override { HostLogSetSink(nullptr); }
+    LOGRECORDER m_log{HOSTLOG_WARNING};
 };
 
 TEST_F(XmlParserTest, UnclosedElementsAreKept)
@@ -221,12 +208,12 @@ TEST_F(XmlParserTest, EntityReferencesDecodeIgnoringCase)
     // Text before a start tag is kept as written; text before an end tag is decoded.
     EXPECT_STREQ(a.getText(0), L"raw &amp;");
     EXPECT_STREQ(a.getText(1), L"done <&");
-    EXPECT_TRUE(g_logged.empty());
+    EXPECT_TRUE(m_log.Lines().empty());
 
     wchar_t* decoded = fromXMLString(L"&lt;&lt;", 7);
     EXPECT_STREQ(decoded, L"<lt") << "a reference cut by the length is not decoded";
     free(decoded);
-    EXPECT_EQ(g_logged.size(), 1u);
+    EXPECT_EQ(m_log.Lines().size(), 1u);
 }
 
 // A reference is decoded wherever its '&' stands: in any token of a text, in a quote that does not close,
@@ -255,7 +242,7 @@ TEST_F(XmlParserTest, ReferencesAreFoundInEveryKindOfToken)
     EXPECT_STREQ(a.getAttribute(L"v"), L"q&");
     EXPECT_STREQ(a.getAttribute(L"w"), L"x<y");
     EXPECT_STREQ(a.getAttribute(L"u"), L"a'b&");
-    EXPECT_TRUE(g_logged.empty());
+    EXPECT_TRUE(m_log.Lines().empty());
 }
 
 // Tags that begin like a clear section but are none are elements; an end tag whose name goes on after a '/'
@@ -281,9 +268,9 @@ TEST_F(XmlParserTest, UnknownReferenceLosesItsAmpersandAndTheParseGoesOn)
     ASSERT_EQ(a.nChildNode(), 2);
     EXPECT_STREQ(a.getChildNode(0).getAttribute(L"v"), L"ATT");
     EXPECT_STREQ(a.getChildNode(0).getText(), L"RD #233; nbsp;");
-    ASSERT_EQ(g_logged.size(), 4u);
-    EXPECT_EQ(g_logged[0], "fromXMLString> unknown escape character: '&T'");
-    EXPECT_EQ(g_logged[2], "fromXMLString> unknown escape character: '&#233'");
+    ASSERT_EQ(m_log.Lines().size(), 4u);
+    EXPECT_EQ(m_log.Lines()[0], "fromXMLString> unknown escape character: '&T'");
+    EXPECT_EQ(m_log.Lines()[2], "fromXMLString> unknown escape character: '&#233'");
 }
 
 TEST_F(XmlParserTest, AttributesWithoutValue)

@@ -9,23 +9,16 @@
 #include <vector>
 
 #include "gx/GXHost.h"
-#include "host/HostLog.h"
+#include "platform/LogRecorder.h"
 #include "mtx/MTX.h"
 
 class GXFixture : public ::testing::Test
 {
 protected:
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> messages;
-        return messages;
-    }
-    static void Sink(HostLogLevel, const char* message) { Messages().emplace_back(message); }
+    const std::vector<std::string>& Messages() const { return m_log.Lines(); }
 
     void SetUp() override
     {
-        Messages().clear();
-        HostLogSetSink(Sink);
         m_fifo.assign(0x10000, 0);
         GXInit(m_fifo.data(), static_cast<uint32_t>(m_fifo.size()));
         HostGXSetThreadCount(1);
@@ -50,7 +43,6 @@ protected:
         HostGXSetThreadCount(1);
         HostGXSetCallLog(false);
         HostGXClearCallLog();
-        HostLogSetSink(nullptr);
     }
 
     // Position (F32 xyz) and colour (RGBA8), both direct.
@@ -125,10 +117,17 @@ protected:
         GXDrawDone();
     }
 
-    static uint32_t Pixel(int x, int y) { return HostGXReadColor(static_cast<uint16_t>(x), static_cast<uint16_t>(y)); }
-    static uint32_t Depth(int x, int y) { return HostGXReadDepth(static_cast<uint16_t>(x), static_cast<uint16_t>(y)); }
+    static uint32_t Pixel(int x, int y)
+    {
+        return HostGXReadColor(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+    }
+    static uint32_t Depth(int x, int y)
+    {
+        return HostGXReadDepth(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+    }
     static uint32_t Rgb(int r, int g, int b) { return static_cast<uint32_t>(r << 16 | g << 8 | b); }
     static uint32_t Z24(double depth) { return static_cast<uint32_t>(std::floor(depth * 0xFFFFFF + 0.5)); }
 
+    LOGRECORDER m_log{HOSTLOG_TRACE};
     std::vector<uint8_t> m_fifo;
 };

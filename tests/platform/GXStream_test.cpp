@@ -133,7 +133,7 @@ TEST_F(GXStream, BadDisplayListsStopWithAMessage)
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_NE(Messages()[0].find("unknown command 0x77"), std::string::npos);
 
-    Messages().clear();
+    m_log.Clear();
     std::vector<uint8_t> truncated = {0x90};
     PutBe16(truncated, 3000);
     PadTo32(truncated);
@@ -236,7 +236,7 @@ TEST_F(GXStream, BreakpointCallsBackOnceAndHoldsTheGpuUntilReleased)
     uint32_t color = 0;
     GXPeekARGB(0, 0, &color);
     EXPECT_EQ(Messages().size(), 1u) << "peeking a held GPU is refused";
-    Messages().clear();
+    m_log.Clear();
     GXDrawDone();
     EXPECT_EQ(Messages().size(), 1u) << "waiting for a held GPU returns with a message";
 
@@ -300,15 +300,16 @@ TEST_F(GXStream, CallLogRecordsStateCallsButNotVertexData)
     GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
     Rect(0, 0, 1, 1, 0xFFFFFFFF);
     HostGXSetCallLog(false);
-    const std::vector<std::string> expected = {"GXSetBlendMode(1, 4, 5, 0)", "GXSetTevOp(0, 4)", "GXBegin(128, 0, 4)",
-                                               "GXEnd()"};
+    const std::vector<std::string> expected = {"GXSetBlendMode(1, 4, 5, 0)", "GXSetTevOp(0, 4)",
+                                               "GXBegin(128, 0, 4)", "GXEnd()"};
     EXPECT_EQ(HostGXGetCallLog(), expected);
 }
 
 TEST_F(GXStream, DisplayCopyWritesYuyvThatConvertsBack)
 {
     // Stripes 2 pixels wide: black, white, red, green, blue, grey.
-    const int colours[6][3] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}};
+    const int colours[6][3] = {{0, 0, 0},   {255, 255, 255}, {255, 0, 0},
+                               {0, 255, 0}, {0, 0, 255},     {128, 128, 128}};
     for (int i = 0; i < 6; ++i)
         Rect(2.0f * i, 0, 2.0f * i + 2, 456,
              static_cast<uint32_t>(colours[i][0] << 24 | colours[i][1] << 16 | colours[i][2] << 8 | 255));
@@ -345,7 +346,8 @@ TEST_F(GXStream, DisplayCopyScalesLinesAndClears)
     for (int y = 0; y < 456; ++y)
     {
         const uint32_t grey = static_cast<uint32_t>(y / 2);
-        Rect(0, static_cast<float>(y), 4, static_cast<float>(y + 1), grey << 24 | grey << 16 | grey << 8 | 255);
+        Rect(0, static_cast<float>(y), 4, static_cast<float>(y + 1),
+             grey << 24 | grey << 16 | grey << 8 | 255);
     }
     const uint32_t lines = GXSetDispCopyYScale(GXGetYScaleFactor(456, 542));
     ASSERT_EQ(lines, 542u);
@@ -359,7 +361,8 @@ TEST_F(GXStream, DisplayCopyScalesLinesAndClears)
     {
         const int source = (2 * line + 1) * 456 / (2 * 542);
         const int grey = source / 2;
-        EXPECT_EQ(xfb[static_cast<size_t>(line) * 640] >> 8, ((66 * grey + 129 * grey + 25 * grey + 128) >> 8) + 16)
+        EXPECT_EQ(xfb[static_cast<size_t>(line) * 640] >> 8,
+                  ((66 * grey + 129 * grey + 25 * grey + 128) >> 8) + 16)
             << line;
     }
     EXPECT_EQ(Pixel(1, 1), Rgb(0, 0, 255)) << "cleared to the copy-clear colour";

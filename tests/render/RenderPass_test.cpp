@@ -207,7 +207,7 @@ TEST_F(RenderPassTest, CallbacksRunAroundPassesThatDrawNothing)
         pass->SetRenderFlag(1);
         PROBECALLBACK* probe = ProbeOf(pass);
         c.m_set(pass);
-        s_log.clear();
+        m_log.Clear();
         EXPECT_TRUE(DrawFrame().empty()) << c.m_what;
         EXPECT_EQ(probe->m_pre, 1) << c.m_what;
         EXPECT_EQ(probe->m_post, c.m_post) << c.m_what;

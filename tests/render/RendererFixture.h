@@ -9,7 +9,7 @@
 
 #include "app/Kernel.h"
 #include "host/HostClock.h"
-#include "host/HostLog.h"
+#include "platform/LogRecorder.h"
 #include "render/Renderer.h"
 
 // A drawable that appends its name to a shared list each time it is drawn.
@@ -41,8 +41,6 @@ protected:
     void SetUp() override
     {
         HostClockSetVirtual(true);
-        HostLogSetSink(&RendererFixture::Sink);
-        s_log.clear();
         m_kernel = new KERNEL();
         g_kernel = m_kernel;
         g_renderer = MakeRenderer();
@@ -55,21 +53,12 @@ protected:
         g_renderer = nullptr;
         g_kernel = nullptr;
         delete m_kernel;
-        HostLogSetSink(nullptr);
         HostClockSetVirtual(false);
     }
     virtual RENDERER* MakeRenderer() { return new RENDERER(); }
 
-    // Whether a logged message contains the text.
-    static bool Logged(const std::string& text)
-    {
-        for (const std::string& line : s_log)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    static void Sink(HostLogLevel, const char* message) { s_log.push_back(message ? message : ""); }
+    bool Logged(const std::string& text) const { return m_log.Saw(text); }
 
-    inline static std::vector<std::string> s_log;
+    LOGRECORDER m_log{HOSTLOG_TRACE};
     KERNEL* m_kernel = nullptr;
 };

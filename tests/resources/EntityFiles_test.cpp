@@ -9,52 +9,34 @@
 
 #include "actors/Actor.h"
 #include "command/CmdBase.h"
+#include "command/EveryValue.h"
 #include "resources/DiscFixture.h"
+#include "resources/EntityFileWriter.h"
 #include "resources/FileSystem.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceMaster.h"
 #include "resources/Resources.h"
 #include "scene/Scene.h"
 
-class ENTITYMASTER : public RESOURCEMASTER
+class ENTITYMASTER : public EVERYVALUE<RESOURCEMASTER>
 {
     KORVAN_CMD_DECLARE(ENTITYMASTER, RESOURCEMASTER)
 
 public:
-    ENTITYMASTER(RESOURCEMANAGER* manager, const char* name) : RESOURCEMASTER(manager, name) {}
+    ENTITYMASTER(RESOURCEMANAGER* manager, const char* name) : EVERYVALUE(manager, name)
+    {
+        m_int = -1;
+        m_real = -1.0f;
+        m_v3 = VECTOR3(9, 9, 9);
+        m_colour = RGBCOLOR{1, 2, 3};
+        for (int& slot : m_slots)
+            slot = -1;
+    }
 
     void OnCreate() override { ++m_created; }
     int GetObjectVersion() override { return 1; }
 
-    int GetInt() const { return m_int; }
-    void SetInt(int v) { m_int = v; }
-    float GetReal() const { return m_real; }
-    void SetReal(float v) { m_real = v; }
-    const CONSTANTSTRING<char>& GetText() const { return m_text; }
-    void SetText(const CONSTANTSTRING<char>& v) { m_text = v.S(); }
-    const wchar_t* GetFixedWide() const { return m_fixedWide.S(); }
-    void SetFixedWide(const FIXEDSTRING<512, wchar_t>& v) { m_fixedWide = v.S(); }
-    const VECTOR3& GetV3() const { return m_v3; }
-    void SetV3(const VECTOR3& v) { m_v3 = v; }
-    RGBCOLOR GetColour() const { return m_colour; }
-    void SetColour(RGBCOLOR v) { m_colour = v; }
-    const TEXTUREDESC& GetTexture() const { return m_texture; }
-    void SetTexture(const TEXTUREDESC& v) { m_texture = v; }
-    const SCRIPTBASE<0>& GetScript() const { return m_script; }
-    void SetScript(const SCRIPTBASE<0>& v) { m_script = v; }
-    int GetSlot(unsigned long i) const { return m_slots[i]; }
-    void SetSlot(unsigned long i, int v) { m_slots[i] = v; }
-
     int m_created = 0;
-    int m_int = -1;
-    float m_real = -1.0f;
-    CONSTANTSTRING<char> m_text;
-    FIXEDSTRING<512, wchar_t> m_fixedWide;
-    VECTOR3 m_v3{9, 9, 9};
-    RGBCOLOR m_colour{1, 2, 3};
-    TEXTUREDESC m_texture;
-    SCRIPTBASE<0> m_script;
-    int m_slots[4] = {-1, -1, -1, -1};
 };
 int CMDTYPE_ENTITYMASTERId = -1;
 KORVAN_CMD_DEFINE_ABSTRACT(ENTITYMASTER, RESOURCEMASTER)
@@ -109,42 +91,6 @@ namespace
 ACTOR* MakeEntityActor()
 {
     return new ENTITYACTOR;
-}
-
-// Little-endian writer of binary entity files.
-class BINARYFILE
-{
-public:
-    BINARYFILE& U8(uint8_t v)
-    {
-        m_bytes.push_back(static_cast<char>(v));
-        return *this;
-    }
-    BINARYFILE& U16(uint16_t v) { return U8(v & 0xFF).U8(v >> 8); }
-    BINARYFILE& U32(uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
-    BINARYFILE& F32(float v)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        return U32(bits);
-    }
-    BINARYFILE& Str(const std::string& s)
-    {
-        U32(static_cast<uint32_t>(s.size()));
-        m_bytes += s;
-        return *this;
-    }
-    BINARYFILE& Trailer()
-    {
-        m_bytes.append("_bin", 4);
-        return U8(0);
-    }
-    std::string m_bytes;
-};
-
-std::string Xml(const std::string& objects)
-{
-    return "<?xml version=\"1.0\"?>\n<Korvan>\n" + objects + "</Korvan>\n";
 }
 } // namespace
 
@@ -221,7 +167,7 @@ protected:
 
 TEST_F(EntityFilesTest, XmlFormIsReadBeforeTheBinaryForm)
 {
-    Write("data/templates/entity.kxr", Xml("<object type=\"ENTITYMASTER\" name=\"fromXml\"/>"));
+    Write("data/templates/entity.kxr", EntityXml("<object type=\"ENTITYMASTER\" name=\"fromXml\"/>"));
     Write("data/templates/entity.kbr", GoodBinary());
     EXPECT_TRUE(CMDBASE::LoadEntitiesFromFile("data/templates/entity", ".kxr", ".kbr"));
     EXPECT_NE(Master("fromXml"), nullptr);
@@ -235,19 +181,19 @@ TEST_F(EntityFilesTest, XmlFormIsReadBeforeTheBinaryForm)
 
 TEST_F(EntityFilesTest, XmlSetsPropertiesInAnyElementCaseButMatchesTheTypeExactly)
 {
-    Write("a.kxr", Xml("<OBJECT type=\"ENTITYMASTER\" name=\"a\" version=\"1\"><Properties>"
-                       "<P n=\"Int\" k=\"_x\">12</P>"
-                       "<p n=\"text\"><![CDATA[fish &amp; chips]]></p>"
-                       "<p n=\"V3\">1 2 3</p>"
-                       "<p n=\"Slots\" i=\"2\">7</p>"
-                       "<p n=\"Slots\" i=\"4\">8</p>"
-                       "<p n=\"Slots\" i=\"-1\">9</p>"
-                       "<p n=\"Script\" l=\"nolang\">Quit</p>"
-                       "</Properties></OBJECT>"
-                       "<object type=\"entitymaster\" name=\"b\"/>"
-                       "<object type=\"ENTITYMASTER\" name=\"newer\" version=\"2\"><properties>"
-                       "<p n=\"Int\">3</p></properties></object>"
-                       "<object type=\"ENTITYMASTER\" name=\"a\"/>"));
+    Write("a.kxr", EntityXml("<OBJECT type=\"ENTITYMASTER\" name=\"a\" version=\"1\"><Properties>"
+                             "<P n=\"Int\" k=\"_x\">12</P>"
+                             "<p n=\"text\"><![CDATA[fish &amp; chips]]></p>"
+                             "<p n=\"V3\">1 2 3</p>"
+                             "<p n=\"Slots\" i=\"2\">7</p>"
+                             "<p n=\"Slots\" i=\"4\">8</p>"
+                             "<p n=\"Slots\" i=\"-1\">9</p>"
+                             "<p n=\"Script\" l=\"nolang\">Quit</p>"
+                             "</Properties></OBJECT>"
+                             "<object type=\"entitymaster\" name=\"b\"/>"
+                             "<object type=\"ENTITYMASTER\" name=\"newer\" version=\"2\"><properties>"
+                             "<p n=\"Int\">3</p></properties></object>"
+                             "<object type=\"ENTITYMASTER\" name=\"a\"/>"));
     EXPECT_TRUE(CMDBASE::LoadEntitiesFromXMLFile("a.kxr"));
 
     ENTITYMASTER* a = Master("a");
@@ -278,7 +224,7 @@ TEST_F(EntityFilesTest, XmlRefusesUtf16AndEmptyFiles)
 {
     // A UTF-16 file is read as holding nothing: the load succeeds and makes no object.
     std::string wide("\xFF\xFE", 2);
-    for (char c : Xml("<object type=\"ENTITYMASTER\" name=\"w\"/>"))
+    for (char c : EntityXml("<object type=\"ENTITYMASTER\" name=\"w\"/>"))
         wide += std::string{c, 0};
     Write("wide.kxr", wide);
     EXPECT_TRUE(CMDBASE::LoadEntitiesFromXMLFile("wide.kxr"));
@@ -383,7 +329,7 @@ TEST_F(EntityFilesTest, AMissingExtensionAddsNothingToThePath)
     EXPECT_TRUE(CMDBASE::LoadEntitiesFromFile("data/templates/entity", nullptr, ".kbr"));
     EXPECT_NE(Master("first"), nullptr);
     EXPECT_FALSE(CMDBASE::LoadEntitiesFromFile("data/templates/entity", ".kxr", nullptr));
-    Write("data/templates/plain", Xml("<object type=\"ENTITYMASTER\" name=\"plain\"/>"));
+    Write("data/templates/plain", EntityXml("<object type=\"ENTITYMASTER\" name=\"plain\"/>"));
     EXPECT_TRUE(CMDBASE::LoadEntitiesFromFile("data/templates/plain", nullptr, nullptr));
     EXPECT_NE(Master("plain"), nullptr);
 }
@@ -503,9 +449,9 @@ TEST_F(EntityFilesTest, TruncatedAndCorruptedFilesFailWithoutHarm)
 
 TEST_F(EntityFilesTest, ActorsAreMadeInTheSceneAndOtherTypesAreRefused)
 {
-    Write("map.kxm", Xml("<object type=\"ENTITYACTOR\" name=\"hero\"><properties><p n=\"Int\">4</p>"
-                         "</properties></object>"
-                         "<object type=\"ENTITYACTOR\" name=\"noscene\"/>"));
+    Write("map.kxm", EntityXml("<object type=\"ENTITYACTOR\" name=\"hero\"><properties><p n=\"Int\">4</p>"
+                               "</properties></object>"
+                               "<object type=\"ENTITYACTOR\" name=\"noscene\"/>"));
     EXPECT_TRUE(CMDBASE::LoadEntitiesFromXMLFile("map.kxm"));
     EXPECT_TRUE(Logged("cannot use CreateObject to create entities of type ENTITYACTOR"));
 

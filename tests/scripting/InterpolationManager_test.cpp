@@ -7,27 +7,13 @@
 
 #include "app/Kernel.h"
 #include "command/CmdMgr.h"
+#include "command/HookLists.h"
 #include "foundation/PlatformUtil.h"
-#include "host/HostLog.h"
+#include "platform/LogRecorder.h"
 #include "scripting/InterpolationManager.h"
 
 namespace
 {
-std::vector<std::string> g_logLines;
-
-void CaptureLog(HostLogLevel, const char* message)
-{
-    g_logLines.push_back(message);
-}
-
-int CountLogged(const std::string& text)
-{
-    int count = 0;
-    for (const std::string& line : g_logLines)
-        count += line.find(text) != std::string::npos ? 1 : 0;
-    return count;
-}
-
 // An object with one attribute of every kind; it records what the interpolations write.
 class TARGET : public CMDBASE
 {
@@ -143,14 +129,12 @@ class InterpolationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_logLines.clear();
-        HostLogSetSink(CaptureLog);
         CMDMGR::RegisterRootNamespaceObject("interptarget", GetTarget);
         m_target = new TARGET();
         g_target = m_target;
         CMDMGR::InitRootNamespaceObject(m_target, "interptarget");
         g_scriptingRootObject = &m_root;
-        g_logLines.clear();
+        m_log.Clear();
     }
 
     void TearDown() override
@@ -158,7 +142,6 @@ protected:
         g_scriptingRootObject = nullptr;
         g_target = nullptr;
         delete m_target;
-        HostLogSetSink(nullptr);
     }
 
     void QueueText(const char* attribute, const char* start, const char* end, float seconds, int index = 0)
@@ -174,6 +157,7 @@ protected:
             m_manager.Step(seconds);
     }
 
+    LOGRECORDER m_log{HOSTLOG_TRACE};
     ROOT m_root;
     TARGET* m_target = nullptr;
     INTERPOLATIONMANAGER m_manager;
@@ -303,7 +287,7 @@ TEST_F(InterpolationTest, UnhandledTypeLogsOnceAndWritesNothing)
     QueueText("Label", "a", "b", 1.0f);
     StepTimes(3, 0.5f);
     EXPECT_TRUE(m_target->m_labelWrites.empty());
-    EXPECT_EQ(CountLogged("interpolating unhandled type! 6"), 1);
+    EXPECT_EQ(m_log.CountHolding("interpolating unhandled type! 6"), 1);
     EXPECT_TRUE(m_manager.m_interpolations.empty());
 }
 
@@ -318,7 +302,7 @@ TEST_F(InterpolationTest, MissingObjectOrAttributeEndsAtTheFirstStepSilently)
     m_target = g_target = nullptr;
     m_manager.Step(0.5f);
     EXPECT_TRUE(m_manager.m_interpolations.empty());
-    EXPECT_TRUE(g_logLines.empty());
+    EXPECT_EQ(m_log.Count(), 0u);
 }
 
 TEST_F(InterpolationTest, PathsAndParameterTextsResolveFromTheScriptingRoot)
@@ -372,11 +356,6 @@ TEST_F(InterpolationTest, CommandManagerStepsItsInterpolationsByTheGameStep)
     manager.Step();
     EXPECT_EQ(m_target->m_reals, std::vector<float>{0.25f});
     g_kernel = nullptr;
-    while (PLUGINFUNCNODE* node = g_FUNCLIST_CmdLoadRunners.m_first)
-    {
-        g_FUNCLIST_CmdLoadRunners.m_first = node->m_next;
-        delete node;
-    }
-    g_FUNCLIST_CmdLoadRunners.m_last = nullptr;
+    ClearHookList(g_FUNCLIST_CmdLoadRunners);
 }
 } // namespace

@@ -327,7 +327,7 @@ TEST_F(PlaySoundTest, FailuresAnswerFalseWithTheirLogLine)
     };
     for (const CASE& c : cases)
     {
-        s_log.clear();
+        m_log.Clear();
         EXPECT_FALSE(Eval(c.text).GetBool(true)) << c.text;
         EXPECT_TRUE(Logged(c.log)) << c.text;
     }

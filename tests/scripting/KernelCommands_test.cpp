@@ -208,7 +208,7 @@ TEST_F(KernelCommandsTest, IfWithElseAndElseifChains)
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.script);
-        s_log.clear();
+        m_log.Clear();
         m_probe->m_bumpTexts.clear();
         EXPECT_EQ(Eval(c.script).GetBool(!c.result), c.result);
         std::string ran;
@@ -312,7 +312,7 @@ TEST_F(KernelCommandsTest, AnObjectsRunScriptRunsTheMasterInThatObjectsContext)
     EXPECT_EQ(m_probe->m_bumpContexts, (std::vector<SAFEID>{m_probe->GetSafeId()}));
 
     // The root's own RunScript keeps the caller's context.
-    s_log.clear();
+    m_log.Clear();
     EXPECT_FALSE(m_manager->EvaluateCommand("RunScript t", SAFEID::NOTVALID, 0).GetBool(true));
     EXPECT_TRUE(Logged("Exist my:false"));
     EXPECT_TRUE(m_manager->EvaluateCommand("RunScript t", m_probe->GetSafeId(), 0).GetBool(false));
@@ -423,7 +423,7 @@ TEST_F(KernelCommandsTest, FormatsThatDoNotFitTheValueAreNotPrinted)
     for (const char* format : formats)
     {
         SCOPED_TRACE(format);
-        s_log.clear();
+        m_log.Clear();
         SRESULT values[3];
         values[1].SetValue(format);
         values[2].SetValue("12");

@@ -10,7 +10,7 @@
 
 #include "app/Kernel.h"
 #include "command/CmdMgr.h"
-#include "host/HostLog.h"
+#include "platform/LogRecorder.h"
 #include "scripting/KernelCommands.h"
 #include "scripting/ScriptInterpreterKorvan.h"
 
@@ -67,7 +67,7 @@ protected:
     // The value of one text, evaluated in the probe's context.
     SRESULT Eval(const char* text);
     bool Run(const char* text);
-    bool Logged(const std::string& text) const;
+    bool Logged(const std::string& text) const { return m_log.Saw(text); }
     // Evaluates every case and checks its value.
     void ExpectValues(std::initializer_list<EVALCASE> cases);
 
@@ -82,13 +82,11 @@ protected:
         m_kernel.m_steps = frames;
     }
 
+    LOGRECORDER m_log{HOSTLOG_TRACE};
     KERNEL m_kernel;
     CMDMGR* m_manager = nullptr;
     KERNELCOMMANDS* m_root = nullptr;
     KVNPROBE* m_probe = nullptr;
 
     unsigned int m_defaultInterpreter = 0;
-
-public:
-    static std::vector<std::string> s_log;
 };

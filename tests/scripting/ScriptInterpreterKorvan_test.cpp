@@ -7,9 +7,8 @@
 #include <string>
 
 #include "KorvanFixture.h"
+#include "command/HookLists.h"
 #include "foundation/PlatformUtil.h"
-
-std::vector<std::string> KorvanTest::s_log;
 
 namespace
 {
@@ -18,21 +17,6 @@ KVNPROBE* s_probe = nullptr;
 CMDBASE* ProbeGetter()
 {
     return s_probe;
-}
-
-void CaptureLog(HostLogLevel, const char* message)
-{
-    KorvanTest::s_log.push_back(message);
-}
-
-void ClearHookList(PLUGINFUNCLIST& list)
-{
-    while (PLUGINFUNCNODE* node = list.m_first)
-    {
-        list.m_first = node->m_next;
-        delete node;
-    }
-    list.m_last = nullptr;
 }
 } // namespace
 
@@ -80,8 +64,6 @@ SRESULT KVNPROBE::Inc(const CALLBACKARGUMENT&)
 
 void KorvanTest::SetUp()
 {
-    s_log.clear();
-    HostLogSetSink(CaptureLog);
     m_defaultInterpreter = g_scriptInterpreterDefault;
     g_kernel = &m_kernel;
     m_manager = CMDMGRCreator();
@@ -109,7 +91,6 @@ void KorvanTest::TearDown()
     g_kernel = nullptr;
     g_scriptInterpreterDefault = m_defaultInterpreter;
     ClearHookList(g_FUNCLIST_CmdLoadRunners);
-    HostLogSetSink(nullptr);
 }
 
 SRESULT KorvanTest::Eval(const char* text)
@@ -120,14 +101,6 @@ SRESULT KorvanTest::Eval(const char* text)
 bool KorvanTest::Run(const char* text)
 {
     return m_manager->Run(text, m_probe->GetSafeId(), 0);
-}
-
-bool KorvanTest::Logged(const std::string& text) const
-{
-    for (const std::string& line : s_log)
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
 }
 
 void KorvanTest::ExpectValues(std::initializer_list<EVALCASE> cases)
@@ -205,7 +178,7 @@ TEST_F(ScriptInterpreterKorvanTest, EveryStatementRunsAndFailuresOnlyMakeTheResu
     EXPECT_TRUE(Run("probe.Bump a;;probe.Bump b;\n"));
     EXPECT_EQ(m_probe->m_bumps, 2);
 
-    s_log.clear();
+    m_log.Clear();
     EXPECT_FALSE(Run("probe.Bump c; probe.Fail; probe.Bump (d; probe.Bump e"));
     EXPECT_EQ(m_probe->m_bumps, 4);
     EXPECT_EQ(m_probe->m_bumpTexts.back(), "e");
@@ -227,7 +200,7 @@ TEST_F(ScriptInterpreterKorvanTest, BraceBlocksHoldSeveralStatements)
     EXPECT_EQ(m_probe->m_bumps, 3);
 
     // A comment is still split first: an unbalanced group in it is a parse error.
-    s_log.clear();
+    m_log.Clear();
     EXPECT_FALSE(Run("# unbalanced ("));
     EXPECT_TRUE(Logged("Parse error in \"# unbalanced (\" , command skipped"));
 
@@ -272,7 +245,7 @@ TEST_F(ScriptInterpreterKorvanTest, ArgumentCountsOutOfRangeAreLoggedAndTriedAsA
     EXPECT_TRUE(Logged("Too many parameters: 'Fail'"));
 
     // No attribute is named Delay either: the statement fails and the next one runs.
-    s_log.clear();
+    m_log.Clear();
     EXPECT_FALSE(Run("Delay; probe.Bump later"));
     EXPECT_TRUE(Logged("Too few parameters: 'Delay'"));
     EXPECT_EQ(m_probe->m_bumps, 1);

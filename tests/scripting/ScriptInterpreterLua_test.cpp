@@ -11,6 +11,7 @@
 
 #include "LuaFixture.h"
 #include "app/App.h"
+#include "command/HookLists.h"
 #include "host/HostDisc.h"
 #include "host/HostLog.h"
 #include "resources/FileHandlerWiiDVD.h"
@@ -18,13 +19,6 @@
 
 namespace
 {
-std::vector<std::string> s_log;
-
-void CaptureLog(HostLogLevel, const char* message)
-{
-    s_log.push_back(message);
-}
-
 LUAPROBE* s_probe = nullptr;
 
 CMDBASE* ProbeGetter()
@@ -49,16 +43,6 @@ void RegisterLuaProbe()
 {
     static const CMDTYPEROW rows[] = {KORVAN_CMD_ROW(LUAPROBE, CMDBASE)};
     RegisterCmdTypes(rows, 1, "LuaFixture");
-}
-
-void ClearHooks(PLUGINFUNCLIST& list)
-{
-    while (PLUGINFUNCNODE* node = list.m_first)
-    {
-        list.m_first = node->m_next;
-        delete node;
-    }
-    list.m_last = nullptr;
 }
 } // namespace
 
@@ -128,8 +112,6 @@ SRESULT LUAPROBE::Echo(const CALLBACKARGUMENT& arguments)
 
 void LuaFixture::SetUp()
 {
-    s_log.clear();
-    HostLogSetSink(CaptureLog);
     g_kernel = &m_kernel;
     m_manager = CMDMGRCreator();
     g_cmdMgr = m_manager;
@@ -159,7 +141,7 @@ void LuaFixture::SetUp()
 void LuaFixture::TearDown()
 {
     if (HasFailure())
-        for (const std::string& line : s_log)
+        for (const std::string& line : m_log.Lines())
             std::fprintf(stderr, "log: %s\n", line.c_str());
     delete m_manager;
     g_cmdMgr = nullptr;
@@ -170,8 +152,7 @@ void LuaFixture::TearDown()
     CMDMGR::m_customSafeIdManagers[0] = m_savedCustomLookup;
     CMDMGR::m_customSafeIdTypeCount = m_savedCustomCount;
     g_kernel = nullptr;
-    ClearHooks(g_FUNCLIST_CmdLoadRunners);
-    HostLogSetSink(nullptr);
+    ClearHookList(g_FUNCLIST_CmdLoadRunners);
 }
 
 bool LuaFixture::Run(const char* text, SAFEID context)
@@ -188,14 +169,6 @@ std::string LuaFixture::EvalText(const char* text)
 {
     SRESULT value = Eval(text);
     return value.GetType() == SRESULT::STRING ? value.m_pString : "<not text>";
-}
-
-bool LuaFixture::Logged(const std::string& part) const
-{
-    for (const std::string& line : s_log)
-        if (line.find(part) != std::string::npos)
-            return true;
-    return false;
 }
 
 namespace
@@ -225,9 +198,9 @@ TEST_F(LuaInterpreterTest, ChecksArgumentCountsAndMissingObjects)
     // An unknown child logs and reads nil; an unknown global reads nil without a message.
     EXPECT_EQ(Eval("luaprobe.nobody == nil").GetBool(false), true);
     EXPECT_TRUE(Logged("Could not find 'nobody' as a child of object 'luaprobe'"));
-    s_log.clear();
+    m_log.Clear();
     EXPECT_EQ(Eval("nothing_here == nil").GetBool(false), true);
-    EXPECT_TRUE(s_log.empty());
+    EXPECT_EQ(m_log.Count(), 0u);
     // A table argument arrives unset, with its message.
     EXPECT_EQ(Eval("luaprobe.Echo({})").GetType(), SRESULT::NOTSET);
     EXPECT_TRUE(Logged("LUA_TTABLE is not supported as argument for scripting methods!"));
@@ -392,7 +365,7 @@ TEST_F(LuaInterpreterTest, MeIsTheContextObject)
     EXPECT_EQ(m_probe->m_lastContext, m_probe->GetSafeId());
     EXPECT_EQ(EvalText("meName"), "k");
     EXPECT_EQ(Eval("me.Int", m_probe->GetSafeId()).GetFloat(-1), 0.0f);
-    s_log.clear();
+    m_log.Clear();
     EXPECT_EQ(Eval("me.Int == nil").GetBool(false), true);
     EXPECT_TRUE(Logged("Trying to resolve 'Int' on invalid context object"));
 }
@@ -425,7 +398,7 @@ TEST_F(LuaInterpreterTest, YieldsThatCannotSuspendAreRefused)
     // An expression runs on the main state; a pcall puts a C function under the command.
     Eval("Wait(1)");
     EXPECT_TRUE(Logged("could not yield lua!"));
-    s_log.clear();
+    m_log.Clear();
     ASSERT_TRUE(Run("pcall(Wait, 1); me.Ping()", m_probe->GetSafeId()));
     EXPECT_TRUE(Logged("could not yield lua!"));
     EXPECT_EQ(m_probe->m_pings, 1);

@@ -4,30 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "host/HostLog.h"
+#include "platform/LogRecorder.h"
 #include "scripting/RecordingInterpreter.h"
 #include "scripting/ScriptingCmdTypes.h"
 #include "scripting/ValueManager.h"
-
-namespace
-{
-std::vector<std::string> s_lines;
-
-void Record(HostLogLevel, const char* message)
-{
-    s_lines.push_back(message);
-}
-
-bool Logged(const std::string& line)
-{
-    for (const std::string& logged : s_lines)
-    {
-        if (logged == line)
-            return true;
-    }
-    return false;
-}
-} // namespace
 
 class ValueManagerTest : public testing::Test
 {
@@ -36,14 +16,8 @@ protected:
     {
         ProvideScriptingCmdTypes();
         LoadRunnersInformation();
-        s_lines.clear();
-        HostLogSetSink(&Record);
     }
-    void TearDown() override
-    {
-        WithdrawScriptingCmdTypes();
-        HostLogSetSink(nullptr);
-    }
+    void TearDown() override { WithdrawScriptingCmdTypes(); }
 
     // Runs a command of the store by name, the way an interpreter does: arguments are texts.
     SRESULT Call(const char* command, std::vector<std::string> arguments)
@@ -64,6 +38,7 @@ protected:
         return handle ? m_store.GetPropValue(handle, 0) : SRESULT();
     }
 
+    LOGRECORDER m_log{HOSTLOG_TRACE};
     RECORDINGCMDMGR m_cmdMgr;
     VALUEMANAGER m_store;
 };
@@ -85,7 +60,7 @@ TEST_F(ValueManagerTest, DeclareSetReadAndDelete)
     EXPECT_FALSE(Call("Exist", {"score"}).GetBool(true));
     EXPECT_EQ(m_store.LocateAttributePtr("score", 0), nullptr);
     EXPECT_FALSE(Call("Delete", {"score"}).GetBool(true));
-    EXPECT_TRUE(Logged("could not delete variable 'score', does not exist!"));
+    EXPECT_TRUE(m_log.SawLine("could not delete variable 'score', does not exist!"));
 }
 
 TEST_F(ValueManagerTest, NamesCompareExactly)
@@ -103,13 +78,13 @@ TEST_F(ValueManagerTest, NamesCompareExactly)
 TEST_F(ValueManagerTest, FailuresChangeNothing)
 {
     EXPECT_FALSE(Call("Set", {"ghost", "1"}).GetBool(true));
-    EXPECT_TRUE(Logged("could not set variable 'ghost', does not exist!"));
+    EXPECT_TRUE(m_log.SawLine("could not set variable 'ghost', does not exist!"));
     EXPECT_FALSE(m_store.FindVariable("ghost"));
 
     Call("Add", {"x"});
     Call("Set", {"x", "7", "ignored"});
     EXPECT_FALSE(Call("Add", {"x"}).GetBool(true));
-    EXPECT_TRUE(Logged("could not add variable 'x', already exists!"));
+    EXPECT_TRUE(m_log.SawLine("could not add variable 'x', already exists!"));
     EXPECT_EQ(Read("x").GetInt(0), 7);
 }
 

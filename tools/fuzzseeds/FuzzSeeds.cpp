@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -16,6 +15,8 @@
 
 #include <lua5.1/lua.hpp>
 
+#include "command/CmdBase.h"
+#include "resources/EntityFileWriter.h"
 #include "scripting/LuaInternalCompiler.h"
 #include "scripting/lundump.h"
 
@@ -71,99 +72,32 @@ std::vector<std::string> DiscFiles(const fs::path& folder, const char* extension
     return contents;
 }
 
-std::string EntityXml(const std::string& objects)
-{
-    return "<?xml version=\"1.0\"?>\n<Korvan>\n" + objects + "</Korvan>\n";
-}
-
-// Little-endian writer of binary entity files.
-class BINARYFILE
-{
-public:
-    BINARYFILE& U8(uint8_t v)
-    {
-        m_bytes.push_back(static_cast<char>(v));
-        return *this;
-    }
-    BINARYFILE& U16(uint16_t v) { return U8(v & 0xFF).U8(v >> 8); }
-    BINARYFILE& U32(uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
-    BINARYFILE& F32(float v)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        return U32(bits);
-    }
-    BINARYFILE& Str(const std::string& s)
-    {
-        U32(static_cast<uint32_t>(s.size()));
-        m_bytes += s;
-        return *this;
-    }
-    BINARYFILE& Raw(const std::string& s)
-    {
-        m_bytes += s;
-        return *this;
-    }
-    BINARYFILE& Units(const std::string& s)
-    {
-        for (char c : s)
-            U16(static_cast<uint8_t>(c));
-        return *this;
-    }
-    BINARYFILE& Trailer()
-    {
-        m_bytes.append("_bin", 4);
-        return U8(0);
-    }
-    std::string m_bytes;
-};
-
-// Attribute type codes of the entity files.
-enum
-{
-    INT = 0,
-    ENUM = 1,
-    BOOL = 2,
-    FLOAT = 3,
-    UNICODESTRING = 4,
-    FIXEDUNICODESTRING = 5,
-    STRING = 6,
-    FIXEDSTRING = 7,
-    V2 = 8,
-    V3 = 9,
-    V4 = 10,
-    ANG = 11,
-    RGB = 12,
-    TEXTURE = 13,
-    SCRIPT = 14
-};
-
 // A master of the targets' type FUZZMASTER with one value of every attribute, and an actor FUZZACTOR.
 std::string EveryValueBinary(const std::string& compiledChunk)
 {
-    const std::vector<std::pair<std::string, int>> attributes = {{"Int", INT},
-                                                                 {"Flag", BOOL},
-                                                                 {"Real", FLOAT},
-                                                                 {"Wide", UNICODESTRING},
-                                                                 {"FixedWide", FIXEDUNICODESTRING},
-                                                                 {"Text", STRING},
-                                                                 {"FixedText", FIXEDSTRING},
-                                                                 {"V2", V2},
-                                                                 {"V3", V3},
-                                                                 {"V4", V4},
-                                                                 {"Ang", ANG},
-                                                                 {"Colour", RGB},
-                                                                 {"Texture", TEXTURE},
-                                                                 {"Script", SCRIPT},
-                                                                 {"Mode", ENUM},
-                                                                 {"Slots", FLOAT},
-                                                                 {"Missing", INT}};
+    const std::vector<std::pair<std::string, int>> attributes = {{"Int", ATTTYPE_INT},
+                                                                 {"Flag", ATTTYPE_BOOL},
+                                                                 {"Real", ATTTYPE_FLOAT},
+                                                                 {"Wide", ATTTYPE_UNICODESTRING},
+                                                                 {"FixedWide", ATTTYPE_FIXEDUNICODESTRING},
+                                                                 {"Text", ATTTYPE_STRING},
+                                                                 {"FixedText", ATTTYPE_FIXEDSTRING},
+                                                                 {"V2", ATTTYPE_V2},
+                                                                 {"V3", ATTTYPE_V3},
+                                                                 {"V4", ATTTYPE_V4},
+                                                                 {"Ang", ATTTYPE_ANG},
+                                                                 {"Colour", ATTTYPE_RGB},
+                                                                 {"Texture", ATTTYPE_TEXTURE},
+                                                                 {"Script", ATTTYPE_SCRIPT},
+                                                                 {"Mode", ATTTYPE_ENUM},
+                                                                 {"Slots", ATTTYPE_FLOAT},
+                                                                 {"Missing", ATTTYPE_INT}};
     BINARYFILE file;
     file.U16(2).U16(2);
     file.U16(90).Str("FUZZMASTER").U16(1).U16(static_cast<uint16_t>(attributes.size()));
     for (const auto& attribute : attributes)
         file.Str(attribute.first).U8(static_cast<uint8_t>(attribute.second));
-    file.U16(91).Str("FUZZACTOR").U16(0).U16(1).Str("Int").U8(INT);
+    file.U16(91).Str("FUZZACTOR").U16(0).U16(1).Str("Int").U8(ATTTYPE_INT);
 
     file.U16(3);
     file.U16(90).Str("every");
@@ -213,9 +147,9 @@ std::vector<std::string> SmallBinaries()
         .U16(1)
         .U16(2)
         .Str("FromFile")
-        .U8(BOOL)
+        .U8(ATTTYPE_BOOL)
         .Str("Script")
-        .U8(SCRIPT);
+        .U8(ATTTYPE_SCRIPT);
     scripts.U16(2);
     scripts.U16(40).Str("Config").U8('1').U16(1).U8(1).U8('0');
     scripts.U16(40).Str("Inline").U8('0').U8('1').U16(1).U8(1).U32(1).Str("Log(\"inline\")");
