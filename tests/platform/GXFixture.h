@@ -15,7 +15,7 @@
 class GXFixture : public ::testing::Test
 {
 protected:
-    const std::vector<std::string>& Messages() const { return m_log.Lines(); }
+    std::vector<std::string> Messages() const { return m_log.Lines(); }
 
     void SetUp() override
     {
