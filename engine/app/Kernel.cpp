@@ -12,6 +12,7 @@
 #include "dvd/DVD.h"
 #include "foundation/Log.h"
 #include "gui/gui.h"
+#include "materials/Texture.h"
 #include "media/MediaPlayer.h"
 #include "os/OS.h"
 #include "physics/Trigger.h"
@@ -172,6 +173,7 @@ KERNEL::KERNEL()
     DVDSetAutoFatalMessaging(true);
     CMDMGR::RegisterRootNamespaceObjects();
     ProvideScriptingCmdTypes();
+    ProvideTextureCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
 }
