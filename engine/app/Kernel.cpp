@@ -12,6 +12,7 @@
 #include "dvd/DVD.h"
 #include "foundation/Log.h"
 #include "gui/gui.h"
+#include "materials/ShaderCmdTypes.h"
 #include "materials/Texture.h"
 #include "media/MediaPlayer.h"
 #include "os/OS.h"
@@ -174,6 +175,7 @@ KERNEL::KERNEL()
     CMDMGR::RegisterRootNamespaceObjects();
     ProvideScriptingCmdTypes();
     ProvideTextureCmdTypes();
+    ProvideShaderCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
 }
@@ -183,6 +185,7 @@ KERNEL::~KERNEL()
     CMDMGR::SetClockSource(nullptr);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, nullptr);
     WithdrawScriptingCmdTypes();
+    WithdrawShaderCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()

@@ -1,0 +1,31 @@
+// A resource root with the shader kind, for the shader masters' tests.
+#pragma once
+
+#include "resources/ResourceFixture.h"
+
+#include "materials/Shader.h"
+
+class ShaderTest : public ResourcesTest
+{
+protected:
+    void SetUp() override
+    {
+        ResourcesTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        CreateResourceManager(SHADERMANAGERCreator, g_SHADERManager, "SHADER", RESOURCEFLAG_NOPOOL);
+    }
+
+    SHADERMASTER* NewShader(const char* name)
+    {
+        return static_cast<SHADERMASTER*>(g_SHADERManager->AddMaster(name));
+    }
+
+    // Sets an attribute from its text, as a template does.
+    static void SetByText(SHADERMASTER* shader, const char* attribute, int index, const char* text)
+    {
+        ATTINFO* row = shader->LocateAttributePtr(attribute, shader->GetCmdType());
+        ASSERT_NE(row, nullptr) << attribute;
+        shader->SetAttribute(row, index, text, 0);
+    }
+};
