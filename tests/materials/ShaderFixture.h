@@ -4,6 +4,7 @@
 #include "resources/ResourceFixture.h"
 
 #include "materials/Shader.h"
+#include "materials/Texture.h"
 
 class ShaderTest : public ResourcesTest
 {
@@ -13,7 +14,17 @@ protected:
         ResourcesTest::SetUp();
         if (HasFatalFailure())
             return;
+        CreateResourceManager(TEXTUREMANAGERCreator, g_TEXTUREManager, "TEXTURE", RESOURCEFLAG_NOPOOL);
         CreateResourceManager(SHADERMANAGERCreator, g_SHADERManager, "SHADER", RESOURCEFLAG_NOPOOL);
+    }
+
+    // A texture master of type Color: built without files.
+    TEXTUREMASTER* NewColorTexture(const char* name, RGBCOLOR color)
+    {
+        TEXTUREMASTER* texture = static_cast<TEXTUREMASTER*>(g_TEXTUREManager->AddMaster(name));
+        texture->SetTextureType(BITMAPTYPE_COLOR);
+        texture->SetColor(color);
+        return texture;
     }
 
     SHADERMASTER* NewShader(const char* name)
