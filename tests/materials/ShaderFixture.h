@@ -1,20 +1,19 @@
-// A resource root with the shader kind, for the shader masters' tests.
+// The texture tests' resource root with the shader kind added, for the shader masters' tests.
 #pragma once
 
-#include "resources/ResourceFixture.h"
+#include "MaterialsFixture.h"
 
 #include "materials/Shader.h"
 #include "materials/Texture.h"
 
-class ShaderTest : public ResourcesTest
+class ShaderTest : public TextureTest
 {
 protected:
     void SetUp() override
     {
-        ResourcesTest::SetUp();
+        TextureTest::SetUp();
         if (HasFatalFailure())
             return;
-        CreateResourceManager(TEXTUREMANAGERCreator, g_TEXTUREManager, "TEXTURE", RESOURCEFLAG_NOPOOL);
         CreateResourceManager(SHADERMANAGERCreator, g_SHADERManager, "SHADER", RESOURCEFLAG_NOPOOL);
     }
 
