@@ -14,11 +14,11 @@ const CMDENUMWORD SHADERTYPESTRINGS[] = {"Composite", "MultiLayer", "Special", "
 const CMDENUMWORD SHADERCULLINGSTRINGS[] = {"none", "clock", "counterclock", ""};
 const CMDENUMWORD SHADERFILTERINGSTRINGS[] = {"none", "lineal", "bilineal", "trilineal", "anisotropic", ""};
 const CMDENUMWORD SHADERBLENDSTRINGS[] = {"blend", "replace", "multiply", "add", "weightedadd", ""};
-const CMDENUMWORD SHADERLAYERBLENDSTRINGS[] = {"add",   "multiply", "multiply2x", "replace",
-                                               "dot3",  "blend",    "compare",    ""};
+const CMDENUMWORD SHADERLAYERBLENDSTRINGS[] = {"add",  "multiply", "multiply2x", "replace",
+                                               "dot3", "blend",    "compare",    ""};
 const CMDENUMWORD SHADERLAYERSOURCESTRINGS[] = {"texture", "diffuse", ""};
-const CMDENUMWORD SHADERLAYERUVEFFECTSTRINGS[] = {"none",   "reflection", "position", "normal",        "sphere",
-                                                  "sphereview", "flipbook", "flipbookManual", ""};
+const CMDENUMWORD SHADERLAYERUVEFFECTSTRINGS[] = {
+    "none", "reflection", "position", "normal", "sphere", "sphereview", "flipbook", "flipbookManual", ""};
 const CMDENUMWORD SHADERLAYERUVADRRESINGSTRINGS[] = {"WRAP", "MIRROR", "CLAMP", "BORDERCOLOR", ""};
 const CMDENUMWORD SHADERALBEDOALPHAUSESTRINGS[] = {"ALPHABLEND", "ENVIROMENTMASK", "CAMERALIGHTMASK",
                                                    "TRANSLUCENCY", ""};
@@ -35,7 +35,8 @@ KORVANPOOL* SHADERMASTER_DEPRECATED_array3::myPool =
 KORVANPOOL* SHADERMASTER_Composite_array1::myPool =
     BoostPoolManager::Get().GetPool(sizeof(SHADERMASTER_Composite_array1));
 KORVANPOOL* SHADERMASTER_Composite::myPool = BoostPoolManager::Get().GetPool(sizeof(SHADERMASTER_Composite));
-KORVANPOOL* SHADERMASTER_Multilayer::myPool = BoostPoolManager::Get().GetPool(sizeof(SHADERMASTER_Multilayer));
+KORVANPOOL* SHADERMASTER_Multilayer::myPool =
+    BoostPoolManager::Get().GetPool(sizeof(SHADERMASTER_Multilayer));
 KORVANPOOL* SHADERMASTER_Special_array1::myPool =
     BoostPoolManager::Get().GetPool(sizeof(SHADERMASTER_Special_array1));
 KORVANPOOL* SHADERMASTER_HighLevel_array1::myPool =
@@ -400,7 +401,8 @@ void SHADERMASTER::SetLayers(int layers)
     Att::SHADERMASTER_Composite* group = Composite();
     if (!group)
         return;
-    group->m_layerCount = layers < 1 ? 1 : (layers > SHADER_COMPOSITE_LAYERS ? SHADER_COMPOSITE_LAYERS : layers);
+    group->m_layerCount =
+        layers < 1 ? 1 : (layers > SHADER_COMPOSITE_LAYERS ? SHADER_COMPOSITE_LAYERS : layers);
 }
 
 // A field of a composite layer record.
@@ -471,7 +473,8 @@ void SHADERMASTER::SetFlipY(unsigned long index, int rows)
         GROUP();                                                                                             \
     }
 
-#define KORVAN_SHADER_ML(TYPE, NAME, FIELD) KORVAN_SHADER_GROUP(Multilayer, s_defaultMultilayer, TYPE, NAME, FIELD)
+#define KORVAN_SHADER_ML(TYPE, NAME, FIELD)                                                                  \
+    KORVAN_SHADER_GROUP(Multilayer, s_defaultMultilayer, TYPE, NAME, FIELD)
 KORVAN_SHADER_ML(ATTTYPE_STRING, MultilayerDiffuse, m_diffuse)
 KORVAN_SHADER_ML(ATTTYPE_STRING, MultilayerDiffuse2, m_diffuse2)
 KORVAN_SHADER_ML(ATTTYPE_ENUM, MultilayerAlbedoAlphaUse, m_albedoAlphaUse)
@@ -515,7 +518,8 @@ KORVAN_SHADER_SP(ATTTYPE_V2, SpecialUV0Speed, m_uv0Speed)
 KORVAN_SHADER_SP(ATTTYPE_V2, SpecialUV0Offset, m_uv0Offset)
 KORVAN_SHADER_SP(ATTTYPE_FLOAT, SpecialUV0FlipTime, m_uv0FlipTime)
 
-#define KORVAN_SHADER_HL(TYPE, NAME, FIELD) KORVAN_SHADER_GROUP(HighLevel, s_defaultHighLevel, TYPE, NAME, FIELD)
+#define KORVAN_SHADER_HL(TYPE, NAME, FIELD)                                                                  \
+    KORVAN_SHADER_GROUP(HighLevel, s_defaultHighLevel, TYPE, NAME, FIELD)
 KORVAN_SHADER_GROUP_IGNORED(HighLevel, s_defaultHighLevel, FXSHADER, m_fxShader)
 KORVAN_SHADER_HL(ATTTYPE_RGB, HLColor1, m_colors[0])
 KORVAN_SHADER_HL(ATTTYPE_RGB, HLColor2, m_colors[1])
@@ -896,7 +900,8 @@ int GridCount(int count)
 }
 } // namespace
 
-MATRIX4 SHADERMASTER::_GetUVTransform3D(const VECTOR2& base, const VECTOR2& scale, const VECTOR2& speed, float time)
+MATRIX4 SHADERMASTER::_GetUVTransform3D(const VECTOR2& base, const VECTOR2& scale, const VECTOR2& speed,
+                                        float time)
 {
     double tu = time;
     double tv = time;
@@ -933,7 +938,8 @@ MATRIX4 SHADERMASTER::_GetUVFlipBook2D(int frame, int columns, int rows, const V
     return _GetUVFlipBook3D(frame, columns, rows, scale);
 }
 
-MATRIX4 SHADERMASTER::_GetUVFlipBook3D(float time, float duration, int columns, int rows, const VECTOR2& scale)
+MATRIX4 SHADERMASTER::_GetUVFlipBook3D(float time, float duration, int columns, int rows,
+                                       const VECTOR2& scale)
 {
     columns = GridCount(columns);
     rows = GridCount(rows);
@@ -990,18 +996,22 @@ VECTOR4 SHADERMASTER::GetTextureCoords(int frame)
 
 MATRIX4 SHADERMASTER::GetCompositeLayerUVMatrix(int layer, float gameTime, float realTime)
 {
-    const Att::SHADERMASTER_Composite_array1& record = CompositeLayerForRead(static_cast<unsigned long>(layer));
+    const Att::SHADERMASTER_Composite_array1& record =
+        CompositeLayerForRead(static_cast<unsigned long>(layer));
     switch (record.m_uvEffect)
     {
     case SLUV_FLIPBOOK:
-        return _GetUVFlipBook3D(gameTime, record.m_flipTime, record.m_flipX, record.m_flipY, record.m_shifterScale);
+        return _GetUVFlipBook3D(gameTime, record.m_flipTime, record.m_flipX, record.m_flipY,
+                                record.m_shifterScale);
     case SLUV_FLIPBOOKMANUAL:
-        return _GetUVFlipBook3D(GetFlipBookFrame(layer), record.m_flipX, record.m_flipY, record.m_shifterScale);
+        return _GetUVFlipBook3D(GetFlipBookFrame(layer), record.m_flipX, record.m_flipY,
+                                record.m_shifterScale);
     default:
         break;
     }
-    if (record.m_shifterSpeed.x == 0.0f && record.m_shifterSpeed.y == 0.0f && record.m_shifterScale.x == 1.0f &&
-        record.m_shifterScale.y == 1.0f && record.m_shifterBase.x == 0.0f && record.m_shifterBase.y == 0.0f)
+    if (record.m_shifterSpeed.x == 0.0f && record.m_shifterSpeed.y == 0.0f &&
+        record.m_shifterScale.x == 1.0f && record.m_shifterScale.y == 1.0f &&
+        record.m_shifterBase.x == 0.0f && record.m_shifterBase.y == 0.0f)
         return MATRIX4::IDENTITY;
     return _GetUVTransform3D(record.m_shifterBase, record.m_shifterScale, record.m_shifterSpeed, realTime);
 }
@@ -1055,7 +1065,8 @@ SHADERMASTER* SHADERMANAGER::AcquireShader(SAFEID id)
 
 void SHADERMANAGER::ReleaseShader(SAFEID id)
 {
-    if (SHADERMASTER* shader = dynamic_cast<SHADERMASTER*>(g_resources ? g_resources->GetMaster(id) : nullptr))
+    if (SHADERMASTER* shader =
+            dynamic_cast<SHADERMASTER*>(g_resources ? g_resources->GetMaster(id) : nullptr))
         shader->ReleaseRef();
 }
 

@@ -423,7 +423,8 @@ private:
 #define KORVAN_SHADER_DECLARE_ARRAY(TYPE, COUNT, NAME)                                                       \
     ATTVALUE<TYPE>::Get Get##NAME(unsigned long index) const;                                                \
     virtual void Set##NAME(unsigned long index, ATTVALUE<TYPE>::Set value);
-#define KORVAN_SHADER_DECLARE_ENUMARRAY(WORDS, COUNT, NAME) KORVAN_SHADER_DECLARE_ARRAY(ATTTYPE_ENUM, COUNT, NAME)
+#define KORVAN_SHADER_DECLARE_ENUMARRAY(WORDS, COUNT, NAME)                                                  \
+    KORVAN_SHADER_DECLARE_ARRAY(ATTTYPE_ENUM, COUNT, NAME)
 
 class SHADERMASTER : public RESOURCEMASTER, public BGLOADERMASTER
 {
@@ -495,7 +496,8 @@ public:
     void ResetEmissiveColor();
 
     // UV animation.
-    static MATRIX4 _GetUVTransform3D(const VECTOR2& base, const VECTOR2& scale, const VECTOR2& speed, float time);
+    static MATRIX4 _GetUVTransform3D(const VECTOR2& base, const VECTOR2& scale, const VECTOR2& speed,
+                                     float time);
     static MATRIX4 _GetUVFlipBook3D(float time, float duration, int columns, int rows, const VECTOR2& scale);
     static MATRIX4 _GetUVFlipBook3D(int frame, int columns, int rows, const VECTOR2& scale);
     static MATRIX4 _GetUVFlipBook2D(int frame, int columns, int rows, const VECTOR2& scale);

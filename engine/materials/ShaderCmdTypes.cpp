@@ -16,7 +16,7 @@ void ProvideShaderCmdTypes()
 
 void WithdrawShaderCmdTypes()
 {
-    const CMDTYPEROW empty{s_shaderType.m_name, s_shaderType.m_id, nullptr, nullptr, nullptr,
+    const CMDTYPEROW empty{s_shaderType.m_name,      s_shaderType.m_id, nullptr, nullptr, nullptr,
                            s_shaderType.m_fatherName};
     CMDMGR::SetEngineCmdTypes(&empty, 1);
 }

@@ -1,5 +1,5 @@
-// The shader masters' part of the engine's type registration: their command and attribute tables, handed to the
-// command manager before its Init.
+// The shader masters' part of the engine's type registration: their command and attribute tables, handed to
+// the command manager before its Init.
 #pragma once
 
 void ProvideShaderCmdTypes();

@@ -143,7 +143,8 @@ void SHADERMASTER::_BuildCompositeTextures()
             SetDiffuseColor(options.m_diffuseColor);
             break;
         case LTK_RENDERTOTEXTURE:
-            LOG::w("%s> SST_RENDERTOTEXTURE not supported in shader:%s", "_BuildCompositeTextures", GetName().S());
+            LOG::w("%s> SST_RENDERTOTEXTURE not supported in shader:%s", "_BuildCompositeTextures",
+                   GetName().S());
             break;
         default:
             LOG::l("No texture for %s", GetName().S());
@@ -382,8 +383,9 @@ void ShaderBuildCompositeStages(SHADERTEVPROGRAM& program, int layers, const int
     }
 }
 
-void ShaderBuildMultilayerStages(SHADERTEVPROGRAM& program, const SHADERMULTILAYERINPUTS& in, bool vertexColors,
-                                 bool materialPlain, GXColor material, bool emissiveBlack, GXColor emissive)
+void ShaderBuildMultilayerStages(SHADERTEVPROGRAM& program, const SHADERMULTILAYERINPUTS& in,
+                                 bool vertexColors, bool materialPlain, GXColor material, bool emissiveBlack,
+                                 GXColor emissive)
 {
     // Diffuse group: D ends it; its first inputs come from the material and raster rows.
     SHADERTEVSTAGE* diffuse = nullptr;
@@ -684,8 +686,8 @@ void SHADERMASTER::DrawWithFogAndLights(RENDEROBJECT* object, GXColor material, 
     renderer->SetCurrentAmbientColor(UnpackRGBA(m_gxAmbientColor));
     int remaining = 0;
     if (lit)
-        remaining = renderer->SetUpLights(object, renderer->GetAffectingLights(object), 0, m_basics.m_shadowTest,
-                                          useVertexColor);
+        remaining = renderer->SetUpLights(object, renderer->GetAffectingLights(object), 0,
+                                          m_basics.m_shadowTest, useVertexColor);
     else
         renderer->DisableLights(useVertexColor);
     renderer->RenderPass(object);
@@ -757,7 +759,8 @@ bool SHADERMASTER::MultilayerDiffuseUVMatrix(MATRIX4& matrix)
                                   group->m_uvScale);
         return true;
     case SLUV_FLIPBOOKMANUAL:
-        matrix = _GetUVFlipBook3D(GetFlipBookFrame(0), m_basics.m_gridCols, m_basics.m_gridRows, group->m_uvScale);
+        matrix =
+            _GetUVFlipBook3D(GetFlipBookFrame(0), m_basics.m_gridCols, m_basics.m_gridRows, group->m_uvScale);
         return true;
     default:
         break;
@@ -854,9 +857,9 @@ bool SHADERMASTER::RenderMultilayerProgrammable(RENDEROBJECT* object, float opac
         unsigned int n = in.m_emissive.m_map;
         if (GetMultilayerEmmisiveFlipbook())
         {
-            MATRIX4 matrix = _GetUVFlipBook3D(GameTime(), GetMultilayerEmissiveFlipTime(),
-                                              GetMultilayerEmissiveFlipX(), GetMultilayerEmissiveFlipY(),
-                                              VECTOR2(1.0f, 1.0f));
+            MATRIX4 matrix =
+                _GetUVFlipBook3D(GameTime(), GetMultilayerEmissiveFlipTime(), GetMultilayerEmissiveFlipX(),
+                                 GetMultilayerEmissiveFlipY(), VECTOR2(1.0f, 1.0f));
             renderer->ApplyTextureTransformations(matrix, n, GX_MTX2x4, GX_TG_TEX0, Coord(n));
         }
         else

@@ -21,14 +21,22 @@ TEST_F(ShaderTest, TheTableHasTheRowsInOrderWithTheirCountsAndWords)
         unsigned int count;
     };
     const ROW expected[] = {
-        {0, "Lighting", ATTTYPE_BOOL, 1},        {1, "Culling", ATTTYPE_ENUM, 1},
-        {14, "DiffuseColor", ATTTYPE_RGB, 1},    {21, "Type", ATTTYPE_ENUM, 1},
-        {22, "Layers", ATTTYPE_INT, 1},          {23, "LayersBlend", ATTTYPE_ENUM, 2},
-        {33, "LayersDiffuseName", ATTTYPE_STRING, 2}, {34, "MultilayerDiffuse", ATTTYPE_STRING, 1},
-        {56, "MultilayerEmissiveFlipY", ATTTYPE_INT, 1}, {59, "SpecialDiffuseName", ATTTYPE_STRING, 10},
-        {64, "SpecialVector1", ATTTYPE_V4, 1},   {75, "FXSHADER", ATTTYPE_STRING, 1},
-        {86, "LayersUVAddress", ATTTYPE_ENUM, 2}, {95, "MultilayerDiffuseOpacity", ATTTYPE_STRING, 1},
-        {100, "SpecialOpacityName", ATTTYPE_STRING, 10}, {109, "HLAllowResize", ATTTYPE_BOOL, 10},
+        {0, "Lighting", ATTTYPE_BOOL, 1},
+        {1, "Culling", ATTTYPE_ENUM, 1},
+        {14, "DiffuseColor", ATTTYPE_RGB, 1},
+        {21, "Type", ATTTYPE_ENUM, 1},
+        {22, "Layers", ATTTYPE_INT, 1},
+        {23, "LayersBlend", ATTTYPE_ENUM, 2},
+        {33, "LayersDiffuseName", ATTTYPE_STRING, 2},
+        {34, "MultilayerDiffuse", ATTTYPE_STRING, 1},
+        {56, "MultilayerEmissiveFlipY", ATTTYPE_INT, 1},
+        {59, "SpecialDiffuseName", ATTTYPE_STRING, 10},
+        {64, "SpecialVector1", ATTTYPE_V4, 1},
+        {75, "FXSHADER", ATTTYPE_STRING, 1},
+        {86, "LayersUVAddress", ATTTYPE_ENUM, 2},
+        {95, "MultilayerDiffuseOpacity", ATTTYPE_STRING, 1},
+        {100, "SpecialOpacityName", ATTTYPE_STRING, 10},
+        {109, "HLAllowResize", ATTTYPE_BOOL, 10},
     };
     for (const ROW& row : expected)
     {

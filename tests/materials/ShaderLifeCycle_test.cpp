@@ -1,5 +1,5 @@
-// Shader references: builds and releases of the textures, the manager's acquire and release paths, the default
-// shader, the textures each type takes, colour layers and the colour snapshots.
+// Shader references: builds and releases of the textures, the manager's acquire and release paths, the
+// default shader, the textures each type takes, colour layers and the colour snapshots.
 #include "ShaderFixture.h"
 
 namespace
@@ -88,7 +88,6 @@ TEST_F(ShaderLifeCycleTest, TheDefaultShaderIsMadeUnlessATemplateMadeOne)
     made->AcquireRef();
     EXPECT_TRUE(Logged("No texture for default"));
     made->ReleaseRef();
-
 }
 
 TEST_F(ShaderLifeCycleTest, ATemplatesDefaultShaderStaysAsItWasMade)

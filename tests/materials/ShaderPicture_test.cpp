@@ -27,7 +27,10 @@ public:
     void PLATFORMSetZTest(bool) override { GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE); }
     void PLATFORMSetZWrite(bool) override {}
     void EnableLights(bool) override {}
-    void PLATFORMSetAlphaBlending(int) override { GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR); }
+    void PLATFORMSetAlphaBlending(int) override
+    {
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    }
     bool PLATFORMSetTexture(unsigned int map, TEXTUREMASTER* texture) override
     {
         if (!texture->GetTextureBase())

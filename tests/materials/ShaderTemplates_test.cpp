@@ -24,7 +24,8 @@ TEST_F(ShaderTest, TheSampleDiscsShaderTemplatesLoad)
     Write("data/templates/shader.kxr", shaders);
     ASSERT_TRUE(g_SHADERManager->LoadDefaultMasters(false));
 
-    auto shader = [](const char* name) { return static_cast<SHADERMASTER*>(g_SHADERManager->FindMaster(name)); };
+    auto shader = [](const char* name)
+    { return static_cast<SHADERMASTER*>(g_SHADERManager->FindMaster(name)); };
     SHADERMASTER* frames = shader("ui/frames");
     ASSERT_NE(frames, nullptr);
     EXPECT_EQ(frames->GetLayersUVEffect(0), SLUV_FLIPBOOK);

@@ -1,8 +1,10 @@
-// The GX material set-up as recorded GX state: for a table of Composite and MultiLayer set-ups, the TEV stages
-// (inputs, operations, order, constant selections, swap modes), constants, register 2 and texture coordinates
-// that a draw leaves, read back from the software GX's call log; then the render states, fog and light passes.
+// The GX material set-up as recorded GX state: for a table of Composite and MultiLayer set-ups, the TEV
+// stages (inputs, operations, order, constant selections, swap modes), constants, register 2 and texture
+// coordinates that a draw leaves, read back from the software GX's call log; then the render states, fog and
+// light passes.
 #include "ShaderFixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -66,7 +68,10 @@ public:
         return remaining > 1 ? remaining >> 1 : 0;
     }
     int GetAffectingLights(RENDEROBJECT*) override { return m_lights; }
-    void DisableLights(bool useVertexColor) override { Note(std::string("NoLights ") + (useVertexColor ? "1" : "0")); }
+    void DisableLights(bool useVertexColor) override
+    {
+        Note(std::string("NoLights ") + (useVertexColor ? "1" : "0"));
+    }
     bool IsFogEnabled() override { return m_fog; }
     void EnableFog(bool on) override { Note(std::string("Fog ") + (on ? "1" : "0")); }
     void OverrideFogColor(const GXColor* color) override
@@ -157,7 +162,8 @@ struct TEVSTATE
 };
 
 // GX values, as the console names them.
-constexpr int CPREV = 0, C0 = 2, C1 = 4, A1C = 5, C2 = 6, TEXC = 8, RASC = 10, ONE = 12, KONST = 14, ZERO = 15;
+constexpr int CPREV = 0, C0 = 2, C1 = 4, A1C = 5, C2 = 6, TEXC = 8, RASC = 10, ONE = 12, KONST = 14,
+              ZERO = 15;
 constexpr int APREV = 0, A0 = 1, A1 = 2, A2 = 3, TEXA = 4, RASA = 5, KA = 6, ZA = 7;
 constexpr int PREV = 0, REG0 = 1, REG1 = 2;
 constexpr int NUL = 255, COLOR0A0 = 4;
@@ -229,7 +235,8 @@ protected:
             EXPECT_EQ(state.colorIn.at(s), e.color) << what << " stage " << s;
             EXPECT_EQ(state.alphaIn.at(s), e.alpha) << what << " stage " << s;
             EXPECT_EQ(state.order.at(s), e.order) << what << " stage " << s;
-            EXPECT_EQ(state.colorOp.at(s), (std::vector<int>{0, 0, e.scale, 1, e.out})) << what << " stage " << s;
+            EXPECT_EQ(state.colorOp.at(s), (std::vector<int>{0, 0, e.scale, 1, e.out}))
+                << what << " stage " << s;
             EXPECT_EQ(state.swap.at(s), (std::vector<int>{0, 0})) << what << " stage " << s;
         }
     }
@@ -261,25 +268,63 @@ TEST_F(ShaderTevTest, CompositeLayerSetUps)
         int texGens;
     };
     const CASE cases[] = {
-        {"one texture, plain material", "a", "", 1, SLB_MULTIPLY, 1.0f,
-         {{MUL_RAS_TEX, MUL_RAS_TEXA, {0, 0, COLOR0A0}}}, 1},
-        {"one texture at half opacity", "a", "", 1, SLB_MULTIPLY, 0.5f,
+        {"one texture, plain material",
+         "a",
+         "",
+         1,
+         SLB_MULTIPLY,
+         1.0f,
+         {{MUL_RAS_TEX, MUL_RAS_TEXA, {0, 0, COLOR0A0}}},
+         1},
+        {"one texture at half opacity",
+         "a",
+         "",
+         1,
+         SLB_MULTIPLY,
+         0.5f,
          {{{ZERO, RASC, KONST, ZERO}, {ZA, RASA, KA, ZA}, {NUL, NUL, COLOR0A0}},
           {{ZERO, CPREV, TEXC, ZERO}, {ZA, APREV, TEXA, ZA}, {0, 0, NUL}}},
          1},
-        {"a colour texture reads register 2", "plain", "", 1, SLB_MULTIPLY, 1.0f,
-         {{{ZERO, RASC, C2, ZERO}, {ZA, RASA, A2, ZA}, {NUL, NUL, COLOR0A0}}}, 0},
-        {"no texture: the material constant", "", "", 1, SLB_MULTIPLY, 1.0f,
-         {{{ZERO, RASC, KONST, ZERO}, {ZA, RASA, KA, ZA}, {NUL, NUL, COLOR0A0}}}, 0},
-        {"two textures, the second added", "a", "b", 2, SLB_ADD, 1.0f,
+        {"a colour texture reads register 2",
+         "plain",
+         "",
+         1,
+         SLB_MULTIPLY,
+         1.0f,
+         {{{ZERO, RASC, C2, ZERO}, {ZA, RASA, A2, ZA}, {NUL, NUL, COLOR0A0}}},
+         0},
+        {"no texture: the material constant",
+         "",
+         "",
+         1,
+         SLB_MULTIPLY,
+         1.0f,
+         {{{ZERO, RASC, KONST, ZERO}, {ZA, RASA, KA, ZA}, {NUL, NUL, COLOR0A0}}},
+         0},
+        {"two textures, the second added",
+         "a",
+         "b",
+         2,
+         SLB_ADD,
+         1.0f,
          {{MUL_RAS_TEX, MUL_RAS_TEXA, {0, 0, COLOR0A0}},
           {{ZERO, CPREV, ONE, TEXC}, {ZA, APREV, KA, TEXA}, {1, 1, NUL}}},
          2},
-        {"second layer without texture", "a", "", 2, SLB_REPLACE, 1.0f,
+        {"second layer without texture",
+         "a",
+         "",
+         2,
+         SLB_REPLACE,
+         1.0f,
          {{MUL_RAS_TEX, MUL_RAS_TEXA, {0, 0, COLOR0A0}},
           {{ZERO, ZERO, ZERO, KONST}, {ZA, ZA, ZA, KA}, {NUL, NUL, NUL}}},
          1},
-        {"second layer doubled", "a", "b", 2, SLB_MULTIPLY2X, 1.0f,
+        {"second layer doubled",
+         "a",
+         "b",
+         2,
+         SLB_MULTIPLY2X,
+         1.0f,
          {{MUL_RAS_TEX, MUL_RAS_TEXA, {0, 0, COLOR0A0}},
           {{ZERO, CPREV, TEXC, ZERO}, {ZA, APREV, TEXA, ZA}, {1, 1, NUL}, 1}},
          2},
@@ -402,38 +447,127 @@ TEST_F(ShaderTevTest, MultiLayerSetUps)
     };
     const RGBCOLOR black(0, 0, 0);
     const CASE cases[] = {
-        {"diffuse only", "a", "", "", "", "", true, 1.0f, black, {{MUL_RAS_TEX, MUL_RAS_TEXA, {0, 0, COLOR0A0}}}},
-        {"diffuse at half opacity", "a", "", "", "", "", true, 0.5f, black,
+        {"diffuse only",
+         "a",
+         "",
+         "",
+         "",
+         "",
+         true,
+         1.0f,
+         black,
+         {{MUL_RAS_TEX, MUL_RAS_TEXA, {0, 0, COLOR0A0}}}},
+        {"diffuse at half opacity",
+         "a",
+         "",
+         "",
+         "",
+         "",
+         true,
+         0.5f,
+         black,
          {{{ZERO, KONST, TEXC, ZERO}, {ZA, KA, TEXA, ZA}, {0, 0, NUL}},
           {{ZERO, RASC, CPREV, ZERO}, {ZA, RASA, APREV, ZA}, {NUL, NUL, COLOR0A0}}}},
-        {"no diffuse, no vertex colours", "", "", "", "", "", false, 1.0f, black,
+        {"no diffuse, no vertex colours",
+         "",
+         "",
+         "",
+         "",
+         "",
+         false,
+         1.0f,
+         black,
          {{{ZERO, RASC, ONE, ZERO}, {ZA, RASA, KA, ZA}, {NUL, NUL, COLOR0A0}}}},
-        {"no diffuse, vertex colours", "", "", "", "", "", true, 1.0f, black,
+        {"no diffuse, vertex colours",
+         "",
+         "",
+         "",
+         "",
+         "",
+         true,
+         1.0f,
+         black,
          {{{ZERO, RASC, KONST, ZERO}, {ZA, RASA, KA, ZA}, {NUL, NUL, COLOR0A0}}}},
-        {"second diffuse without light map", "a", "b", "", "", "", true, 1.0f, black,
+        {"second diffuse without light map",
+         "a",
+         "b",
+         "",
+         "",
+         "",
+         true,
+         1.0f,
+         black,
          {{MUL_RAS_TEX, MUL_RAS_TEXA, {0, 0, COLOR0A0}}}},
-        {"mask without environment", "a", "", "", "", "c", true, 1.0f, black,
+        {"mask without environment",
+         "a",
+         "",
+         "",
+         "",
+         "c",
+         true,
+         1.0f,
+         black,
          {{MUL_RAS_TEX, MUL_RAS_TEXA, {0, 0, COLOR0A0}}}},
-        {"emissive colour", "a", "", "", "", "", true, 1.0f, RGBCOLOR(9, 0, 0),
+        {"emissive colour",
+         "a",
+         "",
+         "",
+         "",
+         "",
+         true,
+         1.0f,
+         RGBCOLOR(9, 0, 0),
          {{MUL_RAS_TEX, MUL_RAS_TEXA, {0, 0, COLOR0A0}},
           {{ZERO, CPREV, ONE, KONST}, {ZA, APREV, KA, ZA}, {NUL, NUL, NUL}}}},
-        {"light map", "a", "", "d", "", "", true, 1.0f, black,
+        {"light map",
+         "a",
+         "",
+         "d",
+         "",
+         "",
+         true,
+         1.0f,
+         black,
          {{MUL_RAS_TEX, MUL_RAS_TEXA, {0, 0, COLOR0A0}},
           {{ZERO, CPREV, TEXC, ZERO}, {ZA, APREV, KA, ZA}, {1, 1, NUL}, 1}}},
         // Maps: diffuse 0, light map 1, second diffuse 2.
-        {"two diffuse textures blended by the light map", "a", "b", "d", "", "", true, 1.0f, black,
+        {"two diffuse textures blended by the light map",
+         "a",
+         "b",
+         "d",
+         "",
+         "",
+         true,
+         1.0f,
+         black,
          {{{ZERO, ZERO, ZERO, TEXC}, {ZA, ZA, ZA, TEXA}, {0, 0, NUL}, 0, REG0},
           {{ZERO, ZERO, ZERO, TEXC}, {ZA, ZA, ZA, TEXA}, {1, 1, NUL}, 0, REG1},
           {{C0, TEXC, A1C, ZERO}, {A0, TEXA, A1, ZA}, {2, 2, NUL}, 0, REG0},
           {{ZERO, RASC, C0, ZERO}, {ZA, RASA, A0, ZA}, {NUL, NUL, COLOR0A0}},
           {{ZERO, CPREV, C1, ZERO}, {ZA, APREV, KA, ZA}, {NUL, NUL, NUL}, 1}}},
         // Maps: diffuse 0, environment 1, mask 2.
-        {"environment with mask", "a", "", "", "e", "c", true, 1.0f, black,
+        {"environment with mask",
+         "a",
+         "",
+         "",
+         "e",
+         "c",
+         true,
+         1.0f,
+         black,
          {{MUL_RAS_TEX, MUL_RAS_TEXA, {0, 0, COLOR0A0}},
           {{ZERO, ZERO, ZERO, TEXC}, {ZA, ZA, ZA, TEXA}, {2, 2, NUL}, 0, REG1},
           {{ZERO, C1, TEXC, ZERO}, {ZA, KA, TEXA, ZA}, {1, 1, NUL}, 0, REG1},
           {{ZERO, CPREV, ONE, C1}, {ZA, APREV, KA, ZA}, {NUL, NUL, NUL}}}},
-        {"environment alone", "", "", "", "e", "", false, 1.0f, black,
+        {"environment alone",
+         "",
+         "",
+         "",
+         "e",
+         "",
+         false,
+         1.0f,
+         black,
          {{{ZERO, RASC, ONE, ZERO}, {ZA, RASA, KA, ZA}, {NUL, NUL, COLOR0A0}},
           {{ZERO, CPREV, ONE, TEXC}, {ZA, APREV, KA, TEXA}, {0, 0, NUL}}}},
     };
@@ -477,7 +611,8 @@ TEST_F(ShaderTevTest, MultiLayerCoordinatesAndTheFlipBookOnGameTime)
         EXPECT_NEAR(m_renderer.m_matrices[map].m_e[0][0], 0.25f, 1e-6f);
     }
     const std::vector<std::string>& notes = m_renderer.m_notes;
-    EXPECT_NE(std::find(notes.begin(), notes.end(), "Unit src 5 coord 2"), notes.end()) << "light map from TEX1";
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "Unit src 5 coord 2"), notes.end())
+        << "light map from TEX1";
     ASSERT_EQ(state.texCoordGens.size(), 1u);
     EXPECT_EQ(state.texCoordGens[0], (std::vector<int>{1, 0, 1, 33, 0, 67})) << "environment from the normal";
     EXPECT_EQ(state.texGens, 4);
@@ -495,8 +630,10 @@ TEST_F(ShaderTevTest, RenderStatesFogAndLightPasses)
     m_renderer.m_lights = 4;
     Draw(shader, 1.0f);
     const std::vector<std::string> expected = {
-        "AlphaTest 1", "Culling 1", "Blending 5", "Tex 0 src 4 coord 0", "FogColor 0", "Lights pass 0", "Draw",
-        "Fog 0", "Lights pass 1", "Draw", "Lights pass 2", "Draw", "FogColor none", "Fog 1"};
+        "AlphaTest 1",   "Culling 1",     "Blending 5",    "Tex 0 src 4 coord 0",
+        "FogColor 0",    "Lights pass 0", "Draw",          "Fog 0",
+        "Lights pass 1", "Draw",          "Lights pass 2", "Draw",
+        "FogColor none", "Fog 1"};
     EXPECT_EQ(m_renderer.m_notes, expected);
 
     // Fog off on the shader: the renderer's colour stays; unlit objects draw once without lights.
@@ -504,7 +641,7 @@ TEST_F(ShaderTevTest, RenderStatesFogAndLightPasses)
     shader->SetLighting(false);
     Draw(shader, 1.0f);
     const std::vector<std::string> unlit = {"AlphaTest 1", "Culling 1", "Blending 5", "Tex 0 src 4 coord 0",
-                                            "NoLights 1", "Draw", "Fog 1"};
+                                            "NoLights 1",  "Draw",      "Fog 1"};
     EXPECT_EQ(m_renderer.m_notes, unlit);
 }
 

@@ -18,13 +18,15 @@ TEST(ShaderUV, ShiftingRunsAtItsSpeedWithinOneWidthOfTheBase)
 {
     const VECTOR2 one(1.0f, 1.0f);
     // fmod(3.0, 2.0) = 1.0, times 0.5: 0.5; at 4 s a whole period has passed.
-    ExpectOffset(SHADERMASTER::_GetUVTransform3D(VECTOR2(0, 0), one, VECTOR2(0.5f, 0), 3.0f), 0.5f, 0, 1, 1, "3 s");
-    ExpectOffset(SHADERMASTER::_GetUVTransform3D(VECTOR2(0, 0), one, VECTOR2(0.5f, 0), 4.0f), 0, 0, 1, 1, "4 s");
-    ExpectOffset(SHADERMASTER::_GetUVTransform3D(VECTOR2(0.25f, 0.5f), VECTOR2(2, 3), VECTOR2(0, 0), 7.3f), 0.25f,
-                 0.5f, 2, 3, "constant base");
+    ExpectOffset(SHADERMASTER::_GetUVTransform3D(VECTOR2(0, 0), one, VECTOR2(0.5f, 0), 3.0f), 0.5f, 0, 1, 1,
+                 "3 s");
+    ExpectOffset(SHADERMASTER::_GetUVTransform3D(VECTOR2(0, 0), one, VECTOR2(0.5f, 0), 4.0f), 0, 0, 1, 1,
+                 "4 s");
+    ExpectOffset(SHADERMASTER::_GetUVTransform3D(VECTOR2(0.25f, 0.5f), VECTOR2(2, 3), VECTOR2(0, 0), 7.3f),
+                 0.25f, 0.5f, 2, 3, "constant base");
     // A negative speed runs the other way: 1.5 s at -0.5 is -0.75 widths.
-    ExpectOffset(SHADERMASTER::_GetUVTransform3D(VECTOR2(0, 0), one, VECTOR2(0, -0.5f), 1.5f), 0, -0.75f, 1, 1,
-                 "negative");
+    ExpectOffset(SHADERMASTER::_GetUVTransform3D(VECTOR2(0, 0), one, VECTOR2(0, -0.5f), 1.5f), 0, -0.75f, 1,
+                 1, "negative");
 }
 
 TEST(ShaderUV, FlipBookCellsFollowTheRunTime)
@@ -36,8 +38,8 @@ TEST(ShaderUV, FlipBookCellsFollowTheRunTime)
         float u, v;
     };
     // 4 x 2 cells in 2 s: 0.25 s a cell.
-    const CASE cases[] = {{0.0f, 0, 0}, {0.8f, 0.75f, 0}, {0.99f, 0.75f, 0}, {1.1f, 0, 0.5f}, {1.9f, 0.75f, 0.5f},
-                          {2.1f, 0, 0}};
+    const CASE cases[] = {{0.0f, 0, 0},    {0.8f, 0.75f, 0},    {0.99f, 0.75f, 0},
+                          {1.1f, 0, 0.5f}, {1.9f, 0.75f, 0.5f}, {2.1f, 0, 0}};
     for (const CASE& c : cases)
         ExpectOffset(SHADERMASTER::_GetUVFlipBook3D(c.time, 2.0f, 4, 2, one), c.u, c.v, 0.25f, 0.5f, "timed");
     // Frame 9 of 4 x 2: column 1, row 2, which wraps to row 0.
