@@ -24,7 +24,7 @@ TEST_F(TextureTest, IndexEntriesShareTheNumbersOfTheirPaletteFiles)
     const auto index = Index({{"a", "ui/pack", 1}, {"b", "ui/pack", -2}, {"ZRTT:c", "world", 0}, {"d", longName, 5}});
     ClearLog();
     EXPECT_TRUE(m_manager->ReadTextureIndex(index.data(), static_cast<uint32_t>(index.size())));
-    EXPECT_EQ(LogSize(), 0u);
+    EXPECT_EQ(LogSize(), 0u) << testing::PrintToString(Messages());
     EXPECT_EQ(a->GetTplFileNumber(), 0);
     EXPECT_EQ(a->GetTplFileIndex(), 1);
     EXPECT_EQ(b->GetTplFileNumber(), 0);
@@ -46,7 +46,7 @@ TEST_F(TextureTest, AnEmptyIndexBindsNothing)
     const auto index = Index({});
     ClearLog();
     EXPECT_TRUE(m_manager->ReadTextureIndex(index.data(), static_cast<uint32_t>(index.size())));
-    EXPECT_EQ(LogSize(), 0u);
+    EXPECT_EQ(LogSize(), 0u) << testing::PrintToString(Messages());
     EXPECT_TRUE(m_manager->GetPaletteTable().empty());
 }
 
