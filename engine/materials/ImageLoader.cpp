@@ -2,6 +2,7 @@
 // ImageLoaderJpeg.cpp, block compression in ImageLoaderDxt.cpp.
 #include "materials/ImageLoader.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,20 @@ namespace
 bool IsPowerOfTwo(unsigned int value)
 {
     return value && (value & (value - 1)) == 0;
+}
+
+// Stores the word so that its low byte comes first in memory.
+inline void StoreWordInMemoryOrder(uint8_t* out, uint32_t word)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(out, &word, 4);
+    else
+    {
+        out[0] = static_cast<uint8_t>(word);
+        out[1] = static_cast<uint8_t>(word >> 8);
+        out[2] = static_cast<uint8_t>(word >> 16);
+        out[3] = static_cast<uint8_t>(word >> 24);
+    }
 }
 
 bool IsCompressed(IMAGELOADER::FORMAT format)
@@ -246,12 +261,12 @@ bool IMAGELOADER::ConvertFormatBuffer(unsigned int width, unsigned int height, u
             switch (format)
             {
             case FORMAT_R8G8B8:
+                // Whole pixels as words: alpha, red, green, blue in memory order.
                 for (unsigned int x = 0; x < width; ++x, out += 4, row += 3)
                 {
-                    out[0] = 255;
-                    out[1] = row[0];
-                    out[2] = row[1];
-                    out[3] = row[2];
+                    const uint32_t argb = 0xFFu | static_cast<uint32_t>(row[0]) << 8 |
+                                          static_cast<uint32_t>(row[1]) << 16 | static_cast<uint32_t>(row[2]) << 24;
+                    StoreWordInMemoryOrder(out, argb);
                 }
                 break;
             case FORMAT_L8:

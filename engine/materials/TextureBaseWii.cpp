@@ -2,6 +2,8 @@
 // format.
 #include "materials/TextureBaseWii.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "foundation/Log.h"
@@ -180,24 +182,60 @@ bool TEXTUREBASE::LoadAs(GXTexFmt format, unsigned int stage)
 void SwizzleTexture(unsigned char* source, unsigned char* target, unsigned long width, unsigned long height,
                     unsigned long bytesPerPixel)
 {
-    const unsigned long tilesPerRow = (width + 3) / 4;
-    const unsigned long tileBytes = bytesPerPixel == 4 ? 64 : 32;
     if (bytesPerPixel != 4 && bytesPerPixel != 2)
         return;
+    const unsigned long tilesPerRow = (width + 3) / 4;
+    const unsigned long tileBytes = bytesPerPixel == 4 ? 64 : 32;
+    const unsigned long rowBytes = width * bytesPerPixel;
     for (unsigned long y = 0; y < height; ++y)
     {
-        const unsigned char* row = source + y * width * bytesPerPixel;
-        unsigned char* tileRow = target + (y / 4) * tilesPerRow * tileBytes + (y % 4) * 8;
-        for (unsigned long x = 0; x < width; ++x)
+        const unsigned char* row = source + y * rowBytes;
+        // Row y % 4 of every tile of its tile row: 8 bytes of pairs (and 8 more in the second half for RGBA8).
+        unsigned char* tile = target + (y / 4) * tilesPerRow * tileBytes + (y % 4) * 8;
+        const unsigned long wholeTiles = width / 4;
+        if (bytesPerPixel == 4 && std::endian::native == std::endian::little)
         {
-            unsigned char* tile = tileRow + (x / 4) * tileBytes + (x % 4) * 2;
-            const unsigned char* pixel = row + x * bytesPerPixel;
-            tile[0] = pixel[0];
-            tile[1] = pixel[1];
+            // Four pixels as words: their first byte pairs gathered into one 8-byte store, their second ones
+            // into another.
+            for (unsigned long t = 0; t < wholeTiles; ++t, row += 16, tile += 64)
+            {
+                uint32_t pixels[4];
+                std::memcpy(pixels, row, 16);
+                uint64_t firstPairs = 0, secondPairs = 0;
+                for (int p = 0; p < 4; ++p)
+                {
+                    firstPairs |= static_cast<uint64_t>(pixels[p] & 0xFFFF) << (16 * p);
+                    secondPairs |= static_cast<uint64_t>(pixels[p] >> 16) << (16 * p);
+                }
+                std::memcpy(tile, &firstPairs, 8);
+                std::memcpy(tile + 32, &secondPairs, 8);
+            }
+        }
+        else if (bytesPerPixel == 4)
+        {
+            for (unsigned long t = 0; t < wholeTiles; ++t, row += 16, tile += 64)
+                for (int p = 0; p < 4; ++p)
+                {
+                    tile[2 * p] = row[4 * p];
+                    tile[2 * p + 1] = row[4 * p + 1];
+                    tile[32 + 2 * p] = row[4 * p + 2];
+                    tile[33 + 2 * p] = row[4 * p + 3];
+                }
+        }
+        else
+        {
+            for (unsigned long t = 0; t < wholeTiles; ++t, row += 8, tile += 32)
+                std::memcpy(tile, row, 8);
+        }
+        // The last, partial tile: only the pixels inside the image.
+        for (unsigned long p = 0; p < width % 4; ++p)
+        {
+            tile[2 * p] = row[p * bytesPerPixel];
+            tile[2 * p + 1] = row[p * bytesPerPixel + 1];
             if (bytesPerPixel == 4)
             {
-                tile[32] = pixel[2];
-                tile[33] = pixel[3];
+                tile[32 + 2 * p] = row[p * 4 + 2];
+                tile[33 + 2 * p] = row[p * 4 + 3];
             }
         }
     }

@@ -8,6 +8,15 @@ using texturetools::TEXTUREINDEXENTRY;
 
 namespace
 {
+// Messages of the index reader (the loader threads log their start at any time).
+int IndexMessages()
+{
+    int count = 0;
+    for (const char* text : {"Texture index", "texture index"})
+        count += TextureTest::CountLogged(text);
+    return count;
+}
+
 std::vector<uint8_t> Index(const std::vector<TEXTUREINDEXENTRY>& entries)
 {
     return texturetools::WriteTextureIndex(entries);
@@ -24,7 +33,7 @@ TEST_F(TextureTest, IndexEntriesShareTheNumbersOfTheirPaletteFiles)
     const auto index = Index({{"a", "ui/pack", 1}, {"b", "ui/pack", -2}, {"ZRTT:c", "world", 0}, {"d", longName, 5}});
     ClearLog();
     EXPECT_TRUE(m_manager->ReadTextureIndex(index.data(), static_cast<uint32_t>(index.size())));
-    EXPECT_EQ(LogSize(), 0u);
+    EXPECT_EQ(IndexMessages(), 0);
     EXPECT_EQ(a->GetTplFileNumber(), 0);
     EXPECT_EQ(a->GetTplFileIndex(), 1);
     EXPECT_EQ(b->GetTplFileNumber(), 0);
@@ -46,7 +55,7 @@ TEST_F(TextureTest, AnEmptyIndexBindsNothing)
     const auto index = Index({});
     ClearLog();
     EXPECT_TRUE(m_manager->ReadTextureIndex(index.data(), static_cast<uint32_t>(index.size())));
-    EXPECT_EQ(LogSize(), 0u);
+    EXPECT_EQ(IndexMessages(), 0);
     EXPECT_TRUE(m_manager->GetPaletteTable().empty());
 }
 
@@ -98,7 +107,7 @@ TEST_F(TextureTest, ADamagedIndexKeepsTheEntriesReadWhole)
         second->SetTplBinding(-1, -1);
         ClearLog();
         EXPECT_FALSE(m_manager->ReadTextureIndex(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())));
-        EXPECT_GT(LogSize(), 0u);
+        EXPECT_GT(IndexMessages(), 0);
         EXPECT_EQ(first->GetTplFileNumber() >= 0, c.firstBound);
         EXPECT_EQ(second->GetTplFileNumber() >= 0, c.secondBound);
     }
