@@ -13,7 +13,6 @@
 const CMDENUMWORD SHADERTYPESTRINGS[] = {"Composite", "MultiLayer", "Special", "HighLevel", ""};
 const CMDENUMWORD SHADERCULLINGSTRINGS[] = {"none", "clock", "counterclock", ""};
 const CMDENUMWORD SHADERFILTERINGSTRINGS[] = {"none", "lineal", "bilineal", "trilineal", "anisotropic", ""};
-const CMDENUMWORD SHADERBLENDSTRINGS[] = {"blend", "replace", "multiply", "add", "weightedadd", ""};
 const CMDENUMWORD SHADERLAYERBLENDSTRINGS[] = {"add",  "multiply", "multiply2x", "replace",
                                                "dot3", "blend",    "compare",    ""};
 const CMDENUMWORD SHADERLAYERSOURCESTRINGS[] = {"texture", "diffuse", ""};

@@ -10,6 +10,8 @@
 #include "foundation/BoostPoolManager.h"
 #include "foundation/matrix.h"
 #include "gx/GX.h"
+// SHADERCULLING, SHADERFILTERING and the word table SHADERBLENDSTRINGS are shared with the renderer.
+#include "render/Renderer.h"
 #include "resources/BgLoader.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceMaster.h"
@@ -24,22 +26,6 @@ enum SHADERTYPE
     ST_MULTILAYER,
     ST_SPECIAL,
     ST_HIGHLEVEL
-};
-
-enum SHADERCULLING
-{
-    SC_NONE = 0,
-    SC_CLOCK,
-    SC_COUNTERCLOCK
-};
-
-enum SHADERFILTERING
-{
-    SF_NONE = 0,
-    SF_LINEAL,
-    SF_BILINEAL,
-    SF_TRILINEAL,
-    SF_ANISOTROPIC
 };
 
 enum SHADERBLEND
@@ -99,7 +85,6 @@ enum SHADERALBEDOALPHAUSE
 extern const CMDENUMWORD SHADERTYPESTRINGS[];
 extern const CMDENUMWORD SHADERCULLINGSTRINGS[];
 extern const CMDENUMWORD SHADERFILTERINGSTRINGS[];
-extern const CMDENUMWORD SHADERBLENDSTRINGS[];
 extern const CMDENUMWORD SHADERLAYERBLENDSTRINGS[];
 extern const CMDENUMWORD SHADERLAYERSOURCESTRINGS[];
 extern const CMDENUMWORD SHADERLAYERUVEFFECTSTRINGS[];
