@@ -1,7 +1,8 @@
 // A JPEG picture made into a GX texture: the engine's whole path (IMAGELOADER::LoadFromMemory, the conversion to
 // ARGB and the tiling into RGBA8 texels, as the platform texture builds it) against libjpeg's bare decode of
 // the same file into RGB rows. The pictures (256 x 256 and 640 x 480, quality 90) are encoded here with
-// libjpeg. Prints the engine's time over the bare decode's (aim: 1.3 or less).
+// libjpeg. Engine/decode is the engine's decode alone. Prints the engine's whole time over the bare decode's
+// (aim: 1.3 or less); the bare decode reuses one warm output buffer, the engine allocates its images anew.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -109,7 +110,24 @@ void EngineTexture(benchmark::State& state)
     }
 }
 
+// The engine's decode alone, for the share of the conversion and tiling in the whole path.
+void EngineDecode(benchmark::State& state)
+{
+    std::vector<uint8_t> file = Picture(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        IMAGELOADER image;
+        if (!image.LoadFromMemory(IMAGELOADER::FILEFORMAT_JPEG, file.data(), static_cast<unsigned>(file.size())))
+        {
+            state.SkipWithError("the picture did not decode");
+            return;
+        }
+        benchmark::DoNotOptimize(image.GetPixels());
+    }
+}
+
 BENCHMARK(BareDecode)->Name("Libjpeg/decode")->Arg(256)->Arg(640)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EngineDecode)->Name("Engine/decode")->Arg(256)->Arg(640)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineTexture)->Name("Engine/texture")->Arg(256)->Arg(640)->Unit(benchmark::kMicrosecond);
 
 class RatioReporter : public benchmark::ConsoleReporter

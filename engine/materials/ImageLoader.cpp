@@ -85,8 +85,9 @@ unsigned int IMAGELOADER::GetImageSize(unsigned int width, unsigned int height, 
         depth = 1;
     if (IsCompressed(format))
         return ((width + 3) / 4) * ((height + 3) / 4) * (format == FORMAT_DXT1 ? 8 : 16) * depth;
-    return static_cast<unsigned int>(static_cast<unsigned long long>(depth) * width * height * GetFormatBPP(format) /
-                                     8);
+    // Rows of whole bytes: a 4-bit row of an odd width ends in a half-used byte.
+    const unsigned long long rowBytes = (static_cast<unsigned long long>(width) * GetFormatBPP(format) + 7) / 8;
+    return static_cast<unsigned int>(depth * rowBytes * height);
 }
 
 void IMAGELOADER::SetFormat(FORMAT format)
@@ -94,7 +95,7 @@ void IMAGELOADER::SetFormat(FORMAT format)
     m_format = format;
     m_bpp = GetFormatBPP(format);
     m_components = GetFormatComponents(format);
-    m_pitch = m_width * m_bpp / 8;
+    m_pitch = (m_width * m_bpp + 7) / 8;
 }
 
 unsigned int IMAGELOADER::PlaneCount() const
