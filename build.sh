@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
-    liblua5.1-0-dev libtinyxml2-dev libpugixml-dev clang libclang-rt-14-dev libpng-dev libsdl2-dev xvfb x11-apps)
+    liblua5.1-0-dev libtinyxml2-dev libpugixml-dev clang libclang-rt-14-dev libjpeg62-turbo-dev
+    libjpeg-turbo-progs libpng-dev libsdl2-dev xvfb x11-apps)
 
 install_missing() {
     local missing=()

@@ -13,6 +13,8 @@
 #include "dvd/DVD.h"
 #include "foundation/Log.h"
 #include "gui/gui.h"
+#include "materials/ShaderCmdTypes.h"
+#include "materials/Texture.h"
 #include "media/MediaPlayer.h"
 #include "os/OS.h"
 #include "physics/Trigger.h"
@@ -176,6 +178,8 @@ KERNEL::KERNEL()
     ProvideAppCmdTypes();
     ProvideResourcesCmdTypes();
     ProvideRenderCmdTypes();
+    ProvideTextureCmdTypes();
+    ProvideShaderCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
 }
@@ -188,6 +192,7 @@ KERNEL::~KERNEL()
     WithdrawAppCmdTypes();
     WithdrawResourcesCmdTypes();
     WithdrawRenderCmdTypes();
+    WithdrawShaderCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()

@@ -17,6 +17,7 @@
 
 #include "command/CmdBase.h"
 #include "resources/EntityFileWriter.h"
+#include "TplWriter.h"
 #include "scripting/LuaInternalCompiler.h"
 #include "scripting/lundump.h"
 
@@ -316,6 +317,48 @@ const char* const PADSCRIPT_SAMPLES[] = {
     "1 3 connect\r\n2 3 press plus minus home 1 2 up down left right Z C B\r\n3 3 release home\r\n",
     "5 4 connect\n600 reset\n601 power\n",
     "4294967295 1 connect\n"};
+// Small palette files in several formats (one with levels, one with a palette) and texture indices.
+std::vector<std::string> TextureSeeds(bool index)
+{
+    std::vector<std::string> out;
+    if (index)
+    {
+        const std::vector<std::vector<texturetools::TEXTUREINDEXENTRY>> indices = {
+            {}, {{"a", "pack", 0}}, {{"a", "pack", 0}, {"b", "pack", 1}, {"c", "other", -1}}};
+        for (const auto& entries : indices)
+        {
+            const std::vector<uint8_t> bytes = texturetools::WriteTextureIndex(entries);
+            out.emplace_back(bytes.begin(), bytes.end());
+        }
+        return out;
+    }
+    texturetools::TPLIMAGE direct;
+    direct.width = 8;
+    direct.height = 8;
+    direct.format = GX_TF_RGB5A3;
+    direct.rgba.assign(8 * 8 * 4, 0x80);
+    direct.maxLod = 2;
+    texturetools::TPLIMAGE indexed;
+    indexed.width = 8;
+    indexed.height = 4;
+    indexed.format = GX_TF_C8;
+    indexed.indices.assign(32, 1);
+    indexed.palette = {1, 2, 3, 255, 4, 5, 6, 128};
+    texturetools::TPLIMAGE compressed;
+    compressed.width = 8;
+    compressed.height = 8;
+    compressed.format = GX_TF_CMPR;
+    compressed.rgba.assign(8 * 8 * 4, 0x40);
+    for (const auto& images : {std::vector<texturetools::TPLIMAGE>{direct},
+                               std::vector<texturetools::TPLIMAGE>{indexed, compressed}})
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (texturetools::WriteTpl(images, &bytes, &error))
+            out.emplace_back(bytes.begin(), bytes.end());
+    }
+    return out;
+}
 
 int main(int argc, char** argv)
 {
@@ -369,6 +412,16 @@ int main(int argc, char** argv)
         seeds.Add("padscript", text);
     for (const std::string& bytes : DisplayLists())
         seeds.Add("gx_display_list", bytes);
+    for (const std::string& file : DiscFiles(disc / "data/art", ".tpl"))
+        seeds.Add("tpl", file);
+    for (const std::string& file : TextureSeeds(false))
+        seeds.Add("tpl", file);
+    for (const std::string& file : DiscFiles(disc / "data/art", ".idx"))
+        seeds.Add("texture_index", file);
+    for (const std::string& file : TextureSeeds(true))
+        seeds.Add("texture_index", file);
+    for (const std::string& file : DiscFiles(disc / "data/art", ".jpg"))
+        seeds.Add("jpeg", file);
     std::printf("%d fuzz seeds written to %s\n", seeds.Total(), argv[1]);
     return 0;
 }

@@ -1,0 +1,170 @@
+// A JPEG picture made into a GX texture: the engine's whole path (IMAGELOADER::LoadFromMemory, the conversion to
+// ARGB and the tiling into RGBA8 texels, as the platform texture builds it) against libjpeg's bare decode of
+// the same file into RGB rows. The pictures (256 x 256 and 640 x 480, quality 90) are encoded here with
+// libjpeg. Engine/decode is the engine's decode alone. Prints the engine's whole time over the bare decode's
+// (aim: 1.3 or less); the bare decode reuses one warm output buffer, the engine allocates its images anew.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include "gx/GX.h"
+#include "materials/ImageLoader.h"
+#include "materials/TextureBaseWii.h"
+
+namespace
+{
+std::vector<uint8_t> Encode(int width, int height)
+{
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            p[0] = static_cast<uint8_t>(x * 255 / width);
+            p[1] = static_cast<uint8_t>((x / 16 + y / 16) % 2 ? 200 : 60);
+            p[2] = static_cast<uint8_t>((x * y) >> 6);
+        }
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW row = &rgb[static_cast<size_t>(info.next_scanline) * width * 3];
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> file(out, out + size);
+    std::free(out);
+    return file;
+}
+
+const std::vector<uint8_t>& Picture(int width)
+{
+    static std::map<int, std::vector<uint8_t>> s_pictures;
+    auto& file = s_pictures[width];
+    if (file.empty())
+        file = Encode(width, width == 256 ? 256 : 480);
+    return file;
+}
+
+void BareDecode(benchmark::State& state)
+{
+    const std::vector<uint8_t>& file = Picture(static_cast<int>(state.range(0)));
+    std::vector<uint8_t> pixels;
+    for (auto _ : state)
+    {
+        jpeg_decompress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, file.data(), file.size());
+        jpeg_read_header(&info, TRUE);
+        jpeg_start_decompress(&info);
+        const size_t row = static_cast<size_t>(info.output_width) * info.output_components;
+        pixels.resize(row * info.output_height);
+        while (info.output_scanline < info.output_height)
+        {
+            JSAMPROW at = pixels.data() + info.output_scanline * row;
+            jpeg_read_scanlines(&info, &at, 1);
+        }
+        jpeg_finish_decompress(&info);
+        jpeg_destroy_decompress(&info);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+void EngineTexture(benchmark::State& state)
+{
+    std::vector<uint8_t> file = Picture(static_cast<int>(state.range(0)));
+    std::vector<uint8_t> texels;
+    for (auto _ : state)
+    {
+        IMAGELOADER image;
+        if (!image.LoadFromMemory(IMAGELOADER::FILEFORMAT_JPEG, file.data(), static_cast<unsigned>(file.size())) ||
+            !image.ConvertFormat(IMAGELOADER::FORMAT_A8R8G8B8))
+        {
+            state.SkipWithError("the picture did not decode");
+            return;
+        }
+        texels.resize(GXGetTexBufferSize(static_cast<uint16_t>(image.GetWidth()), static_cast<uint16_t>(image.GetHeight()),
+                                         GX_TF_RGBA8, GX_FALSE, 0));
+        SwizzleTexture(image.GetPixels(), texels.data(), image.GetWidth(), image.GetHeight(), 4);
+        benchmark::DoNotOptimize(texels.data());
+    }
+}
+
+// The engine's decode alone, for the share of the conversion and tiling in the whole path.
+void EngineDecode(benchmark::State& state)
+{
+    std::vector<uint8_t> file = Picture(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+    {
+        IMAGELOADER image;
+        if (!image.LoadFromMemory(IMAGELOADER::FILEFORMAT_JPEG, file.data(), static_cast<unsigned>(file.size())))
+        {
+            state.SkipWithError("the picture did not decode");
+            return;
+        }
+        benchmark::DoNotOptimize(image.GetPixels());
+    }
+}
+
+BENCHMARK(BareDecode)->Name("Libjpeg/decode")->Arg(256)->Arg(640)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EngineDecode)->Name("Engine/decode")->Arg(256)->Arg(640)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EngineTexture)->Name("Engine/texture")->Arg(256)->Arg(640)->Unit(benchmark::kMicrosecond);
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        printf("\nEngine JPEG-to-texture time / bare libjpeg decode time (aim: <= 1.3)\n");
+        for (const auto& [name, engineTime] : m_times)
+        {
+            if (name.rfind("Engine/texture/", 0) != 0)
+                continue;
+            auto bare = m_times.find("Libjpeg/decode/" + name.substr(15));
+            if (bare != m_times.end() && bare->second > 0)
+                printf("  %-8s %.3f\n", name.substr(15).c_str(), engineTime / bare->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

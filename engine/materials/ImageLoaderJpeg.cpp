@@ -1,0 +1,181 @@
+// JPEG decoding through libjpeg, straight from the file's bytes in memory. A fatal decoder error leaves the
+// decode through longjmp back into LoadJPG, which destroys the decompressor and gives no image.
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "foundation/Log.h"
+#include "materials/ImageLoader.h"
+
+namespace
+{
+constexpr size_t CHUNK_BYTES = 4096;
+// Larger than any texture the graphics processor takes; refused before any pixel memory is allocated.
+constexpr JDIMENSION MAX_DIMENSION = 8192;
+
+struct JPEGERROR
+{
+    jpeg_error_mgr manager;
+    jmp_buf exit;
+};
+
+// libjpeg's source record followed by the data, the bytes consumed and the size.
+struct JPEGSOURCE
+{
+    jpeg_source_mgr manager;
+    const JOCTET* data;
+    size_t consumed;
+    size_t size;
+};
+
+const JOCTET s_fakeEndOfImage[2] = {0xFF, JPEG_EOI};
+
+void jpeg_output_message(j_common_ptr info)
+{
+    char text[JMSG_LENGTH_MAX];
+    info->err->format_message(info, text);
+    LOG::e("%s> %s", "LoadJPG", text);
+}
+
+[[noreturn]] void jpeg_error_exit(j_common_ptr info)
+{
+    info->err->output_message(info);
+    std::longjmp(reinterpret_cast<JPEGERROR*>(info->err)->exit, 1);
+}
+
+void jpeg_init_source(j_decompress_ptr info)
+{
+    reinterpret_cast<JPEGSOURCE*>(info->src)->consumed = 0;
+}
+
+boolean jpeg_fill_input_buffer(j_decompress_ptr info)
+{
+    auto* source = reinterpret_cast<JPEGSOURCE*>(info->src);
+    if (source->consumed >= source->size)
+    {
+        WARNMS(info, JWRN_JPEG_EOF);
+        source->manager.next_input_byte = s_fakeEndOfImage;
+        source->manager.bytes_in_buffer = sizeof(s_fakeEndOfImage);
+        return TRUE;
+    }
+    const size_t chunk = source->size - source->consumed < CHUNK_BYTES ? source->size - source->consumed : CHUNK_BYTES;
+    source->manager.next_input_byte = source->data + source->consumed;
+    source->manager.bytes_in_buffer = chunk;
+    source->consumed += chunk;
+    return TRUE;
+}
+
+void jpeg_skip_input_data(j_decompress_ptr info, long count)
+{
+    if (count <= 0)
+        return;
+    auto* source = reinterpret_cast<JPEGSOURCE*>(info->src);
+    while (count > static_cast<long>(source->manager.bytes_in_buffer))
+    {
+        count -= static_cast<long>(source->manager.bytes_in_buffer);
+        jpeg_fill_input_buffer(info);
+    }
+    source->manager.next_input_byte += count;
+    source->manager.bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void jpeg_term_source(j_decompress_ptr) {}
+} // namespace
+
+bool IMAGELOADER::LoadJPG(void* data, unsigned int size)
+{
+    // Everything touched after setjmp lives outside this frame or is volatile.
+    struct DECODE
+    {
+        jpeg_decompress_struct info;
+        JPEGERROR error;
+        uint8_t* pixels;
+    };
+    auto* decode = static_cast<DECODE*>(std::calloc(1, sizeof(DECODE)));
+    if (!decode || !data)
+    {
+        std::free(decode);
+        return false;
+    }
+    jpeg_decompress_struct& info = decode->info;
+    info.err = jpeg_std_error(&decode->error.manager);
+    decode->error.manager.error_exit = jpeg_error_exit;
+    decode->error.manager.output_message = jpeg_output_message;
+    if (setjmp(decode->error.exit))
+    {
+        jpeg_destroy_decompress(&info);
+        std::free(decode->pixels);
+        std::free(decode);
+        Reset();
+        return false;
+    }
+    jpeg_CreateDecompress(&info, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
+
+    if (!info.src)
+        info.src = static_cast<jpeg_source_mgr*>(
+            (*info.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&info), JPOOL_PERMANENT, sizeof(JPEGSOURCE)));
+    auto* source = reinterpret_cast<JPEGSOURCE*>(info.src);
+    source->manager.init_source = jpeg_init_source;
+    source->manager.fill_input_buffer = jpeg_fill_input_buffer;
+    source->manager.skip_input_data = jpeg_skip_input_data;
+    source->manager.resync_to_restart = jpeg_resync_to_restart;
+    source->manager.term_source = jpeg_term_source;
+    source->manager.bytes_in_buffer = 0;
+    source->manager.next_input_byte = nullptr;
+    source->data = static_cast<const JOCTET*>(data);
+    source->size = size;
+    source->consumed = 0;
+
+    jpeg_save_markers(&info, JPEG_COM, 0xFFFF);
+    for (int marker = 0; marker < 16; ++marker)
+        jpeg_save_markers(&info, JPEG_APP0 + marker, 0xFFFF);
+
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+    {
+        jpeg_destroy_decompress(&info);
+        std::free(decode);
+        return false;
+    }
+    if (info.image_width > MAX_DIMENSION || info.image_height > MAX_DIMENSION)
+    {
+        LOG::e("%s> image of %u x %u is too large", "LoadJPG", info.image_width, info.image_height);
+        jpeg_destroy_decompress(&info);
+        std::free(decode);
+        return false;
+    }
+    m_width = info.image_width;
+    m_height = info.image_height;
+    m_depth = 1;
+    SetFormat(info.num_components == 1 ? FORMAT_L8 : FORMAT_R8G8B8);
+    if (info.num_components != 1)
+        info.out_color_space = JCS_RGB;
+
+    jpeg_start_decompress(&info);
+    const size_t rowBytes = static_cast<size_t>(m_components) * m_width;
+    if (info.output_components != static_cast<int>(m_components))
+    {
+        LOG::e("%s> %d components where %u were expected", "LoadJPG", info.output_components, m_components);
+        std::longjmp(decode->error.exit, 1);
+    }
+    decode->pixels = static_cast<uint8_t*>(std::calloc(rowBytes * m_height + 1, 1));
+    if (!decode->pixels)
+    {
+        LOG::e("%s> Cannot allocate the pixels", "LoadJPG");
+        std::longjmp(decode->error.exit, 1);
+    }
+    while (info.output_scanline < info.output_height)
+    {
+        JSAMPROW row = decode->pixels + info.output_scanline * rowBytes;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::free(m_pixels);
+    m_pixels = decode->pixels;
+    std::free(decode);
+    return true;
+}

@@ -1,0 +1,106 @@
+// The console side of a built texture (TEXTUREBASE): owns the texels of render targets and of textures made
+// from images, in GX tiled layout, and writes the GX texture object, size and format into its owning
+// texture master, which is what the renderer binds. Palette-file textures do not use it.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/HeapManager.h"
+#include "gx/GX.h"
+
+class TEXTUREMASTER;
+class IMAGELOADER;
+
+// Render-target kinds (the render-to-texture master's Type).
+enum RENDERTOTEXTURETYPE
+{
+    RENDERTOTEXTURETYPE_COLOR = 0,
+    RENDERTOTEXTURETYPE_SHADOWMAP = 1,
+    RENDERTOTEXTURETYPE_HDR = 2,
+    RENDERTOTEXTURETYPE_SHADOWMAPGAUS = 3,
+    RENDERTOTEXTURETYPE_CUBEMAP = 4,
+    RENDERTOTEXTURETYPE_SHADOWMAPCUBE = 5,
+    RENDERTOTEXTURETYPE_VERTEXONE = 6,
+    RENDERTOTEXTURETYPE_LINEALTEXTURE = 7,
+    RENDERTOTEXTURETYPE_LINEALTEXTUREALPHA = 8,
+    RENDERTOTEXTURETYPE_LEA8R8G8B8 = 9,
+    RENDERTOTEXTURETYPE_SINGLEFLOAT = 10,
+    RENDERTOTEXTURETYPE_CUBEMAPSINGLEFLOAT = 11,
+    // Not a render target.
+    RENDERTOTEXTURETYPE_NONE = 12
+};
+
+enum RTTANTIALISING
+{
+    RTTANTIALISING_DEFAULT = 0,
+    RTTANTIALISING_NONE = 1
+};
+
+class TEXTUREBASE
+{
+    KORVAN_HEAP_ROOT(TEXTUREBASE)
+
+public:
+    static constexpr uint32_t FLAG_RENDERTARGETDIRTY = 1u << 0;
+    static constexpr uint32_t FLAG_CUBEMAP = 1u << 1;
+    static constexpr uint32_t FLAG_FLOAT = 1u << 2;
+
+    TEXTUREBASE() = default;
+    TEXTUREBASE(const TEXTUREBASE&) = delete;
+    TEXTUREBASE& operator=(const TEXTUREBASE&) = delete;
+    // Frees the texels.
+    virtual ~TEXTUREBASE();
+
+    // A render target of that size and kind (mipmaps and antialiasing are not used). False without an owner,
+    // when the texels cannot be allocated, and when the size exceeds the frame buffer (logged; the texture
+    // then has no size).
+    bool PLATFORMCreateRenderToTexture(int width, int height, RENDERTOTEXTURETYPE type, int mipmaps,
+                                       RTTANTIALISING antialiasing);
+    void ClearRenderToTexture();
+    bool PLATFORMStartRenderToTexture(bool clear);
+    // Copies the embedded frame buffer into the texels (clearing it); false without an owner.
+    bool PLATFORMEndRenderToTexture();
+    void PLATFORMDestroyTexture(bool force);
+    // Tiles the image into GX RGBA8 (IA8 for luminance-alpha images; other formats are converted to ARGB
+    // first) and binds it in the owner; mipmaps and compression are not used.
+    bool PLATFORMLoadFromImage(IMAGELOADER* image, int mipmaps, bool compress);
+    // Binds the same texels in another format into texture map `stage`.
+    bool LoadAs(GXTexFmt format, unsigned int stage);
+
+    // The video mode whose frame buffer bounds render targets (set by the renderer; NTSC 480 until then).
+    static void SetRenderMode(const GXRenderModeObj* mode) { s_renderMode = mode; }
+
+    void SetOwner(TEXTUREMASTER* owner) { m_owner = owner; }
+    TEXTUREMASTER* GetOwner() const { return m_owner; }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    bool IsCubeMap() const { return (m_flags & FLAG_CUBEMAP) != 0; }
+    uint32_t GetFlags() const { return m_flags; }
+    RENDERTOTEXTURETYPE GetTargetType() const { return m_targetType; }
+    uint8_t* GetTexels() const { return m_texels; }
+    uint32_t GetTexelBytes() const { return m_texelBytes; }
+
+private:
+    // Frees the texels (from the class heap).
+    void FreeTexels();
+    // m_texelBytes of 32-byte aligned texels from the class heap; false (nothing kept) when that fails.
+    bool AllocateTexels(uint32_t bytes);
+
+    static const GXRenderModeObj* s_renderMode;
+
+    RENDERTOTEXTURETYPE m_targetType = RENDERTOTEXTURETYPE_NONE;
+    int m_width = 0;
+    int m_height = 0;
+    uint32_t m_flags = 0;
+    uint8_t* m_texels = nullptr;
+    uint32_t m_texelBytes = 0;
+    TEXTUREMASTER* m_owner = nullptr;
+};
+
+TEXTUREBASE* TEXTUREBASECreate();
+extern TEXTUREBASE* (*TEXTUREBASECreator)();
+
+// GX 4 x 4 tiles from rows of width pixels of bytesPerPixel (4: RGBA8 tiles, AR pairs then GB pairs; 2: IA8
+// tiles). Texels of the last tiles outside the image are not written.
+void SwizzleTexture(unsigned char* source, unsigned char* target, unsigned long width, unsigned long height,
+                    unsigned long bytesPerPixel);

@@ -1,0 +1,147 @@
+// JPEG images: decoded like Debian's djpeg decodes a file made by Debian's cjpeg, grey and colour; damaged
+// files log and give no image.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "MaterialsFixture.h"
+#include "materials/ImageLoader.h"
+
+namespace
+{
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The pixel bytes of a binary PNM file (P5 or P6, maxval 255).
+std::string PnmPixels(const std::string& pnm, int* width, int* height, int* channels)
+{
+    char kind[3] = {};
+    int maxval = 0, consumed = 0;
+    if (std::sscanf(pnm.c_str(), "%2s %d %d %d%n", kind, width, height, &maxval, &consumed) != 4 || maxval != 255)
+        return {};
+    *channels = kind[1] == '6' ? 3 : 1;
+    return pnm.substr(static_cast<size_t>(consumed) + 1);
+}
+
+class JpegFiles : public TextureTest
+{
+protected:
+    // Runs a Debian tool; false when it is missing or fails.
+    static bool Run(const std::string& command) { return std::system((command + " 2>/dev/null").c_str()) == 0; }
+
+    // A picture with edges and gradients made by cjpeg (grey with -grayscale), and djpeg's decode of it.
+    bool MakeJpeg(bool grey, std::string* jpeg, std::string* decoded, int* width, int* height, int* channels)
+    {
+        const int w = 37, h = 23;
+        std::string ppm = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                ppm += static_cast<char>(x * 7);
+                ppm += static_cast<char>((x / 5 + y / 4) % 2 ? 220 : 30);
+                ppm += static_cast<char>(y * 11);
+            }
+        const auto in = m_top / "in.ppm", out = m_top / "a.jpg", back = m_top / "back.pnm";
+        std::ofstream(in, std::ios::binary) << ppm;
+        if (!Run("cjpeg -quality 85 " + std::string(grey ? "-grayscale " : "") + in.string() + " > " + out.string()) ||
+            !Run("djpeg -pnm " + out.string() + " > " + back.string()))
+            return false;
+        *jpeg = ReadAll(out);
+        *decoded = PnmPixels(ReadAll(back), width, height, channels);
+        return !decoded->empty();
+    }
+};
+} // namespace
+
+TEST_F(JpegFiles, DecodesAsDjpegDoes)
+{
+    for (bool grey : {false, true})
+    {
+        SCOPED_TRACE(grey ? "grey" : "colour");
+        std::string jpeg, expected;
+        int width = 0, height = 0, channels = 0;
+        ASSERT_TRUE(MakeJpeg(grey, &jpeg, &expected, &width, &height, &channels))
+            << "cjpeg and djpeg (libjpeg-turbo-progs) are needed";
+        IMAGELOADER image;
+        ASSERT_TRUE(image.LoadFromMemory(IMAGELOADER::FILEFORMAT_JPEG, jpeg.data(), static_cast<unsigned>(jpeg.size())));
+        EXPECT_EQ(image.GetFormat(), grey ? IMAGELOADER::FORMAT_L8 : IMAGELOADER::FORMAT_R8G8B8);
+        EXPECT_EQ(image.GetComponents(), static_cast<unsigned>(channels));
+        EXPECT_EQ(image.GetFileFormat(), IMAGELOADER::FILEFORMAT_JPEG);
+        EXPECT_EQ(image.GetKind(), IMAGELOADER::KIND_FLAT);
+        ASSERT_EQ(image.GetWidth(), static_cast<unsigned>(width));
+        ASSERT_EQ(image.GetHeight(), static_cast<unsigned>(height));
+        ASSERT_EQ(expected.size(), static_cast<size_t>(width) * height * channels);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.GetPixels()), expected.size()), expected);
+    }
+}
+
+TEST_F(JpegFiles, ADiffuseTextureFromAJpegFile)
+{
+    std::string jpeg, expected;
+    int width = 0, height = 0, channels = 0;
+    ASSERT_TRUE(MakeJpeg(false, &jpeg, &expected, &width, &height, &channels));
+    Write("data/art/photo.jpg", jpeg);
+    TEXTUREMASTER* master = AddTexture("photo", BITMAPTYPE_DIFFUSE);
+    master->SetDiffuseFile("photo.jpg");
+    Acquire(master);
+    ASSERT_EQ(master->GetTexWidth(), static_cast<uint32_t>(width));
+    EXPECT_EQ(master->GetTexFormat(), uint32_t(GX_TF_RGBA8));
+    for (int y : {0, height / 2, height - 1})
+        for (int x : {0, 5, width - 1})
+        {
+            const auto* p = reinterpret_cast<const uint8_t*>(expected.data()) + (y * width + x) * 3;
+            EXPECT_EQ(ReadTexel(master->GetTexObj(), nullptr, x, y), Rgba(p[0], p[1], p[2], 255)) << x << ", " << y;
+        }
+    master->ReleaseRef();
+
+    TEXTUREMASTER* missing = AddTexture("missing", BITMAPTYPE_DIFFUSE);
+    missing->SetDiffuseFile("nowhere.jpg");
+    ClearLog();
+    Acquire(missing);
+    EXPECT_TRUE(Logged("BuildDiffuseTexture> Error loading code created texture:ZRTT:missing"));
+    EXPECT_EQ(missing->GetTexWidth(), 0u);
+    EXPECT_EQ(missing->GetLoadState(), RESOURCELOAD_READY);
+    missing->ReleaseRef();
+}
+
+TEST_F(JpegFiles, DamagedFilesLogAndGiveNoImage)
+{
+    std::string jpeg, expected;
+    int width = 0, height = 0, channels = 0;
+    ASSERT_TRUE(MakeJpeg(false, &jpeg, &expected, &width, &height, &channels));
+    std::vector<std::string> damaged;
+    for (size_t cut = 0; cut < jpeg.size(); cut += cut < 700 ? 1 : 37)
+        damaged.push_back(jpeg.substr(0, cut));
+    for (size_t at = 0; at < jpeg.size(); at += 3)
+        for (char flip : {'\x01', '\x80', '\xFF'})
+        {
+            std::string bytes = jpeg;
+            bytes[at] = static_cast<char>(bytes[at] ^ flip);
+            damaged.push_back(bytes);
+        }
+    int refused = 0;
+    for (const std::string& bytes : damaged)
+    {
+        IMAGELOADER image;
+        ClearLog();
+        std::string copy = bytes;
+        if (image.LoadFromMemory(IMAGELOADER::FILEFORMAT_JPEG, copy.data(), static_cast<unsigned>(copy.size())))
+        {
+            // Decoded (a truncated tail reads as the end of the image): a whole image of its header's size.
+            ASSERT_NE(image.GetPixels(), nullptr);
+            EXPECT_GT(image.GetWidth() * image.GetHeight(), 0u);
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(image.GetPixels(), nullptr);
+        EXPECT_EQ(image.GetWidth(), 0u);
+        EXPECT_TRUE(Logged("LoadFromMemory> Cannot load: (from memory)"));
+    }
+    // The header cuts at least are refused.
+    EXPECT_GT(refused, 100);
+}
