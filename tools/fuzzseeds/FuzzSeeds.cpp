@@ -378,6 +378,14 @@ std::vector<std::string> TextureSeeds(bool index)
     }
     return out;
 }
+// Scripted input files: every event of the format, and a few lines around the limits.
+const char* const PADSCRIPT_SAMPLES[] = {
+    "# remote 1 joins and presses A\n0 1 connect\n10 1 press A\n11 1 release A\n",
+    "1 1 connect nunchuk\n2 1 stick -1 1\n3 1 shake 12\n4 1 pointer 0.5 0.5\n5 1 pointer away\n",
+    "1 2 connect classic\n2 2 rstick 0.25 -0.75\n3 2 extension none\n4 2 battery 1\n5 2 disconnect\n",
+    "1 3 connect\r\n2 3 press plus minus home 1 2 up down left right Z C B\r\n3 3 release home\r\n",
+    "5 4 connect\n600 reset\n601 power\n",
+    "4294967295 1 connect\n"};
 
 int main(int argc, char** argv)
 {
@@ -437,6 +445,8 @@ int main(int argc, char** argv)
         seeds.Add("texture_index", file);
     for (const std::string& file : DiscFiles(disc / "data/art", ".jpg"))
         seeds.Add("jpeg", file);
+    for (const char* text : PADSCRIPT_SAMPLES)
+        seeds.Add("padscript", text);
     std::printf("%d fuzz seeds written to %s\n", seeds.Total(), argv[1]);
     return 0;
 }
