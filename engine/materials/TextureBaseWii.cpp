@@ -10,6 +10,7 @@
 #include "materials/ImageLoader.h"
 #include "materials/Texture.h"
 #include "os/OS.h"
+#include "render/Renderer.h"
 
 const GXRenderModeObj* TEXTUREBASE::s_renderMode = &GXNtsc480IntDf;
 
@@ -49,8 +50,9 @@ bool TEXTUREBASE::PLATFORMCreateRenderToTexture(int width, int height, RENDERTOT
 {
     if (!m_owner)
         return false;
-    const int maxWidth = s_renderMode->fbWidth;
-    const int maxHeight = s_renderMode->xfbHeight;
+    const GXRenderModeObj* mode = g_renderer && g_renderer->m_renderMode ? g_renderer->m_renderMode : s_renderMode;
+    const int maxWidth = mode->fbWidth;
+    const int maxHeight = mode->xfbHeight;
     if (width > maxWidth || height > maxHeight)
     {
         LOG::e("You can't create RTTs bigger than the size of the back buffer. \nOn this video mode the maximal "
@@ -121,7 +123,16 @@ bool TEXTUREBASE::PLATFORMEndRenderToTexture()
 {
     if (!m_owner || !m_texels)
         return false;
-    GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
+    // Through the renderer's state cache when there is a renderer.
+    if (g_renderer)
+    {
+        g_renderer->PLATFORMSetZTest(true);
+        g_renderer->PLATFORMSetZWrite(true);
+    }
+    else
+    {
+        GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
+    }
     GXSetColorUpdate(GX_TRUE);
     GXSetAlphaUpdate(GX_TRUE);
     GXSetTexCopySrc(0, 0, static_cast<uint16_t>(m_width), static_cast<uint16_t>(m_height));

@@ -67,7 +67,7 @@ public:
     // Binds the same texels in another format into texture map `stage`.
     bool LoadAs(GXTexFmt format, unsigned int stage);
 
-    // The video mode whose frame buffer bounds render targets (set by the renderer; NTSC 480 until then).
+    // The video mode whose frame buffer bounds render targets while no renderer has one (NTSC 480 by default).
     static void SetRenderMode(const GXRenderModeObj* mode) { s_renderMode = mode; }
 
     void SetOwner(TEXTUREMASTER* owner) { m_owner = owner; }

@@ -99,6 +99,8 @@ TEST_F(TextureTest, ReferencesBuildOnceAndTheLastReleaseDestroys)
     ASSERT_NE(master->GetPendingItem(), nullptr);
     g_resources->ProcessLoadingItemInMainThread(master->GetPendingItem());
     EXPECT_EQ(master->GetLoadState(), RESOURCELOAD_READY);
+    // The finished item is deleted by the main thread's next pass over the finished list.
+    g_resources->UpdateFinishedLoadingItems();
     TEXTUREBASE* built = master->GetTextureBase();
     ASSERT_NE(built, nullptr);
     // A colour texture is never bound: it has no size.
