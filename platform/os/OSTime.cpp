@@ -10,7 +10,8 @@
 
 namespace
 {
-int64_t s_baseNanoseconds = 0;
+// Read by every thread that asks the time (the alarm thread among them).
+std::atomic<int64_t> s_baseNanoseconds{0};
 std::atomic<bool> s_virtual{false};
 std::atomic<int64_t> s_virtualTicks{0};
 
