@@ -5,6 +5,7 @@
 #include "app/NetMan.h"
 #include "command/CmdMgr.h"
 #include "foundation/Log.h"
+#include "game/MoonvaleSaveContent.h"
 #include "resources/KorvanDVDHandler.h"
 #include "scripting/KorvanLUA.h"
 
@@ -32,6 +33,7 @@ void InitPlugins(void* instance)
     KorvanDVDHandlerInit(instance);
     KorvanLUAInit(instance);
     NETMANCreator = NETMAN_NOT_USING_Create;
+    MoonvaleSaveBannerInit();
     INPUT::g_nunchuckEnabled = false;
     INPUT::g_classicControllerEnabled = false;
     LOG::i("%s> plug-ins initialised", "InitPlugins");
