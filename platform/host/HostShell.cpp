@@ -9,6 +9,7 @@
 #include "host/HostClock.h"
 #include "host/HostDisc.h"
 #include "host/HostLog.h"
+#include "host/HostStorage.h"
 #include "host/HostSystem.h"
 #include "host/HostVideo.h"
 
@@ -72,6 +73,16 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
     bool headless = false;
     for (int i = 1; i < argc; ++i)
     {
+        HostStorageOptionResult storage =
+            HostStorageParseOption(program, argv[i], i + 1 < argc ? argv[i + 1] : nullptr, err);
+        if (storage == HOSTSTORAGE_OPTION_ERROR)
+            return HOSTSHELL_ERROR;
+        if (storage != HOSTSTORAGE_OPTION_NONE)
+        {
+            i += storage == HOSTSTORAGE_OPTION_VALUE ? 1 : 0;
+            continue;
+        }
+
         const char* option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool takesValue = strcmp(option, "--disc") == 0 || strcmp(option, "--storage") == 0 ||
@@ -84,6 +95,7 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
         if (strcmp(option, "--help") == 0)
         {
             HostShellPrintHelp(out, program);
+            HostStoragePrintHelp(out);
             return HOSTSHELL_HELP;
         }
         else if (strcmp(option, "--headless") == 0)
