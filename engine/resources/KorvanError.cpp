@@ -114,3 +114,8 @@ const char* GetLocalizedErrorMessage(WIIERRORMESSAGES id, int language)
 {
     return GetLocalizedErrorMessage(id, language, APP::m_wiiSkuRegion);
 }
+
+int GetSystemMessageLanguage()
+{
+    return 1;
+}

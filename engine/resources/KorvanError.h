@@ -17,3 +17,7 @@ enum WIIERRORMESSAGES
 const char* GetLocalizedErrorMessage(WIIERRORMESSAGES id, int language);
 // The same for an explicit region (0 for discs with the "SKU_NOA" marker).
 const char* GetLocalizedErrorMessage(WIIERRORMESSAGES id, int language, int region);
+
+// The console's language number for the system messages. The console settings do not reach the engine yet:
+// English.
+int GetSystemMessageLanguage();

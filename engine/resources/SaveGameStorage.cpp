@@ -26,8 +26,6 @@ constexpr uint8_t STORAGE_PERMISSION = NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WR
 constexpr uint32_t BANNER_FLAG = 0x10;
 constexpr uint32_t FATAL_FOREGROUND = 0xFFFFFFFFu;
 constexpr uint32_t FATAL_BACKGROUND = 0x000000FFu;
-// The console language of the fatal-error screen's text.
-constexpr int FATAL_MESSAGE_LANGUAGE = 1;
 
 // Holds the storage lock for a scope.
 class StorageLock
@@ -110,11 +108,11 @@ SGC_ERROR SGC_ACTIONDATA::NAND_WII2KorvanError(int32_t result)
         return SGC_ERROR_CORRUPT;
     case NAND_RESULT_CORRUPT:
         OSFatal(FATAL_FOREGROUND, FATAL_BACKGROUND,
-                GetLocalizedErrorMessage(WIIERROR_NAND_CORRUPT, FATAL_MESSAGE_LANGUAGE));
+                GetLocalizedErrorMessage(WIIERROR_NAND_CORRUPT, GetSystemMessageLanguage()));
         return SGC_ERROR_STORAGE;
     case NAND_RESULT_UNKNOWN:
         OSFatal(FATAL_FOREGROUND, FATAL_BACKGROUND,
-                GetLocalizedErrorMessage(WIIERROR_NAND_UNKNOWN, FATAL_MESSAGE_LANGUAGE));
+                GetLocalizedErrorMessage(WIIERROR_NAND_UNKNOWN, GetSystemMessageLanguage()));
         return SGC_ERROR_STORAGE;
     default:
         return SGC_ERROR_STORAGE;
