@@ -9,7 +9,7 @@
 #include "host/HostClock.h"
 #include "host/HostDisc.h"
 #include "host/HostLog.h"
-#include "host/HostStorage.h"
+#include "host/HostFaults.h"
 #include "host/HostSystem.h"
 #include "host/HostVideo.h"
 
@@ -73,13 +73,13 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
     bool headless = false;
     for (int i = 1; i < argc; ++i)
     {
-        HostStorageOptionResult storage =
-            HostStorageParseOption(program, argv[i], i + 1 < argc ? argv[i + 1] : nullptr, err);
-        if (storage == HOSTSTORAGE_OPTION_ERROR)
+        HostFaultOptionResult fault =
+            HostFaultParseOption(program, argv[i], i + 1 < argc ? argv[i + 1] : nullptr, err);
+        if (fault == HOSTFAULT_OPTION_ERROR)
             return HOSTSHELL_ERROR;
-        if (storage != HOSTSTORAGE_OPTION_NONE)
+        if (fault != HOSTFAULT_OPTION_NONE)
         {
-            i += storage == HOSTSTORAGE_OPTION_VALUE ? 1 : 0;
+            i += fault == HOSTFAULT_OPTION_VALUE ? 1 : 0;
             continue;
         }
 
@@ -95,7 +95,7 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
         if (strcmp(option, "--help") == 0)
         {
             HostShellPrintHelp(out, program);
-            HostStoragePrintHelp(out);
+            HostFaultPrintHelp(out);
             return HOSTSHELL_HELP;
         }
         else if (strcmp(option, "--headless") == 0)

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 // The storage calls a fault can be injected into.
 enum HostNandCall
@@ -40,17 +39,3 @@ uint32_t HostNandStepCount();
 // Free blocks (16 KiB) and file entries NANDCheck allows; the default leaves plenty of room.
 void HostNandSetFreeSpace(uint32_t blocks, uint32_t files);
 
-// The host shell's storage options:
-//   --nand-fail CALL:RESULT[:SKIP]  the CALL after SKIP more of them answers RESULT (see HostNandCallName)
-//   --nand-power-cut N              power is cut at the N-th storage call
-//   --nand-full                     NANDCheck finds no free block or file entry
-enum HostStorageOptionResult
-{
-    HOSTSTORAGE_OPTION_NONE = 0, // not a storage option
-    HOSTSTORAGE_OPTION_FLAG,     // applied, no value taken
-    HOSTSTORAGE_OPTION_VALUE,    // applied, the value taken
-    HOSTSTORAGE_OPTION_ERROR     // a storage option with a bad or missing value, reported on `err`
-};
-HostStorageOptionResult HostStorageParseOption(const char* program, const char* option, const char* value,
-                                               FILE* err);
-void HostStoragePrintHelp(FILE* out);

@@ -10,6 +10,7 @@
 
 #include "dvd/DVD.h"
 #include "host/HostDisc.h"
+#include "host/HostFaults.h"
 #include "platform/TempDisc.h"
 
 namespace
@@ -145,5 +146,28 @@ TEST_F(DVDAsync, ADriveFaultHoldsRequestsUntilItIsOver)
     EXPECT_TRUE(HostDiscParseFault("fatal", &status));
     EXPECT_EQ(status, DVD_STATE_FATAL_ERROR);
     EXPECT_FALSE(HostDiscParseFault("scratched", &status));
+    DVDClose(&a);
+}
+
+TEST_F(DVDAsync, TheHostOptionInjectsAFault)
+{
+    FILE* err = fopen("/dev/null", "w");
+    EXPECT_EQ(HostFaultParseOption("moonvale", "--disc-fault", "scratched@1", err), HOSTFAULT_OPTION_ERROR);
+    EXPECT_EQ(HostFaultParseOption("moonvale", "--disc-fault", "cover-open@0", err), HOSTFAULT_OPTION_ERROR);
+    EXPECT_EQ(HostFaultParseOption("moonvale", "--disc-fault", "cover-open", err), HOSTFAULT_OPTION_ERROR);
+    EXPECT_EQ(HostFaultParseOption("moonvale", "--disc-fault", "cover-open@1:2", err), HOSTFAULT_OPTION_VALUE);
+    fclose(err);
+    DVDFileInfo a;
+    ASSERT_TRUE(DVDOpen("a.bin", &a));
+    ASSERT_TRUE(DVDReadAsyncPrio(&a, m_buffer, 64, 0, nullptr, 2));
+    int32_t seen = DVD_STATE_END;
+    for (int i = 0; i < 2000 && seen == DVD_STATE_END; ++i)
+    {
+        seen = DVDGetDriveStatus();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(seen, DVD_STATE_NO_DISK);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_NO_DISK);
+    EXPECT_TRUE(WaitForState(a, DVD_STATE_END));
     DVDClose(&a);
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "host/HostFaults.h"
 #include "host/HostShell.h"
 #include "host/HostStorage.h"
 #include "nand/NAND.h"
@@ -188,20 +189,20 @@ TEST_F(NANDTest, HostOptionsInjectFaults)
     {
         const char* option;
         const char* value;
-        HostStorageOptionResult expected;
+        HostFaultOptionResult expected;
     };
     const Case cases[] = {
-        {"--nand-fail", "read:-5:1", HOSTSTORAGE_OPTION_VALUE},
-        {"--nand-fail", "read", HOSTSTORAGE_OPTION_ERROR},
-        {"--nand-fail", "format:-5", HOSTSTORAGE_OPTION_ERROR},
-        {"--nand-fail", "read:5", HOSTSTORAGE_OPTION_ERROR},
-        {"--nand-fail", nullptr, HOSTSTORAGE_OPTION_ERROR},
-        {"--nand-power-cut", "0", HOSTSTORAGE_OPTION_ERROR},
-        {"--nand-power-cut", "x", HOSTSTORAGE_OPTION_ERROR},
-        {"--disc", "somewhere", HOSTSTORAGE_OPTION_NONE},
+        {"--nand-fail", "read:-5:1", HOSTFAULT_OPTION_VALUE},
+        {"--nand-fail", "read", HOSTFAULT_OPTION_ERROR},
+        {"--nand-fail", "format:-5", HOSTFAULT_OPTION_ERROR},
+        {"--nand-fail", "read:5", HOSTFAULT_OPTION_ERROR},
+        {"--nand-fail", nullptr, HOSTFAULT_OPTION_ERROR},
+        {"--nand-power-cut", "0", HOSTFAULT_OPTION_ERROR},
+        {"--nand-power-cut", "x", HOSTFAULT_OPTION_ERROR},
+        {"--disc", "somewhere", HOSTFAULT_OPTION_NONE},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(HostStorageParseOption("moonvale", c.option, c.value, err), c.expected) << c.option << " " << c.value;
+        EXPECT_EQ(HostFaultParseOption("moonvale", c.option, c.value, err), c.expected) << c.option << " " << c.value;
 
     // read:-5:1 from the table above: the second read answers -5.
     ASSERT_EQ(NANDCreate("ENTRY.DIR", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_OK);
@@ -209,12 +210,12 @@ TEST_F(NANDTest, HostOptionsInjectFaults)
     EXPECT_EQ(ReadFile("ENTRY.DIR"), "abc");
     EXPECT_EQ(ReadFile("ENTRY.DIR"), "<short>");
 
-    EXPECT_EQ(HostStorageParseOption("moonvale", "--nand-full", nullptr, err), HOSTSTORAGE_OPTION_FLAG);
+    EXPECT_EQ(HostFaultParseOption("moonvale", "--nand-full", nullptr, err), HOSTFAULT_OPTION_FLAG);
     uint32_t answer = 0;
     NANDCheck(1, 0, &answer);
     EXPECT_NE(answer, 0u);
 
-    EXPECT_EQ(HostStorageParseOption("moonvale", "--nand-power-cut", "2", err), HOSTSTORAGE_OPTION_VALUE);
+    EXPECT_EQ(HostFaultParseOption("moonvale", "--nand-power-cut", "2", err), HOSTFAULT_OPTION_VALUE);
     uint8_t type;
     EXPECT_EQ(NANDGetType("ENTRY.DIR", &type), NAND_RESULT_OK);
     EXPECT_EQ(NANDGetType("ENTRY.DIR", &type), NAND_RESULT_FATAL_ERROR);
