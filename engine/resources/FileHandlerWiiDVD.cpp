@@ -1,5 +1,5 @@
-// The disc handler: opens, reads, seeks and lists the game disc. A read or seek that the disc library does not
-// start, or that does not complete, is reported as -1.
+// The disc handler: opens, reads, seeks and lists the game disc. A read or seek that the disc library does
+// not start, or that does not complete, is reported as -1.
 #include "resources/FileHandlerWiiDVD.h"
 
 #include <new>

@@ -81,7 +81,8 @@ uint8_t* SAVEGAMEFILE::AllocateData(uint32_t size)
     uint32_t rounded = (size + 31u) & ~31u;
     if (rounded < size)
         return nullptr;
-    auto* block = static_cast<uint8_t*>(GetClassHeap()->Align(32, rounded ? rounded : 32, __FILE__, __LINE__));
+    auto* block =
+        static_cast<uint8_t*>(GetClassHeap()->Align(32, rounded ? rounded : 32, __FILE__, __LINE__));
     if (block)
         memset(block, 0, rounded ? rounded : 32);
     return block;
@@ -103,7 +104,8 @@ void SAVEGAMEFILE::WriteToFile(const uint8_t* data, uint32_t size)
     m_data = AllocateData(size);
     if (!m_data)
     {
-        LOG::e("%s> no memory for %u bytes of %s", "SAVEGAMEFILE::WriteToFile", size, Narrow(m_fullName).c_str());
+        LOG::e("%s> no memory for %u bytes of %s", "SAVEGAMEFILE::WriteToFile", size,
+               Narrow(m_fullName).c_str());
         return;
     }
     memcpy(m_data, data, size);
@@ -679,9 +681,9 @@ void SAVEGAMECONTEXT::ReadFromFile(int contentId, int fileId, void* user)
     }
     if (file->m_modified)
     {
-        OnReadFromFileCompleted(SGC_ERROR_NONE,
-                                SAVEGAMEFILEDATA{file->m_fullName.c_str(), file->m_data, file->m_dataSize, fileId},
-                                user);
+        OnReadFromFileCompleted(
+            SGC_ERROR_NONE,
+            SAVEGAMEFILEDATA{file->m_fullName.c_str(), file->m_data, file->m_dataSize, fileId}, user);
         return;
     }
     SGC_ACTIONDATA* action = new SGC_ACTIONDATA(SGC_ACTIONDATA::TYPE_READ, user);
@@ -693,8 +695,8 @@ void SAVEGAMECONTEXT::ReadFromFile(int contentId, int fileId, void* user)
     if (!StartWorker(action, SGC_ACTIONDATA::ReadFromFile))
     {
         delete action;
-        OnReadFromFileCompleted(SGC_ERROR_NO_THREAD, SAVEGAMEFILEDATA{file->m_fullName.c_str(), nullptr, 0, fileId},
-                                user);
+        OnReadFromFileCompleted(SGC_ERROR_NO_THREAD,
+                                SAVEGAMEFILEDATA{file->m_fullName.c_str(), nullptr, 0, fileId}, user);
         return;
     }
     m_actions.push_back(action);
@@ -789,8 +791,8 @@ void SAVEGAMECONTEXT::Deliver(SGC_ACTIONDATA* action)
     case SGC_ACTIONDATA::TYPE_WRITE:
     {
         SAVEGAMEFILE* file = action->m_file;
-        OnWriteToFileCompleted(SGC_ERROR_NONE, SAVEGAMEFILEDATA{file->m_fullName.c_str(), nullptr, 0, file->m_fileId},
-                               user);
+        OnWriteToFileCompleted(SGC_ERROR_NONE,
+                               SAVEGAMEFILEDATA{file->m_fullName.c_str(), nullptr, 0, file->m_fileId}, user);
         break;
     }
     default:

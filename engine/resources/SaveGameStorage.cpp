@@ -77,25 +77,44 @@ const char* SGC_ACTIONDATA::NAND_TranslateErrCode(int32_t result)
 {
     switch (result)
     {
-    case NAND_RESULT_OK: return "NAND_RESULT_OK";
-    case NAND_RESULT_ACCESS: return "NAND_RESULT_ACCESS";
-    case NAND_RESULT_ALLOC_FAILED: return "NAND_RESULT_ALLOC_FAILED";
-    case NAND_RESULT_BUSY: return "NAND_RESULT_BUSY";
-    case NAND_RESULT_CORRUPT: return "NAND_RESULT_CORRUPT";
-    case NAND_RESULT_ECC_CRIT: return "NAND_RESULT_ECC_CRIT";
-    case NAND_RESULT_EXISTS: return "NAND_RESULT_EXISTS";
-    case NAND_RESULT_INVALID: return "NAND_RESULT_INVALID";
-    case NAND_RESULT_MAXBLOCKS: return "NAND_RESULT_MAXBLOCKS";
-    case NAND_RESULT_MAXFD: return "NAND_RESULT_MAXFD";
-    case NAND_RESULT_MAXFILES: return "NAND_RESULT_MAXFILES";
-    case NAND_RESULT_NOEXISTS: return "NAND_RESULT_NOEXISTS";
-    case NAND_RESULT_NOTEMPTY: return "NAND_RESULT_NOTEMPTY";
-    case NAND_RESULT_OPENFD: return "NAND_RESULT_OPENFD";
-    case NAND_RESULT_AUTHENTICATION: return "NAND_RESULT_AUTHENTICATION";
-    case NAND_RESULT_MAXDEPTH: return "NAND_RESULT_MAXDEPTH";
-    case NAND_RESULT_UNKNOWN: return "NAND_RESULT_UNKNOWN";
-    case NAND_RESULT_FATAL_ERROR: return "NAND_RESULT_FATAL_ERROR";
-    default: return "Unkown Wii ErrorCode";
+    case NAND_RESULT_OK:
+        return "NAND_RESULT_OK";
+    case NAND_RESULT_ACCESS:
+        return "NAND_RESULT_ACCESS";
+    case NAND_RESULT_ALLOC_FAILED:
+        return "NAND_RESULT_ALLOC_FAILED";
+    case NAND_RESULT_BUSY:
+        return "NAND_RESULT_BUSY";
+    case NAND_RESULT_CORRUPT:
+        return "NAND_RESULT_CORRUPT";
+    case NAND_RESULT_ECC_CRIT:
+        return "NAND_RESULT_ECC_CRIT";
+    case NAND_RESULT_EXISTS:
+        return "NAND_RESULT_EXISTS";
+    case NAND_RESULT_INVALID:
+        return "NAND_RESULT_INVALID";
+    case NAND_RESULT_MAXBLOCKS:
+        return "NAND_RESULT_MAXBLOCKS";
+    case NAND_RESULT_MAXFD:
+        return "NAND_RESULT_MAXFD";
+    case NAND_RESULT_MAXFILES:
+        return "NAND_RESULT_MAXFILES";
+    case NAND_RESULT_NOEXISTS:
+        return "NAND_RESULT_NOEXISTS";
+    case NAND_RESULT_NOTEMPTY:
+        return "NAND_RESULT_NOTEMPTY";
+    case NAND_RESULT_OPENFD:
+        return "NAND_RESULT_OPENFD";
+    case NAND_RESULT_AUTHENTICATION:
+        return "NAND_RESULT_AUTHENTICATION";
+    case NAND_RESULT_MAXDEPTH:
+        return "NAND_RESULT_MAXDEPTH";
+    case NAND_RESULT_UNKNOWN:
+        return "NAND_RESULT_UNKNOWN";
+    case NAND_RESULT_FATAL_ERROR:
+        return "NAND_RESULT_FATAL_ERROR";
+    default:
+        return "Unkown Wii ErrorCode";
     }
 }
 
@@ -337,8 +356,8 @@ bool SGC_ACTIONDATA::NAND_WriteBannerFile(bool creationAllowed)
 {
     NANDBanner& banner = SAVEGAMECONTEXT::m_Banner;
     NANDInitBanner(&banner, BANNER_FLAG, _GAME_DATA_WII_TITLE_, _GAME_DATA_WII_COMMENT_);
-    uint32_t icons = _GAME_DATA_WII_NUM_ICONS_ > NAND_BANNER_ICON_MAX ? NAND_BANNER_ICON_MAX
-                                                                       : _GAME_DATA_WII_NUM_ICONS_;
+    uint32_t icons =
+        _GAME_DATA_WII_NUM_ICONS_ > NAND_BANNER_ICON_MAX ? NAND_BANNER_ICON_MAX : _GAME_DATA_WII_NUM_ICONS_;
     if (BANNER_SetIconSpeedHook)
         BANNER_SetIconSpeedHook(&banner);
 
@@ -433,8 +452,8 @@ bool SGC_ACTIONDATA::NAND_WriteFileList()
             int32_t result = NANDCreate(storage, STORAGE_PERMISSION, 0);
             if (result != NAND_RESULT_OK && result != NAND_RESULT_EXISTS)
             {
-                LOG::e("%s> Could not open file %s[%s], ErrCode=%s", "NAND_WriteFileList", base.c_str(), storage,
-                       NAND_TranslateErrCode(result));
+                LOG::e("%s> Could not open file %s[%s], ErrCode=%s", "NAND_WriteFileList", base.c_str(),
+                       storage, NAND_TranslateErrCode(result));
                 Fail(result);
                 return false;
             }
@@ -442,8 +461,8 @@ bool SGC_ACTIONDATA::NAND_WriteFileList()
         }
         if (!WriteStorageFile(storage, file->m_data, file->m_dataSize))
         {
-            LOG::e("%s> File writting failed! %s[%s], ErrCode=%d", "NAND_WriteFileList", base.c_str(), storage,
-                   m_error);
+            LOG::e("%s> File writting failed! %s[%s], ErrCode=%d", "NAND_WriteFileList", base.c_str(),
+                   storage, m_error);
             return false;
         }
         file->m_modified = false;

@@ -32,7 +32,10 @@ uint32_t GetU32(const unsigned char* in)
 class ImageReader
 {
 public:
-    ImageReader(const unsigned char* bytes, uint32_t size, uint32_t at) : m_bytes(bytes), m_size(size), m_at(at) {}
+    ImageReader(const unsigned char* bytes, uint32_t size, uint32_t at)
+        : m_bytes(bytes), m_size(size), m_at(at)
+    {
+    }
 
     bool U32(uint32_t* value)
     {
@@ -138,7 +141,8 @@ bool VFS_EntryFile::ReadFromBuffer(const unsigned char* buffer, int size)
             return false;
         if (int32_t(files) < 0)
             files = 0;
-        // Every file name needs its 128 bytes: a count the image cannot hold is refused before anything grows.
+        // Every file name needs its 128 bytes: a count the image cannot hold is refused before anything
+        // grows.
         if (files > reader.Left() / VFS_NAME_SIZE)
             return false;
         content.m_files.resize(files);

@@ -82,7 +82,8 @@ void Serve()
     std::unique_lock<std::mutex> lock(drive.mutex);
     for (;;)
     {
-        drive.wake.wait(lock, [&] { return !drive.paused && drive.fault == DVD_STATE_END && HasQueued(drive); });
+        drive.wake.wait(lock,
+                        [&] { return !drive.paused && drive.fault == DVD_STATE_END && HasQueued(drive); });
         // A fault waiting for this request strikes now, before the request is served.
         if (drive.pendingAt != 0 && --drive.pendingAt == 0)
         {
@@ -95,8 +96,9 @@ void Serve()
         drive.cancelServing = false;
         SetState(&request.info->cb, DVD_STATE_BUSY);
         lock.unlock();
-        int32_t result = request.seek ? (DVDHostSeekIsValid(request.info, request.offset) ? 0 : -1)
-                                      : DVDReadPrio(request.info, request.dst, request.length, request.offset, 0);
+        int32_t result = request.seek
+                             ? (DVDHostSeekIsValid(request.info, request.offset) ? 0 : -1)
+                             : DVDReadPrio(request.info, request.dst, request.length, request.offset, 0);
         lock.lock();
         bool canceled = drive.cancelServing;
         drive.serving = nullptr;
@@ -271,9 +273,9 @@ bool HostDiscParseFault(const char* name, int32_t* status)
         const char* name;
         int32_t status;
     };
-    static const Named faults[] = {{"cover-open", DVD_STATE_NO_DISK}, {"no-disc", DVD_STATE_NO_DISK},
+    static const Named faults[] = {{"cover-open", DVD_STATE_NO_DISK},    {"no-disc", DVD_STATE_NO_DISK},
                                    {"wrong-disc", DVD_STATE_WRONG_DISK}, {"unreadable", DVD_STATE_RETRY},
-                                   {"retry", DVD_STATE_RETRY},         {"fatal", DVD_STATE_FATAL_ERROR}};
+                                   {"retry", DVD_STATE_RETRY},           {"fatal", DVD_STATE_FATAL_ERROR}};
     for (const Named& fault : faults)
     {
         if (name && strcmp(name, fault.name) == 0)

@@ -34,7 +34,8 @@ bool ParseFault(const char* text)
     long skip = 0;
     if (!HostNandParseCall(spec.substr(0, first).c_str(), &call))
         return false;
-    std::string resultText = spec.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    std::string resultText =
+        spec.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     if (!ParseNumber(resultText.c_str(), -128, 0, &result))
         return false;
     if (second != std::string::npos && !ParseNumber(spec.c_str() + second + 1, 0, 1000000, &skip))
@@ -57,7 +58,8 @@ bool ParseDiscFault(const char* text)
     long polls = DEFAULT_POLLS;
     if (!HostDiscParseFault(spec.substr(0, at).c_str(), &status))
         return false;
-    std::string requestText = spec.substr(at + 1, colon == std::string::npos ? std::string::npos : colon - at - 1);
+    std::string requestText =
+        spec.substr(at + 1, colon == std::string::npos ? std::string::npos : colon - at - 1);
     if (!ParseNumber(requestText.c_str(), 1, 0x7FFFFFFF, &request))
         return false;
     if (colon != std::string::npos && !ParseNumber(spec.c_str() + colon + 1, 0, 0x7FFFFFFF, &polls))
@@ -68,7 +70,7 @@ bool ParseDiscFault(const char* text)
 } // namespace
 
 HostFaultOptionResult HostFaultParseOption(const char* program, const char* option, const char* value,
-                                               FILE* err)
+                                           FILE* err)
 {
     if (strcmp(option, "--nand-full") == 0)
     {
@@ -88,14 +90,16 @@ HostFaultOptionResult HostFaultParseOption(const char* program, const char* opti
     long step = 0;
     if (disc && !ParseDiscFault(value))
     {
-        fprintf(err, "%s: --disc-fault takes KIND@N[:POLLS] (KIND: cover-open, no-disc, wrong-disc, unreadable, "
-                     "retry, fatal), not '%s'\n",
+        fprintf(err,
+                "%s: --disc-fault takes KIND@N[:POLLS] (KIND: cover-open, no-disc, wrong-disc, unreadable, "
+                "retry, fatal), not '%s'\n",
                 program, value);
         return HOSTFAULT_OPTION_ERROR;
     }
     if (fail && !ParseFault(value))
     {
-        fprintf(err, "%s: --nand-fail takes CALL:RESULT[:SKIP] (RESULT -128 to 0), not '%s'\n", program, value);
+        fprintf(err, "%s: --nand-fail takes CALL:RESULT[:SKIP] (RESULT -128 to 0), not '%s'\n", program,
+                value);
         return HOSTFAULT_OPTION_ERROR;
     }
     if (cut)
@@ -112,12 +116,13 @@ HostFaultOptionResult HostFaultParseOption(const char* program, const char* opti
 
 void HostFaultPrintHelp(FILE* out)
 {
-    fprintf(out, "Drive and storage faults (for tests):\n"
-                 "  --disc-fault KIND@N[:POLLS]  the drive reports KIND (cover-open, no-disc, wrong-disc,\n"
-                 "                  unreadable, retry, fatal) at its N-th request for POLLS status queries\n"
-                 "                  (default 300; 0: for good)\n"
-                 "  --nand-fail CALL:RESULT[:SKIP]  the CALL (create, open, read, write, seek, close, length,\n"
-                 "                  type, delete, move, check) after SKIP more answers RESULT (e.g. read:-5)\n"
-                 "  --nand-power-cut N  cut the power at the N-th storage call (files keep their old bytes)\n"
-                 "  --nand-full     no free space on the internal storage\n");
+    fprintf(out,
+            "Drive and storage faults (for tests):\n"
+            "  --disc-fault KIND@N[:POLLS]  the drive reports KIND (cover-open, no-disc, wrong-disc,\n"
+            "                  unreadable, retry, fatal) at its N-th request for POLLS status queries\n"
+            "                  (default 300; 0: for good)\n"
+            "  --nand-fail CALL:RESULT[:SKIP]  the CALL (create, open, read, write, seek, close, length,\n"
+            "                  type, delete, move, check) after SKIP more answers RESULT (e.g. read:-5)\n"
+            "  --nand-power-cut N  cut the power at the N-th storage call (files keep their old bytes)\n"
+            "  --nand-full     no free space on the internal storage\n");
 }

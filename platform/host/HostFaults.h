@@ -17,5 +17,6 @@ enum HostFaultOptionResult
     HOSTFAULT_OPTION_ERROR     // a fault option with a bad or missing value, reported on `err`
 };
 
-HostFaultOptionResult HostFaultParseOption(const char* program, const char* option, const char* value, FILE* err);
+HostFaultOptionResult HostFaultParseOption(const char* program, const char* option, const char* value,
+                                           FILE* err);
 void HostFaultPrintHelp(FILE* out);

@@ -38,4 +38,3 @@ void HostNandResetFaults();
 uint32_t HostNandStepCount();
 // Free blocks (16 KiB) and file entries NANDCheck allows; the default leaves plenty of room.
 void HostNandSetFreeSpace(uint32_t blocks, uint32_t files);
-

@@ -57,8 +57,8 @@ StorageState& State()
     return s_state;
 }
 
-const char* const CALL_NAMES[HOSTNAND_CALL_COUNT] = {"create", "open",   "read",   "write", "seek", "close",
-                                                     "length", "type",   "delete", "move",  "check"};
+const char* const CALL_NAMES[HOSTNAND_CALL_COUNT] = {"create", "open", "read",   "write", "seek", "close",
+                                                     "length", "type", "delete", "move",  "check"};
 
 // What a call may do: go on, answer an injected result, or find the power cut at this very call.
 enum class Gate
@@ -119,7 +119,7 @@ int32_t ResultOfErrno(int error)
 
 bool MakeFolders(const std::string& hostPath)
 {
-    for (size_t slash = hostPath.find('/', 1); ; slash = hostPath.find('/', slash + 1))
+    for (size_t slash = hostPath.find('/', 1);; slash = hostPath.find('/', slash + 1))
     {
         std::string part = hostPath.substr(0, slash);
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<unsigned char> image(written);
     index.WriteToBuffer(image.data());
     VFS_EntryFile again;
-    if (!again.ReadFromBuffer(image.data(), int(image.size())) || again.m_contents.size() != index.m_contents.size())
+    if (!again.ReadFromBuffer(image.data(), int(image.size())) ||
+        again.m_contents.size() != index.m_contents.size())
         abort();
     return 0;
 }

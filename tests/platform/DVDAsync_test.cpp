@@ -155,7 +155,8 @@ TEST_F(DVDAsync, TheHostOptionInjectsAFault)
     EXPECT_EQ(HostFaultParseOption("moonvale", "--disc-fault", "scratched@1", err), HOSTFAULT_OPTION_ERROR);
     EXPECT_EQ(HostFaultParseOption("moonvale", "--disc-fault", "cover-open@0", err), HOSTFAULT_OPTION_ERROR);
     EXPECT_EQ(HostFaultParseOption("moonvale", "--disc-fault", "cover-open", err), HOSTFAULT_OPTION_ERROR);
-    EXPECT_EQ(HostFaultParseOption("moonvale", "--disc-fault", "cover-open@1:2", err), HOSTFAULT_OPTION_VALUE);
+    EXPECT_EQ(HostFaultParseOption("moonvale", "--disc-fault", "cover-open@1:2", err),
+              HOSTFAULT_OPTION_VALUE);
     fclose(err);
     DVDFileInfo a;
     ASSERT_TRUE(DVDOpen("a.bin", &a));

@@ -109,8 +109,8 @@ TEST_F(NANDTest, FilesAreCreatedWrittenReadMovedAndDeleted)
 TEST_F(NANDTest, NoPathLeavesTheRoot)
 {
     std::ofstream(m_root.parent_path() / (m_root.filename().string() + "-outside")) << "secret";
-    const char* refused[] = {"../x", "/../outside", "/tmp/../../x", "a//b", "./ENTRY.DIR", "..", "a\\b", "c:x",
-                             "/.staging/x", ""};
+    const char* refused[] = {"../x", "/../outside", "/tmp/../../x", "a//b",        "./ENTRY.DIR",
+                             "..",   "a\\b",        "c:x",          "/.staging/x", ""};
     for (const char* path : refused)
     {
         EXPECT_EQ(NANDCreate(path, NAND_PERM_OWNER_MASK, 0), NAND_RESULT_INVALID) << path;
@@ -202,7 +202,8 @@ TEST_F(NANDTest, HostOptionsInjectFaults)
         {"--disc", "somewhere", HOSTFAULT_OPTION_NONE},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(HostFaultParseOption("moonvale", c.option, c.value, err), c.expected) << c.option << " " << c.value;
+        EXPECT_EQ(HostFaultParseOption("moonvale", c.option, c.value, err), c.expected)
+            << c.option << " " << c.value;
 
     // read:-5:1 from the table above: the second read answers -5.
     ASSERT_EQ(NANDCreate("ENTRY.DIR", NAND_PERM_OWNER_MASK, 0), NAND_RESULT_OK);

@@ -74,7 +74,8 @@ protected:
     }
     static std::vector<uint16_t> Frame()
     {
-        return std::vector<uint16_t>(g_renderer->m_currentFrameBuffer, g_renderer->m_currentFrameBuffer + Units());
+        return std::vector<uint16_t>(g_renderer->m_currentFrameBuffer,
+                                     g_renderer->m_currentFrameBuffer + Units());
     }
     // The frame the ROM-font message of that text leaves.
     std::vector<uint16_t> FrameOf(const char* text)
@@ -115,12 +116,14 @@ TEST_F(DiscFault, ACoverOpenedDuringAReadShowsTheMessageUntilTheDiscIsBack)
     const std::vector<uint16_t> expected = FrameOf("Please insert the\nCine Qua? Moonvale disc.");
     // The cover opens as the read is served; the drive then swaps between no disc and wrong disc.
     HostDiscInjectFault(DVD_STATE_NO_DISK, 1, 0);
-    std::thread swap([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        HostDiscSetDriveStatus(DVD_STATE_WRONG_DISK);
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        HostDiscSetDriveStatus(DVD_STATE_END);
-    });
+    std::thread swap(
+        []
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            HostDiscSetDriveStatus(DVD_STATE_WRONG_DISK);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            HostDiscSetDriveStatus(DVD_STATE_END);
+        });
     EXPECT_EQ(g_fileHandlerWii->Read(m_file, m_buffer, 128, 0), 128);
     swap.join();
     EXPECT_EQ(std::string(m_buffer, 100), std::string(100, 'z'));
@@ -138,10 +141,12 @@ TEST_F(DiscFault, PowerDuringAFatalDriveErrorShutsDown)
 {
     const std::vector<uint16_t> expected = FrameOf(GetLocalizedErrorMessage(WIIERROR_FATAL, 1, 0));
     HostDiscSetDriveStatus(DVD_STATE_FATAL_ERROR);
-    std::thread power([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        g_WIIShutdownPressed = true;
-    });
+    std::thread power(
+        []
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            g_WIIShutdownPressed = true;
+        });
     EXPECT_EQ(g_fileHandlerWii->Read(m_file, m_buffer, 64, 0), -1);
     power.join();
     EXPECT_EQ(s_leaves, 1);

@@ -80,7 +80,8 @@ TEST_F(SaveGameContextTest, RequestsAreAnsweredAtOnceOrOnePerFrameInOrder)
 
     // A read right after a write is served from memory, at once.
     std::vector<uint8_t> fresh = Bytes(100, 9);
-    context.WriteToFile(contentId, SAVEGAMEFILEDATA{nullptr, fresh.data(), uint32_t(fresh.size()), fileId}, nullptr);
+    context.WriteToFile(contentId, SAVEGAMEFILEDATA{nullptr, fresh.data(), uint32_t(fresh.size()), fileId},
+                        nullptr);
     size_t before = context.m_done.size();
     context.ReadFromFile(contentId, fileId, nullptr);
     ASSERT_EQ(context.m_done.size(), before + 1);
@@ -204,8 +205,8 @@ TEST_F(SaveGameContextTest, AnIndexOfMoreContentsThanAListHoldsIsRefused)
     std::vector<unsigned char> image(crowded.GetBufferSize());
     crowded.WriteToBuffer(image.data());
     std::filesystem::create_directories(Home());
-    std::ofstream(Home() / "ENTRY.DIR", std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                                   std::streamsize(image.size()));
+    std::ofstream(Home() / "ENTRY.DIR", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
 
     RecordingContext context;
     context.LoadContents(nullptr);

@@ -24,7 +24,7 @@ struct Completion
 {
     std::string kind; // "list", "new", "mount", "write", "read", "unmount"
     SGC_ERROR error = 0;
-    int id = -1; // content id (new, mount) or file id (write, read)
+    int id = -1;                     // content id (new, mount) or file id (write, read)
     std::vector<std::wstring> names; // listed contents, or a mounted content's files
     std::vector<int> ids;
     std::vector<uint8_t> data;
@@ -71,7 +71,10 @@ public:
             c.data.assign(data.m_data, data.m_data + data.m_size);
         m_done.push_back(c);
     }
-    void OnUnmountContentCompleted(SGC_ERROR error, void*) override { m_done.push_back(Make("unmount", error, -1)); }
+    void OnUnmountContentCompleted(SGC_ERROR error, void*) override
+    {
+        m_done.push_back(Make("unmount", error, -1));
+    }
 
     // Steps the save contexts once a frame (1 ms apart) until `count` completions have arrived, at most 5 s.
     bool WaitFor(size_t count)

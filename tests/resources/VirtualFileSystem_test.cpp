@@ -25,7 +25,8 @@ uint32_t ReferenceChecksum(const std::vector<unsigned char>& image)
 
 uint32_t BigEndianAt(const std::vector<unsigned char>& image, size_t at)
 {
-    return uint32_t(image[at]) << 24 | uint32_t(image[at + 1]) << 16 | uint32_t(image[at + 2]) << 8 | image[at + 3];
+    return uint32_t(image[at]) << 24 | uint32_t(image[at + 1]) << 16 | uint32_t(image[at + 2]) << 8 |
+           image[at + 3];
 }
 
 void StoreBigEndian(std::vector<unsigned char>& image, size_t at, uint32_t value)
@@ -146,7 +147,8 @@ TEST(VirtualFileSystem, DamagedImagesLoadNothing)
 {
     const std::vector<unsigned char> image = Image(TwoContents());
     VFS_EntryFile read;
-    auto refused = [&](const std::vector<unsigned char>& bytes) {
+    auto refused = [&](const std::vector<unsigned char>& bytes)
+    {
         read.m_contents.push_back(VFS_Content("stale"));
         bool loaded = read.ReadFromBuffer(bytes.data(), int(bytes.size()));
         return !loaded && read.m_contents.empty();
