@@ -156,7 +156,9 @@ TEST_F(SaveGameContextTest, StorageResultsReachTheirCallbacks)
         EXPECT_TRUE(read.data.empty()) << c.what;
         std::vector<std::string> fatals = FatalMessages();
         if (c.fatalMessage < 0)
+        {
             EXPECT_TRUE(fatals.empty()) << c.what;
+        }
         else
         {
             ASSERT_EQ(fatals.size(), 1u) << c.what;
@@ -263,10 +265,14 @@ TEST_F(SaveGameContextTest, APowerCutAtAnyStepLeavesAWholeSave)
         if (read.data == next)
             sawNext = true;
         else
+        {
             EXPECT_EQ(read.data, previous) << "cut at step " << step;
+        }
         // Once the new save has reached storage, no later cut brings the old one back.
         if (sawNext)
+        {
             EXPECT_EQ(read.data, next) << "cut at step " << step;
+        }
     }
     EXPECT_TRUE(sawNext);
     std::filesystem::remove_all(snapshot);
