@@ -13,6 +13,8 @@ using SaveGameContextTest = StorageFixture;
 TEST_F(SaveGameContextTest, SaveThenLoadInANewRun)
 {
     const std::vector<uint8_t> record = Bytes(5648, 3);
+    const wchar_t* title = _GAME_DATA_WII_TITLE_;
+    _GAME_DATA_WII_TITLE_ = L"Test";
     {
         RecordingContext context;
         ASSERT_EQ(context.Save(record), SGC_ERROR_NONE);
@@ -26,8 +28,16 @@ TEST_F(SaveGameContextTest, SaveThenLoadInANewRun)
     EXPECT_EQ(std::vector<uint8_t>(index.begin() + 17, index.begin() + 21),
               (std::vector<uint8_t>{0x04, 0xAC, 0xE7, 0x6C}));
     EXPECT_EQ(ReadHost(Home() / "02295829.864"), record);
-    EXPECT_EQ(ReadHost(Home() / "banner.bin").size(), NANDBannerSize(1));
+    // The banner: signature, flags, the game's title as big-endian 16-bit units from offset 0x20.
+    std::vector<uint8_t> banner = ReadHost(Home() / "banner.bin");
+    ASSERT_EQ(banner.size(), NANDBannerSize(1));
+    EXPECT_EQ(std::string(banner.begin(), banner.begin() + 4), "WIBN");
+    EXPECT_EQ(banner[7], 0x10);
+    EXPECT_EQ(std::vector<uint8_t>(banner.begin() + 0x20, banner.begin() + 0x26),
+              (std::vector<uint8_t>{0, 'T', 0, 'e', 0, 's'}));
+    EXPECT_EQ(banner[0x2B], 0) << "the title ends after its four units";
     EXPECT_FALSE(std::filesystem::exists(m_root / "tmp" / "banner.bin"));
+    _GAME_DATA_WII_TITLE_ = title;
 
     StartOfRun();
     RecordingContext next;
