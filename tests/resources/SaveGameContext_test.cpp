@@ -287,3 +287,34 @@ TEST_F(SaveGameContextTest, APowerCutAtAnyStepLeavesAWholeSave)
     EXPECT_TRUE(sawNext);
     std::filesystem::remove_all(snapshot);
 }
+
+// The run's very first save cut at each step in turn: the next run can still save and read its data back.
+TEST_F(SaveGameContextTest, AFirstSaveCutAtAnyStepLeavesStorageUsable)
+{
+    const std::vector<uint8_t> record = Bytes(700, 4);
+    uint32_t steps = 0;
+    {
+        RecordingContext context;
+        ASSERT_EQ(context.Save(record), SGC_ERROR_NONE);
+        steps = HostNandStepCount();
+    }
+    for (uint32_t step = 1; step <= steps; ++step)
+    {
+        std::filesystem::remove_all(m_root);
+        std::filesystem::create_directories(m_root);
+        StartOfRun();
+        HostNandResetFaults();
+        HostNandCutPowerAtStep(step);
+        {
+            RecordingContext context;
+            context.Save(record);
+        }
+        HostNandResetFaults();
+        StartOfRun();
+        RecordingContext next;
+        EXPECT_EQ(next.Save(record), SGC_ERROR_NONE) << "cut at step " << step;
+        StartOfRun();
+        RecordingContext after;
+        EXPECT_EQ(after.Load().data, record) << "cut at step " << step;
+    }
+}
