@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
@@ -129,9 +130,26 @@ bool MakeFolders(const std::string& hostPath)
     }
 }
 
-// The storage root with the home and tmp folders made, or "" when there is no root.
+// Files written aside by closes that a power cut or a crash interrupted: they never became storage files.
+void RemoveStaleStaging(const std::string& base)
+{
+    std::string folder = base + STAGING_FOLDER;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (dirent* entry = readdir(dir))
+    {
+        if (entry->d_name[0] != '.')
+            unlink((folder + "/" + entry->d_name).c_str());
+    }
+    closedir(dir);
+}
+
+// The storage root with the home and tmp folders made, or "" when there is no root. The first use of a root
+// clears what interrupted closes left aside.
 std::string Root()
 {
+    static std::string s_preparedRoot;
     const char* root = HostGetStorageRoot();
     if (!root || !*root)
         return "";
@@ -139,6 +157,11 @@ std::string Root()
     MakeFolders(base + HOME_FOLDER);
     MakeFolders(base + TMP_FOLDER);
     MakeFolders(base + STAGING_FOLDER);
+    if (base != s_preparedRoot)
+    {
+        RemoveStaleStaging(base);
+        s_preparedRoot = base;
+    }
     return base;
 }
 
@@ -227,7 +250,7 @@ void SyncFolder(const std::string& hostPath)
 }
 
 // Writes the data aside in the staging folder and syncs it; the staging path, or "" on failure.
-std::string WriteAside(const std::string& hostPath, const std::vector<uint8_t>& data, int* error)
+std::string WriteAside(const std::vector<uint8_t>& data, int* error)
 {
     std::string root = Root();
     std::string staging = root + STAGING_FOLDER + "/" + std::to_string(getpid()) + "-XXXXXX";
@@ -247,14 +270,13 @@ std::string WriteAside(const std::string& hostPath, const std::vector<uint8_t>& 
         unlink(pattern.data());
         return "";
     }
-    (void)hostPath;
     return pattern.data();
 }
 
 int32_t Commit(const OpenFile& file)
 {
     int error = 0;
-    std::string aside = WriteAside(file.hostPath, file.data, &error);
+    std::string aside = WriteAside(file.data, &error);
     if (aside.empty())
         return ResultOfErrno(error);
     if (rename(aside.c_str(), file.hostPath.c_str()) != 0)
@@ -475,7 +497,7 @@ int32_t NANDClose(NANDFileInfo* info)
     {
         // The cut comes after the data were written aside and before the rename.
         int error = 0;
-        WriteAside(closing.hostPath, closing.data, &error);
+        WriteAside(closing.data, &error);
     }
     if (gate != Gate::Go)
         return result;

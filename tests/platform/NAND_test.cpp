@@ -137,6 +137,22 @@ TEST_F(NANDTest, APowerCutBeforeTheRenameKeepsTheOldFile)
     std::string host;
     std::ifstream(Home() / "data.bin") >> host;
     EXPECT_EQ(host, "old");
+
+    // The bytes written aside stay behind until the storage next starts on this root.
+    auto staged = [&]
+    {
+        return std::distance(std::filesystem::directory_iterator(m_root / ".staging"),
+                             std::filesystem::directory_iterator());
+    };
+    EXPECT_EQ(staged(), 1);
+    std::string other = m_root.string() + "-other";
+    HostSetStorageRoot(other.c_str());
+    uint8_t type;
+    NANDGetType("data.bin", &type);
+    HostSetStorageRoot(m_root.c_str());
+    EXPECT_EQ(NANDGetType("data.bin", &type), NAND_RESULT_OK);
+    EXPECT_EQ(staged(), 0);
+    std::filesystem::remove_all(other);
 }
 
 TEST_F(NANDTest, InjectedResultsAndFreeSpace)
