@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DiscFixture.h"
+#include "app/App.h"
 #include "app/Kernel.h"
 #include "dvd/DVD.h"
 #include "host/HostClock.h"
@@ -168,4 +169,58 @@ TEST_F(DiscFault, ResetHeldDuringAFaultReturnsToTheMenu)
     EXPECT_EQ(Frame(), expected);
     HostHoldReset(false);
     HostDiscSetDriveStatus(DVD_STATE_END);
+}
+
+// Two readers meet one fault: one of them takes the screen (the hold count never passes 1) and draws only
+// once the main thread has yielded; both reads complete when the disc is back and the screen is handed back.
+TEST_F(DiscFault, OneReaderTakesTheScreenAndWaitsForTheMainThreadToYield)
+{
+    const std::vector<uint16_t> expected = FrameOf("Please insert the\nCine Qua? Moonvale disc.");
+    const std::vector<uint16_t> dirty = Frame();
+    APP* app = new APP();
+    g_app = app;
+    app->m_rendering = true;
+    FILEHANDLERTYPE* second = nullptr;
+    ASSERT_TRUE(g_fileHandlerWii->Open("data/file.bin", &second));
+    char* other = static_cast<char*>(std::aligned_alloc(32, 64));
+
+    HostDiscSetDriveStatus(DVD_STATE_NO_DISK);
+    std::atomic<int> results[2] = {{0}, {0}};
+    std::thread first([&] { results[0] = g_fileHandlerWii->Read(m_file, m_buffer, 64, 0); });
+    std::thread next([&] { results[1] = g_fileHandlerWii->Read(second, other, 64, 0); });
+
+    int mostHolds = 0;
+    bool asked = false;
+    for (int i = 0; i < 2000 && !asked; ++i)
+    {
+        asked = __atomic_load_n(&app->m_renderOwner, __ATOMIC_ACQUIRE) == APP::RENDER_ASKED;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(asked);
+    for (int i = 0; i < 30; ++i)
+    {
+        mostHolds = std::max(mostHolds, __atomic_load_n(&app->m_screenHolds, __ATOMIC_ACQUIRE));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(Frame(), dirty) << "nothing is drawn while the main thread renders";
+
+    // The main thread yields, as its next frame would.
+    __atomic_store_n(&app->m_renderOwner, APP::RENDER_YIELDED, __ATOMIC_RELEASE);
+    for (int i = 0; i < 2000 && Frame() == dirty; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(Frame(), expected);
+    mostHolds = std::max(mostHolds, __atomic_load_n(&app->m_screenHolds, __ATOMIC_ACQUIRE));
+    HostDiscSetDriveStatus(DVD_STATE_END);
+    first.join();
+    next.join();
+
+    EXPECT_EQ(mostHolds, 1);
+    EXPECT_EQ(results[0], 64);
+    EXPECT_EQ(results[1], 64);
+    EXPECT_EQ(app->m_screenHolds, 0);
+    EXPECT_EQ(app->m_renderOwner, APP::RENDER_MAIN);
+    g_fileHandlerWii->Close(&second);
+    std::free(other);
+    g_app = nullptr;
+    delete app;
 }
