@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Set up a Debian machine, build, and run.
 #   ./build.sh        install what is missing, build, run the game headless on the sample disc for 120 frames
-#   ./build.sh test   install what is missing, run the whole test suite in the normal and the sanitizer build
+#   ./build.sh test   install what is missing, run the whole test suite in the normal and the sanitizer build,
+#                     then the fuzz build (clang, libFuzzer): each target replays its inputs and fuzzes ~30 s
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
-    liblua5.1-0-dev libtinyxml2-dev libpugixml-dev)
+    liblua5.1-0-dev libtinyxml2-dev libpugixml-dev clang libclang-rt-14-dev)
 
 install_missing() {
     local missing=()
@@ -44,8 +45,17 @@ test)
     build build
     ctest --test-dir build --output-on-failure -j"$JOBS"
     build build-asan -DKORVAN_SANITIZE=ON -DKORVAN_BENCH=OFF
-    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-        ctest --test-dir build-asan --output-on-failure -j"$JOBS"
+    export ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+    ctest --test-dir build-asan --output-on-failure -j"$JOBS"
+    # The tests that use threads, under the thread sanitizer: any race report fails the run.
+    cmake -S . -B build-tsan -G Ninja -DKORVAN_TSAN=ON -DKORVAN_BENCH=OFF >/dev/null
+    cmake --build build-tsan --target platform_tests resources_tests
+    for suite in platform resources; do
+        TSAN_OPTIONS=halt_on_error=1:exitcode=66 "build-tsan/tests/${suite}_tests"
+    done
+    build build-fuzz -DKORVAN_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    # A failing fuzz run leaves its input in tests/fuzz/regressions/<target>/: commit it as a regression.
+    ctest --test-dir build-fuzz --output-on-failure -j"$JOBS"
     ;;
 *)
     echo "usage: $0 [run|test]" >&2

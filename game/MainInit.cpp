@@ -3,11 +3,13 @@
 #include "app/App.h"
 #include "app/Input.h"
 #include "app/NetMan.h"
+#include "app/PluginFuncList.h"
 #include "command/CmdMgr.h"
 #include "foundation/Log.h"
 #include "game/MoonvaleSaveContent.h"
 #include "resources/KorvanDVDHandler.h"
 #include "scripting/KorvanLUA.h"
+#include "game/ResourcesQV.h"
 
 namespace
 {
@@ -32,6 +34,8 @@ void InitPlugins(void* instance)
     CMDMGR::SetScriptInterpreterDefault(LUA_INTERPRETER);
     KorvanDVDHandlerInit(instance);
     KorvanLUAInit(instance);
+    g_FUNCLIST_ResourcesLoadManagers.PushBack(LoadManagersQV);
+    g_FUNCLIST_ResourcesRegisterRenderPasses.PushBack(RegisterRenderPassesQV);
     NETMANCreator = NETMAN_NOT_USING_Create;
     MoonvaleSaveBannerInit();
     INPUT::g_nunchuckEnabled = false;

@@ -11,8 +11,23 @@ KORVAN_CMD_DEFINE(GAME, CMDBASE)
 CMDINFO GAME::_CMD_GAME[] = {KORVAN_CMD_END_ROW};
 ATTINFO GAME::_ATT_GAME[] = {KORVAN_ATT_END_ROW};
 
+namespace
+{
+CMDBASE* MatchRoot()
+{
+    return g_game;
+}
+
+bool MatchIsPlaying()
+{
+    return g_game && g_game->IsPlaying();
+}
+} // namespace
+
 GAME::GAME()
 {
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_game, MatchRoot);
+    CMDMGR::SetInGameQuery(MatchIsPlaying);
     CMDMGR::InitRootNamespaceObject(this, "game");
 }
 
@@ -20,6 +35,8 @@ GAME::~GAME()
 {
     if (g_cmdMgr)
         g_cmdMgr->CleanAllCommands(true, SAFEID::NOTVALID);
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_game, nullptr);
+    CMDMGR::SetInGameQuery(nullptr);
 }
 
 CMDBASE* GAME::GetCmdParent()
@@ -35,6 +52,11 @@ CMDBASE* GAME::FindObjectInMyContext(const char*)
 bool GAME::IsPlaying()
 {
     return true;
+}
+
+bool GAME::IsLoading()
+{
+    return false;
 }
 
 void GAME::Step()

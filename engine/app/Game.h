@@ -18,6 +18,8 @@ public:
     CMDBASE* FindObjectInMyContext(const char* name) override;
 
     virtual bool IsPlaying();
+    // Whether the match is loading its level; false in the base.
+    virtual bool IsLoading();
     // Keeps the paused flag of the previous frame.
     virtual void Step();
     // Empties the scene, then loads the map of the level when one is named.

@@ -4,6 +4,10 @@
 
 #include "foundation/HeapManager.h"
 
+// Device names by INPUTDEVICEID: "GamePad0" to "GamePad6", "Mouse", "Keyboard" and an empty row.
+constexpr int INPUTDEVICE_COUNT = 9;
+extern const char INPUTDEVICENAMES[INPUTDEVICE_COUNT + 1][30];
+
 class INPUT
 {
     KORVAN_HEAP_ROOT(INPUT)

@@ -14,6 +14,7 @@
 #include "gui/gui.h"
 #include "media/MediaPlayer.h"
 #include "os/OS.h"
+#include "physics/Trigger.h"
 #include "render/Renderer.h"
 #include "resources/ContentManager.h"
 #include "resources/FileLoader.h"
@@ -22,6 +23,7 @@
 #include "resources/SaveGameContext.h"
 #include "scene/Scene.h"
 #include "scripting/KernelCommands.h"
+#include "scripting/ScriptingCmdTypes.h"
 #include "scripting/ValueManager.h"
 #include "vi/VI.h"
 
@@ -134,6 +136,26 @@ void DrawMessage(const MESSAGETARGET& target, const char* text)
     }
 }
 
+CMDCLOCKS KernelClocks()
+{
+    CMDCLOCKS clocks;
+    if (g_kernel)
+    {
+        clocks.m_gameTime = g_kernel->m_gameTime;
+        clocks.m_realTime = g_kernel->m_realTime;
+        clocks.m_gameFrames = g_kernel->m_gameFrames;
+        clocks.m_realFrames = g_kernel->m_steps;
+        clocks.m_gameStep = g_kernel->m_gameDt;
+    }
+    return clocks;
+}
+
+// The collision subsystem has no creation step of its own yet: the kernel provides its root row.
+CMDBASE* RunningTrigger()
+{
+    return g_triggerReference;
+}
+
 float ScriptingRootTimeFactor()
 {
     KERNELCOMMANDS* root = dynamic_cast<KERNELCOMMANDS*>(g_scriptingRootObject);
@@ -143,10 +165,22 @@ float ScriptingRootTimeFactor()
 
 KERNEL::KERNEL()
 {
-    g_contentManager = CONTENTMANAGERCreator();
+    // Made once: a kernel made while another one's content manager lives keeps it.
+    if (!g_contentManager)
+        g_contentManager = CONTENTMANAGERCreator();
     g_pauseGameOnLoadError = PauseGameOnLoadError;
     DVDSetAutoFatalMessaging(true);
     CMDMGR::RegisterRootNamespaceObjects();
+    ProvideScriptingCmdTypes();
+    CMDMGR::SetClockSource(KernelClocks);
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
+}
+
+KERNEL::~KERNEL()
+{
+    CMDMGR::SetClockSource(nullptr);
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, nullptr);
+    WithdrawScriptingCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()

@@ -16,7 +16,7 @@ public:
     // Sets the frame timers, creates the content manager, switches the disc's fatal messaging on and
     // registers the root namespace objects with the command manager.
     KERNEL();
-    virtual ~KERNEL() = default;
+    virtual ~KERNEL();
 
     // Creates the subsystems; always 0.
     virtual KORVANERROR Init();

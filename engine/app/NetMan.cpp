@@ -10,9 +10,23 @@ KORVAN_CMD_DEFINE(NETMAN, CMDBASE)
 CMDINFO NETMAN::_CMD_NETMAN[] = {KORVAN_CMD_END_ROW};
 ATTINFO NETMAN::_ATT_NETMAN[] = {KORVAN_ATT_END_ROW};
 
+namespace
+{
+CMDBASE* NetManRoot()
+{
+    return g_netMan;
+}
+} // namespace
+
 NETMAN::NETMAN()
 {
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_netman, NetManRoot);
     CMDMGR::InitRootNamespaceObject(this, "netman");
+}
+
+NETMAN::~NETMAN()
+{
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_netman, nullptr);
 }
 
 CMDBASE* NETMAN::GetCmdParent()

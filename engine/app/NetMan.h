@@ -11,6 +11,7 @@ class NETMAN : public CMDBASE
 public:
     // Takes the root name "netman".
     NETMAN();
+    ~NETMAN() override;
 
     CMDBASE* GetCmdParent() override;
     CMDBASE* FindObjectInMyContext(const char* name) override;

@@ -1,37 +1,11 @@
-// Hook lists: doubly linked lists of callbacks run from head to tail at the engine's extension points.
-// Plug-ins and the game append at the tail; the engine puts its own callback at the head so that it runs
-// first.
+// The hook lists of the application's, the resources' and the scene's extension points (the list type and
+// the command manager's own list: command/PluginFuncList.h).
 #pragma once
 
-typedef void (*PLUGINFUNC)();
-
-struct PLUGINFUNCNODE
-{
-    PLUGINFUNCNODE* m_prev;
-    PLUGINFUNCNODE* m_next;
-    PLUGINFUNC m_func;
-};
-
-class PLUGINFUNCLIST
-{
-public:
-    PLUGINFUNCLIST() = default;
-    ~PLUGINFUNCLIST();
-    PLUGINFUNCLIST(const PLUGINFUNCLIST&) = delete;
-    PLUGINFUNCLIST& operator=(const PLUGINFUNCLIST&) = delete;
-
-    void PushFront(PLUGINFUNC func);
-    void PushBack(PLUGINFUNC func);
-    // Calls every callback from the first node to the last.
-    void Run() const;
-
-    PLUGINFUNCNODE* m_first = nullptr;
-    PLUGINFUNCNODE* m_last = nullptr;
-};
+#include "command/PluginFuncList.h"
 
 extern PLUGINFUNCLIST g_FUNCLIST_InitPreApp;
 extern PLUGINFUNCLIST g_FUNCLIST_AppInitPostSetPath;
-extern PLUGINFUNCLIST g_FUNCLIST_CmdLoadRunners;
 extern PLUGINFUNCLIST g_FUNCLIST_KernelCreateSystems;
 extern PLUGINFUNCLIST g_FUNCLIST_KernelDestroySystems;
 extern PLUGINFUNCLIST g_FUNCLIST_ResourcesLoadManagers;

@@ -31,7 +31,10 @@ void STARTUP::ShowLoadingScreen() {}
 
 bool STARTUP::LoadManagers()
 {
-    return !g_resources || g_resources->LoadNextManager();
+    if (!g_resources)
+        return true;
+    g_resources->LoadOneManager();
+    return g_resources->AreAllManagersLoaded();
 }
 
 void STARTUP::HideLoadingScreen() {}

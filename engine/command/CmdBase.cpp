@@ -7,11 +7,6 @@
 #include "command/CmdMgr.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
-#include "gui/gui.h"
-#include "render/Renderer.h"
-#include "resources/ResourceMaster.h"
-#include "resources/Resources.h"
-#include "scene/Scene.h"
 
 CMDBASE* g_scriptingRootObject = nullptr;
 
@@ -131,18 +126,10 @@ CMDBASE* CMDBASE::FindObject(const char* path, SAFEID context)
 
 CMDBASE* CMDBASE::GetObject(SAFEID id)
 {
+    // The registries' kinds (actors, GUI controls, resource copies and masters, render passes) are resolved
+    // by what their subsystems provide; the rest of the kinds are the command manager's own.
     switch (id.GetType())
     {
-    case SAFEIDTYPE_ACTOR:
-        return g_scene ? g_scene->ActorGet(id) : nullptr;
-    case SAFEIDTYPE_GUICONTROL:
-        return g_gui ? g_gui->GetControl(id) : nullptr;
-    case SAFEIDTYPE_RESOURCE:
-        return g_resources ? g_resources->GetResource(id) : nullptr;
-    case SAFEIDTYPE_RESOURCEMASTER:
-        return g_resources ? g_resources->GetMaster(id) : nullptr;
-    case SAFEIDTYPE_RENDERPASS:
-        return g_renderer ? g_renderer->GetRenderPass(id) : nullptr;
     case SAFEIDTYPE_SCRIPTINGROOT:
         return g_scriptingRootObject;
     case SAFEIDTYPE_NAMESPACEROOT:
@@ -150,7 +137,7 @@ CMDBASE* CMDBASE::GetObject(SAFEID id)
     default:
         if (id.GetType() >= SAFEIDTYPE_CUSTOM)
             return g_cmdMgr ? g_cmdMgr->GetCustomObject(id) : nullptr;
-        return nullptr;
+        return CMDMGR::ResolveSafeId(id);
     }
 }
 

@@ -360,8 +360,9 @@ extern int CMDTYPE_NONEId;
 KORVAN_ENGINE_CMD_TYPES(KORVAN_CMD_DECLARE_ENGINE_ID)
 #undef KORVAN_CMD_DECLARE_ENGINE_ID
 
-// One type to register: its name, its id global, its attribute table and its CMD_init. A type whose class is
-// not built yet has no CMD_init: it is registered with its father and the empty tables.
+// One type to register: its name, its id global, its attribute table and its CMD_init. A type without CMD_init
+// (its class not built yet, or built above this layer and not handed over) is registered with its father and
+// the empty tables.
 struct CMDTYPEROW
 {
     const char* m_name;

@@ -4,20 +4,9 @@
 
 #include <cstring>
 
-#include "app/Game.h"
-#include "app/Kernel.h"
-#include "app/NetMan.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
-#include "gui/gui.h"
-#include "physics/Trigger.h"
-#include "render/Renderer.h"
-#include "resources/Resources.h"
-#include "scene/Camera.h"
-#include "scene/Scene.h"
 #include "scripting/InterpolationManager.h"
-#include "scripting/Scripts.h"
-#include "scripting/ValueManager.h"
 
 CMDMGR* g_cmdMgr = nullptr;
 
@@ -32,28 +21,43 @@ ROOTNAMESPACEOBJECT CMDMGR::s_rootNamespaceObjects[ROOT_NAMESPACE_OBJECTS_MAX] =
 int CMDMGR::s_rootNamespaceObjectCount = 0;
 CUSTOMSAFEIDMANAGER CMDMGR::m_customSafeIdManagers[CUSTOM_SAFEID_TYPES_MAX] = {};
 int CMDMGR::m_customSafeIdTypeCount = 0;
+SAFEIDRESOLVER CMDMGR::s_safeIdResolvers[SAFEIDTYPE_SCRIPTINGROOT] = {};
+ROOTNAMESPACEGETTER CMDMGR::s_engineRootGetters[ENGINEROOT_COUNT] = {};
+CMDCLOCKSOURCE CMDMGR::s_clockSource = nullptr;
+CMDINGAMEQUERY CMDMGR::s_inGameQuery = nullptr;
+SCRIPTMASTERBYNAME CMDMGR::s_scriptMasterByName = nullptr;
+SCRIPTMASTERBYID CMDMGR::s_scriptMasterById = nullptr;
+SCRIPTINTERPRETERFACTORY CMDMGR::s_nativeInterpreterFactory = nullptr;
+CMDFILEEXISTS CMDMGR::s_fileExists = nullptr;
+CMDFILEOPENER CMDMGR::s_fileOpener = nullptr;
+CMDACTORFACTORY CMDMGR::s_actorFactory = nullptr;
+CMDMASTERFACTORY CMDMGR::s_masterFactory = nullptr;
 
 namespace
 {
 bool IsInGame()
 {
-    return g_game && g_game->IsPlaying();
+    return CMDMGR::s_inGameQuery && CMDMGR::s_inGameQuery();
+}
+
+CMDCLOCKS Clocks()
+{
+    return CMDMGR::s_clockSource ? CMDMGR::s_clockSource() : CMDCLOCKS();
 }
 
 float QueueClock(int queue)
 {
-    if (!g_kernel)
-        return 0.0f;
+    const CMDCLOCKS clocks = Clocks();
     switch (queue)
     {
     case CMDMGR::QUEUE_GAME_TIME:
-        return g_kernel->m_gameTime;
+        return clocks.m_gameTime;
     case CMDMGR::QUEUE_REAL_TIME:
-        return g_kernel->m_realTime;
+        return clocks.m_realTime;
     case CMDMGR::QUEUE_GAME_FRAMES:
-        return static_cast<float>(g_kernel->m_gameFrames);
+        return static_cast<float>(clocks.m_gameFrames);
     default:
-        return static_cast<float>(g_kernel->m_steps);
+        return static_cast<float>(clocks.m_realFrames);
     }
 }
 
@@ -209,26 +213,24 @@ bool CMDMGR::RunScript(SCRIPTBASE<>* script, const SAFEID& context)
 
 bool CMDMGR::RunScriptMaster(const char* name, const SAFEID& context)
 {
-    RESOURCEMASTER* found = g_SCRIPTSManager && name ? g_SCRIPTSManager->FindMaster(name) : nullptr;
-    SCRIPTSMASTER* master = dynamic_cast<SCRIPTSMASTER*>(found);
-    if (!master)
+    SCRIPTBASE<>* script = s_scriptMasterByName && name ? s_scriptMasterByName(name) : nullptr;
+    if (!script)
     {
         LOG::e("could not find scrip master %s to run", name ? name : "");
         return false;
     }
-    return RunScript(&master->m_script, context);
+    return RunScript(script, context);
 }
 
-// A handle of another kind of master is refused like a missing one.
 bool CMDMGR::RunScriptMaster(const SAFEID& id, const SAFEID& context)
 {
-    SCRIPTSMASTER* master = g_resources ? dynamic_cast<SCRIPTSMASTER*>(g_resources->GetMaster(id)) : nullptr;
-    if (!master)
+    SCRIPTBASE<>* script = s_scriptMasterById ? s_scriptMasterById(id) : nullptr;
+    if (!script)
     {
         LOG::e("could not find scrip master to run (by id)");
         return false;
     }
-    return RunScript(&master->m_script, context);
+    return RunScript(script, context);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -362,7 +364,7 @@ void CMDMGR::Step()
     }
 
     if (m_interpolationManager)
-        m_interpolationManager->Step(g_kernel ? g_kernel->m_gameDt : 0.0f);
+        m_interpolationManager->Step(Clocks().m_gameStep);
 
     for (DELAYEDSCRIPT*& head : m_queues)
     {
@@ -386,75 +388,19 @@ void CMDMGR::Step()
 // ---------------------------------------------------------------------------------------------------------------
 // Root namespace objects
 
-// The base group of the GUI layer "main" and the message system are not built yet: their rows give no object.
-CMDBASE* __GetRootNamespaceObject_scene()
-{
-    return g_scene;
-}
-
-CMDBASE* __GetRootNamespaceObject_game()
-{
-    return g_game;
-}
-
-CMDBASE* __GetRootNamespaceObject_var()
-{
-    return g_valueManager;
-}
-
-CMDBASE* __GetRootNamespaceObject_camera()
-{
-    return RENDERER::GetCurrentCamera();
-}
-
-CMDBASE* __GetRootNamespaceObject_renderer()
-{
-    return g_renderer;
-}
-
-CMDBASE* __GetRootNamespaceObject_resources()
-{
-    return g_resources;
-}
-
-CMDBASE* __GetRootNamespaceObject_trigger()
-{
-    return g_triggerReference;
-}
-
-CMDBASE* __GetRootNamespaceObject_netman()
-{
-    return g_netMan;
-}
-
-CMDBASE* __GetRootNamespaceObject_gui()
-{
-    return g_gui;
-}
-
-CMDBASE* __GetRootNamespaceObject_guiscreen()
-{
-    return nullptr;
-}
-
-CMDBASE* __GetRootNamespaceObject_guimessage()
-{
-    return nullptr;
-}
+#define KORVAN_ENGINE_ROOT_GETTER_DEFINE(NAME)                                                               \
+    CMDBASE* __GetRootNamespaceObject_##NAME()                                                               \
+    {                                                                                                        \
+        return CMDMGR::GetEngineRoot(ENGINEROOT_##NAME);                                                     \
+    }
+KORVAN_ENGINE_ROOT_ROWS(KORVAN_ENGINE_ROOT_GETTER_DEFINE)
+#undef KORVAN_ENGINE_ROOT_GETTER_DEFINE
 
 void CMDMGR::RegisterRootNamespaceObjects()
 {
-    RegisterRootNamespaceObject("scene", __GetRootNamespaceObject_scene);
-    RegisterRootNamespaceObject("game", __GetRootNamespaceObject_game);
-    RegisterRootNamespaceObject("var", __GetRootNamespaceObject_var);
-    RegisterRootNamespaceObject("camera", __GetRootNamespaceObject_camera);
-    RegisterRootNamespaceObject("renderer", __GetRootNamespaceObject_renderer);
-    RegisterRootNamespaceObject("resources", __GetRootNamespaceObject_resources);
-    RegisterRootNamespaceObject("trigger", __GetRootNamespaceObject_trigger);
-    RegisterRootNamespaceObject("netman", __GetRootNamespaceObject_netman);
-    RegisterRootNamespaceObject("gui", __GetRootNamespaceObject_gui);
-    RegisterRootNamespaceObject("guiscreen", __GetRootNamespaceObject_guiscreen);
-    RegisterRootNamespaceObject("guimessage", __GetRootNamespaceObject_guimessage);
+#define KORVAN_ENGINE_ROOT_REGISTER(NAME) RegisterRootNamespaceObject(#NAME, __GetRootNamespaceObject_##NAME);
+    KORVAN_ENGINE_ROOT_ROWS(KORVAN_ENGINE_ROOT_REGISTER)
+#undef KORVAN_ENGINE_ROOT_REGISTER
 }
 
 void CMDMGR::RegisterRootNamespaceObject(const char* name, ROOTNAMESPACEGETTER getter)
@@ -526,4 +472,76 @@ CMDBASE* CMDMGR::GetCustomObject(SAFEID id)
     if (!m_customSafeIdManagers[row])
         return nullptr;
     return m_customSafeIdManagers[row](id);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// What the subsystems above provide
+
+void CMDMGR::SetSafeIdResolver(int type, SAFEIDRESOLVER resolver)
+{
+    if (type <= SAFEIDTYPE_NONE || type >= SAFEIDTYPE_SCRIPTINGROOT)
+    {
+        LOG::e("SetSafeIdResolver> no engine handle kind %d", type);
+        return;
+    }
+    s_safeIdResolvers[type] = resolver;
+}
+
+CMDBASE* CMDMGR::ResolveSafeId(SAFEID id)
+{
+    const int type = id.GetType();
+    if (type <= SAFEIDTYPE_NONE || type >= SAFEIDTYPE_SCRIPTINGROOT || !s_safeIdResolvers[type])
+        return nullptr;
+    return s_safeIdResolvers[type](id);
+}
+
+void CMDMGR::SetEngineRootGetter(ENGINEROOTROW row, ROOTNAMESPACEGETTER getter)
+{
+    if (row < 0 || row >= ENGINEROOT_COUNT)
+        return;
+    s_engineRootGetters[row] = getter;
+}
+
+CMDBASE* CMDMGR::GetEngineRoot(ENGINEROOTROW row)
+{
+    if (row < 0 || row >= ENGINEROOT_COUNT || !s_engineRootGetters[row])
+        return nullptr;
+    return s_engineRootGetters[row]();
+}
+
+void CMDMGR::SetClockSource(CMDCLOCKSOURCE source)
+{
+    s_clockSource = source;
+}
+
+void CMDMGR::SetInGameQuery(CMDINGAMEQUERY query)
+{
+    s_inGameQuery = query;
+}
+
+void CMDMGR::SetScriptMasterLookup(SCRIPTMASTERBYNAME byName, SCRIPTMASTERBYID byId)
+{
+    s_scriptMasterByName = byName;
+    s_scriptMasterById = byId;
+}
+
+void CMDMGR::SetNativeInterpreterFactory(SCRIPTINTERPRETERFACTORY factory)
+{
+    s_nativeInterpreterFactory = factory;
+}
+
+void CMDMGR::SetFileAccess(CMDFILEEXISTS exists, CMDFILEOPENER open)
+{
+    s_fileExists = exists;
+    s_fileOpener = open;
+}
+
+void CMDMGR::SetActorFactory(CMDACTORFACTORY factory)
+{
+    s_actorFactory = factory;
+}
+
+void CMDMGR::SetMasterFactory(CMDMASTERFACTORY factory)
+{
+    s_masterFactory = factory;
 }

@@ -3,8 +3,10 @@
 // lookup of handles of the root namespace and custom kinds. Reached through g_cmdMgr.
 #pragma once
 
-#include "app/PluginFuncList.h"
+#include <cstdint>
+
 #include "command/CmdBase.h"
+#include "command/PluginFuncList.h"
 #include "command/ScriptResult.h"
 #include "foundation/HeapManager.h"
 #include "foundation/SafeId.h"
@@ -33,7 +35,74 @@ public:
 };
 
 typedef CMDBASE* (*ROOTNAMESPACEGETTER)();
-typedef CMDBASE* (*CUSTOMSAFEIDMANAGER)(SAFEID id);
+// The object a handle of one kind names, or null: provided by the subsystem whose registry holds an engine
+// kind, registered for a custom kind.
+typedef CMDBASE* (*SAFEIDRESOLVER)(SAFEID id);
+typedef SAFEIDRESOLVER CUSTOMSAFEIDMANAGER;
+
+// The engine's root namespace rows, in the order RegisterRootNamespaceObjects registers them.
+#define KORVAN_ENGINE_ROOT_ROWS(X)                                                                           \
+    X(scene)                                                                                                 \
+    X(game)                                                                                                  \
+    X(var)                                                                                                   \
+    X(camera)                                                                                                \
+    X(renderer)                                                                                              \
+    X(resources)                                                                                             \
+    X(trigger)                                                                                               \
+    X(netman)                                                                                                \
+    X(gui)                                                                                                   \
+    X(guiscreen)                                                                                             \
+    X(guimessage)
+
+enum ENGINEROOTROW
+{
+#define KORVAN_ENGINE_ROOT_ROW_ENUM(NAME) ENGINEROOT_##NAME,
+    KORVAN_ENGINE_ROOT_ROWS(KORVAN_ENGINE_ROOT_ROW_ENUM)
+#undef KORVAN_ENGINE_ROOT_ROW_ENUM
+        ENGINEROOT_COUNT
+};
+
+// The clocks the delayed queues wait on and the game step of the frame; all 0 while no clock source is set.
+struct CMDCLOCKS
+{
+    float m_gameTime = 0.0f;
+    float m_realTime = 0.0f;
+    int m_gameFrames = 0;
+    int m_realFrames = 0;
+    float m_gameStep = 0.0f;
+};
+typedef CMDCLOCKS (*CMDCLOCKSOURCE)();
+// Whether a match exists and is playing.
+typedef bool (*CMDINGAMEQUERY)();
+// The script holder of a script master, by name or by handle; null when there is no such master.
+typedef SCRIPTBASE<>* (*SCRIPTMASTERBYNAME)(const char* name);
+typedef SCRIPTBASE<>* (*SCRIPTMASTERBYID)(const SAFEID& id);
+// Makes the native interpreter that the engine's type registration puts in slot 0.
+typedef SCRIPTINTERPRETER* (*SCRIPTINTERPRETERFACTORY)();
+
+// A whole file read for the entity readers; the reader deletes it when done.
+class CMDFILE
+{
+public:
+    virtual ~CMDFILE() = default;
+    virtual char* GetFileInBuffer() = 0;
+    virtual uint32_t GetFileSize() = 0;
+};
+typedef bool (*CMDFILEEXISTS)(const char* path);
+// The file at that path opened and read whole; null when it cannot be opened.
+typedef CMDFILE* (*CMDFILEOPENER)(const char* path);
+// A new actor of that command type in the scene, named; null when it cannot be made.
+typedef CMDBASE* (*CMDACTORFACTORY)(int type, const char* name);
+// What the resource root answers when asked for a new master of a manager kind ("SHADER").
+enum CMDMASTERANSWER
+{
+    CMDMASTER_NO_MANAGER,
+    // The manager holds a master of that name already: nothing is made.
+    CMDMASTER_EXISTS,
+    // The manager's new master, or null when it could not make one.
+    CMDMASTER_MADE
+};
+typedef CMDMASTERANSWER (*CMDMASTERFACTORY)(const char* kind, const char* name, CMDBASE** master);
 
 struct ROOTNAMESPACEOBJECT
 {
@@ -103,6 +172,28 @@ public:
     static CMDBASE* GetRootNamespaceObject(SAFEID id);
     CMDBASE* GetCustomObject(SAFEID id);
 
+    // What the subsystems above this one provide. Each subsystem sets its part when it is created and sets it
+    // back to null when it is destroyed; whatever is not provided gives the neutral result (no object, clocks
+    // at 0, not in game, no script master). All class-level: usable before the manager exists.
+    // Resolver of an engine handle kind (types 1 to 16; 17 and above are the manager's own).
+    static void SetSafeIdResolver(int type, SAFEIDRESOLVER resolver);
+    static CMDBASE* ResolveSafeId(SAFEID id);
+    // Getter behind one of the engine's root rows; the row keeps its place whenever it is provided.
+    static void SetEngineRootGetter(ENGINEROOTROW row, ROOTNAMESPACEGETTER getter);
+    static CMDBASE* GetEngineRoot(ENGINEROOTROW row);
+    static void SetClockSource(CMDCLOCKSOURCE source);
+    static void SetInGameQuery(CMDINGAMEQUERY query);
+    static void SetScriptMasterLookup(SCRIPTMASTERBYNAME byName, SCRIPTMASTERBYID byId);
+    // The tables of engine types whose classes are built above this layer, given before Init (the
+    // interpreters copy the registry in their Init): each row's attribute table and CMD_init replace those of
+    // the engine row with the same id global; a row without CMD_init puts back the empty tables.
+    static void SetEngineCmdTypes(const CMDTYPEROW* rows, int count);
+    static void SetNativeInterpreterFactory(SCRIPTINTERPRETERFACTORY factory);
+    // What the entity readers read files with and create objects through.
+    static void SetFileAccess(CMDFILEEXISTS exists, CMDFILEOPENER open);
+    static void SetActorFactory(CMDACTORFACTORY factory);
+    static void SetMasterFactory(CMDMASTERFACTORY factory);
+
     SCRIPTINTERPRETER* m_interpreters[INTERPRETER_SLOTS];
     DELAYEDSCRIPT* m_queues[QUEUE_COUNT];
     INTERPOLATIONMANAGER* m_interpolationManager;
@@ -111,6 +202,17 @@ public:
     static int s_rootNamespaceObjectCount;
     static CUSTOMSAFEIDMANAGER m_customSafeIdManagers[CUSTOM_SAFEID_TYPES_MAX];
     static int m_customSafeIdTypeCount;
+    static SAFEIDRESOLVER s_safeIdResolvers[SAFEIDTYPE_SCRIPTINGROOT];
+    static ROOTNAMESPACEGETTER s_engineRootGetters[ENGINEROOT_COUNT];
+    static CMDCLOCKSOURCE s_clockSource;
+    static CMDINGAMEQUERY s_inGameQuery;
+    static SCRIPTMASTERBYNAME s_scriptMasterByName;
+    static SCRIPTMASTERBYID s_scriptMasterById;
+    static SCRIPTINTERPRETERFACTORY s_nativeInterpreterFactory;
+    static CMDFILEEXISTS s_fileExists;
+    static CMDFILEOPENER s_fileOpener;
+    static CMDACTORFACTORY s_actorFactory;
+    static CMDMASTERFACTORY s_masterFactory;
 
 private:
     SCRIPTINTERPRETER* InterpreterFor(unsigned int type);
@@ -129,16 +231,3 @@ extern CMDMGR* g_cmdMgr;
 SRESULT EvaluateExpression(const char* text, const SAFEID& context, unsigned int type);
 // The name of the interpreter in that slot of g_cmdMgr; "" for an empty slot or while there is no manager.
 const char* InterpreterName(unsigned int type);
-
-// Getters of the engine's root namespace rows.
-CMDBASE* __GetRootNamespaceObject_scene();
-CMDBASE* __GetRootNamespaceObject_game();
-CMDBASE* __GetRootNamespaceObject_var();
-CMDBASE* __GetRootNamespaceObject_camera();
-CMDBASE* __GetRootNamespaceObject_renderer();
-CMDBASE* __GetRootNamespaceObject_resources();
-CMDBASE* __GetRootNamespaceObject_trigger();
-CMDBASE* __GetRootNamespaceObject_netman();
-CMDBASE* __GetRootNamespaceObject_gui();
-CMDBASE* __GetRootNamespaceObject_guiscreen();
-CMDBASE* __GetRootNamespaceObject_guimessage();

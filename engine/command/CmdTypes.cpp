@@ -7,11 +7,6 @@
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
 #include "command/CmdMgr.h"
-#include "scene/Camera.h"
-#include "scripting/KernelCommands.h"
-#include "scripting/ScriptInterpreterKorvan.h"
-#include "scripting/Scripts.h"
-#include "scripting/ValueManager.h"
 
 char CMDBASETYPESTRINGS[CMD_MAX_RUNNER_TYPES][CMD_TYPE_NAME_LENGTH];
 CMDINFO* _CMD_INDEX[CMD_MAX_RUNNER_TYPES];
@@ -30,11 +25,12 @@ namespace
 CMDINFO s_emptyCommands[] = {KORVAN_CMD_END_ROW};
 ATTINFO s_emptyAttributes[] = {KORVAN_ATT_END_ROW};
 
-// In id order; a type's row becomes KORVAN_CMD_ROW once its class is built.
-const CMDTYPEROW s_engineTypes[] = {
+// In id order. A class built above this layer gives its own row (CMDMGR::SetEngineCmdTypes); until then its
+// type has the empty tables.
+CMDTYPEROW s_engineTypes[] = {
     KORVAN_CMD_ROW(CMDBASE, NONE),
-    KORVAN_CMD_ROW(KERNELCOMMANDS, CMDBASE),
-    KORVAN_CMD_ROW(VALUEMANAGER, CMDBASE),
+    KORVAN_CMD_ROW_EMPTY(KERNELCOMMANDS, CMDBASE),
+    KORVAN_CMD_ROW_EMPTY(VALUEMANAGER, CMDBASE),
     KORVAN_CMD_ROW_EMPTY(NETMAN, CMDBASE),
     KORVAN_CMD_ROW_EMPTY(RENDERER, CMDBASE),
     KORVAN_CMD_ROW_EMPTY(RENDERPASS, CMDBASE),
@@ -62,7 +58,7 @@ const CMDTYPEROW s_engineTypes[] = {
     KORVAN_CMD_ROW_EMPTY(GUICLICKABLEMASTER, GUICONTROLMASTER),
     KORVAN_CMD_ROW_EMPTY(ATTACHABLEMASTER, RESOURCEMASTER),
     KORVAN_CMD_ROW_EMPTY(PHYSICMASTER, RESOURCEMASTER),
-    KORVAN_CMD_ROW(SCRIPTSMASTER, RESOURCEMASTER),
+    KORVAN_CMD_ROW_EMPTY(SCRIPTSMASTER, RESOURCEMASTER),
     KORVAN_CMD_ROW_EMPTY(RENDERTOTEXTUREMASTER, RESOURCEMASTER),
     KORVAN_CMD_ROW_EMPTY(SHADERMASTER, RESOURCEMASTER),
     KORVAN_CMD_ROW_EMPTY(TEXTUREMASTER, RESOURCEMASTER),
@@ -114,7 +110,7 @@ const CMDTYPEROW s_engineTypes[] = {
     KORVAN_CMD_ROW_EMPTY(UNISTRINGSMASTER, RESOURCEMASTER),
     KORVAN_CMD_ROW_EMPTY(CURSORMASTER, RESOURCEMASTER),
     KORVAN_CMD_ROW_EMPTY(ACTOR, CMDBASE),
-    KORVAN_CMD_ROW(CAMERA, ACTOR),
+    KORVAN_CMD_ROW_EMPTY(CAMERA, ACTOR),
     KORVAN_CMD_ROW_EMPTY(SPAWNER, ACTOR),
     KORVAN_CMD_ROW_EMPTY(TRIGGER, ACTOR),
     KORVAN_CMD_ROW_EMPTY(PHYSICWORLD, ACTOR),
@@ -215,12 +211,30 @@ void RegisterCmdTypes(const CMDTYPEROW* rows, int count, const char* caller)
             "ERROR!! LoadRunnersInformation>FATAL ERROR, max number of supported command runners exceeded");
 }
 
+void CMDMGR::SetEngineCmdTypes(const CMDTYPEROW* rows, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        CMDTYPEROW* engineRow = nullptr;
+        for (CMDTYPEROW& row : s_engineTypes)
+            if (row.m_id == rows[i].m_id)
+                engineRow = &row;
+        if (!engineRow)
+        {
+            LOG::e("SetEngineCmdTypes> %s is not one of the engine's types", rows[i].m_name);
+            continue;
+        }
+        engineRow->m_attributes = rows[i].m_init ? rows[i].m_attributes : nullptr;
+        engineRow->m_init = rows[i].m_init;
+    }
+}
+
 void LoadRunnersInformation()
 {
-    if (g_cmdMgr)
+    if (g_cmdMgr && CMDMGR::s_nativeInterpreterFactory)
     {
-        SCRIPTINTERPRETERKORVAN* native = new SCRIPTINTERPRETERKORVAN();
-        if (native && !g_cmdMgr->RegisterScriptInterpreter(SCRIPTINTERPRETERKORVAN::TYPE, native))
+        SCRIPTINTERPRETER* native = CMDMGR::s_nativeInterpreterFactory();
+        if (native && !g_cmdMgr->RegisterScriptInterpreter(native->GetType(), native))
             delete native;
     }
     g_cmdMaxRunnerTypes = 0;

@@ -15,12 +15,6 @@
 #include "foundation/Log.h"
 #include "foundation/xmlParser.h"
 #include "foundation/vector.h"
-#include "resources/FileLoader.h"
-#include "resources/FileSystem.h"
-#include "resources/ResourceManager.h"
-#include "resources/ResourceMaster.h"
-#include "resources/Resources.h"
-#include "scene/Scene.h"
 
 char CMDBASE::m_mergeKeyCurrentFile[512] = "";
 
@@ -448,20 +442,30 @@ int FindTypeByName(const char* name)
     return CMDTYPE_NONEId;
 }
 
-// The loader and the merge-key file of one XML read, released on every exit.
+bool FileExists(const char* path)
+{
+    return CMDMGR::s_fileExists && CMDMGR::s_fileExists(path);
+}
+
+CMDFILE* OpenFile(const char* path)
+{
+    return CMDMGR::s_fileOpener ? CMDMGR::s_fileOpener(path) : nullptr;
+}
+
+// The file and the merge-key file of one XML read, released on every exit.
 class XMLREAD
 {
 public:
-    explicit XMLREAD(FILELOADER* loader) : m_loader(loader) {}
+    explicit XMLREAD(CMDFILE* file) : m_file(file) {}
     ~XMLREAD()
     {
-        delete m_loader;
+        delete m_file;
         CMDBASE::EndMergeKeyFile();
     }
     XMLREAD(const XMLREAD&) = delete;
     XMLREAD& operator=(const XMLREAD&) = delete;
 
-    FILELOADER* m_loader;
+    CMDFILE* m_file;
 };
 
 void ReadXMLObject(XMLNode object)
@@ -512,10 +516,10 @@ bool CMDBASE::LoadEntitiesFromFile(const char* base, const char* xmlExtension, c
 {
     FIXEDSTRING<PATH_SIZE, char> path;
     ComposePath(path, base, xmlExtension);
-    if (g_fileSystem && g_fileSystem->Exists(path.S()))
+    if (FileExists(path.S()))
         return LoadEntitiesFromXMLFile(path.S());
     ComposePath(path, base, binaryExtension);
-    if (g_fileSystem && g_fileSystem->Exists(path.S()))
+    if (FileExists(path.S()))
         return LoadEntitiesFromBinaryFile(path.S());
     return false;
 }
@@ -523,26 +527,22 @@ bool CMDBASE::LoadEntitiesFromFile(const char* base, const char* xmlExtension, c
 bool CMDBASE::LoadEntitiesFromXMLFile(const char* path)
 {
     LOG::l("%s> Loading %s", "LoadEntitiesFromXMLFile", path);
-    FILELOADER* loader = FILELOADERCreator();
-    if (!loader)
-        return false;
-    if (!loader->Open(path, false))
+    CMDFILE* file = OpenFile(path);
+    if (!file)
     {
         LOG::e("%s> could not open %s", "LoadEntitiesFromXMLFile", path);
-        loader->Close();
-        delete loader;
         return false;
     }
     StartMergeKeyFile(path);
-    XMLREAD read(loader);
+    XMLREAD read(file);
 
-    const char* data = loader->GetFileInBuffer();
+    const char* data = file->GetFileInBuffer();
     if (!data)
     {
         LOG::e("%s> invalid empty file %s", "LoadEntitiesFromXMLFile", path);
         return false;
     }
-    uint32_t size = loader->GetFileSize();
+    uint32_t size = file->GetFileSize();
     if (size >= 2 && static_cast<uint8_t>(data[0]) == 0xFF && static_cast<uint8_t>(data[1]) == 0xFE)
     {
         // Read as a file without objects.
@@ -795,30 +795,26 @@ bool ReadEntities(BINARYREADER& reader, const char* path, BINARYTYPETABLE& types
 bool CMDBASE::LoadEntitiesFromBinaryFile(const char* path)
 {
     LOG::l("Loading %s", path);
-    FILELOADER* loader = FILELOADERCreator();
-    if (!loader)
-        return false;
-    if (!loader->Open(path, false))
+    CMDFILE* file = OpenFile(path);
+    if (!file)
     {
         LOG::e("%s> Error loading! %s", BINARY_LOADER, path);
-        loader->Close();
-        delete loader;
         return false;
     }
     struct RELEASE
     {
-        FILELOADER* m_loader;
-        ~RELEASE() { delete m_loader; }
-    } release{loader};
+        CMDFILE* m_file;
+        ~RELEASE() { delete m_file; }
+    } release{file};
 
-    char* data = loader->GetFileInBuffer();
+    char* data = file->GetFileInBuffer();
     LOG::l("file ptr 0x%p init", static_cast<void*>(data));
     if (!data)
     {
         LOG::e("%s> Error loading! %s", BINARY_LOADER, path);
         return false;
     }
-    BINARYREADER reader(data, data + loader->GetFileSize());
+    BINARYREADER reader(data, data + file->GetFileSize());
     auto refusedOrDamaged = [&]()
     {
         if (!reader.Ok())
@@ -855,16 +851,12 @@ CMDBASE* CMDBASE::CreateObject(int type, const char* name)
         name = "";
     if (Descends(type, CMDTYPE_ACTORId))
     {
-        if (!g_scene || type < 0 || type >= CMD_MAX_RUNNER_TYPES)
+        if (!CMDMGR::s_actorFactory)
         {
             LOG::e("cannot use CreateObject to create entities of type %s", CmdNameOf(type));
             return nullptr;
         }
-        ACTOR* actor = g_scene->CreateActor(g_cmdTypeToActorType[type]);
-        if (!actor)
-            return nullptr;
-        actor->SetName(CONSTANTSTRING<char>(name));
-        return actor;
+        return CMDMGR::s_actorFactory(type, name);
     }
     int tried = type;
     for (int t = type; Descends(t, CMDTYPE_RESOURCEMASTERId); t = CmdFatherOf(t))
@@ -874,15 +866,18 @@ CMDBASE* CMDBASE::CreateObject(int type, const char* name)
         if (kind.size() < MASTER_SUFFIX_LENGTH)
             break;
         kind.resize(kind.size() - MASTER_SUFFIX_LENGTH);
-        RESOURCEMANAGER* manager = g_resources ? g_resources->GetManager(kind.c_str()) : nullptr;
-        if (!manager)
+        CMDBASE* master = nullptr;
+        CMDMASTERANSWER answer = CMDMGR::s_masterFactory
+                                     ? CMDMGR::s_masterFactory(kind.c_str(), name, &master)
+                                     : CMDMASTER_NO_MANAGER;
+        if (answer == CMDMASTER_NO_MANAGER)
             continue;
-        if (manager->FindMaster(name))
+        if (answer == CMDMASTER_EXISTS)
         {
             LOG::w("Removing redundant copy of %s \"%s\"", kind.c_str(), name);
             return nullptr;
         }
-        return manager->AddMaster(name);
+        return master;
     }
     LOG::e("cannot use CreateObject to create entities of type %s", CmdNameOf(tried));
     return nullptr;

@@ -66,6 +66,11 @@ template <class T> CONSTANTSTRING<T>& CONSTANTSTRING<T>::operator=(const T* text
     return *this;
 }
 
+template class CONSTANTSTRING<char>;
+template class CONSTANTSTRING<wchar_t>;
+
+// The members for one character type come after the class instantiations above, which therefore leave them
+// out for the other type, and are instantiated one by one.
 template <class T>
 const char* CONSTANTSTRING<T>::Convert(const wchar_t* text) requires std::is_same_v<T, char>
 {
@@ -123,5 +128,8 @@ void CONSTANTSTRING<T>::GetEncoded(GENSTRING<char>& out) const requires std::is_
     WCEncode(S(), out);
 }
 
-template class CONSTANTSTRING<char>;
-template class CONSTANTSTRING<wchar_t>;
+template const char* CONSTANTSTRING<char>::Convert(const wchar_t*);
+template const wchar_t* CONSTANTSTRING<wchar_t>::Convert(const char*);
+template void CONSTANTSTRING<wchar_t>::GetShortstring(char*) const;
+template void CONSTANTSTRING<wchar_t>::SetEncodedData(const char*);
+template void CONSTANTSTRING<wchar_t>::GetEncoded(GENSTRING<char>&) const;

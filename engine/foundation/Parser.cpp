@@ -289,6 +289,8 @@ bool PARSER::Explode(const char* text, const char* separators)
 
 bool PARSER::MergeArgv(int first, int last, char separator)
 {
+    if (m_argc < 2)
+        return false;
     auto clamp = [this](int index) { return index < 0 ? 0 : (index > m_argc - 1 ? m_argc - 1 : index); };
     first = clamp(first);
     last = clamp(last);

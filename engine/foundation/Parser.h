@@ -23,8 +23,8 @@ public:
     bool Parse(const char* line, bool* open);
     // Splits text at every character among separators, dropping empty pieces; always true.
     bool Explode(const char* text, const char* separators);
-    // Joins arguments first to last into one, separator between them; false when first >= last after
-    // clamping.
+    // Joins arguments first to last into one, separator between them; false with fewer than two arguments
+    // or when first >= last after clamping.
     bool MergeArgv(int first, int last, char separator);
     // Replaces the '#' escapes of text in place; empties the parser.
     void Unescape(GENSTRING<char>& text);

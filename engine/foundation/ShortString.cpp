@@ -178,6 +178,27 @@ template <class T> GENSTRING<T>& GENSTRING<T>::operator=(const T* text)
     return *this;
 }
 
+template <class T> T* GENSTRING<T>::gencpy(T* destination, const T* source)
+{
+    if constexpr (std::is_same_v<T, char>)
+        return std::strcpy(destination, source);
+    else
+        return std::wcscpy(destination, source);
+}
+
+template <class T> size_t GENSTRING<T>::genlen(const T* text)
+{
+    if constexpr (std::is_same_v<T, char>)
+        return std::strlen(text);
+    else
+        return std::wcslen(text);
+}
+
+template class GENSTRING<char>;
+template class GENSTRING<wchar_t>;
+
+// The members for one character type come after the class instantiations above, which therefore leave them
+// out for the other type, and are instantiated one by one.
 template <class T> void GENSTRING<T>::Print(const char* format, ...) requires std::is_same_v<T, char>
 {
     char buffer[k_printBufferSize];
@@ -232,24 +253,10 @@ void GENSTRING<T>::FromSingleChar(wchar_t* out, const char* text,
     out[n] = 0;
 }
 
-template <class T> T* GENSTRING<T>::gencpy(T* destination, const T* source)
-{
-    if constexpr (std::is_same_v<T, char>)
-        return std::strcpy(destination, source);
-    else
-        return std::wcscpy(destination, source);
-}
-
-template <class T> size_t GENSTRING<T>::genlen(const T* text)
-{
-    if constexpr (std::is_same_v<T, char>)
-        return std::strlen(text);
-    else
-        return std::wcslen(text);
-}
-
-template class GENSTRING<char>;
-template class GENSTRING<wchar_t>;
+template void GENSTRING<char>::Print(const char*, ...);
+template bool GENSTRING<wchar_t>::EncodedLength(const char*, unsigned long*);
+template void GENSTRING<wchar_t>::Decode(wchar_t*, const char*, unsigned long);
+template void GENSTRING<wchar_t>::FromSingleChar(wchar_t*, const char*, unsigned long);
 
 void WCEncode(const wchar_t* text, GENSTRING<char>& out)
 {
@@ -278,6 +285,11 @@ template <int N, class T> FIXEDSTRING<N, T>& FIXEDSTRING<N, T>::operator=(const 
     return *this;
 }
 
+template class FIXEDSTRING<512, char>;
+template class FIXEDSTRING<512, wchar_t>;
+
+// The members for one character type come after the class instantiations above, which therefore leave them
+// out for the other type, and are instantiated one by one.
 template <int N, class T>
 void FIXEDSTRING<N, T>::Print(const char* format, ...) requires std::is_same_v<T, char>
 {
@@ -328,5 +340,9 @@ void FIXEDSTRING<N, T>::GetEncoded(GENSTRING<char>& out) const requires std::is_
     WCEncode(m_text, out);
 }
 
-template class FIXEDSTRING<512, char>;
-template class FIXEDSTRING<512, wchar_t>;
+template void FIXEDSTRING<512, char>::Print(const char*, ...);
+template void FIXEDSTRING<512, wchar_t>::Print(const wchar_t*, ...);
+template const char* FIXEDSTRING<512, char>::Convert(const wchar_t*);
+template void FIXEDSTRING<512, wchar_t>::GetShortstring(char*) const;
+template void FIXEDSTRING<512, wchar_t>::SetEncodedData(const char*);
+template void FIXEDSTRING<512, wchar_t>::GetEncoded(GENSTRING<char>&) const;

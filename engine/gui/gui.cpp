@@ -26,12 +26,32 @@ CMDBASE* GUICONTROL::FindObjectInMyContext(const char*)
     return nullptr;
 }
 
+namespace
+{
+CMDBASE* GuiRoot()
+{
+    return g_gui;
+}
+
+CMDBASE* ControlFromHandle(SAFEID id)
+{
+    return g_gui ? g_gui->GetControl(id) : nullptr;
+}
+} // namespace
+
+// The rows "guiscreen" and "guimessage" are provided once the layers and the message system exist.
 GUI::GUI()
 {
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_gui, GuiRoot);
+    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_GUICONTROL, ControlFromHandle);
     CMDMGR::InitRootNamespaceObject(this, "gui");
 }
 
-GUI::~GUI() = default;
+GUI::~GUI()
+{
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_gui, nullptr);
+    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_GUICONTROL, nullptr);
+}
 
 CMDBASE* GUI::GetCmdParent()
 {

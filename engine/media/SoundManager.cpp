@@ -1,30 +1,38 @@
-// The sound manager: kind, type code and the global pointer.
+// The sound manager and its masters.
 #include "media/SoundManager.h"
 
-#include "command/CmdBase.h"
+#include <cstring>
 
-SOUNDMANAGER* g_SOUNDManager = nullptr;
+KORVAN_CMD_DEFINE_ABSTRACT(SOUNDMASTER, ATTACHABLEMASTER)
+
+CMDINFO SOUNDMASTER::_CMD_SOUNDMASTER[] = {KORVAN_CMD_END_ROW};
+ATTINFO SOUNDMASTER::_ATT_SOUNDMASTER[] = {KORVAN_ATT_END_ROW};
+
+KORVAN_RESOURCEMANAGER_DEFINE(SOUND)
 
 SOUNDMANAGER::SOUNDMANAGER()
 {
     SetTemplateName("SOUND");
-    g_SOUNDManager = this;
 }
 
-SOUNDMANAGER::~SOUNDMANAGER()
+bool SOUNDMANAGER::RequiresResourceMasterUpdate() const
 {
-    if (g_SOUNDManager == this)
-        g_SOUNDManager = nullptr;
+    return false;
 }
 
-RESOURCEMASTER* SOUNDMANAGER::NewMaster(const char*)
+RESOURCEMASTER* SOUNDMANAGER::NewMaster(const char* name)
 {
-    return nullptr;
+    return new SOUNDMASTER(this, name);
 }
 
 const char* SOUNDMANAGER::GetResourceTypeCode()
 {
     return "SNFX";
+}
+
+bool SOUNDMANAGER::CheckRecognizeType(const char* text)
+{
+    return text && std::strstr(text, ".wav") != nullptr;
 }
 
 int SOUNDMANAGER::GetMastersCmdTypeToSave()

@@ -1,20 +1,31 @@
-// SOUNDMANAGER, the resource manager of sound masters (kind "SOUND", type code "SNFX"): finds a sound master
-// by name and hands out the copies that play it. Reached through g_SOUNDManager, null while none exists.
+// Sounds: SOUNDMASTER and their manager SOUNDMANAGER (type code "SNFX"), which also recognises a sound name
+// without a type code by its ".wav". Reached through g_SOUNDManager, null while none exists. The least the
+// resource root needs of the kind so far.
 #pragma once
 
+#include "actors/AttachableMaster.h"
 #include "resources/ResourceManager.h"
+
+class SOUNDMASTER : public ATTACHABLEMASTER
+{
+    KORVAN_CMD_DECLARE(SOUNDMASTER, ATTACHABLEMASTER)
+
+public:
+    using ATTACHABLEMASTER::ATTACHABLEMASTER;
+};
 
 class SOUNDMANAGER : public RESOURCEMANAGER
 {
 public:
-    // Takes the kind name "SOUND" and becomes g_SOUNDManager.
+    // Reads the template file "sound".
     SOUNDMANAGER();
-    ~SOUNDMANAGER() override;
 
-    // Makes no master from a name; sound masters are added with AddMaster.
+    bool RequiresResourceMasterUpdate() const override;
     RESOURCEMASTER* NewMaster(const char* name) override;
     const char* GetResourceTypeCode() override;
+    // A text containing ".wav".
+    bool CheckRecognizeType(const char* text) override;
     int GetMastersCmdTypeToSave() override;
 };
 
-extern SOUNDMANAGER* g_SOUNDManager;
+KORVAN_RESOURCEMANAGER_EXTERN(SOUND)

@@ -43,10 +43,32 @@ CMDBASE* RENDERPASS::FindObjectInMyContext(const char*)
     return nullptr;
 }
 
+namespace
+{
+CMDBASE* RendererRoot()
+{
+    return g_renderer;
+}
+
+CMDBASE* RenderPassFromHandle(SAFEID id)
+{
+    return g_renderer ? g_renderer->GetRenderPass(id) : nullptr;
+}
+} // namespace
+
+// The renderer takes its root name in Init.
+RENDERER::RENDERER()
+{
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_renderer, RendererRoot);
+    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RENDERPASS, RenderPassFromHandle);
+}
+
 RENDERER::~RENDERER()
 {
     ResetRenderPasses();
     ReleaseFrameBuffers();
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_renderer, nullptr);
+    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RENDERPASS, nullptr);
 }
 
 CMDBASE* RENDERER::GetCmdParent()
@@ -164,8 +186,9 @@ void RENDERER::SetUpRenderPasses()
 {
     if (!g_resources)
         return;
-    for (const CONSTANTSTRING<char>& name : g_resources->GetRenderPassNames())
+    for (int i = 0; i < g_resources->GetRenderPassCount(); ++i)
     {
+        const CONSTANTSTRING<char>& name = g_resources->GetRenderPassNames()[i];
         if (GetRenderPass(name.S()))
             continue;
         RENDERPASS* pass = new RENDERPASS();

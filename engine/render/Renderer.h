@@ -38,7 +38,7 @@ class RENDERER : public CMDBASE
 public:
     static constexpr int RENDERPASSES_MAX = 64;
 
-    RENDERER() = default;
+    RENDERER();
     ~RENDERER() override;
 
     CMDBASE* GetCmdParent() override;

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "app/App.h"
+#include "command/CmdMgr.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
 #include "resources/FileHandlerWii.h"
+#include "resources/FileLoader.h"
 
 FILESYSTEM* (*FILESYSTEMCreator)() = FILESYSTEMCreate;
 FILESYSTEM* g_fileSystem = nullptr;
@@ -40,11 +42,56 @@ struct Segment
     size_t start;
     size_t end; // past the separator that follows the name, if any
 };
+
+// A file read whole through a file loader, for the entity readers.
+class LOADEDFILE : public CMDFILE
+{
+public:
+    explicit LOADEDFILE(FILELOADER* loader) : m_loader(loader) {}
+    ~LOADEDFILE() override { delete m_loader; }
+    LOADEDFILE(const LOADEDFILE&) = delete;
+    LOADEDFILE& operator=(const LOADEDFILE&) = delete;
+
+    char* GetFileInBuffer() override { return m_loader->GetFileInBuffer(); }
+    uint32_t GetFileSize() override { return m_loader->GetFileSize(); }
+
+private:
+    FILELOADER* m_loader;
+};
+
+bool ContentFileExists(const char* path)
+{
+    return g_fileSystem && g_fileSystem->Exists(path);
+}
+
+CMDFILE* OpenWholeFile(const char* path)
+{
+    FILELOADER* loader = FILELOADERCreator();
+    if (!loader)
+        return nullptr;
+    if (!loader->Open(path, false))
+    {
+        loader->Close();
+        delete loader;
+        return nullptr;
+    }
+    return new LOADEDFILE(loader);
+}
 } // namespace
 
 FILESYSTEM* FILESYSTEMCreate()
 {
     return new FILESYSTEM;
+}
+
+FILESYSTEM::FILESYSTEM()
+{
+    CMDMGR::SetFileAccess(ContentFileExists, OpenWholeFile);
+}
+
+FILESYSTEM::~FILESYSTEM()
+{
+    CMDMGR::SetFileAccess(nullptr, nullptr);
 }
 
 bool FILESYSTEM::RemoveRelativePaths(FIXEDSTRING<512, char>* path)

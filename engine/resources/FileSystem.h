@@ -13,7 +13,9 @@ typedef void (*FINDDATAFILESCALLBACK)(void* user, const char* path);
 class FILESYSTEM
 {
 public:
-    virtual ~FILESYSTEM() = default;
+    // The file system gives the entity readers their file access while it exists.
+    FILESYSTEM();
+    virtual ~FILESYSTEM();
 
     virtual bool Exists(const char* path);
     // Walks the folder of the pattern (the text up to its last '/') and all its sub-folders, except those

@@ -1,96 +1,186 @@
-// The resource manager base: template name, masters by name and the default template file.
+// The resource manager base: full names, lookups that may create masters, the master list, the template
+// file, the frame step over active copies and masters, and copy pruning.
 #include "resources/ResourceManager.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include "command/CmdBase.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
 #include "resources/ResourceMaster.h"
+#include "resources/Resources.h"
 
 namespace
 {
 const char TEMPLATES_FOLDER[] = "data/templates/";
-}
+constexpr size_t TYPE_CODE_LENGTH = 4;
 
-bool RESOURCEMANAGER::RequiresResourceMasterUpdate()
+bool Empty(const char* text)
 {
-    return false;
+    return !text || !text[0];
+}
+} // namespace
+
+bool RESOURCEMANAGER::RequiresResourceMasterUpdate() const
+{
+    return true;
 }
 
-void RESOURCEMANAGER::OnLoad() {}
-void RESOURCEMANAGER::OnAllManagersLoaded() {}
+void RESOURCEMANAGER::OnLoad()
+{
+    for (RESOURCEMASTER* master = m_firstMaster; master; master = master->m_nextMaster)
+    {
+        master->OnLoad();
+        master->m_loaded = true;
+    }
+}
+
+void RESOURCEMANAGER::OnAllManagersLoaded()
+{
+    for (RESOURCEMASTER* master = m_firstMaster; master; master = master->m_nextMaster)
+        master->OnAllLoaded();
+}
+
 void RESOURCEMANAGER::OnPreSave() {}
 void RESOURCEMANAGER::OnPostSave() {}
 void RESOURCEMANAGER::OnRendererResetRelease() {}
 void RESOURCEMANAGER::OnRendererResetRecover() {}
-void RESOURCEMANAGER::Step() {}
 void RESOURCEMANAGER::Init() {}
+
+RESOURCEMASTER* RESOURCEMANAGER::NewMaster(const char*)
+{
+    return nullptr;
+}
+
+const char* RESOURCEMANAGER::GetResourceTypeCode()
+{
+    return "";
+}
+
+bool RESOURCEMANAGER::CheckRecognizeType(const char*)
+{
+    return false;
+}
+
+int RESOURCEMANAGER::GetMastersCmdTypeToSave()
+{
+    return CMDTYPE_RESOURCEMASTERId;
+}
 
 RESOURCEMANAGER::~RESOURCEMANAGER()
 {
-    while (!m_masters.empty())
+    RESOURCEMASTER* master = m_firstMaster;
+    while (master)
     {
-        RESOURCEMASTER* master = m_masters.back();
-        m_masters.pop_back();
+        RESOURCEMASTER* next = master->m_nextMaster;
         master->m_manager = nullptr;
-        if (master->GetSafeId().Valid() && GetResourceMasterIndex()[master->GetSafeId()] == master)
-            GetResourceMasterIndex().Delete(master->GetSafeId());
+        if (g_resources && g_resources->GetMaster(master->GetSafeId()) == master)
+            g_resources->DeleteMaster(master->GetSafeId());
         else
             delete master;
+        master = next;
     }
+    m_firstMaster = m_lastMaster = nullptr;
+    m_masterCount = 0;
     m_templateName.Clear();
 }
 
-void RESOURCEMANAGER::SetTemplateName(const char* kind)
+void RESOURCEMANAGER::SetTemplateName(const char* typeName)
 {
-    m_templateName = kind ? kind : "";
+    m_templateName = typeName;
     if (m_templateName.Length() > 0)
         strlwr(const_cast<char*>(m_templateName.S()));
+    m_hasTemplate = m_templateName.Length() > 0;
 }
 
-void RESOURCEMANAGER::LoadDefaultMasters(bool flag)
+unsigned int RESOURCEMANAGER::GetFlags() const
 {
-    LoadMasters(m_templateName.S(), flag);
+    return m_typeIndex >= 0 && m_typeIndex < RESOURCE_MAX_MANAGERS ? g_resourceFlags[m_typeIndex] : 0;
 }
 
-void RESOURCEMANAGER::LoadMasters(const char* templateName, bool)
+void RESOURCEMANAGER::FullName(const char* text, FIXEDSTRING<512, char>& out)
 {
-    LOG::l("%s>  parsing template %s", "LoadMasters", templateName ? templateName : "");
-    FIXEDSTRING<512, char> path;
-    path.Print("%s%s", TEMPLATES_FOLDER, templateName ? templateName : "");
-    CMDBASE::LoadEntitiesFromFile(path.S(), ".kxr", ".kbr");
-    OnLoad();
+    // Composed by hand: this runs on every name lookup.
+    constexpr size_t CAPACITY = 512;
+    const char* code = GetResourceTypeCode();
+    char* buffer = out.Buffer();
+    size_t length = 0;
+    const bool carriesCode = std::strncmp(text, code, TYPE_CODE_LENGTH) == 0 &&
+                             std::strlen(text) > TYPE_CODE_LENGTH && text[TYPE_CODE_LENGTH] == ':';
+    if (!carriesCode)
+    {
+        const size_t codeLength = std::strlen(code);
+        std::memcpy(buffer, code, codeLength);
+        buffer[codeLength] = ':';
+        length = codeLength + 1;
+    }
+    const size_t textLength = std::min(std::strlen(text), CAPACITY - 1 - length);
+    std::memcpy(buffer + length, text, textLength);
+    buffer[length + textLength] = 0;
 }
 
-RESOURCEMASTER* RESOURCEMANAGER::GetMaster(const char* name)
+bool RESOURCEMANAGER::CheckResourceTypeCode(const char* text)
 {
-    FIXEDSTRING<512, char> key;
-    key.Print("%s:%s", GetResourceTypeCode(), name ? name : "");
-    return GetResourceMasterIndex()[key.S()];
+    return text && std::strncmp(text, GetResourceTypeCode(), TYPE_CODE_LENGTH) == 0;
+}
+
+bool RESOURCEMANAGER::AddIfNotFound() const
+{
+    const unsigned int flags = GetFlags();
+    if (flags & RESOURCEFLAG_ADDIFNOTFOUND)
+        return true;
+    return (flags & RESOURCEFLAG_TEMPLATE) == 0;
 }
 
 RESOURCEMASTER* RESOURCEMANAGER::FindMaster(const char* name)
 {
-    if (!name)
+    if (Empty(name) || !g_resources)
         return nullptr;
-    for (RESOURCEMASTER* master : m_masters)
-    {
-        if (stricmp(master->GetName().S(), name) == 0)
-            return master;
-    }
-    return nullptr;
+    FIXEDSTRING<512, char> fullName;
+    FullName(name, fullName);
+    return g_resources->GetMaster(fullName.S());
+}
+
+SAFEID RESOURCEMANAGER::GetResourceMasterId(const char* name)
+{
+    if (Empty(name) || !g_resources)
+        return SAFEID::NOTVALID;
+    FIXEDSTRING<512, char> fullName;
+    FullName(name, fullName);
+    if (RESOURCEMASTER* found = g_resources->GetMaster(fullName.S()))
+        return found->GetSafeId();
+    if (!AddIfNotFound())
+        return SAFEID::NOTVALID;
+    // The short name is what follows "CODE:" in the full name.
+    const char* shortName = fullName.S() + TYPE_CODE_LENGTH + 1;
+    RESOURCEMASTER* master = AddMaster(shortName);
+    if (!master)
+        return SAFEID::NOTVALID;
+    master->SetName(CONSTANTSTRING<char>(shortName));
+    return master->GetSafeId();
+}
+
+RESOURCEMASTER* RESOURCEMANAGER::GetMaster(const char* name)
+{
+    return g_resources ? g_resources->GetMaster(GetResourceMasterId(name)) : nullptr;
 }
 
 RESOURCE* RESOURCEMANAGER::GetResource(const char* name)
 {
-    RESOURCEMASTER* master = GetMaster(name);
-    return master ? master->GetUnusedCopy() : nullptr;
+    return g_resources ? g_resources->GetResource(GetResourceMasterId(name)) : nullptr;
 }
 
 RESOURCEMASTER* RESOURCEMANAGER::AddMaster(const char* name)
 {
     RESOURCEMASTER* master = NewMaster(name);
-    if (master)
-        AddMaster(master);
+    if (!master)
+    {
+        LOG::e("%s> the manager of %s made no master for %s", "AddMaster", GetResourceTypeCode(),
+               name ? name : "");
+        return nullptr;
+    }
+    AddMaster(master);
     return master;
 }
 
@@ -98,24 +188,145 @@ void RESOURCEMANAGER::AddMaster(RESOURCEMASTER* master)
 {
     if (!master)
         return;
-    m_masters.push_back(master);
     master->m_manager = this;
-    FIXEDSTRING<512, char> key;
-    key.Print("%s:%s", GetResourceTypeCode(), master->GetName().S());
-    master->m_registryKey = key.S();
-    GetResourceMasterIndex().Insert(master, INDEXDUPLICATE_NONE);
+    master->m_prevMaster = m_lastMaster;
+    master->m_nextMaster = nullptr;
+    if (m_lastMaster)
+        m_lastMaster->m_nextMaster = master;
+    else
+        m_firstMaster = master;
+    m_lastMaster = master;
+    FIXEDSTRING<512, char> fullName;
+    fullName.Print("%s:%s", GetResourceTypeCode(), master->GetName().S());
+    master->m_registryKey = fullName.S();
+    if (g_resources)
+        g_resources->RegisterMaster(master);
     ++m_masterCount;
 }
 
-void RESOURCEMANAGER::RemoveMaster(RESOURCEMASTER* master)
+bool RESOURCEMANAGER::RemoveMaster(const SAFEID& id)
 {
-    for (auto it = m_masters.begin(); it != m_masters.end(); ++it)
+    RESOURCEMASTER* master = g_resources ? g_resources->GetMaster(id) : nullptr;
+    if (!master || master->m_manager != this)
+        return false;
+    if (master->m_prevMaster)
+        master->m_prevMaster->m_nextMaster = master->m_nextMaster;
+    else
+        m_firstMaster = master->m_nextMaster;
+    if (master->m_nextMaster)
+        master->m_nextMaster->m_prevMaster = master->m_prevMaster;
+    else
+        m_lastMaster = master->m_prevMaster;
+    master->m_nextMaster = master->m_prevMaster = nullptr;
+    g_resources->DeleteMaster(id);
+    --m_masterCount;
+    return true;
+}
+
+bool RESOURCEMANAGER::LoadDefaultMasters(bool reload)
+{
+    if (!m_hasTemplate)
+        return true;
+    FIXEDSTRING<512, char> path;
+    path.Print("%s%s", TEMPLATES_FOLDER, m_templateName.S());
+    return LoadMasters(path.S(), reload);
+}
+
+bool RESOURCEMANAGER::LoadMasters(const char* path, bool)
+{
+    LOG::l("%s>  parsing template %s", "LoadMasters", path ? path : "");
+    const bool loaded = CMDBASE::LoadEntitiesFromFile(path ? path : "", ".kxr", ".kbr");
+    OnLoad();
+    return loaded;
+}
+
+void RESOURCEMANAGER::Step()
+{
+    bool ready = true;
+    for (RESOURCE* copy = m_firstActive; copy;)
     {
-        if (*it == master)
+        RESOURCE* next = copy->GetNextActive();
+        if (next)
+            __builtin_prefetch(next);
+        copy->Step();
+        copy = next;
+    }
+    if (RequiresResourceMasterUpdate())
+    {
+        for (RESOURCEMASTER* master = m_firstMaster; master;)
         {
-            m_masters.erase(it);
-            --m_masterCount;
-            return;
+            RESOURCEMASTER* next = master->m_nextMaster;
+            master->Step();
+            if (master->GetLoadState() == RESOURCELOAD_LOADING)
+                ready = false;
+            master = next;
         }
+    }
+    else if (g_resources && !g_resources->AreResourcesReady())
+    {
+        for (RESOURCEMASTER* master = m_firstMaster; master; master = master->m_nextMaster)
+        {
+            if (master->GetLoadState() == RESOURCELOAD_LOADING)
+            {
+                ready = false;
+                break;
+            }
+        }
+    }
+    m_ready = ready;
+}
+
+void RESOURCEMANAGER::QueueActiveResource(RESOURCE* copy)
+{
+    if (!m_firstActive)
+    {
+        copy->QueueAsFirstActiveResource();
+        m_firstActive = copy;
+    }
+    else
+        copy->QueueAfter(m_lastActive);
+    m_lastActive = copy;
+    ++m_activeCount;
+}
+
+void RESOURCEMANAGER::UnqueueActiveResource(RESOURCE* copy)
+{
+    if (m_firstActive == copy)
+        m_firstActive = copy->GetNextActive();
+    if (m_lastActive == copy)
+        m_lastActive = copy->m_prevActive;
+    copy->UnqueueFromActiveResources();
+    --m_activeCount;
+}
+
+void RESOURCEMANAGER::UnloadResources(bool releaseUsed)
+{
+    for (RESOURCEMASTER* master = m_firstMaster; master; master = master->m_nextMaster)
+        master->RemoveCopies(releaseUsed);
+}
+
+void RESOURCEMANAGER::UnloadUnusedResources()
+{
+    if (GetFlags() & RESOURCEFLAG_NOPOOL)
+        return;
+    for (RESOURCEMASTER* master = m_firstMaster; master; master = master->m_nextMaster)
+    {
+        if (master->GetCopyCount() < 1)
+            continue;
+        LOG::l("Removing not used copies: %s", master->GetFullName());
+        master->RemoveCopies(false);
+    }
+}
+
+void RESOURCEMANAGER::JustKeepOneCopy()
+{
+    if (GetFlags() & RESOURCEFLAG_NOPOOL)
+        return;
+    for (RESOURCEMASTER* master = m_firstMaster; master; master = master->m_nextMaster)
+    {
+        if (master->GetCopyCount() < 1)
+            continue;
+        LOG::l("Justkeep one copy for (RemoveUnused): %s", master->GetFullName());
+        master->RemoveUnusedCopies();
     }
 }

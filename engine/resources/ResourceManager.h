@@ -1,64 +1,124 @@
-// RESOURCEMANAGER, the base of every resource manager: its template name, its masters, their lookup and
-// creation by name, and the loading of its default template file.
+// RESOURCEMANAGER, the base of every resource manager: one per asset kind, with its four-letter type code.
+// It makes the kind's masters (NewMaster), keeps them in a list in the order they were added, reads the
+// kind's template file, answers name lookups for its kind (creating missing masters for the kinds that allow
+// it), and keeps and steps the list of its active copies.
 #pragma once
 
-#include <vector>
-
 #include "foundation/ConstString.h"
-#include "foundation/HeapManager.h"
+#include "foundation/SafeId.h"
+#include "foundation/ShortString.h"
 
 class RESOURCEMASTER;
 class RESOURCE;
 
+// Not a script object; managers live on the global heap.
 class RESOURCEMANAGER
 {
-    KORVAN_HEAP_ROOT(RESOURCEMANAGER)
-
 public:
     RESOURCEMANAGER() = default;
     RESOURCEMANAGER(const RESOURCEMANAGER&) = delete;
     RESOURCEMANAGER& operator=(const RESOURCEMANAGER&) = delete;
 
-    virtual bool RequiresResourceMasterUpdate();
-    // Runs after the default template file was parsed, found or not.
+    // True: Step steps every master.
+    virtual bool RequiresResourceMasterUpdate() const;
+    // Every master in list order: RESOURCEMASTER::OnLoad, then its loaded flag is set.
     virtual void OnLoad();
+    // Every master in list order: RESOURCEMASTER::OnAllLoaded.
     virtual void OnAllManagersLoaded();
     virtual void OnPreSave();
     virtual void OnPostSave();
     virtual void OnRendererResetRelease();
     virtual void OnRendererResetRecover();
-    virtual RESOURCEMASTER* NewMaster(const char* name) = 0;
-    // The four-letter type code.
-    virtual const char* GetResourceTypeCode() = 0;
-    // Deletes every master of the manager from the registry.
+    // A new master of the kind with that short name; the base makes none.
+    virtual RESOURCEMASTER* NewMaster(const char* name);
+    // The four-letter type code; "" in the base.
+    virtual const char* GetResourceTypeCode();
+    // Deletes every master through the root's registry.
     virtual ~RESOURCEMANAGER();
+    // Steps the active copies, then (when the kind asks for it) the masters, and notes readiness.
     virtual void Step();
-    virtual int GetMastersCmdTypeToSave() = 0;
+    // Whether a text without a type code names one of this kind's masters; false in the base.
+    virtual bool CheckRecognizeType(const char* text);
+    virtual int GetMastersCmdTypeToSave();
+    // Called once by the root right after creation.
     virtual void Init();
 
-    // The kind name lowered in place ("SCRIPTS" gives "scripts").
-    void SetTemplateName(const char* kind);
+    // The kind's type name lowered ("TEXTURE" gives "texture") as the template name; marks the kind as one
+    // with a template file.
+    void SetTemplateName(const char* typeName);
     const char* GetTemplateName() const { return m_templateName.S(); }
+    bool HasTemplate() const { return m_hasTemplate; }
 
-    // Reads "data/templates/" plus the template name as an entity file, then calls OnLoad.
-    void LoadDefaultMasters(bool flag);
-    void LoadMasters(const char* templateName, bool flag);
-
-    // By registry key (type code, colon, name); null when there is none.
-    RESOURCEMASTER* GetMaster(const char* name);
-    // Among this manager's masters, names compared ignoring case.
-    RESOURCEMASTER* FindMaster(const char* name);
-    // A copy of the master of that name handed out for a new use; null when there is no such master or copy.
-    RESOURCE* GetResource(const char* name);
+    // NewMaster, then AddMaster(master); null (logged) when the kind makes no master.
     RESOURCEMASTER* AddMaster(const char* name);
+    // Appends the master, gives it its full name (type code, colon, short name) and registers it.
     void AddMaster(RESOURCEMASTER* master);
-    // Forgets a master that is being destroyed.
-    void RemoveMaster(RESOURCEMASTER* master);
+    // By short or full name; never creates.
+    RESOURCEMASTER* FindMaster(const char* name);
+    // The master's handle or SAFEID::NOTVALID; creates the master when the kind creates missing ones.
+    SAFEID GetResourceMasterId(const char* name);
+    RESOURCEMASTER* GetMaster(const char* name);
+    // A copy handed out for a new use, or null.
+    RESOURCE* GetResource(const char* name);
+    // Unlinks and deletes the master; false for a stale handle.
+    bool RemoveMaster(const SAFEID& id);
+    // Whether lookups create missing masters: flag 16, or no template file.
+    bool AddIfNotFound() const;
+    // True when the first four characters of the text are the type code (case counts).
+    bool CheckResourceTypeCode(const char* text);
 
-    const std::vector<RESOURCEMASTER*>& GetMasters() const { return m_masters; }
+    // Read "data/templates/" plus the template name as an entity file (XML first, then binary); OnLoad runs
+    // either way. The reload flag changes nothing in what is read.
+    bool LoadDefaultMasters(bool reload);
+    bool LoadMasters(const char* path, bool reload);
+
+    // Copy pruning over all masters in list order.
+    void UnloadResources(bool releaseUsed);
+    void UnloadUnusedResources();
+    void JustKeepOneCopy();
+
+    // The active list (RESOURCE::Activate keeps it).
+    void QueueActiveResource(RESOURCE* copy);
+    void UnqueueActiveResource(RESOURCE* copy);
+
+    int GetTypeIndex() const { return m_typeIndex; }
+    bool IsReady() const { return m_ready; }
+    RESOURCEMASTER* GetFirstMaster() const { return m_firstMaster; }
+    int GetMasterCount() const { return m_masterCount; }
+    RESOURCE* GetFirstActiveResource() const { return m_firstActive; }
+    int GetActiveResourceCount() const { return m_activeCount; }
+    // The flag word the root stored for this kind; 0 before the root made it.
+    unsigned int GetFlags() const;
 
 private:
-    CONSTANTSTRING<char> m_templateName;
-    std::vector<RESOURCEMASTER*> m_masters;
+    friend class RESOURCES;
+
+    // "%s:%s" of the type code and the text unless the text already carries the code and a colon.
+    void FullName(const char* text, FIXEDSTRING<512, char>& out);
+
+    int m_typeIndex = -1;
+    bool m_ready = true;
+    RESOURCEMASTER* m_firstMaster = nullptr;
+    RESOURCEMASTER* m_lastMaster = nullptr;
     int m_masterCount = 0;
+    bool m_hasTemplate = false;
+    CONSTANTSTRING<char> m_templateName;
+    RESOURCE* m_firstActive = nullptr;
+    RESOURCE* m_lastActive = nullptr;
+    int m_activeCount = 0;
 };
+
+// The factory, its pointer and the global of a kind's manager class XMANAGER: XMANAGERCreate,
+// XMANAGERCreator and g_XManager.
+#define KORVAN_RESOURCEMANAGER_EXTERN(KIND)                                                                  \
+    KIND##MANAGER* KIND##MANAGERCreate();                                                                    \
+    extern KIND##MANAGER* (*KIND##MANAGERCreator)();                                                         \
+    extern KIND##MANAGER* g_##KIND##Manager;
+
+#define KORVAN_RESOURCEMANAGER_DEFINE(KIND)                                                                  \
+    KIND##MANAGER* KIND##MANAGERCreate()                                                                     \
+    {                                                                                                        \
+        return ::new KIND##MANAGER();                                                                        \
+    }                                                                                                        \
+    KIND##MANAGER* (*KIND##MANAGERCreator)() = KIND##MANAGERCreate;                                          \
+    KIND##MANAGER* g_##KIND##Manager = nullptr;

@@ -27,12 +27,44 @@ KORVAN_CMD_DEFINE(SCENE, CMDBASE)
 CMDINFO SCENE::_CMD_SCENE[] = {KORVAN_CMD_END_ROW};
 ATTINFO SCENE::_ATT_SCENE[] = {KORVAN_ATT_END_ROW};
 
+namespace
+{
+CMDBASE* SceneRoot()
+{
+    return g_scene;
+}
+
+CMDBASE* ActorFromHandle(SAFEID id)
+{
+    return g_scene ? g_scene->ActorGet(id) : nullptr;
+}
+
+// An entity file's actor: of the actor type mapped from its command type, named.
+CMDBASE* ActorOfCmdType(int type, const char* name)
+{
+    if (!g_scene || type < 0 || type >= CMD_MAX_RUNNER_TYPES)
+        return nullptr;
+    ACTOR* actor = g_scene->CreateActor(g_cmdTypeToActorType[type]);
+    if (actor)
+        actor->SetName(CONSTANTSTRING<char>(name));
+    return actor;
+}
+} // namespace
+
 SCENE::SCENE()
 {
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_scene, SceneRoot);
+    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_ACTOR, ActorFromHandle);
+    CMDMGR::SetActorFactory(ActorOfCmdType);
     CMDMGR::InitRootNamespaceObject(this, "scene");
 }
 
-SCENE::~SCENE() = default;
+SCENE::~SCENE()
+{
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_scene, nullptr);
+    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_ACTOR, nullptr);
+    CMDMGR::SetActorFactory(nullptr);
+}
 
 CMDBASE* SCENE::GetCmdParent()
 {

@@ -113,8 +113,10 @@ using namespace KERNELCOMMANDSUTIL;
 
 namespace
 {
-// A While whose condition stays true this long is taken for a script that never ends.
-constexpr int WHILE_ITERATIONS_MAX = 1000000;
+// The iterations run by the While loops in progress; the outermost loop starts the count, so nested loops
+// share one budget instead of multiplying theirs.
+int s_whileDepth = 0;
+int s_whileIterations = 0;
 
 // The code of Real in a control's TimeSpace (Game is 0).
 constexpr int TIMESPACE_REAL = 1;
@@ -588,12 +590,21 @@ SRESULT KERNELCOMMANDS::IfControl(const CALLBACKARGUMENT& arguments)
     return BoolResult(true);
 }
 
+int KERNELCOMMANDS::s_whileIterationsMax = 1000000;
+
 SRESULT KERNELCOMMANDS::WhileControl(const CALLBACKARGUMENT& arguments)
 {
     const char* condition = RawText(arguments, 1);
     const char* body = RawText(arguments, 2);
-    for (int iteration = 0; iteration < WHILE_ITERATIONS_MAX; ++iteration)
+    if (s_whileDepth++ == 0)
+        s_whileIterations = 0;
+    struct LEAVE
     {
+        ~LEAVE() { --s_whileDepth; }
+    } leave;
+    while (s_whileIterations < s_whileIterationsMax)
+    {
+        ++s_whileIterations;
         if (!EvaluateText(arguments, 1).GetBool(false))
             return BoolResult(true);
         if (!RunText(arguments, body))
@@ -603,7 +614,7 @@ SRESULT KERNELCOMMANDS::WhileControl(const CALLBACKARGUMENT& arguments)
         }
     }
     LOG::e("KERNELCOMMANDS::WhileControl>Error: \"%s\" still true after %d iterations, loop stopped",
-           condition, WHILE_ITERATIONS_MAX);
+           condition, s_whileIterationsMax);
     return BoolResult(false);
 }
 

@@ -18,6 +18,10 @@ public:
     CMDBASE* FindObjectInMyContext(const char* name) override;
     bool DoCloneAttributes(CMDBASE* source) override;
 
+    // A nest of While loops stops once its loops have run this many iterations in all: a condition that
+    // stays true is taken for a script that never ends. Tests may lower it.
+    static int s_whileIterationsMax;
+
     virtual void OnDriveArrival(char drive);
     virtual void OnDriveRemoval(char drive);
 

@@ -142,8 +142,8 @@ SRESULT Scaled(const SRESULT& a, float f, bool divide)
         if (divide && f == 0.0f)
             return V4(VECTOR4::UNIT);
         const VECTOR4& v = *a.m_pV4;
-        const float s = divide ? 1.0f / f : f;
-        return V4(VECTOR4(v.x * s, v.y * s, v.z * s, v.w * s));
+        return V4(divide ? VECTOR4(v.x / f, v.y / f, v.z / f, v.w / f)
+                         : VECTOR4(v.x * f, v.y * f, v.z * f, v.w * f));
     }
     case SRESULT::RGB:
     {

@@ -12,6 +12,8 @@
 #include "materials/TextureDesc.h"
 #include "scripting/ScriptInterpreterLua.h"
 
+const void* SCRIPTINTERPRETERLUA::m_valueMetatable = nullptr;
+
 COMPLETESRESULT::COMPLETESRESULT(SRESULT value, ATTINFO* attribute, const SAFEID& owner, int index)
     : m_value(), m_owner(SAFEID::NOTVALID), m_attribute(nullptr), m_index(0)
 {
@@ -45,8 +47,7 @@ const luaL_Reg SCRIPTINTERPRETERLUA::sKorvanHooks[] = {
 };
 
 const char SCRIPTINTERPRETERLUA::s_text_KorvanMetatable[] = R"lua(
-local rawget, rawset, setmetatable, getmetatable, pairs, type, next = rawget, rawset, setmetatable, getmetatable, pairs, type, next
-local globals = _G
+local rawget, setmetatable, getmetatable, pairs, type = rawget, setmetatable, getmetatable, pairs, type
 
 ___SresultMetatable = {
     __gc = ___DestroySresult,
@@ -114,72 +115,8 @@ ___KorvanMetatableArray = {
     __newindex = function(t, k, v) ___SetAttribute(rawget(t, "varId"), rawget(t, "objId"), k, v) end,
 }
 
+-- Its __index and __newindex are the host's, set once this script has run.
 ___KorvanMetatable = {}
-
-___KorvanMetatable.__index = function(t, name)
-    if rawget(t, "___data_type") == -88 then
-        tlog("LUA WARNING: ___KorvanMetatable.__index: object was removed")
-        return t
-    end
-    if name == "AddProp" then
-        return function(...) return __AddAtt(t, ...) end
-    elseif name == "DelProp" then
-        return function(...) return __DelAtt(t, ...) end
-    elseif name == "ExistProp" then
-        return function(...) return __ExistAtt(t, ...) end
-    end
-    local id = rawget(t, "___id")
-    if next(___CustomAttsMetatable) ~= nil then
-        local entry = ___CustomAttsMetatable[___GetSafeId(id)]
-        if entry ~= nil then
-            local value = entry[name]
-            if value ~= nil then
-                return value
-            end
-        end
-    end
-    local r = Record(t, name)
-    if r then
-        local size = r.varSize
-        if size == 0 then
-            local command = r.id
-            return function(...) return ___CallMethod(command, id, ...) end
-        elseif size == 1 then
-            return ___GetAttribute(r.id, id, 0)
-        end
-        return setmetatable({varId = r.id, objId = id, max = size}, ___KorvanMetatableArray)
-    end
-    return ___GetObject(name, id)
-end
-
-___KorvanMetatable.__newindex = function(t, name, value)
-    if rawget(t, "___data_type") == -88 then
-        tlog("LUA WARNING: ___KorvanMetatable.__newindex: object was removed")
-        return
-    end
-    local r = Record(t, name)
-    if r then
-        local size = r.varSize
-        if size == 0 then
-            tlog("error: " .. name .. " is a registered function and cannot be overriden")
-        elseif size == 1 then
-            ___SetAttribute(r.id, rawget(t, "___id"), 0, value)
-        else
-            tlog("error: " .. name .. " is an array of " .. size .. " attributes")
-        end
-        return
-    end
-    if t == globals then
-        rawset(t, name, value)
-        return
-    end
-    local entry = Customs(t, false)
-    if entry ~= nil and entry[name] ~= nil then
-        entry[name] = value
-    else
-        tlog("error: " .. name .. " is not a registered attribute")
-    end
-end
 
 function V2ToString(v) return v.x .. "," .. v.y end
 function V3ToString(v) return v.x .. "," .. v.y .. "," .. v.z end
@@ -219,12 +156,32 @@ namespace
 // raise an error.
 SRESULT s_hookResult;
 
-// A light userdata has no length, so only a full userdata of the value's size passes.
-COMPLETESRESULT* ValueUserdata(lua_State* L, int index)
+// The block of the full userdata at `index` when it has the metatable `metatable` and the engine's size
+// for that kind, else null. A light userdata has no length.
+void* EngineUserdata(lua_State* L, int index, const void* metatable, size_t size)
 {
     void* block = lua_touserdata(L, index);
-    return block && lua_objlen(L, index) == sizeof(COMPLETESRESULT) ? static_cast<COMPLETESRESULT*>(block)
-                                                                    : nullptr;
+    if (!block || !metatable || lua_objlen(L, index) != size || !lua_getmetatable(L, index))
+        return nullptr;
+    const bool ours = lua_topointer(L, -1) == metatable;
+    lua_pop(L, 1);
+    return ours ? block : nullptr;
+}
+
+// The block last found to be a value userdata. Until its memory is freed (KorvanLua_alloc reports every free
+// through ForgetFreedMemory) no other object can be there, so it need not be checked again.
+const void* s_checkedValue = nullptr;
+
+// A value userdata: the registry's VALUE_METATABLE, found once by BindPrelude, and the value's size.
+[[gnu::always_inline]] inline COMPLETESRESULT* ValueUserdata(lua_State* L, int index)
+{
+    void* block = lua_touserdata(L, index);
+    if (block && block == s_checkedValue && lua_type(L, index) == LUA_TUSERDATA)
+        return static_cast<COMPLETESRESULT*>(block);
+    block = EngineUserdata(L, index, SCRIPTINTERPRETERLUA::m_valueMetatable, sizeof(COMPLETESRESULT));
+    if (block)
+        s_checkedValue = block;
+    return static_cast<COMPLETESRESULT*>(block);
 }
 
 SAFEID IdFromLua(lua_State* L, int index)
@@ -546,8 +503,7 @@ void SCRIPTINTERPRETERLUA::PushSResultToLua(lua_State* L, const SRESULT& value, 
     }
     void* block = lua_newuserdata(L, sizeof(COMPLETESRESULT));
     new (block) COMPLETESRESULT(value, attribute, owner, index);
-    lua_pushliteral(L, "___SresultMetatable");
-    lua_rawget(L, LUA_GLOBALSINDEX);
+    luaL_getmetatable(L, VALUE_METATABLE);
     lua_setmetatable(L, -2);
 }
 
@@ -671,15 +627,20 @@ struct COMMANDENTRY
     SRESULT m_name;
 };
 
-// Registry keys of the table of entries and of the entries' metatable.
-char s_commandEntriesKey;
-char s_commandEntryMetatableKey;
+void ForgetCachedBindings();
 
-// __gc of an entry; a second call releases nothing.
+// Registry key of the table of entries, and registry name of their metatable.
+char s_commandEntriesKey;
+const char COMMAND_ENTRY_METATABLE[] = "___CommandEntryMetatable";
+
+// __gc of an entry, which refuses any other userdata; a second call releases nothing. The binding cache may
+// point at the entry, so it starts afresh.
 int ReleaseCommandEntry(lua_State* L)
 {
-    if (COMMANDENTRY* entry = static_cast<COMMANDENTRY*>(lua_touserdata(L, 1)))
+    COMMANDENTRY* entry = static_cast<COMMANDENTRY*>(luaL_checkudata(L, 1, COMMAND_ENTRY_METATABLE));
+    if (lua_objlen(L, 1) == sizeof(COMMANDENTRY))
         entry->m_name = SRESULT::EMPTY;
+    ForgetCachedBindings();
     return 0;
 }
 
@@ -710,9 +671,11 @@ COMMANDENTRY* CommandEntryOf(lua_State* L, int id)
     if (!entry)
     {
         // The metatable is there before the entry holds a name, so that the collector always releases it.
-        PushRegistryTable(L, &s_commandEntryMetatableKey);
-        lua_pushcfunction(L, ReleaseCommandEntry);
-        lua_setfield(L, -2, "__gc");
+        if (luaL_newmetatable(L, COMMAND_ENTRY_METATABLE))
+        {
+            lua_pushcfunction(L, ReleaseCommandEntry);
+            lua_setfield(L, -2, "__gc");
+        }
         entry = new (lua_newuserdata(L, sizeof(COMMANDENTRY))) COMMANDENTRY{row, id, SRESULT()};
         entry->m_name.SetValue(row->m_name);
         lua_insert(L, -2);
@@ -799,11 +762,18 @@ int RunCommand(lua_State* L, const COMMANDENTRY* entry, int targetIndex, int fir
     else
         delete[] values;
 
-    if (SCRIPTINTERPRETERLUA::m_usedYield > 0)
-    {
-        result->~SRESULT();
-        return lua_yield(L, 0);
-    }
+    if (SCRIPTINTERPRETERLUA::HasYieldRequests())
+        switch (SCRIPTINTERPRETERLUA::TakeYieldOutcome(L))
+        {
+        case SCRIPTINTERPRETERLUA::YIELD_GRANTED:
+            result->~SRESULT();
+            return lua_yield(L, 0);
+        case SCRIPTINTERPRETERLUA::YIELD_REFUSED:
+            result->~SRESULT();
+            return luaL_error(L, "'%s' cannot suspend a coroutine the script made itself", command->m_name);
+        case SCRIPTINTERPRETERLUA::YIELD_NONE:
+            break;
+        }
     return PushFrameValue(L, result, nullptr, SAFEID::NOTVALID, 0);
 }
 
@@ -819,26 +789,40 @@ struct BINDING
 {
     lua_Number m_varSize;
     int m_id;
-    void* m_row; // COMMANDENTRY* for a command, ATTINFO* for an attribute; null when the id names no row
 };
 
-// Records already read, by type and interned name. The names are anchored in a table of the state, so that a
-// name's address is never reused while it is here.
+// Bindings already read, by type and name. A slot is found by the address of the name's string and used only
+// while the text there is still the slot's, so a name that takes the memory of a collected one never reaches
+// its binding. Names longer than a slot holds are read afresh each time. The records are taken as Init wrote
+// them: a slot is not refreshed when a script rewrites `___datas`.
 struct BINDINGCACHE
 {
     static constexpr unsigned int SLOTS = 512;
     static constexpr unsigned int MOST = SLOTS * 3 / 4;
+    static constexpr size_t LONGEST = 31;
 
     struct SLOT
     {
-        const char* m_name;
+        const char* m_address; // null when free
         int m_type;
+        unsigned char m_length;
+        char m_name[LONGEST];
         BINDING m_binding;
+        void* m_row;
     };
 
     unsigned int m_used;
     SLOT m_slots[SLOTS];
 };
+
+// The cache of the one Lua state whose metamethods use it; emptied when a state is bound or closed, since its
+// rows point into that state.
+BINDINGCACHE s_bindingCache;
+
+void ForgetCachedBindings()
+{
+    std::memset(&s_bindingCache, 0, sizeof s_bindingCache);
+}
 
 unsigned int SlotOf(const char* name, int type)
 {
@@ -847,39 +831,28 @@ unsigned int SlotOf(const char* name, int type)
                                      (BINDINGCACHE::SLOTS - 1));
 }
 
-const BINDING* FindCached(const BINDINGCACHE* cache, const char* name, int type)
+[[gnu::always_inline]] inline bool SameText(const BINDINGCACHE::SLOT& slot, const char* name, size_t length)
 {
-    for (unsigned int slot = SlotOf(name, type);; slot = (slot + 1) & (BINDINGCACHE::SLOTS - 1))
-    {
-        const BINDINGCACHE::SLOT& entry = cache->m_slots[slot];
-        if (!entry.m_name)
-            return nullptr;
-        if (entry.m_name == name && entry.m_type == type)
-            return &entry.m_binding;
-    }
-}
-
-// False when the cache is full; the name must be anchored before.
-bool AddCached(BINDINGCACHE* cache, const char* name, int type, const BINDING& binding)
-{
-    if (cache->m_used >= BINDINGCACHE::MOST)
+    if (slot.m_length != length)
         return false;
-    unsigned int slot = SlotOf(name, type);
-    while (cache->m_slots[slot].m_name)
-        slot = (slot + 1) & (BINDINGCACHE::SLOTS - 1);
-    cache->m_slots[slot] = {name, type, binding};
-    ++cache->m_used;
+    for (size_t i = 0; i < length; ++i)
+        if (slot.m_name[i] != name[i])
+            return false;
     return true;
 }
 
-// The metamethods of object references are C closures over the prelude's Lua metamethod, which they call for
-// every case off the usual paths, the binding cache, the anchor of its names, and the key strings they read.
+// The row of a record: the COMMANDENTRY of a command (varSize 0), the ATTINFO of an attribute; null when the
+// id names none.
+void* RowOfBinding(lua_State* L, const BINDING& binding)
+{
+    return binding.m_varSize == 0 ? static_cast<void*>(CommandEntryOf(L, binding.m_id))
+                                  : static_cast<void*>(RowOf(_ATT_INDEX, binding.m_id));
+}
+
+// The metamethods of object references are C closures over the key strings they read.
 enum OBJECTUPVALUE
 {
-    UPVALUE_PRELUDE = 1,
-    UPVALUE_CACHE,
-    UPVALUE_ANCHOR,
-    UPVALUE_DATA_TYPE,
+    UPVALUE_DATA_TYPE = 1,
     UPVALUE_ID,
     UPVALUE_DATAS,
     UPVALUE_CUSTOMS,
@@ -889,19 +862,22 @@ enum OBJECTUPVALUE
     UPVALUE_VARID,
     UPVALUE_OBJID,
     UPVALUE_MAX,
+    UPVALUE_TLOG,
+    UPVALUE_COUNT = UPVALUE_TLOG,
 };
 
 const char* const OBJECTUPVALUEKEYS[] = {
-    "___data_type", "___id", "___datas", "___CustomAttsMetatable", "varSize", "id", "___KorvanMetatableArray",
-    "varId",        "objId", "max",
-};
-
-// How a lookup ended: nothing there, found, or a shape only the prelude's code handles.
-enum LOOKUP
-{
-    LOOKUP_NONE,
-    LOOKUP_FOUND,
-    LOOKUP_PRELUDE,
+    "___data_type",
+    "___id",
+    "___datas",
+    "___CustomAttsMetatable",
+    "varSize",
+    "id",
+    "___KorvanMetatableArray",
+    "varId",
+    "objId",
+    "max",
+    "tlog",
 };
 
 int Upvalue(OBJECTUPVALUE which)
@@ -916,86 +892,107 @@ void PushKeyed(lua_State* L, int table, OBJECTUPVALUE key)
     lua_rawget(L, table);
 }
 
-int CallPrelude(lua_State* L, int argumentCount, int resultCount)
+// Pushes field `key` (a value on the stack) of the value at `table`, nil when that is no table.
+void PushFieldOfTable(lua_State* L, int table, int key)
 {
-    lua_pushvalue(L, Upvalue(UPVALUE_PRELUDE));
-    for (int i = 1; i <= argumentCount; ++i)
-        lua_pushvalue(L, i);
-    lua_call(L, argumentCount, resultCount);
-    return resultCount;
+    if (table < 0 && table > LUA_REGISTRYINDEX)
+        table = lua_gettop(L) + table + 1;
+    if (!lua_istable(L, table))
+    {
+        lua_pushnil(L);
+        return;
+    }
+    lua_pushvalue(L, key);
+    lua_gettable(L, table);
 }
 
-bool IsCustomAttributeCall(const char* name, size_t length)
+// Calls the global `tlog` with the concatenation of the `count` values on top of the stack.
+void Tlog(lua_State* L, int count)
 {
-    return (length == 7 && (std::memcmp(name, "AddProp", 7) == 0 || std::memcmp(name, "DelProp", 7) == 0)) ||
-           (length == 9 && std::memcmp(name, "ExistProp", 9) == 0);
+    lua_concat(L, count);
+    lua_pushvalue(L, Upvalue(UPVALUE_TLOG));
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_insert(L, -2);
+    lua_call(L, 1, 0);
 }
 
-// The custom attribute named at index 2 of the object whose `___id` is at `idIndex`, pushed when found.
-LOOKUP PushCustomAttribute(lua_State* L, int idIndex)
+// Pushes the custom attributes of the object whose `___id` is at `idIndex`, its entry of
+// `___CustomAttsMetatable`, and returns true; false with nothing pushed when it has none (or that is no
+// table).
+[[gnu::always_inline]] inline bool PushCustomEntry(lua_State* L, int idIndex)
 {
     PushKeyed(L, LUA_GLOBALSINDEX, UPVALUE_CUSTOMS);
-    if (!lua_istable(L, -1))
-        return LOOKUP_PRELUDE;
-    lua_pushnil(L);
-    if (!lua_next(L, -2))
-        return LOOKUP_NONE;
-    lua_pop(L, 2);
-    PushSafeIdText(L, idIndex);
-    lua_gettable(L, -2);
-    if (lua_isnil(L, -1))
-        return LOOKUP_NONE;
-    if (!lua_istable(L, -1))
-        return LOOKUP_PRELUDE;
-    lua_pushvalue(L, 2);
-    lua_gettable(L, -2);
-    return lua_isnil(L, -1) ? LOOKUP_NONE : LOOKUP_FOUND;
+    // Without any custom attribute the id's text is not needed.
+    if (lua_istable(L, -1))
+    {
+        lua_pushnil(L);
+        if (lua_next(L, -2))
+        {
+            lua_pop(L, 2);
+            PushSafeIdText(L, idIndex);
+            lua_gettable(L, -2);
+            if (lua_istable(L, -1))
+            {
+                lua_replace(L, -2);
+                return true;
+            }
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    return false;
 }
 
-// Reads `___datas[type][name]` for the type at `typeIndex` and the name at 2.
-LOOKUP ReadRecord(lua_State* L, int typeIndex, BINDING* out)
+// Reads the record `___datas[type][name]` for the `___data_type` at `typeIndex` and the name at 2; false
+// when there is none (a record is a table whose varSize and id are numbers).
+bool ReadRecord(lua_State* L, int typeIndex, BINDING* out)
 {
     const int top = lua_gettop(L);
     PushKeyed(L, LUA_GLOBALSINDEX, UPVALUE_DATAS);
-    if (!lua_istable(L, -1))
-        return LOOKUP_PRELUDE;
-    lua_pushvalue(L, typeIndex);
-    lua_rawget(L, -2);
-    if (!lua_toboolean(L, -1))
-        return LOOKUP_NONE;
-    if (!lua_istable(L, -1))
-        return LOOKUP_PRELUDE;
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    if (!lua_toboolean(L, -1))
-        return LOOKUP_NONE;
-    if (!lua_istable(L, -1))
-        return LOOKUP_PRELUDE;
+    PushFieldOfTable(L, -1, typeIndex);
+    PushFieldOfTable(L, -1, 2);
     const int record = lua_gettop(L);
-    PushKeyed(L, record, UPVALUE_VARSIZE);
-    PushKeyed(L, record, UPVALUE_RECORD_ID);
-    if (lua_type(L, -2) != LUA_TNUMBER || lua_type(L, -1) != LUA_TNUMBER)
-        return LOOKUP_PRELUDE;
-    out->m_varSize = lua_tonumber(L, -2);
-    const lua_Number id = lua_tonumber(L, -1);
-    out->m_id = static_cast<int>(id);
-    if (out->m_id != id)
-        return LOOKUP_PRELUDE;
-    out->m_row = out->m_varSize == 0 ? static_cast<void*>(CommandEntryOf(L, out->m_id))
-                                     : static_cast<void*>(RowOf(_ATT_INDEX, out->m_id));
+    bool found = false;
+    if (lua_istable(L, record))
+    {
+        lua_pushvalue(L, Upvalue(UPVALUE_VARSIZE));
+        lua_gettable(L, record);
+        lua_pushvalue(L, Upvalue(UPVALUE_RECORD_ID));
+        lua_gettable(L, record);
+        if (lua_type(L, -2) == LUA_TNUMBER && lua_type(L, -1) == LUA_TNUMBER)
+        {
+            out->m_varSize = lua_tonumber(L, -2);
+            out->m_id = static_cast<int>(lua_tointeger(L, -1));
+            found = true;
+        }
+    }
     lua_settop(L, top);
-    return LOOKUP_FOUND;
+    return found;
 }
 
-// A reference's `___data_type` as the lookups use it: a whole number is a cache key, -88 marks a removed
-// object.
+// The key at 2 of a metamethod of object references, with its text when it is a string.
+struct FIELDNAME
+{
+    const char* m_text; // null when the key is no string
+    size_t m_length;
+};
+
+[[gnu::always_inline]] inline FIELDNAME ReadFieldName(lua_State* L)
+{
+    FIELDNAME name{nullptr, 0};
+    if (lua_type(L, 2) == LUA_TSTRING)
+        name.m_text = lua_tolstring(L, 2, &name.m_length);
+    return name;
+}
+
+// A reference's `___data_type`: a whole number is a cache key, -88 marks a removed object.
 struct OBJECTTYPE
 {
     bool m_whole;
     int m_type;
 };
 
-OBJECTTYPE ReadObjectType(lua_State* L, int index)
+[[gnu::always_inline]] inline OBJECTTYPE ReadObjectType(lua_State* L, int index)
 {
     if (lua_type(L, index) != LUA_TNUMBER)
         return {false, 0};
@@ -1009,33 +1006,87 @@ bool IsRemoved(const OBJECTTYPE& type)
     return type.m_whole && type.m_type == -88;
 }
 
-// The binding of `name`, the string at 2, for the reference at 1, whose `___data_type` is at `typeIndex`.
-LOOKUP FindBinding(lua_State* L, const char* name, int typeIndex, const OBJECTTYPE& type, BINDING* out)
+// The binding of the name at 2 for the `___data_type` `objectType`, at `typeIndex`, and the row it names;
+// false when the name is not bound.
+[[gnu::always_inline]] inline bool FindBinding(lua_State* L, FIELDNAME field, OBJECTTYPE objectType,
+                                               int typeIndex, BINDING* binding, void** row)
 {
-    BINDINGCACHE* cache = static_cast<BINDINGCACHE*>(lua_touserdata(L, Upvalue(UPVALUE_CACHE)));
-    if (type.m_whole)
-        if (const BINDING* cached = FindCached(cache, name, type.m_type))
+    const char* name = field.m_text;
+    const size_t length = field.m_length;
+    const int type = objectType.m_type;
+    const bool cacheable = name && length <= BINDINGCACHE::LONGEST && objectType.m_whole;
+    BINDINGCACHE* cache = &s_bindingCache;
+    unsigned int slot = cacheable ? SlotOf(name, type) : 0;
+    BINDINGCACHE::SLOT* reused = nullptr;
+    if (cacheable)
+        for (;; slot = (slot + 1) & (BINDINGCACHE::SLOTS - 1))
         {
-            *out = *cached;
-            return LOOKUP_FOUND;
+            BINDINGCACHE::SLOT& entry = cache->m_slots[slot];
+            if (!entry.m_address)
+                break;
+            if (entry.m_address != name || entry.m_type != type)
+                continue;
+            if (SameText(entry, name, length))
+            {
+                *binding = entry.m_binding;
+                *row = entry.m_row;
+                return true;
+            }
+            // The slot's name was collected and another took its memory.
+            reused = &entry;
+            break;
         }
-    const LOOKUP found = ReadRecord(L, typeIndex, out);
-    if (found == LOOKUP_FOUND && type.m_whole && cache->m_used < BINDINGCACHE::MOST)
+    if (!ReadRecord(L, typeIndex, binding))
+        return false;
+    *row = RowOfBinding(L, *binding);
+    if (cacheable && (reused || cache->m_used < BINDINGCACHE::MOST))
     {
-        lua_pushvalue(L, 2);
-        lua_pushboolean(L, 1);
-        lua_rawset(L, Upvalue(UPVALUE_ANCHOR));
-        AddCached(cache, name, type.m_type, *out);
+        BINDINGCACHE::SLOT& entry = reused ? *reused : cache->m_slots[slot];
+        if (!reused)
+            ++cache->m_used;
+        entry.m_address = name;
+        entry.m_type = type;
+        entry.m_length = static_cast<unsigned char>(length);
+        std::memcpy(entry.m_name, name, length);
+        entry.m_binding = *binding;
+        entry.m_row = *row;
     }
-    return found;
+    return true;
+}
+
+// The custom attribute functions AddProp, DelProp and ExistProp of an object; upvalues: the object
+// reference, the name of the global function that does the work.
+int CustomAttributeCall(lua_State* L)
+{
+    const int count = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    lua_insert(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 2);
+    lua_call(L, count + 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// The global function behind a custom attribute call of that name, or null.
+const char* CustomAttributeFunction(const FIELDNAME& field)
+{
+    const char* name = field.m_text;
+    const size_t length = field.m_length;
+    if (!name)
+        return nullptr;
+    if (length == 7 && std::memcmp(name, "AddProp", 7) == 0)
+        return "__AddAtt";
+    if (length == 7 && std::memcmp(name, "DelProp", 7) == 0)
+        return "__DelAtt";
+    if (length == 9 && std::memcmp(name, "ExistProp", 9) == 0)
+        return "__ExistAtt";
+    return nullptr;
 }
 
 // A new array proxy for `binding` of the object whose `___id` is at `idIndex`.
-LOOKUP PushArrayProxy(lua_State* L, const BINDING& binding, int idIndex)
+void PushArrayProxy(lua_State* L, const BINDING& binding, int idIndex)
 {
-    PushKeyed(L, LUA_GLOBALSINDEX, UPVALUE_ARRAY_METATABLE);
-    if (!lua_istable(L, -1))
-        return LOOKUP_PRELUDE;
     lua_createtable(L, 0, 3);
     lua_pushvalue(L, Upvalue(UPVALUE_VARID));
     lua_pushnumber(L, binding.m_id);
@@ -1046,102 +1097,173 @@ LOOKUP PushArrayProxy(lua_State* L, const BINDING& binding, int idIndex)
     lua_pushvalue(L, Upvalue(UPVALUE_MAX));
     lua_pushnumber(L, binding.m_varSize);
     lua_rawset(L, -3);
-    lua_pushvalue(L, -2);
-    lua_setmetatable(L, -2);
-    return LOOKUP_FOUND;
+    PushKeyed(L, LUA_GLOBALSINDEX, UPVALUE_ARRAY_METATABLE);
+    if (lua_istable(L, -1))
+        lua_setmetatable(L, -2);
+    else
+        lua_pop(L, 1);
 }
 
-// __index of object references (t, name): custom attribute, bound command or attribute, else a child.
+// __index of object references (t, name): the removed mark, the custom attribute calls, a custom attribute,
+// a bound command or attribute, else a child.
 int ObjectIndex(lua_State* L)
 {
     lua_settop(L, 2);
-    size_t length = 0;
-    const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tolstring(L, 2, &length) : nullptr;
+    const FIELDNAME name = ReadFieldName(L);
     PushKeyed(L, 1, UPVALUE_DATA_TYPE);
-    const OBJECTTYPE type = ReadObjectType(L, 3);
-    if (!name || IsRemoved(type) || IsCustomAttributeCall(name, length))
-        return CallPrelude(L, 2, 1);
+    const int typeIndex = 3;
+    const OBJECTTYPE type = ReadObjectType(L, typeIndex);
+    if (IsRemoved(type))
+    {
+        lua_pushliteral(L, "LUA WARNING: ___KorvanMetatable.__index: object was removed");
+        Tlog(L, 1);
+        lua_pushvalue(L, 1);
+        return 1;
+    }
+    if (const char* function = CustomAttributeFunction(name))
+    {
+        lua_pushvalue(L, 1);
+        lua_pushstring(L, function);
+        lua_pushcclosure(L, CustomAttributeCall, 2);
+        return 1;
+    }
     PushKeyed(L, 1, UPVALUE_ID);
     const int idIndex = 4;
-    LOOKUP found = PushCustomAttribute(L, idIndex);
-    if (found == LOOKUP_FOUND)
-        return 1;
-    BINDING binding{};
-    if (found == LOOKUP_NONE)
+    if (PushCustomEntry(L, idIndex))
     {
+        lua_pushvalue(L, 2);
+        lua_gettable(L, -2);
+        if (!lua_isnil(L, -1))
+            return 1;
         lua_settop(L, idIndex);
-        found = FindBinding(L, name, 3, type, &binding);
     }
-    if (found == LOOKUP_PRELUDE)
-        return CallPrelude(L, 2, 1);
-    if (found == LOOKUP_NONE)
+    BINDING binding{};
+    void* row = nullptr;
+    if (!FindBinding(L, name, type, typeIndex, &binding, &row))
     {
-        lua_settop(L, idIndex);
-        lua_remove(L, 3);
+        lua_remove(L, typeIndex);
         lua_remove(L, 1);
         return SCRIPTINTERPRETERLUA::GetObjectHook(L);
     }
     if (binding.m_varSize == 0)
     {
-        lua_pushlightuserdata(L, binding.m_row);
+        lua_pushlightuserdata(L, row);
         lua_pushvalue(L, idIndex);
         lua_pushcclosure(L, CommandClosure, 2);
         return 1;
     }
     if (binding.m_varSize == 1)
-        return PushAttribute(L, static_cast<ATTINFO*>(binding.m_row), idIndex, 0);
-    return PushArrayProxy(L, binding, idIndex) == LOOKUP_FOUND ? 1 : CallPrelude(L, 2, 1);
+        return PushAttribute(L, static_cast<ATTINFO*>(row), idIndex, 0);
+    PushArrayProxy(L, binding, idIndex);
+    return 1;
 }
 
-// __newindex of object references (t, name, value): a bound plain attribute is written here, the rest by the
-// prelude's code.
+// __newindex of object references (t, name, value): the removed mark, a bound plain attribute, a global
+// variable of the global table, a custom attribute; everything else is refused through tlog.
 int ObjectNewIndex(lua_State* L)
 {
     lua_settop(L, 3);
-    const char* name = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
     PushKeyed(L, 1, UPVALUE_DATA_TYPE);
-    const OBJECTTYPE type = ReadObjectType(L, 4);
+    const int typeIndex = 4;
+    const OBJECTTYPE type = ReadObjectType(L, typeIndex);
+    if (IsRemoved(type))
+    {
+        lua_pushliteral(L, "LUA WARNING: ___KorvanMetatable.__newindex: object was removed");
+        Tlog(L, 1);
+        return 0;
+    }
     BINDING binding{};
-    if (!name || IsRemoved(type) || FindBinding(L, name, 4, type, &binding) != LOOKUP_FOUND ||
-        binding.m_varSize != 1)
-        return CallPrelude(L, 3, 0);
+    void* row = nullptr;
+    if (FindBinding(L, ReadFieldName(L), type, typeIndex, &binding, &row))
+    {
+        if (binding.m_varSize == 1)
+        {
+            PushKeyed(L, 1, UPVALUE_ID);
+            StoreAttribute(L, static_cast<ATTINFO*>(row), lua_gettop(L), 0, 3);
+            return 0;
+        }
+        lua_pushliteral(L, "error: ");
+        lua_pushvalue(L, 2);
+        if (binding.m_varSize == 0)
+        {
+            lua_pushliteral(L, " is a registered function and cannot be overriden");
+            Tlog(L, 3);
+            return 0;
+        }
+        lua_pushliteral(L, " is an array of ");
+        lua_pushnumber(L, binding.m_varSize);
+        lua_pushliteral(L, " attributes");
+        Tlog(L, 5);
+        return 0;
+    }
+    if (lua_rawequal(L, 1, LUA_GLOBALSINDEX))
+    {
+        lua_settop(L, 3);
+        lua_rawset(L, 1);
+        return 0;
+    }
     PushKeyed(L, 1, UPVALUE_ID);
-    StoreAttribute(L, static_cast<ATTINFO*>(binding.m_row), lua_gettop(L), 0, 3);
+    if (PushCustomEntry(L, 5))
+    {
+        const int entry = 6;
+        lua_pushvalue(L, 2);
+        lua_gettable(L, entry);
+        if (!lua_isnil(L, -1))
+        {
+            lua_pushvalue(L, 2);
+            lua_pushvalue(L, 3);
+            lua_settable(L, entry);
+            return 0;
+        }
+    }
+    lua_pushliteral(L, "error: ");
+    lua_pushvalue(L, 2);
+    lua_pushliteral(L, " is not a registered attribute");
+    Tlog(L, 3);
     return 0;
 }
 
-// Replaces `___KorvanMetatable[event]`, a Lua function, by `metamethod` closed over it, the cache at `cache`,
-// the anchor at `anchor` and the key strings.
-void ReplaceMetamethod(lua_State* L, int metatable, const char* event, lua_CFunction metamethod, int cache,
-                       int anchor)
+void PushObjectMetamethod(lua_State* L, lua_CFunction metamethod)
 {
-    lua_getfield(L, metatable, event);
-    if (!lua_isfunction(L, -1))
-    {
-        lua_pop(L, 1);
-        return;
-    }
-    lua_pushvalue(L, cache);
-    lua_pushvalue(L, anchor);
     for (const char* key : OBJECTUPVALUEKEYS)
         lua_pushstring(L, key);
-    lua_pushcclosure(L, metamethod, UPVALUE_MAX);
-    lua_setfield(L, metatable, event);
+    lua_pushcclosure(L, metamethod, UPVALUE_COUNT);
 }
 } // namespace
 
-void SCRIPTINTERPRETERLUA::BindObjectMetamethods(lua_State* L)
+void SCRIPTINTERPRETERLUA::ForgetBindings()
 {
+    ForgetCachedBindings();
+    m_valueMetatable = nullptr;
+    s_checkedValue = nullptr;
+}
+
+void SCRIPTINTERPRETERLUA::ForgetFreedMemory(const void* start, size_t size)
+{
+    const char* begin = static_cast<const char*>(start);
+    const char* checked = static_cast<const char*>(s_checkedValue);
+    if (checked >= begin && checked < begin + size)
+        s_checkedValue = nullptr;
+}
+
+void SCRIPTINTERPRETERLUA::BindPrelude(lua_State* L)
+{
+    ForgetBindings();
+    lua_getfield(L, LUA_GLOBALSINDEX, "___SresultMetatable");
+    m_valueMetatable = lua_istable(L, -1) ? lua_topointer(L, -1) : nullptr;
+    if (m_valueMetatable)
+        lua_setfield(L, LUA_REGISTRYINDEX, VALUE_METATABLE);
+    else
+        lua_pop(L, 1);
+
     lua_getfield(L, LUA_GLOBALSINDEX, "___KorvanMetatable");
     if (lua_istable(L, -1))
     {
         const int metatable = lua_gettop(L);
-        void* block = lua_newuserdata(L, sizeof(BINDINGCACHE));
-        std::memset(block, 0, sizeof(BINDINGCACHE));
-        lua_newtable(L);
-        ReplaceMetamethod(L, metatable, "__index", ObjectIndex, metatable + 1, metatable + 2);
-        ReplaceMetamethod(L, metatable, "__newindex", ObjectNewIndex, metatable + 1, metatable + 2);
-        lua_settop(L, metatable);
+        PushObjectMetamethod(L, ObjectIndex);
+        lua_setfield(L, metatable, "__index");
+        PushObjectMetamethod(L, ObjectNewIndex);
+        lua_setfield(L, metatable, "__newindex");
     }
     lua_pop(L, 1);
 }

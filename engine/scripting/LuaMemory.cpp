@@ -1,9 +1,9 @@
 // The memory of the Lua states: six fixed-size pools for small blocks and the heap "Lua2" for the rest.
 //
-// Every block stays in the size class of the size Lua reports for it: a shrink into a smaller class moves the
-// block, so a pool never receives a chunk of another pool or of the heap. The pools take blocks from their
-// heaps in address order and free chunks in any order; the free list is sorted before blocks are handed back,
-// as the pool's release requires.
+// A shrink never moves a block (Lua assumes it cannot fail), so the size Lua reports for a block can be
+// smaller than its chunk: a block is freed into the pool whose memory holds it, found by address, and a block
+// of no pool goes back to the heap. The pools take blocks from their heaps in address order and free chunks
+// in any order; the free list is sorted before blocks are handed back, as the pool's release requires.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -25,18 +25,76 @@ constexpr int POOL_COUNT = 6;
 constexpr int HEAP_CLASS = POOL_COUNT;
 constexpr unsigned long POOL_SIZES[POOL_COUNT] = {32, 64, 192, 736, 2048, 4096};
 
+// The memory of every pool block, in address order, with the pool that owns it.
+struct POOLRANGE
+{
+    const char* m_start;
+    const char* m_end;
+    int m_pool;
+};
+std::vector<POOLRANGE> s_poolRanges;
+// The range the last look-up found: most frees come from the newest, largest block of a pool.
+const POOLRANGE* s_lastRange = nullptr;
+
+bool StartsBefore(const POOLRANGE& range, const char* address)
+{
+    return range.m_end <= address;
+}
+
+void AddPoolRange(const char* start, std::size_t bytes, int pool)
+{
+    const auto at = std::lower_bound(s_poolRanges.begin(), s_poolRanges.end(), start, StartsBefore);
+    s_poolRanges.insert(at, {start, start + bytes, pool});
+    s_lastRange = nullptr;
+}
+
+void RemovePoolRange(const char* start)
+{
+    const auto at = std::lower_bound(s_poolRanges.begin(), s_poolRanges.end(), start, StartsBefore);
+    if (at != s_poolRanges.end() && at->m_start == start)
+        s_poolRanges.erase(at);
+    s_lastRange = nullptr;
+}
+
+// The pool whose memory holds `block`, or -1.
+int PoolHolding(const void* block)
+{
+    const char* address = static_cast<const char*>(block);
+    if (s_lastRange && s_lastRange->m_start <= address && address < s_lastRange->m_end)
+        return s_lastRange->m_pool;
+    const auto at = std::lower_bound(s_poolRanges.begin(), s_poolRanges.end(), address, StartsBefore);
+    if (at == s_poolRanges.end() || at->m_start > address)
+        return -1;
+    s_lastRange = &*at;
+    return at->m_pool;
+}
+
+constexpr int PoolIndexOf(unsigned long size)
+{
+    int pool = 0;
+    while (pool < POOL_COUNT - 1 && POOL_SIZES[pool] != size)
+        ++pool;
+    return pool;
+}
+
 template <unsigned long N> struct LuaAllocator
 {
+    static constexpr int POOL = PoolIndexOf(N);
+
     typedef std::size_t size_type;
     typedef std::ptrdiff_t difference_type;
 
     static char* malloc(size_type bytes)
     {
-        return s_heap ? static_cast<char*>(s_heap->Align(BLOCK_ALIGNMENT, bytes, __FILE__, __LINE__))
-                      : nullptr;
+        char* block =
+            s_heap ? static_cast<char*>(s_heap->Align(BLOCK_ALIGNMENT, bytes, __FILE__, __LINE__)) : nullptr;
+        if (block)
+            AddPoolRange(block, bytes, POOL);
+        return block;
     }
     static void free(char* block)
     {
+        RemovePoolRange(block);
         if (s_heap)
             s_heap->Deallocate(block);
     }
@@ -51,7 +109,6 @@ public:
     virtual ~LUAPOOLBASE() = default;
     virtual void* Take() = 0;
     virtual void Give(void* chunk) = 0;
-    virtual bool Owns(const void* chunk) = 0;
     virtual void Release() = 0;
 };
 
@@ -64,7 +121,6 @@ public:
 
     void* Take() override { return BASE::ordered_malloc(); }
     void Give(void* chunk) override { BASE::free(chunk); }
-    bool Owns(const void* chunk) override { return BASE::is_from(const_cast<void*>(chunk)); }
     void Release() override
     {
         SortFreeList();
@@ -144,16 +200,18 @@ void* TakeBlock(int sizeClass, size_t size)
     return s_pools[sizeClass] ? s_pools[sizeClass]->Take() : nullptr;
 }
 
-void GiveBlock(int sizeClass, void* block)
+// Back to the pool that holds the block, or to the heap.
+void GiveBlock(void* block)
 {
-    if (sizeClass == HEAP_CLASS)
+    const int pool = PoolHolding(block);
+    if (pool < 0)
     {
         if (KorvanLuaHeap2)
             KorvanLuaHeap2->Deallocate(block);
     }
-    else if (s_pools[sizeClass])
+    else if (s_pools[pool])
     {
-        s_pools[sizeClass]->Give(block);
+        s_pools[pool]->Give(block);
     }
 }
 } // namespace
@@ -163,29 +221,30 @@ void* KorvanLua_alloc(void*, void* block, size_t oldSize, size_t newSize)
     if (newSize == 0)
     {
         if (block)
-            GiveBlock(ClassOf(oldSize), block);
+        {
+            SCRIPTINTERPRETERLUA::ForgetFreedMemory(block, oldSize);
+            GiveBlock(block);
+        }
         return nullptr;
     }
-    const int newClass = ClassOf(newSize);
-    if (block && newSize <= oldSize && newClass == ClassOf(oldSize))
+    if (block && newSize <= oldSize)
         return block;
-    void* moved = TakeBlock(newClass, newSize);
+    void* moved = TakeBlock(ClassOf(newSize), newSize);
     if (!moved)
         return nullptr;
     if (block)
     {
-        std::memcpy(moved, block, std::min(oldSize, newSize));
-        GiveBlock(ClassOf(oldSize), block);
+        std::memcpy(moved, block, oldSize);
+        SCRIPTINTERPRETERLUA::ForgetFreedMemory(block, oldSize);
+        GiveBlock(block);
     }
     return moved;
 }
 
 unsigned long KorvanLua_poolOf(const void* block)
 {
-    for (int pool = 0; pool < POOL_COUNT; ++pool)
-        if (s_pools[pool] && s_pools[pool]->Owns(block))
-            return POOL_SIZES[pool];
-    return 0;
+    const int pool = PoolHolding(block);
+    return pool < 0 ? 0 : POOL_SIZES[pool];
 }
 
 void SCRIPTINTERPRETERLUA::ResetPools()

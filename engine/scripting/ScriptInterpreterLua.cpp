@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "app/App.h"
 #include "foundation/Log.h"
@@ -15,7 +16,8 @@
 
 SAFEID SCRIPTINTERPRETERLUA::m_currentMeId = SAFEID::NOTVALID;
 std::vector<lua_State*> SCRIPTINTERPRETERLUA::m_currentCallbackStates;
-int SCRIPTINTERPRETERLUA::m_usedYield = 0;
+std::vector<lua_State*> SCRIPTINTERPRETERLUA::m_resumedThreads;
+std::vector<SCRIPTINTERPRETERLUA::YIELDREQUEST> SCRIPTINTERPRETERLUA::m_yieldRequests;
 
 namespace
 {
@@ -45,13 +47,20 @@ bool IsDiscPath(const char* path)
     return true;
 }
 
+// A file, not a folder, below the disc root.
 bool DiscFileExists(const char* path)
 {
     if (!IsDiscPath(path) || !g_fileHandlerWii)
         return false;
     char full[1024];
     std::snprintf(full, sizeof full, "%s%s", APP::m_gamePath, path);
-    return g_fileHandlerWii->FileExists(full);
+    if (!g_fileHandlerWii->FileExists(full))
+        return false;
+    COMMONDIRHANDLER* folder = nullptr;
+    if (!g_fileHandlerWii->OpenDir(full, &folder))
+        return true;
+    g_fileHandlerWii->CloseDir(&folder);
+    return false;
 }
 
 // The whole file in a new block (freed with delete[]), or null when it is not a readable disc file.
@@ -151,6 +160,12 @@ int RequireFromDisc(lua_State* L)
     return 1;
 }
 
+// debug.debug reads commands from the standard input, which a run of the game does not offer.
+int DebugPromptOff(lua_State*)
+{
+    return 0;
+}
+
 void ClearField(lua_State* L, const char* table, const char* field)
 {
     lua_getglobal(L, table);
@@ -176,6 +191,10 @@ int OpenLibrariesProtected(lua_State* L)
     for (const char* field : {"execute", "getenv", "tmpname", "remove", "rename", "exit"})
         ClearField(L, "os", field);
     ClearField(L, "package", "loadlib");
+    lua_getglobal(L, "debug");
+    lua_pushcfunction(L, DebugPromptOff);
+    lua_setfield(L, -2, "debug");
+    lua_pop(L, 1);
 
     lua_register(L, "loadfile", LoadFileFromDisc);
     lua_register(L, "dofile", DoFileFromDisc);
@@ -204,7 +223,8 @@ int OpenLibrariesProtected(lua_State* L)
 // -------------------------------------------------------------------------------------------------------------
 // State
 
-SCRIPTINTERPRETERLUA::SCRIPTINTERPRETERLUA() : SCRIPTINTERPRETER(TYPE), m_luaState(nullptr), m_isReady(false)
+SCRIPTINTERPRETERLUA::SCRIPTINTERPRETERLUA()
+    : SCRIPTINTERPRETER(TYPE), m_luaState(nullptr), m_isReady(false), m_meReference(LUA_NOREF)
 {
 }
 
@@ -213,6 +233,7 @@ SCRIPTINTERPRETERLUA::~SCRIPTINTERPRETERLUA()
     if (m_luaState)
         lua_close(m_luaState);
     m_luaState = nullptr;
+    ForgetBindings();
 }
 
 int SCRIPTINTERPRETERLUA::panic(lua_State* L)
@@ -262,7 +283,7 @@ void SCRIPTINTERPRETERLUA::Init()
     SCRIPTBASE<>* prelude = new SCRIPTBASE<>(s_text_KorvanMetatable, TYPE);
     if (prelude)
         RunScript(prelude, SAFEID::NOTVALID);
-    BindObjectMetamethods(m_luaState);
+    BindPrelude(m_luaState);
 
     RegisterBinding(CMDTYPE_NONEId, "___dummy", 0, 0);
     for (int type = 0; type < g_cmdMaxRunnerTypes; ++type)
@@ -294,7 +315,9 @@ void SCRIPTINTERPRETERLUA::Init()
     lua_pop(L, 1);
 
     PushObjectRefToLua(L, 0, SAFEID::NOTVALID);
+    lua_pushvalue(L, -1);
     lua_setfield(L, LUA_GLOBALSINDEX, "me");
+    m_meReference = luaL_ref(L, LUA_REGISTRYINDEX);
 
     m_isReady = true;
     LOG::l("LUA READY time: %f", ApplicationTime());
@@ -372,11 +395,23 @@ void SCRIPTINTERPRETERLUA::CreateThreadReference(lua_State* thread, const SAFEID
     lua_rawset(m_luaState, LUA_GLOBALSINDEX);
 }
 
+bool SCRIPTINTERPRETERLUA::IsAnchored(lua_State* thread)
+{
+    PushThreadName(thread);
+    lua_rawget(m_luaState, LUA_GLOBALSINDEX);
+    const bool anchored = lua_tothread(m_luaState, -1) == thread;
+    lua_pop(m_luaState, 1);
+    return anchored;
+}
+
 void SCRIPTINTERPRETERLUA::CancelScript(void* handle)
 {
     if (!m_luaState || !handle)
         return;
-    PushThreadName(static_cast<lua_State*>(handle));
+    lua_State* thread = static_cast<lua_State*>(handle);
+    // A yield granted during the command that cancels it no longer suspends the script.
+    CollectYields(thread);
+    PushThreadName(thread);
     lua_pushnil(m_luaState);
     lua_rawset(m_luaState, LUA_GLOBALSINDEX);
 }
@@ -423,16 +458,22 @@ bool SCRIPTINTERPRETERLUA::ResumeScript(void* handle, const SAFEID& context)
     lua_State* thread = static_cast<lua_State*>(handle);
     if (!thread || !m_luaState)
         return false;
+    // Only its anchor keeps a script's thread alive: without it the handle may name freed memory.
+    if (!IsAnchored(thread))
+    {
+        LOG::e("%s> the script was dropped and cannot be resumed", "ResumeScript");
+        return false;
+    }
     SAFEID savedId;
     int savedType = CMDTYPE_NONEId;
     if (m_isReady)
         PushMeHandle(context, &savedId, &savedType);
+    m_resumedThreads.push_back(thread);
     const int status = lua_resume(thread, 0);
-    // Every yield asked for during this resume belongs to this thread: nested runs have collected theirs.
-    const bool yieldRequested = m_usedYield > 0;
-    m_usedYield = 0;
+    m_resumedThreads.pop_back();
+    const bool yieldGranted = CollectYields(thread);
     bool result = true;
-    if (status == LUA_YIELD && yieldRequested)
+    if (status == LUA_YIELD && yieldGranted)
     {
         result = true;
     }
@@ -458,8 +499,11 @@ void* SCRIPTINTERPRETERLUA::YieldScript()
         return nullptr;
     }
     lua_State* thread = m_currentCallbackStates.back();
-    // A coroutine suspends only from a chain of Lua functions: not the main state, not under a C function.
-    bool yieldable = thread != m_luaState && lua_status(thread) == 0;
+    // Only the script thread this interpreter is resuming suspends, from a chain of Lua functions (no C
+    // function under the command). A coroutine the script made itself would be resumed by nothing: its
+    // command call fails instead.
+    const bool resumedHere = !m_resumedThreads.empty() && m_resumedThreads.back() == thread;
+    bool yieldable = resumedHere && lua_status(thread) == 0;
     lua_Debug frame;
     for (int level = 1; yieldable && lua_getstack(thread, level, &frame); ++level)
     {
@@ -469,45 +513,101 @@ void* SCRIPTINTERPRETERLUA::YieldScript()
     if (!yieldable)
     {
         LOG::e("could not yield lua!");
+        if (!resumedHere && thread != m_luaState)
+            m_yieldRequests.push_back({thread, false});
         return nullptr;
     }
-    ++m_usedYield;
+    m_yieldRequests.push_back({thread, true});
     return thread;
 }
 
+bool SCRIPTINTERPRETERLUA::CollectYields(lua_State* thread)
+{
+    bool granted = false;
+    for (auto request = m_yieldRequests.begin(); request != m_yieldRequests.end();)
+    {
+        if (request->m_thread != thread)
+        {
+            ++request;
+            continue;
+        }
+        granted = granted || request->m_granted;
+        request = m_yieldRequests.erase(request);
+    }
+    return granted;
+}
+
+SCRIPTINTERPRETERLUA::YIELDOUTCOME SCRIPTINTERPRETERLUA::TakeYieldOutcome(lua_State* thread)
+{
+    for (auto request = m_yieldRequests.rbegin(); request != m_yieldRequests.rend(); ++request)
+    {
+        if (request->m_thread != thread)
+            continue;
+        if (request->m_granted)
+            return YIELD_GRANTED;
+        m_yieldRequests.erase(std::next(request).base());
+        return YIELD_REFUSED;
+    }
+    return YIELD_NONE;
+}
+
+bool SCRIPTINTERPRETERLUA::PushMeTable()
+{
+    lua_State* L = m_luaState;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_meReference);
+    if (lua_istable(L, -1))
+        return true;
+    lua_pop(L, 1);
+    LOG::e("%s> the table of \"me\" is missing", "PushMeHandle");
+    return false;
+}
+
+void SCRIPTINTERPRETERLUA::SetMeFields(const SAFEID& id, int type)
+{
+    lua_State* L = m_luaState;
+    lua_pushliteral(L, "___id");
+    PushSResultToLua(L, SRESULT(id), nullptr, SAFEID::NOTVALID, 0);
+    lua_rawset(L, -3);
+    lua_pushliteral(L, "___data_type");
+    lua_pushnumber(L, type);
+    lua_rawset(L, -3);
+}
+
+// "me" is the interpreter's own table, whatever a script did to the global of that name; its fields are
+// read and written raw, so that nothing here can raise outside a protected call.
 void SCRIPTINTERPRETERLUA::PushMeHandle(SAFEID me, SAFEID* savedId, int* savedType)
 {
     lua_State* L = m_luaState;
     CMDBASE* object = CMDBASE::GetObject(me);
     const int type = object ? object->GetCmdType() : CMDTYPE_NONEId;
-    lua_getfield(L, LUA_GLOBALSINDEX, "me");
-    lua_getfield(L, -1, "___id");
+    *savedId = SAFEID::NOTVALID;
+    *savedType = CMDTYPE_NONEId;
+    m_currentMeId = me;
+    if (!PushMeTable())
+        return;
+    lua_pushliteral(L, "___id");
+    lua_rawget(L, -2);
     {
         SRESULT saved;
         GetSResultFromLua(L, -1, &saved);
-        *savedId = saved.GetType() == SRESULT::SAFEID ? *saved.m_pId : SAFEID::NOTVALID;
+        if (saved.GetType() == SRESULT::SAFEID)
+            *savedId = *saved.m_pId;
     }
-    lua_getfield(L, -2, "___data_type");
+    lua_pushliteral(L, "___data_type");
+    lua_rawget(L, -3);
     *savedType = static_cast<int>(lua_tointeger(L, -1));
     lua_pop(L, 2);
-    PushSResultToLua(L, SRESULT(me), nullptr, SAFEID::NOTVALID, 0);
-    lua_setfield(L, -2, "___id");
-    lua_pushnumber(L, type);
-    lua_setfield(L, -2, "___data_type");
+    SetMeFields(me, type);
     lua_pop(L, 1);
-    m_currentMeId = me;
 }
 
 void SCRIPTINTERPRETERLUA::PopMeHandle(SAFEID savedId, int savedType)
 {
-    lua_State* L = m_luaState;
-    lua_getfield(L, LUA_GLOBALSINDEX, "me");
-    PushSResultToLua(L, SRESULT(savedId), nullptr, SAFEID::NOTVALID, 0);
-    lua_setfield(L, -2, "___id");
-    lua_pushnumber(L, savedType);
-    lua_setfield(L, -2, "___data_type");
-    lua_pop(L, 1);
     m_currentMeId = savedId;
+    if (!PushMeTable())
+        return;
+    SetMeFields(savedId, savedType);
+    lua_pop(m_luaState, 1);
 }
 
 SRESULT SCRIPTINTERPRETERLUA::EvaluateCommand(SCRIPTBASE<1>* expression, const SAFEID& context)

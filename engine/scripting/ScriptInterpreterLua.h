@@ -56,8 +56,18 @@ public:
     static void PushSResultToLua(lua_State* L, const SRESULT& value, ATTINFO* attribute, const SAFEID& owner,
                                  int index);
     static void PushObjectRefToLua(lua_State* L, int type, const SAFEID& id);
-    // Puts C metamethods, which fall back on the prelude's own, into `___KorvanMetatable`.
-    static void BindObjectMetamethods(lua_State* L);
+    // After the prelude: names its value metatable in the registry and gives `___KorvanMetatable` its
+    // __index and __newindex, the one place of the lookup rules of object references.
+    static void BindPrelude(lua_State* L);
+    // Forgets what BindPrelude found of the current state (its closing or a new state).
+    static void ForgetBindings();
+    // Told by KorvanLua_alloc of every block it frees, which may have held a value userdata the binding
+    // knows.
+    static void ForgetFreedMemory(const void* start, size_t size);
+    // Registry name of the metatable of value userdata (the prelude's `___SresultMetatable`).
+    static constexpr const char* VALUE_METATABLE = "___SresultMetatable";
+    // That table of the current state, as a pointer; null while there is none.
+    static const void* m_valueMetatable;
 
     // Host functions of the hook table.
     static int luaB_log(lua_State* L);
@@ -88,17 +98,42 @@ public:
     static const luaL_Reg sKorvanHooks[];
     static const char s_text_KorvanMetatable[];
 
+    // A YieldScript call not yet collected: granted ones by the ResumeScript of their thread, refused ones
+    // (of a coroutine the interpreter did not start) by the command call on their thread, which then fails.
+    struct YIELDREQUEST
+    {
+        lua_State* m_thread;
+        bool m_granted;
+    };
+    enum YIELDOUTCOME
+    {
+        YIELD_NONE,
+        YIELD_GRANTED,
+        YIELD_REFUSED,
+    };
+    // What the command call on `thread` that just returned does: suspend its thread, fail, or go on.
+    static YIELDOUTCOME TakeYieldOutcome(lua_State* thread);
+    static bool HasYieldRequests() { return !m_yieldRequests.empty(); }
+
     static SAFEID m_currentMeId;
     static std::vector<lua_State*> m_currentCallbackStates;
-    static int m_usedYield;
+    // The script threads ResumeScript is running, innermost last.
+    static std::vector<lua_State*> m_resumedThreads;
+    static std::vector<YIELDREQUEST> m_yieldRequests;
 
 private:
     bool OpenLibraries();
     void PushThreadName(lua_State* thread);
+    bool IsAnchored(lua_State* thread);
     void LogLuaError(lua_State* L, int status);
+    // Forgets the yield requests of `thread`; true when one was granted.
+    static bool CollectYields(lua_State* thread);
+    bool PushMeTable();
+    void SetMeFields(const SAFEID& id, int type);
 
     lua_State* m_luaState;
     bool m_isReady;
+    int m_meReference; // registry reference of the "me" table
 };
 
 // The allocator function of every Lua state of the engine.

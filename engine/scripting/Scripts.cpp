@@ -8,9 +8,7 @@
 #include "foundation/PlatformUtil.h"
 #include "resources/FileLoader.h"
 #include "resources/FileSystem.h"
-
-SCRIPTSMANAGER* (*SCRIPTSMANAGERCreator)() = SCRIPTSMANAGERCreate;
-SCRIPTSMANAGER* g_SCRIPTSManager = nullptr;
+#include "resources/Resources.h"
 
 KORVAN_CMD_DEFINE_ABSTRACT(SCRIPTSMASTER, RESOURCEMASTER)
 
@@ -100,12 +98,38 @@ void ScriptFoundCallback(void*, const char* path)
 }
 } // namespace
 
-SCRIPTSMANAGER* SCRIPTSMANAGERCreate()
+KORVAN_RESOURCEMANAGER_DEFINE(SCRIPTS)
+
+namespace
 {
-    SCRIPTSMANAGER* manager = new SCRIPTSMANAGER;
-    if (manager)
-        manager->SetTemplateName("SCRIPTS");
-    return manager;
+SCRIPTBASE<>* ScriptOf(RESOURCEMASTER* found)
+{
+    SCRIPTSMASTER* master = dynamic_cast<SCRIPTSMASTER*>(found);
+    return master ? &master->m_script : nullptr;
+}
+
+SCRIPTBASE<>* ScriptMasterByName(const char* name)
+{
+    return g_SCRIPTSManager ? ScriptOf(g_SCRIPTSManager->FindMaster(name)) : nullptr;
+}
+
+// A handle of another kind of master is refused like a missing one.
+SCRIPTBASE<>* ScriptMasterById(const SAFEID& id)
+{
+    return g_resources ? ScriptOf(g_resources->GetMaster(id)) : nullptr;
+}
+} // namespace
+
+// Reads the template file "scripts"; provides the command manager's lookup of script masters while it exists.
+SCRIPTSMANAGER::SCRIPTSMANAGER()
+{
+    SetTemplateName("SCRIPTS");
+    CMDMGR::SetScriptMasterLookup(ScriptMasterByName, ScriptMasterById);
+}
+
+SCRIPTSMANAGER::~SCRIPTSMANAGER()
+{
+    CMDMGR::SetScriptMasterLookup(nullptr, nullptr);
 }
 
 void SCRIPTSMANAGER::OnLoad()

@@ -9,11 +9,14 @@
 class SCRIPTSMANAGER : public RESOURCEMANAGER
 {
 public:
+    // Reads the template file "scripts"; provides the command manager's lookup of script masters while it
+    // exists.
+    SCRIPTSMANAGER();
+    ~SCRIPTSMANAGER() override;
     // Scans the script files.
     void OnLoad() override;
     RESOURCEMASTER* NewMaster(const char* name) override;
     const char* GetResourceTypeCode() override;
-    ~SCRIPTSMANAGER() override = default;
     void Step() override;
     int GetMastersCmdTypeToSave() override;
 
@@ -21,9 +24,7 @@ public:
     virtual void ScanScriptFiles();
 };
 
-SCRIPTSMANAGER* SCRIPTSMANAGERCreate();
-extern SCRIPTSMANAGER* (*SCRIPTSMANAGERCreator)();
-extern SCRIPTSMANAGER* g_SCRIPTSManager;
+KORVAN_RESOURCEMANAGER_EXTERN(SCRIPTS)
 
 class SCRIPTSMASTER : public RESOURCEMASTER
 {

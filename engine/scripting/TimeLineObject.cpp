@@ -315,7 +315,7 @@ void TIMELINEOBJECT::RunCallBack(ATTACHABLERESOURCE* copy, const char* script)
 {
     if (!copy || !script || !g_cmdMgr || !copy->GetMaster())
         return;
-    for (RESOURCE* inUse = copy->GetMaster()->GetFirstCopyInUse(); inUse; inUse = inUse->m_nextInUse)
+    for (RESOURCE* inUse = copy->GetMaster()->GetFirstUsedCopy(); inUse; inUse = inUse->GetNextCopy())
     {
         if (inUse != copy)
             continue;

@@ -32,13 +32,23 @@ const char* TextArgument(const CALLBACKARGUMENT& arguments, unsigned int i)
 }
 } // namespace
 
+namespace
+{
+CMDBASE* VariablesRoot()
+{
+    return g_valueManager;
+}
+} // namespace
+
 VALUEMANAGER::VALUEMANAGER()
 {
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_var, VariablesRoot);
     CMDMGR::InitRootNamespaceObject(this, "var");
 }
 
 VALUEMANAGER::~VALUEMANAGER()
 {
+    CMDMGR::SetEngineRootGetter(ENGINEROOT_var, nullptr);
     for (auto& entry : m_variables)
         FreeValue(entry.second.m_value);
     m_variables.clear();

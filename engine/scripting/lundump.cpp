@@ -294,12 +294,6 @@ const char* ChunkName(const char* name)
     return name;
 }
 
-bool IsHostHeader(const unsigned char* bytes, size_t size)
-{
-    unsigned char host[HEADER_SIZE];
-    MakeHeader(host, LuaHostChunkLayout());
-    return size >= HEADER_SIZE && std::memcmp(bytes, host, HEADER_SIZE) == 0;
-}
 // The converted bytes live only here, around a load that reports its errors instead of raising them.
 const char* LoadConverted(lua_State* L, const unsigned char* chunk, size_t size, const char* name,
                           int* status)
@@ -347,7 +341,9 @@ const char* LuaTranscodeChunk(const unsigned char* bytes, size_t size, const LUA
 int luaU_loadbuffer(lua_State* L, const char* bytes, size_t size, const char* name)
 {
     const unsigned char* chunk = reinterpret_cast<const unsigned char*>(bytes);
-    if (size == 0 || chunk[0] != 0x1B || IsHostHeader(chunk, size))
+    // A chunk already in the host's layout is read through the same checks: Lua's own reader sizes its
+    // buffers by the counts a chunk declares, before it finds that the bytes are not there.
+    if (size == 0 || chunk[0] != 0x1B)
         return luaL_loadbuffer(L, bytes, size, name);
     int status = 0;
     const char* reason = LoadConverted(L, chunk, size, name, &status);

@@ -1,9 +1,29 @@
-// The named-string manager's table of texts by name.
+// The named-string manager, its masters and its table of texts by name.
 #include "text/UniStringsManager.h"
 
 #include "foundation/PlatformUtil.h"
 
-UNISTRINGSMANAGER* g_UNISTRINGSManager = nullptr;
+KORVAN_CMD_DEFINE_ABSTRACT(UNISTRINGSMASTER, RESOURCEMASTER)
+
+CMDINFO UNISTRINGSMASTER::_CMD_UNISTRINGSMASTER[] = {KORVAN_CMD_END_ROW};
+ATTINFO UNISTRINGSMASTER::_ATT_UNISTRINGSMASTER[] = {KORVAN_ATT_END_ROW};
+
+KORVAN_RESOURCEMANAGER_DEFINE(UNISTRINGS)
+
+UNISTRINGSMANAGER::UNISTRINGSMANAGER()
+{
+    SetTemplateName("UNISTRINGS");
+}
+
+RESOURCEMASTER* UNISTRINGSMANAGER::NewMaster(const char* name)
+{
+    return new UNISTRINGSMASTER(this, name);
+}
+
+const char* UNISTRINGSMANAGER::GetResourceTypeCode()
+{
+    return "UNIS";
+}
 
 namespace
 {

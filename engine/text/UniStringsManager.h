@@ -1,19 +1,29 @@
-// The named-string manager: the localised wide text of each named string. Reached through
-// g_UNISTRINGSManager.
+// Named localisable strings: UNISTRINGSMASTER and their manager UNISTRINGSMANAGER (type code "UNIS"), which
+// keeps the wide text of each named string. Reached through g_UNISTRINGSManager.
 #pragma once
 
 #include <map>
 #include <string>
 
-#include "foundation/HeapManager.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourceMaster.h"
 
-class UNISTRINGSMANAGER
+class UNISTRINGSMASTER : public RESOURCEMASTER
 {
-    KORVAN_HEAP_ROOT(UNISTRINGSMANAGER)
+    KORVAN_CMD_DECLARE(UNISTRINGSMASTER, RESOURCEMASTER)
 
 public:
-    UNISTRINGSMANAGER() = default;
-    virtual ~UNISTRINGSMANAGER() = default;
+    using RESOURCEMASTER::RESOURCEMASTER;
+};
+
+class UNISTRINGSMANAGER : public RESOURCEMANAGER
+{
+public:
+    // Reads the template file "unistrings".
+    UNISTRINGSMANAGER();
+
+    RESOURCEMASTER* NewMaster(const char* name) override;
+    const char* GetResourceTypeCode() override;
 
     // Stores the text of a named string (an empty text when null), replacing any earlier one.
     void SetText(const char* name, const wchar_t* text);
@@ -24,4 +34,4 @@ private:
     std::map<std::string, std::wstring> m_texts;
 };
 
-extern UNISTRINGSMANAGER* g_UNISTRINGSManager;
+KORVAN_RESOURCEMANAGER_EXTERN(UNISTRINGS)

@@ -1,6 +1,8 @@
 // Routing of the engine's log messages on the host.
 #include "host/HostLog.h"
 
+#include "os/OS.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,9 @@ namespace
 {
 std::atomic<int> s_stderrLevel{HOSTLOG_OFF};
 std::atomic<HostLogSink> s_sink{nullptr};
+
+// Messages from several threads reach standard error and the sink one at a time.
+OSMutex s_writeLock;
 
 const char* const LEVEL_NAMES[] = {"trace", "debug", "log", "info", "warning", "error", "off"};
 } // namespace
@@ -46,8 +51,10 @@ void HostLogWriteV(HostLogLevel level, const char* format, va_list args)
     // Formatting on the stack: the log must not allocate, it is called from inside the heaps.
     char message[1024];
     vsnprintf(message, sizeof message, format, args);
+    OSLockMutex(&s_writeLock);
     if (level >= s_stderrLevel)
         fprintf(stderr, "[%s] %s\n", LEVEL_NAMES[level], message);
     if (sink)
         sink(level, message);
+    OSUnlockMutex(&s_writeLock);
 }

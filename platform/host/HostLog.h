@@ -19,7 +19,8 @@ typedef void (*HostLogSink)(HostLogLevel level, const char* message);
 
 // Messages at `level` and above go to standard error; HOSTLOG_OFF (the default) shows none.
 void HostLogSetStderrLevel(HostLogLevel level);
-// Every message, whatever the stderr level, also goes to `sink` (null removes it).
+// Every message, whatever the stderr level, also goes to `sink` (null removes it); messages from several
+// threads reach it one at a time.
 void HostLogSetSink(HostLogSink sink);
 // Parses "trace", "debug", "log", "info", "warning", "error" or "off"; false for anything else.
 bool HostLogParseLevel(const char* text, HostLogLevel* level);

@@ -1,10 +1,12 @@
 // The expanded heap for the sanitizer build: every block comes from the C library, so the address sanitizer
 // sees it; one side table maps each block to its heap and size. A heap counts its blocks against its region's
-// size.
+// size. The table holds each address inverted, so that the leak checker does not take the table for a
+// reference that keeps every block alive.
 #ifdef KORVAN_SANITIZE
 
 #include "mem/MEM.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -33,10 +35,20 @@ namespace
 {
 struct Entry
 {
-    const void* m_block;
+    uintptr_t m_key; // the inverted block address; 0 for an empty slot
     MEMiExpHeap* m_heap;
     size_t m_size;
 };
+
+uintptr_t KeyOf(const void* block)
+{
+    return ~reinterpret_cast<uintptr_t>(block);
+}
+
+void* BlockOf(uintptr_t key)
+{
+    return reinterpret_cast<void*>(~key);
+}
 
 // Open addressing with linear probing; removal shifts the following run back, so there are no tombstones.
 pthread_mutex_t s_tableLock = PTHREAD_MUTEX_INITIALIZER;
@@ -44,29 +56,29 @@ Entry* s_entries = nullptr;
 size_t s_capacity = 0; // a power of two
 size_t s_count = 0;
 
-size_t Slot(const void* block)
+size_t Slot(uintptr_t key)
 {
-    return static_cast<size_t>((reinterpret_cast<uintptr_t>(block) >> 4) * 0x9E3779B97F4A7C15ull) &
-           (s_capacity - 1);
+    return static_cast<size_t>((key >> 4) * 0x9E3779B97F4A7C15ull) & (s_capacity - 1);
 }
 
 Entry* Find(const void* block)
 {
     if (!s_capacity)
         return nullptr;
-    for (size_t i = Slot(block);; i = (i + 1) & (s_capacity - 1))
+    const uintptr_t key = KeyOf(block);
+    for (size_t i = Slot(key);; i = (i + 1) & (s_capacity - 1))
     {
-        if (s_entries[i].m_block == block)
+        if (s_entries[i].m_key == key)
             return &s_entries[i];
-        if (!s_entries[i].m_block)
+        if (!s_entries[i].m_key)
             return nullptr;
     }
 }
 
 void Place(const Entry& entry)
 {
-    size_t i = Slot(entry.m_block);
-    while (s_entries[i].m_block)
+    size_t i = Slot(entry.m_key);
+    while (s_entries[i].m_key)
         i = (i + 1) & (s_capacity - 1);
     s_entries[i] = entry;
 }
@@ -85,7 +97,7 @@ bool Add(const Entry& entry)
         s_capacity = capacity;
         for (size_t i = 0; i < oldCapacity; ++i)
         {
-            if (old[i].m_block)
+            if (old[i].m_key)
                 Place(old[i]);
         }
         free(old);
@@ -98,16 +110,16 @@ bool Add(const Entry& entry)
 void Remove(Entry* entry)
 {
     size_t hole = static_cast<size_t>(entry - s_entries);
-    s_entries[hole].m_block = nullptr;
-    for (size_t i = (hole + 1) & (s_capacity - 1); s_entries[i].m_block; i = (i + 1) & (s_capacity - 1))
+    s_entries[hole].m_key = 0;
+    for (size_t i = (hole + 1) & (s_capacity - 1); s_entries[i].m_key; i = (i + 1) & (s_capacity - 1))
     {
-        size_t home = Slot(s_entries[i].m_block);
+        size_t home = Slot(s_entries[i].m_key);
         // Move the entry into the hole unless its home lies cyclically in (hole, i].
         bool stays = hole < i ? (home > hole && home <= i) : (home > hole || home <= i);
         if (!stays)
         {
             s_entries[hole] = s_entries[i];
-            s_entries[i].m_block = nullptr;
+            s_entries[i].m_key = 0;
             hole = i;
         }
     }
@@ -141,9 +153,9 @@ void* MEMDestroyExpHeap(MEMHeapHandle heap)
     TableLock lock;
     for (size_t i = 0; i < s_capacity;)
     {
-        if (s_entries[i].m_block && s_entries[i].m_heap == heap)
+        if (s_entries[i].m_key && s_entries[i].m_heap == heap)
         {
-            free(const_cast<void*>(s_entries[i].m_block));
+            free(BlockOf(s_entries[i].m_key));
             Remove(&s_entries[i]);
         }
         else
@@ -164,7 +176,7 @@ void* MEMAllocFromExpHeapEx(MEMHeapHandle heap, size_t size, int alignment)
     void* block = nullptr;
     if (posix_memalign(&block, align, size ? size : 1) != 0)
         return nullptr;
-    if (!Add({block, heap, size}))
+    if (!Add({KeyOf(block), heap, size}))
     {
         free(block);
         return nullptr;

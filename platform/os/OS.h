@@ -1,5 +1,5 @@
-// The operating-system calls the engine makes: start-up, the two memory arenas, mutexes, time and ticks,
-// interrupts, the data cache and the ROM font.
+// The operating-system calls the engine makes: start-up, the two memory arenas, mutexes, threads and thread
+// queues, time and ticks, interrupts, the data cache and the ROM font.
 //
 // Arenas: MEM1 (24 MiB) and MEM2 (64 MiB) are two host memory regions reserved by OSInit. Tools that need
 // more may enlarge them with the environment variables KORVAN_MEM1_SIZE and KORVAN_MEM2_SIZE, a size in bytes
@@ -45,6 +45,63 @@ void OSLockMutex(OSMutex* mutex);
 // Unlocking a mutex the calling thread does not own does nothing.
 void OSUnlockMutex(OSMutex* mutex);
 bool OSTryLockMutex(OSMutex* mutex);
+
+// Threads (os/OSThread.cpp), over host threads. A new thread starts suspended: OSResumeThread lowers its
+// suspend count and the thread runs its entry once the count reaches 0. A thread suspends itself with
+// OSSuspendThread(OSGetCurrentThread()) and goes on after the matching resume; a resume that comes while the
+// thread is running is kept, so its next self-suspension returns at once (no resume is lost). Suspending
+// another running thread only raises its count: the host cannot stop a thread from outside, and the thread
+// stops at its next OSSleepTicks or OSYieldThread. Priorities are recorded, not applied.
+//
+// Stacks: a stack of at least OS_THREAD_MIN_HOST_STACK bytes given by its top is used as it is; a smaller one
+// is replaced by a host stack of that minimum size (host code needs more than the console's smallest stacks).
+constexpr uint16_t OS_THREAD_ATTR_DETACH = 0x0001;
+constexpr uint32_t OS_THREAD_MIN_HOST_STACK = 256u << 10;
+constexpr int32_t OS_PRIORITY_MIN = 0;
+constexpr int32_t OS_PRIORITY_MAX = 31;
+
+struct OSThreadHost;
+struct OSThread
+{
+    OSThreadHost* m_host = nullptr;
+    int32_t m_priority = 16;
+    uint16_t m_attributes = 0;
+};
+
+typedef void* (*OSThreadStartFunction)(void* parameter);
+
+// False when the priority is outside 0 to 31, the entry is null or the host cannot make the thread.
+bool OSCreateThread(OSThread* thread, OSThreadStartFunction entry, void* parameter, void* stackTop,
+                    uint32_t stackSize, int32_t priority, uint16_t attributes);
+// Both return the suspend count before the call.
+int32_t OSResumeThread(OSThread* thread);
+int32_t OSSuspendThread(OSThread* thread);
+bool OSSetThreadPriority(OSThread* thread, int32_t priority);
+int32_t OSGetThreadPriority(OSThread* thread);
+// Waits for the thread's end and gives its exit value; false for a detached thread or one never created.
+// A joined thread's record may be created again.
+bool OSJoinThread(OSThread* thread, void** exitValue);
+// The thread's record is freed when it ends; it can no longer be joined.
+void OSDetachThread(OSThread* thread);
+// Ends the calling thread (one made by OSCreateThread) with the exit value; other threads return at once.
+void OSExitThread(void* exitValue);
+bool OSIsThreadTerminated(OSThread* thread);
+// The record of the calling thread; null for a thread the OS did not make (the main thread).
+OSThread* OSGetCurrentThread();
+void OSYieldThread();
+
+// Thread queues: OSSleepThread puts the caller to sleep until OSWakeupThread wakes every sleeper of the
+// queue. A caller that has interrupts disabled gives the interrupt lock up while it sleeps and has it again
+// when it wakes; since it joins the queue before giving the lock up, a wake-up raised under the lock after
+// the sleeper tested its condition is never lost.
+struct OSThreadQueue
+{
+    uint64_t m_wakeups = 0;
+};
+
+void OSInitThreadQueue(OSThreadQueue* queue);
+void OSSleepThread(OSThreadQueue* queue);
+void OSWakeupThread(OSThreadQueue* queue);
 
 // Time and ticks.
 constexpr int64_t OS_BUS_CLOCK = 240000000;

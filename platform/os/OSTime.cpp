@@ -70,6 +70,7 @@ OSTick OSGetTick()
 
 void OSSleepTicks(OSTime ticks)
 {
+    OSStopIfSuspended();
     if (ticks <= 0)
         return;
     int64_t nanoseconds = OSTicksToNanoseconds(ticks);

@@ -176,3 +176,33 @@ TEST(Moonvale, HostOptions)
                                                                      << run.m_output;
     }
 }
+
+namespace
+{
+std::vector<std::string> LoadedManagerCodes(const std::string& output)
+{
+    std::vector<std::string> codes;
+    const std::string marker = "Loadmanager type: ";
+    for (size_t at = output.find(marker); at != std::string::npos; at = output.find(marker, at + 1))
+        codes.push_back(output.substr(at + marker.size(), 4));
+    return codes;
+}
+} // namespace
+
+TEST(Moonvale, BootFramesLoadOneManagerEachInTheTableOrder)
+{
+    const std::vector<std::string> codes = {
+        "PHYS", "SDFX", "SNFX", "VIDE", "SWFM", "ZRTT", "SHDR", "PAEM", "MESH", "BNMD", "RETT", "KTMD",
+        "DECL", "MDEC", "TEXT", "PYTR", "TESL", "CLP3", "LGHT", "RPRI", "RVMP", "KCOM", "PATH", "PARE",
+        "ACRS", "SCRI", "UNIS", "CRSR", "SCFX", "EMIT", "FXFX", "GPGB", "GGRP", "GACT", "GRES", "GBUT",
+        "GEBX", "GBAR", "GLBL", "GPCT", "GRTX", "GMSG", "PLYR", "STRU", "TRIV", "PZZL", "LKDC"};
+    TESTDISC disc;
+    WriteStartingDisc(disc, "-- init\n");
+    MOONVALERUN run = RunMoonvale(disc, {"--frames", "120", "--log", "log"});
+    EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
+    EXPECT_EQ(LoadedManagerCodes(run.m_output), codes);
+    EXPECT_EQ(
+        FirstOutOfOrder(run.m_output, {"Loadmanager type: LKDC", "All resource managers and masters loaded",
+                                       "running script master Init"}),
+        "");
+}

@@ -8,12 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Game.h"
-#include "app/Kernel.h"
 #include "command/CmdMgr.h"
 #include "host/HostLog.h"
-#include "physics/Trigger.h"
-#include "scripting/Scripts.h"
 
 namespace
 {
@@ -86,12 +82,18 @@ public:
 
 std::vector<std::string> TESTINTERPRETER::s_initOrder;
 
-class TESTGAME : public GAME
+// The clocks and the match state the manager is given, as the kernel and the match object give them.
+CMDCLOCKS s_clocks;
+CMDCLOCKS ClocksStandIn()
 {
-public:
-    bool IsPlaying() override { return m_playing; }
-    bool m_playing = true;
-};
+    return s_clocks;
+}
+
+bool s_playing = false;
+bool PlayingStandIn()
+{
+    return s_playing;
+}
 
 void ClearHookList(PLUGINFUNCLIST& list)
 {
@@ -113,7 +115,10 @@ protected:
     {
         g_logLines.clear();
         HostLogSetSink(CaptureLog);
-        g_kernel = &m_kernel;
+        s_clocks = CMDCLOCKS();
+        s_playing = false;
+        CMDMGR::SetClockSource(ClocksStandIn);
+        CMDMGR::SetInGameQuery(PlayingStandIn);
         m_manager = CMDMGRCreator();
         g_cmdMgr = m_manager;
         m_native = new TESTINTERPRETER(0, "kvn");
@@ -126,8 +131,8 @@ protected:
     {
         delete m_manager;
         g_cmdMgr = nullptr;
-        g_kernel = nullptr;
-        g_game = nullptr;
+        CMDMGR::SetClockSource(nullptr);
+        CMDMGR::SetInGameQuery(nullptr);
         ClearHookList(g_FUNCLIST_CmdLoadRunners);
         HostLogSetSink(nullptr);
     }
@@ -146,10 +151,10 @@ protected:
 
     void SetClocks(float value)
     {
-        m_kernel.m_gameTime = value;
-        m_kernel.m_realTime = value;
-        m_kernel.m_gameFrames = static_cast<int>(value);
-        m_kernel.m_steps = static_cast<int>(value);
+        s_clocks.m_gameTime = value;
+        s_clocks.m_realTime = value;
+        s_clocks.m_gameFrames = static_cast<int>(value);
+        s_clocks.m_realFrames = static_cast<int>(value);
     }
 
     static int QueueLength(DELAYEDSCRIPT* head)
@@ -160,7 +165,6 @@ protected:
         return length;
     }
 
-    KERNEL m_kernel;
     CMDMGR* m_manager = nullptr;
     TESTINTERPRETER* m_native = nullptr;
     TESTINTERPRETER* m_lua = nullptr;
@@ -202,14 +206,14 @@ TEST_F(CmdMgrTest, EachQueueFollowsOnlyItsOwnClock)
     struct CASE
     {
         int queue;
-        float KERNEL::*timeClock;
-        int KERNEL::*frameClock;
+        float CMDCLOCKS::*timeClock;
+        int CMDCLOCKS::*frameClock;
     };
     const CASE cases[] = {
-        {CMDMGR::QUEUE_GAME_TIME, &KERNEL::m_gameTime, nullptr},
-        {CMDMGR::QUEUE_REAL_TIME, &KERNEL::m_realTime, nullptr},
-        {CMDMGR::QUEUE_GAME_FRAMES, nullptr, &KERNEL::m_gameFrames},
-        {CMDMGR::QUEUE_REAL_FRAMES, nullptr, &KERNEL::m_steps},
+        {CMDMGR::QUEUE_GAME_TIME, &CMDCLOCKS::m_gameTime, nullptr},
+        {CMDMGR::QUEUE_REAL_TIME, &CMDCLOCKS::m_realTime, nullptr},
+        {CMDMGR::QUEUE_GAME_FRAMES, nullptr, &CMDCLOCKS::m_gameFrames},
+        {CMDMGR::QUEUE_REAL_FRAMES, nullptr, &CMDCLOCKS::m_realFrames},
     };
     for (const CASE& c : cases)
     {
@@ -222,16 +226,16 @@ TEST_F(CmdMgrTest, EachQueueFollowsOnlyItsOwnClock)
         // waiting.
         SetClocks(100.0f);
         if (c.timeClock)
-            m_kernel.*c.timeClock = 4.0f;
+            s_clocks.*c.timeClock = 4.0f;
         else
-            m_kernel.*c.frameClock = 4;
+            s_clocks.*c.frameClock = 4;
         m_manager->Step();
         EXPECT_TRUE(m_native->m_ran.empty());
 
         if (c.timeClock)
-            m_kernel.*c.timeClock = 5.0f;
+            s_clocks.*c.timeClock = 5.0f;
         else
-            m_kernel.*c.frameClock = 5;
+            s_clocks.*c.frameClock = 5;
         m_manager->Step();
         EXPECT_EQ(m_native->m_ran, std::vector<std::string>{"due"});
     }
@@ -286,12 +290,10 @@ TEST_F(CmdMgrTest, ScriptsMayCancelWhileStepWalksTheQueues)
 
 TEST_F(CmdMgrTest, CleaningFiltersByContextAndInGameState)
 {
-    TESTGAME game;
-    g_game = &game;
-    game.m_playing = false;
+    s_playing = false;
     ScheduleOn(CMDMGR::QUEUE_GAME_TIME, "menu-a", 1.0f, CONTEXT_A);
     ScheduleOn(CMDMGR::QUEUE_REAL_TIME, "menu-b", 1.0f, CONTEXT_B);
-    game.m_playing = true;
+    s_playing = true;
     ScheduleOn(CMDMGR::QUEUE_GAME_FRAMES, "match-a", 1.0f, CONTEXT_A);
     ScheduleOn(CMDMGR::QUEUE_REAL_FRAMES, "match-b", 1.0f, CONTEXT_B);
 
@@ -302,7 +304,7 @@ TEST_F(CmdMgrTest, CleaningFiltersByContextAndInGameState)
     EXPECT_EQ(m_native->m_ran, (std::vector<std::string>{"menu-a", "menu-b", "match-a"}));
 
     ScheduleOn(CMDMGR::QUEUE_GAME_TIME, "match-1", 1.0f, CONTEXT_A);
-    game.m_playing = false;
+    s_playing = false;
     ScheduleOn(CMDMGR::QUEUE_GAME_TIME, "menu-1", 1.0f, CONTEXT_B);
     m_manager->CleanAllCommands(true, SAFEID::NOTVALID);
     m_manager->Step();
@@ -394,28 +396,6 @@ TEST_F(CmdMgrTest, InterpreterSlotsKeepTheFirstRegistration)
     EXPECT_STREQ(m_manager->EvaluateCommand("1 + 1", CONTEXT_A, 0).GetString(""), "1 + 1");
     EXPECT_EQ(m_manager->EvaluateCommand("1 + 1", CONTEXT_A, 3).GetType(), SRESULT::NOTSET);
     EXPECT_TRUE(Logged("missing interpreter for type 3"));
-}
-
-TEST_F(CmdMgrTest, ScriptMastersRunByNameAndMissingOnesAreRefused)
-{
-    SCRIPTSMANAGER* scripts = SCRIPTSMANAGERCreate();
-    g_SCRIPTSManager = scripts;
-    SCRIPTSMASTER* master = dynamic_cast<SCRIPTSMASTER*>(scripts->AddMaster("Hello"));
-    ASSERT_NE(master, nullptr);
-    master->m_script = SCRIPTBASE<>("hello master", 1);
-
-    EXPECT_TRUE(m_manager->RunScriptMaster("HELLO", CONTEXT_B));
-    EXPECT_EQ(m_lua->m_ran, std::vector<std::string>{"hello master"});
-    EXPECT_EQ(m_lua->m_contexts, std::vector<SAFEID>{CONTEXT_B});
-
-    EXPECT_FALSE(m_manager->RunScriptMaster("missing", CONTEXT_B));
-    EXPECT_TRUE(Logged("could not find scrip master missing to run"));
-    EXPECT_FALSE(m_manager->RunScriptMaster(SAFEID(5, 5, SAFEIDTYPE_RESOURCEMASTER), CONTEXT_B));
-    EXPECT_TRUE(Logged("could not find scrip master to run (by id)"));
-    EXPECT_EQ(m_lua->m_ran.size(), 1u);
-
-    g_SCRIPTSManager = nullptr;
-    delete scripts;
 }
 
 TEST_F(CmdMgrTest, DefaultInterpreterResetsTheEmptyHolders)
@@ -528,24 +508,6 @@ TEST_F(RootNamespaceTest, EngineRowsComeInTheirOrderAndNamesIgnoreCase)
     CMDMGR::RegisterRootNamespaceObject("Scene", GetTestRoot);
     EXPECT_TRUE(Logged("root namespace object 'Scene' already registered!"));
     EXPECT_EQ(CMDMGR::GetRootNamespaceObject("scene"), nullptr);
-}
-
-TEST_F(RootNamespaceTest, GettersAnswerAtTheMomentOfTheLookup)
-{
-    EXPECT_EQ(CMDMGR::GetRootNamespaceObject("trigger"), nullptr);
-    g_triggerReference = GetTestRoot();
-    EXPECT_EQ(CMDMGR::GetRootNamespaceObject("TRIGGER"), GetTestRoot());
-    g_triggerReference = nullptr;
-
-    TESTGAME game;
-    g_game = &game;
-    EXPECT_EQ(CMDMGR::GetRootNamespaceObject("game"), &game);
-    // The match took its root name and handle in its constructor.
-    EXPECT_STREQ(game.GetName().S(), "game");
-    EXPECT_EQ(game.GetSafeId(), SAFEID(0, 1, SAFEIDTYPE_NAMESPACEROOT));
-    EXPECT_EQ(CMDBASE::GetObject(game.GetSafeId()), &game);
-    g_game = nullptr;
-    EXPECT_EQ(CMDMGR::GetRootNamespaceObject("game"), nullptr);
 }
 
 TEST_F(RootNamespaceTest, InitGivesNameRegistryKeyAndHandle)

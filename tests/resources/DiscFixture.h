@@ -1,10 +1,12 @@
 // A temporary disc for the file tests: a folder set as the disc root, the disc handler installed, an empty
-// game path, and the log read through a sink.
+// game path, and the log read through a sink. Other threads may log while a test reads: the record is
+// locked, and tests read it through Logged, ClearLog and LogSize.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,7 @@ protected:
         APP::m_gamePath[0] = 0;
         g_fileHandlerWii = FILEHANDLERWIIDVDCreate();
         ASSERT_TRUE(g_fileHandlerWii->Init());
-        Messages().clear();
+        ClearLog();
         HostLogSetSink(&Record);
     }
 
@@ -43,8 +45,27 @@ protected:
         return s_messages;
     }
 
+    static std::mutex& LogLock()
+    {
+        static std::mutex s_lock;
+        return s_lock;
+    }
+
+    static void ClearLog()
+    {
+        std::lock_guard<std::mutex> lock(LogLock());
+        Messages().clear();
+    }
+
+    static size_t LogSize()
+    {
+        std::lock_guard<std::mutex> lock(LogLock());
+        return Messages().size();
+    }
+
     static bool Logged(const std::string& message)
     {
+        std::lock_guard<std::mutex> lock(LogLock());
         for (const std::string& logged : Messages())
         {
             if (logged == message)
@@ -54,5 +75,9 @@ protected:
     }
 
 private:
-    static void Record(HostLogLevel, const char* message) { Messages().push_back(message); }
+    static void Record(HostLogLevel, const char* message)
+    {
+        std::lock_guard<std::mutex> lock(LogLock());
+        Messages().push_back(message);
+    }
 };

@@ -6,6 +6,7 @@
 #include "KorvanFixture.h"
 #include "actors/AttachableResource.h"
 #include "app/Game.h"
+#include "effects/Fx.h"
 #include "media/SoundManager.h"
 #include "render/Renderer.h"
 #include "resources/ResourceManager.h"
@@ -48,15 +49,17 @@ public:
     RESOURCE* NewCopy() override { return new ATTACHABLERESOURCE(this); }
 };
 
-// The effect manager: kind "FX".
-class TESTFXMANAGER : public RESOURCEMANAGER
+// The effect manager, making attachable copies.
+class TESTFXMANAGER : public FXMANAGER
 {
 public:
-    TESTFXMANAGER() { SetTemplateName("FX"); }
     RESOURCEMASTER* NewMaster(const char* name) override { return new TESTFXMASTER(this, name); }
-    const char* GetResourceTypeCode() override { return "FXFX"; }
-    int GetMastersCmdTypeToSave() override { return CMDTYPE_FXMASTERId; }
 };
+
+FXMANAGER* TESTFXMANAGERCreate()
+{
+    return new TESTFXMANAGER();
+}
 
 // Counts what the match is told.
 class TESTGAME : public GAME
@@ -185,15 +188,14 @@ protected:
     }
     void TearDown() override
     {
-        g_resources = nullptr;
         delete m_resources;
+        g_resources = nullptr;
         KernelCommandsServicesTest::TearDown();
     }
     TESTFXMASTER* AddEffects()
     {
-        TESTFXMANAGER* manager = new TESTFXMANAGER();
-        m_resources->AddManager(manager);
-        return static_cast<TESTFXMASTER*>(manager->AddMaster("spark"));
+        CreateResourceManager(TESTFXMANAGERCreate, g_FXManager, "FX", RESOURCEFLAG_ATTACHABLE);
+        return static_cast<TESTFXMASTER*>(g_FXManager->AddMaster("spark"));
     }
 
     RESOURCES* m_resources = nullptr;
@@ -204,7 +206,7 @@ TEST_F(CreateFXTest, MakesAnActiveEffectCopyPlacedAsAsked)
     TESTFXMASTER* spark = AddEffects();
     ASSERT_NE(spark, nullptr);
     EXPECT_TRUE(Eval("CreateFX spark (CreateV3 1 2 3) 5 (CreateAng3 0 90 0)").GetBool(false));
-    ATTACHABLERESOURCE* copy = dynamic_cast<ATTACHABLERESOURCE*>(spark->GetFirstCopyInUse());
+    ATTACHABLERESOURCE* copy = dynamic_cast<ATTACHABLERESOURCE*>(spark->GetFirstUsedCopy());
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->IsActive());
     EXPECT_EQ(m_resources->GetResource(copy->GetSafeId()), copy);
@@ -222,7 +224,7 @@ TEST_F(CreateFXTest, MakesAnActiveEffectCopyPlacedAsAsked)
 
     // Without an angle the copy takes the identity.
     EXPECT_TRUE(Eval("CreateFX spark (CreateV3 0 0 0) 0").GetBool(false));
-    copy = dynamic_cast<ATTACHABLERESOURCE*>(spark->GetFirstCopyInUse());
+    copy = dynamic_cast<ATTACHABLERESOURCE*>(spark->GetFirstUsedCopy());
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->GetAng() == QUATERNION());
     EXPECT_TRUE(Logged("Creating fx with ang (0.000000,0.000000,0.000000)"));
@@ -248,7 +250,7 @@ TEST_F(CreateFXTest, AnswersTrueWhetherOrNotAnEffectIsMade)
         EXPECT_EQ(id.Valid(), c.made) << c.name;
         if (c.made)
         {
-            EXPECT_EQ(m_resources->GetResource(id), spark->GetFirstCopyInUse());
+            EXPECT_EQ(m_resources->GetResource(id), spark->GetFirstUsedCopy());
         }
     }
     EXPECT_TRUE(Eval("CreateFX smoke (CreateV3 0 0 0) 0").GetBool(false));
@@ -264,11 +266,18 @@ protected:
         KernelCommandsServicesTest::SetUp();
         static const CMDTYPEROW rows[] = {KORVAN_CMD_ROW(TESTSOUNDMASTER, RESOURCEMASTER)};
         RegisterCmdTypes(rows, 1, "PlaySoundTest");
+        g_resources = new RESOURCES();
     }
     void TearDown() override
     {
-        delete m_sounds;
+        delete g_resources;
+        g_resources = nullptr;
         KernelCommandsServicesTest::TearDown();
+    }
+    void MakeSoundManager()
+    {
+        CreateResourceManager(SOUNDMANAGERCreator, g_SOUNDManager, "SOUND", RESOURCEFLAG_ATTACHABLE);
+        m_sounds = g_SOUNDManager;
     }
     TESTSOUNDMASTER* AddSound(const char* name)
     {
@@ -282,12 +291,11 @@ protected:
 
 TEST_F(PlaySoundTest, ActivatesACopyOfTheNamedSound)
 {
-    m_sounds = new SOUNDMANAGER();
-    EXPECT_EQ(g_SOUNDManager, m_sounds);
+    MakeSoundManager();
     EXPECT_STREQ(m_sounds->GetTemplateName(), "sound");
     TESTSOUNDMASTER* boom = AddSound("boom");
     EXPECT_TRUE(Eval("PlaySound boom").GetBool(false));
-    RESOURCE* copy = boom->GetFirstCopyInUse();
+    RESOURCE* copy = boom->GetFirstUsedCopy();
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->IsActive());
     EXPECT_FALSE(Logged("non-looping"));
@@ -295,12 +303,9 @@ TEST_F(PlaySoundTest, ActivatesACopyOfTheNamedSound)
     // A looping sound still plays, with a warning.
     boom->m_loop = true;
     EXPECT_TRUE(Eval("PlaySound boom").GetBool(false));
-    EXPECT_NE(boom->GetFirstCopyInUse(), copy);
-    EXPECT_TRUE(boom->GetFirstCopyInUse()->IsActive());
+    EXPECT_NE(boom->GetFirstUsedCopy(), copy);
+    EXPECT_TRUE(boom->GetFirstUsedCopy()->IsActive());
     EXPECT_TRUE(Logged("using PlaySound with non-looping may lead to the sound looping for ever"));
-    delete m_sounds;
-    m_sounds = nullptr;
-    EXPECT_EQ(g_SOUNDManager, nullptr);
 }
 
 TEST_F(PlaySoundTest, FailuresAnswerFalseWithTheirLogLine)
@@ -309,7 +314,7 @@ TEST_F(PlaySoundTest, FailuresAnswerFalseWithTheirLogLine)
     EXPECT_FALSE(Eval("PlaySound boom").GetBool(true));
     EXPECT_TRUE(Logged("PlaySound> sound boom not found"));
 
-    m_sounds = new SOUNDMANAGER();
+    MakeSoundManager();
     TESTSOUNDMASTER* mute = AddSound("mute");
     mute->m_makesCopies = false;
     struct CASE
@@ -326,9 +331,9 @@ TEST_F(PlaySoundTest, FailuresAnswerFalseWithTheirLogLine)
         EXPECT_FALSE(Eval(c.text).GetBool(true)) << c.text;
         EXPECT_TRUE(Logged(c.log)) << c.text;
     }
-    EXPECT_EQ(mute->GetFirstCopyInUse(), nullptr);
-    // Sound masters are not made from a name.
-    EXPECT_EQ(m_sounds->AddMaster("thunder"), nullptr);
+    EXPECT_EQ(mute->GetFirstUsedCopy(), nullptr);
+    // A sound name that no template defines makes no master.
+    EXPECT_EQ(m_sounds->FindMaster("thunder"), nullptr);
     EXPECT_EQ(Eval("PlaySound").GetType(), SRESULT::NOTSET);
     EXPECT_EQ(Eval("PlaySound a b").GetType(), SRESULT::NOTSET);
 }

@@ -9,6 +9,7 @@
 #include "actors/Actor.h"
 #include "app/Game.h"
 #include "gui/gui.h"
+#include "resources/Resources.h"
 #include "scene/Scene.h"
 #include "scripting/InterpolationManager.h"
 #include "scripting/Scripts.h"
@@ -231,6 +232,22 @@ TEST_F(KernelCommandsTest, WhileRepeatsUntilTheConditionIsFalse)
     EXPECT_TRUE(Logged("KERNELCOMMANDS::WhileControl>Error: Unable to run \"{ probe.Fail}\" command"));
 }
 
+TEST_F(KernelCommandsTest, NestedWhileLoopsShareOneIterationBudget)
+{
+    const int saved = KERNELCOMMANDS::s_whileIterationsMax;
+    KERNELCOMMANDS::s_whileIterationsMax = 100;
+    // The outer loop's first iteration takes one of the 100, the inner loop the 99 left; the outer loop then
+    // finds the budget spent. Counted per loop, the nest would run 100 * 100 increments.
+    EXPECT_FALSE(Eval("While 1 {While 1 {probe.Inc}}").GetBool(true));
+    EXPECT_FLOAT_EQ(m_probe->m_value, 99.0f);
+    EXPECT_TRUE(
+        Logged("KERNELCOMMANDS::WhileControl>Error: \"1\" still true after 100 iterations, loop stopped"));
+    // A later loop has the whole budget again.
+    EXPECT_TRUE(Eval("While (Lt probe.Value 150) {probe.Inc}").GetBool(false));
+    EXPECT_FLOAT_EQ(m_probe->m_value, 150.0f);
+    KERNELCOMMANDS::s_whileIterationsMax = saved;
+}
+
 TEST_F(KernelCommandsTest, DelayRunsOnTheGameClockInTheCallersContext)
 {
     SetGameClock(10.0f, 0);
@@ -284,10 +301,10 @@ TEST_F(KernelCommandsTest, ADelayFromARealTimeControlRunsOnTheRealClock)
 
 TEST_F(KernelCommandsTest, AnObjectsRunScriptRunsTheMasterInThatObjectsContext)
 {
-    SCRIPTSMANAGER* scripts = SCRIPTSMANAGERCreator();
-    g_SCRIPTSManager = scripts;
-    SCRIPTSMASTER* master = new SCRIPTSMASTER(scripts, "t");
-    scripts->AddMaster(master);
+    g_resources = new RESOURCES;
+    CreateResourceManager(SCRIPTSMANAGERCreator, g_SCRIPTSManager, "SCRIPTS", RESOURCEFLAG_NOPOOL);
+    SCRIPTSMASTER* master = dynamic_cast<SCRIPTSMASTER*>(g_SCRIPTSManager->AddMaster("t"));
+    ASSERT_NE(master, nullptr);
     master->SetScript(SCRIPTBASE<>("LogVal (Exist my); my.Bump", 0));
 
     EXPECT_TRUE(m_manager->EvaluateCommand("probe.RunScript t", SAFEID::NOTVALID, 0).GetBool(false));
@@ -301,8 +318,8 @@ TEST_F(KernelCommandsTest, AnObjectsRunScriptRunsTheMasterInThatObjectsContext)
     EXPECT_TRUE(m_manager->EvaluateCommand("RunScript t", m_probe->GetSafeId(), 0).GetBool(false));
     EXPECT_EQ(m_probe->m_bumps, 2);
 
-    delete scripts;
-    g_SCRIPTSManager = nullptr;
+    delete g_resources;
+    g_resources = nullptr;
 }
 
 TEST_F(KernelCommandsTest, DelayOfZeroRunsAtOnceAndReturnsTheRunsResult)

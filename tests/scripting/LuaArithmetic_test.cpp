@@ -34,6 +34,23 @@ TEST_F(LuaArithmeticTest, ValueOperatorsFollowTheirTables)
         EXPECT_EQ(EvalText(c.expression), c.text) << c.expression;
 }
 
+TEST_F(LuaArithmeticTest, VectorsDividedByANumberAreDividedComponentByComponent)
+{
+    // Components whose quotient by 3 differs from their product with the reciprocal of 3.
+    struct QUOTIENT
+    {
+        const char* expression;
+        float expected;
+    };
+    const QUOTIENT cases[] = {
+        {"(CreateV4(5, 7, 10, 14) / 3).x", 5.0f / 3.0f},  {"(CreateV4(5, 7, 10, 14) / 3).y", 7.0f / 3.0f},
+        {"(CreateV4(5, 7, 10, 14) / 3).z", 10.0f / 3.0f}, {"(CreateV4(5, 7, 10, 14) / 3).w", 14.0f / 3.0f},
+        {"(CreateV3(5, 7, 10) / 3).y", 7.0f / 3.0f},      {"(CreateV2(5, 7) / 3).y", 7.0f / 3.0f},
+    };
+    for (const QUOTIENT& c : cases)
+        EXPECT_EQ(Eval(c.expression).GetFloat(0), c.expected) << c.expression;
+}
+
 TEST_F(LuaArithmeticTest, UnsupportedCombinationsGiveNilAndTheirMessage)
 {
     EXPECT_TRUE(Eval("2 * CreateV3(1, 2, 3) == nil").GetBool(false));

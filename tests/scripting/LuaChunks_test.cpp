@@ -1,5 +1,6 @@
 // Compiled chunks: holders keep the stripped chunk plus one zero byte; chunks in the other byte order and
 // chunks written for the console (made by the engine's own writer) load and run; damaged chunks are refused.
+#include <cstring>
 #include <vector>
 
 #include "LuaFixture.h"
@@ -100,5 +101,18 @@ TEST_F(LuaChunksTest, DamagedChunksAreRefusedWithTheirReason)
     std::vector<unsigned char> out;
     EXPECT_STREQ(LuaTranscodeChunk(truncated.data(), truncated.size(), LuaHostChunkLayout(), false, &out),
                  "unexpected end");
+}
+
+TEST_F(LuaChunksTest, AHostChunkDeclaringMoreBytesThanItHoldsIsRefusedByTheChunkReader)
+{
+    // The source name's length, just after the 12-byte header, claims a terabyte: Lua's own reader would
+    // ask for that buffer first and report running out of memory.
+    std::vector<unsigned char> bytes = Chunk(SOURCE, LuaHostChunkLayout(), false);
+    const size_t claimed = size_t(1) << 40;
+    std::memcpy(bytes.data() + 12, &claimed, sizeof(claimed));
+    EXPECT_FALSE(RunChunk(bytes));
+    EXPECT_TRUE(Logged("unexpected end in precompiled chunk"));
+    EXPECT_FALSE(Logged("not enough memory"));
+    EXPECT_EQ(m_probe->m_pings, 0);
 }
 } // namespace

@@ -2,9 +2,18 @@
 // expressions, coroutines that wait, "me", the libraries offered, and the allocator's size classes.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <unistd.h>
 
 #include "LuaFixture.h"
+#include "app/App.h"
+#include "host/HostDisc.h"
 #include "host/HostLog.h"
+#include "resources/FileHandlerWiiDVD.h"
 #include "scripting/KorvanLUA.h"
 
 namespace
@@ -311,6 +320,27 @@ TEST_F(LuaInterpreterTest, ACommandFetchedOnceRunsAtEachCallOnTheObjectItCameFro
     EXPECT_TRUE(Logged("Trying to resolve 'anything' on the context of an object that was removed"));
 }
 
+TEST_F(LuaInterpreterTest, ANameNeverReachesTheBindingOfACollectedName)
+{
+    // A name made at run time is bound for a while, looked up and unbound by a script that then ends, so that
+    // its string is collected. Of many new names of the same length, each bound to Sum for one call, some
+    // take that string's memory: each must still call Sum.
+    ASSERT_TRUE(Run("local t = luaprobe.___data_type; local name = string.rep('Q', 3);"
+                    "___datas[t][name] = ___datas[t].Real; luaprobe[name] = 7; ___datas[t][name] = nil"));
+    ASSERT_EQ(m_probe->m_real, 7.0f);
+    ASSERT_TRUE(
+        Run("local t = luaprobe.___data_type; collectgarbage(); local names = {};"
+            "for i = 1, 2000 do"
+            "  names[i] = string.char(97 + i % 26, 97 + math.floor(i / 26) % 26, 48 + math.floor(i / 676))"
+            "end;"
+            "total = 0;"
+            "for i = 1, 2000 do"
+            "  ___datas[t][names[i]] = ___datas[t].Sum; total = total + luaprobe[names[i]](2, 3);"
+            "  ___datas[t][names[i]] = nil "
+            "end"));
+    EXPECT_EQ(Eval("total").GetFloat(0), 10000.0f);
+}
+
 TEST_F(LuaInterpreterTest, ACommandsNameValueIsMadeOnceAndLetGoWithTheInterpreter)
 {
     ASSERT_TRUE(Run("luaprobe.Ping()"));
@@ -404,6 +434,89 @@ TEST_F(LuaInterpreterTest, YieldsThatCannotSuspendAreRefused)
     EXPECT_TRUE(Logged("LUA status 1"));
 }
 
+TEST_F(LuaInterpreterTest, ACoroutineTheScriptMadeCannotWaitAndTheScriptGoesOn)
+{
+    ASSERT_TRUE(
+        Run("local co = coroutine.create(function() Wait(1) end);"
+            "ok, message = coroutine.resume(co); co = nil; collectgarbage(); me.Ping(); Wait(1); me.Ping()",
+            m_probe->GetSafeId()));
+    EXPECT_TRUE(Logged("could not yield lua!"));
+    EXPECT_FALSE(Eval("ok").GetBool(true));
+    EXPECT_EQ(Eval("type(message)").GetString(""), std::string("string"));
+    // The script itself stopped at its own Wait only, and the queues hold nothing else.
+    EXPECT_EQ(m_probe->m_pings, 1);
+    Run("collectgarbage()");
+    m_kernel.m_gameTime = 2.0f;
+    m_manager->Step();
+    EXPECT_EQ(m_probe->m_pings, 2);
+    for (DELAYEDSCRIPT* queue : m_manager->m_queues)
+        EXPECT_EQ(queue, nullptr);
+}
+
+TEST_F(LuaInterpreterTest, AScriptThatReplacesMeLeavesTheInterpreterWorking)
+{
+    for (const char* replacement :
+         {"rawset(me, '___id', nil); rawset(me, '___data_type', 'x')", "me = nil", "me = 5"})
+    {
+        EXPECT_TRUE(Run(replacement, m_probe->GetSafeId())) << replacement;
+        EXPECT_TRUE(Run("luaprobe.Ping()", m_probe->GetSafeId())) << replacement;
+        EXPECT_EQ(Eval("1 + 1", m_probe->GetSafeId()).GetFloat(0), 2.0f) << replacement;
+    }
+    EXPECT_EQ(m_probe->m_pings, 3);
+}
+
+TEST_F(LuaInterpreterTest, EngineFinalisersRefuseUserdataThatAreNotTheirs)
+{
+    // Every finaliser the registry reaches, given a userdata of no size and a value userdata of another
+    // kind, refuses it (a Lua error) and leaves the value as it was.
+    ASSERT_TRUE(Run("luaprobe.Ping(); local v = CreateV3(1, 2, 3); checked = 0; accepted = 0;"
+                    "for _, mt in pairs(debug.getregistry()) do"
+                    "  local gc = type(mt) == 'table' and rawget(mt, '__gc');"
+                    "  if gc and mt ~= ___SresultMetatable then"
+                    "    checked = checked + 1;"
+                    "    if pcall(gc, newproxy()) then accepted = accepted + 1 end;"
+                    "    if pcall(gc, v) then accepted = accepted + 1 end;"
+                    "  end "
+                    "end; after = V3ToString(v); ___DestroySresult(newproxy())"));
+    EXPECT_GE(Eval("checked").GetFloat(0), 1.0f);
+    EXPECT_EQ(Eval("accepted").GetFloat(-1), 0.0f);
+    EXPECT_EQ(EvalText("after"), "1,2,3");
+    // A command still runs with its name after the attempts.
+    ASSERT_TRUE(Run("luaprobe.Ping()"));
+    EXPECT_STREQ(m_probe->m_calledAs.GetString(""), "Ping");
+}
+
+TEST_F(LuaInterpreterTest, DebugDebugReturnsAtOnceWithoutReadingInput)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const char typed[] = "typed = 1\ncont\n";
+    ASSERT_EQ(write(pipeEnds[1], typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
+    const int savedInput = dup(0);
+    dup2(pipeEnds[0], 0);
+    const bool ran = Run("debug.debug(); done = true");
+    __fpurge(stdin);
+    if (savedInput >= 0)
+    {
+        dup2(savedInput, 0);
+        close(savedInput);
+    }
+    else
+    {
+        close(0);
+    }
+    clearerr(stdin);
+    fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+    char left[64] = {};
+    const ssize_t unread = read(pipeEnds[0], left, sizeof left);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(Eval("done").GetBool(false));
+    EXPECT_TRUE(Eval("typed == nil").GetBool(false));
+    EXPECT_EQ(unread, static_cast<ssize_t>(sizeof typed - 1));
+}
+
 TEST_F(LuaInterpreterTest, OnlyTheKeptLibrariesAreOffered)
 {
     for (const char* name : {"io", "os.execute", "os.getenv", "os.tmpname", "os.remove", "os.rename",
@@ -423,6 +536,53 @@ TEST_F(LuaInterpreterTest, OnlyTheKeptLibrariesAreOffered)
     EXPECT_TRUE(Eval("loadfile('../../etc/passwd') == nil").GetBool(false));
     EXPECT_TRUE(Eval("not pcall(dofile, '/etc/passwd')").GetBool(false));
     EXPECT_TRUE(Eval("not pcall(require, 'nosuchmodule')").GetBool(false));
+}
+
+// The Lua interpreter over a temporary disc with a script, a folder and a folder named like a module file.
+class LuaDiscTest : public LuaFixture
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/korvan-luadisc-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_disc = pattern;
+        std::filesystem::create_directories(m_disc / "scripts");
+        std::filesystem::create_directories(m_disc / "module.lua");
+        std::ofstream(m_disc / "scripts" / "five.lua") << "return 5";
+        std::ofstream(m_disc / "answer.lua") << "return 42";
+        HostSetDiscRoot(m_disc.c_str());
+        APP::m_gamePath[0] = 0;
+        g_fileHandlerWii = FILEHANDLERWIIDVDCreate();
+        ASSERT_TRUE(g_fileHandlerWii->Init());
+        LuaFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        LuaFixture::TearDown();
+        delete g_fileHandlerWii;
+        g_fileHandlerWii = nullptr;
+        HostSetDiscRoot(nullptr);
+        std::filesystem::remove_all(m_disc);
+    }
+
+    std::filesystem::path m_disc;
+};
+
+TEST_F(LuaDiscTest, FoldersAreNotFilesToTheLoaders)
+{
+    EXPECT_EQ(Eval("dofile('scripts/five.lua')").GetFloat(0), 5.0f);
+    EXPECT_EQ(Eval("require('answer')").GetFloat(0), 42.0f);
+    const char* const refused[] = {
+        "loadfile('scripts') == nil",
+        "not pcall(dofile, 'scripts')",
+        "not pcall(dofile, 'scripts/')",
+        "not pcall(require, 'module')",
+    };
+    for (const char* expression : refused)
+        EXPECT_TRUE(Eval(expression).GetBool(false)) << expression;
+    EXPECT_FALSE(Logged("couldn't load a content file"));
 }
 
 TEST_F(LuaInterpreterTest, NameTablesHoldEveryTypesCommandsAndAttributesAndTheFathers)
@@ -459,31 +619,47 @@ TEST(LuaAllocatorTest, SizesLandInTheirPoolsAndTheHeap)
     EXPECT_EQ(KorvanLua_alloc(nullptr, nullptr, 64, 0), nullptr);
 }
 
-TEST(LuaAllocatorTest, BlocksStayInTheClassOfTheirSize)
+TEST(LuaAllocatorTest, ShrinksKeepTheBlockAndFreesFindThePoolByAddress)
 {
-    // Within a class a shrink keeps the block.
+    // A shrink, also into a smaller class, returns the block unchanged.
     char* block = static_cast<char*>(KorvanLua_alloc(nullptr, nullptr, 0, 100));
     std::memcpy(block, "abcdefghijklmnopqrstuvwxyz", 27);
     EXPECT_EQ(KorvanLua_alloc(nullptr, block, 100, 70), block);
-    // Into a smaller class it moves; the old chunk goes back to its own pool.
-    char* small = static_cast<char*>(KorvanLua_alloc(nullptr, block, 70, 20));
-    EXPECT_EQ(KorvanLua_poolOf(small), 32ul);
-    EXPECT_EQ(std::memcmp(small, "abcdefghijklmnopqrst", 20), 0);
+    EXPECT_EQ(KorvanLua_alloc(nullptr, block, 70, 20), block);
+    EXPECT_EQ(KorvanLua_poolOf(block), 192ul);
+    EXPECT_STREQ(block, "abcdefghijklmnopqrstuvwxyz");
+    // Freed with its shrunk size, it goes back to the pool it came from (the front of its free list).
+    KorvanLua_alloc(nullptr, block, 20, 0);
     void* again = KorvanLua_alloc(nullptr, nullptr, 0, 150);
     EXPECT_EQ(again, block);
-    // Growing moves into the larger class with the old bytes.
-    char* grown = static_cast<char*>(KorvanLua_alloc(nullptr, small, 20, 300));
-    EXPECT_EQ(KorvanLua_poolOf(grown), 736ul);
-    EXPECT_EQ(std::memcmp(grown, "abcdefghijklmnopqrst", 20), 0);
-    // A heap block shrunk to a pool size becomes a pool chunk, so its later free goes where it came from.
+    void* small = KorvanLua_alloc(nullptr, nullptr, 0, 20);
+    EXPECT_NE(small, block);
+    EXPECT_EQ(KorvanLua_poolOf(small), 32ul);
+
+    // A grow of a shrunk block takes a block of the new size's class and frees the old one by address.
+    char* wide = static_cast<char*>(KorvanLua_alloc(nullptr, nullptr, 0, 300));
+    std::memcpy(wide, "0123456789", 11);
+    EXPECT_EQ(KorvanLua_alloc(nullptr, wide, 300, 11), wide);
+    char* grown = static_cast<char*>(KorvanLua_alloc(nullptr, wide, 11, 40));
+    EXPECT_EQ(KorvanLua_poolOf(grown), 64ul);
+    EXPECT_EQ(std::memcmp(grown, "0123456789", 11), 0);
+    EXPECT_EQ(KorvanLua_alloc(nullptr, nullptr, 0, 700), wide);
+
+    // A heap block shrunk to a pool size stays a heap block and goes back to the heap.
     char* large = static_cast<char*>(KorvanLua_alloc(nullptr, nullptr, 0, 5000));
-    EXPECT_EQ(KorvanLua_poolOf(large), 0ul);
     large[0] = 'z';
-    char* shrunk = static_cast<char*>(KorvanLua_alloc(nullptr, large, 5000, 100));
-    EXPECT_EQ(KorvanLua_poolOf(shrunk), 192ul);
-    EXPECT_EQ(shrunk[0], 'z');
-    for (void* p : {again, static_cast<void*>(grown), static_cast<void*>(shrunk)})
-        KorvanLua_alloc(nullptr, p, p == again ? 150 : (p == grown ? 300 : 100), 0);
+    EXPECT_EQ(KorvanLua_alloc(nullptr, large, 5000, 100), large);
+    EXPECT_EQ(KorvanLua_poolOf(large), 0ul);
+    KorvanLua_alloc(nullptr, large, 100, 0);
+    void* after = KorvanLua_alloc(nullptr, nullptr, 0, 100);
+    EXPECT_NE(after, large);
+    EXPECT_EQ(KorvanLua_poolOf(after), 192ul);
+
+    KorvanLua_alloc(nullptr, again, 150, 0);
+    KorvanLua_alloc(nullptr, small, 20, 0);
+    KorvanLua_alloc(nullptr, grown, 40, 0);
+    KorvanLua_alloc(nullptr, wide, 700, 0);
+    KorvanLua_alloc(nullptr, after, 100, 0);
 }
 
 TEST(LuaAllocatorTest, ResetPoolsReturnsEmptyBlocksAfterFreesInAnyOrder)

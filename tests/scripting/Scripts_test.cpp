@@ -1,12 +1,15 @@
-// Script resources: the scan of "data/scripts/", template masters, reading text and compiled files.
+// Script resources: the scan of "data/scripts/", template masters, reading text and compiled files, and the
+// command manager's lookup of masters by name and handle.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "resources/DiscFixture.h"
 #include "resources/FileSystem.h"
 #include "resources/Resources.h"
 #include "scripting/RecordingInterpreter.h"
+#include "scripting/ScriptingCmdTypes.h"
 #include "scripting/Scripts.h"
 
 class ScriptsTest : public DiscFixture
@@ -15,12 +18,12 @@ protected:
     void SetUp() override
     {
         DiscFixture::SetUp();
+        ProvideScriptingCmdTypes();
         LoadRunnersInformation();
         m_cmdMgr = new RECORDINGCMDMGR;
         g_fileSystem = FILESYSTEMCreator();
         g_resources = new RESOURCES;
-        g_SCRIPTSManager = SCRIPTSMANAGERCreator();
-        g_resources->AddManager(g_SCRIPTSManager);
+        CreateResourceManager(SCRIPTSMANAGERCreator, g_SCRIPTSManager, "SCRIPTS", RESOURCEFLAG_NOPOOL);
     }
 
     void TearDown() override
@@ -31,6 +34,7 @@ protected:
         delete g_fileSystem;
         g_fileSystem = nullptr;
         delete m_cmdMgr;
+        WithdrawScriptingCmdTypes();
         DiscFixture::TearDown();
     }
 
@@ -47,6 +51,24 @@ TEST_F(ScriptsTest, ManagerIsTheScriptsKind)
     EXPECT_STREQ(g_SCRIPTSManager->GetTemplateName(), "scripts");
     EXPECT_STREQ(g_SCRIPTSManager->GetResourceTypeCode(), "SCRI");
     EXPECT_EQ(g_resources->GetManager("SCRIPTS"), g_SCRIPTSManager);
+}
+
+TEST_F(ScriptsTest, MastersRunByNameThroughTheCommandManagerAndMissingOnesAreRefused)
+{
+    const SAFEID context(2, 2, SAFEIDTYPE_ACTOR);
+    SCRIPTSMASTER* master = dynamic_cast<SCRIPTSMASTER*>(g_SCRIPTSManager->AddMaster("Hello"));
+    ASSERT_NE(master, nullptr);
+    master->m_script = SCRIPTBASE<>("hello master", 1);
+
+    EXPECT_TRUE(g_cmdMgr->RunScriptMaster("HELLO", context));
+    EXPECT_EQ(m_cmdMgr->m_lua->m_ran, std::vector<std::string>{"hello master"});
+    EXPECT_EQ(m_cmdMgr->m_lua->m_contexts, std::vector<SAFEID>{context});
+
+    EXPECT_FALSE(g_cmdMgr->RunScriptMaster("missing", context));
+    EXPECT_TRUE(Logged("could not find scrip master missing to run"));
+    EXPECT_FALSE(g_cmdMgr->RunScriptMaster(SAFEID(5, 5, SAFEIDTYPE_RESOURCEMASTER), context));
+    EXPECT_TRUE(Logged("could not find scrip master to run (by id)"));
+    EXPECT_EQ(m_cmdMgr->m_lua->m_ran.size(), 1u);
 }
 
 TEST_F(ScriptsTest, FilesBecomeMastersNamedAfterTheirPaths)
@@ -94,7 +116,7 @@ TEST_F(ScriptsTest, BadNamesAreRefusedWithTheirMessages)
     g_SCRIPTSManager->ScanScriptFiles();
     for (const auto& c : cases)
         EXPECT_TRUE(Logged(c.message)) << c.file;
-    EXPECT_TRUE(g_SCRIPTSManager->GetMasters().empty());
+    EXPECT_EQ(g_SCRIPTSManager->GetMasterCount(), 0);
     EXPECT_TRUE(Logged("loaded 6 scripts from files"));
 }
 
@@ -103,7 +125,7 @@ TEST_F(ScriptsTest, TextIsPreferredToTheCompiledFile)
     Write("data/scripts/init.lua", "Start()");
     Write("data/scripts/init.lua.bin", "BYTES");
     g_SCRIPTSManager->ScanScriptFiles();
-    ASSERT_EQ(g_SCRIPTSManager->GetMasters().size(), 1u);
+    ASSERT_EQ(g_SCRIPTSManager->GetMasterCount(), 1);
     SCRIPTSMASTER* init = Master("init");
     ASSERT_NE(init, nullptr);
     EXPECT_STREQ(init->GetScript().m_text.S(), "Start()");

@@ -9,6 +9,7 @@
 #include "resources/FileSystem.h"
 #include "scene/Scene.h"
 #include "scripting/RecordingInterpreter.h"
+#include "scripting/ScriptingCmdTypes.h"
 #include "scripting/TimeLineObject.h"
 
 namespace
@@ -17,6 +18,7 @@ class TIMEDMASTER : public RESOURCEMASTER, public TIMELINEOBJECT
 {
 public:
     TIMEDMASTER() : RESOURCEMASTER(nullptr, "timed") {}
+    RESOURCE* NewCopy() override { return new ATTACHABLERESOURCE(this); }
     const char* GetPath() override { return m_path.c_str(); }
     bool CanRunCallbacks(int reproductionId) override { return reproductionId != m_refused; }
 
@@ -52,12 +54,13 @@ protected:
     void SetUp() override
     {
         DiscFixture::SetUp();
+        ProvideScriptingCmdTypes();
         LoadRunnersInformation();
         m_cmdMgr = new RECORDINGCMDMGR;
         g_scriptInterpreterDefault = 0;
         g_fileSystem = FILESYSTEMCreator();
         m_master = new TIMEDMASTER;
-        m_copy = new ATTACHABLERESOURCE(m_master);
+        m_copy = static_cast<ATTACHABLERESOURCE*>(m_master->GetUnusedCopy());
     }
 
     void TearDown() override
@@ -68,6 +71,7 @@ protected:
         delete g_fileSystem;
         g_fileSystem = nullptr;
         delete m_cmdMgr;
+        WithdrawScriptingCmdTypes();
         DiscFixture::TearDown();
     }
 

@@ -6,6 +6,7 @@
 
 #include "host/HostLog.h"
 #include "scripting/RecordingInterpreter.h"
+#include "scripting/ScriptingCmdTypes.h"
 #include "scripting/ValueManager.h"
 
 namespace
@@ -33,11 +34,16 @@ class ValueManagerTest : public testing::Test
 protected:
     void SetUp() override
     {
+        ProvideScriptingCmdTypes();
         LoadRunnersInformation();
         s_lines.clear();
         HostLogSetSink(&Record);
     }
-    void TearDown() override { HostLogSetSink(nullptr); }
+    void TearDown() override
+    {
+        WithdrawScriptingCmdTypes();
+        HostLogSetSink(nullptr);
+    }
 
     // Runs a command of the store by name, the way an interpreter does: arguments are texts.
     SRESULT Call(const char* command, std::vector<std::string> arguments)

@@ -1,4 +1,5 @@
-// Entity files: the choice of form, the XML and binary readers, object creation, damaged binary files.
+// Entity files read from the disc into the scene and the resource managers: the choice of form, the XML and
+// binary readers, object creation, damaged binary files.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -161,7 +162,7 @@ protected:
         g_fileSystem = FILESYSTEMCreator();
         g_resources = new RESOURCES;
         m_manager = new ENTITYMANAGER;
-        g_resources->AddManager(m_manager);
+        RESOURCES::AddManager(m_manager, nullptr, "ENTITY", 0);
     }
 
     void TearDown() override
@@ -270,7 +271,7 @@ TEST_F(EntityFilesTest, XmlSetsPropertiesInAnyElementCaseButMatchesTheTypeExactl
     EXPECT_EQ(newer->m_created, 0);
     EXPECT_TRUE(Logged("LoadEntitiesFromXMLFile> ENTITYMASTER was saved with a more recent editor"));
     EXPECT_TRUE(Logged("Removing redundant copy of ENTITY \"a\""));
-    EXPECT_EQ(m_manager->GetMasters().size(), 2u);
+    EXPECT_EQ(m_manager->GetMasterCount(), 2);
 }
 
 TEST_F(EntityFilesTest, XmlRefusesUtf16AndEmptyFiles)
@@ -282,7 +283,7 @@ TEST_F(EntityFilesTest, XmlRefusesUtf16AndEmptyFiles)
     Write("wide.kxr", wide);
     EXPECT_TRUE(CMDBASE::LoadEntitiesFromXMLFile("wide.kxr"));
     EXPECT_TRUE(Logged("LoadEntitiesFromXMLFile> unicode XML files are no longer supported!"));
-    EXPECT_TRUE(m_manager->GetMasters().empty());
+    EXPECT_EQ(m_manager->GetMasterCount(), 0);
     EXPECT_STREQ(CMDBASE::m_mergeKeyCurrentFile, "");
     Write("empty.kxr", "");
     EXPECT_FALSE(CMDBASE::LoadEntitiesFromXMLFile("empty.kxr"));
@@ -486,7 +487,7 @@ TEST_F(EntityFilesTest, TruncatedAndCorruptedFilesFailWithoutHarm)
         delete g_resources;
         g_resources = new RESOURCES;
         m_manager = new ENTITYMANAGER;
-        g_resources->AddManager(m_manager);
+        RESOURCES::AddManager(m_manager, nullptr, "ENTITY", 0);
 
         std::string bytes = good.substr(0, c.cut);
         if (c.mask && c.flip < bytes.size())

@@ -1,0 +1,29 @@
+// The scripted effects manager and its masters.
+#include "effects/ScriptedFx.h"
+
+KORVAN_CMD_DEFINE_ABSTRACT(SCRIPTEDFXMASTER, ATTACHABLEMASTER)
+
+CMDINFO SCRIPTEDFXMASTER::_CMD_SCRIPTEDFXMASTER[] = {KORVAN_CMD_END_ROW};
+ATTINFO SCRIPTEDFXMASTER::_ATT_SCRIPTEDFXMASTER[] = {KORVAN_ATT_END_ROW};
+
+KORVAN_RESOURCEMANAGER_DEFINE(SCRIPTEDFX)
+
+SCRIPTEDFXMANAGER::SCRIPTEDFXMANAGER()
+{
+    SetTemplateName("SCRIPTEDFX");
+}
+
+bool SCRIPTEDFXMANAGER::RequiresResourceMasterUpdate() const
+{
+    return false;
+}
+
+RESOURCEMASTER* SCRIPTEDFXMANAGER::NewMaster(const char* name)
+{
+    return new SCRIPTEDFXMASTER(this, name);
+}
+
+const char* SCRIPTEDFXMANAGER::GetResourceTypeCode()
+{
+    return "SCFX";
+}

@@ -1,0 +1,24 @@
+// The on-screen cursors manager and its masters.
+#include "gui/Cursor.h"
+
+KORVAN_CMD_DEFINE_ABSTRACT(CURSORMASTER, RESOURCEMASTER)
+
+CMDINFO CURSORMASTER::_CMD_CURSORMASTER[] = {KORVAN_CMD_END_ROW};
+ATTINFO CURSORMASTER::_ATT_CURSORMASTER[] = {KORVAN_ATT_END_ROW};
+
+KORVAN_RESOURCEMANAGER_DEFINE(CURSOR)
+
+CURSORMANAGER::CURSORMANAGER()
+{
+    SetTemplateName("CURSOR");
+}
+
+RESOURCEMASTER* CURSORMANAGER::NewMaster(const char* name)
+{
+    return new CURSORMASTER(this, name);
+}
+
+const char* CURSORMANAGER::GetResourceTypeCode()
+{
+    return "CRSR";
+}

@@ -1,0 +1,24 @@
+// The shaders manager and its masters.
+#include "materials/Shader.h"
+
+KORVAN_CMD_DEFINE_ABSTRACT(SHADERMASTER, RESOURCEMASTER)
+
+CMDINFO SHADERMASTER::_CMD_SHADERMASTER[] = {KORVAN_CMD_END_ROW};
+ATTINFO SHADERMASTER::_ATT_SHADERMASTER[] = {KORVAN_ATT_END_ROW};
+
+KORVAN_RESOURCEMANAGER_DEFINE(SHADER)
+
+SHADERMANAGER::SHADERMANAGER()
+{
+    SetTemplateName("SHADER");
+}
+
+RESOURCEMASTER* SHADERMANAGER::NewMaster(const char* name)
+{
+    return new SHADERMASTER(this, name);
+}
+
+const char* SHADERMANAGER::GetResourceTypeCode()
+{
+    return "SHDR";
+}

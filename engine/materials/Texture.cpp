@@ -1,0 +1,24 @@
+// The textures manager and its masters.
+#include "materials/Texture.h"
+
+KORVAN_CMD_DEFINE_ABSTRACT(TEXTUREMASTER, RESOURCEMASTER)
+
+CMDINFO TEXTUREMASTER::_CMD_TEXTUREMASTER[] = {KORVAN_CMD_END_ROW};
+ATTINFO TEXTUREMASTER::_ATT_TEXTUREMASTER[] = {KORVAN_ATT_END_ROW};
+
+KORVAN_RESOURCEMANAGER_DEFINE(TEXTURE)
+
+TEXTUREMANAGER::TEXTUREMANAGER()
+{
+    SetTemplateName("TEXTURE");
+}
+
+RESOURCEMASTER* TEXTUREMANAGER::NewMaster(const char* name)
+{
+    return new TEXTUREMASTER(this, name);
+}
+
+const char* TEXTUREMANAGER::GetResourceTypeCode()
+{
+    return "ZRTT";
+}

@@ -1,0 +1,24 @@
+// The flash movies manager and its masters.
+#include "media/Flash.h"
+
+KORVAN_CMD_DEFINE_ABSTRACT(FLASHMASTER, RESOURCEMASTER)
+
+CMDINFO FLASHMASTER::_CMD_FLASHMASTER[] = {KORVAN_CMD_END_ROW};
+ATTINFO FLASHMASTER::_ATT_FLASHMASTER[] = {KORVAN_ATT_END_ROW};
+
+KORVAN_RESOURCEMANAGER_DEFINE(FLASH)
+
+FLASHMANAGER::FLASHMANAGER()
+{
+    SetTemplateName("FLASH");
+}
+
+RESOURCEMASTER* FLASHMANAGER::NewMaster(const char* name)
+{
+    return new FLASHMASTER(this, name);
+}
+
+const char* FLASHMANAGER::GetResourceTypeCode()
+{
+    return "SWFM";
+}

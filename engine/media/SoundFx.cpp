@@ -1,0 +1,24 @@
+// The sound effects manager and its masters.
+#include "media/SoundFx.h"
+
+KORVAN_CMD_DEFINE_ABSTRACT(SOUNDFXMASTER, RESOURCEMASTER)
+
+CMDINFO SOUNDFXMASTER::_CMD_SOUNDFXMASTER[] = {KORVAN_CMD_END_ROW};
+ATTINFO SOUNDFXMASTER::_ATT_SOUNDFXMASTER[] = {KORVAN_ATT_END_ROW};
+
+KORVAN_RESOURCEMANAGER_DEFINE(SOUNDFX)
+
+SOUNDFXMANAGER::SOUNDFXMANAGER()
+{
+    SetTemplateName("SOUNDFX");
+}
+
+RESOURCEMASTER* SOUNDFXMANAGER::NewMaster(const char* name)
+{
+    return new SOUNDFXMASTER(this, name);
+}
+
+const char* SOUNDFXMANAGER::GetResourceTypeCode()
+{
+    return "SDFX";
+}

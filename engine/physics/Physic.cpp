@@ -1,0 +1,24 @@
+// The physics manager and its masters.
+#include "physics/Physic.h"
+
+KORVAN_CMD_DEFINE_ABSTRACT(PHYSICMASTER, RESOURCEMASTER)
+
+CMDINFO PHYSICMASTER::_CMD_PHYSICMASTER[] = {KORVAN_CMD_END_ROW};
+ATTINFO PHYSICMASTER::_ATT_PHYSICMASTER[] = {KORVAN_ATT_END_ROW};
+
+KORVAN_RESOURCEMANAGER_DEFINE(PHYSIC)
+
+PHYSICMANAGER::PHYSICMANAGER()
+{
+    SetTemplateName("PHYSIC");
+}
+
+RESOURCEMASTER* PHYSICMANAGER::NewMaster(const char* name)
+{
+    return new PHYSICMASTER(this, name);
+}
+
+const char* PHYSICMANAGER::GetResourceTypeCode()
+{
+    return "PHYS";
+}

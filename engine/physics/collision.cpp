@@ -1,0 +1,31 @@
+// The collision primitives manager and its masters.
+#include "physics/collision.h"
+
+KORVAN_CMD_DEFINE_ABSTRACT(CPRIMITIVE3MASTER, ATTACHABLEMASTER)
+
+CMDINFO CPRIMITIVE3MASTER::_CMD_CPRIMITIVE3MASTER[] = {KORVAN_CMD_END_ROW};
+ATTINFO CPRIMITIVE3MASTER::_ATT_CPRIMITIVE3MASTER[] = {KORVAN_ATT_END_ROW};
+
+KORVAN_RESOURCEMANAGER_DEFINE(CPRIMITIVE3)
+
+CPRIMITIVE3MANAGER::CPRIMITIVE3MANAGER()
+{
+    SetTemplateName("CPRIMITIVE3");
+}
+
+bool CPRIMITIVE3MANAGER::RequiresResourceMasterUpdate() const
+{
+    return false;
+}
+
+RESOURCEMASTER* CPRIMITIVE3MANAGER::NewMaster(const char* name)
+{
+    return new CPRIMITIVE3MASTER(this, name);
+}
+
+const char* CPRIMITIVE3MANAGER::GetResourceTypeCode()
+{
+    return "CLP3";
+}
+
+void CPRIMITIVE3MANAGER::ProcessContactEvents() {}

@@ -1,0 +1,24 @@
+// The lights manager and its masters.
+#include "scene/Light.h"
+
+KORVAN_CMD_DEFINE_ABSTRACT(LIGHTMASTER, ATTACHABLEMASTER)
+
+CMDINFO LIGHTMASTER::_CMD_LIGHTMASTER[] = {KORVAN_CMD_END_ROW};
+ATTINFO LIGHTMASTER::_ATT_LIGHTMASTER[] = {KORVAN_ATT_END_ROW};
+
+KORVAN_RESOURCEMANAGER_DEFINE(LIGHT)
+
+LIGHTMANAGER::LIGHTMANAGER()
+{
+    SetTemplateName("LIGHT");
+}
+
+RESOURCEMASTER* LIGHTMANAGER::NewMaster(const char* name)
+{
+    return new LIGHTMASTER(this, name);
+}
+
+const char* LIGHTMANAGER::GetResourceTypeCode()
+{
+    return "LGHT";
+}

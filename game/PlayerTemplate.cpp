@@ -1,0 +1,25 @@
+// The player templates manager and its masters.
+#include "game/PlayerTemplate.h"
+
+KORVAN_CMD_DEFINE_TYPE_ID(PLAYERMASTER)
+KORVAN_CMD_DEFINE_ABSTRACT(PLAYERMASTER, RESOURCEMASTER)
+
+CMDINFO PLAYERMASTER::_CMD_PLAYERMASTER[] = {KORVAN_CMD_END_ROW};
+ATTINFO PLAYERMASTER::_ATT_PLAYERMASTER[] = {KORVAN_ATT_END_ROW};
+
+KORVAN_RESOURCEMANAGER_DEFINE(PLAYER)
+
+PLAYERMANAGER::PLAYERMANAGER()
+{
+    SetTemplateName("PLAYER");
+}
+
+RESOURCEMASTER* PLAYERMANAGER::NewMaster(const char* name)
+{
+    return new PLAYERMASTER(this, name);
+}
+
+const char* PLAYERMANAGER::GetResourceTypeCode()
+{
+    return "PLYR";
+}

@@ -1,0 +1,220 @@
+// The EFB and what leaves it: start state, clears, the display copy to YUYV units, the texture copy into
+// tiled texels, and the video modes.
+#include "gx/GXHost.h"
+#include "gx/GXInternal.h"
+#include "gx/GXTexture.h"
+
+#include <cstring>
+
+namespace gx
+{
+
+void ResetState(Gpu& gpu)
+{
+    gpu.m_vertex = VertexState{};
+    VertexState& vertex = gpu.m_vertex;
+    // Every matrix starts as the identity. Position and texture matrix ids are multiples of 3; post matrices
+    // sit at rows 3n, and GX_PTIDENTITY at row 61.
+    for (int row = 0; row < 64; ++row)
+    {
+        const int postRow = row >= GX_PTIDENTITY - GX_PTTEXMTX0 ? row - (GX_PTIDENTITY - GX_PTTEXMTX0) : row % 3;
+        for (int column = 0; column < 4; ++column)
+        {
+            vertex.m_matrices[row][column] = (row % 3) == column ? 1.0f : 0.0f;
+            vertex.m_postMatrices[row][column] = postRow == column ? 1.0f : 0.0f;
+        }
+    }
+    for (int row = 0; row < 32; ++row)
+        for (int column = 0; column < 3; ++column)
+            vertex.m_normalMatrices[row][column] = (row % 3) == column ? 1.0f : 0.0f;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            vertex.m_projection[row][column] = row == column ? 1.0f : 0.0f;
+    for (int coord = 0; coord < GX_MAX_TEXCOORD; ++coord)
+        vertex.m_texGens[coord].m_source = static_cast<uint8_t>(GX_TG_TEX0 + coord);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        vertex.m_material[channel] = {255, 255, 255, 255};
+        vertex.m_ambient[channel] = {0, 0, 0, 0};
+    }
+
+    gpu.m_pixel = PixelState{};
+    for (int stage = 0; stage < GX_MAX_TEVSTAGE; ++stage)
+    {
+        TevStage& target = gpu.m_pixel.m_stages[stage];
+        target.m_coord = static_cast<uint8_t>(stage < GX_MAX_TEXCOORD ? stage : GX_TEXCOORD_NULL);
+        target.m_map = static_cast<uint8_t>(stage < GX_MAX_TEXMAP ? stage : GX_TEXMAP_NULL);
+        target.m_colorIn[3] = stage == 0 ? GX_CC_RASC : GX_CC_CPREV;
+        target.m_alphaIn[3] = stage == 0 ? GX_CA_RASA : GX_CA_APREV;
+    }
+    for (auto& palette : gpu.m_palettes)
+        palette.reset();
+    gpu.m_pixelChanged = true;
+
+    gpu.m_clearColor = {0, 0, 0, 255};
+    gpu.m_clearDepth = GX_MAX_Z24;
+    const uint16_t dispSource[4] = {0, 0, 640, 456};
+    std::memcpy(gpu.m_dispSource, dispSource, sizeof(dispSource));
+    gpu.m_dispWidth = 640;
+    gpu.m_dispHeight = 456;
+    std::memset(gpu.m_texSource, 0, sizeof(gpu.m_texSource));
+    gpu.m_texWidth = gpu.m_texHeight = 0;
+    gpu.m_texFormat = GX_TF_RGBA8;
+    gpu.m_texMipmap = false;
+
+    gpu.m_color.assign(static_cast<size_t>(GX_EFB_WIDTH) * GX_EFB_HEIGHT, 0);
+    gpu.m_depth.assign(static_cast<size_t>(GX_EFB_WIDTH) * GX_EFB_HEIGHT, GX_MAX_Z24);
+}
+
+void ClearEfb(Gpu& gpu, const uint16_t rect[4])
+{
+    const uint32_t color = static_cast<uint32_t>(gpu.m_clearColor.r << 16 | gpu.m_clearColor.g << 8 | gpu.m_clearColor.b);
+    const int right = rect[0] + rect[2] < GX_EFB_WIDTH ? rect[0] + rect[2] : GX_EFB_WIDTH;
+    const int bottom = rect[1] + rect[3] < GX_EFB_HEIGHT ? rect[1] + rect[3] : GX_EFB_HEIGHT;
+    for (int y = rect[1]; y < bottom; ++y)
+        for (int x = rect[0]; x < right; ++x)
+        {
+            gpu.m_color[y * GX_EFB_WIDTH + x] = color;
+            gpu.m_depth[y * GX_EFB_WIDTH + x] = gpu.m_clearDepth;
+        }
+}
+
+namespace
+{
+uint32_t EfbColor(const Gpu& gpu, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= GX_EFB_WIDTH || y >= GX_EFB_HEIGHT)
+        return 0;
+    return gpu.m_color[y * GX_EFB_WIDTH + x];
+}
+
+uint32_t EfbDepth(const Gpu& gpu, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= GX_EFB_WIDTH || y >= GX_EFB_HEIGHT)
+        return GX_MAX_Z24;
+    return gpu.m_depth[y * GX_EFB_WIDTH + x];
+}
+
+int Channel(uint32_t color, int shift)
+{
+    return static_cast<int>((color >> shift) & 255);
+}
+} // namespace
+
+void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
+{
+    Resolve(gpu);
+    const uint16_t* source = gpu.m_dispSource;
+    const int width = source[2] < gpu.m_dispWidth ? source[2] : gpu.m_dispWidth;
+    const int lines = gpu.m_dispHeight;
+    for (int line = 0; line < lines && source[3] > 0; ++line)
+    {
+        const int sourceY = source[1] + static_cast<int>((static_cast<int64_t>(2 * line + 1) * source[3]) / (2 * lines));
+        uint16_t* out = destination + static_cast<size_t>(line) * gpu.m_dispWidth;
+        for (int x = 0; x < width; x += 2)
+        {
+            const uint32_t a = EfbColor(gpu, source[0] + x, sourceY);
+            const uint32_t b = x + 1 < width ? EfbColor(gpu, source[0] + x + 1, sourceY) : a;
+            const int ar = Channel(a, 16), ag = Channel(a, 8), ab = Channel(a, 0);
+            const int br = Channel(b, 16), bg = Channel(b, 8), bb = Channel(b, 0);
+            const int r = (ar + br + 1) / 2, g = (ag + bg + 1) / 2, bl = (ab + bb + 1) / 2;
+            out[x] = static_cast<uint16_t>(HostGXLuma(ar, ag, ab) << 8 | HostGXChromaU(r, g, bl));
+            if (x + 1 < width)
+                out[x + 1] = static_cast<uint16_t>(HostGXLuma(br, bg, bb) << 8 | HostGXChromaV(r, g, bl));
+        }
+    }
+    if (clear)
+        ClearEfb(gpu, source);
+}
+
+void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
+{
+    Resolve(gpu);
+    const uint16_t* source = gpu.m_texSource;
+    const uint32_t format = gpu.m_texFormat;
+    if (format != GX_TF_RGBA8 && format != GX_TF_Z16)
+    {
+        gx::Log("GXCopyTex: copies to format %u are not offered (RGBA8 and Z16 are)", format);
+        return;
+    }
+    const int step = gpu.m_texMipmap ? 2 : 1;
+    const int width = source[2] / step, height = source[3] / step;
+    const int tilesPerRow = (width + 3) / 4;
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            int sum[4] = {0, 0, 0, 0};
+            for (int dy = 0; dy < step; ++dy)
+                for (int dx = 0; dx < step; ++dx)
+                {
+                    const int sx = source[0] + x * step + dx, sy = source[1] + y * step + dy;
+                    if (format == GX_TF_Z16)
+                        sum[0] += static_cast<int>(EfbDepth(gpu, sx, sy) >> 8);
+                    else
+                    {
+                        const uint32_t color = EfbColor(gpu, sx, sy);
+                        sum[0] += Channel(color, 16), sum[1] += Channel(color, 8), sum[2] += Channel(color, 0);
+                    }
+                }
+            const int samples = step * step;
+            for (int& value : sum)
+                value = (value + samples / 2) / samples;
+            const int tile = (y / 4) * tilesPerRow + x / 4;
+            const int at = ((y & 3) * 4 + (x & 3)) * 2;
+            if (format == GX_TF_Z16)
+            {
+                uint8_t* texel = destination + tile * 32 + at;
+                texel[0] = static_cast<uint8_t>(sum[0] & 255);
+                texel[1] = static_cast<uint8_t>(sum[0] >> 8);
+            }
+            else
+            {
+                uint8_t* block = destination + tile * 64;
+                block[at] = 255;
+                block[at + 1] = static_cast<uint8_t>(sum[0]);
+                block[32 + at] = static_cast<uint8_t>(sum[1]);
+                block[33 + at] = static_cast<uint8_t>(sum[2]);
+            }
+        }
+    }
+    if (clear)
+        ClearEfb(gpu, source);
+}
+
+} // namespace gx
+
+// Sizes are overwritten by the engine; sample points at the pixel centre and a vertical filter that passes
+// the line through.
+#define GX_HOST_MODE(name, tvMode, efb, xfb, fieldMode)                                                       \
+    GXRenderModeObj name = {tvMode, 640, efb, xfb, 40, 0, 640, xfb, fieldMode, 0, 0,                          \
+                            {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6},                                  \
+                             {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}},                                 \
+                            {0, 0, 64, 0, 0, 0, 0}};
+
+GX_HOST_MODE(GXNtsc480IntDf, 0, 480, 480, 1)
+GX_HOST_MODE(GXNtsc480Prog, 2, 480, 480, 0)
+GX_HOST_MODE(GXPal528IntDf, 4, 528, 528, 1)
+GX_HOST_MODE(GXEurgb60Hz480Int, 20, 480, 480, 0)
+GX_HOST_MODE(GXEurgb60Hz480IntDf, 20, 480, 480, 1)
+GX_HOST_MODE(GXEurgb60Hz480Prog, 22, 480, 480, 0)
+
+void HostGXXfbToRgb(const uint16_t* xfb, int width, int height, uint8_t* rgb)
+{
+    if (!xfb || !rgb || width <= 0 || height <= 0)
+        return;
+    for (int y = 0; y < height; ++y)
+    {
+        const uint16_t* line = xfb + static_cast<size_t>(y) * width;
+        uint8_t* out = rgb + static_cast<size_t>(y) * width * 3;
+        for (int x = 0; x < width; x += 2)
+        {
+            const int y0 = line[x] >> 8, u = line[x] & 255;
+            const int y1 = x + 1 < width ? line[x + 1] >> 8 : y0;
+            const int v = x + 1 < width ? line[x + 1] & 255 : 128;
+            HostGXYuvToRgb(y0, u, v, out + 3 * x, out + 3 * x + 1, out + 3 * x + 2);
+            if (x + 1 < width)
+                HostGXYuvToRgb(y1, u, v, out + 3 * x + 3, out + 3 * x + 4, out + 3 * x + 5);
+        }
+    }
+}

@@ -1,0 +1,201 @@
+// The software GPU's own state, shared by its units: the command stream (GXCommands.cpp), vertex processing
+// (GXVertex.cpp), rasterising in tiles (GXRaster.cpp), texture fetch (GXTexture.cpp), TEV and pixel
+// operations (GXPixel.h) and the copies (GXCopy.cpp).
+#pragma once
+
+#include "gx/GX.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace gx
+{
+
+void Log(const char* format, ...);
+
+// --- vertex side ---
+
+struct AttrFormat
+{
+    uint8_t m_count = 0;
+    uint8_t m_type = 0;
+    uint8_t m_frac = 0;
+};
+
+struct ArrayBinding
+{
+    const uint8_t* m_base = nullptr;
+    uint8_t m_stride = 0;
+};
+
+struct TexGen
+{
+    uint8_t m_func = GX_TG_MTX2x4;
+    uint8_t m_source = GX_TG_TEX0;
+    uint8_t m_normalize = 0;
+    uint32_t m_matrix = GX_IDENTITY;
+    uint32_t m_postMatrix = GX_PTIDENTITY;
+};
+
+struct ChannelCtrl
+{
+    bool m_enable = false;
+    uint8_t m_ambientSource = GX_SRC_REG;
+    uint8_t m_materialSource = GX_SRC_REG;
+    uint8_t m_diffuse = GX_DF_NONE;
+    uint8_t m_attenuation = GX_AF_NONE;
+    uint32_t m_lightMask = 0;
+};
+
+struct VertexState
+{
+    uint8_t m_desc[GX_VA_MAX_ATTR] = {};
+    AttrFormat m_format[GX_MAX_VTXFMT][GX_VA_MAX_ATTR];
+    ArrayBinding m_arrays[GX_VA_MAX_ATTR];
+
+    float m_matrices[64][4] = {};     // position and texture matrices, by row (id = first row)
+    float m_normalMatrices[32][3] = {}; // normal matrices, by row
+    float m_postMatrices[64][4] = {}; // post-transform matrices, row = id - GX_PTTEXMTX0
+    uint32_t m_currentMatrix = GX_PNMTX0;
+    float m_projection[4][4] = {};
+
+    float m_viewport[6] = {0, 0, 640, 456, 0, 1}; // left, top, width, height, near, far
+    float m_zScale = 1.0f;
+    float m_zOffset = 0.0f;
+    bool m_clip = true;
+    uint8_t m_cull = GX_CULL_BACK;
+
+    uint8_t m_numTexGens = 1;
+    TexGen m_texGens[GX_MAX_TEXCOORD];
+    uint8_t m_numChans = 1;
+    ChannelCtrl m_channels[4]; // COLOR0, COLOR1, ALPHA0, ALPHA1
+    GXColor m_ambient[2] = {};
+    GXColor m_material[2] = {};
+    GXLightObj m_lights[8] = {};
+
+    uint8_t m_pointSize = 6;
+    uint8_t m_pointTexOffset = GX_TO_ZERO;
+    uint8_t m_pointTexOffsetsOn = 0; // bit per texture coordinate
+};
+
+// --- pixel side (snapshot taken by every draw that follows a change) ---
+
+struct TevStage
+{
+    uint8_t m_coord = GX_TEXCOORD_NULL;
+    uint8_t m_map = GX_TEXMAP_NULL;
+    uint8_t m_channel = GX_COLOR0A0;
+    uint8_t m_colorIn[4] = {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASC};
+    uint8_t m_alphaIn[4] = {GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA};
+    uint8_t m_colorOp = GX_TEV_ADD, m_colorBias = 0, m_colorScale = 0, m_colorClamp = 1, m_colorOut = 0;
+    uint8_t m_alphaOp = GX_TEV_ADD, m_alphaBias = 0, m_alphaScale = 0, m_alphaClamp = 1, m_alphaOut = 0;
+    uint8_t m_kColorSel = GX_TEV_KCSEL_8_8;
+    uint8_t m_kAlphaSel = GX_TEV_KASEL_8_8;
+    uint8_t m_rasSwap = 0;
+    uint8_t m_texSwap = 0;
+};
+
+struct Palette
+{
+    uint8_t m_format = GX_TL_IA8;
+    std::vector<uint16_t> m_entries;
+};
+
+struct TextureMap
+{
+    bool m_loaded = false;
+    GXTexObj m_object = {};
+    std::shared_ptr<const Palette> m_palette; // the slot's palette when the draw was issued
+};
+
+struct PixelState
+{
+    uint16_t m_scissor[4] = {0, 0, 640, 456}; // left, top, right, bottom (exclusive)
+    uint8_t m_numStages = 1;
+    TevStage m_stages[GX_MAX_TEVSTAGE];
+    int16_t m_registers[4][4] = {}; // PREV, REG0..2: r, g, b, a
+    uint8_t m_konst[4][4] = {};
+    uint8_t m_swapTables[4][4] = {{0, 1, 2, 3}, {0, 0, 0, 3}, {1, 1, 1, 3}, {2, 2, 2, 3}};
+    TextureMap m_maps[GX_MAX_TEXMAP];
+
+    bool m_zCompare = true;
+    uint8_t m_zFunction = GX_LEQUAL;
+    bool m_zUpdate = true;
+    bool m_zBeforeTexture = true;
+    uint8_t m_alphaComp[2] = {GX_ALWAYS, GX_ALWAYS};
+    uint8_t m_alphaRef[2] = {0, 0};
+    uint8_t m_alphaOp = GX_AOP_AND;
+    uint8_t m_blendMode = GX_BM_NONE;
+    uint8_t m_blendSource = GX_BL_ONE;
+    uint8_t m_blendDestination = GX_BL_ZERO;
+    uint8_t m_logicOp = GX_LO_COPY;
+    bool m_colorUpdate = true;
+};
+
+// --- primitives handed to the rasteriser ---
+
+// The pixels of one tile row, the unit the pixel stages work on.
+constexpr int SPAN = 32;
+
+constexpr int MAX_VARYINGS = 2 * 4 + GX_MAX_TEXCOORD * 3; // colours, then s, t, q per coordinate
+
+// A vertex after transform: window position and its perspective-divided attributes.
+struct ScreenVertex
+{
+    float m_x, m_y, m_z; // window x, y; depth 0..1
+    float m_invW;
+    float m_varyings[MAX_VARYINGS];
+};
+
+// --- the GPU ---
+
+struct Gpu
+{
+    VertexState m_vertex;
+    PixelState m_pixel;
+    std::shared_ptr<const Palette> m_palettes[GX_MAX_TLUT];
+    bool m_pixelChanged = true;
+
+    std::vector<uint32_t> m_color; // 0x00RRGGBB
+    std::vector<uint32_t> m_depth; // 24 bits
+    GXColor m_clearColor = {0, 0, 0, 255};
+    uint32_t m_clearDepth = GX_MAX_Z24;
+
+    uint16_t m_dispSource[4] = {0, 0, 640, 456};
+    uint16_t m_dispWidth = 640;
+    uint16_t m_dispHeight = 456;
+    uint16_t m_texSource[4] = {0, 0, 0, 0};
+    uint16_t m_texWidth = 0, m_texHeight = 0;
+    uint32_t m_texFormat = GX_TF_RGBA8;
+    bool m_texMipmap = false;
+};
+
+Gpu& GetGpu();
+
+// Resets the vertex, pixel and copy state to the start values of GXInit.
+void ResetState(Gpu& gpu);
+
+// GXVertex.cpp: runs a primitive whose vertex data is `data` (host order for immediate data, big-endian
+// for display lists); false when the data does not hold `count` vertices.
+bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, const uint8_t* data,
+                   size_t size, bool bigEndian, size_t* used);
+// Bytes one vertex takes in the stream for the current descriptor and format.
+size_t VertexSize(const VertexState& state, uint8_t format);
+void ExecuteDisplayList(Gpu& gpu, const uint8_t* list, uint32_t size);
+
+// GXRaster.cpp: triangles and points are binned into tiles and drawn at the next resolve.
+void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                  int numVaryings);
+// Draws everything binned so far (on the configured threads) before the EFB is read or written directly.
+void Resolve(Gpu& gpu);
+void SetThreadCount(int threads);
+int GetThreadCount();
+
+// GXCopy.cpp
+void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear);
+void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear);
+void ClearEfb(Gpu& gpu, const uint16_t rect[4]);
+
+} // namespace gx

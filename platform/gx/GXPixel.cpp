@@ -1,0 +1,373 @@
+// TEV stage compilation: inputs resolved to places of the per-pixel value table, constants taken once a draw.
+#include "gx/GXPixel.h"
+
+#include <algorithm>
+
+namespace gx
+{
+namespace
+{
+constexpr TevInput Rgb(int row)
+{
+    return {static_cast<uint8_t>(row * 4), 1};
+}
+constexpr TevInput Alpha(int row)
+{
+    return {static_cast<uint8_t>(row * 4 + 3), 0};
+}
+
+constexpr TevInput COLOR_INPUTS[16] = {
+    Rgb(ROW_PREV),    Alpha(ROW_PREV),    Rgb(ROW_REG0),   Alpha(ROW_REG0),   Rgb(ROW_REG1),  Alpha(ROW_REG1),
+    Rgb(ROW_REG2),    Alpha(ROW_REG2),    Rgb(ROW_TEXTURE), Alpha(ROW_TEXTURE), Rgb(ROW_RASTER), Alpha(ROW_RASTER),
+    Rgb(ROW_ONE),     Rgb(ROW_HALF),      Rgb(ROW_KONST),  Rgb(ROW_ZERO),
+};
+constexpr TevInput ALPHA_INPUTS[8] = {
+    Alpha(ROW_PREV),    Alpha(ROW_REG0),   Alpha(ROW_REG1),  Alpha(ROW_REG2),
+    Alpha(ROW_TEXTURE), Alpha(ROW_RASTER), Alpha(ROW_KONST), Alpha(ROW_ZERO),
+};
+constexpr int BIAS_VALUES[3] = {0, 128, -128};
+} // namespace
+
+void CompileTev(DrawState& state)
+{
+    const PixelState& pixel = state.m_pixel;
+    state.m_registersRead = 0;
+    for (int index = 0; index < pixel.m_numStages; ++index)
+    {
+        const TevStage& stage = pixel.m_stages[index];
+        CompiledStage& out = state.m_stages[index];
+        for (int i = 0; i < 4; ++i)
+        {
+            out.m_color[i] = COLOR_INPUTS[stage.m_colorIn[i] & 15];
+            out.m_alpha[i] = ALPHA_INPUTS[stage.m_alphaIn[i] & 7];
+        }
+        for (int c = 0; c < 3; ++c)
+            out.m_konst[c] = KonstValue(pixel, stage.m_kColorSel, c);
+        out.m_konst[3] = KonstValue(pixel, stage.m_kAlphaSel, 3);
+        out.m_map = static_cast<int8_t>(stage.m_map < GX_MAX_TEXMAP && state.m_textures[stage.m_map].m_valid ? stage.m_map : -1);
+        out.m_coord = static_cast<int8_t>(stage.m_coord < state.m_numTexGens ? stage.m_coord : -1);
+        switch (stage.m_channel)
+        {
+        case GX_COLOR0:
+        case GX_ALPHA0:
+        case GX_COLOR0A0: out.m_channel = 0; break;
+        case GX_COLOR1:
+        case GX_ALPHA1:
+        case GX_COLOR1A1: out.m_channel = 1; break;
+        default: out.m_channel = -1; break;
+        }
+        for (int c = 0; c < 4; ++c)
+        {
+            out.m_texSwap[c] = pixel.m_swapTables[stage.m_texSwap][c];
+            out.m_rasSwap[c] = pixel.m_swapTables[stage.m_rasSwap][c];
+        }
+        out.m_colorOp = stage.m_colorOp;
+        out.m_alphaOp = stage.m_alphaOp;
+        out.m_colorBias = BIAS_VALUES[stage.m_colorBias % 3];
+        out.m_alphaBias = BIAS_VALUES[stage.m_alphaBias % 3];
+        out.m_colorScale = stage.m_colorScale;
+        out.m_alphaScale = stage.m_alphaScale;
+        out.m_colorClamp = stage.m_colorClamp;
+        out.m_alphaClamp = stage.m_alphaClamp;
+        out.m_colorOut = stage.m_colorOut;
+        out.m_alphaOut = stage.m_alphaOut;
+        out.m_usesKonst = false;
+        for (int i = 0; i < 4; ++i)
+        {
+            const TevInput inputs[2] = {out.m_color[i], out.m_alpha[i]};
+            for (const TevInput& input : inputs)
+            {
+                const int row = input.m_offset / 4;
+                if (row < 4)
+                    state.m_registersRead |= static_cast<uint8_t>(1u << row);
+                out.m_usesKonst = out.m_usesKonst || row == ROW_KONST;
+            }
+        }
+    }
+    state.m_registersRead |= 1; // PREV is the output
+}
+
+namespace
+{
+inline bool TevCompare(uint8_t op, int a, int b)
+{
+    return (op & 1) ? a == b : a > b;
+}
+
+// The TEV's inputs: one array of SPAN values per row component.
+typedef const int* Rows[TEV_ROWS * 4];
+
+const int* Constant(int value)
+{
+    static const struct Constants
+    {
+        int m_values[3][SPAN];
+        Constants()
+        {
+            for (int i = 0; i < SPAN; ++i)
+                m_values[0][i] = 0, m_values[1][i] = 128, m_values[2][i] = 255;
+        }
+    } constants;
+    return constants.m_values[value == 0 ? 0 : (value == 128 ? 1 : 2)];
+}
+
+inline const int* Row(const Rows& rows, TevInput input, int component)
+{
+    return rows[input.m_offset + input.m_stride * component];
+}
+
+inline int Packed(const Rows& rows, TevInput input, int bytes, int i)
+{
+    int value = 0;
+    for (int b = bytes - 1; b >= 0; --b)
+        value = value << 8 | (Row(rows, input, b)[i] & 255);
+    return value;
+}
+
+// d + (a OP b ? c : 0): R8, GR16 and BGR24 compare the packed colour inputs, RGB8 and A8 each component.
+void CompareOp(const Rows& rows, const CompiledStage& stage, uint8_t op, const TevInput* in, int component,
+               bool clamp, int n, int* out)
+{
+    const int *a = Row(rows, in[0], component), *b = Row(rows, in[1], component);
+    const int *c = Row(rows, in[2], component), *d = Row(rows, in[3], component);
+    const int bytes = op < GX_TEV_COMP_GR16_GT ? 1 : (op < GX_TEV_COMP_BGR24_GT ? 2 : 3);
+    for (int i = 0; i < n; ++i)
+    {
+        const bool pass = op >= GX_TEV_COMP_RGB8_GT
+                              ? TevCompare(op, a[i] & 255, b[i] & 255)
+                              : TevCompare(op, Packed(rows, stage.m_color[0], bytes, i), Packed(rows, stage.m_color[1], bytes, i));
+        out[i] = ScaleAndClamp(d[i] + (pass ? (c[i] & 255) : 0), GX_CS_SCALE_1, clamp);
+    }
+}
+
+// (d +/- lerp(a, b, c) + bias) * scale, clamped.
+void ArithmeticOp(const Rows& rows, const TevInput* in, int component, bool subtract, int bias, uint8_t scale,
+                  bool clamp, int n, int* out)
+{
+    const int *a = Row(rows, in[0], component), *b = Row(rows, in[1], component);
+    const int *c = Row(rows, in[2], component), *d = Row(rows, in[3], component);
+    const int sign = subtract ? -1 : 1;
+    const int shift = scale == GX_CS_SCALE_2 ? 1 : (scale == GX_CS_SCALE_4 ? 2 : 0);
+    const int low = clamp ? 0 : -1024, high = clamp ? 255 : 1023;
+    // c = 0 gives lerp = a, c = 255 gives lerp = b (the low 8 bits): the common pass and add set-ups.
+    const int* picked = c == Constant(0) ? a : (c == Constant(255) ? b : nullptr);
+    if (picked && scale != GX_CS_DIVIDE_2)
+    {
+        if (picked == Constant(0))
+            for (int i = 0; i < n; ++i)
+            {
+                const int value = (d[i] + bias) * (1 << shift);
+                out[i] = value < low ? low : (value > high ? high : value);
+            }
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                const int value = (d[i] + sign * (picked[i] & 255) + bias) * (1 << shift);
+                out[i] = value < low ? low : (value > high ? high : value);
+            }
+        return;
+    }
+    if (scale == GX_CS_DIVIDE_2)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const int value = (d[i] + sign * Lerp8(a[i], b[i], c[i]) + bias) >> 1;
+            out[i] = value < low ? low : (value > high ? high : value);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const int value = (d[i] + sign * Lerp8(a[i], b[i], c[i]) + bias) * (1 << shift);
+        out[i] = value < low ? low : (value > high ? high : value);
+    }
+}
+
+void Fill(int* row, int value, int n)
+{
+    for (int i = 0; i < n; ++i)
+        row[i] = value;
+}
+} // namespace
+
+void RunTev(const DrawState& state, Span& span)
+{
+    const PixelState& pixel = state.m_pixel;
+    const int n = span.m_count;
+    alignas(32) int registers[4][4][SPAN];
+    alignas(32) int sampled[4][SPAN];
+    alignas(32) int konst[4][SPAN];
+    alignas(32) int result[4][SPAN];
+    Rows rows;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+        {
+            if (state.m_registersRead & (1u << r))
+                Fill(registers[r][c], pixel.m_registers[r][c], n);
+            rows[r * 4 + c] = registers[r][c];
+        }
+    for (int c = 0; c < 4; ++c)
+    {
+        rows[ROW_ONE * 4 + c] = Constant(255);
+        rows[ROW_HALF * 4 + c] = Constant(128);
+        rows[ROW_ZERO * 4 + c] = Constant(0);
+        rows[ROW_KONST * 4 + c] = konst[c];
+    }
+    int lastKey = -1;
+
+    for (int stageIndex = 0; stageIndex < pixel.m_numStages; ++stageIndex)
+    {
+        const CompiledStage& stage = state.m_stages[stageIndex];
+        if (stage.m_map >= 0)
+        {
+            const int key = stage.m_map << 8 | (stage.m_coord & 0xFF);
+            if (key != lastKey)
+            {
+                const bool coord = stage.m_coord >= 0;
+                SampleSpan(state.m_textures[stage.m_map], coord ? span.m_s[stage.m_coord] : nullptr,
+                           coord ? span.m_t[stage.m_coord] : nullptr, coord ? span.m_stepS[stage.m_coord] : nullptr,
+                           coord ? span.m_stepT[stage.m_coord] : nullptr, n, sampled);
+                lastKey = key;
+            }
+            for (int c = 0; c < 4; ++c)
+                rows[ROW_TEXTURE * 4 + c] = sampled[stage.m_texSwap[c]];
+        }
+        else
+            for (int c = 0; c < 4; ++c)
+                rows[ROW_TEXTURE * 4 + c] = Constant(0);
+        for (int c = 0; c < 4; ++c)
+        {
+            rows[ROW_RASTER * 4 + c] =
+                stage.m_channel >= 0 ? span.m_color[stage.m_channel][stage.m_rasSwap[c]] : Constant(0);
+            if (stage.m_usesKonst)
+                Fill(konst[c], stage.m_konst[c], n);
+        }
+
+        for (int c = 0; c < 3; ++c)
+        {
+            if (stage.m_colorOp <= GX_TEV_SUB)
+                ArithmeticOp(rows, stage.m_color, c, stage.m_colorOp == GX_TEV_SUB, stage.m_colorBias, stage.m_colorScale,
+                             stage.m_colorClamp, n, result[c]);
+            else
+                CompareOp(rows, stage, stage.m_colorOp, stage.m_color, c, stage.m_colorClamp, n, result[c]);
+        }
+        if (stage.m_alphaOp <= GX_TEV_SUB)
+            ArithmeticOp(rows, stage.m_alpha, 3, stage.m_alphaOp == GX_TEV_SUB, stage.m_alphaBias, stage.m_alphaScale,
+                         stage.m_alphaClamp, n, result[3]);
+        else
+            CompareOp(rows, stage, stage.m_alphaOp, stage.m_alpha, 3, stage.m_alphaClamp, n, result[3]);
+        for (int c = 0; c < 3; ++c)
+            std::copy(result[c], result[c] + n, registers[stage.m_colorOut][c]);
+        std::copy(result[3], result[3] + n, registers[stage.m_alphaOut][3]);
+    }
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < n; ++i)
+            span.m_out[c][i] = Clamp(registers[0][c][i], 0, 255);
+}
+
+namespace
+{
+inline uint32_t Logic(uint8_t op, uint32_t s, uint32_t d)
+{
+    switch (op)
+    {
+    case GX_LO_CLEAR: return 0;
+    case GX_LO_AND: return s & d;
+    case GX_LO_REVAND: return s & ~d;
+    case GX_LO_COPY: return s;
+    case GX_LO_INVAND: return ~s & d;
+    case GX_LO_NOOP: return d;
+    case GX_LO_XOR: return s ^ d;
+    case GX_LO_OR: return s | d;
+    case GX_LO_NOR: return ~(s | d);
+    case GX_LO_EQUIV: return ~(s ^ d);
+    case GX_LO_INV: return ~d;
+    case GX_LO_REVOR: return s | ~d;
+    case GX_LO_INVCOPY: return ~s;
+    case GX_LO_INVOR: return ~s | d;
+    case GX_LO_NAND: return ~(s & d);
+    default: return 0xFFFFFFFFu;
+    }
+}
+
+// The factor (0..255) of every pixel of one component: a source factor's colour terms read the
+// destination, a destination factor's the source; destination alpha reads 255.
+void Factors(uint8_t factor, bool source, const int* src, const int* srcAlpha, const int* dst, int n, int* out)
+{
+    const int* colour = source ? dst : src;
+    switch (factor)
+    {
+    case GX_BL_ZERO: Fill(out, 0, n); break;
+    case GX_BL_ONE:
+    case GX_BL_DSTALPHA: Fill(out, 255, n); break;
+    case GX_BL_SRCCLR: std::copy(colour, colour + n, out); break;
+    case GX_BL_INVSRCCLR:
+        for (int i = 0; i < n; ++i)
+            out[i] = 255 - colour[i];
+        break;
+    case GX_BL_SRCALPHA: std::copy(srcAlpha, srcAlpha + n, out); break;
+    case GX_BL_INVSRCALPHA:
+        for (int i = 0; i < n; ++i)
+            out[i] = 255 - srcAlpha[i];
+        break;
+    default: Fill(out, 0, n); break;
+    }
+}
+} // namespace
+
+void BlendSpan(const PixelState& pixel, const Span& span, const bool* alive, uint32_t* row)
+{
+    const int n = span.m_count;
+    if (pixel.m_blendMode == GX_BM_NONE)
+    {
+        for (int i = 0; i < n; ++i)
+            if (alive[i])
+                row[i] = static_cast<uint32_t>(span.m_out[0][i] << 16 | span.m_out[1][i] << 8 | span.m_out[2][i]);
+        return;
+    }
+    alignas(32) int dst[3][SPAN], mixed[3][SPAN];
+    for (int i = 0; i < n; ++i)
+    {
+        dst[0][i] = static_cast<int>((row[i] >> 16) & 255);
+        dst[1][i] = static_cast<int>((row[i] >> 8) & 255);
+        dst[2][i] = static_cast<int>(row[i] & 255);
+    }
+    switch (pixel.m_blendMode)
+    {
+    case GX_BM_BLEND:
+    {
+        alignas(32) int sourceFactor[SPAN], destinationFactor[SPAN];
+        for (int c = 0; c < 3; ++c)
+        {
+            Factors(pixel.m_blendSource, true, span.m_out[c], span.m_out[3], dst[c], n, sourceFactor);
+            Factors(pixel.m_blendDestination, false, span.m_out[c], span.m_out[3], dst[c], n, destinationFactor);
+            for (int i = 0; i < n; ++i)
+            {
+                const int value = (span.m_out[c][i] * sourceFactor[i] + dst[c][i] * destinationFactor[i] + 127) / 255;
+                mixed[c][i] = value > 255 ? 255 : value;
+            }
+        }
+        break;
+    }
+    case GX_BM_SUBTRACT:
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < n; ++i)
+                mixed[c][i] = dst[c][i] - span.m_out[c][i] < 0 ? 0 : dst[c][i] - span.m_out[c][i];
+        break;
+    case GX_BM_LOGIC:
+        for (int i = 0; i < n; ++i)
+        {
+            if (!alive[i])
+                continue;
+            const uint32_t s = static_cast<uint32_t>(span.m_out[0][i] << 16 | span.m_out[1][i] << 8 | span.m_out[2][i]);
+            row[i] = Logic(pixel.m_logicOp, s, row[i]) & 0xFFFFFF;
+        }
+        return;
+    default: return;
+    }
+    for (int i = 0; i < n; ++i)
+        if (alive[i])
+            row[i] = static_cast<uint32_t>(mixed[0][i] << 16 | mixed[1][i] << 8 | mixed[2][i]);
+}
+
+} // namespace gx

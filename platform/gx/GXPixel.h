@@ -1,0 +1,153 @@
+// Per-pixel work of the rasteriser: the TEV stages, alpha compare, depth compare and blending.
+#pragma once
+
+#include "gx/GXTexture.h"
+
+namespace gx
+{
+
+// Rows of the per-pixel value table that TEV inputs read (four components each).
+enum TevRow
+{
+    ROW_PREV = 0,
+    ROW_REG0,
+    ROW_REG1,
+    ROW_REG2,
+    ROW_TEXTURE,
+    ROW_RASTER,
+    ROW_KONST,
+    ROW_ONE,
+    ROW_HALF,
+    ROW_ZERO,
+    TEV_ROWS
+};
+
+// One input: component c of it is table[m_offset + m_stride * c] (alpha inputs broadcast: stride 0).
+struct TevInput
+{
+    uint8_t m_offset;
+    uint8_t m_stride;
+};
+
+// A stage with its inputs resolved to table places and its constants taken.
+struct CompiledStage
+{
+    TevInput m_color[4];
+    TevInput m_alpha[4];
+    int m_konst[4];
+    int8_t m_map;          // -1: no texture
+    int8_t m_coord;        // -1: coordinate (0, 0)
+    int8_t m_channel;      // -1: zero
+    uint8_t m_texSwap[4];
+    uint8_t m_rasSwap[4];
+    uint8_t m_colorOp, m_alphaOp;
+    int m_colorBias, m_alphaBias;
+    uint8_t m_colorScale, m_alphaScale;
+    bool m_colorClamp, m_alphaClamp;
+    uint8_t m_colorOut, m_alphaOut;
+    bool m_usesKonst;
+};
+
+// Everything a drawn pixel needs, taken when a draw follows a state change.
+struct DrawState
+{
+    PixelState m_pixel;
+    TextureView m_textures[GX_MAX_TEXMAP];
+    CompiledStage m_stages[GX_MAX_TEVSTAGE];
+    uint8_t m_numChans = 0;
+    uint8_t m_numTexGens = 0;
+    uint8_t m_registersRead = 0; // bit per register (PREV, REG0..2) some stage reads or the output is
+    bool m_needsLod[GX_MAX_TEXCOORD] = {}; // a stage samples a map with levels through this coordinate
+};
+
+// A run of pixels of one row (at most a tile wide) and what the TEV needs of each: rasterised colours,
+// texture coordinates and their steps per pixel for the LOD; the TEV writes the output colours.
+struct Span
+{
+    int m_count = 0;
+    int m_color[2][4][SPAN];
+    float m_s[GX_MAX_TEXCOORD][SPAN];
+    float m_t[GX_MAX_TEXCOORD][SPAN];
+    float m_stepS[GX_MAX_TEXCOORD][SPAN]; // the larger of |ds/dx| and |ds/dy|
+    float m_stepT[GX_MAX_TEXCOORD][SPAN];
+    int m_out[4][SPAN];
+};
+
+inline int KonstFraction(int eighths)
+{
+    return (eighths * 255 + 4) / 8;
+}
+
+inline int KonstValue(const PixelState& pixel, uint8_t select, int component)
+{
+    if (select < 8)
+        return KonstFraction(8 - select);
+    if (select >= 12 && select < 16)
+        return pixel.m_konst[select - 12][component];
+    if (select >= 16)
+        return pixel.m_konst[(select - 16) & 3][(select - 16) >> 2];
+    return 0;
+}
+
+// Resolves the stages' inputs and constants (GXPixel.cpp).
+void CompileTev(DrawState& state);
+
+inline bool Compare(uint8_t function, int a, int b)
+{
+    switch (function)
+    {
+    case GX_NEVER: return false;
+    case GX_LESS: return a < b;
+    case GX_EQUAL: return a == b;
+    case GX_LEQUAL: return a <= b;
+    case GX_GREATER: return a > b;
+    case GX_NEQUAL: return a != b;
+    case GX_GEQUAL: return a >= b;
+    default: return true;
+    }
+}
+
+inline int Clamp(int value, int low, int high)
+{
+    return value < low ? low : (value > high ? high : value);
+}
+
+inline int ScaleAndClamp(int value, uint8_t scale, bool clamp)
+{
+    switch (scale)
+    {
+    case GX_CS_SCALE_2: value *= 2; break;
+    case GX_CS_SCALE_4: value *= 4; break;
+    case GX_CS_DIVIDE_2: value >>= 1; break;
+    default: break;
+    }
+    return clamp ? Clamp(value, 0, 255) : Clamp(value, -1024, 1023);
+}
+
+inline int Lerp8(int a, int b, int c)
+{
+    a &= 255, b &= 255, c &= 255;
+    c += c >> 7;
+    return (a * (256 - c) + b * c + 128) >> 8;
+}
+
+// Runs the TEV stages over the span's pixels into m_out (r, g, b, a clamped to 0..255).
+void RunTev(const DrawState& state, Span& span);
+
+inline bool AlphaPasses(const PixelState& pixel, int alpha)
+{
+    const bool first = Compare(pixel.m_alphaComp[0], alpha, pixel.m_alphaRef[0]);
+    const bool second = Compare(pixel.m_alphaComp[1], alpha, pixel.m_alphaRef[1]);
+    switch (pixel.m_alphaOp)
+    {
+    case GX_AOP_AND: return first && second;
+    case GX_AOP_OR: return first || second;
+    case GX_AOP_XOR: return first != second;
+    default: return first == second;
+    }
+}
+
+// Blends the span's TEV output into the EFB row (0x00RRGGBB) where alive.
+void BlendSpan(const PixelState& pixel, const Span& span, const bool* alive, uint32_t* row);
+
+} // namespace gx

@@ -1,0 +1,471 @@
+// Rasterising: triangle set-up in 1/16-pixel fixed point, binning into 32 x 32 tiles, and drawing the
+// tiles (each tile's triangles in issue order, so any number of threads gives the same pixels).
+#include "gx/GXPixel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace gx
+{
+namespace
+{
+
+constexpr int SUBPIXEL = 16;
+constexpr int TILE = 32;
+constexpr int TILES_X = (GX_EFB_WIDTH + TILE - 1) / TILE;
+constexpr int TILES_Y = (GX_EFB_HEIGHT + TILE - 1) / TILE;
+// Past this many binned triangles the work is drawn before more is taken.
+constexpr size_t RESOLVE_TRIANGLES = 1 << 16;
+
+struct Triangle
+{
+    int32_t m_x[3], m_y[3]; // 1/16 pixel
+    int64_t m_bias[3];      // 0 on top and left edges, -1 elsewhere
+    int16_t m_minX, m_minY, m_maxX, m_maxY; // covered pixels, max exclusive, inside the scissor
+    float m_originX, m_originY;
+    double m_z[3]; // depth plane: value at the origin, d/dx, d/dy
+    uint32_t m_state;
+    uint32_t m_planes; // offset in the plane store: 1/w, then the varyings in use, 3 floats each
+};
+
+struct Work
+{
+    std::deque<DrawState> m_states;
+    std::vector<Triangle> m_triangles;
+    std::vector<float> m_planes;
+    std::vector<uint32_t> m_bins[TILES_X * TILES_Y];
+    bool m_haveState = false;
+    uint8_t m_numChans = 0xFF, m_numTexGens = 0xFF;
+};
+
+Work& W()
+{
+    static Work work;
+    return work;
+}
+
+// --- the worker threads ---
+
+class TilePool
+{
+public:
+    ~TilePool() { Stop(); }
+
+    void SetThreads(int threads)
+    {
+        threads = threads < 1 ? 1 : (threads > 64 ? 64 : threads);
+        if (threads == m_threads)
+            return;
+        Stop();
+        m_threads = threads;
+        m_stop = false;
+        for (int i = 1; i < threads; ++i)
+            m_workers.emplace_back([this] { WorkerLoop(); });
+    }
+    int Threads() const { return m_threads; }
+
+    // Calls job(tile) once for every tile index below count, spread over the threads.
+    template <class Job> void Run(int count, const Job& job)
+    {
+        auto body = [](const void* context, int tile) { (*static_cast<const Job*>(context))(tile); };
+        if (m_threads == 1)
+        {
+            for (int tile = 0; tile < count; ++tile)
+                job(tile);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_job = body;
+            m_context = &job;
+            m_count = count;
+            m_next.store(0);
+            m_busy = static_cast<int>(m_workers.size());
+            ++m_generation;
+        }
+        m_wake.notify_all();
+        TakeTiles();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_busy == 0; });
+        m_job = nullptr;
+    }
+
+private:
+    void TakeTiles()
+    {
+        for (int tile = m_next.fetch_add(1); tile < m_count; tile = m_next.fetch_add(1))
+            m_job(m_context, tile);
+    }
+
+    void WorkerLoop()
+    {
+        uint64_t seen = 0;
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+                if (m_stop)
+                    return;
+                seen = m_generation;
+            }
+            TakeTiles();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (--m_busy == 0)
+                m_done.notify_one();
+        }
+    }
+
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& worker : m_workers)
+            worker.join();
+        m_workers.clear();
+        m_threads = 1;
+    }
+
+    int m_threads = 1;
+    std::vector<std::thread> m_workers;
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_done;
+    bool m_stop = false;
+    uint64_t m_generation = 0;
+    int m_busy = 0;
+    void (*m_job)(const void*, int) = nullptr;
+    const void* m_context = nullptr;
+    int m_count = 0;
+    std::atomic<int> m_next{0};
+};
+
+TilePool& Pool()
+{
+    static TilePool pool;
+    return pool;
+}
+
+// --- draw states ---
+
+uint32_t CurrentState(Gpu& gpu)
+{
+    Work& work = W();
+    const VertexState& vertex = gpu.m_vertex;
+    if (work.m_haveState && !gpu.m_pixelChanged && work.m_numChans == vertex.m_numChans &&
+        work.m_numTexGens == vertex.m_numTexGens)
+        return static_cast<uint32_t>(work.m_states.size() - 1);
+    DrawState& state = work.m_states.emplace_back();
+    state.m_pixel = gpu.m_pixel;
+    state.m_numChans = vertex.m_numChans;
+    state.m_numTexGens = vertex.m_numTexGens;
+    bool used[GX_MAX_TEXMAP] = {};
+    for (int s = 0; s < state.m_pixel.m_numStages; ++s)
+        if (state.m_pixel.m_stages[s].m_map < GX_MAX_TEXMAP)
+            used[state.m_pixel.m_stages[s].m_map] = true;
+    for (int map = 0; map < GX_MAX_TEXMAP; ++map)
+    {
+        TextureMap& textureMap = state.m_pixel.m_maps[map];
+        if (!used[map] || !textureMap.m_loaded)
+            continue;
+        const uint32_t tlut = textureMap.m_object.m_tlut;
+        textureMap.m_palette = tlut < GX_MAX_TLUT ? gpu.m_palettes[tlut] : nullptr;
+        PrepareTexture(textureMap, &state.m_textures[map]);
+    }
+    for (int s = 0; s < state.m_pixel.m_numStages; ++s)
+    {
+        const TevStage& stage = state.m_pixel.m_stages[s];
+        if (stage.m_map < GX_MAX_TEXMAP && stage.m_coord < GX_MAX_TEXCOORD && state.m_textures[stage.m_map].m_needsLod)
+            state.m_needsLod[stage.m_coord] = true;
+    }
+    CompileTev(state);
+    gpu.m_pixelChanged = false;
+    work.m_haveState = true;
+    work.m_numChans = vertex.m_numChans;
+    work.m_numTexGens = vertex.m_numTexGens;
+    return static_cast<uint32_t>(work.m_states.size() - 1);
+}
+
+// --- one pixel ---
+
+inline float Plane(const float* plane, float fx, float fy)
+{
+    return plane[0] + plane[1] * fx + plane[2] * fy;
+}
+
+// Shades the pixels [x0, x1) of row py that the triangle covers (covered[i] for pixel x0 + i).
+void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* planes, int x0, int x1, int py,
+               const bool* covered, uint32_t* colorRow, uint32_t* depthRow, Span& span)
+{
+    const PixelState& pixel = state.m_pixel;
+    const int n = x1 - x0;
+    const float fy = static_cast<float>(py) + 0.5f - triangle.m_originY;
+    uint32_t z24[SPAN];
+    bool alive[SPAN];
+    float fx[SPAN];
+    int live = 0;
+    // Depth matters unless it is compared always and not written.
+    const bool depthTest = pixel.m_zCompare && (pixel.m_zFunction != GX_ALWAYS || pixel.m_zUpdate);
+    for (int i = 0; i < n; ++i)
+    {
+        fx[i] = static_cast<float>(x0 + i) + 0.5f - triangle.m_originX;
+        if (depthTest)
+        {
+            double z = triangle.m_z[0] + triangle.m_z[1] * fx[i] + triangle.m_z[2] * fy;
+            z = z < 0.0 ? 0.0 : (z > 1.0 ? 1.0 : z);
+            z24[i] = static_cast<uint32_t>(z * GX_MAX_Z24 + 0.5);
+        }
+        alive[i] = covered[i];
+        if (alive[i] && depthTest && pixel.m_zBeforeTexture)
+        {
+            uint32_t& depth = depthRow[x0 + i];
+            alive[i] = Compare(pixel.m_zFunction, static_cast<int>(z24[i]), static_cast<int>(depth));
+            if (alive[i] && pixel.m_zUpdate)
+                depth = z24[i];
+        }
+        live += alive[i];
+    }
+    if (live == 0)
+        return;
+
+    span.m_count = n;
+    float w[SPAN];
+    for (int i = 0; i < n; ++i)
+    {
+        const float invW = Plane(planes, fx[i], fy);
+        w[i] = invW != 0.0f ? 1.0f / invW : 0.0f;
+    }
+    const float* varying = planes + 3;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int c = 0; c < 4; ++c, varying += 3)
+        {
+            int* out = span.m_color[channel][c];
+            if (channel >= state.m_numChans)
+            {
+                std::fill(out, out + n, 0);
+                continue;
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                const float value = Plane(varying, fx[i], fy) * w[i] + 0.5f;
+                out[i] = value <= 0.0f ? 0 : (value >= 255.0f ? 255 : static_cast<int>(value));
+            }
+        }
+    for (int coord = 0; coord < state.m_numTexGens; ++coord, varying += 9)
+    {
+        auto evaluate = [&](float x, float y, float* s, float* t) {
+            const float q = Plane(varying + 6, x, y);
+            const float invQ = q != 0.0f ? 1.0f / q : 0.0f;
+            *s = Plane(varying, x, y) * invQ;
+            *t = Plane(varying + 3, x, y) * invQ;
+        };
+        for (int i = 0; i < n; ++i)
+            evaluate(fx[i], fy, &span.m_s[coord][i], &span.m_t[coord][i]);
+        if (!state.m_needsLod[coord])
+            continue;
+        for (int i = 0; i < n; ++i)
+        {
+            float sx, tx, sy, ty;
+            evaluate(fx[i] + 1.0f, fy, &sx, &tx);
+            evaluate(fx[i], fy + 1.0f, &sy, &ty);
+            const float s = span.m_s[coord][i], t = span.m_t[coord][i];
+            span.m_stepS[coord][i] = std::max(std::fabs(sx - s), std::fabs(sy - s));
+            span.m_stepT[coord][i] = std::max(std::fabs(tx - t), std::fabs(ty - t));
+        }
+    }
+
+    RunTev(state, span);
+    for (int i = 0; i < n; ++i)
+    {
+        if (!alive[i])
+            continue;
+        if (!AlphaPasses(pixel, span.m_out[3][i]))
+        {
+            alive[i] = false;
+            continue;
+        }
+        if (depthTest && !pixel.m_zBeforeTexture)
+        {
+            uint32_t& depth = depthRow[x0 + i];
+            alive[i] = Compare(pixel.m_zFunction, static_cast<int>(z24[i]), static_cast<int>(depth));
+            if (alive[i] && pixel.m_zUpdate)
+                depth = z24[i];
+        }
+    }
+    if (pixel.m_colorUpdate)
+        BlendSpan(pixel, span, alive, colorRow + x0);
+}
+
+void DrawTriangleInTile(const Triangle& triangle, int tileX, int tileY, Gpu& gpu)
+{
+    const Work& work = W();
+    const DrawState& state = work.m_states[triangle.m_state];
+    const float* planes = work.m_planes.data() + triangle.m_planes;
+    const int x0 = std::max<int>(triangle.m_minX, tileX * TILE);
+    const int x1 = std::min<int>(triangle.m_maxX, tileX * TILE + TILE);
+    const int y0 = std::max<int>(triangle.m_minY, tileY * TILE);
+    const int y1 = std::min<int>(triangle.m_maxY, tileY * TILE + TILE);
+    int64_t stepX[3], rowStart[3], stepY[3];
+    for (int e = 0; e < 3; ++e)
+    {
+        const int a = e, b = (e + 1) % 3;
+        const int64_t dx = triangle.m_x[b] - triangle.m_x[a], dy = triangle.m_y[b] - triangle.m_y[a];
+        const int64_t px = static_cast<int64_t>(x0) * SUBPIXEL + SUBPIXEL / 2;
+        const int64_t py = static_cast<int64_t>(y0) * SUBPIXEL + SUBPIXEL / 2;
+        rowStart[e] = dx * (py - triangle.m_y[a]) - dy * (px - triangle.m_x[a]) + triangle.m_bias[e];
+        stepX[e] = -dy * SUBPIXEL;
+        stepY[e] = dx * SUBPIXEL;
+    }
+    Span span;
+    for (int py = y0; py < y1; ++py)
+    {
+        int64_t e0 = rowStart[0], e1 = rowStart[1], e2 = rowStart[2];
+        bool covered[SPAN];
+        int first = -1, last = -1;
+        for (int px = x0; px < x1; ++px)
+        {
+            const bool inside = (e0 | e1 | e2) >= 0;
+            covered[px - x0] = inside;
+            if (inside)
+            {
+                if (first < 0)
+                    first = px;
+                last = px;
+            }
+            e0 += stepX[0], e1 += stepX[1], e2 += stepX[2];
+        }
+        if (first >= 0)
+            ShadeSpan(triangle, state, planes, first, last + 1, py, covered + (first - x0),
+                      gpu.m_color.data() + py * GX_EFB_WIDTH, gpu.m_depth.data() + py * GX_EFB_WIDTH, span);
+        rowStart[0] += stepY[0], rowStart[1] += stepY[1], rowStart[2] += stepY[2];
+    }
+}
+
+void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, float dx2, float dy2, float area)
+{
+    plane[0] = f0;
+    plane[1] = ((f1 - f0) * dy2 - (f2 - f0) * dy1) / area;
+    plane[2] = ((f2 - f0) * dx1 - (f1 - f0) * dx2) / area;
+}
+
+} // namespace
+
+void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings)
+{
+    const ScreenVertex* v[3] = {&a, &b, &c};
+    int32_t x[3], y[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        x[i] = static_cast<int32_t>(std::floor(v[i]->m_x * SUBPIXEL + 0.5f));
+        y[i] = static_cast<int32_t>(std::floor(v[i]->m_y * SUBPIXEL + 0.5f));
+    }
+    int64_t area = static_cast<int64_t>(x[1] - x[0]) * (y[2] - y[0]) - static_cast<int64_t>(x[2] - x[0]) * (y[1] - y[0]);
+    if (area == 0)
+        return;
+    if (area < 0)
+    {
+        std::swap(v[1], v[2]);
+        std::swap(x[1], x[2]);
+        std::swap(y[1], y[2]);
+        area = -area;
+    }
+    const PixelState& pixel = gpu.m_pixel;
+    Triangle triangle;
+    const int32_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
+    const int32_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
+    // Pixels whose centre (16 p + 8) lies in [min, max].
+    auto first = [](int32_t low) { return static_cast<int>(std::ceil((low - SUBPIXEL / 2) / static_cast<double>(SUBPIXEL))); };
+    auto last = [](int32_t high) { return static_cast<int>(std::floor((high - SUBPIXEL / 2) / static_cast<double>(SUBPIXEL))) + 1; };
+    triangle.m_minX = static_cast<int16_t>(std::max(first(minX), static_cast<int>(pixel.m_scissor[0])));
+    triangle.m_maxX = static_cast<int16_t>(std::min(last(maxX), static_cast<int>(pixel.m_scissor[2])));
+    triangle.m_minY = static_cast<int16_t>(std::max(first(minY), static_cast<int>(pixel.m_scissor[1])));
+    triangle.m_maxY = static_cast<int16_t>(std::min(last(maxY), static_cast<int>(pixel.m_scissor[3])));
+    if (triangle.m_minX >= triangle.m_maxX || triangle.m_minY >= triangle.m_maxY)
+        return;
+    for (int e = 0; e < 3; ++e)
+    {
+        triangle.m_x[e] = x[e];
+        triangle.m_y[e] = y[e];
+        const int32_t dx = x[(e + 1) % 3] - x[e], dy = y[(e + 1) % 3] - y[e];
+        const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+        triangle.m_bias[e] = topLeft ? 0 : -1;
+    }
+
+    const float x0 = x[0] / static_cast<float>(SUBPIXEL), y0 = y[0] / static_cast<float>(SUBPIXEL);
+    const float dx1 = x[1] / static_cast<float>(SUBPIXEL) - x0, dy1 = y[1] / static_cast<float>(SUBPIXEL) - y0;
+    const float dx2 = x[2] / static_cast<float>(SUBPIXEL) - x0, dy2 = y[2] / static_cast<float>(SUBPIXEL) - y0;
+    const float areaF = dx1 * dy2 - dx2 * dy1;
+    triangle.m_originX = x0;
+    triangle.m_originY = y0;
+    {
+        const double ddx1 = dx1, ddy1 = dy1, ddx2 = dx2, ddy2 = dy2, areaD = ddx1 * ddy2 - ddx2 * ddy1;
+        const double z0 = v[0]->m_z, z1 = v[1]->m_z, z2 = v[2]->m_z;
+        triangle.m_z[0] = z0;
+        triangle.m_z[1] = ((z1 - z0) * ddy2 - (z2 - z0) * ddy1) / areaD;
+        triangle.m_z[2] = ((z2 - z0) * ddx1 - (z1 - z0) * ddx2) / areaD;
+    }
+
+    Work& work = W();
+    triangle.m_state = CurrentState(gpu);
+    const DrawState& state = work.m_states[triangle.m_state];
+    triangle.m_planes = static_cast<uint32_t>(work.m_planes.size());
+    // 1/w, 8 colour components (the unused ones are never read but keep the layout fixed), s t q per coordinate.
+    const int planeCount = 1 + 8 + 3 * state.m_numTexGens;
+    work.m_planes.resize(work.m_planes.size() + 3 * planeCount);
+    float* planes = work.m_planes.data() + triangle.m_planes;
+    SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
+    for (int i = 0; i < planeCount - 1 && i < numVaryings; ++i)
+    {
+        if (i < 8 && i >= 4 * state.m_numChans)
+            continue;
+        SetPlane(planes + 3 * (i + 1), v[0]->m_varyings[i], v[1]->m_varyings[i], v[2]->m_varyings[i], dx1, dy1, dx2,
+                 dy2, areaF);
+    }
+
+    const uint32_t index = static_cast<uint32_t>(work.m_triangles.size());
+    work.m_triangles.push_back(triangle);
+    for (int ty = triangle.m_minY / TILE; ty <= (triangle.m_maxY - 1) / TILE; ++ty)
+        for (int tx = triangle.m_minX / TILE; tx <= (triangle.m_maxX - 1) / TILE; ++tx)
+            work.m_bins[ty * TILES_X + tx].push_back(index);
+    if (work.m_triangles.size() >= RESOLVE_TRIANGLES)
+        Resolve(gpu);
+}
+
+void Resolve(Gpu& gpu)
+{
+    Work& work = W();
+    if (!work.m_triangles.empty())
+    {
+        auto drawTile = [&](int tile) {
+            const int tileX = tile % TILES_X, tileY = tile / TILES_X;
+            for (uint32_t index : work.m_bins[tile])
+                DrawTriangleInTile(work.m_triangles[index], tileX, tileY, gpu);
+        };
+        Pool().Run(TILES_X * TILES_Y, drawTile);
+        for (std::vector<uint32_t>& bin : work.m_bins)
+            bin.clear();
+        work.m_triangles.clear();
+        work.m_planes.clear();
+    }
+    work.m_states.clear();
+    work.m_haveState = false;
+}
+
+void SetThreadCount(int threads)
+{
+    Resolve(GetGpu());
+    Pool().SetThreads(threads);
+}
+
+int GetThreadCount()
+{
+    return Pool().Threads();
+}
+
+} // namespace gx

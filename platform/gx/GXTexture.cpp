@@ -1,0 +1,595 @@
+// Texture objects, palettes, texel decoding of every texture format and sampling.
+#include "gx/GXTexture.h"
+
+#include <cmath>
+
+namespace gx
+{
+namespace
+{
+
+inline uint32_t Pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    return r | g << 8 | b << 16 | a << 24;
+}
+
+inline uint32_t Expand5(uint32_t v) { return (v << 3) | (v >> 2); }
+inline uint32_t Expand6(uint32_t v) { return (v << 2) | (v >> 4); }
+inline uint32_t Expand4(uint32_t v) { return v * 17; }
+inline uint32_t Expand3(uint32_t v) { return (v << 5) | (v << 2) | (v >> 1); }
+
+inline uint16_t Be16(const uint8_t* at)
+{
+    return static_cast<uint16_t>(at[0] << 8 | at[1]);
+}
+
+uint32_t DecodeRGB565(uint16_t v)
+{
+    return Pack(Expand5(v >> 11), Expand6((v >> 5) & 63), Expand5(v & 31), 255);
+}
+
+uint32_t DecodeRGB5A3(uint16_t v)
+{
+    if (v & 0x8000)
+        return Pack(Expand5((v >> 10) & 31), Expand5((v >> 5) & 31), Expand5(v & 31), 255);
+    return Pack(Expand4((v >> 8) & 15), Expand4((v >> 4) & 15), Expand4(v & 15), Expand3((v >> 12) & 7));
+}
+
+uint32_t DecodePaletteEntry(const Palette* palette, uint32_t index)
+{
+    if (!palette || index >= palette->m_entries.size())
+        return 0;
+    const uint16_t v = palette->m_entries[index];
+    switch (palette->m_format)
+    {
+    case GX_TL_IA8: return Pack(v & 255, v & 255, v & 255, v >> 8);
+    case GX_TL_RGB565: return DecodeRGB565(v);
+    default: return DecodeRGB5A3(v);
+    }
+}
+
+// Offset of the tile holding (x, y) and the texel's index inside the tile.
+template <int TW, int TH, int BYTES> inline const uint8_t* Tile(const uint8_t* level, uint32_t width, uint32_t x, uint32_t y)
+{
+    const uint32_t tilesPerRow = (width + TW - 1) / TW;
+    return level + ((y / TH) * tilesPerRow + x / TW) * BYTES;
+}
+
+uint32_t FetchI4(const uint8_t* level, uint32_t width, uint32_t x, uint32_t y, const Palette*)
+{
+    const uint8_t* tile = Tile<8, 8, 32>(level, width, x, y);
+    const uint32_t index = (y & 7) * 8 + (x & 7);
+    const uint32_t i = Expand4((tile[index / 2] >> ((index & 1) ? 0 : 4)) & 15);
+    return Pack(i, i, i, i);
+}
+
+uint32_t FetchI8(const uint8_t* level, uint32_t width, uint32_t x, uint32_t y, const Palette*)
+{
+    const uint32_t i = Tile<8, 4, 32>(level, width, x, y)[(y & 3) * 8 + (x & 7)];
+    return Pack(i, i, i, i);
+}
+
+uint32_t FetchIA4(const uint8_t* level, uint32_t width, uint32_t x, uint32_t y, const Palette*)
+{
+    const uint8_t v = Tile<8, 4, 32>(level, width, x, y)[(y & 3) * 8 + (x & 7)];
+    const uint32_t i = Expand4(v & 15);
+    return Pack(i, i, i, Expand4(v >> 4));
+}
+
+uint32_t FetchIA8(const uint8_t* level, uint32_t width, uint32_t x, uint32_t y, const Palette*)
+{
+    const uint8_t* at = Tile<4, 4, 32>(level, width, x, y) + ((y & 3) * 4 + (x & 3)) * 2;
+    return Pack(at[1], at[1], at[1], at[0]);
+}
+
+uint32_t FetchRGB565(const uint8_t* level, uint32_t width, uint32_t x, uint32_t y, const Palette*)
+{
+    return DecodeRGB565(Be16(Tile<4, 4, 32>(level, width, x, y) + ((y & 3) * 4 + (x & 3)) * 2));
+}
+
+uint32_t FetchRGB5A3(const uint8_t* level, uint32_t width, uint32_t x, uint32_t y, const Palette*)
+{
+    return DecodeRGB5A3(Be16(Tile<4, 4, 32>(level, width, x, y) + ((y & 3) * 4 + (x & 3)) * 2));
+}
+
+uint32_t FetchRGBA8(const uint8_t* level, uint32_t width, uint32_t x, uint32_t y, const Palette*)
+{
+    const uint8_t* tile = Tile<4, 4, 64>(level, width, x, y);
+    const uint32_t at = ((y & 3) * 4 + (x & 3)) * 2;
+    return Pack(tile[at + 1], tile[32 + at], tile[33 + at], tile[at]);
+}
+
+uint32_t FetchC4(const uint8_t* level, uint32_t width, uint32_t x, uint32_t y, const Palette* palette)
+{
+    const uint8_t* tile = Tile<8, 8, 32>(level, width, x, y);
+    const uint32_t index = (y & 7) * 8 + (x & 7);
+    return DecodePaletteEntry(palette, (tile[index / 2] >> ((index & 1) ? 0 : 4)) & 15);
+}
+
+uint32_t FetchC8(const uint8_t* level, uint32_t width, uint32_t x, uint32_t y, const Palette* palette)
+{
+    return DecodePaletteEntry(palette, Tile<8, 4, 32>(level, width, x, y)[(y & 3) * 8 + (x & 7)]);
+}
+
+uint32_t FetchC14X2(const uint8_t* level, uint32_t width, uint32_t x, uint32_t y, const Palette* palette)
+{
+    return DecodePaletteEntry(palette, Be16(Tile<4, 4, 32>(level, width, x, y) + ((y & 3) * 4 + (x & 3)) * 2) & 0x3FFF);
+}
+
+uint32_t FetchCMPR(const uint8_t* level, uint32_t width, uint32_t x, uint32_t y, const Palette*)
+{
+    const uint8_t* tile = Tile<8, 8, 32>(level, width, x, y);
+    const uint8_t* block = tile + (((y & 7) / 4) * 2 + (x & 7) / 4) * 8;
+    const uint16_t c0 = Be16(block), c1 = Be16(block + 2);
+    const uint32_t index = (block[4 + (y & 3)] >> (6 - 2 * (x & 3))) & 3;
+    const uint32_t a = DecodeRGB565(c0), b = DecodeRGB565(c1);
+    if (index < 2)
+        return index == 0 ? a : b;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+    {
+        const uint32_t ca = (a >> shift) & 255, cb = (b >> shift) & 255;
+        uint32_t value;
+        if (c0 > c1)
+            value = index == 2 ? (2 * ca + cb) / 3 : (ca + 2 * cb) / 3;
+        else
+            value = index == 2 ? (ca + cb) / 2 : 0;
+        out |= value << shift;
+    }
+    const bool transparent = c0 <= c1 && index == 3;
+    return out | (transparent ? 0u : 255u << 24);
+}
+
+uint32_t FetchZ8(const uint8_t* level, uint32_t width, uint32_t x, uint32_t y, const Palette*)
+{
+    return FetchI8(level, width, x, y, nullptr);
+}
+
+uint32_t FetchZ24X8(const uint8_t* level, uint32_t width, uint32_t x, uint32_t y, const Palette*)
+{
+    const uint8_t* tile = Tile<4, 4, 64>(level, width, x, y);
+    const uint32_t at = ((y & 3) * 4 + (x & 3)) * 2;
+    return Pack(tile[at + 1], tile[32 + at], tile[33 + at], tile[at]);
+}
+
+TexelFetch FetchFor(uint32_t format)
+{
+    switch (format)
+    {
+    case GX_TF_I4: return FetchI4;
+    case GX_TF_I8: return FetchI8;
+    case GX_TF_IA4: return FetchIA4;
+    case GX_TF_IA8: return FetchIA8;
+    case GX_TF_Z16: return FetchIA8; // low depth byte first: the high byte reads as intensity
+    case GX_TF_RGB565: return FetchRGB565;
+    case GX_TF_RGB5A3: return FetchRGB5A3;
+    case GX_TF_RGBA8: return FetchRGBA8;
+    case GX_TF_C4: return FetchC4;
+    case GX_TF_C8: return FetchC8;
+    case GX_TF_C14X2: return FetchC14X2;
+    case GX_TF_CMPR: return FetchCMPR;
+    case GX_TF_Z8: return FetchZ8;
+    case GX_TF_Z24X8: return FetchZ24X8;
+    default: return nullptr;
+    }
+}
+
+inline int Wrap(int coordinate, int size, uint8_t mode)
+{
+    switch (mode)
+    {
+    case GX_REPEAT:
+    {
+        const int wrapped = coordinate % size;
+        return wrapped < 0 ? wrapped + size : wrapped;
+    }
+    case GX_MIRROR:
+    {
+        const int period = 2 * size;
+        int wrapped = coordinate % period;
+        if (wrapped < 0)
+            wrapped += period;
+        return wrapped < size ? wrapped : period - 1 - wrapped;
+    }
+    default: return coordinate < 0 ? 0 : (coordinate >= size ? size - 1 : coordinate);
+    }
+}
+
+// Texel coordinate in 1/256 texel, kept well inside 32 bits.
+inline int Fixed(float coordinate, int size)
+{
+    float scaled = coordinate * static_cast<float>(size) * 256.0f;
+    if (!(scaled > -1.0e9f))
+        scaled = -1.0e9f;
+    if (scaled > 1.0e9f)
+        scaled = 1.0e9f;
+    const int truncated = static_cast<int>(scaled);
+    return truncated - (static_cast<float>(truncated) > scaled ? 1 : 0);
+}
+
+uint32_t SampleLevel(const TextureView& view, int level, bool linear, float s, float t)
+{
+    const int width = view.m_widths[level], height = view.m_heights[level];
+    const uint8_t* texels = view.m_levels[level];
+    int u = Fixed(s, width), v = Fixed(t, height);
+    if (!linear)
+        return view.m_fetch(texels, width, Wrap(u >> 8, width, view.m_wrapS), Wrap(v >> 8, height, view.m_wrapT),
+                            view.m_palette);
+    u -= 128;
+    v -= 128;
+    const int fu = u & 255, fv = v & 255;
+    const int x0 = Wrap(u >> 8, width, view.m_wrapS), x1 = Wrap((u >> 8) + 1, width, view.m_wrapS);
+    const int y0 = Wrap(v >> 8, height, view.m_wrapT), y1 = Wrap((v >> 8) + 1, height, view.m_wrapT);
+    const uint32_t c00 = view.m_fetch(texels, width, x0, y0, view.m_palette);
+    const uint32_t c10 = view.m_fetch(texels, width, x1, y0, view.m_palette);
+    const uint32_t c01 = view.m_fetch(texels, width, x0, y1, view.m_palette);
+    const uint32_t c11 = view.m_fetch(texels, width, x1, y1, view.m_palette);
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const int top = static_cast<int>((c00 >> shift) & 255) * (256 - fu) + static_cast<int>((c10 >> shift) & 255) * fu;
+        const int bottom = static_cast<int>((c01 >> shift) & 255) * (256 - fu) + static_cast<int>((c11 >> shift) & 255) * fu;
+        const int value = (top * (256 - fv) + bottom * fv + 32768) >> 16;
+        out |= static_cast<uint32_t>(value) << shift;
+    }
+    return out;
+}
+
+uint32_t Average(uint32_t a, uint32_t b, int weight)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const int value = (static_cast<int>((a >> shift) & 255) * (256 - weight) +
+                           static_cast<int>((b >> shift) & 255) * weight + 128) >> 8;
+        out |= static_cast<uint32_t>(value) << shift;
+    }
+    return out;
+}
+
+} // namespace
+
+bool GetTileShape(uint32_t format, TileShape* shape)
+{
+    switch (format)
+    {
+    case GX_TF_I4:
+    case GX_TF_C4:
+    case GX_TF_CMPR: *shape = {8, 8, 32}; return true;
+    case GX_TF_I8:
+    case GX_TF_IA4:
+    case GX_TF_C8:
+    case GX_TF_Z8: *shape = {8, 4, 32}; return true;
+    case GX_TF_IA8:
+    case GX_TF_RGB565:
+    case GX_TF_RGB5A3:
+    case GX_TF_C14X2:
+    case GX_TF_Z16: *shape = {4, 4, 32}; return true;
+    case GX_TF_RGBA8:
+    case GX_TF_Z24X8: *shape = {4, 4, 64}; return true;
+    default: return false;
+    }
+}
+
+uint32_t LevelSize(uint32_t format, uint32_t width, uint32_t height)
+{
+    TileShape shape;
+    if (!GetTileShape(format, &shape))
+        return 0;
+    return ((width + shape.m_width - 1) / shape.m_width) * ((height + shape.m_height - 1) / shape.m_height) *
+           shape.m_bytes;
+}
+
+bool PrepareTexture(const TextureMap& map, TextureView* view)
+{
+    *view = TextureView{};
+    const GXTexObj& object = map.m_object;
+    if (!map.m_loaded)
+        return false;
+    view->m_fetch = FetchFor(object.m_format);
+    if (!view->m_fetch || !object.m_image || object.m_width == 0 || object.m_height == 0)
+    {
+        Log("GX: texture map of format %u and size %u x %u cannot be read", object.m_format, object.m_width,
+            object.m_height);
+        return false;
+    }
+    const bool indexed = object.m_format == GX_TF_C4 || object.m_format == GX_TF_C8 || object.m_format == GX_TF_C14X2;
+    view->m_palette = indexed ? map.m_palette.get() : nullptr;
+    const uint8_t* at = static_cast<const uint8_t*>(object.m_image);
+    uint32_t width = object.m_width, height = object.m_height;
+    const int maxLevels = object.m_mipmap ? MAX_LEVELS : 1;
+    while (view->m_levelCount < maxLevels)
+    {
+        view->m_levels[view->m_levelCount] = at;
+        view->m_widths[view->m_levelCount] = static_cast<uint16_t>(width);
+        view->m_heights[view->m_levelCount] = static_cast<uint16_t>(height);
+        ++view->m_levelCount;
+        if (width == 1 && height == 1)
+            break;
+        at += LevelSize(object.m_format, width, height);
+        width = width > 1 ? width / 2 : 1;
+        height = height > 1 ? height / 2 : 1;
+    }
+    view->m_wrapS = object.m_wrapS;
+    view->m_wrapT = object.m_wrapT;
+    view->m_minFilter = object.m_minFilter;
+    view->m_magFilter = object.m_magFilter;
+    view->m_minLod = object.m_minLod;
+    view->m_maxLod = object.m_maxLod < static_cast<float>(view->m_levelCount - 1) ? object.m_maxLod
+                                                                                  : static_cast<float>(view->m_levelCount - 1);
+    view->m_lodBias = object.m_lodBias;
+    view->m_needsLod = view->m_levelCount > 1 || object.m_minFilter != object.m_magFilter;
+    view->m_valid = true;
+    return true;
+}
+
+uint32_t SampleTexture(const TextureView& view, float s, float t, float lod)
+{
+    if (!view.m_needsLod)
+        return SampleLevel(view, 0, view.m_magFilter != GX_NEAR, s, t);
+    lod += view.m_lodBias;
+    if (lod <= 0.0f)
+        return SampleLevel(view, 0, view.m_magFilter != GX_NEAR, s, t);
+    lod = lod < view.m_minLod ? view.m_minLod : (lod > view.m_maxLod ? view.m_maxLod : lod);
+    const uint8_t filter = view.m_minFilter;
+    const bool linear = filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
+    if (filter == GX_NEAR || filter == GX_LINEAR || view.m_levelCount == 1)
+        return SampleLevel(view, 0, linear, s, t);
+    if (filter == GX_NEAR_MIP_NEAR || filter == GX_LIN_MIP_NEAR)
+    {
+        int level = static_cast<int>(std::floor(lod + 0.5f));
+        level = level < view.m_levelCount ? level : view.m_levelCount - 1;
+        return SampleLevel(view, level, linear, s, t);
+    }
+    const int level = static_cast<int>(std::floor(lod));
+    const int weight = static_cast<int>((lod - static_cast<float>(level)) * 256.0f);
+    const uint32_t fine = SampleLevel(view, level, linear, s, t);
+    if (level + 1 >= view.m_levelCount || weight == 0)
+        return fine;
+    return Average(fine, SampleLevel(view, level + 1, linear, s, t), weight);
+}
+
+namespace
+{
+// Nearest texels of level 0 with the fetch known at compile time.
+template <TexelFetch FETCH> void SampleNearSpan(const TextureView& view, const float* s, const float* t, int n, int out[4][SPAN])
+{
+    const int width = view.m_widths[0], height = view.m_heights[0];
+    const uint8_t* texels = view.m_levels[0];
+    for (int i = 0; i < n; ++i)
+    {
+        const int x = Wrap(Fixed(s[i], width) >> 8, width, view.m_wrapS);
+        const int y = Wrap(Fixed(t[i], height) >> 8, height, view.m_wrapT);
+        const uint32_t texel = FETCH(texels, width, x, y, view.m_palette);
+        out[0][i] = static_cast<int>(texel & 255);
+        out[1][i] = static_cast<int>((texel >> 8) & 255);
+        out[2][i] = static_cast<int>((texel >> 16) & 255);
+        out[3][i] = static_cast<int>(texel >> 24);
+    }
+}
+} // namespace
+
+void SampleSpan(const TextureView& view, const float* s, const float* t, const float* stepS, const float* stepT,
+                int n, int out[4][SPAN])
+{
+    if (s && !view.m_needsLod && view.m_magFilter == GX_NEAR)
+    {
+        if (view.m_fetch == FetchRGBA8)
+            return SampleNearSpan<FetchRGBA8>(view, s, t, n, out);
+        if (view.m_fetch == FetchI8)
+            return SampleNearSpan<FetchI8>(view, s, t, n, out);
+        if (view.m_fetch == FetchIA8)
+            return SampleNearSpan<FetchIA8>(view, s, t, n, out);
+        if (view.m_fetch == FetchC8)
+            return SampleNearSpan<FetchC8>(view, s, t, n, out);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        uint32_t texel;
+        if (!s)
+            texel = SampleTexture(view, 0.0f, 0.0f, 0.0f);
+        else if (!view.m_needsLod)
+            texel = SampleLevel(view, 0, view.m_magFilter != GX_NEAR, s[i], t[i]);
+        else
+        {
+            const float du = stepS[i] * view.m_widths[0], dv = stepT[i] * view.m_heights[0];
+            const float step = du > dv ? du : dv;
+            texel = SampleTexture(view, s[i], t[i], step > 0.0f ? std::log2(step) : -16.0f);
+        }
+        out[0][i] = static_cast<int>(texel & 255);
+        out[1][i] = static_cast<int>((texel >> 8) & 255);
+        out[2][i] = static_cast<int>((texel >> 16) & 255);
+        out[3][i] = static_cast<int>(texel >> 24);
+    }
+}
+
+} // namespace gx
+
+using namespace gx;
+
+void GXInitTexObj(GXTexObj* object, const void* image, uint16_t width, uint16_t height, GXTexFmt format,
+                  GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap)
+{
+    if (!object)
+        return;
+    *object = GXTexObj{};
+    object->m_image = image;
+    object->m_width = width;
+    object->m_height = height;
+    object->m_format = format;
+    object->m_wrapS = static_cast<uint8_t>(wrapS % 3);
+    object->m_wrapT = static_cast<uint8_t>(wrapT % 3);
+    object->m_mipmap = mipmap;
+    object->m_minFilter = mipmap ? GX_LIN_MIP_LIN : GX_LINEAR;
+    object->m_magFilter = GX_LINEAR;
+    object->m_minLod = 0.0f;
+    uint32_t levels = 1;
+    for (uint32_t size = width > height ? width : height; mipmap && size > 1; size /= 2)
+        ++levels;
+    object->m_maxLod = static_cast<float>(levels - 1);
+    object->m_anisotropy = GX_ANISO_1;
+    object->m_tlut = GX_TLUT0;
+}
+
+void GXInitTexObjCI(GXTexObj* object, const void* image, uint16_t width, uint16_t height, GXCITexFmt format,
+                    GXTexWrapMode wrapS, GXTexWrapMode wrapT, GXBool mipmap, uint32_t tlut)
+{
+    GXInitTexObj(object, image, width, height, static_cast<GXTexFmt>(format), wrapS, wrapT, mipmap);
+    if (object)
+        object->m_tlut = tlut;
+}
+
+void GXInitTexObjLOD(GXTexObj* object, GXTexFilter minFilter, GXTexFilter magFilter, float minLod,
+                     float maxLod, float lodBias, GXBool biasClamp, GXBool edgeLod, GXAnisotropy anisotropy)
+{
+    if (!object)
+        return;
+    object->m_minFilter = static_cast<uint8_t>(minFilter <= GX_LIN_MIP_LIN ? minFilter : GX_LINEAR);
+    object->m_magFilter = static_cast<uint8_t>(magFilter == GX_NEAR ? GX_NEAR : GX_LINEAR);
+    object->m_minLod = minLod < 0.0f ? 0.0f : minLod;
+    object->m_maxLod = maxLod < object->m_minLod ? object->m_minLod : maxLod;
+    object->m_lodBias = lodBias;
+    object->m_biasClamp = biasClamp;
+    object->m_edgeLod = edgeLod;
+    object->m_anisotropy = static_cast<uint8_t>(anisotropy);
+}
+
+void GXInitTexObjTlut(GXTexObj* object, uint32_t tlut)
+{
+    if (object)
+        object->m_tlut = tlut;
+}
+
+void GXInitTexObjWrapMode(GXTexObj* object, GXTexWrapMode wrapS, GXTexWrapMode wrapT)
+{
+    if (!object)
+        return;
+    object->m_wrapS = static_cast<uint8_t>(wrapS % 3);
+    object->m_wrapT = static_cast<uint8_t>(wrapT % 3);
+}
+
+void GXInitTexObjFilter(GXTexObj* object, GXTexFilter minFilter, GXTexFilter magFilter)
+{
+    if (!object)
+        return;
+    object->m_minFilter = static_cast<uint8_t>(minFilter <= GX_LIN_MIP_LIN ? minFilter : GX_LINEAR);
+    object->m_magFilter = static_cast<uint8_t>(magFilter == GX_NEAR ? GX_NEAR : GX_LINEAR);
+}
+
+uint32_t GXGetTexBufferSize(uint16_t width, uint16_t height, uint32_t format, GXBool mipmap, uint8_t maxLod)
+{
+    uint32_t total = 0;
+    uint32_t w = width, h = height;
+    const uint32_t levels = mipmap ? (maxLod ? maxLod : 1) : 1;
+    for (uint32_t level = 0; level < levels; ++level)
+    {
+        total += LevelSize(format, w, h);
+        if (w == 1 && h == 1)
+            break;
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+    }
+    return total;
+}
+
+void GXInitTlutObj(GXTlutObj* tlut, const void* data, GXTlutFmt format, uint16_t entries)
+{
+    if (!tlut)
+        return;
+    tlut->m_data = data;
+    tlut->m_format = format;
+    tlut->m_entries = entries;
+}
+
+void GXInitLightPos(GXLightObj* light, float x, float y, float z)
+{
+    if (light)
+        light->m_position[0] = x, light->m_position[1] = y, light->m_position[2] = z;
+}
+
+void GXInitLightDir(GXLightObj* light, float nx, float ny, float nz)
+{
+    if (light)
+        light->m_direction[0] = nx, light->m_direction[1] = ny, light->m_direction[2] = nz;
+}
+
+void GXInitLightColor(GXLightObj* light, GXColor color)
+{
+    if (light)
+        light->m_color = color;
+}
+
+void GXInitLightAttn(GXLightObj* light, float a0, float a1, float a2, float k0, float k1, float k2)
+{
+    GXInitLightAttnA(light, a0, a1, a2);
+    GXInitLightAttnK(light, k0, k1, k2);
+}
+
+void GXInitLightAttnA(GXLightObj* light, float a0, float a1, float a2)
+{
+    if (light)
+        light->m_a[0] = a0, light->m_a[1] = a1, light->m_a[2] = a2;
+}
+
+void GXInitLightAttnK(GXLightObj* light, float k0, float k1, float k2)
+{
+    if (light)
+        light->m_k[0] = k0, light->m_k[1] = k1, light->m_k[2] = k2;
+}
+
+void GXInitLightSpot(GXLightObj* light, float cutoff, GXSpotFn function)
+{
+    if (!light)
+        return;
+    float a0 = 1.0f, a1 = 0.0f, a2 = 0.0f;
+    if (cutoff > 0.0f && cutoff <= 90.0f && function != GX_SP_OFF)
+    {
+        const float cr = std::cos(cutoff * 3.14159265f / 180.0f);
+        float d;
+        switch (function)
+        {
+        case GX_SP_FLAT: a0 = -1000.0f * cr, a1 = 1000.0f, a2 = 0.0f; break;
+        case GX_SP_COS: a0 = -cr / (1.0f - cr), a1 = 1.0f / (1.0f - cr), a2 = 0.0f; break;
+        case GX_SP_COS2: a0 = 0.0f, a1 = -cr / (1.0f - cr), a2 = 1.0f / (1.0f - cr); break;
+        case GX_SP_SHARP:
+            d = (1.0f - cr) * (1.0f - cr);
+            a0 = cr * (cr - 2.0f) / d, a1 = 2.0f / d, a2 = -1.0f / d;
+            break;
+        case GX_SP_RING1:
+            d = (1.0f - cr) * (1.0f - cr);
+            a0 = -4.0f * cr / d, a1 = 4.0f * (1.0f + cr) / d, a2 = -4.0f / d;
+            break;
+        case GX_SP_RING2:
+            d = (1.0f - cr) * (1.0f - cr);
+            a0 = 1.0f - 2.0f * cr * cr / d, a1 = 4.0f * cr / d, a2 = -2.0f / d;
+            break;
+        default: break;
+        }
+    }
+    GXInitLightAttnA(light, a0, a1, a2);
+}
+
+void GXInitLightDistAttn(GXLightObj* light, float refDistance, float refBrightness, GXDistAttnFn function)
+{
+    if (!light)
+        return;
+    float k0 = 1.0f, k1 = 0.0f, k2 = 0.0f;
+    if (refDistance > 0.0f && refBrightness > 0.0f && refBrightness < 1.0f)
+    {
+        switch (function)
+        {
+        case GX_DA_GENTLE:
+            k1 = (1.0f - refBrightness) / (refBrightness * refDistance);
+            break;
+        case GX_DA_MEDIUM:
+            k1 = 0.5f * (1.0f - refBrightness) / (refBrightness * refDistance);
+            k2 = 0.5f * (1.0f - refBrightness) / (refBrightness * refDistance * refDistance);
+            break;
+        case GX_DA_STEEP:
+            k2 = (1.0f - refBrightness) / (refBrightness * refDistance * refDistance);
+            break;
+        default: break;
+        }
+    }
+    GXInitLightAttnK(light, k0, k1, k2);
+}

@@ -1,0 +1,730 @@
+// Vertex processing: reading vertices by descriptor and format (immediate data, display lists, arrays),
+// transforms, lighting, texture-coordinate generation, primitive assembly, clipping and culling.
+#include "gx/GXInternal.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace gx
+{
+namespace
+{
+
+// Reads values from a byte stream in one byte order; any read past the end marks it failed.
+struct Reader
+{
+    const uint8_t* m_at;
+    const uint8_t* m_end;
+    bool m_bigEndian;
+    bool m_failed = false;
+
+    bool Take(void* out, size_t size)
+    {
+        if (static_cast<size_t>(m_end - m_at) < size)
+        {
+            m_failed = true;
+            m_at = m_end;
+            std::memset(out, 0, size);
+            return false;
+        }
+        uint8_t* bytes = static_cast<uint8_t*>(out);
+        if (m_bigEndian)
+            for (size_t i = 0; i < size; ++i)
+                bytes[i] = m_at[size - 1 - i];
+        else
+            std::memcpy(bytes, m_at, size);
+        m_at += size;
+        return true;
+    }
+    uint8_t U8()
+    {
+        uint8_t value;
+        Take(&value, 1);
+        return value;
+    }
+    uint16_t U16()
+    {
+        uint16_t value;
+        Take(&value, 2);
+        return value;
+    }
+};
+
+constexpr int COLOR_SIZES[6] = {2, 3, 4, 2, 3, 4}; // RGB565, RGB8, RGBX8, RGBA4, RGBA6, RGBA8
+
+int ComponentSize(uint8_t type)
+{
+    switch (type)
+    {
+    case GX_U8:
+    case GX_S8: return 1;
+    case GX_U16:
+    case GX_S16: return 2;
+    default: return 4;
+    }
+}
+
+float ReadComponent(Reader& reader, uint8_t type, float scale)
+{
+    switch (type)
+    {
+    case GX_U8: return reader.U8() * scale;
+    case GX_S8: return static_cast<int8_t>(reader.U8()) * scale;
+    case GX_U16: return reader.U16() * scale;
+    case GX_S16: return static_cast<int16_t>(reader.U16()) * scale;
+    default:
+    {
+        float value;
+        reader.Take(&value, 4);
+        return std::isfinite(value) ? value : 0.0f;
+    }
+    }
+}
+
+void ReadColor(Reader& reader, uint8_t type, float out[4])
+{
+    auto expand = [](unsigned value, int bits) {
+        return static_cast<float>((value << (8 - bits)) | (value >> (2 * bits - 8 > 0 ? 2 * bits - 8 : 0)));
+    };
+    uint8_t b[4] = {0, 0, 0, 255};
+    switch (type)
+    {
+    case GX_RGB565:
+    {
+        const uint16_t v = reader.U16();
+        out[0] = expand(v >> 11, 5), out[1] = expand((v >> 5) & 63, 6), out[2] = expand(v & 31, 5);
+        out[3] = 255.0f;
+        return;
+    }
+    case GX_RGBA4:
+    {
+        const uint16_t v = reader.U16();
+        for (int i = 0; i < 4; ++i)
+            out[i] = static_cast<float>(((v >> (12 - 4 * i)) & 15) * 17);
+        return;
+    }
+    case GX_RGBA6:
+    {
+        uint8_t raw[3];
+        for (uint8_t& byte : raw)
+            byte = reader.U8();
+        const uint32_t v = static_cast<uint32_t>(raw[0]) << 16 | raw[1] << 8 | raw[2];
+        for (int i = 0; i < 4; ++i)
+            out[i] = expand((v >> (18 - 6 * i)) & 63, 6);
+        return;
+    }
+    case GX_RGB8:
+        for (int i = 0; i < 3; ++i)
+            b[i] = reader.U8();
+        break;
+    case GX_RGBX8:
+        for (int i = 0; i < 4; ++i)
+            b[i] = reader.U8();
+        b[3] = 255;
+        break;
+    default:
+        for (int i = 0; i < 4; ++i)
+            b[i] = reader.U8();
+        break;
+    }
+    for (int i = 0; i < 4; ++i)
+        out[i] = b[i];
+}
+
+// One vertex as read, before transform.
+struct RawVertex
+{
+    uint8_t m_posMatrix;
+    uint8_t m_texMatrix[GX_MAX_TEXCOORD];
+    float m_pos[3];
+    float m_normal[3];
+    float m_color[2][4];
+    float m_tex[GX_MAX_TEXCOORD][2];
+};
+
+int PositionCount(const AttrFormat& format)
+{
+    return format.m_count == GX_POS_XY ? 2 : 3;
+}
+
+int NormalCount(const VertexState& state, uint8_t format)
+{
+    if (state.m_desc[GX_VA_NBT] != GX_NONE)
+        return 9;
+    return state.m_format[format][GX_VA_NRM].m_count == GX_NRM_XYZ ? 3 : 9;
+}
+
+// Normals have fixed fractions: 6 bits for 8-bit, 14 for 16-bit components.
+float NormalScale(uint8_t type)
+{
+    return type == GX_U8 || type == GX_S8 ? 1.0f / 64.0f : (type == GX_F32 ? 1.0f : 1.0f / 16384.0f);
+}
+
+float FracScale(const AttrFormat& format)
+{
+    return format.m_type == GX_F32 ? 1.0f : 1.0f / static_cast<float>(1u << format.m_frac);
+}
+
+size_t DirectSize(const VertexState& state, uint8_t format, int attribute)
+{
+    const AttrFormat& f = state.m_format[format][attribute];
+    switch (attribute)
+    {
+    case GX_VA_POS: return PositionCount(f) * ComponentSize(f.m_type);
+    case GX_VA_NRM:
+    case GX_VA_NBT:
+    {
+        const AttrFormat& n = state.m_format[format][state.m_desc[GX_VA_NBT] ? GX_VA_NBT : GX_VA_NRM];
+        return NormalCount(state, format) * ComponentSize(n.m_type);
+    }
+    case GX_VA_CLR0:
+    case GX_VA_CLR1: return COLOR_SIZES[f.m_type < 6 ? f.m_type : 5];
+    default:
+        if (attribute >= GX_VA_TEX0 && attribute <= GX_VA_TEX7)
+            return (f.m_count == GX_TEX_S ? 1 : 2) * ComponentSize(f.m_type);
+        return 1; // matrix indices
+    }
+}
+
+// The attributes in the order a vertex holds them (normals: NRM or NBT, never both).
+int AttributeOrder(const VertexState& state, int order[GX_VA_MAX_ATTR])
+{
+    int count = 0;
+    for (int attribute = GX_VA_PNMTXIDX; attribute <= GX_VA_TEX7; ++attribute)
+    {
+        int id = attribute;
+        if (attribute == GX_VA_NRM && state.m_desc[GX_VA_NBT] != GX_NONE)
+            id = GX_VA_NBT;
+        if (state.m_desc[id] != GX_NONE)
+            order[count++] = id;
+    }
+    return count;
+}
+
+// Reads the components of one attribute, from the stream (direct) or from its array (indexed).
+void ReadAttribute(const VertexState& state, uint8_t format, int attribute, Reader& stream, RawVertex& vertex)
+{
+    const uint8_t desc = state.m_desc[attribute];
+    Reader source = stream;
+    if (desc == GX_INDEX8 || desc == GX_INDEX16)
+    {
+        const uint32_t index = desc == GX_INDEX8 ? stream.U8() : stream.U16();
+        int arrayId = attribute;
+        if (attribute == GX_VA_NBT && !state.m_arrays[GX_VA_NBT].m_base)
+            arrayId = GX_VA_NRM;
+        const ArrayBinding& array = state.m_arrays[arrayId];
+        if (!array.m_base || stream.m_failed)
+        {
+            stream.m_failed = stream.m_failed || !array.m_base;
+            return;
+        }
+        const uint8_t* at = array.m_base + static_cast<size_t>(index) * array.m_stride;
+        source = Reader{at, at + DirectSize(state, format, attribute), false};
+    }
+    Reader& reader = desc == GX_DIRECT ? stream : source;
+    const AttrFormat& f = state.m_format[format][attribute];
+    switch (attribute)
+    {
+    case GX_VA_POS:
+    {
+        const int count = PositionCount(f);
+        for (int i = 0; i < count; ++i)
+            vertex.m_pos[i] = ReadComponent(reader, f.m_type, FracScale(f));
+        if (count == 2)
+            vertex.m_pos[2] = 0.0f;
+        break;
+    }
+    case GX_VA_NRM:
+    case GX_VA_NBT:
+    {
+        const int count = NormalCount(state, format);
+        const float scale = NormalScale(f.m_type);
+        for (int i = 0; i < count; ++i)
+        {
+            const float value = ReadComponent(reader, f.m_type, scale);
+            if (i < 3)
+                vertex.m_normal[i] = value;
+        }
+        break;
+    }
+    case GX_VA_CLR0:
+    case GX_VA_CLR1: ReadColor(reader, f.m_type, vertex.m_color[attribute - GX_VA_CLR0]); break;
+    default:
+        if (attribute >= GX_VA_TEX0 && attribute <= GX_VA_TEX7)
+        {
+            float* tex = vertex.m_tex[attribute - GX_VA_TEX0];
+            tex[0] = ReadComponent(reader, f.m_type, FracScale(f));
+            tex[1] = f.m_count == GX_TEX_S ? 0.0f : ReadComponent(reader, f.m_type, FracScale(f));
+        }
+        else if (attribute == GX_VA_PNMTXIDX)
+            vertex.m_posMatrix = static_cast<uint8_t>(reader.U8() % 30);
+        else
+            vertex.m_texMatrix[attribute - GX_VA_TEX0MTXIDX] = static_cast<uint8_t>(reader.U8() & 63);
+        break;
+    }
+    if (desc != GX_DIRECT && reader.m_failed)
+        stream.m_failed = true;
+}
+
+// A vertex in clip space with its attributes (colours 0..255, s t q per coordinate), before division.
+struct ClipVertex
+{
+    float m_clip[4];
+    float m_varyings[MAX_VARYINGS];
+};
+
+void MultiplyRows(const float (*rows)[4], const float in[4], int count, float* out)
+{
+    for (int row = 0; row < count; ++row)
+        out[row] = rows[row][0] * in[0] + rows[row][1] * in[1] + rows[row][2] * in[2] + rows[row][3] * in[3];
+}
+
+float Clamp255(float value)
+{
+    return value < 0.0f ? 0.0f : (value > 255.0f ? 255.0f : value);
+}
+
+// The lit or unlit value of one colour component set (rgb: 3 components from index 0, alpha: index 3).
+void Light(const VertexState& state, const ChannelCtrl& ctrl, int channel, const RawVertex& vertex,
+           const float eyePos[3], const float eyeNormal[3], int first, int count, float* out)
+{
+    float material[4], ambient[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        material[i] = ctrl.m_materialSource == GX_SRC_VTX ? vertex.m_color[channel][i]
+                                                          : (&state.m_material[channel].r)[i];
+        ambient[i] = ctrl.m_ambientSource == GX_SRC_VTX ? vertex.m_color[channel][i]
+                                                        : (&state.m_ambient[channel].r)[i];
+    }
+    for (int i = first; i < first + count; ++i)
+    {
+        if (!ctrl.m_enable)
+        {
+            out[i] = material[i];
+            continue;
+        }
+        float sum = ambient[i] / 255.0f;
+        for (int light = 0; light < 8; ++light)
+        {
+            if (!(ctrl.m_lightMask & (1u << light)))
+                continue;
+            const GXLightObj& object = state.m_lights[light];
+            float toLight[3] = {object.m_position[0] - eyePos[0], object.m_position[1] - eyePos[1],
+                                object.m_position[2] - eyePos[2]};
+            const float distance = std::sqrt(toLight[0] * toLight[0] + toLight[1] * toLight[1] + toLight[2] * toLight[2]);
+            if (distance > 0.0f)
+                for (float& component : toLight)
+                    component /= distance;
+            float diffuse = 1.0f;
+            if (ctrl.m_diffuse != GX_DF_NONE)
+            {
+                diffuse = toLight[0] * eyeNormal[0] + toLight[1] * eyeNormal[1] + toLight[2] * eyeNormal[2];
+                if (ctrl.m_diffuse == GX_DF_CLAMP && diffuse < 0.0f)
+                    diffuse = 0.0f;
+            }
+            float attenuation = 1.0f;
+            if (ctrl.m_attenuation == GX_AF_SPOT)
+            {
+                const float c = -(toLight[0] * object.m_direction[0] + toLight[1] * object.m_direction[1] +
+                                  toLight[2] * object.m_direction[2]);
+                float angle = object.m_a[0] + object.m_a[1] * c + object.m_a[2] * c * c;
+                if (angle < 0.0f)
+                    angle = 0.0f;
+                const float falloff = object.m_k[0] + object.m_k[1] * distance + object.m_k[2] * distance * distance;
+                attenuation = falloff > 0.0f ? angle / falloff : 0.0f;
+            }
+            sum += (&object.m_color.r)[i] / 255.0f * diffuse * attenuation;
+        }
+        if (sum < 0.0f)
+            sum = 0.0f;
+        if (sum > 1.0f)
+            sum = 1.0f;
+        out[i] = std::floor(sum * material[i] + 0.5f);
+    }
+}
+
+void TransformVertex(const VertexState& state, const RawVertex& vertex, ClipVertex& out)
+{
+    const float position[4] = {vertex.m_pos[0], vertex.m_pos[1], vertex.m_pos[2], 1.0f};
+    const float(*matrix)[4] = state.m_matrices + vertex.m_posMatrix;
+    float eye[4] = {0, 0, 0, 1.0f};
+    MultiplyRows(matrix, position, 3, eye);
+    const float(*projection)[4] = state.m_projection;
+    MultiplyRows(projection, eye, 4, out.m_clip);
+
+    float eyeNormal[3] = {0, 0, 0};
+    const float(*normalMatrix)[3] = state.m_normalMatrices + vertex.m_posMatrix;
+    for (int row = 0; row < 3; ++row)
+        eyeNormal[row] = normalMatrix[row][0] * vertex.m_normal[0] + normalMatrix[row][1] * vertex.m_normal[1] +
+                         normalMatrix[row][2] * vertex.m_normal[2];
+
+    for (int channel = 0; channel < state.m_numChans; ++channel)
+    {
+        float* color = out.m_varyings + 4 * channel;
+        Light(state, state.m_channels[channel], channel, vertex, eye, eyeNormal, 0, 3, color);
+        Light(state, state.m_channels[2 + channel], channel, vertex, eye, eyeNormal, 3, 1, color);
+        for (int i = 0; i < 4; ++i)
+            color[i] = Clamp255(color[i]);
+    }
+
+    for (int coord = 0; coord < state.m_numTexGens; ++coord)
+    {
+        const TexGen& texGen = state.m_texGens[coord];
+        float in[4] = {0, 0, 1, 1};
+        if (texGen.m_source == GX_TG_POS)
+            in[0] = vertex.m_pos[0], in[1] = vertex.m_pos[1], in[2] = vertex.m_pos[2];
+        else if (texGen.m_source == GX_TG_NRM)
+            in[0] = vertex.m_normal[0], in[1] = vertex.m_normal[1], in[2] = vertex.m_normal[2];
+        else if (texGen.m_source >= GX_TG_TEX0 && texGen.m_source <= GX_TG_TEX7)
+            in[0] = vertex.m_tex[texGen.m_source - GX_TG_TEX0][0], in[1] = vertex.m_tex[texGen.m_source - GX_TG_TEX0][1];
+        float stq[3] = {0, 0, 1};
+        const uint32_t id = state.m_desc[GX_VA_TEX0MTXIDX + coord] ? vertex.m_texMatrix[coord] : texGen.m_matrix;
+        const bool identity = id >= GX_IDENTITY;
+        if (texGen.m_func == GX_TG_MTX3x4)
+        {
+            if (identity)
+                stq[0] = in[0], stq[1] = in[1], stq[2] = in[2];
+            else
+                MultiplyRows(state.m_matrices + id, in, 3, stq);
+        }
+        else
+        {
+            if (identity)
+                stq[0] = in[0], stq[1] = in[1];
+            else
+                MultiplyRows(state.m_matrices + id, in, 2, stq);
+        }
+        if (texGen.m_normalize)
+        {
+            const float length = std::sqrt(stq[0] * stq[0] + stq[1] * stq[1] + stq[2] * stq[2]);
+            if (length > 0.0f)
+                for (float& value : stq)
+                    value /= length;
+        }
+        if (texGen.m_postMatrix != GX_PTIDENTITY)
+        {
+            const float post[4] = {stq[0], stq[1], stq[2], 1.0f};
+            MultiplyRows(state.m_postMatrices + (texGen.m_postMatrix - GX_PTTEXMTX0), post, 3, stq);
+        }
+        float* target = out.m_varyings + 8 + 3 * coord;
+        target[0] = stq[0], target[1] = stq[1], target[2] = stq[2];
+    }
+}
+
+// Varyings in use: colours of the enabled channels and the generated coordinates.
+int VaryingCount(const VertexState& state)
+{
+    return 8 + 3 * state.m_numTexGens;
+}
+
+ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t, int varyings)
+{
+    ClipVertex out;
+    for (int i = 0; i < 4; ++i)
+        out.m_clip[i] = a.m_clip[i] + (b.m_clip[i] - a.m_clip[i]) * t;
+    for (int i = 0; i < varyings; ++i)
+        out.m_varyings[i] = a.m_varyings[i] + (b.m_varyings[i] - a.m_varyings[i]) * t;
+    return out;
+}
+
+constexpr float GUARD_BAND = 4.0f;
+constexpr int CLIP_PLANES = 7;
+
+float PlaneDistance(const ClipVertex& v, int plane)
+{
+    const float x = v.m_clip[0], y = v.m_clip[1], z = v.m_clip[2], w = v.m_clip[3];
+    switch (plane)
+    {
+    case 0: return z + w;                 // near
+    case 1: return -z;                    // far
+    case 2: return GUARD_BAND * w - x;
+    case 3: return GUARD_BAND * w + x;
+    case 4: return GUARD_BAND * w - y;
+    case 5: return GUARD_BAND * w + y;
+    default: return w - 1e-6f;
+    }
+}
+
+ScreenVertex ToScreen(const VertexState& state, const ClipVertex& v, int varyings)
+{
+    ScreenVertex out;
+    const float invW = 1.0f / v.m_clip[3];
+    const float* viewport = state.m_viewport;
+    auto limit = [](float value) { return value < -16384.0f ? -16384.0f : (value > 16384.0f ? 16384.0f : value); };
+    out.m_x = limit(viewport[0] + (v.m_clip[0] * invW + 1.0f) * viewport[2] * 0.5f);
+    out.m_y = limit(viewport[1] + (1.0f - v.m_clip[1] * invW) * viewport[3] * 0.5f);
+    const float depth = (viewport[5] + v.m_clip[2] * invW * (viewport[5] - viewport[4])) * state.m_zScale + state.m_zOffset;
+    out.m_z = depth < 0.0f ? 0.0f : (depth > 1.0f ? 1.0f : depth);
+    out.m_invW = invW;
+    for (int i = 0; i < varyings; ++i)
+        out.m_varyings[i] = v.m_varyings[i] * invW;
+    return out;
+}
+
+float SignedArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
+{
+    return (b.m_x - a.m_x) * (c.m_y - a.m_y) - (c.m_x - a.m_x) * (b.m_y - a.m_y);
+}
+
+// Clips, culls and hands one triangle to the rasteriser.
+void DrawTriangle(Gpu& gpu, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
+{
+    const VertexState& state = gpu.m_vertex;
+    const int varyings = VaryingCount(state);
+    ClipVertex polygon[2][3 + CLIP_PLANES];
+    int count = 3;
+    polygon[0][0] = a, polygon[0][1] = b, polygon[0][2] = c;
+    int current = 0;
+    if (state.m_clip)
+    {
+        for (int plane = 0; plane < CLIP_PLANES && count > 0; ++plane)
+        {
+            const ClipVertex* in = polygon[current];
+            ClipVertex* out = polygon[current ^ 1];
+            int outCount = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                const ClipVertex& p = in[i];
+                const ClipVertex& q = in[(i + 1) % count];
+                const float dp = PlaneDistance(p, plane), dq = PlaneDistance(q, plane);
+                if (dp >= 0.0f)
+                    out[outCount++] = p;
+                if ((dp >= 0.0f) != (dq >= 0.0f))
+                    out[outCount++] = Lerp(p, q, dp / (dp - dq), varyings);
+            }
+            count = outCount;
+            current ^= 1;
+        }
+        if (count < 3)
+            return;
+    }
+    else if (a.m_clip[3] <= 0.0f || b.m_clip[3] <= 0.0f || c.m_clip[3] <= 0.0f)
+        return;
+
+    ScreenVertex screen[3 + CLIP_PLANES];
+    for (int i = 0; i < count; ++i)
+        screen[i] = ToScreen(state, polygon[current][i], varyings);
+    float area = 0.0f;
+    for (int i = 1; i + 1 < count && area == 0.0f; ++i)
+        area = SignedArea(screen[0], screen[i], screen[i + 1]);
+    if (area == 0.0f)
+        return;
+    const bool front = area > 0.0f;
+    if (state.m_cull == GX_CULL_ALL || (state.m_cull == GX_CULL_FRONT && front) ||
+        (state.m_cull == GX_CULL_BACK && !front))
+        return;
+    for (int i = 1; i + 1 < count; ++i)
+        EmitTriangle(gpu, screen[0], screen[i], screen[i + 1], varyings);
+}
+
+// Transformed vertices of the running primitive by their stream bytes (the GPU runs one primitive at a time).
+struct VertexCache
+{
+    static constexpr int SLOTS = 1024;
+    static constexpr size_t KEY_BYTES = 16;
+    static constexpr int MIN_VERTICES = 64;
+    bool m_used[SLOTS];
+    uint8_t m_keys[SLOTS][KEY_BYTES];
+    ClipVertex m_vertices[SLOTS];
+};
+
+VertexCache& Cache()
+{
+    static VertexCache* cache = new VertexCache;
+    return *cache;
+}
+
+const float TEX_OFFSETS[6] = {0.0f, 1.0f / 16.0f, 1.0f / 8.0f, 1.0f / 4.0f, 1.0f / 2.0f, 1.0f};
+
+void DrawPoint(Gpu& gpu, const ClipVertex& v)
+{
+    const VertexState& state = gpu.m_vertex;
+    const int varyings = VaryingCount(state);
+    if (v.m_clip[3] <= 0.0f || (state.m_clip && (PlaneDistance(v, 0) < 0.0f || PlaneDistance(v, 1) < 0.0f)))
+        return;
+    const ScreenVertex centre = ToScreen(state, v, varyings);
+    const float half = state.m_pointSize / 12.0f;
+    const float offset = state.m_pointTexOffset < 6 ? TEX_OFFSETS[state.m_pointTexOffset] : 0.0f;
+    ScreenVertex corners[4];
+    const float dx[4] = {-1, 1, 1, -1}, dy[4] = {-1, -1, 1, 1};
+    for (int i = 0; i < 4; ++i)
+    {
+        corners[i] = centre;
+        corners[i].m_x = centre.m_x + dx[i] * half;
+        corners[i].m_y = centre.m_y + dy[i] * half;
+        for (int coord = 0; coord < state.m_numTexGens; ++coord)
+        {
+            if (!(state.m_pointTexOffsetsOn & (1u << coord)))
+                continue;
+            // The offsets are added to s and t; the stored varyings are pre-divided by w.
+            corners[i].m_varyings[8 + 3 * coord] += (dx[i] > 0 ? offset : 0.0f) * centre.m_invW;
+            corners[i].m_varyings[8 + 3 * coord + 1] += (dy[i] > 0 ? offset : 0.0f) * centre.m_invW;
+        }
+    }
+    if (half <= 0.0f)
+        return;
+    EmitTriangle(gpu, corners[0], corners[1], corners[2], varyings);
+    EmitTriangle(gpu, corners[0], corners[2], corners[3], varyings);
+}
+
+} // namespace
+
+size_t VertexSize(const VertexState& state, uint8_t format)
+{
+    int order[GX_VA_MAX_ATTR];
+    const int count = AttributeOrder(state, order);
+    size_t size = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const uint8_t desc = state.m_desc[order[i]];
+        size += desc == GX_DIRECT ? DirectSize(state, format, order[i]) : (desc == GX_INDEX8 ? 1 : 2);
+    }
+    return size;
+}
+
+bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, const uint8_t* data,
+                   size_t size, bool bigEndian, size_t* used)
+{
+    const VertexState& state = gpu.m_vertex;
+    format &= 7;
+    *used = 0;
+    const size_t vertexSize = VertexSize(state, format);
+    if (state.m_desc[GX_VA_POS] == GX_NONE || vertexSize * count > size)
+        return false;
+    *used = vertexSize * count;
+    if (count == 0)
+        return true;
+
+    int order[GX_VA_MAX_ATTR];
+    const int attributes = AttributeOrder(state, order);
+    std::unique_ptr<ClipVertex[]> vertices(new ClipVertex[count]);
+    Reader reader{data, data + size, bigEndian};
+    // Vertices repeat in indexed lists: the same vertex bytes within one primitive give the same result.
+    VertexCache& cache = Cache();
+    const bool useCache = count >= VertexCache::MIN_VERTICES && vertexSize <= VertexCache::KEY_BYTES;
+    if (useCache)
+        std::memset(cache.m_used, 0, sizeof(cache.m_used));
+    for (uint16_t i = 0; i < count; ++i)
+    {
+        const uint8_t* bytes = reader.m_at;
+        uint32_t slot = 0;
+        if (useCache)
+        {
+            uint32_t hash = 2166136261u;
+            for (size_t b = 0; b < vertexSize; ++b)
+                hash = (hash ^ bytes[b]) * 16777619u;
+            slot = hash % VertexCache::SLOTS;
+            if (cache.m_used[slot] && std::memcmp(cache.m_keys[slot], bytes, vertexSize) == 0)
+            {
+                vertices[i] = cache.m_vertices[slot];
+                reader.m_at += vertexSize;
+                continue;
+            }
+        }
+        RawVertex raw = {};
+        raw.m_posMatrix = static_cast<uint8_t>(state.m_currentMatrix);
+        for (int c = 0; c < 2; ++c)
+            for (float& component : raw.m_color[c])
+                component = 255.0f;
+        for (int a = 0; a < attributes; ++a)
+            ReadAttribute(state, format, order[a], reader, raw);
+        if (reader.m_failed)
+            return false;
+        TransformVertex(state, raw, vertices[i]);
+        if (useCache)
+        {
+            cache.m_used[slot] = true;
+            std::memcpy(cache.m_keys[slot], bytes, vertexSize);
+            cache.m_vertices[slot] = vertices[i];
+        }
+    }
+
+    switch (primitive & 0xF8)
+    {
+    case GX_TRIANGLES:
+        for (uint16_t i = 0; i + 2 < count; i += 3)
+            DrawTriangle(gpu, vertices[i], vertices[i + 1], vertices[i + 2]);
+        break;
+    case GX_QUADS:
+        for (uint16_t i = 0; i + 3 < count; i += 4)
+        {
+            DrawTriangle(gpu, vertices[i], vertices[i + 1], vertices[i + 2]);
+            DrawTriangle(gpu, vertices[i], vertices[i + 2], vertices[i + 3]);
+        }
+        break;
+    case GX_TRIANGLESTRIP:
+        for (uint16_t i = 0; i + 2 < count; ++i)
+        {
+            if (i & 1)
+                DrawTriangle(gpu, vertices[i + 1], vertices[i], vertices[i + 2]);
+            else
+                DrawTriangle(gpu, vertices[i], vertices[i + 1], vertices[i + 2]);
+        }
+        break;
+    case GX_TRIANGLEFAN:
+        for (uint16_t i = 1; i + 1 < count; ++i)
+            DrawTriangle(gpu, vertices[0], vertices[i], vertices[i + 1]);
+        break;
+    case GX_POINTS:
+        for (uint16_t i = 0; i < count; ++i)
+            DrawPoint(gpu, vertices[i]);
+        break;
+    default: break; // lines: read, not drawn
+    }
+    return true;
+}
+
+void ExecuteDisplayList(Gpu& gpu, const uint8_t* list, uint32_t size)
+{
+    uint32_t at = 0;
+    while (at < size)
+    {
+        const uint8_t command = list[at];
+        if (command == 0x00 || command == 0x48)
+        {
+            ++at;
+            continue;
+        }
+        if (command >= 0x80 && command <= 0xBF)
+        {
+            if (size - at < 3)
+            {
+                Log("GXCallDisplayList: a draw command cut off at byte %u", at);
+                return;
+            }
+            const uint16_t count = static_cast<uint16_t>(list[at + 1] << 8 | list[at + 2]);
+            size_t used = 0;
+            if (!DrawPrimitive(gpu, command & 0xF8, command & 7, count, list + at + 3, size - at - 3, true, &used))
+            {
+                Log("GXCallDisplayList: the draw at byte %u does not fit its %d vertices", at, count);
+                return;
+            }
+            at += 3 + static_cast<uint32_t>(used);
+            continue;
+        }
+        uint32_t length = 0;
+        switch (command)
+        {
+        case 0x08: length = 6; break;
+        case 0x61: length = 5; break;
+        case 0x20:
+        case 0x28:
+        case 0x30:
+        case 0x38: length = 5; break;
+        case 0x10:
+            if (size - at >= 3)
+                length = 5 + 4 * ((static_cast<uint32_t>(list[at + 1] << 8 | list[at + 2]) & 0xF) + 1);
+            break;
+        default: break;
+        }
+        if (length == 0)
+        {
+            Log("GXCallDisplayList: unknown command 0x%02X at byte %u", command, at);
+            return;
+        }
+        at += length;
+    }
+}
+
+} // namespace gx

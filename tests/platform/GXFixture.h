@@ -1,0 +1,134 @@
+// A fresh software GX with a pixel-space orthographic projection (x right, y down, position z = -depth),
+// one unlit colour channel and one TEV stage, and helpers to draw flat quads and triangles.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gx/GXHost.h"
+#include "host/HostLog.h"
+#include "mtx/MTX.h"
+
+class GXFixture : public ::testing::Test
+{
+protected:
+    static std::vector<std::string>& Messages()
+    {
+        static std::vector<std::string> messages;
+        return messages;
+    }
+    static void Sink(HostLogLevel, const char* message) { Messages().emplace_back(message); }
+
+    void SetUp() override
+    {
+        Messages().clear();
+        HostLogSetSink(Sink);
+        m_fifo.assign(0x10000, 0);
+        GXInit(m_fifo.data(), static_cast<uint32_t>(m_fifo.size()));
+        HostGXSetThreadCount(1);
+        Mtx44 ortho;
+        C_MTXOrtho(ortho, 0.0f, 456.0f, 0.0f, 640.0f, 0.0f, 1.0f);
+        GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+        GXSetViewport(0, 0, 640, 456, 0, 1);
+        GXSetScissor(0, 0, 640, 456);
+        GXSetCullMode(GX_CULL_NONE);
+        GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+        GXSetNumChans(1);
+        GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+        GXSetNumTexGens(0);
+        GXSetNumTevStages(1);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+        UseColorVertices();
+    }
+
+    void TearDown() override
+    {
+        HostGXSetThreadCount(1);
+        HostGXSetCallLog(false);
+        HostGXClearCallLog();
+        HostLogSetSink(nullptr);
+    }
+
+    // Position (F32 xyz) and colour (RGBA8), both direct.
+    void UseColorVertices()
+    {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    }
+
+    // Position, colour and one texture coordinate, with the texgen passing it through.
+    void UseTexturedVertices()
+    {
+        UseColorVertices();
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        GXSetNumTexGens(1);
+        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    }
+
+    static void Vertex(float x, float y, float depth, uint32_t rgba)
+    {
+        GXPosition3f32(x, y, -depth);
+        GXColor1u32(rgba);
+    }
+
+    static void Rect(float x0, float y0, float x1, float y1, uint32_t rgba, float depth = 0.5f)
+    {
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        Vertex(x0, y0, depth, rgba);
+        Vertex(x1, y0, depth, rgba);
+        Vertex(x1, y1, depth, rgba);
+        Vertex(x0, y1, depth, rgba);
+        GXEnd();
+    }
+
+    // A quad with texture coordinates (s0, t0) to (s1, t1).
+    static void TexturedRect(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1,
+                             uint32_t rgba = 0xFFFFFFFF)
+    {
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+        const float ss[4] = {s0, s1, s1, s0}, ts[4] = {t0, t0, t1, t1};
+        for (int i = 0; i < 4; ++i)
+        {
+            GXPosition3f32(xs[i], ys[i], -0.5f);
+            GXColor1u32(rgba);
+            GXTexCoord2f32(ss[i], ts[i]);
+        }
+        GXEnd();
+    }
+
+    static void Triangle(float x0, float y0, float x1, float y1, float x2, float y2, uint32_t rgba)
+    {
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+        Vertex(x0, y0, 0.5f, rgba);
+        Vertex(x1, y1, 0.5f, rgba);
+        Vertex(x2, y2, 0.5f, rgba);
+        GXEnd();
+    }
+
+    // Clears the whole EFB to a colour (and depth) through a display copy with the clear flag.
+    void ClearEfb(GXColor color, uint32_t depth = GX_MAX_Z24)
+    {
+        std::vector<uint16_t> scratch(640 * 456);
+        GXSetCopyClear(color, depth);
+        GXSetDispCopySrc(0, 0, 640, 456);
+        GXSetDispCopyDst(640, 456);
+        GXCopyDisp(scratch.data(), GX_TRUE);
+        GXDrawDone();
+    }
+
+    static uint32_t Pixel(int x, int y) { return HostGXReadColor(static_cast<uint16_t>(x), static_cast<uint16_t>(y)); }
+    static uint32_t Depth(int x, int y) { return HostGXReadDepth(static_cast<uint16_t>(x), static_cast<uint16_t>(y)); }
+    static uint32_t Rgb(int r, int g, int b) { return static_cast<uint32_t>(r << 16 | g << 8 | b); }
+    static uint32_t Z24(double depth) { return static_cast<uint32_t>(std::floor(depth * 0xFFFFFF + 0.5)); }
+
+    std::vector<uint8_t> m_fifo;
+};

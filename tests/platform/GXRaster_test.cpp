@@ -1,0 +1,367 @@
+// Software GX pixels: coverage under the fill rule, depth, blending, alpha compare, culling, scissor,
+// lighting, points, and identical pixels on several threads. Expected pixels are computed here.
+#include "GXFixture.h"
+
+namespace
+{
+// Each pixel drawn adds 10 to red: a count of how often it was covered.
+void AdditiveCount()
+{
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+}
+} // namespace
+
+using GXRaster = GXFixture;
+
+TEST_F(GXRaster, TwoTrianglesOfASquareCoverEachPixelCentreOnce)
+{
+    AdditiveCount();
+    // The square [0.5, 4.5) holds the centres of pixels 0..3 on both axes; its diagonal is shared.
+    Triangle(0.5f, 0.5f, 4.5f, 0.5f, 0.5f, 4.5f, 0x0A0000FF);
+    Triangle(4.5f, 0.5f, 4.5f, 4.5f, 0.5f, 4.5f, 0x0A0000FF);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ(Pixel(x, y), x < 4 && y < 4 ? Rgb(10, 0, 0) : 0u) << x << "," << y;
+}
+
+TEST_F(GXRaster, FanOfTrianglesSharingEdgesDrawsEveryPixelOnce)
+{
+    AdditiveCount();
+    // A fan around a centre that is not on the pixel grid, with edges through pixel centres.
+    const float cx = 20.5f, cy = 20.5f;
+    const int spokes = 12;
+    std::vector<float> px, py;
+    for (int i = 0; i <= spokes; ++i)
+    {
+        const double angle = 2.0 * 3.14159265358979 * i / spokes;
+        px.push_back(cx + static_cast<float>(std::round(15.0 * std::cos(angle))));
+        py.push_back(cy + static_cast<float>(std::round(15.0 * std::sin(angle))));
+    }
+    for (int i = 0; i < spokes; ++i)
+        Triangle(cx, cy, px[i], py[i], px[i + 1], py[i + 1], 0x0A0000FF);
+    int covered = 0;
+    for (int y = 0; y < 45; ++y)
+        for (int x = 0; x < 45; ++x)
+        {
+            const uint32_t value = Pixel(x, y);
+            ASSERT_TRUE(value == 0 || value == Rgb(10, 0, 0)) << x << "," << y << " drawn more than once";
+            covered += value != 0;
+            // The centre pixel and its neighbours lie strictly inside.
+            if (std::abs(x - 20) <= 3 && std::abs(y - 20) <= 3)
+            {
+                EXPECT_EQ(value, Rgb(10, 0, 0));
+            }
+        }
+    EXPECT_GT(covered, 500);
+}
+
+TEST_F(GXRaster, TopAndLeftEdgesAreInsideBottomAndRightAreNot)
+{
+    AdditiveCount();
+    // Centres on all four edges of [2.5, 5.5] x [3.5, 6.5]: columns 2..4 and rows 3..5 are drawn.
+    Rect(2.5f, 3.5f, 5.5f, 6.5f, 0x0A0000FF);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x)
+            EXPECT_EQ(Pixel(x, y), (x >= 2 && x <= 4 && y >= 3 && y <= 5) ? Rgb(10, 0, 0) : 0u) << x << "," << y;
+}
+
+TEST_F(GXRaster, SubPixelPositionsSnapToSixteenths)
+{
+    // 1/40 of a pixel left of a centre snaps onto it (a left edge: inside); 1/10 stays left (outside).
+    Rect(3.5f - 1.0f / 40.0f, 0.0f, 10.0f, 1.0f, 0xFF0000FF);
+    Rect(3.5f + 1.0f / 10.0f, 2.0f, 10.0f, 3.0f, 0xFF0000FF);
+    EXPECT_EQ(Pixel(3, 0), Rgb(255, 0, 0));
+    EXPECT_EQ(Pixel(3, 2), 0u);
+    EXPECT_EQ(Pixel(4, 2), Rgb(255, 0, 0));
+}
+
+TEST_F(GXRaster, DepthCompareAndUpdateFollowTheFunction)
+{
+    struct Case
+    {
+        GXCompare function;
+        bool drawnNearer, drawnEqual, drawnFarther;
+    };
+    const Case cases[] = {
+        {GX_NEVER, false, false, false},  {GX_LESS, true, false, false},   {GX_EQUAL, false, true, false},
+        {GX_LEQUAL, true, true, false},   {GX_GREATER, false, false, true}, {GX_NEQUAL, true, false, true},
+        {GX_GEQUAL, false, true, true},   {GX_ALWAYS, true, true, true},
+    };
+    for (const Case& test : cases)
+    {
+        ClearEfb({0, 0, 0, 255}, 0xFFFFFF);
+        GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+        Rect(0, 0, 3, 1, 0x000000FF, 0.5f); // depth 0.5 in three pixels
+        GXSetZMode(GX_TRUE, test.function, GX_TRUE);
+        Rect(0, 0, 1, 1, 0xFF0000FF, 0.25f);
+        Rect(1, 0, 2, 1, 0xFF0000FF, 0.5f);
+        Rect(2, 0, 3, 1, 0xFF0000FF, 0.75f);
+        const bool drawn[3] = {test.drawnNearer, test.drawnEqual, test.drawnFarther};
+        const double depths[3] = {0.25, 0.5, 0.75};
+        for (int x = 0; x < 3; ++x)
+        {
+            EXPECT_EQ(Pixel(x, 0), drawn[x] ? Rgb(255, 0, 0) : 0u) << "function " << test.function << " x " << x;
+            EXPECT_EQ(Depth(x, 0), Z24(drawn[x] ? depths[x] : 0.5)) << "function " << test.function << " x " << x;
+        }
+    }
+}
+
+TEST_F(GXRaster, DepthWithoutUpdateKeepsTheBufferAndDepthIsInterpolated)
+{
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_FALSE);
+    Rect(0, 0, 4, 4, 0xFF0000FF, 0.3f);
+    EXPECT_EQ(Pixel(1, 1), Rgb(255, 0, 0));
+    EXPECT_EQ(Depth(1, 1), 0xFFFFFFu);
+
+    // Depth from 0 at x = 0 to 1 at x = 64: pixel x has depth (x + 0.5) / 64.
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    Vertex(0, 10, 0.0f, 0xFFFFFFFF);
+    Vertex(64, 10, 1.0f, 0xFFFFFFFF);
+    Vertex(64, 11, 1.0f, 0xFFFFFFFF);
+    Vertex(0, 11, 0.0f, 0xFFFFFFFF);
+    GXEnd();
+    for (int x : {0, 17, 63})
+        EXPECT_NEAR(static_cast<double>(Depth(x, 10)), (x + 0.5) / 64.0 * 0xFFFFFF, 2.0) << x;
+}
+
+TEST_F(GXRaster, PokeZBlocksLaterPixelsBehindIt)
+{
+    GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
+    GXPokeZ(5, 5, 0x100000);
+    Rect(0, 0, 10, 10, 0x00FF00FF, 0.5f);
+    EXPECT_EQ(Pixel(5, 5), 0u);
+    EXPECT_EQ(Depth(5, 5), 0x100000u);
+    EXPECT_EQ(Pixel(4, 5), Rgb(0, 255, 0));
+}
+
+TEST_F(GXRaster, EachBlendModeMixesAsItsFactorsSay)
+{
+    struct Case
+    {
+        GXBlendMode mode;
+        GXBlendFactor source, destination;
+    };
+    const Case cases[] = {
+        {GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO},         {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA},
+        {GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_ZERO},     {GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE},
+        {GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE},    {GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO},
+        {GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE},
+    };
+    const int dst[3] = {200, 100, 40};
+    const int src[4] = {90, 180, 250, 64};
+    for (const Case& test : cases)
+    {
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+        Rect(0, 0, 2, 2, static_cast<uint32_t>(dst[0] << 24 | dst[1] << 16 | dst[2] << 8 | 255));
+        GXSetBlendMode(test.mode, test.source, test.destination, GX_LO_CLEAR);
+        Rect(0, 0, 2, 2, static_cast<uint32_t>(src[0] << 24 | src[1] << 16 | src[2] << 8 | src[3]));
+        int expected[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            auto factor = [&](GXBlendFactor f, bool isSource) {
+                switch (f)
+                {
+                case GX_BL_ZERO: return 0;
+                case GX_BL_ONE: return 255;
+                case GX_BL_SRCCLR: return isSource ? dst[c] : src[c];
+                case GX_BL_SRCALPHA: return src[3];
+                case GX_BL_INVSRCALPHA: return 255 - src[3];
+                default: return -1;
+                }
+            };
+            if (test.mode == GX_BM_NONE)
+                expected[c] = src[c];
+            else if (test.mode == GX_BM_SUBTRACT)
+                expected[c] = std::max(dst[c] - src[c], 0);
+            else
+                expected[c] = std::min(255, (src[c] * factor(test.source, true) +
+                                             dst[c] * factor(test.destination, false) + 127) / 255);
+        }
+        EXPECT_EQ(Pixel(1, 1), Rgb(expected[0], expected[1], expected[2]))
+            << "mode " << test.mode << " " << test.source << "/" << test.destination;
+    }
+}
+
+TEST_F(GXRaster, AlphaCompareRejectsPixelsAndLateDepthWritesOnlyPassingOnes)
+{
+    GXSetAlphaCompare(GX_GEQUAL, 128, GX_AOP_AND, GX_ALWAYS, 255);
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    GXSetZCompLoc(GX_FALSE);
+    Rect(0, 0, 1, 1, 0xFF000080, 0.25f); // alpha 128: passes
+    Rect(1, 0, 2, 1, 0xFF00007F, 0.25f); // alpha 127: rejected
+    EXPECT_EQ(Pixel(0, 0), Rgb(255, 0, 0));
+    EXPECT_EQ(Pixel(1, 0), 0u);
+    EXPECT_EQ(Depth(0, 0), Z24(0.25));
+    EXPECT_EQ(Depth(1, 0), 0xFFFFFFu) << "a rejected pixel writes no depth after texturing";
+
+    GXSetZCompLoc(GX_TRUE);
+    Rect(2, 0, 3, 1, 0xFF00007F, 0.25f);
+    EXPECT_EQ(Pixel(2, 0), 0u);
+    EXPECT_EQ(Depth(2, 0), Z24(0.25)) << "depth compared and written before texturing";
+
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 255);
+    Rect(3, 0, 4, 1, 0xFF000000, 0.25f);
+    EXPECT_EQ(Pixel(3, 0), Rgb(255, 0, 0));
+}
+
+TEST_F(GXRaster, CullingDropsClockwiseFrontOrCounterClockwiseBackFaces)
+{
+    struct Case
+    {
+        GXCullMode mode;
+        bool clockwiseDrawn, counterDrawn;
+    };
+    const Case cases[] = {{GX_CULL_NONE, true, true},
+                          {GX_CULL_FRONT, false, true},
+                          {GX_CULL_BACK, true, false},
+                          {GX_CULL_ALL, false, false}};
+    for (const Case& test : cases)
+    {
+        ClearEfb({0, 0, 0, 255});
+        GXSetCullMode(test.mode);
+        Triangle(0, 0, 10, 0, 0, 10, 0xFF0000FF);    // right then down: clockwise on screen
+        Triangle(20, 0, 20, 10, 30, 0, 0x00FF00FF);  // down then right: counter-clockwise
+        EXPECT_EQ(Pixel(2, 2), test.clockwiseDrawn ? Rgb(255, 0, 0) : 0u) << test.mode;
+        EXPECT_EQ(Pixel(22, 2), test.counterDrawn ? Rgb(0, 255, 0) : 0u) << test.mode;
+    }
+}
+
+TEST_F(GXRaster, ScissorLimitsEveryPixel)
+{
+    GXSetScissor(10, 20, 5, 3);
+    Rect(0, 0, 640, 456, 0xFFFFFFFF);
+    int drawn = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+        {
+            const bool inside = x >= 10 && x < 15 && y >= 20 && y < 23;
+            EXPECT_EQ(Pixel(x, y), inside ? 0xFFFFFFu : 0u) << x << "," << y;
+            drawn += Pixel(x, y) != 0;
+        }
+    EXPECT_EQ(drawn, 15);
+}
+
+TEST_F(GXRaster, ViewportAndPerspectiveMapClipSpaceToPixels)
+{
+    Mtx44 perspective;
+    C_MTXPerspective(perspective, 90.0f, 1.0f, 1.0f, 100.0f);
+    GXSetProjection(perspective, GX_PERSPECTIVE);
+    GXSetViewport(100, 100, 200, 200, 0, 1);
+    Mtx identity;
+    PSMTXIdentity(identity);
+    GXLoadPosMtxImm(identity, GX_PNMTX0);
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    // At z = -2 the view spans x in [-2, 2]: the square [-1, 1] covers the middle half of the viewport.
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (auto [x, y] : {std::pair{-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, -1.0f}})
+    {
+        GXPosition3f32(x, y, -2.0f);
+        GXColor1u32(0xFF00FFFF);
+    }
+    GXEnd();
+    EXPECT_EQ(Pixel(150, 150), Rgb(255, 0, 255));
+    EXPECT_EQ(Pixel(249, 249), Rgb(255, 0, 255));
+    EXPECT_EQ(Pixel(149, 150), 0u);
+    EXPECT_EQ(Pixel(250, 200), 0u);
+    // Depth: far + z/w * (far - near) with z/w = (-n/(f-n) * -2 - f n/(f-n)) / 2.
+    const double ndcZ = (-1.0 / 99.0 * -2.0 - 100.0 / 99.0) / 2.0;
+    EXPECT_NEAR(static_cast<double>(Depth(200, 200)), (1.0 + ndcZ) * 0xFFFFFF, 2.0);
+}
+
+TEST_F(GXRaster, NearPlaneClipsWhatLiesBehindTheEye)
+{
+    Mtx44 perspective;
+    C_MTXPerspective(perspective, 90.0f, 640.0f / 456.0f, 1.0f, 100.0f);
+    GXSetProjection(perspective, GX_PERSPECTIVE);
+    GXSetCullMode(GX_CULL_NONE);
+    // A floor running from behind the eye to far ahead: drawn below the horizon only, nothing crashes.
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (auto [x, z] : {std::pair{-10.0f, 10.0f}, {10.0f, 10.0f}, {10.0f, -50.0f}, {-10.0f, -50.0f}})
+    {
+        GXPosition3f32(x, -1.0f, z);
+        GXColor1u32(0x00FF00FF);
+    }
+    GXEnd();
+    EXPECT_EQ(Pixel(320, 450), Rgb(0, 255, 0));
+    EXPECT_EQ(Pixel(320, 200), 0u);
+}
+
+TEST_F(GXRaster, LitChannelAddsDiffuseAndAttenuatedLight)
+{
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+    GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0 | GX_LIGHT1, GX_DF_CLAMP, GX_AF_SPOT);
+    GXSetChanCtrl(GX_ALPHA0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE);
+    GXSetChanAmbColor(GX_COLOR0A0, {20, 20, 20, 0});
+    GXSetChanMatColor(GX_COLOR0A0, {200, 100, 50, 255});
+    // Light 0 far along the normal's 60-degree direction (N.L = 0.5), no attenuation; light 1 behind.
+    GXLightObj light0, light1;
+    const float far = 1.0e6f;
+    GXInitLightPos(&light0, far * 0.8660254f, 0.0f, far * 0.5f);
+    GXInitLightDir(&light0, 0.0f, 0.0f, -1.0f);
+    GXInitLightAttn(&light0, 1, 0, 0, 1, 0, 0);
+    GXInitLightColor(&light0, {255, 255, 255, 255});
+    GXInitLightPos(&light1, 0.0f, 0.0f, -far);
+    GXInitLightAttn(&light1, 1, 0, 0, 1, 0, 0);
+    GXInitLightColor(&light1, {255, 255, 255, 255});
+    GXLoadLightObjImm(&light0, GX_LIGHT0);
+    GXLoadLightObjImm(&light1, GX_LIGHT1);
+    Mtx identity;
+    PSMTXIdentity(identity);
+    GXLoadPosMtxImm(identity, GX_PNMTX0);
+    GXLoadNrmMtxImm(identity, GX_PNMTX0);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (auto [x, y] : {std::pair{0.0f, 0.0f}, {4.0f, 0.0f}, {4.0f, 4.0f}, {0.0f, 4.0f}})
+    {
+        GXPosition3f32(x, y, -0.5f);
+        GXNormal3f32(0.0f, 0.0f, 1.0f);
+    }
+    GXEnd();
+    // clamp(20/255 + 0.5) * material; the light behind adds nothing (diffuse clamped at 0).
+    const double light = 20.0 / 255.0 + 0.5;
+    auto lit = [&](int material) { return static_cast<int>(std::floor(light * material + 0.5)); };
+    EXPECT_EQ(Pixel(2, 2), Rgb(lit(200), lit(100), lit(50)));
+}
+
+TEST_F(GXRaster, PointsAreSquaresOfSizeOverSix)
+{
+    GXSetPointSize(24, GX_TO_ZERO); // 4 pixels
+    GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+    Vertex(10.0f, 10.0f, 0.5f, 0x0000FFFF);
+    GXEnd();
+    for (int y = 6; y < 14; ++y)
+        for (int x = 6; x < 14; ++x)
+            EXPECT_EQ(Pixel(x, y), (x >= 8 && x < 12 && y >= 8 && y < 12) ? Rgb(0, 0, 255) : 0u) << x << "," << y;
+}
+
+TEST_F(GXRaster, TilesOnSeveralThreadsGiveTheSamePixels)
+{
+    auto drawScene = [&] {
+        ClearEfb({10, 20, 30, 255});
+        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        for (int i = 0; i < 60; ++i)
+        {
+            const float x = static_cast<float>((i * 97) % 600), y = static_cast<float>((i * 53) % 420);
+            GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+            Vertex(x, y, 0.1f + 0.01f * (i % 50), 0xFF000080u | static_cast<uint32_t>(i * 4) << 16);
+            Vertex(x + 90.3f, y + 17.7f, 0.9f, 0x00FF00C0);
+            Vertex(x + 13.1f, y + 80.9f, 0.4f, 0x0000FFFF);
+            GXEnd();
+        }
+        GXDrawDone();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 456; ++y)
+            for (int x = 0; x < 640; ++x)
+                pixels.push_back(Pixel(x, y) ^ Depth(x, y) << 8);
+        return pixels;
+    };
+    const std::vector<uint32_t> single = drawScene();
+    HostGXSetThreadCount(4);
+    const std::vector<uint32_t> several = drawScene();
+    EXPECT_TRUE(single == several);
+}

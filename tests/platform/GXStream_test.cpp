@@ -1,0 +1,426 @@
+// The GX command stream: display lists from big-endian bytes, indexed arrays, the FIFO pointers, the
+// breakpoint hold and callbacks, the call log, the display copy to YUYV and back, and the texture copy.
+#include "GXFixture.h"
+
+#include "os/OS.h"
+
+#include <cstring>
+
+namespace
+{
+void PutBe16(std::vector<uint8_t>& list, uint16_t value)
+{
+    list.push_back(static_cast<uint8_t>(value >> 8));
+    list.push_back(static_cast<uint8_t>(value));
+}
+
+void PutBeFloat(std::vector<uint8_t>& list, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        list.push_back(static_cast<uint8_t>(bits >> shift));
+}
+
+void PadTo32(std::vector<uint8_t>& list)
+{
+    while (list.size() % 32)
+        list.push_back(0);
+}
+
+// Four corners of the square (x, y) to (x + 8, y + 8) and four colours.
+struct Arrays
+{
+    float m_positions[4][3];
+    uint8_t m_colors[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    explicit Arrays(float x, float y)
+    {
+        const float corners[4][2] = {{x, y}, {x + 8, y}, {x + 8, y + 8}, {x, y + 8}};
+        for (int i = 0; i < 4; ++i)
+            m_positions[i][0] = corners[i][0], m_positions[i][1] = corners[i][1], m_positions[i][2] = -0.5f;
+    }
+};
+
+struct Counter
+{
+    static inline int s_breaks = 0;
+    static inline int s_drawDones = 0;
+    static inline bool s_interruptsWereOff = false;
+    static inline void* s_rearmAt = nullptr;
+    static void OnBreak()
+    {
+        ++s_breaks;
+        const bool enabled = OSDisableInterrupts();
+        s_interruptsWereOff = !enabled;
+        OSRestoreInterrupts(enabled);
+        if (s_rearmAt)
+            GXEnableBreakPt(s_rearmAt);
+        s_rearmAt = nullptr;
+    }
+    static void OnDrawDone() { ++s_drawDones; }
+};
+} // namespace
+
+using GXStream = GXFixture;
+
+TEST_F(GXStream, DisplayListOfIndexedTrianglesReadsBigEndianIndices)
+{
+    Arrays arrays(10, 10);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+    GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
+    GXSetArray(GX_VA_POS, arrays.m_positions, 12);
+    GXSetArray(GX_VA_CLR0, arrays.m_colors, 4);
+    // Two triangles of one colour each (the flat colour of vertices 0 and 2), with NOP padding.
+    std::vector<uint8_t> list = {0x90};
+    PutBe16(list, 6);
+    const int vertices[6][2] = {{0, 0}, {1, 0}, {2, 0}, {0, 2}, {2, 2}, {3, 2}};
+    for (const auto& v : vertices)
+    {
+        PutBe16(list, static_cast<uint16_t>(v[0]));
+        list.push_back(static_cast<uint8_t>(v[1]));
+    }
+    PadTo32(list);
+    ASSERT_EQ(list.size(), 32u);
+    GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+    EXPECT_EQ(Pixel(16, 11), Rgb(255, 0, 0)) << "upper-right triangle";
+    EXPECT_EQ(Pixel(11, 16), Rgb(0, 0, 255)) << "lower-left triangle";
+    EXPECT_EQ(Pixel(9, 9), 0u);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(GXStream, DisplayListWithDirectBigEndianDataAndOtherPrimitives)
+{
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XY, GX_S16, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE);
+    GXSetChanMatColor(GX_COLOR0A0, {10, 200, 30, 255});
+    std::vector<uint8_t> list;
+    // A fan quad in format 1 (S16 x, y) at (0, 0)-(4, 4), then a strip in format 2 at (10, 0)-(14, 4).
+    list.push_back(0xA0 | 1);
+    PutBe16(list, 4);
+    for (auto [x, y] : {std::pair{0, 0}, {4, 0}, {4, 4}, {0, 4}})
+        PutBe16(list, static_cast<uint16_t>(x)), PutBe16(list, static_cast<uint16_t>(y));
+    list.push_back(0x48); // vertex cache invalidate
+    list.push_back(0x98 | 2);
+    PutBe16(list, 4);
+    for (auto [x, y] : {std::pair{10.0f, 0.0f}, {14.0f, 0.0f}, {10.0f, 4.0f}, {14.0f, 4.0f}})
+        PutBeFloat(list, x), PutBeFloat(list, y), PutBeFloat(list, -0.5f);
+    PadTo32(list);
+    GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+    EXPECT_EQ(Pixel(2, 2), Rgb(10, 200, 30));
+    EXPECT_EQ(Pixel(12, 2), Rgb(10, 200, 30));
+    EXPECT_EQ(Pixel(5, 2), 0u);
+}
+
+TEST_F(GXStream, BadDisplayListsStopWithAMessage)
+{
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XY, GX_S16, 0);
+    std::vector<uint8_t> list = {0x90};
+    PutBe16(list, 3);
+    for (auto [x, y] : {std::pair{0, 0}, {4, 0}, {0, 4}})
+        PutBe16(list, static_cast<uint16_t>(x)), PutBe16(list, static_cast<uint16_t>(y));
+    list.push_back(0x77); // no such command
+    list.push_back(0x90);
+    PutBe16(list, 3000); // more vertices than the list holds
+    PadTo32(list);
+    GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+    EXPECT_EQ(Pixel(0, 0), Rgb(255, 255, 255)) << "the first draw is done";
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("unknown command 0x77"), std::string::npos);
+
+    Messages().clear();
+    std::vector<uint8_t> truncated = {0x90};
+    PutBe16(truncated, 3000);
+    PadTo32(truncated);
+    GXCallDisplayList(truncated.data(), static_cast<uint32_t>(truncated.size()));
+    GXDrawDone();
+    EXPECT_EQ(Messages().size(), 1u);
+}
+
+TEST_F(GXStream, RandomDisplayListBytesNeverCrashOrHang)
+{
+    // Direct data only: every byte the parser reads lies inside the list.
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_S16, 4);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA4, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetNumTexGens(1);
+    uint32_t seed = 12345;
+    std::vector<uint8_t> list(512);
+    for (int round = 0; round < 200; ++round)
+    {
+        for (uint8_t& byte : list)
+        {
+            seed = seed * 1103515245u + 12345u;
+            byte = static_cast<uint8_t>(seed >> 16);
+        }
+        list[0] = static_cast<uint8_t>(0x80 + (round % 8) * 8); // start with a draw of some kind
+        GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+    }
+    GXDrawDone();
+    EXPECT_FALSE(Messages().empty());
+}
+
+TEST_F(GXStream, ImmediateIndexedVerticesReadTheArrays)
+{
+    Arrays arrays(0, 0);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+    GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
+    GXSetArray(GX_VA_POS, arrays.m_positions, 12);
+    GXSetArray(GX_VA_CLR0, arrays.m_colors, 4);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (uint16_t i = 0; i < 4; ++i)
+    {
+        GXPosition1x16(i);
+        GXColor1x8(1); // every vertex green
+    }
+    GXEnd();
+    EXPECT_EQ(Pixel(4, 4), Rgb(0, 255, 0));
+
+    // Wrong amount of vertex data: the primitive is dropped with a message.
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    GXPosition1x16(0);
+    GXColor1x8(0);
+    GXEnd();
+    GXDrawDone();
+    EXPECT_EQ(Pixel(4, 4), Rgb(0, 255, 0));
+    EXPECT_EQ(Messages().size(), 1u);
+}
+
+TEST_F(GXStream, WritePointerMovesThirtyTwoBytesACommandAndWraps)
+{
+    std::vector<uint8_t> fifo(64 * 32);
+    GXFifoObj* object = GXInit(fifo.data(), static_cast<uint32_t>(fifo.size()));
+    ASSERT_EQ(object, GXGetCPUFifo());
+    void *read = nullptr, *write = nullptr;
+    GXGetFifoPtrs(object, &read, &write);
+    EXPECT_EQ(write, fifo.data());
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetCullMode(GX_CULL_NONE);
+    GXGetFifoPtrs(object, &read, &write);
+    EXPECT_EQ(write, fifo.data() + 64);
+    EXPECT_EQ(read, fifo.data()) << "nothing executed before the flush";
+    GXFlush();
+    GXGetFifoPtrs(object, &read, &write);
+    EXPECT_EQ(read, write);
+    for (int i = 0; i < 62; ++i)
+        GXSetCullMode(GX_CULL_NONE);
+    GXGetFifoPtrs(object, &read, &write);
+    EXPECT_EQ(write, fifo.data()) << "64 commands wrap to the start";
+}
+
+TEST_F(GXStream, BreakpointCallsBackOnceAndHoldsTheGpuUntilReleased)
+{
+    Counter::s_breaks = 0;
+    Counter::s_rearmAt = nullptr;
+    GXSetBreakPtCallback(Counter::OnBreak);
+    Rect(0, 0, 2, 2, 0xFF0000FF);
+    void* write = nullptr;
+    GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
+    GXEnableBreakPt(write);
+    Rect(4, 0, 6, 2, 0x00FF00FF); // after the breakpoint
+    GXFlush();
+    EXPECT_EQ(Counter::s_breaks, 1);
+    EXPECT_TRUE(Counter::s_interruptsWereOff) << "the callback runs holding the interrupt lock";
+    GXFlush();
+    EXPECT_EQ(Counter::s_breaks, 1) << "once per arming";
+    uint32_t color = 0;
+    GXPeekARGB(0, 0, &color);
+    EXPECT_EQ(Messages().size(), 1u) << "peeking a held GPU is refused";
+    Messages().clear();
+    GXDrawDone();
+    EXPECT_EQ(Messages().size(), 1u) << "waiting for a held GPU returns with a message";
+
+    GXDisableBreakPt(); // lets the GPU run on at once
+    EXPECT_EQ(Pixel(0, 0), Rgb(255, 0, 0));
+    EXPECT_EQ(Pixel(4, 0), Rgb(0, 255, 0));
+    GXSetBreakPtCallback(nullptr);
+}
+
+TEST_F(GXStream, CallbackThatReArmsElsewhereLetsTheGpuRunToTheNextBreakpoint)
+{
+    Counter::s_breaks = 0;
+    GXSetBreakPtCallback(Counter::OnBreak);
+    void *first = nullptr, *second = nullptr;
+    GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &first);
+    Rect(0, 0, 2, 2, 0xFF0000FF);
+    GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &second);
+    Rect(4, 0, 6, 2, 0x00FF00FF);
+    Counter::s_rearmAt = second;
+    GXEnableBreakPt(first);
+    GXFlush();
+    EXPECT_EQ(Counter::s_breaks, 2) << "the first callback moved the breakpoint, the second left it";
+    GXDisableBreakPt();
+    EXPECT_EQ(Pixel(0, 0), Rgb(255, 0, 0));
+    EXPECT_EQ(Pixel(4, 0), Rgb(0, 255, 0));
+    GXSetBreakPtCallback(nullptr);
+}
+
+TEST_F(GXStream, CallbackThatReArmsWhereItStoppedKeepsTheGpuHeld)
+{
+    Counter::s_breaks = 0;
+    GXSetBreakPtCallback(Counter::OnBreak);
+    void* write = nullptr;
+    GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
+    Rect(0, 0, 2, 2, 0xFF0000FF);
+    Counter::s_rearmAt = write;
+    GXEnableBreakPt(write);
+    GXFlush();
+    EXPECT_EQ(Counter::s_breaks, 1) << "no second callback for the same stop";
+    GXDisableBreakPt();
+    EXPECT_EQ(Pixel(0, 0), Rgb(255, 0, 0));
+    GXSetBreakPtCallback(nullptr);
+}
+
+TEST_F(GXStream, DrawDoneCallbackRunsWhenTheTokenIsReached)
+{
+    Counter::s_drawDones = 0;
+    GXSetDrawDoneCallback(Counter::OnDrawDone);
+    Rect(0, 0, 2, 2, 0xFF0000FF);
+    EXPECT_EQ(Counter::s_drawDones, 0);
+    GXSetDrawDone();
+    EXPECT_EQ(Counter::s_drawDones, 1);
+    GXSetDrawDoneCallback(nullptr);
+}
+
+TEST_F(GXStream, CallLogRecordsStateCallsButNotVertexData)
+{
+    HostGXClearCallLog();
+    HostGXSetCallLog(true);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    Rect(0, 0, 1, 1, 0xFFFFFFFF);
+    HostGXSetCallLog(false);
+    const std::vector<std::string> expected = {"GXSetBlendMode(1, 4, 5, 0)", "GXSetTevOp(0, 4)", "GXBegin(128, 0, 4)",
+                                               "GXEnd()"};
+    EXPECT_EQ(HostGXGetCallLog(), expected);
+}
+
+TEST_F(GXStream, DisplayCopyWritesYuyvThatConvertsBack)
+{
+    // Stripes 2 pixels wide: black, white, red, green, blue, grey.
+    const int colours[6][3] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 128, 128}};
+    for (int i = 0; i < 6; ++i)
+        Rect(2.0f * i, 0, 2.0f * i + 2, 456,
+             static_cast<uint32_t>(colours[i][0] << 24 | colours[i][1] << 16 | colours[i][2] << 8 | 255));
+    std::vector<uint16_t> xfb(640 * 456, 0);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXSetDispCopyDst(640, 456);
+    GXCopyDisp(xfb.data(), GX_FALSE);
+    GXDrawDone();
+    EXPECT_EQ(xfb[0], 0x1080) << "black";
+    EXPECT_EQ(xfb[1], 0x1080);
+    for (int i = 0; i < 6; ++i)
+    {
+        const double r = colours[i][0] / 255.0, g = colours[i][1] / 255.0, b = colours[i][2] / 255.0;
+        // BT.601 studio range.
+        const double y = 16 + 65.481 * r + 128.553 * g + 24.966 * b;
+        const double u = 128 - 37.797 * r - 74.203 * g + 112.0 * b;
+        const double v = 128 + 112.0 * r - 93.786 * g - 18.214 * b;
+        const uint16_t first = xfb[2 * i], second = xfb[2 * i + 1];
+        EXPECT_NEAR(first >> 8, y, 1.0) << i;
+        EXPECT_NEAR(second >> 8, y, 1.0) << i;
+        EXPECT_NEAR(first & 255, u, 1.0) << i;
+        EXPECT_NEAR(second & 255, v, 1.0) << i;
+    }
+    std::vector<uint8_t> rgb(640 * 456 * 3);
+    HostGXXfbToRgb(xfb.data(), 640, 456, rgb.data());
+    for (int i = 0; i < 6; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(rgb[(2 * i + 1) * 3 + c], colours[i][c], 2) << i << " component " << c;
+}
+
+TEST_F(GXStream, DisplayCopyScalesLinesAndClears)
+{
+    // Row y gets grey y / 2 (pairs of rows share a value).
+    for (int y = 0; y < 456; ++y)
+    {
+        const uint32_t grey = static_cast<uint32_t>(y / 2);
+        Rect(0, static_cast<float>(y), 4, static_cast<float>(y + 1), grey << 24 | grey << 16 | grey << 8 | 255);
+    }
+    const uint32_t lines = GXSetDispCopyYScale(GXGetYScaleFactor(456, 542));
+    ASSERT_EQ(lines, 542u);
+    std::vector<uint16_t> xfb(640 * 542, 0);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    GXSetDispCopyDst(640, static_cast<uint16_t>(lines));
+    GXSetCopyClear({0, 0, 255, 255}, 0x123456);
+    GXCopyDisp(xfb.data(), GX_TRUE);
+    GXDrawDone();
+    for (int line : {0, 1, 100, 271, 541})
+    {
+        const int source = (2 * line + 1) * 456 / (2 * 542);
+        const int grey = source / 2;
+        EXPECT_EQ(xfb[static_cast<size_t>(line) * 640] >> 8, ((66 * grey + 129 * grey + 25 * grey + 128) >> 8) + 16)
+            << line;
+    }
+    EXPECT_EQ(Pixel(1, 1), Rgb(0, 0, 255)) << "cleared to the copy-clear colour";
+    EXPECT_EQ(Depth(1, 1), 0x123456u);
+}
+
+TEST_F(GXStream, TextureCopyWritesTiledRgba8AndZ16)
+{
+    // A 4x4 block of distinct colours at (8, 8), depth 0.5.
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            Rect(8.0f + x, 8.0f + y, 9.0f + x, 9.0f + y,
+                 static_cast<uint32_t>((x * 60) << 24 | (y * 60) << 16 | (x * y * 10) << 8 | 255), 0.5f);
+    std::vector<uint8_t> rgba(GXGetTexBufferSize(4, 4, GX_TF_RGBA8, GX_FALSE, 0), 0);
+    std::vector<uint8_t> z16(GXGetTexBufferSize(4, 4, GX_TF_Z16, GX_FALSE, 0), 0);
+    ASSERT_EQ(rgba.size(), 64u);
+    ASSERT_EQ(z16.size(), 32u);
+    GXSetTexCopySrc(8, 8, 4, 4);
+    GXSetTexCopyDst(4, 4, GX_TF_RGBA8, GX_FALSE);
+    GXCopyTex(rgba.data(), GX_FALSE);
+    GXSetTexCopyDst(4, 4, GX_TF_Z16, GX_FALSE);
+    GXSetCopyClear({1, 2, 3, 255}, 0xFFFFFF);
+    GXCopyTex(z16.data(), GX_TRUE);
+    GXDrawDone();
+    const uint32_t depth16 = Z24(0.5) >> 8;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const int at = (y * 4 + x) * 2;
+            EXPECT_EQ(rgba[at], 255) << "alpha";
+            EXPECT_EQ(rgba[at + 1], x * 60);
+            EXPECT_EQ(rgba[32 + at], y * 60);
+            EXPECT_EQ(rgba[33 + at], x * y * 10);
+            EXPECT_EQ(z16[at], depth16 & 255) << "low byte first";
+            EXPECT_EQ(z16[at + 1], depth16 >> 8);
+        }
+    EXPECT_EQ(Pixel(9, 9), Rgb(1, 2, 3)) << "the source was cleared";
+
+    // The depth copy loaded as IA8: intensity is the high byte.
+    UseTexturedVertices();
+    GXTexObj object;
+    GXInitTexObj(&object, z16.data(), 4, 4, GX_TF_IA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&object, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&object, GX_TEXMAP0);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    TexturedRect(20, 0, 24, 4, 0, 0, 1, 1);
+    const uint32_t high = depth16 >> 8;
+    EXPECT_EQ(Pixel(21, 1), high << 16 | high << 8 | high);
+}
+
+TEST_F(GXStream, TextureCopyWithMipmapHalvesByBoxFilter)
+{
+    Rect(0, 0, 1, 2, 0xC80000FF); // red 200 in column 0
+    Rect(1, 0, 2, 2, 0x640000FF); // red 100 in column 1
+    std::vector<uint8_t> rgba(64, 0);
+    GXSetTexCopySrc(0, 0, 2, 2);
+    GXSetTexCopyDst(1, 1, GX_TF_RGBA8, GX_TRUE);
+    GXCopyTex(rgba.data(), GX_FALSE);
+    GXDrawDone();
+    EXPECT_EQ(rgba[1], 150);
+}

@@ -1,0 +1,388 @@
+// korvan_fuzz_seeds OUT DISC: writes the seed corpus of each fuzz target into OUT/<target>/, from the
+// content of the sample disc DISC and from small samples of each format like those the unit tests use.
+// Binary seeds are made here: entity files by a little-endian writer, precompiled Lua chunks by compiling
+// Lua sources and dumping them in every layout the chunk reader takes.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <lua5.1/lua.hpp>
+
+#include "scripting/LuaInternalCompiler.h"
+#include "scripting/lundump.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+class SEEDS
+{
+public:
+    explicit SEEDS(fs::path out) : m_out(std::move(out)) {}
+
+    void Add(const std::string& target, const std::string& bytes)
+    {
+        const fs::path folder = m_out / target;
+        fs::create_directories(folder);
+        char name[32];
+        std::snprintf(name, sizeof(name), "seed-%03d", m_counts[target]++);
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+    }
+
+    int Total() const
+    {
+        int total = 0;
+        for (const auto& entry : m_counts)
+            total += entry.second;
+        return total;
+    }
+
+private:
+    fs::path m_out;
+    std::map<std::string, int> m_counts;
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The files of a disc folder with the extension, in name order.
+std::vector<std::string> DiscFiles(const fs::path& folder, const char* extension)
+{
+    std::vector<fs::path> paths;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        if (entry.is_regular_file() && entry.path().extension() == extension)
+            paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> contents;
+    for (const fs::path& path : paths)
+        contents.push_back(ReadFile(path));
+    return contents;
+}
+
+std::string EntityXml(const std::string& objects)
+{
+    return "<?xml version=\"1.0\"?>\n<Korvan>\n" + objects + "</Korvan>\n";
+}
+
+// Little-endian writer of binary entity files.
+class BINARYFILE
+{
+public:
+    BINARYFILE& U8(uint8_t v)
+    {
+        m_bytes.push_back(static_cast<char>(v));
+        return *this;
+    }
+    BINARYFILE& U16(uint16_t v) { return U8(v & 0xFF).U8(v >> 8); }
+    BINARYFILE& U32(uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
+    BINARYFILE& F32(float v)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        return U32(bits);
+    }
+    BINARYFILE& Str(const std::string& s)
+    {
+        U32(static_cast<uint32_t>(s.size()));
+        m_bytes += s;
+        return *this;
+    }
+    BINARYFILE& Raw(const std::string& s)
+    {
+        m_bytes += s;
+        return *this;
+    }
+    BINARYFILE& Units(const std::string& s)
+    {
+        for (char c : s)
+            U16(static_cast<uint8_t>(c));
+        return *this;
+    }
+    BINARYFILE& Trailer()
+    {
+        m_bytes.append("_bin", 4);
+        return U8(0);
+    }
+    std::string m_bytes;
+};
+
+// Attribute type codes of the entity files.
+enum
+{
+    INT = 0,
+    ENUM = 1,
+    BOOL = 2,
+    FLOAT = 3,
+    UNICODESTRING = 4,
+    FIXEDUNICODESTRING = 5,
+    STRING = 6,
+    FIXEDSTRING = 7,
+    V2 = 8,
+    V3 = 9,
+    V4 = 10,
+    ANG = 11,
+    RGB = 12,
+    TEXTURE = 13,
+    SCRIPT = 14
+};
+
+// A master of the targets' type FUZZMASTER with one value of every attribute, and an actor FUZZACTOR.
+std::string EveryValueBinary(const std::string& compiledChunk)
+{
+    const std::vector<std::pair<std::string, int>> attributes = {{"Int", INT},
+                                                                 {"Flag", BOOL},
+                                                                 {"Real", FLOAT},
+                                                                 {"Wide", UNICODESTRING},
+                                                                 {"FixedWide", FIXEDUNICODESTRING},
+                                                                 {"Text", STRING},
+                                                                 {"FixedText", FIXEDSTRING},
+                                                                 {"V2", V2},
+                                                                 {"V3", V3},
+                                                                 {"V4", V4},
+                                                                 {"Ang", ANG},
+                                                                 {"Colour", RGB},
+                                                                 {"Texture", TEXTURE},
+                                                                 {"Script", SCRIPT},
+                                                                 {"Mode", ENUM},
+                                                                 {"Slots", FLOAT},
+                                                                 {"Missing", INT}};
+    BINARYFILE file;
+    file.U16(2).U16(2);
+    file.U16(90).Str("FUZZMASTER").U16(1).U16(static_cast<uint16_t>(attributes.size()));
+    for (const auto& attribute : attributes)
+        file.Str(attribute.first).U8(static_cast<uint8_t>(attribute.second));
+    file.U16(91).Str("FUZZACTOR").U16(0).U16(1).Str("Int").U8(INT);
+
+    file.U16(3);
+    file.U16(90).Str("every");
+    file.U8('1').U16(1).U32(42);
+    file.U8('1').U16(1).U8(1);
+    file.U8('1').U16(1).F32(2.5f);
+    file.U8('1').U16(1).U32(5).Units("wide!");
+    file.U8('1').U16(1).U16(3).Units("fix");
+    file.U8('1').U16(1).Str("text");
+    file.U8('1').U16(1).U16(5).Raw("fixed");
+    file.U8('1').U16(1).F32(1).F32(2);
+    file.U8('1').U16(1).F32(1).F32(2).F32(3);
+    file.U8('1').U16(1).F32(1).F32(2).F32(3).F32(4);
+    file.U8('1').U16(1).F32(0.5f).F32(0.25f).F32(0.125f);
+    file.U8('1').U16(1).U8(10).U8(20).U8(30);
+    file.U8('1').U16(1).U32(2).Str("textures/sky.tpl");
+    file.U8('1').U16(1).U8(1).U32(0).Str("Log hello");
+    file.U8('1').U16(1).U32(1);
+    file.U8('1').U16(3).F32(1).F32(2).F32(3);
+    file.U8('1').U16(1).U32(7);
+    file.U16(90).Str("compiled");
+    for (const auto& attribute : attributes)
+    {
+        if (attribute.first == "Script")
+            file.U8('1')
+                .U16(1)
+                .U8(2)
+                .U32(1)
+                .U32(static_cast<uint32_t>(compiledChunk.size()))
+                .Raw(compiledChunk);
+        else
+            file.U8('0');
+    }
+    file.U16(91).Str("hero").U8('1').U16(1).U32(4);
+    file.Trailer();
+    return file.m_bytes;
+}
+
+// Two script masters, one read from its file; and a file with no entity.
+std::vector<std::string> SmallBinaries()
+{
+    BINARYFILE scripts;
+    scripts.U16(1)
+        .U16(1)
+        .U16(40)
+        .Str("SCRIPTSMASTER")
+        .U16(1)
+        .U16(2)
+        .Str("FromFile")
+        .U8(BOOL)
+        .Str("Script")
+        .U8(SCRIPT);
+    scripts.U16(2);
+    scripts.U16(40).Str("Config").U8('1').U16(1).U8(1).U8('0');
+    scripts.U16(40).Str("Inline").U8('0').U8('1').U16(1).U8(1).U32(1).Str("Log(\"inline\")");
+    scripts.Trailer();
+
+    BINARYFILE empty;
+    empty.U16(2).U16(0).U16(0).Trailer();
+    return {scripts.m_bytes, empty.m_bytes};
+}
+
+int WriteChunk(lua_State*, const void* bytes, size_t size, void* out)
+{
+    static_cast<std::string*>(out)->append(static_cast<const char*>(bytes), size);
+    return 0;
+}
+
+const char* const LUA_SAMPLES[] = {
+    "local t = {1, 2.5, 'three', true, nil, x = {y = 'z'}}\n"
+    "local function count(...) return select('#', ...) end\n"
+    "for i, v in ipairs(t) do t[i] = tostring(v) .. i end\n"
+    "return count(unpack(t)), #t",
+    "local up = 0\n"
+    "local function make(n) return function(k) up = up + n * k; return up end end\n"
+    "local f = make(3)\n"
+    "while up < 100 do if f(2) % 7 == 0 then break end end\n"
+    "repeat up = up - 1 until up < 50\n"
+    "return up",
+    "local s = string.rep('ab', 3) .. [[long\nstring]]\n"
+    "local co = coroutine.create(function(a) local b = coroutine.yield(a + 1) return b * 2 end)\n"
+    "return coroutine.resume(co, 1), s:upper(), -1e300, 0x7fffffff",
+};
+
+// Every layout the reader takes: the host's, and both byte orders with 4- and 8-byte sizes.
+const LUACHUNKLAYOUT CHUNK_LAYOUTS[] = {{false, 8}, {true, 4}, {false, 4}, {true, 8}};
+
+std::vector<std::string> LuaChunks(const std::vector<std::string>& sources)
+{
+    std::vector<std::string> chunks;
+    lua_State* L = luaL_newstate();
+    for (const std::string& source : sources)
+    {
+        if (luaL_loadbuffer(L, source.data(), source.size(), "=seed") != 0)
+        {
+            std::fprintf(stderr, "seed source does not compile: %s\n", lua_tostring(L, -1));
+            lua_pop(L, 1);
+            continue;
+        }
+        for (const LUACHUNKLAYOUT& layout : CHUNK_LAYOUTS)
+        {
+            for (bool strip : {false, true})
+            {
+                std::string chunk;
+                if (LuaDumpChunk(L, WriteChunk, &chunk, strip, layout) == 0)
+                    chunks.push_back(chunk);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_close(L);
+    return chunks;
+}
+
+const char* const KVN_SAMPLES[] = {
+    "Log hello; LogVal (Add 1 2 3); If (Eq 1 1) {Log yes} {Log no}",
+    "While (Lt (IncTimer t) 3) {Log \"loop #: done\"}; Delay 1 {Log later}",
+    "LogVal (ToString (CreateV3 1 2 3)); LogVal (GetX (CreateV4 1 2 3 4)); TimeFactor",
+    "If 1 {Log a;Log b}; StrLen 'quoted text'; @literal; -4.5; # comment",
+    "LogVal (Exist my); resources.RunScript x; Wait 1; WaitFrames 2; SetDefaultInterpreter lua",
+    "Interpolate probe Value 0 1 2; CreateInterpolation probe Value \"0 1 2\"; RemoveInterpolation probe "
+    "Value",
+    "LogVal (Max 1 (Min 2 3) (Div 8 2 0) (Mult 2 (Sub 5 1)) (Or 0 (And 1 (Not 0))))",
+};
+
+const char* const PARSER_SAMPLES[] = {
+    "Command word 'single quoted' \"double quoted\" (group (nested) 'q') {block {inner} \"q\"} end",
+    "Escapes #n #t #r #: ## #\" #' tail",
+    "If 1 {Log a;;Log b",
+    "a;b;;c; d ;;",
+    "  leading and trailing blanks\t\r\n",
+};
+
+const char* const XML_SAMPLES[] = {
+    "<?xml version=\"1.0\"?><!-- comment --><Korvan a=\"1\" b='2' c><x/><y>text &amp; &lt;more&gt; &#65;"
+    "</y><![CDATA[raw <data> &amp;]]><!DOCTYPE thing></Korvan>",
+    "<Korvan><a><b><c>deep</c></b></a><unclosed><a></b></Korvan>",
+    "<Korvan attr=\"unterminated></Korvan>",
+    "text before <Korvan/> text after </stray>",
+};
+
+const char* const ENTITY_XML_OBJECTS[] = {
+    "<object type=\"FUZZMASTER\" name=\"a\" version=\"1\"><properties>"
+    "<p n=\"Int\" k=\"_int\">12</p><p n=\"Flag\">1</p><p n=\"Real\">2.5</p><p n=\"Wide\">wide</p>"
+    "<p n=\"FixedWide\">fixed wide</p><p n=\"Text\"><![CDATA[fish &amp; chips]]></p>"
+    "<p n=\"FixedText\">fixed</p><p n=\"V2\">1 2</p><p n=\"V3\">1 2 3</p><p n=\"V4\">1 2 3 4</p>"
+    "<p n=\"Ang\">0 90 0</p><p n=\"Colour\">10 20 30</p><p n=\"Texture\">sky 2</p>"
+    "<p n=\"Script\" l=\"kvn\">Log a</p><p n=\"Mode\">On</p><p n=\"Slots\" i=\"2\">7</p>"
+    "<p n=\"Slots\" i=\"4\">8</p><p n=\"Slots\" i=\"-1\">9</p></properties></object>",
+    "<OBJECT type=\"FUZZMASTER\" name=\"b\"><Properties><P n=\"Script\" l=\"lua\">Log(\"x\")</P>"
+    "<p n=\"Script\" l=\"nolang\">Quit</p></Properties></OBJECT>"
+    "<object type=\"FUZZMASTER\" name=\"newer\" version=\"2\"/><object type=\"FUZZMASTER\" name=\"a\"/>",
+    "<object type=\"FUZZACTOR\" name=\"hero\"><properties><p n=\"Int\">4</p></properties></object>"
+    "<object type=\"UNKNOWN\" name=\"x\"/><object type=\"SCRIPTSMASTER\" name=\"Inline\"><properties>"
+    "<p n=\"Script\" l=\"lua\">return 1</p></properties></object>",
+};
+
+const std::string LINE_SAMPLES[] = {
+    "first line\nsecond line\r\nthird line\rlast line without end",
+    "a line longer than the small buffer takes, cut with an error logged\n\n\r\n\n",
+    std::string("\xff\xfew\0i\0d\0e\0\n\0", 12),
+};
+
+const char* const TIMELINE_SAMPLES[] = {
+    "OnTime = 0.5 Log half\nOnFrame = 30 Log frame30\nrun=1.0 Log one\nOnStart = Log start\n"
+    "OnEnd = Log end\nOnExit = Log exit\nendrun = Log endrun\nOnAbort = Log abort\nOnStop = Log stop\n"
+    "OnLoop = Log loop\nOnFirstLoop = Log first\nCustom = Log custom\n",
+    "  \t\n   OnTime=notanumber\r\nOnTime = 2\n",
+    "OnTime 0.5 missing equals\n",
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: %s OUT DISC\n", argv[0]);
+        return 2;
+    }
+    SEEDS seeds(argv[1]);
+    const fs::path disc = argv[2];
+    const std::vector<std::string> templates = DiscFiles(disc / "data/templates", ".kxr");
+    std::vector<std::string> luaSources = DiscFiles(disc / "data/scripts", ".lua");
+
+    for (const std::string& xml : templates)
+    {
+        seeds.Add("xml", xml);
+        seeds.Add("entity_xml", xml);
+    }
+    for (const char* xml : XML_SAMPLES)
+        seeds.Add("xml", xml);
+    for (const char* objects : ENTITY_XML_OBJECTS)
+    {
+        seeds.Add("entity_xml", EntityXml(objects));
+        seeds.Add("xml", EntityXml(objects));
+    }
+
+    luaSources.insert(luaSources.end(), std::begin(LUA_SAMPLES), std::end(LUA_SAMPLES));
+    const std::vector<std::string> chunks = LuaChunks(luaSources);
+    for (const std::string& chunk : chunks)
+        seeds.Add("lua_chunk", chunk);
+
+    seeds.Add("entity_binary", EveryValueBinary(chunks.empty() ? std::string() : chunks.front()));
+    for (const std::string& binary : SmallBinaries())
+        seeds.Add("entity_binary", binary);
+
+    for (const char* script : KVN_SAMPLES)
+    {
+        seeds.Add("kvn", script);
+        seeds.Add("parser", script);
+    }
+    for (const char* line : PARSER_SAMPLES)
+        seeds.Add("parser", line);
+    for (const std::string& text : LINE_SAMPLES)
+        seeds.Add("fileloader", text);
+    for (const char* text : TIMELINE_SAMPLES)
+    {
+        seeds.Add("timeline", text);
+        seeds.Add("fileloader", text);
+    }
+    std::printf("%d fuzz seeds written to %s\n", seeds.Total(), argv[1]);
+    return 0;
+}
