@@ -3,6 +3,8 @@
 
 #include "app/App.h"
 #include "foundation/Log.h"
+#include "resources/Resources.h"
+#include "sc/SC.h"
 
 namespace
 {
@@ -153,5 +155,5 @@ const char* GetLocalizedErrorMessage(WIIERRORMESSAGES id, int language)
 
 int GetSystemMessageLanguage()
 {
-    return 1;
+    return g_resources ? g_resources->GetDefaultLanguageNumber() : SCGetLanguage();
 }

@@ -18,6 +18,6 @@ const char* GetLocalizedErrorMessage(WIIERRORMESSAGES id, int language);
 // The same for an explicit region (0 for discs with the "SKU_NOA" marker).
 const char* GetLocalizedErrorMessage(WIIERRORMESSAGES id, int language, int region);
 
-// The console's language number for the system messages. The console settings do not reach the engine yet:
-// English.
+// The console's language number for the system messages (RESOURCES::GetDefaultLanguageNumber, or the
+// console setting itself before the resource root exists).
 int GetSystemMessageLanguage();

@@ -7,7 +7,6 @@
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
 #include "foundation/ShortString.h"
-#include "host/HostThread.h"
 
 std::vector<SAVEGAMECONTEXT*> SAVEGAMECONTEXT::m_localSaveGameContextList;
 VFS_EntryFile SAVEGAMECONTEXT::m_Entries;
@@ -218,6 +217,7 @@ SAVEGAMECONTENTDATA SAVEGAMECONTENT::GetData() const
 
 // ---- the worker pool ----
 
+alignas(32) uint8_t g_Wii_ThreadStacks[WII_THREAD_POOL_SIZE][WII_THREAD_STACK_SIZE];
 uint32_t g_Wii_ThreadFlags = 0;
 
 namespace
@@ -445,11 +445,19 @@ SAVEGAMECONTEXTDATA SAVEGAMECONTEXT::GetData() const
     return data;
 }
 
-bool SAVEGAMECONTEXT::StartWorker(SGC_ACTIONDATA* action, void (*routine)(void*))
+bool SAVEGAMECONTEXT::StartWorker(SGC_ACTIONDATA* action, OSThreadStartFunction routine)
 {
     action->m_threadSlot = WII_LockThread();
-    if (action->m_threadSlot >= 0 && HostStartDetachedThread(routine, action))
-        return true;
+    if (action->m_threadSlot >= 0)
+    {
+        uint8_t* stackTop = g_Wii_ThreadStacks[action->m_threadSlot] + WII_THREAD_STACK_SIZE;
+        if (OSCreateThread(&action->m_thread, routine, action, stackTop, WII_THREAD_STACK_SIZE,
+                           WII_THREAD_PRIORITY, OS_THREAD_ATTR_DETACH))
+        {
+            OSResumeThread(&action->m_thread);
+            return true;
+        }
+    }
     WII_UnlockThread(action->m_threadSlot);
     action->m_threadSlot = -1;
     LOG::w("An error has ocurred trying to create the thread");

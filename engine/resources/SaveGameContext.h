@@ -148,11 +148,11 @@ public:
     SGC_ACTIONDATA(int type, void* userData);
 
     // Worker routines: each holds the storage lock for its whole work and marks the action finished last.
-    static void FetchContents(void* action);
-    static void FlushEntryFile(void* action);
-    static void SetContext(void* action);
-    static void FlushFiles(void* action);
-    static void ReadFromFile(void* action);
+    static void* FetchContents(void* action);
+    static void* FlushEntryFile(void* action);
+    static void* SetContext(void* action);
+    static void* FlushFiles(void* action);
+    static void* ReadFromFile(void* action);
 
     // Storage routines (worker side, under the storage lock); each sets m_error.
     bool NAND_FileExists(const char* name);
@@ -172,6 +172,7 @@ public:
     SAVEGAMECONTENT* m_content = nullptr;
     int m_contentId = -1;
     SAVEGAMEFILE* m_file = nullptr;
+    OSThread m_thread;
     int m_threadSlot = -1;
     std::atomic<bool> m_finished{false};
     char m_contentNames[MAX_LISTED_CONTENTS][VFS_NAME_SIZE];
@@ -201,9 +202,11 @@ private:
     void Finish();
 };
 
-// The worker pool: four slots; the step that delivers an action gives its slot back.
+// The worker pool: four stacks of 16 KiB; the step that delivers an action gives its slot back.
 constexpr int WII_THREAD_POOL_SIZE = 4;
 constexpr uint32_t WII_THREAD_STACK_SIZE = 16384;
+constexpr int32_t WII_THREAD_PRIORITY = 16;
+extern uint8_t g_Wii_ThreadStacks[WII_THREAD_POOL_SIZE][WII_THREAD_STACK_SIZE];
 extern uint32_t g_Wii_ThreadFlags;
 // The lowest free slot (0 to 3), or -1 when all four are busy.
 int WII_LockThread();
@@ -268,7 +271,7 @@ public:
 private:
     // Starts the worker of an action on a free slot; false (slot given back) when none is free or the
     // thread cannot start.
-    bool StartWorker(SGC_ACTIONDATA* action, void (*routine)(void*));
+    bool StartWorker(SGC_ACTIONDATA* action, OSThreadStartFunction routine);
     void Deliver(SGC_ACTIONDATA* action);
     void RefreshContentTables();
 };

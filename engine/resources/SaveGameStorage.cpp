@@ -485,7 +485,7 @@ void RefreshBanner(SGC_ACTIONDATA* action)
 }
 } // namespace
 
-void SGC_ACTIONDATA::FetchContents(void* argument)
+void* SGC_ACTIONDATA::FetchContents(void* argument)
 {
     auto* action = static_cast<SGC_ACTIONDATA*>(argument);
     {
@@ -510,9 +510,10 @@ void SGC_ACTIONDATA::FetchContents(void* argument)
         action->m_error = SGC_ERROR_NONE;
     }
     action->Finish();
+    return nullptr;
 }
 
-void SGC_ACTIONDATA::FlushEntryFile(void* argument)
+void* SGC_ACTIONDATA::FlushEntryFile(void* argument)
 {
     auto* action = static_cast<SGC_ACTIONDATA*>(argument);
     {
@@ -522,9 +523,10 @@ void SGC_ACTIONDATA::FlushEntryFile(void* argument)
             SAVEGAMECONTEXT::m_Entries.m_inSync = true;
     }
     action->Finish();
+    return nullptr;
 }
 
-void SGC_ACTIONDATA::SetContext(void* argument)
+void* SGC_ACTIONDATA::SetContext(void* argument)
 {
     auto* action = static_cast<SGC_ACTIONDATA*>(argument);
     {
@@ -541,9 +543,10 @@ void SGC_ACTIONDATA::SetContext(void* argument)
             SAVEGAMECONTEXT::m_Entries.m_inSync = true;
     }
     action->Finish();
+    return nullptr;
 }
 
-void SGC_ACTIONDATA::FlushFiles(void* argument)
+void* SGC_ACTIONDATA::FlushFiles(void* argument)
 {
     auto* action = static_cast<SGC_ACTIONDATA*>(argument);
     {
@@ -575,9 +578,10 @@ void SGC_ACTIONDATA::FlushFiles(void* argument)
             SAVEGAMECONTEXT::m_Entries.m_inSync = true;
     }
     action->Finish();
+    return nullptr;
 }
 
-void SGC_ACTIONDATA::ReadFromFile(void* argument)
+void* SGC_ACTIONDATA::ReadFromFile(void* argument)
 {
     auto* action = static_cast<SGC_ACTIONDATA*>(argument);
     {
@@ -585,4 +589,5 @@ void SGC_ACTIONDATA::ReadFromFile(void* argument)
         action->NAND_ReadFile();
     }
     action->Finish();
+    return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "StorageFixture.h"
+#include "host/HostSettings.h"
 #include "resources/KorvanError.h"
 
 using SaveGameContextTest = StorageFixture;
@@ -317,4 +318,24 @@ TEST_F(SaveGameContextTest, AFirstSaveCutAtAnyStepLeavesStorageUsable)
         RecordingContext after;
         EXPECT_EQ(after.Load().data, record) << "cut at step " << step;
     }
+}
+
+TEST_F(SaveGameContextTest, TheFatalScreenSpeaksTheConsoleLanguage)
+{
+    {
+        RecordingContext context;
+        ASSERT_EQ(context.Save(Bytes(64, 8)), SGC_ERROR_NONE);
+    }
+    HostSetLanguage(2); // German
+    StartOfRun();
+    RecordingContext context;
+    HostNandFailCall(HOSTNAND_OPEN, NAND_RESULT_CORRUPT);
+    context.LoadContents(nullptr);
+    context.Await();
+    HostSetLanguage(1);
+    std::vector<std::string> fatals = FatalMessages();
+    ASSERT_EQ(fatals.size(), 1u);
+    EXPECT_EQ(fatals[0],
+              "OSFatal> Der Speicher der Wii-Konsole ist besch\xE4"
+              "digt.\nBitte lies die Wii-Bedienungsanleitung,\num weitere Informationen zu erhalten.");
 }
