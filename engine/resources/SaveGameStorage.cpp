@@ -3,6 +3,8 @@
 
 #include "foundation/Log.h"
 #include "foundation/ShortString.h"
+#include "tpl/TPL.h"
+#include "resources/FileHandlerWii.h"
 #include "resources/KorvanError.h"
 #include "resources/SaveGameContext.h"
 
@@ -358,6 +360,12 @@ bool SGC_ACTIONDATA::NAND_WriteBannerFile(bool creationAllowed)
     NANDInitBanner(&banner, BANNER_FLAG, _GAME_DATA_WII_TITLE_, _GAME_DATA_WII_COMMENT_);
     uint32_t icons =
         _GAME_DATA_WII_NUM_ICONS_ > NAND_BANNER_ICON_MAX ? NAND_BANNER_ICON_MAX : _GAME_DATA_WII_NUM_ICONS_;
+    uint8_t* bannerImage = banner.m_bannerTexture;
+    LoadBannerTexture(_GAME_DATA_WII_BANNERTEXTURE_PATH_, NAND_BANNER_TEXTURE_SIZE, &bannerImage, 1);
+    uint8_t* iconImages[NAND_BANNER_ICON_MAX];
+    for (uint32_t i = 0; i < icons; ++i)
+        iconImages[i] = banner.m_iconTexture[i];
+    LoadBannerTexture(_GAME_DATA_WII_ICONS_PATH_, NAND_BANNER_ICON_SIZE, iconImages, icons);
     if (BANNER_SetIconSpeedHook)
         BANNER_SetIconSpeedHook(&banner);
 
@@ -392,6 +400,40 @@ bool SGC_ACTIONDATA::NAND_WriteBannerFile(bool creationAllowed)
         target = BANNER_TMP_FILE;
     }
     return WriteStorageFile(target, reinterpret_cast<const uint8_t*>(&banner), NANDBannerSize(icons));
+}
+
+bool SGC_ACTIONDATA::LoadBannerTexture(const char* file, uint32_t imageSize, uint8_t* const* images,
+                                       uint32_t count)
+{
+    // A texture file that cannot be read leaves its pictures blank; the banner is written all the same.
+    std::string path = std::string("data/art/") + (file ? file : "");
+    FILEHANDLERTYPE* handle = nullptr;
+    if (!file || !*file || !g_fileHandlerWii || !g_fileHandlerWii->Open(path.c_str(), &handle))
+    {
+        LOG::w("%s> no banner texture %s", "NAND_WriteBannerFile", path.c_str());
+        return false;
+    }
+    uint32_t length = g_fileHandlerWii->GetLength(handle);
+    uint8_t* block = length ? AllocateBuffer(length) : nullptr;
+    bool read =
+        block && g_fileHandlerWii->Read(handle, block, int(RoundUp32(length)), 0) == int(RoundUp32(length));
+    g_fileHandlerWii->Close(&handle);
+    TPLPalette palette;
+    bool bound = read && TPLBind(&palette, block, length);
+    if (!bound)
+        LOG::w("%s> banner texture %s is not a texture palette file", "NAND_WriteBannerFile", path.c_str());
+    for (uint32_t i = 0; bound && i < count; ++i)
+    {
+        const TPLDescriptor* descriptor = TPLGet(&palette, i);
+        if (descriptor && descriptor->textureHeader->dataSize >= imageSize)
+            memcpy(images[i], descriptor->textureHeader->data, imageSize);
+        else
+            LOG::w("%s> banner texture %s has no image %u of %u bytes", "NAND_WriteBannerFile", path.c_str(),
+                   i, imageSize);
+    }
+    if (block)
+        GetClassHeap()->Deallocate(block);
+    return bound;
 }
 
 uint32_t SGC_ACTIONDATA::NAND_GetFileSize(const char* name)

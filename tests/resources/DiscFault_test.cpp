@@ -206,7 +206,8 @@ TEST_F(DiscFault, OneReaderTakesTheScreenAndWaitsForTheMainThreadToYield)
 
     // The main thread yields, as its next frame would.
     __atomic_store_n(&app->m_renderOwner, APP::RENDER_YIELDED, __ATOMIC_RELEASE);
-    for (int i = 0; i < 2000 && Frame() == dirty; ++i)
+    // The message is drawn while we look: wait for the whole of it.
+    for (int i = 0; i < 2000 && Frame() != expected; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(Frame(), expected);
     mostHolds = std::max(mostHolds, __atomic_load_n(&app->m_screenHolds, __ATOMIC_ACQUIRE));

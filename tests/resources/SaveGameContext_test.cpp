@@ -7,6 +7,8 @@
 
 #include "StorageFixture.h"
 #include "host/HostSettings.h"
+#include "host/HostDisc.h"
+#include "resources/FileHandlerWiiDVD.h"
 #include "resources/KorvanError.h"
 
 using SaveGameContextTest = StorageFixture;
@@ -338,4 +340,43 @@ TEST_F(SaveGameContextTest, TheFatalScreenSpeaksTheConsoleLanguage)
     EXPECT_EQ(fatals[0],
               "OSFatal> Der Speicher der Wii-Konsole ist besch\xE4"
               "digt.\nBitte lies die Wii-Bedienungsanleitung,\num weitere Informationen zu erhalten.");
+}
+
+// The banner's pictures come from the sample disc's two texture palette files.
+TEST_F(SaveGameContextTest, TheBannerCarriesTheDiscsPictures)
+{
+    HostSetDiscRoot(nullptr);
+    g_fileHandlerWii = FILEHANDLERWIIDVDCreate();
+    ASSERT_TRUE(g_fileHandlerWii->Init());
+    const char* bannerPath = _GAME_DATA_WII_BANNERTEXTURE_PATH_;
+    const char* iconPath = _GAME_DATA_WII_ICONS_PATH_;
+    _GAME_DATA_WII_BANNERTEXTURE_PATH_ = "Wii_SaveContent_banner.tpl";
+    _GAME_DATA_WII_ICONS_PATH_ = "Wii_SaveContent_icon.tpl";
+    {
+        RecordingContext context;
+        EXPECT_EQ(context.Save(Bytes(64, 8)), SGC_ERROR_NONE);
+    }
+    _GAME_DATA_WII_BANNERTEXTURE_PATH_ = bannerPath;
+    _GAME_DATA_WII_ICONS_PATH_ = iconPath;
+    delete g_fileHandlerWii;
+    g_fileHandlerWii = nullptr;
+
+    // Each file holds one image; its header's data offset (bytes 8 to 11 of the header the table names).
+    auto imageOf = [](const char* name, size_t size)
+    {
+        std::vector<uint8_t> file = ReadHost(std::filesystem::path("../../disc/data/art") / name);
+        auto at = [&](size_t offset)
+        {
+            return size_t(file[offset]) << 24 | size_t(file[offset + 1]) << 16 |
+                   size_t(file[offset + 2]) << 8 | file[offset + 3];
+        };
+        size_t data = at(at(at(8)) + 8);
+        return std::vector<uint8_t>(file.begin() + long(data), file.begin() + long(data + size));
+    };
+    std::vector<uint8_t> banner = ReadHost(Home() / "banner.bin");
+    ASSERT_EQ(banner.size(), NANDBannerSize(1));
+    EXPECT_EQ(std::vector<uint8_t>(banner.begin() + 0xA0, banner.begin() + 0xA0 + 0x6000),
+              imageOf("Wii_SaveContent_banner.tpl", 0x6000));
+    EXPECT_EQ(std::vector<uint8_t>(banner.begin() + 0x60A0, banner.end()),
+              imageOf("Wii_SaveContent_icon.tpl", 0x1200));
 }
