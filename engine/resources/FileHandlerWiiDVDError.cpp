@@ -111,7 +111,8 @@ bool RunErrorEpisode(int32_t opening, WIIERRORMESSAGES message)
         }
         else
             SleepOneMillisecond();
-        if (g_WIIShutdownPressed)
+        // The power callback raises the flag on the main thread.
+        if (__atomic_load_n(&g_WIIShutdownPressed, __ATOMIC_ACQUIRE))
         {
             WiiShutdown();
             leaving = true;

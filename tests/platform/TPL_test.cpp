@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <iterator>
 #include <vector>
 
+#include "host/HostDisc.h"
 #include "tpl/TPL.h"
 
 namespace
@@ -42,7 +44,8 @@ std::vector<uint8_t> SmallFile()
 
 std::vector<uint8_t> ReadRepositoryFile(const char* path)
 {
-    std::ifstream in(std::string("../../disc/data/art/") + path, std::ios::binary);
+    HostSetDiscRoot(nullptr);
+    std::ifstream in(std::string(HostGetDiscRoot()) + "/data/art/" + path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DiscFixture.h"
@@ -146,7 +147,7 @@ TEST_F(DiscFault, PowerDuringAFatalDriveErrorShutsDown)
         []
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            g_WIIShutdownPressed = true;
+            __atomic_store_n(&g_WIIShutdownPressed, true, __ATOMIC_RELEASE);
         });
     EXPECT_EQ(g_fileHandlerWii->Read(m_file, m_buffer, 64, 0), -1);
     power.join();
@@ -189,32 +190,40 @@ TEST_F(DiscFault, OneReaderTakesTheScreenAndWaitsForTheMainThreadToYield)
     std::thread first([&] { results[0] = g_fileHandlerWii->Read(m_file, m_buffer, 64, 0); });
     std::thread next([&] { results[1] = g_fileHandlerWii->Read(second, other, 64, 0); });
 
+    auto holds = [&] {
+        OSLockMutex(&app->m_mutex);
+        int count = app->m_screenHolds;
+        int owner = app->m_renderOwner;
+        OSUnlockMutex(&app->m_mutex);
+        return std::make_pair(count, owner);
+    };
     int mostHolds = 0;
     bool asked = false;
     for (int i = 0; i < 2000 && !asked; ++i)
     {
-        asked = __atomic_load_n(&app->m_renderOwner, __ATOMIC_ACQUIRE) == APP::RENDER_ASKED;
+        asked = holds().second == APP::RENDER_ASKED;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(asked);
     for (int i = 0; i < 30; ++i)
     {
-        mostHolds = std::max(mostHolds, __atomic_load_n(&app->m_screenHolds, __ATOMIC_ACQUIRE));
+        mostHolds = std::max(mostHolds, holds().first);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(Frame(), dirty) << "nothing is drawn while the main thread renders";
 
-    // The main thread yields, as its next frame would.
+    // The main thread yields, as its next frame would; the message is drawn at once.
     __atomic_store_n(&app->m_renderOwner, APP::RENDER_YIELDED, __ATOMIC_RELEASE);
-    // The message is drawn while we look: wait for the whole of it.
-    for (int i = 0; i < 2000 && Frame() != expected; ++i)
+    for (int i = 0; i < 100; ++i)
+    {
+        mostHolds = std::max(mostHolds, holds().first);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(Frame(), expected);
-    mostHolds = std::max(mostHolds, __atomic_load_n(&app->m_screenHolds, __ATOMIC_ACQUIRE));
+    }
     HostDiscSetDriveStatus(DVD_STATE_END);
     first.join();
     next.join();
 
+    EXPECT_EQ(Frame(), expected);
     EXPECT_EQ(mostHolds, 1);
     EXPECT_EQ(results[0], 64);
     EXPECT_EQ(results[1], 64);

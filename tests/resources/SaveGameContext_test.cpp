@@ -364,7 +364,7 @@ TEST_F(SaveGameContextTest, TheBannerCarriesTheDiscsPictures)
     // Each file holds one image; its header's data offset (bytes 8 to 11 of the header the table names).
     auto imageOf = [](const char* name, size_t size)
     {
-        std::vector<uint8_t> file = ReadHost(std::filesystem::path("../../disc/data/art") / name);
+        std::vector<uint8_t> file = ReadHost(std::filesystem::path(HostGetDiscRoot()) / "data/art" / name);
         auto at = [&](size_t offset)
         {
             return size_t(file[offset]) << 24 | size_t(file[offset + 1]) << 16 |
