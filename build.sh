@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Set up a Debian machine, build, and run.
-#   ./build.sh        install what is missing, build, run the game headless on the sample disc for 120 frames
+#   ./build.sh        install what is missing, build, run the game on the sample disc: in a window when there is a
+#                     display (until it is closed), else headless for 120 frames captured to build/capture
 #   ./build.sh test   install what is missing, run the whole test suite in the normal and the sanitizer build,
-#                     then the fuzz build (clang, libFuzzer): each target replays its inputs and fuzzes ~30 s
+#                     the threaded tests under the thread sanitizer, then the fuzz build (clang, libFuzzer): each
+#                     target replays its inputs and fuzzes ~30 s
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
-    liblua5.1-0-dev libtinyxml2-dev libpugixml-dev clang libclang-rt-14-dev)
+    liblua5.1-0-dev libtinyxml2-dev libpugixml-dev clang libclang-rt-14-dev libpng-dev libsdl2-dev xvfb x11-apps)
 
 install_missing() {
     local missing=()
@@ -39,7 +41,11 @@ install_missing
 case "${1:-run}" in
 run)
     build build
-    ./build/game/moonvale --headless --frames 120 --log info
+    if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
+        ./build/game/moonvale --log info
+    else
+        ./build/game/moonvale --headless --frames 120 --capture build/capture --log info
+    fi
     ;;
 test)
     build build

@@ -37,6 +37,8 @@ void ACTOR::SetPos(const VECTOR3& position)
     m_position = position;
 }
 
+void ACTOR::Step(float, float) {}
+
 void ACTOR::AttachTo(const SAFEID& parent)
 {
     m_parentId = parent;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "command/CmdBase.h"
+#include "foundation/Quaternion.h"
 #include "foundation/SafeId.h"
 #include "foundation/vector.h"
 
@@ -24,6 +25,10 @@ public:
     virtual void Activate(bool active);
     virtual void SetPos(const VECTOR3& position);
     const VECTOR3& GetPos() const { return m_position; }
+    void SetAng(const QUATERNION& angle) { m_angle = angle; }
+    const QUATERNION& GetAng() const { return m_angle; }
+    // One step of the actor's behaviour; a plain actor has none.
+    virtual void Step(float dt, float time);
     bool IsActive() const { return m_active; }
     // Attaches the actor to a parent actor.
     void AttachTo(const SAFEID& parent);
@@ -34,6 +39,7 @@ public:
     virtual void AnimationExitCallback(ATTACHABLERESOURCE* copy, int listId, int reproductionId);
 
     VECTOR3 m_position{0.0f, 0.0f, 0.0f};
+    QUATERNION m_angle;
     SAFEID m_parentId;
     // The spawner that made this actor (cleared when none) and whether the actor is a spawner's pattern.
     SAFEID m_spawnerId;

@@ -172,6 +172,8 @@ KERNEL::KERNEL()
     DVDSetAutoFatalMessaging(true);
     CMDMGR::RegisterRootNamespaceObjects();
     ProvideScriptingCmdTypes();
+    ProvideResourcesCmdTypes();
+    ProvideRenderCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
 }
@@ -181,6 +183,8 @@ KERNEL::~KERNEL()
     CMDMGR::SetClockSource(nullptr);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, nullptr);
     WithdrawScriptingCmdTypes();
+    WithdrawResourcesCmdTypes();
+    WithdrawRenderCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()
@@ -427,16 +431,16 @@ void KERNEL::DisplayMessageWithRomFont(const char* text)
         LOG::e("%s> ROM font is not available!", "DisplayMessageWithRomFont");
 
     bool enabled = OSDisableInterrupts();
-    uint16_t* frameBuffer = g_renderer ? g_renderer->m_currentFrameBuffer : nullptr;
-    if (frameBuffer)
+    uint16_t* frameBuffer = g_renderer ? static_cast<uint16_t*>(g_renderer->m_xfb[0]) : nullptr;
+    if (frameBuffer && g_renderer->m_renderMode)
     {
-        const RENDERMODE& mode = g_renderer->m_renderMode;
-        MESSAGETARGET target = {frameBuffer, mode.m_fbWidth, mode.m_xfbHeight};
+        const GXRenderModeObj& mode = *g_renderer->m_renderMode;
+        MESSAGETARGET target = {frameBuffer, mode.fbWidth, mode.xfbHeight};
         size_t units = static_cast<size_t>(target.m_width) * target.m_height;
         std::fill_n(frameBuffer, units, FRAME_BUFFER_BLACK);
         DrawMessage(target, text ? text : "");
         DCFlushRange(frameBuffer, units * sizeof(uint16_t));
-        if (uint16_t* second = g_renderer->m_secondFrameBuffer)
+        if (uint16_t* second = static_cast<uint16_t*>(g_renderer->m_xfb[1]))
         {
             std::copy_n(frameBuffer, units, second);
             DCFlushRange(second, units * sizeof(uint16_t));

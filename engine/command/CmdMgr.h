@@ -188,6 +188,8 @@ public:
     // interpreters copy the registry in their Init): each row's attribute table and CMD_init replace those of
     // the engine row with the same id global; a row without CMD_init puts back the empty tables.
     static void SetEngineCmdTypes(const CMDTYPEROW* rows, int count);
+    // Puts back the empty tables of those types.
+    static void WithdrawEngineCmdTypes(const CMDTYPEROW* rows, int count);
     static void SetNativeInterpreterFactory(SCRIPTINTERPRETERFACTORY factory);
     // What the entity readers read files with and create objects through.
     static void SetFileAccess(CMDFILEEXISTS exists, CMDFILEOPENER open);

@@ -229,6 +229,15 @@ void CMDMGR::SetEngineCmdTypes(const CMDTYPEROW* rows, int count)
     }
 }
 
+void CMDMGR::WithdrawEngineCmdTypes(const CMDTYPEROW* rows, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const CMDTYPEROW empty{rows[i].m_name, rows[i].m_id, nullptr, nullptr, nullptr, rows[i].m_fatherName};
+        SetEngineCmdTypes(&empty, 1);
+    }
+}
+
 void LoadRunnersInformation()
 {
     if (g_cmdMgr && CMDMGR::s_nativeInterpreterFactory)

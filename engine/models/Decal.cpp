@@ -22,3 +22,5 @@ const char* DECALMANAGER::GetResourceTypeCode()
 {
     return "DECL";
 }
+
+void DECALMANAGER::UpdateForPass(int, bool) {}

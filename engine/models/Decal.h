@@ -1,5 +1,7 @@
 // Decals: the decal masters, made on lookup by name as well, and their manager DECALMANAGER (type code
-// "DECL"): the least the resource root needs of the kind so far.
+// "DECL"), so far the least the resource root and the renderer's passes need of the kind: in every pass with
+// UpdateDecals the manager rebuilds the quads of its active decals for the pass's render flag; no decal kind
+// draws yet, so there is nothing to rebuild.
 #pragma once
 
 #include "actors/AttachableMaster.h"
@@ -20,6 +22,9 @@ public:
     DECALMANAGER();
     RESOURCEMASTER* NewMaster(const char* name) override;
     const char* GetResourceTypeCode() override;
+
+    // Rebuilds the quads of the active decals whose pass flags meet renderFlag.
+    void UpdateForPass(int renderFlag, bool force);
 };
 
 KORVAN_RESOURCEMANAGER_EXTERN(DECAL)

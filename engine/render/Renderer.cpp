@@ -1,58 +1,40 @@
-// The renderer's frame buffers, frame, presentation and render-pass registry.
+// The renderer's life, its frame and its render-Z registry.
 #include "render/Renderer.h"
 
-#include <algorithm>
+#include <cmath>
 
+#include "app/App.h"
+#include "foundation/plane.h"
 #include "app/HomeMenuWiiBase.h"
 #include "app/Kernel.h"
 #include "command/CmdMgr.h"
 #include "foundation/Log.h"
 #include "media/MediaPlayer.h"
-#include "resources/Resources.h"
-#include "vi/VI.h"
+#include "models/Decal.h"
+#include "render/RenderVertexBuffer.h"
+#include "scene/Camera.h"
+#include "scene/Light.h"
 
 RENDERER* g_renderer = nullptr;
 
 namespace
 {
-constexpr KORVANERROR ERROR_NO_GRAPHICS_DEVICE = 1;
-constexpr size_t FRAME_BUFFER_ALIGNMENT = 32;
-constexpr uint16_t BLACK_UNIT = 0x1080;
-} // namespace
+constexpr int LATE_FRAMES_SKIPPED_AT_MOST = 9;
+constexpr double FPS_PERIOD_SECONDS = 1.0;
+constexpr size_t PENDING_BUFFERS_RESERVED = 5000;
 
-CAMERA* RENDERER::m_mainCamera = nullptr;
-CAMERA* RENDERER::m_currentCamera = nullptr;
-
-KORVAN_CMD_DEFINE(RENDERPASS, CMDBASE)
-
-CMDINFO RENDERPASS::_CMD_RENDERPASS[] = {KORVAN_CMD_END_ROW};
-ATTINFO RENDERPASS::_ATT_RENDERPASS[] = {KORVAN_ATT_END_ROW};
-
-KORVAN_CMD_DEFINE(RENDERER, CMDBASE)
-
-CMDINFO RENDERER::_CMD_RENDERER[] = {KORVAN_CMD_END_ROW};
-ATTINFO RENDERER::_ATT_RENDERER[] = {KORVAN_ATT_END_ROW};
-
-CMDBASE* RENDERPASS::GetCmdParent()
+int BucketOf(int z)
 {
-    return g_renderer;
+    int bucket = z - RENDERER::RENDERZ_MIN;
+    if (bucket < 0)
+        return 0;
+    if (bucket >= RENDERER::RENDERZ_BUCKETS)
+        return RENDERER::RENDERZ_BUCKETS - 1;
+    return bucket;
 }
-
-CMDBASE* RENDERPASS::FindObjectInMyContext(const char*)
-{
-    return nullptr;
-}
-
-namespace
-{
 CMDBASE* RendererRoot()
 {
     return g_renderer;
-}
-
-CMDBASE* RenderPassFromHandle(SAFEID id)
-{
-    return g_renderer ? g_renderer->GetRenderPass(id) : nullptr;
 }
 } // namespace
 
@@ -60,110 +42,112 @@ CMDBASE* RenderPassFromHandle(SAFEID id)
 RENDERER::RENDERER()
 {
     CMDMGR::SetEngineRootGetter(ENGINEROOT_renderer, RendererRoot);
-    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RENDERPASS, RenderPassFromHandle);
+    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RENDERPASS, GetRenderPassObject);
+    m_headPass = new RENDERPASS();
+    for (MATRIX4& matrix : m_matrices)
+        matrix.SetIdentity();
+    m_worldTransposed.SetIdentity();
+    m_view.SetIdentity();
+    m_mainCamera = nullptr;
+    m_guiCamera = nullptr;
+    m_currentCamera = nullptr;
+    m_cameraQueue = nullptr;
+    m_screenDisplayWidth = 800;
+    m_screenDisplayHeight = 600;
+    UpdateScreenTargetSize(false);
 }
 
 RENDERER::~RENDERER()
 {
-    ResetRenderPasses();
-    ReleaseFrameBuffers();
-    CMDMGR::SetEngineRootGetter(ENGINEROOT_renderer, nullptr);
-    CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RENDERPASS, nullptr);
-}
-
-CMDBASE* RENDERER::GetCmdParent()
-{
-    return g_scriptingRootObject;
-}
-
-CMDBASE* RENDERER::FindObjectInMyContext(const char* name)
-{
-    return GetRenderPass(name);
+    if (m_initialised)
+        LOG::e("RENDERER DESTRUCTOR - Did not call to destroy previously!");
+    delete m_headPass;
+    // The buckets delete the objects still registered: they leave as unregistered objects, so that their
+    // destructors do not release them a second time.
+    for (QUEUE<RENDEROBJECT>& bucket : m_buckets)
+        for (RENDEROBJECT* object = bucket.GetFirst(); object; object = QUEUE<RENDEROBJECT>::GetNext(object))
+            object->m_flags &= ~RENDEROBJECT::FLAG_REGISTERED;
+    // Another renderer (a source of cloned attributes) leaves the renderer in use registered.
+    if (!g_renderer || g_renderer == this)
+    {
+        CMDMGR::SetEngineRootGetter(ENGINEROOT_renderer, nullptr);
+        CMDMGR::SetSafeIdResolver(SAFEIDTYPE_RENDERPASS, nullptr);
+    }
 }
 
 KORVANERROR RENDERER::Init()
 {
     CMDMGR::InitRootNamespaceObject(this, "renderer");
-    VIInit();
-    if (!CreateFrameBuffers())
+    KORVANERROR result = OnInit();
+    if (result != 0)
+    {
+        LOG::e("RENDERER::Init - Could not do specific initialization");
+        return result;
+    }
+    result = PLATFORMCreateDevice();
+    if (result != 0)
     {
         LOG::e("RENDERER::Init - Could not create graphics device");
-        return ERROR_NO_GRAPHICS_DEVICE;
+        return result;
+    }
+    result = DetectDeviceCapabilities();
+    if (result != 0)
+    {
+        LOG::e("RENDERER::Init - Could not detect graphics capabilities");
+        return result;
     }
     m_initialised = true;
-    LOG::i("Renderer init ok");
+    SetDefaultRenderingUserOptions();
+    CreateMainCameras();
+    m_pendingVertexBuffers.reserve(PENDING_BUFFERS_RESERVED);
+    m_pendingFaceBuffers.reserve(PENDING_BUFFERS_RESERVED);
+    LOG::l("Renderer init ok");
     return 0;
 }
 
 void RENDERER::Destroy()
 {
-    ResetRenderPasses();
-    ReleaseFrameBuffers();
-}
-
-bool RENDERER::CreateFrameBuffers()
-{
-    if (m_currentFrameBuffer)
-        return true;
-    size_t units = static_cast<size_t>(m_renderMode.m_fbWidth) * m_renderMode.m_xfbHeight;
-    HEAP* heap = GetClassHeap();
-    m_currentFrameBuffer = static_cast<uint16_t*>(
-        heap->Align(FRAME_BUFFER_ALIGNMENT, units * sizeof(uint16_t), __FILE__, __LINE__));
-    m_secondFrameBuffer = static_cast<uint16_t*>(
-        heap->Align(FRAME_BUFFER_ALIGNMENT, units * sizeof(uint16_t), __FILE__, __LINE__));
-    if (!m_currentFrameBuffer || !m_secondFrameBuffer)
-    {
-        ReleaseFrameBuffers();
-        return false;
-    }
-    std::fill_n(m_currentFrameBuffer, units, BLACK_UNIT);
-    std::fill_n(m_secondFrameBuffer, units, BLACK_UNIT);
-    VISetNextFrameBuffer(m_currentFrameBuffer);
-    VIFlush();
-    return true;
-}
-
-void RENDERER::ReleaseFrameBuffers()
-{
-    if (m_currentFrameBuffer || m_secondFrameBuffer)
-    {
-        VISetNextFrameBuffer(nullptr);
-        VIFlush();
-    }
-    GetClassHeap()->Deallocate(m_currentFrameBuffer);
-    GetClassHeap()->Deallocate(m_secondFrameBuffer);
-    m_currentFrameBuffer = nullptr;
-    m_secondFrameBuffer = nullptr;
-}
-
-void RENDERER::DisableVIBLack()
-{
-    if (!VIGetBlack())
+    if (!m_initialised)
         return;
-    VISetBlack(false);
-    VIFlush();
-}
+    LOG::l("RENDERER::Destroy - Destroying renderer");
+    m_initialised = false;
+    OnPreDestroy();
 
-void RENDERER::Render()
-{
-    if (!g_kernel || IsSuspended())
-        return;
-    if (!m_initialised && Init() != 0)
+    LOG::l(" Destroying remaining vertex buffers :%d", m_vertexBuffers.GetCount());
+    for (int slot = m_vertexBuffers.GetFirstUsed(); slot != -1;)
     {
-        LOG::e("RENDERER::Render - Initialization failed");
-        return;
+        int next = m_vertexBuffers.GetNextUsed(slot);
+        RenderVertexBuffer* buffer = m_vertexBuffers.GetAt(slot);
+        m_vertexBuffers.Remove(buffer->m_id);
+        delete buffer;
+        slot = next;
     }
-    if (g_kernel->m_fixedRate > 0)
+    LOG::l(" Destroying remaining face buffers %d", m_faceBuffers.GetCount());
+    for (int slot = m_faceBuffers.GetFirstUsed(); slot != -1;)
     {
-        if (g_kernel->m_steps == m_lastKernelStep)
-            return;
-        m_lastKernelStep = g_kernel->m_steps;
+        int next = m_faceBuffers.GetNextUsed(slot);
+        RenderFaceBuffer* buffer = m_faceBuffers.GetAt(slot);
+        m_faceBuffers.Remove(buffer->m_id);
+        delete buffer;
+        slot = next;
     }
-    if (g_videoPlayer)
-        g_videoPlayer->Step();
-    if (g_homeMenuWii)
-        g_homeMenuWii->Render();
-    PLATFORMPresentBackBuffer();
+    DeleteDataBuffersToDelete();
+
+    LOG::l(" Destroy render passes");
+    while (RENDERPASS* pass = m_headPass->m_nextPass)
+    {
+        m_headPass->m_nextPass = pass->m_nextPass;
+        delete pass;
+    }
+    LOG::l(" Destroy remaining textures");
+    DeleteTexturesResources();
+    LOG::l(" Destroy device");
+    PLATFORMDestroyDevice();
+    LOG::l(" Do specific destroy actions");
+    OnDestroy();
+    LOG::l(" Destroying the main camera");
+    DestroyMainCameras();
+    LOG::l(" Ready.");
 }
 
 void RENDERER::Suspend()
@@ -176,57 +160,208 @@ void RENDERER::Resume()
     --m_suspendCount;
 }
 
-void RENDERER::PLATFORMPresentBackBuffer()
+void RENDERER::Render()
 {
-    ++m_frames;
-    VIWaitForRetrace();
-}
-
-void RENDERER::SetUpRenderPasses()
-{
-    if (!g_resources)
+    if (!g_kernel || m_suspendCount > 0)
         return;
-    for (int i = 0; i < g_resources->GetRenderPassCount(); ++i)
+    if (!m_initialised)
     {
-        const CONSTANTSTRING<char>& name = g_resources->GetRenderPassNames()[i];
-        if (GetRenderPass(name.S()))
-            continue;
-        RENDERPASS* pass = new RENDERPASS();
-        if (!pass)
-            continue;
-        pass->SetName(name);
-        if (!m_renderPasses.Insert(pass, INDEXDUPLICATE_NONE).Valid())
+        Init();
+        if (!m_initialised)
         {
-            LOG::e("RENDERER::SetUpRenderPasses> could not register render pass %s", name.S());
-            delete pass;
+            LOG::e("RENDERER::Render - Initialization failed");
+            return;
         }
     }
-}
-
-void RENDERER::ResetRenderPasses()
-{
-    while (m_renderPasses.GetCount() > 0)
+    if (IsDeviceLost())
+        return;
+    m_currentCamera = m_mainCamera;
+    double now = APP::GetAppTime();
+    int rate = g_kernel->m_fixedRate;
+    if (rate > 0)
     {
-        SAFEID id = m_renderPasses.GetAt(m_renderPasses.GetFirstUsed())->GetSafeId();
-        m_renderPasses.Delete(id);
+        if (g_kernel->m_steps == m_lastKernelStep)
+            return;
+        m_lastKernelStep = g_kernel->m_steps;
+        bool late = now >= static_cast<double>(g_kernel->m_steps + 1) / rate;
+        if (late && m_lateFrames < LATE_FRAMES_SKIPPED_AT_MOST)
+        {
+            ++m_lateFrames;
+            return;
+        }
+        m_lateFrames = 0;
     }
+    ProcessRendering(now);
 }
 
-void RENDERER::OnInitRender() {}
-
-void RENDERER::UpdateCameras(float, float) {}
-
-RENDERPASS* RENDERER::GetRenderPass(SAFEID id)
+void RENDERER::ProcessRendering(double now)
 {
-    return id.GetType() == SAFEIDTYPE_RENDERPASS ? m_renderPasses[id] : nullptr;
+    ++m_fpsFrames;
+    if (now - m_fpsTime > FPS_PERIOD_SECONDS)
+    {
+        m_framesPerSecond = m_fpsFrames / (now - m_fpsTime);
+        m_fpsTime = now;
+        m_fpsFrames = 0;
+    }
+    m_materialSetups = 0;
+    m_vertexBufferLocks = 0;
+
+    if (g_LIGHTManager)
+        g_LIGHTManager->PrepareActiveLights();
+    m_drawListCount = 0;
+    bool reported = false;
+    for (QUEUE<RENDEROBJECT>& bucket : m_buckets)
+    {
+        for (RENDEROBJECT* object = bucket.GetFirst(); object; object = QUEUE<RENDEROBJECT>::GetNext(object))
+        {
+            if (m_drawListCount == DRAWLIST_SIZE)
+            {
+                if (!reported)
+                    LOG::e("RENDERER::ProcessRendering> draw list full (%d objects): the rest are not drawn",
+                           DRAWLIST_SIZE);
+                reported = true;
+                break;
+            }
+            if (g_LIGHTManager)
+                g_LIGHTManager->SetUpLightsFor(object);
+            m_drawList[m_drawListCount++] = object;
+        }
+    }
+    PLATFORMPrepareShadowmaps();
+    if (g_videoPlayer)
+        g_videoPlayer->Step();
+    for (RENDERPASS* pass = m_headPass->m_nextPass; pass; pass = pass->m_nextPass)
+    {
+        PLAFTORMUpdateFogValues();
+        RunRenderPass(pass);
+    }
+    if (g_homeMenuWii)
+        g_homeMenuWii->Render();
+    PLATFORMPresentBackBuffer();
+    m_currentPass = nullptr;
+    m_currentCamera = m_mainCamera;
+    UpdateRenderDataBuffers();
 }
 
-RENDERPASS* RENDERER::GetRenderPass(const char* name)
+void RENDERER::RenderAllObjects(CAMERA* camera, int renderFlag, int zMin, int zMax, RENDERPASSMODE mode,
+                                int width, int height, float opacity, bool)
 {
-    return name ? m_renderPasses[name] : nullptr;
+    m_currentCamera = camera;
+    m_renderFlag = renderFlag;
+    m_viewportWidth = width;
+    m_viewportHeight = height;
+    m_globalDiffuseOpacity = opacity;
+    if (renderFlag == 0)
+        return;
+    if (camera)
+    {
+        camera->UpdateCameraComponents(true);
+        PLATFORMSetTransformation(RTM_VIEW, &camera->m_viewMatrix);
+        PLATFORMSetTransformation(RTM_PROJECTION, &camera->m_projectionMatrix);
+    }
+    bool reflection = mode == RPM_REFLECTION;
+    if (reflection)
+    {
+        VECTOR3 normal(0.0f, 1.0f, 0.0f);
+        float distance = 0.0f;
+        ACTOR* actor = m_currentPass ? m_currentPass->GetReflectionActorObject() : nullptr;
+        if (actor)
+        {
+            VECTOR3 up = actor->m_angle.GetUp();
+            float length = std::sqrt(up.Dot(up));
+            normal = length > 0.0f ? up * (1.0f / length) : VECTOR3(0.0f, 0.0f, 0.0f);
+            distance = -normal.Dot(actor->m_position);
+        }
+        PLANE3 clip;
+        clip.m_normal = normal * -1.0f;
+        clip.m_d = -distance;
+        PLATFORMSetClipPlane(0, &clip);
+        PLANE3 mirror;
+        mirror.m_normal = normal;
+        mirror.m_d = distance;
+        MATRIX4 reflect;
+        reflect.SetReflection(mirror);
+        MATRIX4 view = reflect * m_view;
+        PLATFORMSetTransformation(RTM_VIEW, &view);
+    }
+    if (g_LIGHTManager)
+        g_LIGHTManager->UpdateLightsForWII();
+    if (m_currentPass && m_currentPass->GetUpdateDecals() && g_DECALManager)
+        g_DECALManager->UpdateForPass(renderFlag, true);
+    for (int i = 0; i < m_drawListCount; ++i)
+    {
+        RENDEROBJECT* object = m_drawList[i];
+        int z = object->GetRenderZ();
+        if ((object->m_passFlags & renderFlag) != 0 && (object->m_noPassFlags & renderFlag) == 0 &&
+            z >= zMin && z <= zMax)
+            object->Render();
+    }
+    if (reflection)
+        PLATFORMSetClipPlane(0, nullptr);
 }
 
-CAMERA* RENDERER::GetCurrentCamera()
+void RENDERER::EnableFog(bool on)
 {
-    return m_currentCamera ? m_currentCamera : m_mainCamera;
+    if (on == m_fogEnabled)
+        return;
+    m_fogEnabled = on;
+    PLAFTORMUpdateFogValues();
+}
+
+void RENDERER::OverrideFogColor(const GXColor* colour)
+{
+    m_fogColorOverride = colour != nullptr;
+    if (colour)
+        m_overrideFogColor = *colour;
+    PLAFTORMUpdateFogValues();
+}
+
+void RENDERER::EnableLights(bool on)
+{
+    if (on != m_lightsEnabled)
+        m_lightsEnabled = on;
+}
+
+void RENDERER::RO_SetLighting(bool)
+{
+    LOG::e(" RO_SetLighting - Undefined method");
+}
+
+void RENDERER::RO_SetZBias(float)
+{
+    LOG::e(" RO_SetZBias - Undefined method");
+}
+
+int RENDERER::SetUVChannel(int, int)
+{
+    LOG::e(" SetUVChannel - Undefined method");
+    return 0;
+}
+
+int RENDERER::Register(RENDEROBJECT* object, int z)
+{
+    int bucket = BucketOf(z);
+    m_buckets[bucket].Queue(object);
+    return bucket + RENDERZ_MIN;
+}
+
+void RENDERER::Release(RENDEROBJECT* object, int z)
+{
+    if (z >= RENDERZ_MIN && z <= RENDERZ_MAX)
+    {
+        m_buckets[z - RENDERZ_MIN].UnQueue(object);
+        return;
+    }
+    LOG::e("Error - RENDERER::Release> Invalid z sorting:%d, forced to look all tables", z);
+    for (QUEUE<RENDEROBJECT>& bucket : m_buckets)
+    {
+        for (RENDEROBJECT* entry = bucket.GetFirst(); entry; entry = QUEUE<RENDEROBJECT>::GetNext(entry))
+        {
+            if (entry == object)
+            {
+                bucket.UnQueue(object);
+                return;
+            }
+        }
+    }
 }

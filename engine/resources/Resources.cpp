@@ -22,6 +22,8 @@
 #include "models/SimpleModel.h"
 #include "physics/collision.h"
 #include "resources/BgLoader.h"
+#include "resources/Resource.h"
+#include "resources/ResourceMaster.h"
 #include "resources/ResourceManager.h"
 #include "scripting/KernelCommands.h"
 #include "sc/SC.h"
@@ -37,6 +39,26 @@ unsigned int g_resourceFlags[RESOURCE_MAX_MANAGERS];
 int g_maxResourceManagers = 0;
 
 KORVAN_CMD_DEFINE(RESOURCES, CMDBASE)
+
+namespace
+{
+const CMDTYPEROW s_resourcesTypes[] = {
+    KORVAN_CMD_ROW(RESOURCES, CMDBASE),
+    KORVAN_CMD_ROW(RESOURCE, CMDBASE),
+    KORVAN_CMD_ROW(RESOURCEMASTER, CMDBASE),
+};
+constexpr int RESOURCES_TYPE_COUNT = sizeof(s_resourcesTypes) / sizeof(s_resourcesTypes[0]);
+} // namespace
+
+void ProvideResourcesCmdTypes()
+{
+    CMDMGR::SetEngineCmdTypes(s_resourcesTypes, RESOURCES_TYPE_COUNT);
+}
+
+void WithdrawResourcesCmdTypes()
+{
+    CMDMGR::WithdrawEngineCmdTypes(s_resourcesTypes, RESOURCES_TYPE_COUNT);
+}
 
 CMDINFO RESOURCES::_CMD_RESOURCES[] = {
     CmdRow("Precache", 1, 1, &RESOURCES::Precache),

@@ -212,6 +212,11 @@ private:
 
 KORVAN_CMD_EXTERN(RESOURCES)
 
+// The tables of the resource root's, copies' and masters' command types, handed to the command manager before
+// its Init; withdrawing puts back the empty tables.
+void ProvideResourcesCmdTypes();
+void WithdrawResourcesCmdTypes();
+
 // Creating one manager of a kind: its factory pointer makes it, its global and the manager list hold it.
 template <class MANAGER>
 void CreateResourceManager(MANAGER* (*creator)(), MANAGER*& global, const char* typeName, unsigned int flags)

@@ -1,5 +1,7 @@
-// The lights manager and its masters.
+// The lights manager and its masters, and its frame services over an empty set of lights.
 #include "scene/Light.h"
+
+#include "render/RenderObject.h"
 
 KORVAN_CMD_DEFINE_ABSTRACT(LIGHTMASTER, ATTACHABLEMASTER)
 
@@ -22,3 +24,21 @@ const char* LIGHTMANAGER::GetResourceTypeCode()
 {
     return "LGHT";
 }
+
+void LIGHTMANAGER::PrepareActiveLights()
+{
+    m_activeLightCount = 0;
+}
+
+void LIGHTMANAGER::SetUpLightsFor(RENDEROBJECT* object)
+{
+    if (!object)
+        return;
+    object->m_affectingLights = 0;
+    object->m_enclosingLights = 0;
+    object->m_ambientColor = 0;
+}
+
+void LIGHTMANAGER::UpdateLightsForWII() {}
+
+void LIGHTMANAGER::PrepareShadowmapCameras() {}

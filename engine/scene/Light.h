@@ -1,9 +1,15 @@
-// Lights: the light masters, and their manager LIGHTMANAGER (type code "LGHT"):
-// the least the resource root needs of the kind so far.
+// Lights: the light masters, and their manager LIGHTMANAGER (type code "LGHT"), so far the least the resource
+// root and the renderer's frame need of the kind: the manager chooses the frame's active lights (at most 8),
+// writes each render object's light masks and ambient colour, loads the active lights into GX and places the
+// shadow cameras. No light kind exists yet, so a frame has no active light: every object gets empty masks and
+// no ambient colour.
 #pragma once
 
 #include "actors/AttachableMaster.h"
 #include "resources/ResourceManager.h"
+
+class RENDEROBJECT;
+class LIGHTRESOURCE;
 
 class LIGHTMASTER : public ATTACHABLEMASTER
 {
@@ -16,10 +22,20 @@ public:
 class LIGHTMANAGER : public RESOURCEMANAGER
 {
 public:
+    static constexpr int MAX_ACTIVE_LIGHTS = 8;
+
     // Reads the template file "light".
     LIGHTMANAGER();
     RESOURCEMASTER* NewMaster(const char* name) override;
     const char* GetResourceTypeCode() override;
+
+    void PrepareActiveLights();
+    void SetUpLightsFor(RENDEROBJECT* object);
+    void UpdateLightsForWII();
+    void PrepareShadowmapCameras();
+
+    LIGHTRESOURCE* m_activeLights[MAX_ACTIVE_LIGHTS] = {};
+    int m_activeLightCount = 0;
 };
 
 KORVAN_RESOURCEMANAGER_EXTERN(LIGHT)

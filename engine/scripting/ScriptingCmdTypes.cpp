@@ -30,10 +30,6 @@ void ProvideScriptingCmdTypes()
 
 void WithdrawScriptingCmdTypes()
 {
-    for (const CMDTYPEROW& row : s_scriptingTypes)
-    {
-        const CMDTYPEROW empty{row.m_name, row.m_id, nullptr, nullptr, nullptr, row.m_fatherName};
-        CMDMGR::SetEngineCmdTypes(&empty, 1);
-    }
+    CMDMGR::WithdrawEngineCmdTypes(s_scriptingTypes, SCRIPTING_TYPE_COUNT);
     CMDMGR::SetNativeInterpreterFactory(nullptr);
 }

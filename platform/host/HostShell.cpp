@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "host/HostClock.h"
@@ -12,6 +13,9 @@
 #include "host/HostFaults.h"
 #include "host/HostSystem.h"
 #include "host/HostVideo.h"
+#include "sc/SC.h"
+#include "vi/VI.h"
+#include "vi/VIPresenter.h"
 
 namespace
 {
@@ -46,6 +50,30 @@ bool ParseFrames(const char* text, unsigned long* frames)
     return true;
 }
 
+struct NAMEDVALUE
+{
+    const char* m_name;
+    uint32_t m_value;
+};
+
+const NAMEDVALUE s_languages[] = {
+    {"japanese", SC_LANG_JAPANESE}, {"english", SC_LANG_ENGLISH},      {"german", SC_LANG_GERMAN},
+    {"french", SC_LANG_FRENCH},     {"spanish", SC_LANG_SPANISH},      {"italian", SC_LANG_ITALIAN},
+    {"dutch", SC_LANG_DUTCH},       {"chinese", SC_LANG_SIMP_CHINESE}, {"korean", SC_LANG_KOREAN}};
+const NAMEDVALUE s_aspects[] = {{"4:3", SC_ASPECT_RATIO_4x3}, {"16:9", SC_ASPECT_RATIO_16x9}};
+const NAMEDVALUE s_tvFormats[] = {{"ntsc", VI_NTSC}, {"pal", VI_PAL}, {"eurgb60", VI_EURGB60}};
+
+template <size_t N> bool FindNamed(const NAMEDVALUE (&table)[N], const char* name, uint32_t* value)
+{
+    for (const NAMEDVALUE& entry : table)
+        if (strcmp(entry.m_name, name) == 0)
+        {
+            *value = entry.m_value;
+            return true;
+        }
+    return false;
+}
+
 void OnTerminate(int)
 {
     HostPressPower(0);
@@ -62,8 +90,17 @@ void HostShellPrintHelp(FILE* out, const char* program)
             "  --frames N      end the run cleanly after N video frames\n"
             "  --log LEVEL     show log messages of LEVEL and above on standard error\n"
             "                  (trace, debug, log, info, warning, error, off; default: off)\n"
+            "  --capture DIR   write the frames shown as DIR/frame_NNNNNN.png (NNNNNN: the frame number)\n"
+            "  --capture-every N  capture every N-th frame only (default: 1)\n"
+            "  --language L    console language: japanese, english, german, french, spanish, italian,\n"
+            "                  dutch, chinese, korean (default: english)\n"
+            "  --aspect A      console aspect ratio: 4:3 or 16:9 (default: 4:3)\n"
+            "  --progressive   console progressive-scan setting on\n"
+            "  --eurgb60       console EuRGB60 setting on\n"
+            "  --tv T          console TV format: ntsc, pal or eurgb60 (default: ntsc)\n"
             "  --help          this text\n"
-            "A window is not available in this build: runs need --headless.\n",
+            "Without --headless the game opens a window (real-time clock; closing it presses power); where\n"
+            "no display can be opened it says so and runs headless.\n",
             program);
 }
 
@@ -71,6 +108,9 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
 {
     const char* program = argc > 0 && argv[0] ? argv[0] : "moonvale";
     bool headless = false;
+    HOSTSETTINGS settings;
+    std::string captureFolder;
+    unsigned long captureEvery = 1;
     for (int i = 1; i < argc; ++i)
     {
         HostFaultOptionResult fault =
@@ -86,7 +126,11 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
         const char* option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool takesValue = strcmp(option, "--disc") == 0 || strcmp(option, "--storage") == 0 ||
-                          strcmp(option, "--frames") == 0 || strcmp(option, "--log") == 0;
+                          strcmp(option, "--frames") == 0 || strcmp(option, "--log") == 0 ||
+                          strcmp(option, "--capture") == 0 || strcmp(option, "--capture-every") == 0 ||
+                          strcmp(option, "--language") == 0 || strcmp(option, "--aspect") == 0 ||
+                          strcmp(option, "--tv") == 0;
+        uint32_t named = 0;
         if (takesValue && !value)
         {
             fprintf(err, "%s: %s needs a value\n", program, option);
@@ -114,6 +158,47 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
             }
             HostSetFrameLimit(static_cast<uint32_t>(frames));
         }
+        else if (strcmp(option, "--capture") == 0)
+            captureFolder = value;
+        else if (strcmp(option, "--capture-every") == 0)
+        {
+            if (!ParseFrames(value, &captureEvery))
+            {
+                fprintf(err, "%s: --capture-every takes a whole number above 0, not '%s'\n", program, value);
+                return HOSTSHELL_ERROR;
+            }
+        }
+        else if (strcmp(option, "--language") == 0)
+        {
+            if (!FindNamed(s_languages, value, &named))
+            {
+                fprintf(err, "%s: unknown language '%s' (see --help)\n", program, value);
+                return HOSTSHELL_ERROR;
+            }
+            settings.m_language = static_cast<uint8_t>(named);
+        }
+        else if (strcmp(option, "--aspect") == 0)
+        {
+            if (!FindNamed(s_aspects, value, &named))
+            {
+                fprintf(err, "%s: --aspect takes 4:3 or 16:9, not '%s'\n", program, value);
+                return HOSTSHELL_ERROR;
+            }
+            settings.m_aspectRatio = static_cast<uint8_t>(named);
+        }
+        else if (strcmp(option, "--tv") == 0)
+        {
+            if (!FindNamed(s_tvFormats, value, &named))
+            {
+                fprintf(err, "%s: --tv takes ntsc, pal or eurgb60, not '%s'\n", program, value);
+                return HOSTSHELL_ERROR;
+            }
+            settings.m_tvFormat = named;
+        }
+        else if (strcmp(option, "--progressive") == 0)
+            settings.m_progressive = SC_PROGRESSIVE_ON;
+        else if (strcmp(option, "--eurgb60") == 0)
+            settings.m_euRgb60 = SC_EURGB60_ON;
         else if (strcmp(option, "--log") == 0)
         {
             HostLogLevel level;
@@ -132,10 +217,27 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
         if (takesValue)
             ++i;
     }
+    if (!captureFolder.empty())
+    {
+        std::error_code error;
+        std::filesystem::create_directories(captureFolder, error);
+        if (!std::filesystem::is_directory(captureFolder, error))
+        {
+            fprintf(err, "%s: cannot use the capture folder '%s'\n", program, captureFolder.c_str());
+            return HOSTSHELL_ERROR;
+        }
+    }
+    HostSetSettings(settings);
+    HostSetCapture(captureFolder.c_str(), static_cast<uint32_t>(captureEvery));
     if (!headless)
     {
-        fprintf(err, "%s: a window is not available in this build; run with --headless\n", program);
-        return HOSTSHELL_ERROR;
+        std::string why;
+        if (HostOpenWindow(settings.m_aspectRatio == SC_ASPECT_RATIO_16x9, &why))
+        {
+            HostClockSetVirtual(false);
+            return HOSTSHELL_RUN;
+        }
+        fprintf(err, "%s: no display can be opened (%s); running headless\n", program, why.c_str());
     }
     HostClockSetVirtual(true);
     return HOSTSHELL_RUN;

@@ -1,21 +1,42 @@
-// The console settings from the host's controls.
+// The console settings, as the host options set them.
 #include "sc/SC.h"
-
-#include <atomic>
-
-#include "host/HostSettings.h"
 
 namespace
 {
-std::atomic<uint8_t> s_language{SC_LANG_ENGLISH};
+// Function-local: the options are applied by an initialiser that may run before this unit's own.
+HOSTSETTINGS& Settings()
+{
+    static HOSTSETTINGS settings;
+    return settings;
+}
 } // namespace
 
 uint8_t SCGetLanguage()
 {
-    return s_language;
+    return Settings().m_language;
 }
 
-void HostSetLanguage(uint8_t language)
+uint8_t SCGetAspectRatio()
 {
-    s_language = language;
+    return Settings().m_aspectRatio;
+}
+
+uint8_t SCGetProgressiveMode()
+{
+    return Settings().m_progressive;
+}
+
+uint8_t SCGetEuRgb60Mode()
+{
+    return Settings().m_euRgb60;
+}
+
+void HostSetSettings(const HOSTSETTINGS& settings)
+{
+    Settings() = settings;
+}
+
+const HOSTSETTINGS& HostGetSettings()
+{
+    return Settings();
 }

@@ -88,11 +88,14 @@ TEST_F(AppStates, StartingCreatesOneThingPerFrame)
 TEST_F(AppStates, RunningFrameStepsTheKernelAndRendersOnce)
 {
     StartUp();
+    // The first frame presented finds the frame queue empty and does not wait for the display; from then on
+    // each frame waits for one retrace.
+    g_app->Step();
     unsigned int frames = g_renderer->GetFrameCount();
     uint32_t retraces = VIGetRetraceCount();
     g_app->Step();
     g_app->Step();
-    EXPECT_EQ(g_kernel->m_steps, 2);
+    EXPECT_EQ(g_kernel->m_steps, 3);
     EXPECT_EQ(g_renderer->GetFrameCount(), frames + 2);
     EXPECT_EQ(VIGetRetraceCount(), retraces + 2);
     EXPECT_FALSE(g_app->m_rendering);
@@ -150,8 +153,9 @@ TEST_F(AppStates, PowerIsTestedBeforeResetAndBothCleanUpFirst)
         EXPECT_EQ(s_leaveCount, 1);
         EXPECT_EQ(s_leaveKinds[0], c.m_kind);
         EXPECT_TRUE(VIGetBlack());
-        // Three retraces of clean-up, then the frame's own.
-        EXPECT_EQ(VIGetRetraceCount(), retraces + 4);
+        // Three retraces of clean-up; they let the display catch up with the frame queue, so the frame's
+        // own presentation does not wait for another.
+        EXPECT_EQ(VIGetRetraceCount(), retraces + 3);
     }
     g_WIIShutdownPressed = false;
     g_WIIResetPressed = false;

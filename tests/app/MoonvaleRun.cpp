@@ -42,8 +42,20 @@ void TESTDISC::Write(const std::string& path, const std::string& contents)
 MOONVALERUN RunMoonvale(const TESTDISC& disc, const std::vector<std::string>& arguments,
                         const char* signalAfter, int signal)
 {
+    MOONVALERUNOPTIONS options;
+    options.m_signalAfter = signalAfter;
+    options.m_signal = signal;
+    return RunMoonvale(disc, arguments, options);
+}
+
+MOONVALERUN RunMoonvale(const TESTDISC& disc, const std::vector<std::string>& arguments,
+                        const MOONVALERUNOPTIONS& options)
+{
     MOONVALERUN run;
-    std::vector<std::string> words = {MOONVALE_EXE, "--disc", disc.Root(), "--headless"};
+    const char* signalAfter = options.m_signalAfter;
+    std::vector<std::string> words = {MOONVALE_EXE, "--disc", disc.Root()};
+    if (options.m_headless)
+        words.push_back("--headless");
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)
@@ -60,6 +72,8 @@ MOONVALERUN RunMoonvale(const TESTDISC& disc, const std::vector<std::string>& ar
         dup2(pipeEnds[1], STDERR_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
+        if (options.m_display)
+            setenv("DISPLAY", options.m_display, 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -88,9 +102,11 @@ MOONVALERUN RunMoonvale(const TESTDISC& disc, const std::vector<std::string>& ar
             break;
         if (signalAfter && !signalled && run.m_output.find(signalAfter) != std::string::npos)
         {
-            kill(child, signal);
+            kill(child, options.m_signal);
             signalled = true;
         }
+        if (options.m_whileRunning)
+            options.m_whileRunning(run.m_output);
         if (std::chrono::steady_clock::now() > deadline)
         {
             kill(child, SIGKILL);

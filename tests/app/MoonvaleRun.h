@@ -3,6 +3,7 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,25 @@ private:
     std::string m_root;
 };
 
+// How a run is made: headless or in a window on an X display, and what the test does while it runs.
+struct MOONVALERUNOPTIONS
+{
+    bool m_headless = true;
+    // DISPLAY for a windowed run (null: the test's own environment).
+    const char* m_display = nullptr;
+    // With `m_signalAfter` set, the signal is sent once the output contains that text.
+    const char* m_signalAfter = nullptr;
+    int m_signal = SIGTERM;
+    // Called about every 100 ms while the game runs, with its output so far.
+    std::function<void(const std::string&)> m_whileRunning;
+};
+
 // Runs moonvale --disc <disc> --headless plus the arguments. With `signalAfter` set, the signal is sent once
 // the output contains that text.
 MOONVALERUN RunMoonvale(const TESTDISC& disc, const std::vector<std::string>& arguments,
                         const char* signalAfter = nullptr, int signal = SIGTERM);
+MOONVALERUN RunMoonvale(const TESTDISC& disc, const std::vector<std::string>& arguments,
+                        const MOONVALERUNOPTIONS& options);
 
 // The lines of `output` that contain each of `texts`, in that order; the first text not found after the
 // previous one, or "" when all are in order.

@@ -24,7 +24,6 @@ const std::vector<std::string> STARTUP_ORDER = {
     "Processed command line",
     "Kernel created",
     "Renderer created",
-    "Renderer init ok",
     "Create File Loader Manager",
     "Creating Netman",
     "Creating Input",
@@ -72,7 +71,9 @@ TEST(Moonvale, InitScriptQuitsThroughTheScriptingRoot)
 TEST(Moonvale, HeadlessFramesStepTheGameClockBySixtiethsScaledByTheTimeFactor)
 {
     TESTDISC disc;
-    WriteStartingDisc(disc, R"(WaitFrames(2)
+    // The first frame presented does not wait for the display (its frame queue is empty): the clock is
+    // measured once the frames are paced.
+    WriteStartingDisc(disc, R"(WaitFrames(3)
 Log(string.format("step %.6f", GetTimeElapsed()))
 TimeFactor = 0.5
 WaitFrames(2)

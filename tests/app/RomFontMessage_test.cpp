@@ -78,43 +78,41 @@ protected:
         delete m_kernel;
         HostClockSetVirtual(false);
     }
-    static size_t Units() { return static_cast<size_t>(g_renderer->m_renderMode.m_fbWidth) * 480; }
+    static uint16_t* Xfb(int i) { return static_cast<uint16_t*>(g_renderer->m_xfb[i]); }
+    static size_t Units() { return static_cast<size_t>(640) * 456; }
     static void Dirty()
     {
-        std::fill_n(g_renderer->m_currentFrameBuffer, Units(), DIRT);
-        std::fill_n(g_renderer->m_secondFrameBuffer, Units(), uint16_t{0});
+        std::fill_n(Xfb(0), Units(), DIRT);
+        std::fill_n(Xfb(1), Units(), uint16_t{0});
     }
     static std::vector<uint16_t> Frame(const uint16_t* buffer)
     {
-        const RENDERMODE& mode = g_renderer->m_renderMode;
-        return std::vector<uint16_t>(buffer, buffer + static_cast<size_t>(mode.m_fbWidth) * mode.m_xfbHeight);
+        const GXRenderModeObj& mode = *g_renderer->m_renderMode;
+        return std::vector<uint16_t>(buffer, buffer + static_cast<size_t>(mode.fbWidth) * mode.xfbHeight);
     }
-    static uint16_t At(int x, int y)
-    {
-        return g_renderer->m_currentFrameBuffer[static_cast<size_t>(y) * 640 + x];
-    }
+    static uint16_t At(int x, int y) { return Xfb(0)[static_cast<size_t>(y) * 640 + x]; }
 
     KERNEL* m_kernel = nullptr;
 };
 } // namespace
 
-TEST_F(RomFontMessage, TheRendererMakesTwoAlignedBlackFrameBuffersAndShowsTheCurrentOne)
+TEST_F(RomFontMessage, TheRendererMakesTwoAlignedFrameBuffersAndShowsTheFirstOneCleared)
 {
     g_renderer->Destroy();
-    EXPECT_EQ(g_renderer->m_currentFrameBuffer, nullptr);
+    EXPECT_EQ(Xfb(0), nullptr);
     EXPECT_EQ(VIGetNextFrameBuffer(), nullptr) << "a released buffer is not shown";
     ASSERT_EQ(g_renderer->Init(), 0);
-    uint16_t* current = g_renderer->m_currentFrameBuffer;
-    uint16_t* second = g_renderer->m_secondFrameBuffer;
+    uint16_t* current = Xfb(0);
+    uint16_t* second = Xfb(1);
     ASSERT_NE(current, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(current, second);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(current) % 32, 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(second) % 32, 0u);
-    EXPECT_EQ(g_renderer->m_renderMode.m_fbWidth, 640);
-    EXPECT_EQ(g_renderer->m_renderMode.m_xfbHeight, 480);
-    EXPECT_EQ(Frame(current), std::vector<uint16_t>(640 * 480, BLACK));
-    EXPECT_EQ(Frame(second), std::vector<uint16_t>(640 * 480, BLACK));
+    EXPECT_EQ(g_renderer->m_renderMode->fbWidth, 640);
+    EXPECT_EQ(g_renderer->m_renderMode->xfbHeight, 456);
+    EXPECT_EQ(Frame(current), std::vector<uint16_t>(640 * 456, BLACK))
+        << "the display copy of the cleared EFB";
     EXPECT_EQ(VIGetNextFrameBuffer(), current);
     VIWaitForRetrace();
     EXPECT_EQ(VIGetCurrentFrameBuffer(), current);
@@ -130,15 +128,15 @@ TEST_F(RomFontMessage, TheMessageSwitchesTheBlackOutOff)
 TEST_F(RomFontMessage, OneLineSitsOnTheVerticalCentreFromXThirtyAndAdvancesByGlyph)
 {
     m_kernel->DisplayMessageWithRomFont("HI");
-    // 'H' is 18 pixels wide with its space; one line's top is 480 / 2 - 12.
-    EXPECT_EQ(Frame(g_renderer->m_currentFrameBuffer), Expected(640, 480, {{'H', 30, 228}, {'I', 48, 228}}));
-    EXPECT_EQ(At(30, 228), FULL_INK);
-    EXPECT_EQ(At(33, 228), BLACK) << "intensity 0 inside the cell";
-    EXPECT_EQ(At(29, 228), BLACK);
-    EXPECT_EQ(At(30, 227), BLACK);
-    EXPECT_EQ(At(44, 248), FULL_INK) << "the right leg of 'H' reaches the cell's seventh design row";
-    EXPECT_EQ(At(51, 228), FULL_INK) << "the top bar of 'I' starts one design column into its cell";
-    EXPECT_EQ(Frame(g_renderer->m_secondFrameBuffer), Frame(g_renderer->m_currentFrameBuffer));
+    // 'H' is 18 pixels wide with its space; one line's top is 456 / 2 - 12.
+    EXPECT_EQ(Frame(Xfb(0)), Expected(640, 456, {{'H', 30, 216}, {'I', 48, 216}}));
+    EXPECT_EQ(At(30, 216), FULL_INK);
+    EXPECT_EQ(At(33, 216), BLACK) << "intensity 0 inside the cell";
+    EXPECT_EQ(At(29, 216), BLACK);
+    EXPECT_EQ(At(30, 215), BLACK);
+    EXPECT_EQ(At(44, 236), FULL_INK) << "the right leg of 'H' reaches the cell's seventh design row";
+    EXPECT_EQ(At(51, 216), FULL_INK) << "the top bar of 'I' starts one design column into its cell";
+    EXPECT_EQ(Frame(Xfb(1)), Frame(Xfb(0)));
 }
 
 TEST_F(RomFontMessage, LineFeedsMoveDownALineAndBackToXThirty)
@@ -150,36 +148,39 @@ TEST_F(RomFontMessage, LineFeedsMoveDownALineAndBackToXThirty)
     };
     const CASE cases[] = {
         // two lines: the first starts 24 pixels above the centre
-        {"H\nI", Expected(640, 480, {{'H', 30, 216}, {'I', 30, 240}})},
-        {"HI\nI", Expected(640, 480, {{'H', 30, 216}, {'I', 48, 216}, {'I', 30, 240}})},
+        {"H\nI", Expected(640, 456, {{'H', 30, 204}, {'I', 30, 228}})},
+        {"HI\nI", Expected(640, 456, {{'H', 30, 204}, {'I', 48, 204}, {'I', 30, 228}})},
         // an empty line still counts
-        {"H\n\nI", Expected(640, 480, {{'H', 30, 204}, {'I', 30, 252}})},
+        {"H\n\nI", Expected(640, 456, {{'H', 30, 192}, {'I', 30, 240}})},
     };
     for (const CASE& c : cases)
     {
         Dirty();
         m_kernel->DisplayMessageWithRomFont(c.m_text);
-        EXPECT_EQ(Frame(g_renderer->m_currentFrameBuffer), c.m_expected) << c.m_text;
-        EXPECT_EQ(Frame(g_renderer->m_secondFrameBuffer), c.m_expected) << c.m_text;
+        EXPECT_EQ(Frame(Xfb(0)), c.m_expected) << c.m_text;
+        EXPECT_EQ(Frame(Xfb(1)), c.m_expected) << c.m_text;
     }
 }
 
 TEST_F(RomFontMessage, GlyphsOutsideTheFrameAreClipped)
 {
-    // A small mode inside the 640 x 480 buffers: nothing may be written past its 64 x 48 units.
-    g_renderer->m_renderMode = {64, 48};
+    // A small mode inside the 640 x 456 buffers: nothing may be written past its 64 x 48 units.
+    GXRenderModeObj* mode = g_renderer->m_renderMode;
+    GXRenderModeObj small = *mode;
+    small.fbWidth = 64;
+    small.xfbHeight = 48;
+    g_renderer->m_renderMode = &small;
     m_kernel->DisplayMessageWithRomFont("HHHH\n\n\n\nH");
     // five lines: the first top is 24 - 60 = -36
     std::vector<uint16_t> expected =
         Expected(64, 48, {{'H', 30, -36}, {'H', 48, -36}, {'H', 66, -36}, {'H', 84, -36}, {'H', 30, 60}});
-    EXPECT_EQ(Frame(g_renderer->m_currentFrameBuffer), expected);
-    EXPECT_EQ(Frame(g_renderer->m_secondFrameBuffer), expected);
-    uint16_t* rest = g_renderer->m_currentFrameBuffer + 64 * 48;
-    EXPECT_TRUE(
-        std::all_of(rest, g_renderer->m_currentFrameBuffer + Units(), [](uint16_t u) { return u == DIRT; }));
-    uint16_t* secondRest = g_renderer->m_secondFrameBuffer + 64 * 48;
-    EXPECT_TRUE(std::all_of(secondRest, g_renderer->m_secondFrameBuffer + Units(),
-                            [](uint16_t u) { return u == 0; }));
+    EXPECT_EQ(Frame(Xfb(0)), expected);
+    EXPECT_EQ(Frame(Xfb(1)), expected);
+    uint16_t* rest = Xfb(0) + 64 * 48;
+    EXPECT_TRUE(std::all_of(rest, Xfb(0) + Units(), [](uint16_t u) { return u == DIRT; }));
+    uint16_t* secondRest = Xfb(1) + 64 * 48;
+    EXPECT_TRUE(std::all_of(secondRest, Xfb(1) + Units(), [](uint16_t u) { return u == 0; }));
+    g_renderer->m_renderMode = mode;
 }
 
 TEST_F(RomFontMessage, AnEmptyOrMissingTextLeavesABlackFrame)
@@ -188,23 +189,23 @@ TEST_F(RomFontMessage, AnEmptyOrMissingTextLeavesABlackFrame)
     {
         Dirty();
         m_kernel->DisplayMessageWithRomFont(text);
-        EXPECT_EQ(Frame(g_renderer->m_currentFrameBuffer), std::vector<uint16_t>(640 * 480, BLACK));
-        EXPECT_EQ(Frame(g_renderer->m_secondFrameBuffer), std::vector<uint16_t>(640 * 480, BLACK));
+        EXPECT_EQ(Frame(Xfb(0)), std::vector<uint16_t>(640 * 456, BLACK));
+        EXPECT_EQ(Frame(Xfb(1)), std::vector<uint16_t>(640 * 456, BLACK));
     }
 }
 
 TEST_F(RomFontMessage, WithoutAFrameBufferNothingIsDrawn)
 {
-    uint16_t* current = g_renderer->m_currentFrameBuffer;
-    g_renderer->m_currentFrameBuffer = nullptr;
+    uint16_t* current = Xfb(0);
+    g_renderer->m_xfb[0] = nullptr;
     m_kernel->DisplayMessageWithRomFont("H");
-    g_renderer->m_currentFrameBuffer = current;
-    EXPECT_EQ(Frame(current), std::vector<uint16_t>(640 * 480, DIRT));
-    EXPECT_EQ(Frame(g_renderer->m_secondFrameBuffer), std::vector<uint16_t>(640 * 480, 0));
+    g_renderer->m_xfb[0] = current;
+    EXPECT_EQ(Frame(current), std::vector<uint16_t>(640 * 456, DIRT));
+    EXPECT_EQ(Frame(Xfb(1)), std::vector<uint16_t>(640 * 456, 0));
 
     RENDERER* renderer = g_renderer;
     g_renderer = nullptr;
     m_kernel->DisplayMessageWithRomFont("H");
     g_renderer = renderer;
-    EXPECT_EQ(Frame(current), std::vector<uint16_t>(640 * 480, DIRT));
+    EXPECT_EQ(Frame(current), std::vector<uint16_t>(640 * 456, DIRT));
 }

@@ -62,30 +62,28 @@ TEST(SubsystemLookups, GuiControlHandlesNeedTheGui)
     EXPECT_EQ(CMDBASE::GetObject(id), nullptr);
 }
 
-TEST(SubsystemLookups, RenderPassHandlesFollowTheResourceRootsPassNames)
+TEST(SubsystemLookups, RenderPassHandlesResolveWhileThePassIsListed)
 {
-    g_resources = new RESOURCES();
-    g_resources->AddRenderPassName("Shadows");
-    g_resources->AddRenderPassName("Gui");
     g_renderer = new RENDERER();
     g_renderer->SetUpRenderPasses();
-    EXPECT_EQ(g_renderer->GetRenderPassCount(), 2);
-    RENDERPASS* gui = g_renderer->GetRenderPass("gui");
-    ASSERT_NE(gui, nullptr);
-    SAFEID id = gui->GetSafeId();
-    EXPECT_EQ(CMDBASE::GetObject(id), gui);
+    ASSERT_EQ(g_renderer->GetRenderPassCount(), 1) << "without a rendering script: one pass \"main\"";
+    RENDERPASS* main = g_renderer->GetRenderPass("MAIN");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->GetRenderFlag(), 1);
+    SAFEID id = main->GetSafeId();
+    EXPECT_EQ(id.GetType(), SAFEIDTYPE_RENDERPASS);
+    EXPECT_EQ(CMDBASE::GetObject(id), main);
 
     g_renderer->ResetRenderPasses();
     EXPECT_EQ(CMDBASE::GetObject(id), nullptr);
     g_renderer->SetUpRenderPasses();
     EXPECT_EQ(CMDBASE::GetObject(id), nullptr) << "a pass made again has a new handle";
-    EXPECT_NE(g_renderer->GetRenderPass("Gui"), nullptr);
+    EXPECT_NE(g_renderer->GetRenderPass("main"), nullptr);
 
+    g_renderer->ResetRenderPasses();
     delete g_renderer;
     g_renderer = nullptr;
     EXPECT_EQ(CMDBASE::GetObject(id), nullptr);
-    delete g_resources;
-    g_resources = nullptr;
 }
 
 namespace

@@ -1,6 +1,7 @@
 // The host shell's options: what each applies to the host layer, and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "host/HostLog.h"
 #include "host/HostShell.h"
 #include "host/HostVideo.h"
+#include "sc/SC.h"
+#include "vi/VI.h"
+#include "vi/VIPresenter.h"
 
 namespace
 {
@@ -42,6 +46,8 @@ protected:
         HostSetFrameLimit(0);
         HostLogSetStderrLevel(HOSTLOG_OFF);
         HostClockSetVirtual(false);
+        HostSetSettings(HOSTSETTINGS());
+        HostSetCapture(nullptr, 1);
     }
 };
 } // namespace
@@ -66,12 +72,17 @@ TEST_F(HostShell, RefusalsAndHelp)
         const char* m_message;
     };
     const CASE cases[] = {
-        {{}, HOSTSHELL_ERROR, "a window is not available"},
         {{"--headless", "--frames"}, HOSTSHELL_ERROR, "--frames needs a value"},
         {{"--headless", "--frames", "-3"}, HOSTSHELL_ERROR, "whole number above 0"},
         {{"--headless", "--frames", "99999999999"}, HOSTSHELL_ERROR, "whole number above 0"},
         {{"--headless", "--log", "verbose"}, HOSTSHELL_ERROR, "unknown log level"},
-        {{"--headless", "--capture", "x"}, HOSTSHELL_ERROR, "unknown option '--capture'"},
+        {{"--headless", "--capture"}, HOSTSHELL_ERROR, "--capture needs a value"},
+        {{"--headless", "--capture-every", "0"}, HOSTSHELL_ERROR, "whole number above 0"},
+        {{"--headless", "--aspect", "21:9"}, HOSTSHELL_ERROR, "4:3 or 16:9"},
+        {{"--headless", "--tv", "secam"}, HOSTSHELL_ERROR, "ntsc, pal or eurgb60"},
+        {{"--headless", "--language", "klingon"}, HOSTSHELL_ERROR, "unknown language"},
+        {{"--headless", "--capture", "/proc/version/x"}, HOSTSHELL_ERROR, "cannot use the capture folder"},
+        {{"--bogus", "--headless"}, HOSTSHELL_ERROR, "unknown option '--bogus'"},
         {{"--help", "--bogus"}, HOSTSHELL_HELP, ""},
     };
     for (const CASE& c : cases)
@@ -98,4 +109,56 @@ TEST_F(HostShell, StorageRootDefaultsUnderTheUsersDataFolder)
         setenv("XDG_DATA_HOME", keep.c_str(), 1);
     else
         unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(HostShell, ConsoleSettingsComeFromTheOptions)
+{
+    struct CASE
+    {
+        std::vector<std::string> m_words;
+        uint8_t m_language, m_aspect, m_progressive, m_euRgb60;
+        uint32_t m_tvFormat;
+    };
+    const CASE cases[] = {
+        {{"--headless"}, SC_LANG_ENGLISH, SC_ASPECT_RATIO_4x3, SC_PROGRESSIVE_OFF, SC_EURGB60_OFF, VI_NTSC},
+        {{"--headless", "--language", "french", "--aspect", "16:9", "--tv", "pal", "--eurgb60"},
+         SC_LANG_FRENCH,
+         SC_ASPECT_RATIO_16x9,
+         SC_PROGRESSIVE_OFF,
+         SC_EURGB60_ON,
+         VI_PAL},
+        {{"--headless", "--language", "italian", "--progressive", "--tv", "eurgb60"},
+         SC_LANG_ITALIAN,
+         SC_ASPECT_RATIO_4x3,
+         SC_PROGRESSIVE_ON,
+         SC_EURGB60_OFF,
+         VI_EURGB60},
+    };
+    for (const CASE& c : cases)
+    {
+        ASSERT_EQ(Parse(c.m_words), HOSTSHELL_RUN);
+        EXPECT_EQ(SCGetLanguage(), c.m_language);
+        EXPECT_EQ(SCGetAspectRatio(), c.m_aspect);
+        EXPECT_EQ(SCGetProgressiveMode(), c.m_progressive);
+        EXPECT_EQ(SCGetEuRgb60Mode(), c.m_euRgb60);
+        EXPECT_EQ(VIGetTvFormat(), c.m_tvFormat);
+        EXPECT_EQ(VIGetScanMode(), c.m_progressive ? VI_PROGRESSIVE : VI_INTERLACE);
+    }
+}
+
+TEST_F(HostShell, WithoutADisplayTheRunSaysSoAndGoesHeadless)
+{
+    const char* display = getenv("DISPLAY");
+    std::string keep = display ? display : "";
+    unsetenv("DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::string errors;
+    EXPECT_EQ(Parse({"--frames", "3"}, &errors), HOSTSHELL_RUN);
+    EXPECT_NE(errors.find("no display can be opened"), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "one line: " << errors;
+    EXPECT_TRUE(HostClockIsVirtual());
+    EXPECT_FALSE(HostWindowIsOpen());
+    unsetenv("SDL_VIDEODRIVER");
+    if (display)
+        setenv("DISPLAY", keep.c_str(), 1);
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -90,6 +91,7 @@ protected:
     }
     static int Count(const std::string& message)
     {
+        std::lock_guard<std::mutex> lock(LogLock());
         return int(std::count(Messages().begin(), Messages().end(), message));
     }
 

@@ -39,18 +39,6 @@ protected:
         TempDiscTest::TearDown();
     }
 
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> s_messages;
-        return s_messages;
-    }
-
-    static std::mutex& LogLock()
-    {
-        static std::mutex s_lock;
-        return s_lock;
-    }
-
     static void ClearLog()
     {
         std::lock_guard<std::mutex> lock(LogLock());
@@ -72,6 +60,20 @@ protected:
                 return true;
         }
         return false;
+    }
+
+protected:
+    // Read and written under LogLock only: the loader threads log too.
+    static std::vector<std::string>& Messages()
+    {
+        static std::vector<std::string> s_messages;
+        return s_messages;
+    }
+
+    static std::mutex& LogLock()
+    {
+        static std::mutex s_lock;
+        return s_lock;
     }
 
 private:

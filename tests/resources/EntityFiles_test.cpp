@@ -437,7 +437,7 @@ TEST_F(EntityFilesTest, BinaryRefusals)
     };
     for (const CASE& c : cases)
     {
-        Messages().clear();
+        ClearLog();
         Write("f.kbr", c.bytes);
         EXPECT_FALSE(CMDBASE::LoadEntitiesFromBinaryFile("f.kbr")) << c.what;
         if (c.message)
@@ -517,7 +517,7 @@ TEST_F(EntityFilesTest, ActorsAreMadeInTheSceneAndOtherTypesAreRefused)
     EXPECT_EQ(hero->m_created, 1);
     EXPECT_EQ(hero->GetSafeId().GetType(), SAFEIDTYPE_ACTOR);
 
-    Messages().clear();
+    ClearLog();
     EXPECT_EQ(CMDBASE::CreateObject(CMDTYPE_GUIId, "gui"), nullptr);
     EXPECT_TRUE(Logged("cannot use CreateObject to create entities of type GUI"));
     EXPECT_EQ(CMDBASE::CreateObject(CMDTYPE_SHADERMASTERId, "s"), nullptr);

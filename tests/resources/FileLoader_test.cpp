@@ -298,7 +298,7 @@ TEST_F(FileLoaderTest, MissingContentFilePausesTheGameAndReturnsToTheMenu)
         SCOPED_TRACE(c.path);
         s_leaves.clear();
         s_pauses = 0;
-        Messages().clear();
+        ClearLog();
         std::unique_ptr<FILELOADER> loader(FILELOADERCreator());
         EXPECT_FALSE(loader->Open(c.path, false));
         EXPECT_FALSE(loader->IsLoaded());

@@ -64,7 +64,7 @@ TEST_F(FileSystemTest, RemoveRelativePathsFoldsParentSegments)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.path);
-        Messages().clear();
+        ClearLog();
         FIXEDSTRING<512, char> path(c.path);
         EXPECT_EQ(FILESYSTEM::RemoveRelativePaths(&path), c.ok);
         EXPECT_STREQ(path.S(), c.folded);

@@ -4,7 +4,7 @@
 
 #include "animation/BonedModel.h"
 #include "animation/MCRope.h"
-#include "host/HostSettings.h"
+#include "sc/SC.h"
 
 namespace
 {
@@ -25,13 +25,16 @@ TEST_F(ResourcesTest, LanguageTextFollowsTheConsoleLanguageAndDefaultsToEmpty)
         {200, "lang", ""},
         {8, nullptr, "korean"},
     };
+    const HOSTSETTINGS saved = HostGetSettings();
     for (const CASE& c : cases)
     {
-        HostSetLanguage(c.language);
+        HOSTSETTINGS settings = saved;
+        settings.m_language = c.language;
+        HostSetSettings(settings);
         EXPECT_STREQ(g_resources->GetDefaultLanguage(c.prefix), c.text) << int(c.language);
     }
     EXPECT_TRUE(Logged("RESOURCES::LoadLanguage - Setting language:lang/german"));
-    HostSetLanguage(1);
+    HostSetSettings(saved);
 }
 
 TEST_F(ResourcesTest, MaskNamesAndRenderPassesAreNamedByPosition)

@@ -1,0 +1,107 @@
+// The presenter's capture: frames shown written as PNG files through libpng.
+#include "vi/VIPresenter.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "gx/GXHost.h"
+#include "os/OS.h"
+
+namespace
+{
+struct CAPTURE
+{
+    std::mutex m_lock;
+    std::string m_folder;
+    uint32_t m_every = 1;
+};
+
+CAPTURE& Capture()
+{
+    static CAPTURE capture;
+    return capture;
+}
+} // namespace
+
+void HostSetCapture(const char* folder, uint32_t every)
+{
+    CAPTURE& capture = Capture();
+    std::lock_guard<std::mutex> hold(capture.m_lock);
+    capture.m_folder = folder ? folder : "";
+    capture.m_every = every == 0 ? 1 : every;
+}
+
+void HostFrameToRgb(const uint16_t* xfb, uint16_t width, uint16_t height, uint8_t* rgb)
+{
+    size_t bytes = static_cast<size_t>(width) * height * 3;
+    if (!xfb)
+    {
+        std::memset(rgb, 0, bytes);
+        return;
+    }
+    // The GPU writes external frame buffers holding the interrupt lock (from the retrace when it releases a
+    // held frame): read one under the same lock.
+    bool enabled = OSDisableInterrupts();
+    HostGXXfbToRgb(xfb, width, height, rgb);
+    OSRestoreInterrupts(enabled);
+}
+
+bool HostWritePng(const char* path, const uint8_t* rgb, int width, int height)
+{
+    FILE* file = std::fopen(path, "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool written = false;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0)
+    {
+        png_init_io(png, file);
+        // Frames are written while the game runs: the fastest compression.
+        png_set_compression_level(png, 1);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, const_cast<png_bytep>(rgb + static_cast<size_t>(y) * width * 3));
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    return std::fclose(file) == 0 && written;
+}
+
+void HostCaptureFrame(uint32_t retrace, const uint16_t* xfb, uint16_t width, uint16_t height)
+{
+    CAPTURE& capture = Capture();
+    std::string folder;
+    uint32_t every = 1;
+    {
+        std::lock_guard<std::mutex> hold(capture.m_lock);
+        folder = capture.m_folder;
+        every = capture.m_every;
+    }
+    if (folder.empty() || retrace % every != 0)
+        return;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    HostFrameToRgb(xfb, width, height, rgb.data());
+    char name[32];
+    std::snprintf(name, sizeof(name), "/frame_%06u.png", retrace);
+    std::string path = folder + name;
+    if (!HostWritePng(path.c_str(), rgb.data(), width, height))
+        std::fprintf(stderr, "moonvale: could not write %s\n", path.c_str());
+}
+
+void HostShowFrame(const uint16_t* xfb, uint16_t width, uint16_t height)
+{
+    if (!HostWindowIsOpen())
+        return;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    HostFrameToRgb(xfb, width, height, rgb.data());
+    HostShowInWindow(rgb.data(), width, height);
+}

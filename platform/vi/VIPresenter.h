@@ -1,0 +1,29 @@
+// The presenter: what each retrace shows goes, converted from the external frame buffer's YUYV to RGB, to the
+// capture folder as PNG files (at the retrace, in the retrace's context) and to the window (on the main
+// thread, when it waits for a retrace). Host controls, set by the host shell's options.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Writes every `every`-th frame shown (retrace n, n a multiple of `every`) as "frame_NNNNNN.png" (NNNNNN =
+// n) into the folder; an empty folder stops the capture. The folder must exist.
+void HostSetCapture(const char* folder, uint32_t every);
+// Opens the game's window (SDL2): the picture scaled to the window with its aspect kept (16:9 when
+// `widescreen`), closing it presses the power button. False, with the reason in `why`, when no display can
+// be opened.
+bool HostOpenWindow(bool widescreen, std::string* why);
+bool HostWindowIsOpen();
+void HostCloseWindow();
+// Shows a packed RGB8 picture in the open window and handles the window's events (vi/VIWindow.cpp).
+void HostShowInWindow(const uint8_t* rgb, uint16_t width, uint16_t height);
+// Captures one retrace's frame when it is due: `xfb` is the buffer shown (null: black), `width` x `height`
+// pixels.
+void HostCaptureFrame(uint32_t retrace, const uint16_t* xfb, uint16_t width, uint16_t height);
+// Shows a frame in the window when it is open (main thread).
+void HostShowFrame(const uint16_t* xfb, uint16_t width, uint16_t height);
+// The RGB8 picture of a frame (black for a null buffer), as the presenter shows it; read holding the interrupt
+// lock.
+void HostFrameToRgb(const uint16_t* xfb, uint16_t width, uint16_t height, uint8_t* rgb);
+// Writes packed RGB8 as a PNG file; false when the file cannot be written.
+bool HostWritePng(const char* path, const uint8_t* rgb, int width, int height);
