@@ -51,7 +51,7 @@ protected:
         m_buffer = static_cast<char*>(std::aligned_alloc(32, 128));
         s_leaves = 0;
         HostSetLeaveHandler(RecordLeave);
-        std::fill_n(g_renderer->m_currentFrameBuffer, Units(), DIRT);
+        std::fill_n(Xfb(), Units(), DIRT);
     }
 
     void TearDown() override
@@ -71,22 +71,19 @@ protected:
         DiscFixture::TearDown();
     }
 
+    static uint16_t* Xfb() { return static_cast<uint16_t*>(g_renderer->m_xfb[0]); }
     static size_t Units()
     {
-        return static_cast<size_t>(g_renderer->m_renderMode.m_fbWidth) * g_renderer->m_renderMode.m_xfbHeight;
+        return static_cast<size_t>(g_renderer->m_renderMode->fbWidth) * g_renderer->m_renderMode->xfbHeight;
     }
-    static std::vector<uint16_t> Frame()
-    {
-        return std::vector<uint16_t>(g_renderer->m_currentFrameBuffer,
-                                     g_renderer->m_currentFrameBuffer + Units());
-    }
+    static std::vector<uint16_t> Frame() { return std::vector<uint16_t>(Xfb(), Xfb() + Units()); }
     // The frame the ROM-font message of that text leaves.
     std::vector<uint16_t> FrameOf(const char* text)
     {
         std::vector<uint16_t> shown = Frame();
         m_kernel->DisplayMessageWithRomFont(text);
         std::vector<uint16_t> expected = Frame();
-        std::copy(shown.begin(), shown.end(), g_renderer->m_currentFrameBuffer);
+        std::copy(shown.begin(), shown.end(), Xfb());
         return expected;
     }
     static int Count(const std::string& message)
@@ -192,7 +189,8 @@ TEST_F(DiscFault, OneReaderTakesTheScreenAndWaitsForTheMainThreadToYield)
     std::thread first([&] { results[0] = g_fileHandlerWii->Read(m_file, m_buffer, 64, 0); });
     std::thread next([&] { results[1] = g_fileHandlerWii->Read(second, other, 64, 0); });
 
-    auto holds = [&] {
+    auto holds = [&]
+    {
         OSLockMutex(&app->m_mutex);
         int count = app->m_screenHolds;
         int owner = app->m_renderOwner;

@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "StorageFixture.h"
-#include "host/HostSettings.h"
 #include "host/HostDisc.h"
 #include "resources/FileHandlerWiiDVD.h"
 #include "resources/KorvanError.h"
+#include "sc/SC.h"
 
 using SaveGameContextTest = StorageFixture;
 
@@ -328,13 +328,16 @@ TEST_F(SaveGameContextTest, TheFatalScreenSpeaksTheConsoleLanguage)
         RecordingContext context;
         ASSERT_EQ(context.Save(Bytes(64, 8)), SGC_ERROR_NONE);
     }
-    HostSetLanguage(2); // German
+    const HOSTSETTINGS saved = HostGetSettings();
+    HOSTSETTINGS german = saved;
+    german.m_language = SC_LANG_GERMAN;
+    HostSetSettings(german);
     StartOfRun();
     RecordingContext context;
     HostNandFailCall(HOSTNAND_OPEN, NAND_RESULT_CORRUPT);
     context.LoadContents(nullptr);
     context.Await();
-    HostSetLanguage(1);
+    HostSetSettings(saved);
     std::vector<std::string> fatals = FatalMessages();
     ASSERT_EQ(fatals.size(), 1u);
     EXPECT_EQ(fatals[0],
