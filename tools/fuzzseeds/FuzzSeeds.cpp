@@ -15,6 +15,7 @@
 
 #include <lua5.1/lua.hpp>
 
+#include "resources/VirtualFileSystem.h"
 #include "scripting/LuaInternalCompiler.h"
 #include "scripting/lundump.h"
 
@@ -383,6 +384,18 @@ int main(int argc, char** argv)
         seeds.Add("timeline", text);
         seeds.Add("fileloader", text);
     }
+    // Save indexes: empty, and the example of one content with one file.
+    VFS_EntryFile index;
+    for (int contents = 0; contents < 2; ++contents)
+    {
+        std::string image(index.GetBufferSize(), '\0');
+        index.WriteToBuffer(reinterpret_cast<unsigned char*>(image.data()));
+        seeds.Add("entrydir", image);
+        index.m_contents.push_back(VFS_Content("TriviaData"));
+        index.m_contents.back().m_files.push_back(VFS_File("trivia.bin"));
+    }
+    for (const std::string& palette : DiscFiles(disc / "data/art", ".tpl"))
+        seeds.Add("tpl", palette);
     std::printf("%d fuzz seeds written to %s\n", seeds.Total(), argv[1]);
     return 0;
 }
