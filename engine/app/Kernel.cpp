@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/AppCmdTypes.h"
 #include "app/Game.h"
 #include "app/HomeMenuWiiBase.h"
 #include "app/Input.h"
@@ -172,6 +173,7 @@ KERNEL::KERNEL()
     DVDSetAutoFatalMessaging(true);
     CMDMGR::RegisterRootNamespaceObjects();
     ProvideScriptingCmdTypes();
+    ProvideAppCmdTypes();
     ProvideResourcesCmdTypes();
     ProvideRenderCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
@@ -183,6 +185,7 @@ KERNEL::~KERNEL()
     CMDMGR::SetClockSource(nullptr);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, nullptr);
     WithdrawScriptingCmdTypes();
+    WithdrawAppCmdTypes();
     WithdrawResourcesCmdTypes();
     WithdrawRenderCmdTypes();
 }

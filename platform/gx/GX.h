@@ -30,6 +30,8 @@
 //   sharing an edge therefore draw each pixel of it once.
 // - A triangle is front-facing when its vertices run clockwise on screen (x right, y down). Zero-area
 //   triangles draw nothing. Quads are the triangles (0, 1, 2) and (0, 2, 3); strips and fans as usual.
+//   A triangle whose window position, depth or 1/w is not a finite number (overflowing data) is dropped
+//   with a logged message.
 // - Points are squares of side pointSize / 6 pixels centred on the vertex, covering the centres in
 //   [x - side/2, x + side/2) on both axes; culling does not apply to them. With point texture offsets on for
 //   a coordinate, its (s, t) runs from (s, t) at the square's top-left to (s + o, t + o) at its bottom-right,

@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gx
 {
 namespace
@@ -31,7 +35,9 @@ constexpr int BIAS_VALUES[3] = {0, 128, -128};
 void CompileTev(DrawState& state)
 {
     const PixelState& pixel = state.m_pixel;
-    state.m_registersRead = 0;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            std::fill(state.m_registerRows[r][c], state.m_registerRows[r][c] + SPAN, pixel.m_registers[r][c]);
     for (int index = 0; index < pixel.m_numStages; ++index)
     {
         const TevStage& stage = pixel.m_stages[index];
@@ -71,20 +77,20 @@ void CompileTev(DrawState& state)
         out.m_alphaClamp = stage.m_alphaClamp;
         out.m_colorOut = stage.m_colorOut;
         out.m_alphaOut = stage.m_alphaOut;
-        out.m_usesKonst = false;
-        for (int i = 0; i < 4; ++i)
-        {
-            const TevInput inputs[2] = {out.m_color[i], out.m_alpha[i]};
-            for (const TevInput& input : inputs)
-            {
-                const int row = input.m_offset / 4;
-                if (row < 4)
-                    state.m_registersRead |= static_cast<uint8_t>(1u << row);
-                out.m_usesKonst = out.m_usesKonst || row == ROW_KONST;
-            }
-        }
     }
-    state.m_registersRead |= 1; // PREV is the output
+}
+
+void CompilePixelTests(DrawState& state)
+{
+    const PixelState& pixel = state.m_pixel;
+    // Depth matters unless it is compared always and not written.
+    state.m_depthTest = pixel.m_zCompare && (pixel.m_zFunction != GX_ALWAYS || pixel.m_zUpdate);
+    state.m_alphaAlways = true;
+    for (int alpha = 0; alpha < 256; ++alpha)
+    {
+        state.m_alphaPasses[alpha] = AlphaPasses(pixel, alpha);
+        state.m_alphaAlways = state.m_alphaAlways && state.m_alphaPasses[alpha];
+    }
 }
 
 namespace
@@ -97,18 +103,20 @@ inline bool TevCompare(uint8_t op, int a, int b)
 // The TEV's inputs: one array of SPAN values per row component.
 typedef const int* Rows[TEV_ROWS * 4];
 
-const int* Constant(int value)
+// A row of SPAN copies of every value 0..255: constant inputs and konst colours point here.
+const struct ConstantRows
 {
-    static const struct Constants
+    int m_values[256][SPAN];
+    ConstantRows()
     {
-        int m_values[3][SPAN];
-        Constants()
-        {
-            for (int i = 0; i < SPAN; ++i)
-                m_values[0][i] = 0, m_values[1][i] = 128, m_values[2][i] = 255;
-        }
-    } constants;
-    return constants.m_values[value == 0 ? 0 : (value == 128 ? 1 : 2)];
+        for (int v = 0; v < 256; ++v)
+            std::fill(m_values[v], m_values[v] + SPAN, v);
+    }
+} CONSTANT_ROWS;
+
+inline const int* Constant(int value)
+{
+    return CONSTANT_ROWS.m_values[value & 255];
 }
 
 inline const int* Row(const Rows& rows, TevInput input, int component)
@@ -140,6 +148,48 @@ void CompareOp(const Rows& rows, const CompiledStage& stage, uint8_t op, const T
     }
 }
 
+#if defined(__SSE2__)
+// Eight values of a row in 16-bit lanes: every TEV value (-1024..1023) and every intermediate of the
+// arithmetic below (at most 4 * 1406 in size) fits.
+inline __m128i Load8(const int* row)
+{
+    return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4)));
+}
+
+inline void Store8(int* row, __m128i value)
+{
+    const __m128i sign = _mm_srai_epi16(value, 15);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_unpacklo_epi16(value, sign));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4), _mm_unpackhi_epi16(value, sign));
+}
+
+// ArithmeticOp on the first whole groups of eight pixels; returns how many pixels it did. The lerp's
+// a * (256 - c) + b * c + 128 stays below 65536, so it is exact in unsigned 16-bit lanes.
+int ArithmeticLanes(const int* a, const int* b, const int* c, const int* d, bool subtract, int bias, uint8_t scale,
+                    int low, int high, int n, int* out)
+{
+    const __m128i byte = _mm_set1_epi16(255), full = _mm_set1_epi16(256), half = _mm_set1_epi16(128);
+    const __m128i biasLanes = _mm_set1_epi16(static_cast<int16_t>(bias));
+    const __m128i lowLanes = _mm_set1_epi16(static_cast<int16_t>(low)), highLanes = _mm_set1_epi16(static_cast<int16_t>(high));
+    const __m128i shift = _mm_cvtsi32_si128(scale == GX_CS_SCALE_2 ? 1 : (scale == GX_CS_SCALE_4 ? 2 : 0));
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128i a8 = _mm_and_si128(Load8(a + i), byte), b8 = _mm_and_si128(Load8(b + i), byte);
+        __m128i c8 = _mm_and_si128(Load8(c + i), byte);
+        c8 = _mm_add_epi16(c8, _mm_srli_epi16(c8, 7));
+        const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(a8, _mm_sub_epi16(full, c8)), _mm_mullo_epi16(b8, c8));
+        const __m128i lerp = _mm_srli_epi16(_mm_add_epi16(mixed, half), 8);
+        __m128i value = subtract ? _mm_sub_epi16(Load8(d + i), lerp) : _mm_add_epi16(Load8(d + i), lerp);
+        value = _mm_add_epi16(value, biasLanes);
+        value = scale == GX_CS_DIVIDE_2 ? _mm_srai_epi16(value, 1) : _mm_sll_epi16(value, shift);
+        Store8(out + i, _mm_min_epi16(_mm_max_epi16(value, lowLanes), highLanes));
+    }
+    return i;
+}
+#endif
+
 // (d +/- lerp(a, b, c) + bias) * scale, clamped.
 void ArithmeticOp(const Rows& rows, const TevInput* in, int component, bool subtract, int bias, uint8_t scale,
                   bool clamp, int n, int* out)
@@ -149,18 +199,22 @@ void ArithmeticOp(const Rows& rows, const TevInput* in, int component, bool subt
     const int sign = subtract ? -1 : 1;
     const int shift = scale == GX_CS_SCALE_2 ? 1 : (scale == GX_CS_SCALE_4 ? 2 : 0);
     const int low = clamp ? 0 : -1024, high = clamp ? 255 : 1023;
+    int first = 0;
+#if defined(__SSE2__)
+    first = ArithmeticLanes(a, b, c, d, subtract, bias, scale, low, high, n, out);
+#endif
     // c = 0 gives lerp = a, c = 255 gives lerp = b (the low 8 bits): the common pass and add set-ups.
     const int* picked = c == Constant(0) ? a : (c == Constant(255) ? b : nullptr);
     if (picked && scale != GX_CS_DIVIDE_2)
     {
         if (picked == Constant(0))
-            for (int i = 0; i < n; ++i)
+            for (int i = first; i < n; ++i)
             {
                 const int value = (d[i] + bias) * (1 << shift);
                 out[i] = value < low ? low : (value > high ? high : value);
             }
         else
-            for (int i = 0; i < n; ++i)
+            for (int i = first; i < n; ++i)
             {
                 const int value = (d[i] + sign * (picked[i] & 255) + bias) * (1 << shift);
                 out[i] = value < low ? low : (value > high ? high : value);
@@ -169,50 +223,39 @@ void ArithmeticOp(const Rows& rows, const TevInput* in, int component, bool subt
     }
     if (scale == GX_CS_DIVIDE_2)
     {
-        for (int i = 0; i < n; ++i)
+        for (int i = first; i < n; ++i)
         {
             const int value = (d[i] + sign * Lerp8(a[i], b[i], c[i]) + bias) >> 1;
             out[i] = value < low ? low : (value > high ? high : value);
         }
         return;
     }
-    for (int i = 0; i < n; ++i)
+    for (int i = first; i < n; ++i)
     {
         const int value = (d[i] + sign * Lerp8(a[i], b[i], c[i]) + bias) * (1 << shift);
         out[i] = value < low ? low : (value > high ? high : value);
     }
 }
 
-void Fill(int* row, int value, int n)
-{
-    for (int i = 0; i < n; ++i)
-        row[i] = value;
-}
 } // namespace
 
 void RunTev(const DrawState& state, Span& span)
 {
     const PixelState& pixel = state.m_pixel;
-    const int n = span.m_count;
-    alignas(32) int registers[4][4][SPAN];
-    alignas(32) int sampled[4][SPAN];
-    alignas(32) int konst[4][SPAN];
-    alignas(32) int result[4][SPAN];
+    const int n = span.m_lanes;
+    // Every stage writes its own buffers; the register rows then point at them.
+    alignas(32) int result[GX_MAX_TEVSTAGE][4][SPAN];
     Rows rows;
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-        {
-            if (state.m_registersRead & (1u << r))
-                Fill(registers[r][c], pixel.m_registers[r][c], n);
-            rows[r * 4 + c] = registers[r][c];
-        }
+            rows[r * 4 + c] = state.m_registerRows[r][c];
     for (int c = 0; c < 4; ++c)
     {
         rows[ROW_ONE * 4 + c] = Constant(255);
         rows[ROW_HALF * 4 + c] = Constant(128);
         rows[ROW_ZERO * 4 + c] = Constant(0);
-        rows[ROW_KONST * 4 + c] = konst[c];
     }
+    alignas(32) int sampled[4][SPAN];
     int lastKey = -1;
 
     for (int stageIndex = 0; stageIndex < pixel.m_numStages; ++stageIndex)
@@ -239,30 +282,33 @@ void RunTev(const DrawState& state, Span& span)
         {
             rows[ROW_RASTER * 4 + c] =
                 stage.m_channel >= 0 ? span.m_color[stage.m_channel][stage.m_rasSwap[c]] : Constant(0);
-            if (stage.m_usesKonst)
-                Fill(konst[c], stage.m_konst[c], n);
+            rows[ROW_KONST * 4 + c] = Constant(stage.m_konst[c]);
         }
 
+        int(*out)[SPAN] = result[stageIndex];
         for (int c = 0; c < 3; ++c)
         {
             if (stage.m_colorOp <= GX_TEV_SUB)
                 ArithmeticOp(rows, stage.m_color, c, stage.m_colorOp == GX_TEV_SUB, stage.m_colorBias, stage.m_colorScale,
-                             stage.m_colorClamp, n, result[c]);
+                             stage.m_colorClamp, n, out[c]);
             else
-                CompareOp(rows, stage, stage.m_colorOp, stage.m_color, c, stage.m_colorClamp, n, result[c]);
+                CompareOp(rows, stage, stage.m_colorOp, stage.m_color, c, stage.m_colorClamp, n, out[c]);
         }
         if (stage.m_alphaOp <= GX_TEV_SUB)
             ArithmeticOp(rows, stage.m_alpha, 3, stage.m_alphaOp == GX_TEV_SUB, stage.m_alphaBias, stage.m_alphaScale,
-                         stage.m_alphaClamp, n, result[3]);
+                         stage.m_alphaClamp, n, out[3]);
         else
-            CompareOp(rows, stage, stage.m_alphaOp, stage.m_alpha, 3, stage.m_alphaClamp, n, result[3]);
+            CompareOp(rows, stage, stage.m_alphaOp, stage.m_alpha, 3, stage.m_alphaClamp, n, out[3]);
         for (int c = 0; c < 3; ++c)
-            std::copy(result[c], result[c] + n, registers[stage.m_colorOut][c]);
-        std::copy(result[3], result[3] + n, registers[stage.m_alphaOut][3]);
+            rows[(stage.m_colorOut & 3) * 4 + c] = out[c];
+        rows[(stage.m_alphaOut & 3) * 4 + 3] = out[3];
     }
     for (int c = 0; c < 4; ++c)
+    {
+        const int* value = rows[ROW_PREV * 4 + c];
         for (int i = 0; i < n; ++i)
-            span.m_out[c][i] = Clamp(registers[0][c][i], 0, 255);
+            span.m_out[c][i] = Clamp(value[i], 0, 255);
+    }
 }
 
 namespace
@@ -297,9 +343,9 @@ void Factors(uint8_t factor, bool source, const int* src, const int* srcAlpha, c
     const int* colour = source ? dst : src;
     switch (factor)
     {
-    case GX_BL_ZERO: Fill(out, 0, n); break;
+    case GX_BL_ZERO: std::fill(out, out + n, 0); break;
     case GX_BL_ONE:
-    case GX_BL_DSTALPHA: Fill(out, 255, n); break;
+    case GX_BL_DSTALPHA: std::fill(out, out + n, 255); break;
     case GX_BL_SRCCLR: std::copy(colour, colour + n, out); break;
     case GX_BL_INVSRCCLR:
         for (int i = 0; i < n; ++i)
@@ -310,7 +356,59 @@ void Factors(uint8_t factor, bool source, const int* src, const int* srcAlpha, c
         for (int i = 0; i < n; ++i)
             out[i] = 255 - srcAlpha[i];
         break;
-    default: Fill(out, 0, n); break;
+    default: std::fill(out, out + n, 0); break;
+    }
+}
+
+inline uint32_t PackRgb(int r, int g, int b)
+{
+    return static_cast<uint32_t>(r << 16 | g << 8 | b);
+}
+
+// (s * a + d * (255 - a) + 127) / 255 per component: the usual alpha blend.
+void BlendSourceAlpha(const Span& span, const bool* alive, uint32_t* row)
+{
+    const int n = span.m_count;
+    int i = 0;
+#if defined(__SSE2__)
+    // The sum stays below 65536 and x / 255 = (x * 0x8081) >> 23 for every x below 66299.
+    const __m128i byte = _mm_set1_epi16(255), rounding = _mm_set1_epi16(127), reciprocal = _mm_set1_epi16(static_cast<int16_t>(0x8081));
+    const __m128i low = _mm_set1_epi32(255);
+    auto blend = [&](__m128i source, __m128i destination, __m128i alpha, __m128i inverse) {
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(source, alpha), _mm_mullo_epi16(destination, inverse)), rounding);
+        return _mm_srli_epi16(_mm_mulhi_epu16(sum, reciprocal), 7);
+    };
+    auto component = [&](const __m128i& lo, const __m128i& hi, int shift) {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, shift), low), _mm_and_si128(_mm_srli_epi32(hi, shift), low));
+    };
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128i alpha = Load8(span.m_out[3] + i), inverse = _mm_sub_epi16(byte, alpha);
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 4));
+        const __m128i r = blend(Load8(span.m_out[0] + i), component(lo, hi, 16), alpha, inverse);
+        const __m128i g = blend(Load8(span.m_out[1] + i), component(lo, hi, 8), alpha, inverse);
+        const __m128i b = blend(Load8(span.m_out[2] + i), component(lo, hi, 0), alpha, inverse);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i rbLo = _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(r, zero), 16), _mm_unpacklo_epi16(b, zero));
+        const __m128i rbHi = _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(r, zero), 16), _mm_unpackhi_epi16(b, zero));
+        alignas(16) uint32_t mixed[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(mixed), _mm_or_si128(rbLo, _mm_slli_epi32(_mm_unpacklo_epi16(g, zero), 8)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(mixed + 4), _mm_or_si128(rbHi, _mm_slli_epi32(_mm_unpackhi_epi16(g, zero), 8)));
+        for (int k = 0; k < 8; ++k)
+            row[i + k] = alive[i + k] ? mixed[k] : row[i + k];
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        if (!alive[i])
+            continue;
+        const uint32_t a = static_cast<uint32_t>(span.m_out[3][i]), inverse = 255 - a;
+        const uint32_t destination = row[i];
+        const uint32_t r = (static_cast<uint32_t>(span.m_out[0][i]) * a + ((destination >> 16) & 255) * inverse + 127) / 255;
+        const uint32_t g = (static_cast<uint32_t>(span.m_out[1][i]) * a + ((destination >> 8) & 255) * inverse + 127) / 255;
+        const uint32_t b = (static_cast<uint32_t>(span.m_out[2][i]) * a + (destination & 255) * inverse + 127) / 255;
+        row[i] = r << 16 | g << 8 | b;
     }
 }
 } // namespace
@@ -322,9 +420,12 @@ void BlendSpan(const PixelState& pixel, const Span& span, const bool* alive, uin
     {
         for (int i = 0; i < n; ++i)
             if (alive[i])
-                row[i] = static_cast<uint32_t>(span.m_out[0][i] << 16 | span.m_out[1][i] << 8 | span.m_out[2][i]);
+                row[i] = PackRgb(span.m_out[0][i], span.m_out[1][i], span.m_out[2][i]);
         return;
     }
+    if (pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_SRCALPHA &&
+        pixel.m_blendDestination == GX_BL_INVSRCALPHA)
+        return BlendSourceAlpha(span, alive, row);
     alignas(32) int dst[3][SPAN], mixed[3][SPAN];
     for (int i = 0; i < n; ++i)
     {

@@ -45,7 +45,6 @@ struct CompiledStage
     uint8_t m_colorScale, m_alphaScale;
     bool m_colorClamp, m_alphaClamp;
     uint8_t m_colorOut, m_alphaOut;
-    bool m_usesKonst;
 };
 
 // Everything a drawn pixel needs, taken when a draw follows a state change.
@@ -56,15 +55,23 @@ struct DrawState
     CompiledStage m_stages[GX_MAX_TEVSTAGE];
     uint8_t m_numChans = 0;
     uint8_t m_numTexGens = 0;
-    uint8_t m_registersRead = 0; // bit per register (PREV, REG0..2) some stage reads or the output is
+    int m_registerRows[4][4][SPAN]; // the registers' start values (PREV, REG0..2), a row each component
     bool m_needsLod[GX_MAX_TEXCOORD] = {}; // a stage samples a map with levels through this coordinate
+    bool m_depthTest = false;       // depth is compared or written
+    bool m_alphaAlways = false;     // every alpha passes the alpha compare
+    bool m_alphaPasses[256] = {};   // the alpha compare's result for each TEV output alpha
 };
+
+// Pixels are shaded in groups of this many; a span's values past its last pixel are computed and dropped.
+constexpr int SPAN_GROUP = 8;
+static_assert(SPAN % SPAN_GROUP == 0);
 
 // A run of pixels of one row (at most a tile wide) and what the TEV needs of each: rasterised colours,
 // texture coordinates and their steps per pixel for the LOD; the TEV writes the output colours.
 struct Span
 {
     int m_count = 0;
+    int m_lanes = 0; // m_count rounded up to whole groups
     int m_color[2][4][SPAN];
     float m_s[GX_MAX_TEXCOORD][SPAN];
     float m_t[GX_MAX_TEXCOORD][SPAN];
@@ -130,6 +137,9 @@ inline int Lerp8(int a, int b, int c)
     c += c >> 7;
     return (a * (256 - c) + b * c + 128) >> 8;
 }
+
+// Takes the depth and alpha compare set-ups of the state's pixel state (GXPixel.cpp).
+void CompilePixelTests(DrawState& state);
 
 // Runs the TEV stages over the span's pixels into m_out (r, g, b, a clamped to 0..255).
 void RunTev(const DrawState& state, Span& span);

@@ -185,6 +185,7 @@ uint32_t CurrentState(Gpu& gpu)
             state.m_needsLod[stage.m_coord] = true;
     }
     CompileTev(state);
+    CompilePixelTests(state);
     gpu.m_pixelChanged = false;
     work.m_haveState = true;
     work.m_numChans = vertex.m_numChans;
@@ -199,105 +200,141 @@ inline float Plane(const float* plane, float fx, float fy)
     return plane[0] + plane[1] * fx + plane[2] * fy;
 }
 
-// Shades the pixels [x0, x1) of row py that the triangle covers (covered[i] for pixel x0 + i).
+// A plane without gradients gives its value at the origin on every pixel (0 * fx adds a zero).
+inline bool Flat(const float* plane)
+{
+    return plane[1] == 0.0f && plane[2] == 0.0f;
+}
+
+inline float Reciprocal(float value)
+{
+    const float safe = value != 0.0f ? value : 1.0f;
+    return value != 0.0f ? 1.0f / safe : 0.0f;
+}
+
+// value + 0.5 truncated to 0..255 (NaN gives 0).
+inline int ColorByte(float value)
+{
+    float rounded = value + 0.5f;
+    rounded = rounded > 0.0f ? rounded : 0.0f;
+    rounded = rounded < 255.0f ? rounded : 255.0f;
+    return static_cast<int>(rounded);
+}
+
+// Depth test and update of one pixel.
+inline bool DepthPasses(const PixelState& pixel, uint32_t z24, uint32_t& depth)
+{
+    const bool pass = Compare(pixel.m_zFunction, static_cast<int>(z24), static_cast<int>(depth));
+    if (pass && pixel.m_zUpdate)
+        depth = z24;
+    return pass;
+}
+
+// Shades the pixels [x0, x1) of row py, all covered by the triangle.
 void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* planes, int x0, int x1, int py,
-               const bool* covered, uint32_t* colorRow, uint32_t* depthRow, Span& span)
+               uint32_t* colorRow, uint32_t* depthRow, Span& span)
 {
     const PixelState& pixel = state.m_pixel;
     const int n = x1 - x0;
     const float fy = static_cast<float>(py) + 0.5f - triangle.m_originY;
-    uint32_t z24[SPAN];
+    alignas(16) uint32_t z24[SPAN];
     bool alive[SPAN];
-    float fx[SPAN];
-    int live = 0;
-    // Depth matters unless it is compared always and not written.
-    const bool depthTest = pixel.m_zCompare && (pixel.m_zFunction != GX_ALWAYS || pixel.m_zUpdate);
-    for (int i = 0; i < n; ++i)
-    {
+    alignas(16) float fx[SPAN];
+    const int lanes = (n + SPAN_GROUP - 1) / SPAN_GROUP * SPAN_GROUP;
+    for (int i = 0; i < lanes; ++i)
         fx[i] = static_cast<float>(x0 + i) + 0.5f - triangle.m_originX;
-        if (depthTest)
+    int live = 0;
+    if (state.m_depthTest)
+    {
+        for (int i = 0; i < n; ++i)
         {
             double z = triangle.m_z[0] + triangle.m_z[1] * fx[i] + triangle.m_z[2] * fy;
             z = z < 0.0 ? 0.0 : (z > 1.0 ? 1.0 : z);
             z24[i] = static_cast<uint32_t>(z * GX_MAX_Z24 + 0.5);
         }
-        alive[i] = covered[i];
-        if (alive[i] && depthTest && pixel.m_zBeforeTexture)
+        for (int i = 0; i < n; ++i)
         {
-            uint32_t& depth = depthRow[x0 + i];
-            alive[i] = Compare(pixel.m_zFunction, static_cast<int>(z24[i]), static_cast<int>(depth));
-            if (alive[i] && pixel.m_zUpdate)
-                depth = z24[i];
+            alive[i] = !pixel.m_zBeforeTexture || DepthPasses(pixel, z24[i], depthRow[x0 + i]);
+            live += alive[i];
         }
-        live += alive[i];
+    }
+    else
+    {
+        std::fill(alive, alive + n, true);
+        live = n;
     }
     if (live == 0)
         return;
 
     span.m_count = n;
-    float w[SPAN];
-    for (int i = 0; i < n; ++i)
-    {
-        const float invW = Plane(planes, fx[i], fy);
-        w[i] = invW != 0.0f ? 1.0f / invW : 0.0f;
-    }
+    span.m_lanes = lanes;
+    alignas(16) float w[SPAN];
+    const bool flatW = Flat(planes);
+    if (flatW)
+        std::fill(w, w + lanes, Reciprocal(planes[0]));
+    else
+        for (int i = 0; i < lanes; ++i)
+            w[i] = Reciprocal(Plane(planes, fx[i], fy));
     const float* varying = planes + 3;
     for (int channel = 0; channel < 2; ++channel)
         for (int c = 0; c < 4; ++c, varying += 3)
         {
             int* out = span.m_color[channel][c];
             if (channel >= state.m_numChans)
-            {
-                std::fill(out, out + n, 0);
-                continue;
-            }
-            for (int i = 0; i < n; ++i)
-            {
-                const float value = Plane(varying, fx[i], fy) * w[i] + 0.5f;
-                out[i] = value <= 0.0f ? 0 : (value >= 255.0f ? 255 : static_cast<int>(value));
-            }
+                std::fill(out, out + lanes, 0);
+            else if (flatW && Flat(varying))
+                std::fill(out, out + lanes, ColorByte(varying[0] * w[0]));
+            else
+                for (int i = 0; i < lanes; ++i)
+                    out[i] = ColorByte(Plane(varying, fx[i], fy) * w[i]);
         }
     for (int coord = 0; coord < state.m_numTexGens; ++coord, varying += 9)
     {
-        auto evaluate = [&](float x, float y, float* s, float* t) {
-            const float q = Plane(varying + 6, x, y);
-            const float invQ = q != 0.0f ? 1.0f / q : 0.0f;
-            *s = Plane(varying, x, y) * invQ;
-            *t = Plane(varying + 3, x, y) * invQ;
-        };
-        for (int i = 0; i < n; ++i)
-            evaluate(fx[i], fy, &span.m_s[coord][i], &span.m_t[coord][i]);
+        const float* planeS = varying;
+        const float* planeT = varying + 3;
+        const float* planeQ = varying + 6;
+        float* s = span.m_s[coord];
+        float* t = span.m_t[coord];
+        if (Flat(planeQ))
+        {
+            const float invQ = Reciprocal(planeQ[0]);
+            for (int i = 0; i < lanes; ++i)
+            {
+                s[i] = Plane(planeS, fx[i], fy) * invQ;
+                t[i] = Plane(planeT, fx[i], fy) * invQ;
+            }
+        }
+        else
+            for (int i = 0; i < lanes; ++i)
+            {
+                const float invQ = Reciprocal(Plane(planeQ, fx[i], fy));
+                s[i] = Plane(planeS, fx[i], fy) * invQ;
+                t[i] = Plane(planeT, fx[i], fy) * invQ;
+            }
         if (!state.m_needsLod[coord])
             continue;
-        for (int i = 0; i < n; ++i)
+        auto evaluate = [&](float x, float y, float* sOut, float* tOut) {
+            const float invQ = Reciprocal(Plane(planeQ, x, y));
+            *sOut = Plane(planeS, x, y) * invQ;
+            *tOut = Plane(planeT, x, y) * invQ;
+        };
+        for (int i = 0; i < lanes; ++i)
         {
             float sx, tx, sy, ty;
             evaluate(fx[i] + 1.0f, fy, &sx, &tx);
             evaluate(fx[i], fy + 1.0f, &sy, &ty);
-            const float s = span.m_s[coord][i], t = span.m_t[coord][i];
-            span.m_stepS[coord][i] = std::max(std::fabs(sx - s), std::fabs(sy - s));
-            span.m_stepT[coord][i] = std::max(std::fabs(tx - t), std::fabs(ty - t));
+            span.m_stepS[coord][i] = std::max(std::fabs(sx - s[i]), std::fabs(sy - s[i]));
+            span.m_stepT[coord][i] = std::max(std::fabs(tx - t[i]), std::fabs(ty - t[i]));
         }
     }
 
     RunTev(state, span);
-    for (int i = 0; i < n; ++i)
-    {
-        if (!alive[i])
-            continue;
-        if (!AlphaPasses(pixel, span.m_out[3][i]))
-        {
-            alive[i] = false;
-            continue;
-        }
-        if (depthTest && !pixel.m_zBeforeTexture)
-        {
-            uint32_t& depth = depthRow[x0 + i];
-            alive[i] = Compare(pixel.m_zFunction, static_cast<int>(z24[i]), static_cast<int>(depth));
-            if (alive[i] && pixel.m_zUpdate)
-                depth = z24[i];
-        }
-    }
+    if (!state.m_alphaAlways)
+        for (int i = 0; i < n; ++i)
+            alive[i] = alive[i] && state.m_alphaPasses[span.m_out[3][i]];
+    if (state.m_depthTest && !pixel.m_zBeforeTexture)
+        for (int i = 0; i < n; ++i)
+            alive[i] = alive[i] && DepthPasses(pixel, z24[i], depthRow[x0 + i]);
     if (pixel.m_colorUpdate)
         BlendSpan(pixel, span, alive, colorRow + x0);
 }
@@ -323,26 +360,32 @@ void DrawTriangleInTile(const Triangle& triangle, int tileX, int tileY, Gpu& gpu
         stepY[e] = dx * SUBPIXEL;
     }
     Span span;
+    const int last = x1 - x0 - 1;
     for (int py = y0; py < y1; ++py)
     {
-        int64_t e0 = rowStart[0], e1 = rowStart[1], e2 = rowStart[2];
-        bool covered[SPAN];
-        int first = -1, last = -1;
-        for (int px = x0; px < x1; ++px)
+        // Each edge function is linear along the row, so the pixels with all three >= 0 are one run.
+        int low = 0, high = last;
+        for (int e = 0; e < 3 && low <= high; ++e)
         {
-            const bool inside = (e0 | e1 | e2) >= 0;
-            covered[px - x0] = inside;
-            if (inside)
+            const int64_t start = rowStart[e], step = stepX[e];
+            if (step > 0)
             {
-                if (first < 0)
-                    first = px;
-                last = px;
+                if (start < 0)
+                    low = static_cast<int>(std::max<int64_t>(low, (-start + step - 1) / step));
             }
-            e0 += stepX[0], e1 += stepX[1], e2 += stepX[2];
+            else if (step < 0)
+            {
+                if (start < 0)
+                    high = -1;
+                else
+                    high = static_cast<int>(std::min<int64_t>(high, start / -step));
+            }
+            else if (start < 0)
+                high = -1;
         }
-        if (first >= 0)
-            ShadeSpan(triangle, state, planes, first, last + 1, py, covered + (first - x0),
-                      gpu.m_color.data() + py * GX_EFB_WIDTH, gpu.m_depth.data() + py * GX_EFB_WIDTH, span);
+        if (low <= high)
+            ShadeSpan(triangle, state, planes, x0 + low, x0 + high + 1, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
+                      gpu.m_depth.data() + py * GX_EFB_WIDTH, span);
         rowStart[0] += stepY[0], rowStart[1] += stepY[1], rowStart[2] += stepY[2];
     }
 }
@@ -359,6 +402,13 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
 void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings)
 {
     const ScreenVertex* v[3] = {&a, &b, &c};
+    for (const ScreenVertex* vertex : v)
+        if (!std::isfinite(vertex->m_x) || !std::isfinite(vertex->m_y) || !std::isfinite(vertex->m_z) ||
+            !std::isfinite(vertex->m_invW))
+        {
+            Log("GX: a triangle whose window position is not a finite number is dropped");
+            return;
+        }
     int32_t x[3], y[3];
     for (int i = 0; i < 3; ++i)
     {

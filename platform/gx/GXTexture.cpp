@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gx
 {
 namespace
@@ -180,13 +184,15 @@ inline int Wrap(int coordinate, int size, uint8_t mode)
     {
     case GX_REPEAT:
     {
+        if ((size & (size - 1)) == 0)
+            return coordinate & (size - 1);
         const int wrapped = coordinate % size;
         return wrapped < 0 ? wrapped + size : wrapped;
     }
     case GX_MIRROR:
     {
         const int period = 2 * size;
-        int wrapped = coordinate % period;
+        int wrapped = (period & (period - 1)) == 0 ? coordinate & (period - 1) : coordinate % period;
         if (wrapped < 0)
             wrapped += period;
         return wrapped < size ? wrapped : period - 1 - wrapped;
@@ -351,16 +357,54 @@ uint32_t SampleTexture(const TextureView& view, float s, float t, float lod)
 
 namespace
 {
+// Wrap(Fixed(coordinate, size) >> 8, size, mode) of n coordinates: the texel under each point.
+void NearTexels(const float* coordinates, int size, uint8_t mode, int n, int* texels)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(static_cast<float>(size)), subtexels = _mm_set1_ps(256.0f);
+    const __m128 low = _mm_set1_ps(-1.0e9f), high = _mm_set1_ps(1.0e9f);
+    const bool clamp = mode != GX_REPEAT && mode != GX_MIRROR;
+    const bool mask = mode == GX_REPEAT && (size & (size - 1)) == 0;
+    const __m128i zero = _mm_setzero_si128(), last = _mm_set1_epi32(size - 1);
+    for (; i + 4 <= n; i += 4)
+    {
+        __m128 scaled = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(coordinates + i), scale), subtexels);
+        const __m128 above = _mm_cmpgt_ps(scaled, low); // false for NaN, as in Fixed
+        scaled = _mm_or_ps(_mm_and_ps(above, scaled), _mm_andnot_ps(above, low));
+        scaled = _mm_min_ps(scaled, high);
+        const __m128i truncated = _mm_cvttps_epi32(scaled);
+        const __m128i floored = _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), scaled)));
+        __m128i texel = _mm_srai_epi32(floored, 8);
+        if (clamp)
+        {
+            texel = _mm_andnot_si128(_mm_cmplt_epi32(texel, zero), texel);
+            const __m128i over = _mm_cmpgt_epi32(texel, last);
+            texel = _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, texel));
+        }
+        else if (mask)
+            texel = _mm_and_si128(texel, last);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i), texel);
+        if (!clamp && !mask)
+            for (int k = i; k < i + 4; ++k)
+                texels[k] = Wrap(texels[k], size, mode);
+    }
+#endif
+    for (; i < n; ++i)
+        texels[i] = Wrap(Fixed(coordinates[i], size) >> 8, size, mode);
+}
+
 // Nearest texels of level 0 with the fetch known at compile time.
 template <TexelFetch FETCH> void SampleNearSpan(const TextureView& view, const float* s, const float* t, int n, int out[4][SPAN])
 {
     const int width = view.m_widths[0], height = view.m_heights[0];
     const uint8_t* texels = view.m_levels[0];
+    int xs[SPAN], ys[SPAN];
+    NearTexels(s, width, view.m_wrapS, n, xs);
+    NearTexels(t, height, view.m_wrapT, n, ys);
     for (int i = 0; i < n; ++i)
     {
-        const int x = Wrap(Fixed(s[i], width) >> 8, width, view.m_wrapS);
-        const int y = Wrap(Fixed(t[i], height) >> 8, height, view.m_wrapT);
-        const uint32_t texel = FETCH(texels, width, x, y, view.m_palette);
+        const uint32_t texel = FETCH(texels, width, static_cast<uint32_t>(xs[i]), static_cast<uint32_t>(ys[i]), view.m_palette);
         out[0][i] = static_cast<int>(texel & 255);
         out[1][i] = static_cast<int>((texel >> 8) & 255);
         out[2][i] = static_cast<int>((texel >> 16) & 255);

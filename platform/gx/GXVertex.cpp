@@ -472,12 +472,24 @@ void DrawTriangle(Gpu& gpu, const ClipVertex& a, const ClipVertex& b, const Clip
 {
     const VertexState& state = gpu.m_vertex;
     const int varyings = VaryingCount(state);
-    ClipVertex polygon[2][3 + CLIP_PLANES];
-    int count = 3;
-    polygon[0][0] = a, polygon[0][1] = b, polygon[0][2] = c;
-    int current = 0;
+    const ClipVertex* corners[3] = {&a, &b, &c};
+    bool inside = true; // inside every clip plane: clipping would keep the three corners as they are
     if (state.m_clip)
+        for (int plane = 0; plane < CLIP_PLANES && inside; ++plane)
+            for (const ClipVertex* corner : corners)
+                inside = inside && PlaneDistance(*corner, plane) >= 0.0f;
+    else if (a.m_clip[3] <= 0.0f || b.m_clip[3] <= 0.0f || c.m_clip[3] <= 0.0f)
+        return;
+    ScreenVertex screen[3 + CLIP_PLANES];
+    int count = 3;
+    if (inside)
+        for (int i = 0; i < 3; ++i)
+            screen[i] = ToScreen(state, *corners[i], varyings);
+    else
     {
+        ClipVertex polygon[2][3 + CLIP_PLANES];
+        polygon[0][0] = a, polygon[0][1] = b, polygon[0][2] = c;
+        int current = 0;
         for (int plane = 0; plane < CLIP_PLANES && count > 0; ++plane)
         {
             const ClipVertex* in = polygon[current];
@@ -498,13 +510,9 @@ void DrawTriangle(Gpu& gpu, const ClipVertex& a, const ClipVertex& b, const Clip
         }
         if (count < 3)
             return;
+        for (int i = 0; i < count; ++i)
+            screen[i] = ToScreen(state, polygon[current][i], varyings);
     }
-    else if (a.m_clip[3] <= 0.0f || b.m_clip[3] <= 0.0f || c.m_clip[3] <= 0.0f)
-        return;
-
-    ScreenVertex screen[3 + CLIP_PLANES];
-    for (int i = 0; i < count; ++i)
-        screen[i] = ToScreen(state, polygon[current][i], varyings);
     float area = 0.0f;
     for (int i = 1; i + 1 < count && area == 0.0f; ++i)
         area = SignedArea(screen[0], screen[i], screen[i + 1]);

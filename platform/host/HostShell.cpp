@@ -13,6 +13,7 @@
 #include "host/HostFaults.h"
 #include "host/HostSystem.h"
 #include "host/HostVideo.h"
+#include "pad/PadScript.h"
 #include "sc/SC.h"
 #include "vi/VI.h"
 #include "vi/VIPresenter.h"
@@ -98,6 +99,7 @@ void HostShellPrintHelp(FILE* out, const char* program)
             "  --progressive   console progressive-scan setting on\n"
             "  --eurgb60       console EuRGB60 setting on\n"
             "  --tv T          console TV format: ntsc, pal or eurgb60 (default: ntsc)\n"
+            "  --input FILE    drive the remotes from a scripted input file (see the README)\n"
             "  --help          this text\n"
             "Without --headless the game opens a window (real-time clock; closing it presses power); where\n"
             "no display can be opened it says so and runs headless.\n",
@@ -121,6 +123,21 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
         {
             i += fault == HOSTFAULT_OPTION_VALUE ? 1 : 0;
             continue;
+        }
+
+        // The remotes' scripted input file (pad/PadScript.h): a bad line stops the run here.
+        if (strcmp(argv[i], "--input") == 0)
+        {
+            std::string why;
+            if (i + 1 >= argc)
+                why = "--input needs a value";
+            else if (HostPadLoadScript(argv[i + 1], &why))
+            {
+                ++i;
+                continue;
+            }
+            fprintf(err, "%s: %s\n", program, why.c_str());
+            return HOSTSHELL_ERROR;
         }
 
         const char* option = argv[i];

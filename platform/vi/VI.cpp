@@ -12,6 +12,7 @@
 #include "host/HostSystem.h"
 #include "host/HostVideo.h"
 #include "os/OS.h"
+#include "pad/PadHost.h"
 #include "sc/SC.h"
 #include "vi/VIPresenter.h"
 
@@ -65,6 +66,7 @@ void RunRetrace()
                          s_width, s_height);
     if (limit != 0 && count == limit)
         HostPressPower(0);
+    HostPadOnRetrace(count);
     HostPumpButtons();
 }
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "host/HostSystem.h"
+#include "pad/PadSdl.h"
 #include "vi/VIPresenter.h"
 
 namespace
@@ -32,6 +33,7 @@ void HandleEvents()
     SDL_Event event;
     while (SDL_PollEvent(&event))
     {
+        HostPadHandleSdlEvent(event);
         if (event.type == SDL_QUIT && !Window().m_closed)
         {
             Window().m_closed = true;
@@ -66,6 +68,8 @@ bool HostOpenWindow(bool widescreen, std::string* why)
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_RenderSetLogicalSize(window.m_renderer, width, WINDOW_HEIGHT);
+    // Mouse positions come in the logical size: remote 1 points across it.
+    HostPadSdlAttach(width, WINDOW_HEIGHT);
     SDL_SetRenderDrawColor(window.m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(window.m_renderer);
     SDL_RenderPresent(window.m_renderer);

@@ -169,3 +169,99 @@ TEST_F(GXTev, BadStagesAreLoggedAndIgnored)
     Rect(0, 0, 2, 2, 0x102030FF);
     EXPECT_EQ(Pixel(0, 0), Rgb(0x10, 0x20, 0x30));
 }
+
+// A 45-pixel row whose colour runs across it: the stage formulas and the alpha blend hold on every pixel,
+// those of whole groups of eight as well as the last few. The rasterised colour and alpha are read back
+// first (alpha routed to colour), then each set-up is drawn over the same row.
+TEST_F(GXTev, GradientRowFollowsTheFormulasOnEveryPixel)
+{
+    const int left = 3, width = 45, row = 10;
+    auto gradient = [&] {
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        Vertex(left, 8, 0.5f, 0x0028FF10);
+        Vertex(left + width, 8, 0.5f, 0xFFC800FF);
+        Vertex(left + width, 13, 0.5f, 0xFFC800FF);
+        Vertex(left, 13, 0.5f, 0x0028FF10);
+        GXEnd();
+    };
+    auto channels = [](uint32_t pixel) {
+        return std::array<int, 3>{static_cast<int>(pixel >> 16 & 255), static_cast<int>(pixel >> 8 & 255),
+                                  static_cast<int>(pixel & 255)};
+    };
+    std::vector<std::array<int, 3>> ras(width);
+    std::vector<int> alpha(width);
+    gradient();
+    for (int i = 0; i < width; ++i)
+        ras[i] = channels(Pixel(left + i, row));
+    Stage(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASA);
+    gradient();
+    for (int i = 0; i < width; ++i)
+        alpha[i] = channels(Pixel(left + i, row))[0];
+    ASSERT_NE(ras.front(), ras.back());
+    ASSERT_NE(alpha.front(), alpha.back());
+
+    const GXColor konst = {70, 140, 210, 255};
+    GXSetTevKColor(GX_KCOLOR0, konst);
+    const int k[3] = {konst.r, konst.g, konst.b};
+    const int c0[3] = {C0.r, C0.g, C0.b}, c1[3] = {C1.r, C1.g, C1.b}, c2[3] = {C2.r, C2.g, C2.b};
+    struct Case
+    {
+        const char* m_name;
+        std::function<void()> m_setup;
+        std::function<int(int r, int a, int c)> m_expected; // rasterised component, alpha, component index
+    };
+    const Case cases[] = {
+        {"(C1 + lerp(C0, K, ras) - 128) * 2",
+         [] {
+             Stage(GX_TEVSTAGE0, GX_CC_C0, GX_CC_KONST, GX_CC_RASC, GX_CC_C1, GX_TEV_ADD, GX_TB_SUBHALF, GX_CS_SCALE_2);
+             GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
+         },
+         [&](int r, int, int c) { return Clamp8((c1[c] + Lerp(c0[c], k[c], r) - 128) * 2); }},
+        {"(C0 - lerp(ras, C2, K) + 128) / 2",
+         [] {
+             Stage(GX_TEVSTAGE0, GX_CC_RASC, GX_CC_C2, GX_CC_KONST, GX_CC_C0, GX_TEV_SUB, GX_TB_ADDHALF,
+                   GX_CS_DIVIDE_2);
+             GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
+         },
+         [&](int r, int, int c) { return Clamp8((c0[c] - Lerp(r, c2[c], k[c]) + 128) >> 1); }},
+        {"ras * rasA * 4", [] { Stage(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_RASA, GX_CC_ZERO, GX_TEV_ADD,
+                                      GX_TB_ZERO, GX_CS_SCALE_4); },
+         [&](int r, int a, int) { return Clamp8(Lerp(0, r, a) * 4); }},
+        {"(C0 - ras) * 4 unclamped, then + 128",
+         [] {
+             Stage(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_ONE, GX_CC_C0, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_4,
+                   GX_FALSE);
+             GXSetNumTevStages(2);
+             Stage(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV, GX_TEV_ADD, GX_TB_ADDHALF);
+         },
+         [&](int r, int, int c) { return Clamp8(std::clamp((c0[c] - Lerp(0, r, 255)) * 4, -1024, 1023) + 128); }},
+    };
+    for (const Case& item : cases)
+    {
+        GXSetNumTevStages(1);
+        item.m_setup();
+        gradient();
+        for (int i = 0; i < width; ++i)
+        {
+            std::array<int, 3> expected;
+            for (int c = 0; c < 3; ++c)
+                expected[c] = item.m_expected(ras[i][c], alpha[i], c);
+            ASSERT_EQ(channels(Pixel(left + i, row)), expected) << item.m_name << ", pixel " << i;
+        }
+    }
+
+    // Source-alpha blending over a known destination.
+    const int destination[3] = {200, 30, 90};
+    ClearEfb({200, 30, 90, 255});
+    GXSetNumTevStages(1);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    gradient();
+    for (int i = 0; i < width; ++i)
+    {
+        std::array<int, 3> expected;
+        for (int c = 0; c < 3; ++c)
+            expected[c] = (ras[i][c] * alpha[i] + destination[c] * (255 - alpha[i]) + 127) / 255;
+        ASSERT_EQ(channels(Pixel(left + i, row)), expected) << "blend, pixel " << i;
+    }
+}

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <string>
@@ -334,7 +335,54 @@ const char* const TIMELINE_SAMPLES[] = {
     "  \t\n   OnTime=notanumber\r\nOnTime = 2\n",
     "OnTime 0.5 missing equals\n",
 };
+// GX display lists after the byte that picks the vertex set-up (gx_display_list_fuzz.cpp): direct float
+// positions; 16-bit indexed positions and normals with direct colours, lit; 8-bit indexed positions and
+// texture coordinates with every other command of the list format and an unknown byte at the end.
+std::vector<std::string> DisplayLists()
+{
+    auto list = [](uint8_t setup) { return std::string(1, static_cast<char>(setup)); };
+    auto put = [](std::string& bytes, std::initializer_list<int> values) {
+        for (int value : values)
+            bytes.push_back(static_cast<char>(value));
+    };
+    auto putFloat = [&](std::string& bytes, float value) {
+        uint32_t bits;
+        std::memcpy(&bits, &value, sizeof(bits));
+        put(bytes, {static_cast<int>(bits >> 24), static_cast<int>(bits >> 16 & 255), static_cast<int>(bits >> 8 & 255),
+                    static_cast<int>(bits & 255)});
+    };
+    std::vector<std::string> lists;
+    std::string direct = list(0x00);
+    put(direct, {0x90, 0x00, 0x03});
+    for (float value : {-1.0f, -1.0f, 0.0f, 1.0f, -1.0f, 0.0f, 0.0f, 1.0f, 0.0f})
+        putFloat(direct, value);
+    lists.push_back(direct);
+
+    std::string lit = list(0x56);
+    put(lit, {0x80, 0x00, 0x04});
+    for (int vertex = 0; vertex < 4; ++vertex)
+        put(lit, {0x00, vertex * 3, 0x01, vertex * 5, 0xFF, 0x80, 0x40 * vertex, 0xC0});
+    lists.push_back(lit);
+
+    std::string commands = list(0xA1);
+    put(commands, {0x00, 0x08, 0x50, 0x00, 0x00, 0x00, 0x01, 0x61, 0x00, 0x00, 0x00, 0x0F, 0x48});
+    put(commands, {0x10, 0x00, 0x00, 0x10, 0x00, 0x3F, 0x80, 0x00, 0x00, 0x20, 0x00, 0x01, 0x00, 0x00});
+    put(commands, {0x98, 0x00, 0x05, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    put(commands, {0xA0, 0x00, 0x04, 11, 12, 13, 14, 15, 16, 17, 18});
+    put(commands, {0xB8, 0x00, 0x02, 19, 20, 21, 22, 0xA8, 0x00, 0x02, 23, 24, 25, 26, 0xFF});
+    lists.push_back(commands);
+    return lists;
+}
 } // namespace
+
+// Scripted input files: every event of the format, and a few lines around the limits.
+const char* const PADSCRIPT_SAMPLES[] = {
+    "# remote 1 joins and presses A\n0 1 connect\n10 1 press A\n11 1 release A\n",
+    "1 1 connect nunchuk\n2 1 stick -1 1\n3 1 shake 12\n4 1 pointer 0.5 0.5\n5 1 pointer away\n",
+    "1 2 connect classic\n2 2 rstick 0.25 -0.75\n3 2 extension none\n4 2 battery 1\n5 2 disconnect\n",
+    "1 3 connect\r\n2 3 press plus minus home 1 2 up down left right Z C B\r\n3 3 release home\r\n",
+    "5 4 connect\n600 reset\n601 power\n",
+    "4294967295 1 connect\n"};
 
 int main(int argc, char** argv)
 {
@@ -384,6 +432,10 @@ int main(int argc, char** argv)
         seeds.Add("timeline", text);
         seeds.Add("fileloader", text);
     }
+    for (const char* text : PADSCRIPT_SAMPLES)
+        seeds.Add("padscript", text);
+    for (const std::string& bytes : DisplayLists())
+        seeds.Add("gx_display_list", bytes);
     // Save indexes: empty, and the example of one content with one file.
     VFS_EntryFile index;
     for (int contents = 0; contents < 2; ++contents)
