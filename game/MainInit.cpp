@@ -6,6 +6,7 @@
 #include "app/PluginFuncList.h"
 #include "command/CmdMgr.h"
 #include "foundation/Log.h"
+#include "game/MoonvaleSaveContent.h"
 #include "resources/KorvanDVDHandler.h"
 #include "scripting/KorvanLUA.h"
 #include "game/ResourcesQV.h"
@@ -36,6 +37,7 @@ void InitPlugins(void* instance)
     g_FUNCLIST_ResourcesLoadManagers.PushBack(LoadManagersQV);
     g_FUNCLIST_ResourcesRegisterRenderPasses.PushBack(RegisterRenderPassesQV);
     NETMANCreator = NETMAN_NOT_USING_Create;
+    MoonvaleSaveBannerInit();
     INPUT::g_nunchuckEnabled = false;
     INPUT::g_classicControllerEnabled = false;
     LOG::i("%s> plug-ins initialised", "InitPlugins");

@@ -1,19 +1,7 @@
-// The content manager singleton; its objects live in the heap "CONTENTMANAGER" under "CMDBASE".
+// The content manager of a system without additional content.
 #include "resources/ContentManager.h"
 
 CONTENTMANAGER* g_contentManager = nullptr;
-
-namespace
-{
-HEAP* s_pHeap = nullptr;
-
-HEAP* ContentManagerHeap()
-{
-    if (!s_pHeap)
-        s_pHeap = HEAPFACTORY::CreateHeap("CONTENTMANAGER", CMDBASE::GetClassHeap()->GetName());
-    return s_pHeap;
-}
-} // namespace
 
 CONTENTMANAGER* CONTENTMANAGERCreate()
 {
@@ -22,14 +10,48 @@ CONTENTMANAGER* CONTENTMANAGERCreate()
 
 CONTENTMANAGER* (*CONTENTMANAGERCreator)() = CONTENTMANAGERCreate;
 
-void* CONTENTMANAGER::operator new(std::size_t size) noexcept
+CMDBASE* CONTENTMANAGER::GetCmdParent()
 {
-    return ::operator new(size, ContentManagerHeap(), __FILE__, __LINE__);
+    return g_contentManager;
 }
 
-void CONTENTMANAGER::operator delete(void* block) noexcept
+CMDBASE* CONTENTMANAGER::FindObjectInMyContext(const char*)
 {
-    ::operator delete(block);
+    return nullptr;
+}
+
+int CONTENTMANAGER::ReSet()
+{
+    return 0;
+}
+
+int CONTENTMANAGER::CheckAdditionalContent(CONTENT_INFO&, CONTENTCALLBACK)
+{
+    return 0;
+}
+
+int CONTENTMANAGER::LoadContent(CONTENT_INFO*, const char*, CONTENTCALLBACK)
+{
+    return 0;
+}
+
+int CONTENTMANAGER::UnloadContent(CONTENT_INFO*)
+{
+    return 0;
 }
 
 void CONTENTMANAGER::Step() {}
+
+void CONTENTMANAGER::UnloadLostContentMasters() {}
+
+bool CONTENTMANAGER::LoadExpansionMasters()
+{
+    return true;
+}
+
+void CONTENTMANAGER::UnloadLostContents() {}
+
+bool CONTENTMANAGER::IsBusy()
+{
+    return false;
+}

@@ -1,19 +1,39 @@
-// CONTENTMANAGER: the content manager the kernel makes first and steps last in each frame. Reached through
-// g_contentManager. It has no content source yet, so a step has nothing to do.
+// CONTENTMANAGER: the manager of additional content (packs of resources beyond the disc), made first by the
+// kernel and stepped last in each frame; reached through g_contentManager. This system runs with the disc's
+// content only: every operation answers that there is nothing to check, load or unload.
 #pragma once
 
 #include "command/CmdBase.h"
 
-class CONTENTMANAGER
+// One additional content; no field is read here.
+struct CONTENT_INFO
 {
+    int m_id = 0;
+};
+
+typedef void (*CONTENTCALLBACK)(bool success);
+
+class CONTENTMANAGER : public CMDBASE
+{
+    KORVAN_HEAP_CHILD(CONTENTMANAGER, CMDBASE)
+
 public:
     CONTENTMANAGER() = default;
-    virtual ~CONTENTMANAGER() = default;
+    ~CONTENTMANAGER() override = default;
 
-    static void* operator new(std::size_t size) noexcept;
-    static void operator delete(void* block) noexcept;
+    CMDBASE* GetCmdParent() override;
+    CMDBASE* FindObjectInMyContext(const char* name) override;
 
+    virtual int ReSet();
+    // 0: no additional content; the callback is not called.
+    virtual int CheckAdditionalContent(CONTENT_INFO& info, CONTENTCALLBACK callback);
+    virtual int LoadContent(CONTENT_INFO* info, const char* name, CONTENTCALLBACK callback);
+    virtual int UnloadContent(CONTENT_INFO* info);
     virtual void Step();
+    virtual void UnloadLostContentMasters();
+    virtual bool LoadExpansionMasters();
+    virtual void UnloadLostContents();
+    virtual bool IsBusy();
 };
 
 CONTENTMANAGER* CONTENTMANAGERCreate();

@@ -1,5 +1,5 @@
-// The disc handler: opens, reads, seeks and lists the game disc. Reads use priority 2 and finish before they
-// return; a read the disc library refuses is reported as -1.
+// The disc handler: opens, reads, seeks and lists the game disc. A read or seek that the disc library does
+// not start, or that does not complete, is reported as -1.
 #include "resources/FileHandlerWiiDVD.h"
 
 #include <new>
@@ -92,7 +92,11 @@ int FILEHANDLERWIIDVD::Seek(FILEHANDLERTYPE* handle, int offset, unsigned mode)
         LOG::e("%s> dvd seek only supports seek mode!", "Seek");
         return -1;
     }
-    return DVDSeekPrio(&AsDisc(handle)->m_fileInfo, offset, DISC_READ_PRIORITY) < 0 ? -1 : 0;
+    DVDFileInfo* info = &AsDisc(handle)->m_fileInfo;
+    if (!DVDSeekAsyncPrio(info, offset, nullptr, DISC_READ_PRIORITY))
+        return -1;
+    WaitForDVDRead(info);
+    return DVDGetCommandBlockStatus(&info->cb) == DVD_STATE_END ? 0 : -1;
 }
 
 uint32_t FILEHANDLERWIIDVD::GetLength(FILEHANDLERTYPE* handle)
@@ -113,13 +117,31 @@ int FILEHANDLERWIIDVD::Read(FILEHANDLERTYPE* handle, void* dst, int length, int 
         LOG::e("%s> Invalid handler!", "Read");
         return -1;
     }
-    return DVDReadPrio(&AsDisc(handle)->m_fileInfo, dst, length, offset, DISC_READ_PRIORITY) < 0 ? -1
-                                                                                                 : length;
+    DVDFileInfo* info = &AsDisc(handle)->m_fileInfo;
+    if (!DVDReadAsyncPrio(info, dst, length, offset, nullptr, DISC_READ_PRIORITY))
+        return -1;
+    WaitForDVDRead(info);
+    return DVDGetCommandBlockStatus(&info->cb) == DVD_STATE_END ? length : -1;
 }
 
 bool FILEHANDLERWIIDVD::FileExists(const char* path)
 {
     return DVDConvertPathToEntrynum(path) != -1;
+}
+
+int FILEHANDLERWIIDVD::Cancel(FILEHANDLERTYPE* handle)
+{
+    if (!handle)
+    {
+        LOG::e("%s> Invalid handler!", "Cancel");
+        return -1;
+    }
+    return DVDCancel(&AsDisc(handle)->m_fileInfo);
+}
+
+int FILEHANDLERWIIDVD::CancelAll()
+{
+    return DVDCancelAll();
 }
 
 bool FILEHANDLERWIIDVD::OpenDir(const char* path, COMMONDIRHANDLER** out)

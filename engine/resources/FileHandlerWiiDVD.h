@@ -1,7 +1,11 @@
-// The disc handler: files and folders of the game disc through the disc library, read synchronously.
+// The disc handler: files and folders of the game disc through the disc library. Reads and seeks are
+// asynchronous disc requests (priority 2) that the calling thread waits for, watching the drive: on a drive
+// fault the waiting thread takes the screen and shows the localized disc message until the drive recovers,
+// the power button switches the console off or the reset button returns to the system menu.
 #pragma once
 
 #include "dvd/DVD.h"
+#include "os/OS.h"
 #include "resources/FileHandlerWii.h"
 
 class FILEHANDLERTYPEDVD : public FILEHANDLERTYPE
@@ -29,10 +33,21 @@ public:
     uint32_t GetLength(FILEHANDLERTYPE* handle) override;
     int Read(FILEHANDLERTYPE* handle, void* dst, int length, int offset) override;
     bool FileExists(const char* path) override;
+    int Cancel(FILEHANDLERTYPE* handle) override;
+    int CancelAll() override;
     bool OpenDir(const char* path, COMMONDIRHANDLER** out) override;
     int ReadDir(COMMONDIRHANDLER* dir, DIRENTRYHANDLER* entry) override;
     int CloseDir(COMMONDIRHANDLER** dir) override;
+
+    // Blocks until the request on `info` has ended or was cancelled, showing the disc message while the
+    // drive is in a fault. A request that failed with the drive in order ends the wait; so does a power or
+    // reset press whose shut-down returns (only under a host leave handler), which cancels the request.
+    static void WaitForDVDRead(DVDFileInfo* info);
 };
+
+// Held by the Home Button Menu for the whole time it is open, and by the disc message: the two never draw
+// at the same time.
+extern OSMutex g_HBMReadErrorExcluder;
 
 // A new disc handler; it is of kind 0 until Init.
 FILEHANDLERWII* FILEHANDLERWIIDVDCreate();

@@ -1,4 +1,10 @@
-// The step of the player profiles: none exists yet.
+// The list of local player profiles and its step.
 #include "resources/PlayerProfile.h"
 
-void PLAYERPROFILE::PlayerProfileSteps() {}
+std::vector<PLAYERPROFILE*> PLAYERPROFILE::m_localPlayerProfilesList;
+
+void PLAYERPROFILE::PlayerProfileSteps()
+{
+    for (PLAYERPROFILE* profile : m_localPlayerProfilesList)
+        profile->Step();
+}

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dvd/DVDHost.h"
 #include "host/HostDisc.h"
 #include "host/HostLog.h"
 
@@ -283,25 +284,37 @@ bool DVDClose(DVDFileInfo* info)
     return true;
 }
 
-int32_t DVDReadPrio(DVDFileInfo* info, void* dst, int32_t length, int32_t offset, int32_t)
+bool DVDHostReadIsValid(const DVDFileInfo* info, const void* dst, int32_t length, int32_t offset)
 {
     if (!IsOpen(info))
     {
         DiscError("DVDReadPrio> file not open");
-        return -1;
+        return false;
     }
     if (!dst || reinterpret_cast<uintptr_t>(dst) % DVD_READ_UNIT != 0 || length < 0 ||
         length % DVD_READ_UNIT != 0 || offset < 0 || offset % 4 != 0)
     {
         DiscError("DVDReadPrio> read not aligned: address %p, length %d, offset %d", dst, length, offset);
-        return -1;
+        return false;
     }
     if (uint32_t(offset) > info->length || int64_t(offset) + length >= int64_t(info->length) + DVD_READ_UNIT)
     {
         DiscError("DVDReadPrio> area out of the file: length %d, offset %d, file length %u", length, offset,
                   info->length);
-        return -1;
+        return false;
     }
+    return true;
+}
+
+bool DVDHostSeekIsValid(const DVDFileInfo* info, int32_t offset)
+{
+    return IsOpen(info) && offset >= 0 && uint32_t(offset) <= info->length;
+}
+
+int32_t DVDReadPrio(DVDFileInfo* info, void* dst, int32_t length, int32_t offset, int32_t)
+{
+    if (!DVDHostReadIsValid(info, dst, length, offset))
+        return -1;
 
     char* out = static_cast<char*>(dst);
     int32_t done = 0;
@@ -317,7 +330,6 @@ int32_t DVDReadPrio(DVDFileInfo* info, void* dst, int32_t length, int32_t offset
         done += int32_t(got);
     }
     memset(out + done, 0, size_t(length - done));
-    info->cb.state = DVD_STATE_END;
     return length;
 }
 
@@ -328,20 +340,7 @@ int32_t DVDRead(DVDFileInfo* info, void* dst, int32_t length, int32_t offset)
 
 int32_t DVDSeekPrio(DVDFileInfo* info, int32_t offset, int32_t)
 {
-    if (!IsOpen(info) || offset < 0 || uint32_t(offset) > info->length)
-        return -1;
-    info->cb.state = DVD_STATE_END;
-    return 0;
-}
-
-int32_t DVDGetCommandBlockStatus(const DVDCommandBlock* block)
-{
-    return block ? block->state : DVD_STATE_FATAL_ERROR;
-}
-
-int32_t DVDGetDriveStatus()
-{
-    return DVD_STATE_END;
+    return DVDHostSeekIsValid(info, offset) ? 0 : -1;
 }
 
 bool DVDOpenDir(const char* path, DVDDir* dir)

@@ -7,9 +7,16 @@
 // on the disc. Entry numbers are handed out as paths are first seen (0 is the root folder); they and the
 // entry names that DVDReadDir hands out stay valid until the disc root changes.
 //
-// Reads are synchronous. As on the console, a read needs a 32-byte aligned destination, a length in whole
-// 32-byte units and an offset that is a multiple of 4, and may run into the last 32-byte unit past the file's
-// end (those bytes read as zero); anything else is refused with -1 and an error in the host log.
+// As on the console, a read needs a 32-byte aligned destination, a length in whole 32-byte units and an
+// offset that is a multiple of 4, and may run into the last 32-byte unit past the file's end (those bytes
+// read as zero); anything else is refused (-1, or an asynchronous request not started) with an error in the
+// host log.
+//
+// Asynchronous reads and seeks (dvd/DVDAsync.cpp) are served one at a time by the drive's worker thread,
+// the lowest priority number first (0 to 3), in request order within a priority. A request's command block
+// reads 2 while it waits, 1 while it is served, then 0 (done), 10 (cancelled) or -1 (failed). While the drive
+// is paused or in a fault (host/HostDisc.h) no request is started; DVDGetDriveStatus reports the fault, else
+// 1 while a request is served and 0 otherwise.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +35,7 @@ constexpr uint32_t DVD_READ_UNIT = 32;
 
 struct DVDCommandBlock
 {
-    int32_t state;
+    int32_t state; // read and written atomically
 };
 
 struct DVDFileInfo
@@ -68,6 +75,20 @@ int32_t DVDReadPrio(DVDFileInfo* info, void* dst, int32_t length, int32_t offset
 int32_t DVDRead(DVDFileInfo* info, void* dst, int32_t length, int32_t offset);
 // Moves the head to an offset inside the file: 0, or -1 for an offset outside it.
 int32_t DVDSeekPrio(DVDFileInfo* info, int32_t offset, int32_t priority);
+
+// Asynchronous requests: true when the request was queued. The callback (may be null) runs on the drive's
+// worker thread with the bytes read (or 0 for a seek), or -1 / -3 (cancelled) when it did not complete.
+typedef void (*DVDCallback)(int32_t result, DVDFileInfo* info);
+bool DVDReadAsyncPrio(DVDFileInfo* info, void* dst, int32_t length, int32_t offset, DVDCallback callback,
+                      int32_t priority);
+bool DVDSeekAsyncPrio(DVDFileInfo* info, int32_t offset, DVDCallback callback, int32_t priority);
+// Cancels the file's queued or running request: 0, or -1 when it has none.
+int32_t DVDCancel(DVDFileInfo* info);
+// Cancels every request: 0.
+int32_t DVDCancelAll();
+// No request is started between DVDPause and DVDResume; the one being served finishes.
+void DVDPause();
+void DVDResume();
 
 int32_t DVDGetCommandBlockStatus(const DVDCommandBlock* block);
 int32_t DVDGetDriveStatus();

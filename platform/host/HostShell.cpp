@@ -10,6 +10,7 @@
 #include "host/HostClock.h"
 #include "host/HostDisc.h"
 #include "host/HostLog.h"
+#include "host/HostFaults.h"
 #include "host/HostSystem.h"
 #include "host/HostVideo.h"
 #include "pad/PadScript.h"
@@ -114,6 +115,16 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
     unsigned long captureEvery = 1;
     for (int i = 1; i < argc; ++i)
     {
+        HostFaultOptionResult fault =
+            HostFaultParseOption(program, argv[i], i + 1 < argc ? argv[i + 1] : nullptr, err);
+        if (fault == HOSTFAULT_OPTION_ERROR)
+            return HOSTSHELL_ERROR;
+        if (fault != HOSTFAULT_OPTION_NONE)
+        {
+            i += fault == HOSTFAULT_OPTION_VALUE ? 1 : 0;
+            continue;
+        }
+
         // The remotes' scripted input file (pad/PadScript.h): a bad line stops the run here.
         if (strcmp(argv[i], "--input") == 0)
         {
@@ -145,6 +156,7 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
         if (strcmp(option, "--help") == 0)
         {
             HostShellPrintHelp(out, program);
+            HostFaultPrintHelp(out);
             return HOSTSHELL_HELP;
         }
         else if (strcmp(option, "--headless") == 0)

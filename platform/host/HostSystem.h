@@ -33,5 +33,7 @@ int HostRecordedFailureExit();
 void HostPressPower(int exitCode);
 // Presses the reset button: the reset callback runs at the next video retrace.
 void HostPressReset();
+// Holds the reset button down (OSGetResetButtonState reads 1) or lets it go.
+void HostHoldReset(bool held);
 // Runs the callbacks of the buttons pressed since the last call; the video retrace calls it.
 void HostPumpButtons();

@@ -209,6 +209,8 @@ typedef void (*OSResetCallback)();
 typedef void (*OSPowerCallback)();
 OSResetCallback OSSetResetCallback(OSResetCallback callback);
 OSPowerCallback OSSetPowerCallback(OSPowerCallback callback);
+// 1 while the reset button is held down (host/HostSystem.h), else 0.
+uint32_t OSGetResetButtonState();
 
 // Leaving the program (os/OSSystem.cpp). Each prints what it does on standard error and ends the process:
 // OSReturnToMenu exits with 0, OSShutdownSystem with 70, OSRestart with 71, OSFatal with 72. A host leave

@@ -13,6 +13,7 @@ std::atomic<OSPowerCallback> s_powerCallback{nullptr};
 std::atomic<bool> s_resetPressed{false};
 std::atomic<bool> s_powerPressed{false};
 std::atomic<int> s_powerExitCode{-1};
+std::atomic<bool> s_resetHeld{false};
 } // namespace
 
 OSResetCallback OSSetResetCallback(OSResetCallback callback)
@@ -51,4 +52,14 @@ void HostPumpButtons()
     OSResetCallback reset = s_resetCallback;
     if (reset && s_resetPressed.exchange(false))
         reset();
+}
+
+void HostHoldReset(bool held)
+{
+    s_resetHeld = held;
+}
+
+uint32_t OSGetResetButtonState()
+{
+    return s_resetHeld ? 1 : 0;
 }

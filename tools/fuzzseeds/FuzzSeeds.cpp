@@ -18,6 +18,7 @@
 #include "command/CmdBase.h"
 #include "resources/EntityFileWriter.h"
 #include "TplWriter.h"
+#include "resources/VirtualFileSystem.h"
 #include "scripting/LuaInternalCompiler.h"
 #include "scripting/lundump.h"
 
@@ -422,6 +423,16 @@ int main(int argc, char** argv)
         seeds.Add("texture_index", file);
     for (const std::string& file : DiscFiles(disc / "data/art", ".jpg"))
         seeds.Add("jpeg", file);
+    // Save indexes: empty, and the example of one content with one file.
+    VFS_EntryFile index;
+    for (int contents = 0; contents < 2; ++contents)
+    {
+        std::string image(index.GetBufferSize(), '\0');
+        index.WriteToBuffer(reinterpret_cast<unsigned char*>(image.data()));
+        seeds.Add("entrydir", image);
+        index.m_contents.push_back(VFS_Content("TriviaData"));
+        index.m_contents.back().m_files.push_back(VFS_File("trivia.bin"));
+    }
     std::printf("%d fuzz seeds written to %s\n", seeds.Total(), argv[1]);
     return 0;
 }

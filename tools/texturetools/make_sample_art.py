@@ -3,7 +3,8 @@
 
     tools/texturetools/make_sample_art.py BUILD_DIR DISC_DIR
 
-Pictures are drawn here as raw RGBA; korvan_tpl and korvan_texidx (from BUILD_DIR) and Debian's cjpeg write them.
+Pictures are drawn here as raw RGBA (the save banner's come from art/*.ppm); korvan_tpl and korvan_texidx (from
+BUILD_DIR) and Debian's cjpeg write them.
 """
 import math
 import os
@@ -49,6 +50,26 @@ def moon(x, y):
     return (max(0, shade), max(0, shade), max(0, min(255, shade + 10)))
 
 
+def ppm_as_raw(path, work):
+    """A binary PPM (P6, 8 bits a channel) as an opaque RAW:WxH:FILE source."""
+    with open(path, 'rb') as source:
+        data = source.read()
+    fields, at = [], 2
+    while len(fields) < 3:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(int(data[start:at]))
+    width, height = fields[0], fields[1]
+    rgb = data[at + 1:at + 1 + width * height * 3]
+    out = os.path.join(work, os.path.basename(path) + '.rgba')
+    with open(out, 'wb') as target:
+        target.write(b''.join(rgb[i:i + 3] + b'\xff' for i in range(0, len(rgb), 3)))
+    return 'RAW:%dx%d:%s' % (width, height, out)
+
+
 def main():
     build, disc = sys.argv[1], sys.argv[2]
     art = os.path.join(disc, 'data', 'art')
@@ -68,6 +89,10 @@ def main():
                                'C8/RGB5A3:' + raw('stripes', 32, 32, stripes),
                                'RGB565:' + raw('frames', 64, 64, frames)])
         subprocess.check_call([tpl, os.path.join(art, 'sky.tpl'), 'CMPR@2:' + raw('sky', 64, 64, sky)])
+        pictures = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'art')
+        for name in ('banner', 'icon'):
+            subprocess.check_call([tpl, os.path.join(art, 'Wii_SaveContent_%s.tpl' % name),
+                                   'RGB5A3:' + ppm_as_raw(os.path.join(pictures, name + '.ppm'), work)])
         ppm = os.path.join(work, 'moon.ppm')
         with open(ppm, 'wb') as out:
             out.write(b'P6\n96 80\n255\n' + picture(96, 80, moon))

@@ -1,0 +1,385 @@
+// Save contexts on a temporary internal storage: the game's save and load, the result of every storage
+// failure at its callback, the worker pool, delivery order, and saves cut by a power failure.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "StorageFixture.h"
+#include "host/HostDisc.h"
+#include "resources/FileHandlerWiiDVD.h"
+#include "resources/KorvanError.h"
+#include "sc/SC.h"
+
+using SaveGameContextTest = StorageFixture;
+
+TEST_F(SaveGameContextTest, SaveThenLoadInANewRun)
+{
+    const std::vector<uint8_t> record = Bytes(5648, 3);
+    const wchar_t* title = _GAME_DATA_WII_TITLE_;
+    _GAME_DATA_WII_TITLE_ = L"Test";
+    {
+        RecordingContext context;
+        ASSERT_EQ(context.Save(record), SGC_ERROR_NONE);
+        for (const Completion& c : context.m_done)
+            EXPECT_EQ(c.thread, std::this_thread::get_id()) << c.kind;
+    }
+    // On storage: the index of the example (one content, one file), the file under its hashed name and the
+    // banner moved into the save folder.
+    std::vector<uint8_t> index = ReadHost(Home() / "ENTRY.DIR");
+    ASSERT_EQ(index.size(), 285u);
+    EXPECT_EQ(std::vector<uint8_t>(index.begin() + 17, index.begin() + 21),
+              (std::vector<uint8_t>{0x04, 0xAC, 0xE7, 0x6C}));
+    EXPECT_EQ(ReadHost(Home() / "02295829.864"), record);
+    // The banner: signature, flags, the game's title as big-endian 16-bit units from offset 0x20.
+    std::vector<uint8_t> banner = ReadHost(Home() / "banner.bin");
+    ASSERT_EQ(banner.size(), NANDBannerSize(1));
+    EXPECT_EQ(std::string(banner.begin(), banner.begin() + 4), "WIBN");
+    EXPECT_EQ(banner[7], 0x10);
+    EXPECT_EQ(std::vector<uint8_t>(banner.begin() + 0x20, banner.begin() + 0x26),
+              (std::vector<uint8_t>{0, 'T', 0, 'e', 0, 's'}));
+    EXPECT_EQ(banner[0x2B], 0) << "the title ends after its four units";
+    EXPECT_FALSE(std::filesystem::exists(m_root / "tmp" / "banner.bin"));
+    _GAME_DATA_WII_TITLE_ = title;
+
+    StartOfRun();
+    RecordingContext next;
+    Completion read = next.Load();
+    EXPECT_EQ(read.error, SGC_ERROR_NONE);
+    EXPECT_EQ(read.data, record);
+}
+
+TEST_F(SaveGameContextTest, RequestsAreAnsweredAtOnceOrOnePerFrameInOrder)
+{
+    RecordingContext context;
+    ASSERT_EQ(context.Save(Bytes(64, 1)), SGC_ERROR_NONE);
+    context.m_done.clear();
+    context.m_requests = 0;
+
+    // Unknown contents and files, a second mount, an existing content name: answered inside the request.
+    context.MountContent(42, nullptr);
+    context.UnmountContent(42, nullptr);
+    context.ReadFromFile(42, 1, nullptr);
+    context.NewContent(L"TriviaData \r\n", L"x", nullptr, 0);
+    ASSERT_EQ(context.m_done.size(), 4u);
+    EXPECT_EQ(context.m_done[0].error, SGC_ERROR_NO_CONTENT);
+    EXPECT_EQ(context.m_done[0].id, -1);
+    EXPECT_EQ(context.m_done[1].error, SGC_ERROR_NO_CONTENT);
+    EXPECT_EQ(context.m_done[2].error, SGC_ERROR_NO_CONTENT);
+    EXPECT_EQ(context.m_done[3].error, SGC_ERROR_CONTENT_EXISTS);
+
+    // The index is in sync now: list and mount finish without a worker, delivered one per frame in order.
+    context.LoadContents(nullptr);
+    int contentId = context.GetContent(L"TriviaData", 0)->m_contentId;
+    context.MountContent(contentId, nullptr);
+    SAVEGAMECONTEXT::SaveGameContextSteps();
+    ASSERT_EQ(context.m_done.size(), 5u);
+    EXPECT_EQ(context.m_done[4].kind, "list");
+    SAVEGAMECONTEXT::SaveGameContextSteps();
+    ASSERT_EQ(context.m_done.size(), 6u);
+    EXPECT_EQ(context.m_done[5].kind, "mount");
+    int fileId = RecordingContext::FileId(context.m_done[5]);
+    ASSERT_GE(fileId, 1);
+
+    context.MountContent(contentId, nullptr);
+    EXPECT_EQ(context.m_done.back().error, SGC_ERROR_ALREADY_MOUNTED);
+    EXPECT_EQ(context.m_done.back().id, contentId);
+    context.ReadFromFile(contentId, fileId + 5, nullptr);
+    EXPECT_EQ(context.m_done.back().error, SGC_ERROR_NO_FILE);
+    context.WriteToFile(contentId, SAVEGAMEFILEDATA{L"none", nullptr, 0, fileId + 5}, nullptr);
+    EXPECT_EQ(context.m_done.back().error, SGC_ERROR_NO_FILE);
+    context.CreateNewFile(contentId, SAVEGAMEFILEDATA{L"trivia.bin", nullptr, 0, 0}, nullptr);
+    EXPECT_EQ(context.m_done.back().error, SGC_ERROR_CONTENT_EXISTS);
+
+    // A read right after a write is served from memory, at once.
+    std::vector<uint8_t> fresh = Bytes(100, 9);
+    context.WriteToFile(contentId, SAVEGAMEFILEDATA{nullptr, fresh.data(), uint32_t(fresh.size()), fileId},
+                        nullptr);
+    size_t before = context.m_done.size();
+    context.ReadFromFile(contentId, fileId, nullptr);
+    ASSERT_EQ(context.m_done.size(), before + 1);
+    EXPECT_EQ(context.m_done.back().error, SGC_ERROR_NONE);
+    EXPECT_EQ(context.m_done.back().data, fresh);
+    ASSERT_TRUE(context.WaitFor(before + 2));
+    EXPECT_EQ(context.m_done[before + 1].kind, "write");
+    EXPECT_FALSE(SAVEGAMECONTEXT::AreAnyActionsPending());
+}
+
+TEST_F(SaveGameContextTest, FourBusyWorkersAnswerTheFifthAtOnce)
+{
+    RecordingContext context;
+    // Holding the storage lock keeps every worker busy.
+    OSLockMutex(&SGC_ACTIONDATA::m_CriticalSection);
+    for (int i = 0; i < 4; ++i)
+        context.LoadContents(nullptr);
+    EXPECT_EQ(g_Wii_ThreadFlags, 15u);
+    EXPECT_TRUE(context.m_done.empty());
+    context.LoadContents(nullptr);
+    ASSERT_EQ(context.m_done.size(), 1u);
+    EXPECT_EQ(context.m_done[0].error, SGC_ERROR_NO_THREAD);
+    EXPECT_EQ(context.m_actions.size(), 4u);
+    OSUnlockMutex(&SGC_ACTIONDATA::m_CriticalSection);
+
+    ASSERT_TRUE(context.WaitFor(5));
+    for (size_t i = 1; i < 5; ++i)
+        EXPECT_EQ(context.m_done[i].error, SGC_ERROR_NONE);
+    EXPECT_EQ(g_Wii_ThreadFlags, 0u);
+}
+
+// Each storage failure, injected into the call that meets it, reaches the right callback with its result.
+TEST_F(SaveGameContextTest, StorageResultsReachTheirCallbacks)
+{
+    const std::vector<uint8_t> record = Bytes(300, 5);
+    {
+        RecordingContext context;
+        ASSERT_EQ(context.Save(record), SGC_ERROR_NONE);
+    }
+    struct Case
+    {
+        const char* what;
+        HostNandCall call;
+        int32_t result;
+        SGC_ERROR expected;
+        int fatalMessage; // the system message on the fatal-error screen, or -1
+    };
+    const Case reads[] = {
+        {"ECC failure", HOSTNAND_READ, NAND_RESULT_ECC_CRIT, SGC_ERROR_CORRUPT, -1},
+        {"authentication", HOSTNAND_OPEN, NAND_RESULT_AUTHENTICATION, SGC_ERROR_CORRUPT, -1},
+        {"busy", HOSTNAND_READ, NAND_RESULT_BUSY, SGC_ERROR_STORAGE, -1},
+        {"no such file", HOSTNAND_GETTYPE, NAND_RESULT_NOEXISTS, SGC_ERROR_STORAGE, -1},
+        {"corrupt", HOSTNAND_READ, NAND_RESULT_CORRUPT, SGC_ERROR_STORAGE, WIIERROR_NAND_CORRUPT},
+        {"unknown", HOSTNAND_GETLENGTH, NAND_RESULT_UNKNOWN, SGC_ERROR_STORAGE, WIIERROR_NAND_UNKNOWN},
+    };
+    for (const Case& c : reads)
+    {
+        StartOfRun();
+        Fatals().clear();
+        RecordingContext context;
+        context.LoadContents(nullptr);
+        const Completion listed = context.Await();
+        ASSERT_EQ(listed.names.size(), 1u) << c.what;
+        context.MountContent(listed.ids[0], nullptr);
+        int fileId = RecordingContext::FileId(context.Await());
+        HostNandFailCall(c.call, c.result);
+        context.ReadFromFile(listed.ids[0], fileId, nullptr);
+        const Completion read = context.Await();
+        HostNandResetFaults();
+        EXPECT_EQ(read.kind, "read") << c.what;
+        EXPECT_EQ(read.error, c.expected) << c.what;
+        EXPECT_TRUE(read.data.empty()) << c.what;
+        std::vector<std::string> fatals = FatalMessages();
+        if (c.fatalMessage < 0)
+        {
+            EXPECT_TRUE(fatals.empty()) << c.what;
+        }
+        else
+        {
+            ASSERT_EQ(fatals.size(), 1u) << c.what;
+            EXPECT_EQ(fatals[0], std::string("OSFatal> ") +
+                                     GetLocalizedErrorMessage(WIIERRORMESSAGES(c.fatalMessage), 1))
+                << c.what;
+        }
+    }
+
+    // No room for the files of an unmount: 34 at the unmount's callback.
+    StartOfRun();
+    RecordingContext context;
+    HostNandSetFreeSpace(0, 0);
+    EXPECT_EQ(context.Save(Bytes(40000, 1)), SGC_ERROR_NO_SPACE);
+    EXPECT_EQ(context.m_done.back().kind, "unmount");
+}
+
+// A failed write at unmount keeps the content mounted with its data and reports the failure, even on the
+// run's first unmount, whose banner step succeeds; the next unmount writes again.
+TEST_F(SaveGameContextTest, AFailedUnmountKeepsTheDataAndReportsTheError)
+{
+    const std::vector<uint8_t> record = Bytes(2000, 11);
+    RecordingContext context;
+    // The first write is the new content's index; the second is the file's at unmount.
+    HostNandFailCall(HOSTNAND_WRITE, NAND_RESULT_BUSY, 1);
+    EXPECT_EQ(context.Save(record), SGC_ERROR_STORAGE);
+    EXPECT_TRUE(SGC_ACTIONDATA::s_BannerFileHasBeenReWritten);
+
+    SAVEGAMECONTENT* content = context.GetContent(L"TriviaData", 0);
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(content->m_mounted);
+    ASSERT_EQ(content->m_files.size(), 1u);
+    const SAVEGAMEFILE* file = content->m_files.begin()->second;
+    EXPECT_EQ(std::vector<uint8_t>(file->m_data, file->m_data + file->m_dataSize), record);
+
+    context.UnmountContent(content->m_contentId, nullptr);
+    EXPECT_EQ(context.Await().error, SGC_ERROR_NONE);
+    EXPECT_EQ(ReadHost(Home() / "02295829.864"), record);
+}
+
+TEST_F(SaveGameContextTest, AnIndexOfMoreContentsThanAListHoldsIsRefused)
+{
+    VFS_EntryFile crowded;
+    for (int i = 0; i < 65; ++i)
+        crowded.m_contents.push_back(VFS_Content(("content" + std::to_string(i)).c_str()));
+    std::vector<unsigned char> image(crowded.GetBufferSize());
+    crowded.WriteToBuffer(image.data());
+    std::filesystem::create_directories(Home());
+    std::ofstream(Home() / "ENTRY.DIR", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+
+    RecordingContext context;
+    context.LoadContents(nullptr);
+    const Completion listed = context.Await();
+    EXPECT_EQ(listed.error, SGC_ERROR_NONE);
+    EXPECT_TRUE(listed.names.empty());
+    // The game then makes its content again, and the save reads back.
+    EXPECT_EQ(context.Save(Bytes(10, 2)), SGC_ERROR_NONE);
+    StartOfRun();
+    RecordingContext next;
+    EXPECT_EQ(next.Load().data, Bytes(10, 2));
+}
+
+// A save cut by a power failure at each of its storage calls in turn leaves the previous save readable and
+// whole (or, once the new file has replaced it, the new save whole).
+TEST_F(SaveGameContextTest, APowerCutAtAnyStepLeavesAWholeSave)
+{
+    const std::vector<uint8_t> previous = Bytes(5648, 1);
+    const std::vector<uint8_t> next = Bytes(5648, 2);
+    {
+        RecordingContext context;
+        ASSERT_EQ(context.Save(previous), SGC_ERROR_NONE);
+    }
+    const std::filesystem::path snapshot = m_root.string() + "-snapshot";
+    std::filesystem::copy(m_root, snapshot, std::filesystem::copy_options::recursive);
+
+    uint32_t steps = 0;
+    {
+        StartOfRun();
+        HostNandResetFaults();
+        RecordingContext context;
+        ASSERT_EQ(context.Save(next), SGC_ERROR_NONE);
+        steps = HostNandStepCount();
+    }
+    ASSERT_GT(steps, 5u);
+
+    bool sawNext = false;
+    for (uint32_t step = 1; step <= steps; ++step)
+    {
+        std::filesystem::remove_all(m_root);
+        std::filesystem::copy(snapshot, m_root, std::filesystem::copy_options::recursive);
+        StartOfRun();
+        HostNandResetFaults();
+        HostNandCutPowerAtStep(step);
+        {
+            RecordingContext context;
+            context.Save(next);
+        }
+        HostNandResetFaults();
+        StartOfRun();
+        RecordingContext after;
+        Completion read = after.Load();
+        ASSERT_EQ(read.error, SGC_ERROR_NONE) << "cut at step " << step;
+        if (read.data == next)
+            sawNext = true;
+        else
+        {
+            EXPECT_EQ(read.data, previous) << "cut at step " << step;
+        }
+        // Once the new save has reached storage, no later cut brings the old one back.
+        if (sawNext)
+        {
+            EXPECT_EQ(read.data, next) << "cut at step " << step;
+        }
+    }
+    EXPECT_TRUE(sawNext);
+    std::filesystem::remove_all(snapshot);
+}
+
+// The run's very first save cut at each step in turn: the next run can still save and read its data back.
+TEST_F(SaveGameContextTest, AFirstSaveCutAtAnyStepLeavesStorageUsable)
+{
+    const std::vector<uint8_t> record = Bytes(700, 4);
+    uint32_t steps = 0;
+    {
+        RecordingContext context;
+        ASSERT_EQ(context.Save(record), SGC_ERROR_NONE);
+        steps = HostNandStepCount();
+    }
+    for (uint32_t step = 1; step <= steps; ++step)
+    {
+        std::filesystem::remove_all(m_root);
+        std::filesystem::create_directories(m_root);
+        StartOfRun();
+        HostNandResetFaults();
+        HostNandCutPowerAtStep(step);
+        {
+            RecordingContext context;
+            context.Save(record);
+        }
+        HostNandResetFaults();
+        StartOfRun();
+        RecordingContext next;
+        EXPECT_EQ(next.Save(record), SGC_ERROR_NONE) << "cut at step " << step;
+        StartOfRun();
+        RecordingContext after;
+        EXPECT_EQ(after.Load().data, record) << "cut at step " << step;
+    }
+}
+
+TEST_F(SaveGameContextTest, TheFatalScreenSpeaksTheConsoleLanguage)
+{
+    {
+        RecordingContext context;
+        ASSERT_EQ(context.Save(Bytes(64, 8)), SGC_ERROR_NONE);
+    }
+    const HOSTSETTINGS saved = HostGetSettings();
+    HOSTSETTINGS german = saved;
+    german.m_language = SC_LANG_GERMAN;
+    HostSetSettings(german);
+    StartOfRun();
+    RecordingContext context;
+    HostNandFailCall(HOSTNAND_OPEN, NAND_RESULT_CORRUPT);
+    context.LoadContents(nullptr);
+    context.Await();
+    HostSetSettings(saved);
+    std::vector<std::string> fatals = FatalMessages();
+    ASSERT_EQ(fatals.size(), 1u);
+    EXPECT_EQ(fatals[0],
+              "OSFatal> Der Speicher der Wii-Konsole ist besch\xE4"
+              "digt.\nBitte lies die Wii-Bedienungsanleitung,\num weitere Informationen zu erhalten.");
+}
+
+// The banner's pictures come from the sample disc's two texture palette files.
+TEST_F(SaveGameContextTest, TheBannerCarriesTheDiscsPictures)
+{
+    HostSetDiscRoot(nullptr);
+    g_fileHandlerWii = FILEHANDLERWIIDVDCreate();
+    ASSERT_TRUE(g_fileHandlerWii->Init());
+    const char* bannerPath = _GAME_DATA_WII_BANNERTEXTURE_PATH_;
+    const char* iconPath = _GAME_DATA_WII_ICONS_PATH_;
+    _GAME_DATA_WII_BANNERTEXTURE_PATH_ = "Wii_SaveContent_banner.tpl";
+    _GAME_DATA_WII_ICONS_PATH_ = "Wii_SaveContent_icon.tpl";
+    {
+        RecordingContext context;
+        EXPECT_EQ(context.Save(Bytes(64, 8)), SGC_ERROR_NONE);
+    }
+    _GAME_DATA_WII_BANNERTEXTURE_PATH_ = bannerPath;
+    _GAME_DATA_WII_ICONS_PATH_ = iconPath;
+    delete g_fileHandlerWii;
+    g_fileHandlerWii = nullptr;
+
+    // Each file holds one image; its header's data offset (bytes 8 to 11 of the header the table names).
+    auto imageOf = [](const char* name, size_t size)
+    {
+        std::vector<uint8_t> file = ReadHost(std::filesystem::path(HostGetDiscRoot()) / "data/art" / name);
+        auto at = [&](size_t offset)
+        {
+            return size_t(file[offset]) << 24 | size_t(file[offset + 1]) << 16 |
+                   size_t(file[offset + 2]) << 8 | file[offset + 3];
+        };
+        size_t data = at(at(at(8)) + 8);
+        return std::vector<uint8_t>(file.begin() + long(data), file.begin() + long(data + size));
+    };
+    std::vector<uint8_t> banner = ReadHost(Home() / "banner.bin");
+    ASSERT_EQ(banner.size(), NANDBannerSize(1));
+    EXPECT_EQ(std::vector<uint8_t>(banner.begin() + 0xA0, banner.begin() + 0xA0 + 0x6000),
+              imageOf("Wii_SaveContent_banner.tpl", 0x6000));
+    EXPECT_EQ(std::vector<uint8_t>(banner.begin() + 0x60A0, banner.end()),
+              imageOf("Wii_SaveContent_icon.tpl", 0x1200));
+}
