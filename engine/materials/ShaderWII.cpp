@@ -5,8 +5,11 @@
 #include "app/Kernel.h"
 #include "materials/Texture.h"
 #include "materials/TextureBaseWii.h"
+#include "render/RenderObject.h"
+#include "render/RenderVertex.h"
+#include "render/Renderer.h"
+#include "scene/Light.h"
 
-SHADERRENDERER* g_shaderRenderer = nullptr;
 const GXColor g_ShadowColor = {150, 150, 150, 255};
 
 namespace
@@ -36,7 +39,8 @@ enum MULTILAYERSLOT
 };
 
 // TGALPHABLENDING values of the renderer for the five SHADERBLEND words.
-const int s_alphaBlending[] = {2, 3, 4, 5, 6};
+const TGALPHABLENDING s_alphaBlending[] = {TGAB_BLEND, TGAB_REPLACE, TGAB_MULTIPLY, TGAB_ADD,
+                                           TGAB_WEIGHTEDADD};
 
 bool IsEmpty(const CONSTANTSTRING<char>& text)
 {
@@ -259,7 +263,7 @@ SHADERLAYERINPUT SHADERTEVPROGRAM::SetUpSource(TEXTUREMASTER* texture)
         input.m_color = GXColor{color.r, color.g, color.b, 255};
         return input;
     }
-    if (!g_shaderRenderer || !g_shaderRenderer->PLATFORMSetTexture(m_nextMap, texture))
+    if (!g_renderer || !g_renderer->PLATFORMSetTexture(m_nextMap, texture))
         return input;
     input.m_used = true;
     input.m_map = m_nextMap++;
@@ -547,24 +551,24 @@ bool SHADERMASTER::Render(RENDEROBJECT* object, float opacity)
 
 bool SHADERMASTER::PLATFORMRender(RENDEROBJECT* object, float opacity)
 {
-    SHADERRENDERER* renderer = g_shaderRenderer;
-    if (!renderer)
+    RENDERER* renderer = g_renderer;
+    if (!renderer || !object)
     {
-        LOG::e("%s> no renderer to draw shader %s", "PLATFORMRender", GetName().S());
+        LOG::e("%s> no renderer or no object to draw shader %s", "PLATFORMRender", GetName().S());
         return false;
     }
-    if (m_basics.m_noRenderPassesFlags & renderer->GetPassRenderFlag())
+    if (m_basics.m_noRenderPassesFlags & renderer->GetRenderFlag())
         return true;
-    opacity *= renderer->GetPassDiffuseOpacity();
+    opacity *= renderer->GetGlobalDiffuseOpacity();
     for (int stage = 0; stage < SHADER_TEXTURE_SLOTS; ++stage)
-        renderer->PLATFORMSetFiltering(stage, m_basics.m_filtering);
+        renderer->PLATFORMSetFiltering(stage, static_cast<SHADERFILTERING>(m_basics.m_filtering));
     renderer->PLATFORMSetAlphaTest(m_basics.m_alphaTest);
-    renderer->PLATFORMSetCulling(m_basics.m_culling);
+    renderer->PLATFORMSetCulling(static_cast<SHADERCULLING>(m_basics.m_culling));
     renderer->PLATFORMSetZTest(m_basics.m_zTest);
     renderer->PLATFORMSetZWrite(m_basics.m_zWrite);
     renderer->EnableLights(m_basics.m_lighting);
     _PFSetRenderStates();
-    if (renderer->RenderingShadowMaps() && renderer->HasWiiShadowBuffer(object))
+    if (renderer->RenderingShadowMaps() && object->HasWiiShadowBuffer())
         return RenderForWiiShadowmap(object, opacity);
     switch (GetType())
     {
@@ -589,7 +593,7 @@ bool SHADERMASTER::_PFSetRenderStates()
         LOG::e("Error: blending operation not valid");
         return false;
     }
-    g_shaderRenderer->PLATFORMSetAlphaBlending(s_alphaBlending[blend]);
+    g_renderer->PLATFORMSetAlphaBlending(s_alphaBlending[blend]);
     return true;
 }
 
@@ -601,10 +605,20 @@ GXColor SHADERMASTER::DrawMaterialColor(float opacity, bool& plain) const
     return material;
 }
 
+namespace
+{
+// The shadow set-up of the active directional light; false without one.
+bool ActiveDirectionalShadow(LIGHTSHADOWSETUP& out)
+{
+    LIGHTRESOURCE* light = g_renderer ? g_renderer->GetActiveLight(LT_DIRECTIONAL) : nullptr;
+    return light && GetLightShadowSetUp(light, out);
+}
+} // namespace
+
 MATRIX4 SHADERMASTER::ShadowTransform(bool projection)
 {
-    SHADERSHADOWLIGHT light;
-    if (!g_shaderRenderer || !g_shaderRenderer->GetActiveDirectionalShadow(light))
+    LIGHTSHADOWSETUP light;
+    if (!ActiveDirectionalShadow(light))
     {
         MATRIX4 zero;
         zero.SetZero();
@@ -615,7 +629,7 @@ MATRIX4 SHADERMASTER::ShadowTransform(bool projection)
         for (int c = 0; c < 4; ++c)
             view[r][c] = r == 0 ? -light.m_cameraView[r][c] : light.m_cameraView[r][c];
     Mtx world;
-    g_shaderRenderer->GetWorldMatrix(world);
+    g_renderer->GetWorldMatrix(world);
     Mtx viewWorld;
     PSMTXConcat(view, world, viewWorld);
     Mtx result;
@@ -635,12 +649,13 @@ MATRIX4 SHADERMASTER::_GetShadowMapProjectionTransform()
 
 bool SHADERMASTER::AddShadowStages(SHADERTEVPROGRAM& program, unsigned int& rampCoord)
 {
-    SHADERSHADOWLIGHT light;
-    if (!m_basics.m_shadowTest || !g_shaderRenderer->GetActiveDirectionalShadow(light) || !light.m_shadowMap)
+    LIGHTSHADOWSETUP light;
+    if (!m_basics.m_shadowTest || !ActiveDirectionalShadow(light) || !light.m_depthTexture ||
+        !light.m_depthTexture->GetTextureBase())
         return false;
     rampCoord = program.m_nextMap;
-    GXLoadTexObj(g_shaderRenderer->GetRampTexObj(), static_cast<GXTexMapID>(rampCoord));
-    if (!light.m_shadowMap->LoadAs(GX_TF_IA8, rampCoord + 1))
+    GXLoadTexObj(&g_RampTex16Obj, static_cast<GXTexMapID>(rampCoord));
+    if (!light.m_depthTexture->GetTextureBase()->LoadAs(GX_TF_IA8, rampCoord + 1))
         return false;
     SHADERLAYERINPUT ramp;
     ramp.m_used = true;
@@ -656,15 +671,15 @@ bool SHADERMASTER::AddShadowStages(SHADERTEVPROGRAM& program, unsigned int& ramp
 void SHADERMASTER::ApplyShadowCoordinates(unsigned int rampCoord)
 {
     MATRIX4 ramp = _GetShadowMapRampTransform();
-    g_shaderRenderer->ApplyTextureTransformations(ramp, rampCoord, GX_MTX3x4, GX_TG_POS, Coord(rampCoord));
+    g_renderer->ApplyTextureTransformations(ramp, rampCoord, GX_MTX3x4, GX_TG_POS, Coord(rampCoord));
     MATRIX4 projection = _GetShadowMapProjectionTransform();
-    g_shaderRenderer->ApplyTextureTransformations(projection, rampCoord + 1, GX_MTX3x4, GX_TG_POS,
-                                                  Coord(rampCoord + 1));
+    g_renderer->ApplyTextureTransformations(projection, rampCoord + 1, GX_MTX3x4, GX_TG_POS,
+                                            Coord(rampCoord + 1));
 }
 
 void SHADERMASTER::DrawWithFogAndLights(RENDEROBJECT* object, GXColor material, bool lit, bool useVertexColor)
 {
-    SHADERRENDERER* renderer = g_shaderRenderer;
+    RENDERER* renderer = g_renderer;
     bool fogWasOn = renderer->IsFogEnabled();
     bool fogOverridden = false;
     if (m_basics.m_fog && fogWasOn)
@@ -684,20 +699,21 @@ void SHADERMASTER::DrawWithFogAndLights(RENDEROBJECT* object, GXColor material, 
     }
     renderer->SetCurrentMaterialColor(material);
     renderer->SetCurrentAmbientColor(UnpackRGBA(m_gxAmbientColor));
-    int remaining = 0;
+    unsigned int remaining = 0;
     if (lit)
-        remaining = renderer->SetUpLights(object, renderer->GetAffectingLights(object), 0,
-                                          m_basics.m_shadowTest, useVertexColor);
+        remaining = renderer->SetUpLights(object->m_affectingLights, object->m_enclosingLights,
+                                          object->m_ambientColor, 0, m_basics.m_shadowTest, useVertexColor);
     else
         renderer->DisableLights(useVertexColor);
-    renderer->RenderPass(object);
+    object->RenderPass();
     if (lit)
     {
         renderer->EnableFog(false);
-        for (int pass = 1; remaining != 0; ++pass)
+        for (unsigned int pass = 1; remaining != 0; ++pass)
         {
-            remaining = renderer->SetUpLights(object, remaining, pass, m_basics.m_shadowTest, useVertexColor);
-            renderer->RenderPass(object);
+            remaining = renderer->SetUpLights(remaining, object->m_enclosingLights, object->m_ambientColor,
+                                              pass, m_basics.m_shadowTest, useVertexColor);
+            object->RenderPass();
         }
     }
     if (fogOverridden)
@@ -708,9 +724,9 @@ void SHADERMASTER::DrawWithFogAndLights(RENDEROBJECT* object, GXColor material, 
 
 bool SHADERMASTER::RenderCompositeProgrammable(RENDEROBJECT* object, float opacity)
 {
-    SHADERRENDERER* renderer = g_shaderRenderer;
+    RENDERER* renderer = g_renderer;
     renderer->CountMaterialSetUp();
-    bool lit = m_basics.m_lighting && renderer->FormatHasNormal();
+    bool lit = m_basics.m_lighting && HasNormal(renderer->GetVertexFormat());
     ShaderSetDefaultSwapTables();
 
     SHADERTEVPROGRAM program;
@@ -785,8 +801,8 @@ void SHADERMASTER::ApplyEnvironmentCoordinates(unsigned int n)
             post[r][c] = uv.m_e[r][c] * 0.5f;
     Mtx view;
     Mtx world;
-    g_shaderRenderer->GetViewMatrix(view);
-    g_shaderRenderer->GetWorldMatrix(world);
+    g_renderer->GetViewMatrix(view);
+    g_renderer->GetWorldMatrix(world);
     Mtx viewWorld;
     PSMTXConcat(view, world, viewWorld);
     Mtx normal;
@@ -801,8 +817,8 @@ void SHADERMASTER::ApplyEnvironmentCoordinates(unsigned int n)
 
 bool SHADERMASTER::RenderMultilayerProgrammable(RENDEROBJECT* object, float opacity)
 {
-    SHADERRENDERER* renderer = g_shaderRenderer;
-    bool lit = m_basics.m_lighting && renderer->FormatHasNormal();
+    RENDERER* renderer = g_renderer;
+    bool lit = m_basics.m_lighting && HasNormal(renderer->GetVertexFormat());
     ShaderSetDefaultSwapTables();
 
     SHADERTEVPROGRAM program;
@@ -817,7 +833,7 @@ bool SHADERMASTER::RenderMultilayerProgrammable(RENDEROBJECT* object, float opac
     in.m_emissive = program.SetUpSource(m_textures[MLS_EMISSIVE]);
     renderer->CountMaterialSetUp();
 
-    bool vertexColors = renderer->FormatHasDiffuseColor();
+    bool vertexColors = HasDiffuseColor(renderer->GetVertexFormat());
     bool plain = false;
     GXColor material = DrawMaterialColor(opacity, plain);
     ShaderBuildMultilayerStages(program, in, vertexColors, plain, material, m_emissiveBlack,
@@ -878,7 +894,7 @@ bool SHADERMASTER::RenderMultilayerProgrammable(RENDEROBJECT* object, float opac
 
 bool SHADERMASTER::RenderForWiiShadowmap(RENDEROBJECT* object, float)
 {
-    SHADERRENDERER* renderer = g_shaderRenderer;
+    RENDERER* renderer = g_renderer;
     ShaderSetDefaultSwapTables();
     GXSetTevKColor(GX_KCOLOR0, GXColor{255, 255, 255, 255});
     GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
@@ -893,6 +909,6 @@ bool SHADERMASTER::RenderForWiiShadowmap(RENDEROBJECT* object, float)
     stage.m_channel = GX_COLOR0A0;
     program.SendToGX();
     renderer->DisableLights(true);
-    renderer->RenderPass(object);
+    object->RenderPass();
     return true;
 }

@@ -1,5 +1,6 @@
-// The GX material set-up of shader masters: what a draw asks of the renderer (SHADERRENDERER), the TEV stage
-// list that the Composite and MultiLayer plans fill and hand to GX in one go, and the texture sources.
+// The GX material set-up of shader masters: the TEV stage list that the Composite and MultiLayer plans fill
+// and hand to GX in one go, and the texture sources. A draw sets up the renderer's states (g_renderer)
+// itself.
 #pragma once
 
 #include <cstdint>
@@ -9,77 +10,7 @@
 #include "materials/Shader.h"
 #include "mtx/MTX.h"
 
-class RENDEROBJECT;
-class TEXTUREBASE;
 class TEXTUREMASTER;
-
-// The active directional light's shadow set-up, as the renderer gives it (GX 3x4 matrices).
-struct SHADERSHADOWLIGHT
-{
-    Mtx m_rampTextureMatrix;
-    Mtx m_projectionTextureMatrix;
-    Mtx m_cameraView;
-    // The shadow map's platform texture; null when the light has none.
-    TEXTUREBASE* m_shadowMap = nullptr;
-};
-
-// What the material set-up uses of the renderer and of the object being drawn. The renderer sets
-// g_shaderRenderer while it can draw; without one a shader draws nothing.
-class SHADERRENDERER
-{
-public:
-    virtual ~SHADERRENDERER() = default;
-
-    // The pass being drawn.
-    virtual int GetPassRenderFlag() = 0;
-    virtual float GetPassDiffuseOpacity() = 0;
-    virtual bool RenderingShadowMaps() = 0;
-    // The vertex format of the buffer being drawn.
-    virtual bool FormatHasNormal() = 0;
-    virtual bool FormatHasDiffuseColor() = 0;
-    virtual void CountMaterialSetUp() = 0;
-
-    // Render states.
-    virtual void PLATFORMSetFiltering(int stage, int filtering) = 0;
-    virtual void PLATFORMSetAlphaTest(int reference) = 0;
-    virtual void PLATFORMSetCulling(int culling) = 0;
-    virtual void PLATFORMSetZTest(bool on) = 0;
-    virtual void PLATFORMSetZWrite(bool on) = 0;
-    virtual void EnableLights(bool on) = 0;
-    // TGALPHABLENDING: Blend 2, Replace 3, Multiply 4, Add 5, WeightedAdd 6.
-    virtual void PLATFORMSetAlphaBlending(int mode) = 0;
-    // Binds the texture to texture map `map`; false when it cannot (not built yet, for example).
-    virtual bool PLATFORMSetTexture(unsigned int map, TEXTUREMASTER* texture) = 0;
-
-    // Transformations: a UV matrix on row vectors (translation in the third row) for the texture coordinate.
-    virtual void ApplyTextureTransformations(MATRIX4& matrix, unsigned int index, GXTexMtxType type,
-                                             GXTexGenSrc source, GXTexCoordID coordinate) = 0;
-    virtual void ApplyTextureTransformationsAsUnit(GXTexMtxType type, GXTexGenSrc source,
-                                                   GXTexCoordID coordinate) = 0;
-    virtual void ApplyTransformationMatrix() = 0;
-    // The view and world matrices of the object being drawn, GX 3x4.
-    virtual void GetViewMatrix(Mtx out) = 0;
-    virtual void GetWorldMatrix(Mtx out) = 0;
-
-    // Lights and fog.
-    virtual bool GetActiveDirectionalShadow(SHADERSHADOWLIGHT& out) = 0;
-    virtual const GXTexObj* GetRampTexObj() = 0;
-    virtual int SetUpLights(RENDEROBJECT* object, int remaining, int pass, bool shadowTest,
-                            bool useVertexColor) = 0;
-    virtual int GetAffectingLights(RENDEROBJECT* object) = 0;
-    virtual void DisableLights(bool useVertexColor) = 0;
-    virtual bool IsFogEnabled() = 0;
-    virtual void EnableFog(bool on) = 0;
-    virtual void OverrideFogColor(const GXColor* color) = 0;
-    virtual void SetCurrentMaterialColor(GXColor color) = 0;
-    virtual void SetCurrentAmbientColor(GXColor color) = 0;
-
-    // The object.
-    virtual void RenderPass(RENDEROBJECT* object) = 0;
-    virtual bool HasWiiShadowBuffer(RENDEROBJECT* object) = 0;
-};
-
-extern SHADERRENDERER* g_shaderRenderer;
 
 // The colour of shadowed surfaces.
 extern const GXColor g_ShadowColor;

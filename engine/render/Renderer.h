@@ -29,6 +29,8 @@ class RENDERTOTEXTUREMASTER;
 class TEXTUREMASTER;
 class RenderVertexBuffer;
 class RenderFaceBuffer;
+class LIGHTRESOURCE;
+enum LIGHTTYPE : int;
 
 typedef int KORVANERROR;
 
@@ -112,6 +114,9 @@ enum SHADERFILTERING
     SF_TRILINEAL,
     SF_ANISOTROPIC
 };
+
+// The texture object of the shadow comparison's ramp (RENDERER::CreateShadowMapRampTex16).
+extern GXTexObj g_RampTex16Obj;
 
 extern const CMDENUMWORD RENDERPASSMODESTRINGS[];
 extern const CMDENUMWORD RENDEROPTIONSSTRINGS[];
@@ -484,6 +489,13 @@ public:
     void OverrideFogColor(const GXColor* colour);
     void EnableLights(bool on);
     bool RenderingShadowMaps() const { return m_renderingShadowMaps; }
+    bool IsFogEnabled() const { return m_fogEnabled; }
+    // The render flag and global diffuse opacity of the pass being drawn.
+    int GetRenderFlag() const { return m_renderFlag; }
+    float GetGlobalDiffuseOpacity() const { return m_globalDiffuseOpacity; }
+    // The frame's count of material set-ups.
+    void CountMaterialSetUp() { ++m_materialSetups; }
+    int GetMaterialSetUps() const { return m_materialSetups; }
     void RO_SetLighting(bool);
     void RO_SetZBias(float);
     int SetUVChannel(int, int);
@@ -624,6 +636,31 @@ public:
     void ApplyTextureTransformations(MATRIX4& matrix, unsigned int index, GXTexMtxType type,
                                      GXTexGenSrc source, GXTexCoordID coordinate);
     void ApplyTextureTransformationsAsUnit(GXTexMtxType type, GXTexGenSrc source, GXTexCoordID coordinate);
+    // Binds the texture's GX texture object to texture map `stage` (for GX_TF_C8 its lookup table into
+    // palette slot `stage` first); false, touching nothing, for no texture or one without a size yet.
+    bool PLATFORMSetTexture(unsigned int stage, TEXTUREMASTER* texture);
+
+    // ---- lights (RendererWii.cpp)
+    // Sets up GX_COLOR0 for the active lights of lightMask that fit one pass and returns the bits of those
+    // left for a further pass; additive passes (additive not 0) get no ambient and blend "WeightedAdd".
+    // ambient is the scene's ambient colour, 0x00RRGGBB.
+    unsigned int SetUpLights(unsigned int lightMask, unsigned int enclosingLights, unsigned long ambient,
+                             unsigned int additive, bool shadows, bool vertexColor);
+    void DisableLights(bool vertexColor);
+    // The first active light of the type, or null.
+    LIGHTRESOURCE* GetActiveLight(LIGHTTYPE type);
+    // The 256 x 256 IA8 ramp that the shadow comparison reads (alpha x, intensity y at column x, row y).
+    void CreateShadowMapRampTex16();
+    // The lighting colours of the draw, given by the material set-up.
+    void SetCurrentMaterialColor(GXColor color) { m_materialColor = color; }
+    void SetCurrentAmbientColor(GXColor color) { m_ambientColor = color; }
+    GXColor GetCurrentMaterialColor() const { return m_materialColor; }
+    GXColor GetCurrentAmbientColor() const { return m_ambientColor; }
+    // The vertex format of the buffer being drawn.
+    RVFormat GetVertexFormat() const { return m_requestedVertexFormat; }
+    // The world and view matrices of the object being drawn, as GX 3 x 4 matrices.
+    void GetWorldMatrix(Mtx out) const;
+    void GetViewMatrix(Mtx out) const;
     void PLATFORMSetVertexFormat(RVFormat format) { m_requestedVertexFormat = format; }
     void SetInternalVertexFormat(bool withDescriptors);
     bool PLATFORMSetVertexBuffer(const SAFEID& id, int);
@@ -709,6 +746,8 @@ public:
     Mtx m_positionMatrix = {};
     Mtx m_normalMatrix = {};
     GXColor m_fogColor = {0, 0, 0, 0};
+    GXColor m_materialColor = {255, 255, 255, 255};
+    GXColor m_ambientColor = {0, 0, 0, 255};
     float m_fogStart = 0.0f;
     float m_fogEnd = 0.0f;
 

@@ -6,11 +6,14 @@
 #include <cstring>
 
 #include "foundation/Log.h"
+#include "materials/Texture.h"
 #include "os/OS.h"
 #include "render/RenderVertexBuffer.h"
 #include "render/Renderer.h"
 #include "sc/SC.h"
 #include "scene/Camera.h"
+#include "scene/Light.h"
+#include "tpl/TPL.h"
 #include "vi/VI.h"
 
 HEAP* RENDERER::s_pRENDERBUFFERSHeap = nullptr;
@@ -173,6 +176,7 @@ KORVANERROR RENDERER::PLATFORMCreateDevice()
     if (!m_fifo)
         m_fifo = RenderBuffersHeap()->Align(GPU_ALIGNMENT, FIFO_SIZE, __FILE__, __LINE__);
     GXInit(m_fifo, FIFO_SIZE);
+    CreateShadowMapRampTex16();
 
     GXSetViewport(0.0f, 0.0f, m_renderMode->fbWidth, m_renderMode->efbHeight, 0.0f, 1.0f);
     GXSetZScaleOffset(1.0f, 0.0f);
@@ -612,6 +616,16 @@ void RENDERER::PLATFORMSetTransformation(RENDERTRANSFORMATIONMATRIX which, const
     }
 }
 
+void RENDERER::GetWorldMatrix(Mtx out) const
+{
+    ToMtx(m_worldTransposed, out);
+}
+
+void RENDERER::GetViewMatrix(Mtx out) const
+{
+    ToMtx(m_view, out);
+}
+
 void RENDERER::ApplyTransformationMatrix()
 {
     Mtx view, world;
@@ -795,4 +809,99 @@ bool RENDERER::PLATFORMRenderPointSpritesList(unsigned int count, RVPointSprite*
         GXEnd();
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Textures
+
+bool RENDERER::PLATFORMSetTexture(unsigned int stage, TEXTUREMASTER* texture)
+{
+    if (!texture || texture->GetTexWidth() == 0 || texture->GetTexHeight() == 0)
+        return false;
+    GXTexObj& object = texture->GetTexObj();
+    const TPLDescriptor* entry = texture->GetTplDescriptor();
+    if (texture->GetTexFormat() == GX_TF_C8 && entry && entry->CLUTHeader)
+    {
+        const TPLClutHeader* palette = entry->CLUTHeader;
+        GXTlutObj tlut;
+        GXInitTlutObj(&tlut, palette->data, static_cast<GXTlutFmt>(palette->format), palette->numEntries);
+        GXLoadTlut(&tlut, stage);
+        GXInitTexObjTlut(&object, stage);
+    }
+    GXLoadTexObj(&object, static_cast<GXTexMapID>(stage));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Lights
+
+namespace
+{
+constexpr int RAMP_SIZE = 256;
+alignas(32) uint8_t g_RampTex16[RAMP_SIZE * RAMP_SIZE * 2];
+
+GXColorSrc MaterialSource(bool vertexColor)
+{
+    return vertexColor ? GX_SRC_VTX : GX_SRC_REG;
+}
+} // namespace
+
+GXTexObj g_RampTex16Obj;
+
+unsigned int RENDERER::SetUpLights(unsigned int, unsigned int, unsigned long ambient, unsigned int additive,
+                                   bool, bool vertexColor)
+{
+    uint8_t factor[4] = {0, 0, 0, 0};
+    if (additive == 0)
+    {
+        factor[0] = static_cast<uint8_t>(ambient >> 16);
+        factor[1] = static_cast<uint8_t>(ambient >> 8);
+        factor[2] = static_cast<uint8_t>(ambient);
+        factor[3] = 255;
+    }
+    else
+        PLATFORMSetAlphaBlending(TGAB_WEIGHTEDADD);
+    GXColorSrc source = MaterialSource(vertexColor);
+    if (!vertexColor)
+        GXSetChanMatColor(GX_COLOR0A0, m_materialColor);
+    // The light manager has no light kind yet, so its active list stays empty: no light is taken and none
+    // is left for a further pass. A pass with no light attenuates as a spot pass.
+    GXSetChanCtrl(GX_COLOR0, GX_ENABLE, GX_SRC_REG, source, GX_LIGHT_NULL, GX_DF_CLAMP, GX_AF_SPOT);
+    GXSetChanCtrl(GX_ALPHA0, GX_DISABLE, GX_SRC_REG, source, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+    const uint8_t material[4] = {m_ambientColor.r, m_ambientColor.g, m_ambientColor.b, m_ambientColor.a};
+    uint8_t channel[4];
+    for (int i = 0; i < 4; ++i)
+        channel[i] = static_cast<uint8_t>(factor[i] * material[i] / 255);
+    GXSetChanAmbColor(GX_COLOR0A0, GXColor{channel[0], channel[1], channel[2], channel[3]});
+    return 0;
+}
+
+void RENDERER::DisableLights(bool vertexColor)
+{
+    GXColorSrc source = MaterialSource(vertexColor);
+    if (!vertexColor)
+        GXSetChanMatColor(GX_COLOR0A0, m_materialColor);
+    GXSetChanAmbColor(GX_COLOR0A0, GXColor{255, 255, 255, 255});
+    GXSetChanCtrl(GX_COLOR0A0, GX_DISABLE, GX_SRC_REG, source, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
+}
+
+LIGHTRESOURCE* RENDERER::GetActiveLight(LIGHTTYPE)
+{
+    // No light kind exists yet: no active light has a type.
+    return nullptr;
+}
+
+void RENDERER::CreateShadowMapRampTex16()
+{
+    for (int y = 0; y < RAMP_SIZE; ++y)
+        for (int x = 0; x < RAMP_SIZE; ++x)
+        {
+            int tile = (y / 4) * (RAMP_SIZE / 4) + x / 4;
+            uint8_t* texel = g_RampTex16 + tile * 32 + ((y % 4) * 4 + x % 4) * 2;
+            texel[0] = static_cast<uint8_t>(x);
+            texel[1] = static_cast<uint8_t>(y);
+        }
+    GXInitTexObj(&g_RampTex16Obj, g_RampTex16, RAMP_SIZE, RAMP_SIZE, GX_TF_IA8, GX_CLAMP, GX_REPEAT,
+                 GX_FALSE);
+    GXInitTexObjLOD(&g_RampTex16Obj, GX_NEAR, GX_NEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
 }

@@ -42,3 +42,8 @@ void LIGHTMANAGER::SetUpLightsFor(RENDEROBJECT* object)
 void LIGHTMANAGER::UpdateLightsForWII() {}
 
 void LIGHTMANAGER::PrepareShadowmapCameras() {}
+
+bool GetLightShadowSetUp(const LIGHTRESOURCE*, LIGHTSHADOWSETUP&)
+{
+    return false;
+}

@@ -2,14 +2,37 @@
 // root and the renderer's frame need of the kind: the manager chooses the frame's active lights (at most 8),
 // writes each render object's light masks and ambient colour, loads the active lights into GX and places the
 // shadow cameras. No light kind exists yet, so a frame has no active light: every object gets empty masks and
-// no ambient colour.
+// no ambient colour, and no light has a shadow set-up.
 #pragma once
 
 #include "actors/AttachableMaster.h"
+#include "mtx/MTX.h"
 #include "resources/ResourceManager.h"
 
 class RENDEROBJECT;
 class LIGHTRESOURCE;
+class TEXTUREMASTER;
+
+enum LIGHTTYPE : int
+{
+    LT_AMBIENT = 0,
+    LT_DIRECTIONAL,
+    LT_POINT,
+    LT_SPOT,
+};
+
+// What the material set-up reads of an active light's shadow: its shadow ramp and projection texture
+// matrices, its shadow camera's view matrix (GX 3 x 4) and its depth texture.
+struct LIGHTSHADOWSETUP
+{
+    Mtx m_rampTextureMatrix = {};
+    Mtx m_projectionTextureMatrix = {};
+    Mtx m_cameraView = {};
+    TEXTUREMASTER* m_depthTexture = nullptr;
+};
+
+// The light's shadow set-up; false when it has none (no light kind has one yet).
+bool GetLightShadowSetUp(const LIGHTRESOURCE* light, LIGHTSHADOWSETUP& out);
 
 class LIGHTMASTER : public ATTACHABLEMASTER
 {

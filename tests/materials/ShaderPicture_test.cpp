@@ -1,92 +1,15 @@
-// Pictures: a Composite and a MultiLayer shader drawn on a quad through the software GX, each pixel checked
-// against the value the test computes from the vertex colour, the texels and the TEV stage formulas.
+// Pictures: Composite and MultiLayer shaders drawn through the renderer on a quad of one of its vertex
+// buffers, each pixel checked against the value the test computes from the vertex colour, the texels and the
+// TEV stage formulas.
 #include "ShaderFixture.h"
 
 #include <vector>
 
 #include "gx/GXHost.h"
-#include "materials/ImageLoader.h"
-#include "materials/ShaderWII.h"
+#include "render/RenderVertexBuffer.h"
 
 namespace
 {
-// A renderer that draws: textures through their texture objects, identity UV matrices, unlit vertex colours,
-// and one quad of 64 x 64 pixels at the top-left corner, coloured with m_vertexColor.
-class QUADRENDERER : public SHADERRENDERER
-{
-public:
-    int GetPassRenderFlag() override { return 1; }
-    float GetPassDiffuseOpacity() override { return 1.0f; }
-    bool RenderingShadowMaps() override { return false; }
-    bool FormatHasNormal() override { return false; }
-    bool FormatHasDiffuseColor() override { return true; }
-    void CountMaterialSetUp() override {}
-    void PLATFORMSetFiltering(int, int) override {}
-    void PLATFORMSetAlphaTest(int) override {}
-    void PLATFORMSetCulling(int) override { GXSetCullMode(GX_CULL_NONE); }
-    void PLATFORMSetZTest(bool) override { GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE); }
-    void PLATFORMSetZWrite(bool) override {}
-    void EnableLights(bool) override {}
-    void PLATFORMSetAlphaBlending(int) override
-    {
-        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
-    }
-    bool PLATFORMSetTexture(unsigned int map, TEXTUREMASTER* texture) override
-    {
-        if (!texture->GetTextureBase())
-            return false;
-        GXLoadTexObj(&texture->GetTexObj(), static_cast<GXTexMapID>(map));
-        return true;
-    }
-    void ApplyTextureTransformations(MATRIX4&, unsigned int, GXTexMtxType, GXTexGenSrc source,
-                                     GXTexCoordID coordinate) override
-    {
-        GXSetTexCoordGen2(coordinate, GX_TG_MTX2x4, source, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
-    }
-    void ApplyTextureTransformationsAsUnit(GXTexMtxType, GXTexGenSrc source, GXTexCoordID coordinate) override
-    {
-        GXSetTexCoordGen2(coordinate, GX_TG_MTX2x4, source, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
-    }
-    void ApplyTransformationMatrix() override {}
-    void GetViewMatrix(Mtx out) override { PSMTXIdentity(out); }
-    void GetWorldMatrix(Mtx out) override { PSMTXIdentity(out); }
-    bool GetActiveDirectionalShadow(SHADERSHADOWLIGHT&) override { return false; }
-    const GXTexObj* GetRampTexObj() override { return nullptr; }
-    int SetUpLights(RENDEROBJECT*, int, int, bool, bool) override { return 0; }
-    int GetAffectingLights(RENDEROBJECT*) override { return 0; }
-    void DisableLights(bool) override
-    {
-        GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
-    }
-    bool IsFogEnabled() override { return false; }
-    void EnableFog(bool) override {}
-    void OverrideFogColor(const GXColor*) override {}
-    void SetCurrentMaterialColor(GXColor) override {}
-    void SetCurrentAmbientColor(GXColor) override {}
-    void RenderPass(RENDEROBJECT*) override
-    {
-        GXClearVtxDesc();
-        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-        const float xs[4] = {0, 64, 64, 0}, ys[4] = {0, 0, 64, 64};
-        for (int i = 0; i < 4; ++i)
-        {
-            GXPosition3f32(xs[i], ys[i], -0.5f);
-            GXColor1u32(m_vertexColor);
-            GXTexCoord2f32(xs[i] / 64.0f, ys[i] / 64.0f);
-        }
-        GXEnd();
-    }
-    bool HasWiiShadowBuffer(RENDEROBJECT*) override { return false; }
-
-    uint32_t m_vertexColor = 0xFFFFFFFF;
-};
-
 // The TEV's a-to-b by c of one 8-bit channel, with c scaled to 0..256.
 int Lerp(int a, int b, int c)
 {
@@ -98,81 +21,97 @@ int Clamp(int v)
     return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
-class ShaderPictureTest : public ShaderTest
+// A quad of 64 x 64 pixels at the top-left corner of the frame, in a vertex and a face buffer of the
+// renderer, its texture coordinates running 0 to 1 across it.
+class ShaderPictureTest : public ShaderDrawTest
 {
 protected:
     void SetUp() override
     {
-        ShaderTest::SetUp();
+        ShaderDrawTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_fifo.assign(0x10000, 0);
-        GXInit(m_fifo.data(), static_cast<uint32_t>(m_fifo.size()));
+        // The frame is black with far depth since the device was made. Screen pixels as the view; the world
+        // mirrors x, which the position matrix mirrors back.
         Mtx44 ortho;
         C_MTXOrtho(ortho, 0.0f, 456.0f, 0.0f, 640.0f, 0.0f, 1.0f);
         GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-        Mtx identity;
-        PSMTXIdentity(identity);
-        GXLoadPosMtxImm(identity, GX_PNMTX0);
         GXSetViewport(0, 0, 640, 456, 0, 1);
         GXSetScissor(0, 0, 640, 456);
-        g_shaderRenderer = &m_renderer;
+        MATRIX4 mirror = MATRIX4::IDENTITY;
+        mirror.m_e[0][0] = -1.0f;
+        g_renderer->PLATFORMSetTransformation(RTM_WORLD, &mirror);
+
+        RenderVertexBuffer* vertices = g_renderer->CreateVertexBuffer(RVFNonLighted3D, m_vertices);
+        ASSERT_NE(vertices, nullptr);
+        ASSERT_TRUE(vertices->SetAttributeDateFromVformat());
+        ASSERT_TRUE(vertices->SetSize(4, true));
+        m_corners = static_cast<RVNonLighted3D*>(vertices->Lock(0, 4, false));
+        ASSERT_NE(m_corners, nullptr);
+        const float xs[4] = {0, 64, 64, 0}, ys[4] = {0, 0, 64, 64};
+        for (int i = 0; i < 4; ++i)
+        {
+            m_corners[i].m_position = VECTOR3(xs[i], ys[i], -0.5f);
+            m_corners[i].u = xs[i] / 64.0f;
+            m_corners[i].v = ys[i] / 64.0f;
+        }
+        vertices->Unlock();
+
+        RenderFaceBuffer* faces = g_renderer->CreateFaceBuffer(m_faces);
+        ASSERT_NE(faces, nullptr);
+        faces->m_format = RVFNonLighted3D;
+        ASSERT_TRUE(faces->SetSize(2, true));
+        ASSERT_NE(faces->Lock(0, 2, false), nullptr);
+        const RenderFace quad[2] = {{{0, 1, 2}}, {{0, 2, 3}}};
+        ASSERT_TRUE(faces->GenerateWIIData(quad));
+        faces->Unlock();
+        m_quad.m_draw = [] { g_renderer->PLATFORMRenderIndexTriangleList(0, 0, 0, 0); };
     }
 
-    void TearDown() override
+    void SetVertexColor(RVColor color)
     {
-        g_shaderRenderer = nullptr;
-        for (IMAGELOADER* image : m_images)
-            delete image;
-        ShaderTest::TearDown();
+        for (int i = 0; i < 4; ++i)
+            m_corners[i].m_diffuse = color;
     }
 
-    // A 4 x 4 texture: the left two columns `left`, the right two `right` (0xRRGGBB, opaque).
-    TEXTUREMASTER* NewTexture(const char* name, uint32_t left, uint32_t right)
-    {
-        IMAGELOADER* image = new IMAGELOADER();
-        m_images.push_back(image);
-        EXPECT_TRUE(image->Allocate(4, 4, IMAGELOADER::FORMAT_A8R8G8B8));
-        uint8_t* pixel = image->GetPixels();
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x, pixel += 4)
-            {
-                uint32_t rgb = x < 2 ? left : right;
-                pixel[0] = 255;
-                pixel[1] = static_cast<uint8_t>(rgb >> 16);
-                pixel[2] = static_cast<uint8_t>(rgb >> 8);
-                pixel[3] = static_cast<uint8_t>(rgb);
-            }
-        return g_TEXTUREManager->GetCodeCreatedTexture(name, image);
-    }
-
+    // Binds the quad's buffers and draws the shader on it, as a render mesh does.
     void DrawQuad(SHADERMASTER* shader)
     {
+        ASSERT_TRUE(g_renderer->SetVertexBuffer(m_vertices, 0));
+        ASSERT_TRUE(g_renderer->SetFaceBuffer(m_faces, 0));
         shader->AcquireRef();
-        EXPECT_TRUE(shader->Render(nullptr, 1.0f));
+        EXPECT_TRUE(shader->Render(&m_quad, 1.0f));
         GXDrawDone();
         shader->ReleaseRef();
+        EXPECT_EQ(m_quad.m_passes, 1);
     }
 
     static int Channel(uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
+
+    // Checks the pixels at the columns `xs` (row 32) against `expected`.
+    void ExpectPixels(const int xs[2], const uint32_t expected[2], const char* what)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            uint32_t got = HostGXReadColor(static_cast<uint16_t>(xs[i]), 32);
+            for (int shift : {16, 8, 0})
+                EXPECT_NEAR(Channel(got, shift), Channel(expected[i], shift), 1)
+                    << what << " x " << xs[i] << " channel " << shift << std::hex << " got " << got
+                    << " expected " << expected[i];
+        }
+    }
 
     // Checks a pixel well inside the left and the right half of the quad.
     void ExpectHalves(const uint32_t expected[2], const char* what)
     {
         const int xs[2] = {12, 52};
-        for (int half = 0; half < 2; ++half)
-        {
-            uint32_t got = HostGXReadColor(static_cast<uint16_t>(xs[half]), 32);
-            for (int shift : {16, 8, 0})
-                EXPECT_NEAR(Channel(got, shift), Channel(expected[half], shift), 1)
-                    << what << " half " << half << " channel " << shift << std::hex << " got " << got
-                    << " expected " << expected[half];
-        }
+        ExpectPixels(xs, expected, what);
     }
 
-    QUADRENDERER m_renderer;
-    std::vector<uint8_t> m_fifo;
-    std::vector<IMAGELOADER*> m_images;
+    SAFEID m_vertices;
+    SAFEID m_faces;
+    RVNonLighted3D* m_corners = nullptr;
+    QUADOBJECT m_quad;
 };
 
 TEST_F(ShaderPictureTest, ACompositeShaderMultipliesThenAddsItsLayers)
@@ -186,8 +125,8 @@ TEST_F(ShaderPictureTest, ACompositeShaderMultipliesThenAddsItsLayers)
     shader->SetLayersDiffuseName(0, "base");
     shader->SetLayersDiffuseName(1, "glow");
     shader->SetLayersBlend(1, SLB_ADD);
-    shader->SetFiltering(SF_NONE);
-    m_renderer.m_vertexColor = 0xC0804020u;
+    shader->SetBlend(SB_REPLACE);
+    SetVertexColor(RVColor{0xC0, 0x80, 0x40, 0x20});
     DrawQuad(shader);
     // Stage 0: raster x texture 0; stage 1: previous + texture 1.
     const int vertex[3] = {0xC0, 0x80, 0x40};
@@ -213,7 +152,8 @@ TEST_F(ShaderPictureTest, AMultiLayerShaderMultipliesItsDiffuseAndAddsTheEmissiv
     shader->SetType(ST_MULTILAYER);
     shader->SetMultilayerDiffuse("albedo");
     shader->SetEmissiveColor(RGBCOLOR(0x20, 0x00, 0x10));
-    m_renderer.m_vertexColor = 0x8080FFFFu;
+    shader->SetBlend(SB_REPLACE);
+    SetVertexColor(RVColor{0x80, 0x80, 0xFF, 0xFF});
     DrawQuad(shader);
     const int vertex[3] = {0x80, 0x80, 0xFF};
     const int emissive[3] = {0x20, 0x00, 0x10};
@@ -229,5 +169,21 @@ TEST_F(ShaderPictureTest, AMultiLayerShaderMultipliesItsDiffuseAndAddsTheEmissiv
         }
     }
     ExpectHalves(expected, "multilayer");
+}
+TEST_F(ShaderPictureTest, AUvShiftMovesTheTextureAcrossTheQuad)
+{
+    // Black left half, white right half; the layer's UV shift of a quarter adds 0.25 to u.
+    NewTexture("halves", 0x000000, 0xFFFFFF);
+    SHADERMASTER* shader = NewShader("shifted");
+    shader->SetLayersDiffuseName(0, "halves");
+    shader->SetShifterBase(0, VECTOR2(0.25f, 0.0f));
+    shader->SetBlend(SB_REPLACE);
+    SetVertexColor(RVColor{0xFF, 0xFF, 0xFF, 0xFF});
+    DrawQuad(shader);
+    // Column 4: u 0.07 + 0.25 = 0.32, texel 1.28 (between the black texels 0 and 1). Column 32: u 0.51 + 0.25
+    // = 0.76, texel 3.03 (between the white texels 2 and 3); unshifted it would mix black and white.
+    const int xs[2] = {4, 32};
+    const uint32_t expected[2] = {0x000000, 0xFFFFFF};
+    ExpectPixels(xs, expected, "shifted");
 }
 } // namespace

@@ -1,11 +1,9 @@
-// The GX material set-up as recorded GX state: for a table of Composite and MultiLayer set-ups, the TEV
-// stages (inputs, operations, order, constant selections, swap modes), constants, register 2 and texture
-// coordinates that a draw leaves, read back from the software GX's call log; then the render states, fog and
-// light passes.
+// The GX material set-up as recorded GX state: for a table of Composite and MultiLayer set-ups drawn through
+// the renderer, the TEV stages (inputs, operations, order, constant selections, swap modes), constants,
+// register 2 and texture coordinates that a draw leaves, read back from the software GX's call log; then the
+// render states, fog and light passes.
 #include "ShaderFixture.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -15,94 +13,6 @@
 
 namespace
 {
-// The renderer as the set-up sees it: it binds any texture, records what it is asked and draws nothing.
-class FAKERENDERER : public SHADERRENDERER
-{
-public:
-    int GetPassRenderFlag() override { return m_passFlag; }
-    float GetPassDiffuseOpacity() override { return m_passOpacity; }
-    bool RenderingShadowMaps() override { return m_shadowMaps; }
-    bool FormatHasNormal() override { return m_normals; }
-    bool FormatHasDiffuseColor() override { return m_vertexColors; }
-    void CountMaterialSetUp() override { ++m_setUps; }
-    void PLATFORMSetFiltering(int, int) override {}
-    void PLATFORMSetAlphaTest(int reference) override { Note("AlphaTest " + std::to_string(reference)); }
-    void PLATFORMSetCulling(int culling) override { Note("Culling " + std::to_string(culling)); }
-    void PLATFORMSetZTest(bool) override {}
-    void PLATFORMSetZWrite(bool) override {}
-    void EnableLights(bool) override {}
-    void PLATFORMSetAlphaBlending(int mode) override { Note("Blending " + std::to_string(mode)); }
-    bool PLATFORMSetTexture(unsigned int map, TEXTUREMASTER* texture) override
-    {
-        m_bound[map] = texture;
-        return texture != m_unbindable;
-    }
-    void ApplyTextureTransformations(MATRIX4& matrix, unsigned int index, GXTexMtxType, GXTexGenSrc source,
-                                     GXTexCoordID coordinate) override
-    {
-        m_matrices[index] = matrix;
-        Note("Tex " + std::to_string(index) + " src " + std::to_string(source) + " coord " +
-             std::to_string(coordinate));
-    }
-    void ApplyTextureTransformationsAsUnit(GXTexMtxType, GXTexGenSrc source, GXTexCoordID coordinate) override
-    {
-        Note("Unit src " + std::to_string(source) + " coord " + std::to_string(coordinate));
-    }
-    void ApplyTransformationMatrix() override {}
-    void GetViewMatrix(Mtx out) override { PSMTXIdentity(out); }
-    void GetWorldMatrix(Mtx out) override { PSMTXIdentity(out); }
-    bool GetActiveDirectionalShadow(SHADERSHADOWLIGHT& out) override
-    {
-        if (!m_shadowMap)
-            return false;
-        PSMTXIdentity(out.m_rampTextureMatrix);
-        PSMTXIdentity(out.m_projectionTextureMatrix);
-        PSMTXIdentity(out.m_cameraView);
-        out.m_shadowMap = m_shadowMap;
-        return true;
-    }
-    const GXTexObj* GetRampTexObj() override { return &m_ramp; }
-    int SetUpLights(RENDEROBJECT*, int remaining, int pass, bool, bool) override
-    {
-        Note("Lights pass " + std::to_string(pass));
-        return remaining > 1 ? remaining >> 1 : 0;
-    }
-    int GetAffectingLights(RENDEROBJECT*) override { return m_lights; }
-    void DisableLights(bool useVertexColor) override
-    {
-        Note(std::string("NoLights ") + (useVertexColor ? "1" : "0"));
-    }
-    bool IsFogEnabled() override { return m_fog; }
-    void EnableFog(bool on) override { Note(std::string("Fog ") + (on ? "1" : "0")); }
-    void OverrideFogColor(const GXColor* color) override
-    {
-        Note(color ? "FogColor " + std::to_string(color->r) : std::string("FogColor none"));
-    }
-    void SetCurrentMaterialColor(GXColor color) override { m_material = color; }
-    void SetCurrentAmbientColor(GXColor) override {}
-    void RenderPass(RENDEROBJECT*) override { Note("Draw"); }
-    bool HasWiiShadowBuffer(RENDEROBJECT*) override { return m_shadowBuffer; }
-
-    void Note(const std::string& text) { m_notes.push_back(text); }
-
-    int m_passFlag = 1;
-    float m_passOpacity = 1.0f;
-    bool m_shadowMaps = false;
-    bool m_shadowBuffer = false;
-    bool m_normals = false;
-    bool m_vertexColors = true;
-    bool m_fog = false;
-    int m_lights = 0;
-    int m_setUps = 0;
-    TEXTUREMASTER* m_unbindable = nullptr;
-    TEXTUREBASE* m_shadowMap = nullptr;
-    GXTexObj m_ramp{};
-    GXColor m_material{};
-    std::map<unsigned int, TEXTUREMASTER*> m_bound;
-    std::map<unsigned int, MATRIX4> m_matrices;
-    std::vector<std::string> m_notes;
-};
-
 // The TEV state a call log leaves: per stage the last values given, and the other registers.
 struct TEVSTATE
 {
@@ -176,54 +86,55 @@ struct STAGE
     int out = PREV;
 };
 
-class ShaderTevTest : public ShaderTest
+class ShaderTevTest : public ShaderDrawTest
 {
 protected:
     void SetUp() override
     {
-        ShaderTest::SetUp();
+        ShaderDrawTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_fifo.assign(0x10000, 0);
-        GXInit(m_fifo.data(), static_cast<uint32_t>(m_fifo.size()));
-        g_shaderRenderer = &m_renderer;
         m_a = NewTexture("a");
         m_b = NewTexture("b");
         m_c = NewTexture("c");
         m_d = NewTexture("d");
         m_e = NewTexture("e");
         m_plain = NewColorTexture("plain", RGBCOLOR(10, 20, 30));
+        // Vertices with a colour and no normal, as unlit geometry has.
+        g_renderer->SetVertexFormat(RVFNonLighted3D);
     }
 
     void TearDown() override
     {
-        g_shaderRenderer = nullptr;
         HostGXSetCallLog(false);
         HostGXClearCallLog();
-        ShaderTest::TearDown();
+        ShaderDrawTest::TearDown();
     }
 
-    // A texture that the fake renderer binds: of the empty kind, built without files.
-    TEXTUREMASTER* NewTexture(const char* name)
-    {
-        TEXTUREMASTER* texture = static_cast<TEXTUREMASTER*>(g_TEXTUREManager->AddMaster(name));
-        texture->SetTextureType(BITMAPTYPE_EMPTY);
-        return texture;
-    }
-
-    // Draws the referenced shader once and reads the TEV state back.
+    // Draws the referenced shader once on m_object and reads the TEV state back.
     TEVSTATE Draw(SHADERMASTER* shader, float opacity, bool* result = nullptr)
     {
         shader->AcquireRef();
-        m_renderer.m_notes.clear();
+        m_object.m_passes = 0;
         HostGXClearCallLog();
         HostGXSetCallLog(true);
-        bool drawn = shader->Render(nullptr, opacity);
+        bool drawn = shader->Render(&m_object, opacity);
         HostGXSetCallLog(false);
         if (result)
             *result = drawn;
         shader->ReleaseRef();
         return TEVSTATE::FromLog(HostGXGetCallLog());
+    }
+
+    // The logged calls of the last draw to the named GX functions, in order.
+    static std::vector<std::string> Calls(std::initializer_list<const char*> names)
+    {
+        std::vector<std::string> found;
+        for (const std::string& call : HostGXGetCallLog())
+            for (const char* name : names)
+                if (call.rfind(std::string(name) + "(", 0) == 0)
+                    found.push_back(call);
+        return found;
     }
 
     static void ExpectStages(const TEVSTATE& state, const std::vector<STAGE>& stages, const char* what)
@@ -241,8 +152,7 @@ protected:
         }
     }
 
-    FAKERENDERER m_renderer;
-    std::vector<uint8_t> m_fifo;
+    QUADOBJECT m_object;
     TEXTUREMASTER* m_a = nullptr;
     TEXTUREMASTER* m_b = nullptr;
     TEXTUREMASTER* m_c = nullptr;
@@ -361,7 +271,7 @@ TEST_F(ShaderTevTest, CompositeConstantsRegistersAndSwapTables)
     EXPECT_EQ(state.kcolor.at(1), (std::vector<int>{200, 100, 50, 127}));
     EXPECT_EQ(state.swapTable.at(1), (std::vector<int>{0, 0, 0, 3}));
     EXPECT_EQ(state.swapTable.at(3), (std::vector<int>{2, 2, 2, 3}));
-    EXPECT_EQ(m_renderer.m_material.a, 127);
+    EXPECT_EQ(g_renderer->GetCurrentMaterialColor().a, 127) << "the lighting colour of the draw";
 
     SHADERMASTER* colour = NewShader("plain colour");
     colour->SetLayersDiffuseName(0, "plain");
@@ -376,20 +286,24 @@ TEST_F(ShaderTevTest, CompositeLayerMatricesGoToTheirCoordinates)
     shader->SetLayersDiffuseName(1, "b");
     shader->SetShifterBase(1, VECTOR2(0.25f, 0.5f));
     Draw(shader, 1.0f);
-    // The colour layer takes no map: layer 1 is map and coordinate 0, from the first texture set.
-    ASSERT_EQ(m_renderer.m_matrices.count(0u), 1u);
-    EXPECT_EQ(m_renderer.m_matrices[0].m_e[2][0], 0.25f);
-    EXPECT_EQ(m_renderer.m_matrices[0].m_e[2][1], 0.5f);
-    EXPECT_EQ(m_renderer.m_bound.at(0), m_b);
-    EXPECT_NE(std::find(m_renderer.m_notes.begin(), m_renderer.m_notes.end(), "Tex 0 src 4 coord 0"),
-              m_renderer.m_notes.end());
+    // The colour layer takes no map: layer 1's texture is map 0, and coordinate 0 comes from the first
+    // texture set through texture matrix 0 (GX_TEXMTX0, 2 x 4). The matrix's values show in the pictures.
+    const std::vector<std::string> loads = Calls({"GXLoadTexObj"});
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_NE(loads[0].find(", 0)"), std::string::npos) << loads[0];
+    EXPECT_EQ(Calls({"GXLoadTexMtxImm"}).size(), 1u);
+    EXPECT_NE(Calls({"GXLoadTexMtxImm"}).at(0).find(", 30, 1)"), std::string::npos);
+    EXPECT_EQ(Calls({"GXSetTexCoordGen2"}),
+              std::vector<std::string>{"GXSetTexCoordGen2(0, 1, 4, 30, 0, 125)"});
 }
 
 TEST_F(ShaderTevTest, AnUnboundTextureCountsAsNoLayer)
 {
     SHADERMASTER* shader = NewShader("unbound");
-    shader->SetLayersDiffuseName(0, "a");
-    m_renderer.m_unbindable = m_a;
+    // A texture master of the empty kind that was never built has no size: the renderer does not bind it.
+    TEXTUREMASTER* unbuilt = static_cast<TEXTUREMASTER*>(g_TEXTUREManager->AddMaster("unbuilt"));
+    unbuilt->SetTextureType(BITMAPTYPE_EMPTY);
+    shader->SetLayersDiffuseName(0, "unbuilt");
     TEVSTATE state = Draw(shader, 1.0f);
     ExpectStages(state, {{{ZERO, RASC, KONST, ZERO}, {ZA, RASA, KA, ZA}, {NUL, NUL, COLOR0A0}}}, "unbound");
     EXPECT_EQ(state.texGens, 0);
@@ -397,17 +311,25 @@ TEST_F(ShaderTevTest, AnUnboundTextureCountsAsNoLayer)
 
 TEST_F(ShaderTevTest, ShadowStagesCompareTheRampWithTheShadowMap)
 {
-    m_plain->AcquireRef();
-    m_plain->LoadInBackground();
-    ASSERT_NE(m_plain->GetTextureBase(), nullptr);
-    m_renderer.m_shadowMap = m_plain->GetTextureBase();
-    SHADERMASTER* shader = NewShader("shadowed");
-    shader->SetLayersDiffuseName(0, "a");
-    shader->SetShadowTest(true);
-    TEVSTATE state = Draw(shader, 1.0f);
-    m_plain->ReleaseRef();
+    // A layer stage, then the ramp at map 1 and the shadow map at map 2.
+    SHADERTEVPROGRAM program;
+    const int blends[2] = {SLB_MULTIPLY, SLB_MULTIPLY};
+    SHADERLAYERINPUT layers[2];
+    layers[0].m_used = true;
+    SHADERLAYERINPUT ramp;
+    ramp.m_used = true;
+    ramp.m_map = 1;
+    SHADERLAYERINPUT shadowMap;
+    shadowMap.m_used = true;
+    shadowMap.m_map = 2;
+    HostGXClearCallLog();
+    HostGXSetCallLog(true);
+    ShaderBuildCompositeStages(program, 1, blends, layers, true, GXColor{255, 255, 255, 255});
+    ShaderBuildShadowStages(program, ramp, shadowMap);
+    program.SendToGX();
+    HostGXSetCallLog(false);
+    TEVSTATE state = TEVSTATE::FromLog(HostGXGetCallLog());
     ASSERT_EQ(state.stages, 5);
-    EXPECT_EQ(state.texGens, 3) << "the layer, the ramp and the shadow map";
     // Ramp into register 0 through swap 1; depth compare through swap 2 with the map at coordinate 2.
     EXPECT_EQ(state.colorIn.at(1), (std::vector<int>{ZERO, ZERO, ZERO, TEXC}));
     EXPECT_EQ(state.order.at(1), (std::vector<int>{1, 1, NUL}));
@@ -426,8 +348,13 @@ TEST_F(ShaderTevTest, ShadowStagesCompareTheRampWithTheShadowMap)
     EXPECT_EQ(state.swapTable.at(1), (std::vector<int>{0, 3, 2, 3}));
     EXPECT_EQ(state.swapTable.at(2), (std::vector<int>{3, 1, 2, 3}));
 
-    m_renderer.m_shadowMap = nullptr;
-    EXPECT_EQ(Draw(shader, 1.0f).stages, 1) << "no directional light, no shadow stages";
+    // A draw asks the renderer for the active directional light; without one it adds no shadow stages.
+    SHADERMASTER* shader = NewShader("shadowed");
+    shader->SetLayersDiffuseName(0, "a");
+    shader->SetShadowTest(true);
+    TEVSTATE drawn = Draw(shader, 1.0f);
+    EXPECT_EQ(drawn.stages, 1) << "no directional light, no shadow stages";
+    EXPECT_EQ(drawn.texGens, 1);
 }
 
 TEST_F(ShaderTevTest, MultiLayerSetUps)
@@ -581,8 +508,7 @@ TEST_F(ShaderTevTest, MultiLayerSetUps)
         shader->SetMultilayerEnvTexture(c.env);
         shader->SetMultilayerEnvTextureMask(c.mask);
         shader->SetEmissiveColor(c.emissive);
-        m_renderer.m_vertexColors = c.vertexColors;
-        m_renderer.m_bound.clear();
+        g_renderer->SetVertexFormat(c.vertexColors ? RVFNonLighted3D : RVFPosTex);
         TEVSTATE state = Draw(shader, c.opacity);
         ExpectStages(state, c.stages, c.what);
     }
@@ -602,19 +528,19 @@ TEST_F(ShaderTevTest, MultiLayerCoordinatesAndTheFlipBookOnGameTime)
     shader->SetGridRows(2);
     m_kernel.m_gameTime = 1.1f;
     TEVSTATE state = Draw(shader, 1.0f);
-    // Maps: diffuse 0, environment 1, light map 2, second diffuse 3. Cell 4 of 4 x 2 at 1.1 s of 2 s.
-    for (unsigned int map : {0u, 3u})
-    {
-        ASSERT_EQ(m_renderer.m_matrices.count(map), 1u) << map;
-        EXPECT_NEAR(m_renderer.m_matrices[map].m_e[2][0], 0.0f, 1e-6f);
-        EXPECT_NEAR(m_renderer.m_matrices[map].m_e[2][1], 0.5f, 1e-6f);
-        EXPECT_NEAR(m_renderer.m_matrices[map].m_e[0][0], 0.25f, 1e-6f);
-    }
-    const std::vector<std::string>& notes = m_renderer.m_notes;
-    EXPECT_NE(std::find(notes.begin(), notes.end(), "Unit src 5 coord 2"), notes.end())
-        << "light map from TEX1";
-    ASSERT_EQ(state.texCoordGens.size(), 1u);
-    EXPECT_EQ(state.texCoordGens[0], (std::vector<int>{1, 0, 1, 33, 0, 67})) << "environment from the normal";
+    // Maps: diffuse 0, environment 1, light map 2, second diffuse 3. The flip-book frame (cell 4 of 4 x 2 at
+    // 1.1 s of 2 s) goes to the diffuse coordinates 0 and 3 through their own texture matrices.
+    EXPECT_EQ(Calls({"GXSetTexCoordGen2"}),
+              (std::vector<std::string>{
+                  "GXSetTexCoordGen2(0, 1, 4, 30, 0, 125)", "GXSetTexCoordGen2(2, 1, 5, 60, 0, 125)",
+                  "GXSetTexCoordGen2(3, 1, 4, 39, 0, 125)", "GXSetTexCoordGen2(1, 0, 1, 33, 0, 67)"}))
+        << "light map from TEX1 through the identity; environment from the normal";
+    const std::vector<std::string> matrices = Calls({"GXLoadTexMtxImm"});
+    ASSERT_EQ(matrices.size(), 4u);
+    EXPECT_NE(matrices[0].find(", 30, 1)"), std::string::npos) << matrices[0];
+    EXPECT_NE(matrices[1].find(", 39, 1)"), std::string::npos) << matrices[1];
+    EXPECT_NE(matrices[2].find(", 33, 0)"), std::string::npos) << matrices[2];
+    EXPECT_NE(matrices[3].find(", 67, 0)"), std::string::npos) << matrices[3];
     EXPECT_EQ(state.texGens, 4);
 }
 
@@ -624,37 +550,50 @@ TEST_F(ShaderTevTest, RenderStatesFogAndLightPasses)
     shader->SetLayersDiffuseName(0, "a");
     shader->SetBlend(SB_ADD);
     shader->SetCulling(SC_CLOCK);
-    m_renderer.m_fog = true;
-    m_renderer.m_normals = true;
-    // The fake halves the lights left at each pass: 4, then 2, 1 and none.
-    m_renderer.m_lights = 4;
+    g_renderer->m_fogColor = GXColor{9, 8, 7, 6};
+    g_renderer->EnableFog(true);
+    // Vertices with normals: the draw is lit.
+    g_renderer->SetVertexFormat(RVFLighted3D);
+    m_object.m_affectingLights = 0x3;
+    m_object.m_ambientColor = 0xFF8000;
+    shader->SetAmbientColor(RGBCOLOR(128, 255, 255));
     Draw(shader, 1.0f);
-    const std::vector<std::string> expected = {
-        "AlphaTest 1",   "Culling 1",     "Blending 5",    "Tex 0 src 4 coord 0",
-        "FogColor 0",    "Lights pass 0", "Draw",          "Fog 0",
-        "Lights pass 1", "Draw",          "Lights pass 2", "Draw",
-        "FogColor none", "Fog 1"};
-    EXPECT_EQ(m_renderer.m_notes, expected);
+    // Add blending; fog drawn black while the object draws, then its own colour again; one lit pass (no light
+    // is active, so none is left for another) with the scene ambient scaling the shader's.
+    EXPECT_EQ(Calls({"GXSetCullMode"}), std::vector<std::string>{"GXSetCullMode(1)"});
+    EXPECT_EQ(Calls({"GXSetBlendMode"}), std::vector<std::string>{"GXSetBlendMode(1, 1, 1, 0)"});
+    // Linear fog over the current camera's clipping range (the renderer's default camera: 1 to 10000).
+    EXPECT_EQ(Calls({"GXSetFog"}), (std::vector<std::string>{"GXSetFog(2, 0, 0, 1, 10000, 0, 0, 0, 0)",
+                                                             "GXSetFog(0, 0, 0, 0, 0, 0, 0, 0, 0)",
+                                                             "GXSetFog(0, 0, 0, 0, 0, 9, 8, 7, 6)",
+                                                             "GXSetFog(2, 0, 0, 1, 10000, 9, 8, 7, 6)"}))
+        << "black override, fog off for the draw, override removed, fog on again";
+    EXPECT_EQ(Calls({"GXSetChanAmbColor"}),
+              std::vector<std::string>{"GXSetChanAmbColor(4, 128, 128, 0, 255)"});
+    EXPECT_EQ(m_object.m_passes, 1);
+    EXPECT_TRUE(g_renderer->IsFogEnabled()) << "fog is on again after the draw";
+    EXPECT_EQ(g_renderer->GetMaterialSetUps(), 1);
 
     // Fog off on the shader: the renderer's colour stays; unlit objects draw once without lights.
     shader->SetFog(false);
     shader->SetLighting(false);
     Draw(shader, 1.0f);
-    const std::vector<std::string> unlit = {"AlphaTest 1", "Culling 1", "Blending 5", "Tex 0 src 4 coord 0",
-                                            "NoLights 1",  "Draw",      "Fog 1"};
-    EXPECT_EQ(m_renderer.m_notes, unlit);
+    EXPECT_TRUE(Calls({"GXSetFog"}).empty());
+    EXPECT_EQ(Calls({"GXSetChanCtrl"}), std::vector<std::string>{"GXSetChanCtrl(4, 0, 0, 1, 0, 0, 2)"});
+    EXPECT_EQ(m_object.m_passes, 1);
 }
 
 TEST_F(ShaderTevTest, PassesTypesAndBadValuesThatDrawNothing)
 {
     SHADERMASTER* shader = NewShader("skip");
     shader->SetNoRenderPassesFlags(2);
-    m_renderer.m_passFlag = 3;
+    g_renderer->m_renderFlag = 3;
     bool drawn = false;
     TEVSTATE state = Draw(shader, 1.0f, &drawn);
     EXPECT_TRUE(drawn);
     EXPECT_EQ(state.stages, -1);
-    EXPECT_TRUE(m_renderer.m_notes.empty());
+    EXPECT_TRUE(HostGXGetCallLog().empty());
+    EXPECT_EQ(m_object.m_passes, 0);
 
     SHADERMASTER* special = NewShader("special");
     special->SetType(ST_SPECIAL);
@@ -668,7 +607,7 @@ TEST_F(ShaderTevTest, PassesTypesAndBadValuesThatDrawNothing)
     dot->SetLayersBlend(0, SLB_DOT3);
     dot->SetBlend(9);
     ClearLog();
-    m_renderer.m_passFlag = 1;
+    g_renderer->m_renderFlag = 1;
     state = Draw(dot, 1.0f, &drawn);
     EXPECT_TRUE(Logged("Unsuported layer blend mode on shader"));
     EXPECT_TRUE(Logged("Error: blending operation not valid"));
@@ -676,15 +615,17 @@ TEST_F(ShaderTevTest, PassesTypesAndBadValuesThatDrawNothing)
     EXPECT_EQ(state.order.at(0), (std::vector<int>{0, 0, COLOR0A0}));
 
     // The shadow-map pass draws objects with a shadow list in opaque white, whatever their type.
-    m_renderer.m_shadowMaps = true;
-    m_renderer.m_shadowBuffer = true;
+    g_renderer->m_renderingShadowMaps = true;
+    m_object.m_shadowBuffer = true;
     state = Draw(special, 1.0f, &drawn);
     EXPECT_TRUE(drawn);
     ExpectStages(state, {{{ZERO, ZERO, ZERO, KONST}, {ZA, ZA, ZA, KA}, {NUL, NUL, COLOR0A0}}}, "shadow map");
     EXPECT_EQ(state.kcolor.at(0), (std::vector<int>{255, 255, 255, 255}));
     EXPECT_EQ(state.texGens, 0);
 
-    g_shaderRenderer = nullptr;
+    g_renderer->m_renderingShadowMaps = false;
+    ClearLog();
     EXPECT_FALSE(shader->Render(nullptr, 1.0f));
+    EXPECT_TRUE(Logged("PLATFORMRender> no renderer or no object to draw shader skip"));
 }
 } // namespace

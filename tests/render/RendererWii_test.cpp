@@ -1,5 +1,6 @@
 // The renderer's GX half: the video mode from the settings, the clear, the frame queue that the draw-done
-// breakpoint and the retraces drive, the render-state cache, transformations and point sprites.
+// breakpoint and the retraces drive, the render-state cache, transformations, point sprites, the light passes
+// and the shadow ramp.
 #include <algorithm>
 
 #include "RendererFixture.h"
@@ -7,6 +8,7 @@
 #include "render/RenderVertexBuffer.h"
 #include "sc/SC.h"
 #include "scene/Camera.h"
+#include "scene/Light.h"
 #include "vi/VI.h"
 
 namespace
@@ -283,4 +285,56 @@ TEST_F(RendererWiiTest, PointSpritesAreSizedByTheirDistance)
     GXFlush(); // the GPU reads the sprites when it runs: while they are here
     g_renderer->m_currentCamera = nullptr;
     EXPECT_FALSE(g_renderer->PLATFORMRenderPointSpritesList(1, sprites)) << "no camera";
+}
+
+TEST_F(RendererWiiTest, LightPassesSetUpTheColourChannel)
+{
+    Log();
+    g_renderer->SetCurrentMaterialColor(GXColor{10, 20, 30, 40});
+    g_renderer->SetCurrentAmbientColor(GXColor{128, 255, 255, 255});
+    // First pass: the scene ambient (255, 128, 0) scales the material's ambient; vertex colours as material.
+    EXPECT_EQ(g_renderer->SetUpLights(0x3, 0, 0xFF8000, 0, false, true), 0u) << "no active light to leave";
+    EXPECT_EQ(Calls("GXSetChanAmbColor"), std::vector<std::string>{"GXSetChanAmbColor(4, 128, 128, 0, 255)"});
+    EXPECT_EQ(Calls("GXSetChanCtrl"), (std::vector<std::string>{"GXSetChanCtrl(0, 1, 0, 1, 0, 2, 1)",
+                                                                "GXSetChanCtrl(2, 0, 0, 1, 0, 0, 2)"}));
+    EXPECT_TRUE(Calls("GXSetChanMatColor").empty());
+
+    // An additive pass: no ambient, weighted-add blending, the material colour from the register.
+    g_renderer->PLATFORMSetAlphaBlending(TGAB_DISABLED);
+    HostGXClearCallLog();
+    g_renderer->SetUpLights(0x1, 0, 0xFFFFFF, 1, false, false);
+    EXPECT_EQ(Calls("GXSetBlendMode"), std::vector<std::string>{"GXSetBlendMode(1, 4, 1, 0)"});
+    EXPECT_EQ(Calls("GXSetChanAmbColor"), std::vector<std::string>{"GXSetChanAmbColor(4, 0, 0, 0, 0)"});
+    EXPECT_EQ(Calls("GXSetChanMatColor"), std::vector<std::string>{"GXSetChanMatColor(4, 10, 20, 30, 40)"});
+    EXPECT_EQ(Calls("GXSetChanCtrl").at(0), "GXSetChanCtrl(0, 1, 0, 0, 0, 2, 1)");
+
+    // Unlit: white ambient, the channel off.
+    HostGXClearCallLog();
+    g_renderer->DisableLights(true);
+    EXPECT_EQ(Calls("GXSetChanAmbColor"),
+              std::vector<std::string>{"GXSetChanAmbColor(4, 255, 255, 255, 255)"});
+    EXPECT_EQ(Calls("GXSetChanCtrl"), std::vector<std::string>{"GXSetChanCtrl(4, 0, 0, 1, 0, 0, 2)"});
+    EXPECT_EQ(g_renderer->GetActiveLight(LT_DIRECTIONAL), nullptr);
+}
+
+TEST_F(RendererWiiTest, TheShadowRampHoldsItsColumnAsAlphaAndItsRowAsIntensity)
+{
+    ASSERT_NE(g_RampTex16Obj.m_image, nullptr);
+    EXPECT_EQ(g_RampTex16Obj.m_width, 256);
+    EXPECT_EQ(g_RampTex16Obj.m_height, 256);
+    EXPECT_EQ(g_RampTex16Obj.m_format, static_cast<uint32_t>(GX_TF_IA8));
+    EXPECT_EQ(g_RampTex16Obj.m_wrapS, GX_CLAMP);
+    EXPECT_EQ(g_RampTex16Obj.m_wrapT, GX_REPEAT);
+    const uint8_t* texels = static_cast<const uint8_t*>(g_RampTex16Obj.m_image);
+    // 4 x 4 tiles of 32 bytes, 64 to a row of tiles; texels row by row inside a tile, alpha then intensity.
+    struct TEXEL
+    {
+        int x, y;
+    };
+    for (TEXEL t : {TEXEL{3, 1}, TEXEL{0, 0}, TEXEL{255, 255}, TEXEL{6, 9}})
+    {
+        size_t at = ((t.y / 4) * 64 + t.x / 4) * 32 + ((t.y % 4) * 4 + t.x % 4) * 2;
+        EXPECT_EQ(texels[at], t.x) << t.x << "," << t.y;
+        EXPECT_EQ(texels[at + 1], t.y) << t.x << "," << t.y;
+    }
 }
