@@ -2,7 +2,6 @@
 // (16 to 4096 bytes) freed last-in-first-out and in random order. Prints the heap-to-malloc time ratios at
 // the end.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -10,6 +9,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "BenchRatios.h"
 
 #include "foundation/HeapManager.h"
 
@@ -97,44 +98,10 @@ BENCHMARK_TEMPLATE(AllocateAndFree, CLibrary, false)->Name("Malloc/LIFO")->Apply
 BENCHMARK_TEMPLATE(AllocateAndFree, EngineHeap, true)->Name("Heap/Random")->Apply(SizeRanges);
 BENCHMARK_TEMPLATE(AllocateAndFree, CLibrary, true)->Name("Malloc/Random")->Apply(SizeRanges);
 
-// Shows the runs as usual and then, for each case, the heap's time over malloc's.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        printf("\nHeap time / malloc time (<= 1.0: the heap is as fast or faster)\n");
-        for (const auto& [name, heapTime] : m_times)
-        {
-            if (name.rfind("Heap/", 0) != 0)
-                continue;
-            auto other = m_times.find("Malloc/" + name.substr(5));
-            if (other != m_times.end() && other->second > 0)
-                printf("  %-28s %.3f\n", name.substr(5).c_str(), heapTime / other->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatios(argc, argv, "Heap time / malloc time (<= 1.0: the heap is as fast or faster)",
+                         "Heap", "Malloc");
 }

@@ -1,9 +1,8 @@
-// A JPEG picture made into a GX texture: the engine's whole path (IMAGELOADER::LoadFromMemory, the conversion to
-// ARGB and the tiling into RGBA8 texels, as the platform texture builds it) against libjpeg's bare decode of
-// the same file into RGB rows. The pictures (256 x 256 and 640 x 480, quality 90) are encoded here with
+// A JPEG picture made into a GX texture: the engine's whole path (IMAGELOADER::LoadFromMemory, the conversion
+// to ARGB and the tiling into RGBA8 texels, as the platform texture builds it) against libjpeg's bare decode
+// of the same file into RGB rows. The pictures (256 x 256 and 640 x 480, quality 90) are encoded here with
 // libjpeg. Engine/decode is the engine's decode alone. Prints the engine's whole time over the bare decode's
 // (aim: 1.3 or less); the bare decode reuses one warm output buffer, the engine allocates its images anew.
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -12,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
+#include "BenchRatios.h"
 #include "gx/GX.h"
 #include "materials/ImageLoader.h"
 #include "materials/TextureBaseWii.h"
@@ -97,14 +97,15 @@ void EngineTexture(benchmark::State& state)
     for (auto _ : state)
     {
         IMAGELOADER image;
-        if (!image.LoadFromMemory(IMAGELOADER::FILEFORMAT_JPEG, file.data(), static_cast<unsigned>(file.size())) ||
+        if (!image.LoadFromMemory(IMAGELOADER::FILEFORMAT_JPEG, file.data(),
+                                  static_cast<unsigned>(file.size())) ||
             !image.ConvertFormat(IMAGELOADER::FORMAT_A8R8G8B8))
         {
             state.SkipWithError("the picture did not decode");
             return;
         }
-        texels.resize(GXGetTexBufferSize(static_cast<uint16_t>(image.GetWidth()), static_cast<uint16_t>(image.GetHeight()),
-                                         GX_TF_RGBA8, GX_FALSE, 0));
+        texels.resize(GXGetTexBufferSize(static_cast<uint16_t>(image.GetWidth()),
+                                         static_cast<uint16_t>(image.GetHeight()), GX_TF_RGBA8, GX_FALSE, 0));
         SwizzleTexture(image.GetPixels(), texels.data(), image.GetWidth(), image.GetHeight(), 4);
         benchmark::DoNotOptimize(texels.data());
     }
@@ -117,7 +118,8 @@ void EngineDecode(benchmark::State& state)
     for (auto _ : state)
     {
         IMAGELOADER image;
-        if (!image.LoadFromMemory(IMAGELOADER::FILEFORMAT_JPEG, file.data(), static_cast<unsigned>(file.size())))
+        if (!image.LoadFromMemory(IMAGELOADER::FILEFORMAT_JPEG, file.data(),
+                                  static_cast<unsigned>(file.size())))
         {
             state.SkipWithError("the picture did not decode");
             return;
@@ -130,41 +132,10 @@ BENCHMARK(BareDecode)->Name("Libjpeg/decode")->Arg(256)->Arg(640)->Unit(benchmar
 BENCHMARK(EngineDecode)->Name("Engine/decode")->Arg(256)->Arg(640)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineTexture)->Name("Engine/texture")->Arg(256)->Arg(640)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        printf("\nEngine JPEG-to-texture time / bare libjpeg decode time (aim: <= 1.3)\n");
-        for (const auto& [name, engineTime] : m_times)
-        {
-            if (name.rfind("Engine/texture/", 0) != 0)
-                continue;
-            auto bare = m_times.find("Libjpeg/decode/" + name.substr(15));
-            if (bare != m_times.end() && bare->second > 0)
-                printf("  %-8s %.3f\n", name.substr(15).c_str(), engineTime / bare->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunWithRatios(argc, argv, "Engine JPEG-to-texture time / bare libjpeg decode time (aim: <= 1.3)",
+                         "Engine/texture", "Libjpeg/decode");
 }
