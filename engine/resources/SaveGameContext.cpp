@@ -551,20 +551,8 @@ void SAVEGAMECONTEXT::MountContent(int contentId, void* user)
         return;
     action->m_content = content;
     action->m_contentId = contentId;
-    bool inSync;
-    {
-        StorageLock lock;
-        inSync = m_Entries.m_inSync;
-    }
-    if (inSync)
-        action->m_finished = true;
-    else if (!StartWorker(action, SGC_ACTIONDATA::SetContext))
-    {
-        delete action;
+    if (!QueueContentAction(action, SGC_ACTIONDATA::SetContext))
         OnMountContentCompleted(SGC_ERROR_NO_THREAD, SAVEGAMECONTENTDATA{}, user);
-        return;
-    }
-    m_actions.push_back(action);
 }
 
 void SAVEGAMECONTEXT::UnmountContent(int contentId, void* user)
@@ -581,6 +569,12 @@ void SAVEGAMECONTEXT::UnmountContent(int contentId, void* user)
         return;
     action->m_content = content;
     action->m_contentId = contentId;
+    if (!QueueContentAction(action, SGC_ACTIONDATA::FlushFiles))
+        OnUnmountContentCompleted(SGC_ERROR_NO_THREAD, user);
+}
+
+bool SAVEGAMECONTEXT::QueueContentAction(SGC_ACTIONDATA* action, OSThreadStartFunction routine)
+{
     bool inSync;
     {
         StorageLock lock;
@@ -588,13 +582,13 @@ void SAVEGAMECONTEXT::UnmountContent(int contentId, void* user)
     }
     if (inSync)
         action->m_finished = true;
-    else if (!StartWorker(action, SGC_ACTIONDATA::FlushFiles))
+    else if (!StartWorker(action, routine))
     {
         delete action;
-        OnUnmountContentCompleted(SGC_ERROR_NO_THREAD, user);
-        return;
+        return false;
     }
     m_actions.push_back(action);
+    return true;
 }
 
 void SAVEGAMECONTEXT::CreateNewFile(int contentId, SAVEGAMEFILEDATA file, void* user)

@@ -161,6 +161,9 @@ public:
     bool NAND_WriteEntryFile();
     bool NAND_WriteBannerFile(bool creationAllowed);
     bool NAND_CheckSpaceForEntryAndFiles();
+    // Whether the storage has room for that many more blocks and entries (the storage's answer in *answer);
+    // false with the error set when it has not or cannot tell.
+    bool HasRoom(uint32_t blocks, uint32_t entries, uint32_t* answer);
     uint32_t NAND_GetFileSize(const char* name);
     bool NAND_WriteFileList();
     // The result of a failed storage call as a save result; -4 and -64 show the fatal-error screen.
@@ -272,6 +275,9 @@ private:
     // Starts the worker of an action on a free slot; false (slot given back) when none is free or the
     // thread cannot start.
     bool StartWorker(SGC_ACTIONDATA* action, OSThreadStartFunction routine);
+    // Queues a mount or unmount: finished at once while the index is in sync, else run by a worker; false (the
+    // action deleted) when no worker starts.
+    bool QueueContentAction(SGC_ACTIONDATA* action, OSThreadStartFunction routine);
     void Deliver(SGC_ACTIONDATA* action);
     void RefreshContentTables();
 };

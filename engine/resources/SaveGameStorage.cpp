@@ -317,18 +317,9 @@ bool SGC_ACTIONDATA::NAND_WriteEntryFile()
     if (!IsFile(ENTRY_FILE))
     {
         uint32_t answer = 0;
-        int32_t result = NANDCheck(1, 1, &answer);
-        if (result != NAND_RESULT_OK)
-        {
-            Fail(result);
+        if (!HasRoom(1, 1, &answer))
             return false;
-        }
-        if (answer != 0)
-        {
-            m_error = SGC_ERROR_NO_SPACE;
-            return false;
-        }
-        result = NANDCreate(ENTRY_FILE, STORAGE_PERMISSION, 0);
+        int32_t result = NANDCreate(ENTRY_FILE, STORAGE_PERMISSION, 0);
         if (result != NAND_RESULT_OK && result != NAND_RESULT_EXISTS)
         {
             Fail(result);
@@ -378,20 +369,11 @@ bool SGC_ACTIONDATA::NAND_WriteBannerFile(bool creationAllowed)
     else
     {
         uint32_t answer = 0;
-        int32_t result = NANDCheck(2, 1, &answer);
-        if (result != NAND_RESULT_OK)
-        {
-            Fail(result);
+        if (!HasRoom(2, 1, &answer))
             return false;
-        }
-        if (answer != 0)
-        {
-            m_error = SGC_ERROR_NO_SPACE;
-            return false;
-        }
         if (!IsFile(BANNER_TMP_FILE))
         {
-            result = NANDCreate(BANNER_TMP_FILE, STORAGE_PERMISSION, 0);
+            int32_t result = NANDCreate(BANNER_TMP_FILE, STORAGE_PERMISSION, 0);
             if (result != NAND_RESULT_OK && result != NAND_RESULT_EXISTS)
             {
                 Fail(result);
@@ -470,13 +452,18 @@ bool SGC_ACTIONDATA::NAND_CheckSpaceForEntryAndFiles()
     }
     if (needed <= freed)
         return true;
-    int32_t result = NANDCheck(needed - freed, newEntries, &m_spaceAnswer);
+    return HasRoom(needed - freed, newEntries, &m_spaceAnswer);
+}
+
+bool SGC_ACTIONDATA::HasRoom(uint32_t blocks, uint32_t entries, uint32_t* answer)
+{
+    int32_t result = NANDCheck(blocks, entries, answer);
     if (result != NAND_RESULT_OK)
     {
         Fail(result);
         return false;
     }
-    if (m_spaceAnswer != 0)
+    if (*answer != 0)
     {
         m_error = SGC_ERROR_NO_SPACE;
         return false;
