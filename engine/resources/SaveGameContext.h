@@ -275,8 +275,8 @@ private:
     // Starts the worker of an action on a free slot; false (slot given back) when none is free or the
     // thread cannot start.
     bool StartWorker(SGC_ACTIONDATA* action, OSThreadStartFunction routine);
-    // Queues a mount or unmount: finished at once while the index is in sync, else run by a worker; false (the
-    // action deleted) when no worker starts.
+    // Queues a mount or unmount: finished at once while the index is in sync, else run by a worker; false
+    // (the action deleted) when no worker starts.
     bool QueueContentAction(SGC_ACTIONDATA* action, OSThreadStartFunction routine);
     void Deliver(SGC_ACTIONDATA* action);
     void RefreshContentTables();

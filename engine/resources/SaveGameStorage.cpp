@@ -409,7 +409,8 @@ bool SGC_ACTIONDATA::LoadBannerTexture(const char* file, uint32_t imageSize, uin
         // The palette holds the texels of every image it lists (checked when bound).
         const TPLDescriptor* descriptor = i < palette->numDescriptors ? TPLGet(palette, i) : nullptr;
         const TPLHeader* header = descriptor ? descriptor->textureHeader : nullptr;
-        if (header && GXGetTexBufferSize(header->width, header->height, header->format, GX_FALSE, 0) >= imageSize)
+        if (header &&
+            GXGetTexBufferSize(header->width, header->height, header->format, GX_FALSE, 0) >= imageSize)
             memcpy(images[i], header->data, imageSize);
         else
             LOG::w("%s> banner texture %s has no image %u of %u bytes", "NAND_WriteBannerFile", path.c_str(),
