@@ -13,6 +13,7 @@
 #include "dvd/DVD.h"
 #include "foundation/Log.h"
 #include "gui/gui.h"
+#include "host/HostSystem.h"
 #include "materials/ShaderCmdTypes.h"
 #include "materials/Texture.h"
 #include "media/MediaPlayer.h"
@@ -164,6 +165,13 @@ float ScriptingRootTimeFactor()
     KERNELCOMMANDS* root = dynamic_cast<KERNELCOMMANDS*>(g_scriptingRootObject);
     return root ? root->GetTimeFactor() : 1.0f;
 }
+
+// The fatal-error screen: the message on black with the ROM font.
+void ShowFatalMessage(const char* message)
+{
+    if (g_kernel)
+        g_kernel->DisplayMessageWithRomFont(message);
+}
 } // namespace
 
 KERNEL::KERNEL()
@@ -182,10 +190,12 @@ KERNEL::KERNEL()
     ProvideShaderCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
+    HostSetFatalScreen(ShowFatalMessage);
 }
 
 KERNEL::~KERNEL()
 {
+    HostSetFatalScreen(nullptr);
     CMDMGR::SetClockSource(nullptr);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, nullptr);
     WithdrawScriptingCmdTypes();

@@ -5,6 +5,7 @@
 #include "app/Input.h"
 #include "app/Kernel.h"
 #include "foundation/Log.h"
+#include "host/HostVideo.h"
 #include "render/Renderer.h"
 #include "resources/FileHandlerWiiDVD.h"
 #include "resources/KorvanError.h"
@@ -64,10 +65,12 @@ void TakeScreen()
 {
     if (g_app)
         g_app->TakeScreenHold(false);
+    HostCarryRetraces(true);
 }
 
 void GiveScreenBack()
 {
+    HostCarryRetraces(false);
     if (g_app)
         g_app->ReleaseScreenHold();
 }

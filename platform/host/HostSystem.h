@@ -15,6 +15,10 @@ typedef void (*HostLeaveHandler)(HostLeaveKind kind, const char* message);
 // With a handler installed, OSReturnToMenu, OSShutdownSystem, OSRestart and OSFatal call it in place of
 // ending the process and return to their caller; null restores the exit.
 void HostSetLeaveHandler(HostLeaveHandler handler);
+// The fatal-error screen: OSFatal draws its message with it into the frame buffer shown, presents that frame
+// (host/HostVideo.h) and then ends the run; null (the default) draws nothing.
+typedef void (*HostFatalScreen)(const char* message);
+void HostSetFatalScreen(HostFatalScreen draw);
 // The exit code of each way out: 0 return to menu, 70 shut-down, 71 restart, 72 fatal error.
 int HostLeaveExitCode(HostLeaveKind kind);
 

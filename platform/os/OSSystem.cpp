@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "host/HostSystem.h"
+#include "host/HostVideo.h"
 #include "os/OS.h"
 #include "os/OSTimeBase.h"
 
@@ -12,6 +13,7 @@ namespace
 {
 std::atomic<HostLeaveHandler> s_leaveHandler{nullptr};
 std::atomic<int> s_failureExit{0};
+std::atomic<HostFatalScreen> s_fatalScreen{nullptr};
 
 // The code the process ends with: a recorded failure first, then the code a host power press asked for.
 int ExitCodeOf(HostLeaveKind kind)
@@ -50,6 +52,11 @@ void HostRecordFailureExit(int status)
 int HostRecordedFailureExit()
 {
     return s_failureExit;
+}
+
+void HostSetFatalScreen(HostFatalScreen draw)
+{
+    s_fatalScreen = draw;
 }
 
 void HostSetLeaveHandler(HostLeaveHandler handler)
@@ -94,5 +101,10 @@ void OSFatal(uint32_t, uint32_t, const char* message)
 {
     char text[1024];
     snprintf(text, sizeof text, "OSFatal> %s", message ? message : "");
+    if (HostFatalScreen draw = s_fatalScreen)
+    {
+        draw(message ? message : "");
+        HostPresentFrame();
+    }
     Leave(HOSTLEAVE_FATAL, text);
 }

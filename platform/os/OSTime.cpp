@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "host/HostClock.h"
+#include "host/HostVideo.h"
 #include "os/OSTimeBase.h"
 
 namespace
@@ -74,6 +75,7 @@ void OSSleepTicks(OSTime ticks)
     OSStopIfSuspended();
     if (ticks <= 0)
         return;
+    HostRetracesOnSleep(ticks);
     int64_t nanoseconds = OSTicksToNanoseconds(ticks);
     timespec wait = {static_cast<time_t>(nanoseconds / 1000000000),
                      static_cast<long>(nanoseconds % 1000000000)};

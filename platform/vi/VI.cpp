@@ -31,6 +31,10 @@ std::atomic<uint16_t> s_width{DEFAULT_WIDTH};
 std::atomic<uint16_t> s_height{DEFAULT_HEIGHT};
 std::atomic<VIRetraceCallback> s_preRetrace{nullptr};
 std::atomic<VIRetraceCallback> s_postRetrace{nullptr};
+// The thread whose sleeps carry the retraces (none: default id), and the sleep it has not yet turned into
+// retraces; both only changed by that thread.
+std::atomic<std::thread::id> s_retraceCarrier{};
+int64_t s_carriedSleep = 0;
 
 // The retrace interrupt of the real clock: a host thread that runs a retrace at every 1/60 s boundary.
 struct RETRACETHREAD
@@ -119,12 +123,13 @@ uint32_t HostGetFrameLimit()
     return s_frameLimit;
 }
 
-void VIInit()
+void HostCarryRetraces(bool carry)
 {
-    OSInit();
+    s_carriedSleep = 0;
+    s_retraceCarrier = carry ? std::this_thread::get_id() : std::thread::id();
 }
 
-void VIWaitForRetrace()
+void HostPresentFrame()
 {
     if (HostClockIsVirtual())
     {
@@ -133,6 +138,28 @@ void VIWaitForRetrace()
     }
     else
         WaitForRealRetrace();
+}
+
+void HostRetracesOnSleep(int64_t ticks)
+{
+    if (!HostClockIsVirtual() || s_retraceCarrier.load() != std::this_thread::get_id())
+        return;
+    for (s_carriedSleep += ticks; s_carriedSleep >= HOSTCLOCK_FRAME_TICKS;
+         s_carriedSleep -= HOSTCLOCK_FRAME_TICKS)
+    {
+        HostClockAdvance(HOSTCLOCK_FRAME_TICKS);
+        RunRetrace();
+    }
+}
+
+void VIInit()
+{
+    OSInit();
+}
+
+void VIWaitForRetrace()
+{
+    HostPresentFrame();
     HostShowFrame(s_black ? nullptr : static_cast<const uint16_t*>(s_currentFrameBuffer.load()), s_width,
                   s_height);
 }

@@ -9,6 +9,7 @@
 
 #include "app/Kernel.h"
 #include "host/HostClock.h"
+#include "host/HostSystem.h"
 #include "os/OS.h"
 #include "render/Renderer.h"
 #include "vi/VI.h"
@@ -208,4 +209,18 @@ TEST_F(RomFontMessage, WithoutAFrameBufferNothingIsDrawn)
     m_kernel->DisplayMessageWithRomFont("H");
     g_renderer = renderer;
     EXPECT_EQ(Frame(current), std::vector<uint16_t>(640 * 456, DIRT));
+}
+
+TEST_F(RomFontMessage, AFatalErrorShowsItsMessageInTheFrameTheNextRetracePresents)
+{
+    g_kernel = m_kernel;
+    static uint32_t s_retracesAtLeave;
+    uint32_t before = VIGetRetraceCount();
+    HostSetLeaveHandler([](HostLeaveKind, const char*) { s_retracesAtLeave = VIGetRetraceCount(); });
+    OSFatal(0xFFFFFFFF, 0, "HI");
+    HostSetLeaveHandler(nullptr);
+    g_kernel = nullptr;
+    EXPECT_EQ(Frame(Xfb(0)), Expected(640, 456, {{'H', 30, 216}, {'I', 48, 216}}));
+    EXPECT_EQ(s_retracesAtLeave, before + 1) << "one retrace presents the message before the run ends";
+    EXPECT_EQ(VIGetCurrentFrameBuffer(), Xfb(0));
 }

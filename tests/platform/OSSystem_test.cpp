@@ -2,10 +2,13 @@
 // handler sees the call instead.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "host/HostClock.h"
 #include "host/HostSystem.h"
 #include "os/OS.h"
+#include "vi/VI.h"
 
 namespace
 {
@@ -39,3 +42,26 @@ TEST(OSSystemTest, LeaveHandlerSeesTheCallsInPlaceOfTheExit)
     EXPECT_EQ(s_seen[3], std::make_pair(HOSTLEAVE_FATAL, std::string("OSFatal> x")));
 }
 } // namespace
+
+std::vector<std::string> s_order;
+
+TEST(OSSystemTest, FatalDrawsItsMessageAndPresentsItBeforeLeaving)
+{
+    static uint16_t frameBuffer[4];
+    s_order.clear();
+    HostClockSetVirtual(true);
+    VISetNextFrameBuffer(frameBuffer);
+    VIFlush();
+    uint32_t before = VIGetRetraceCount();
+    HostSetFatalScreen([](const char* message) { s_order.push_back(std::string("draw ") + message); });
+    HostSetLeaveHandler(
+        [](HostLeaveKind, const char*)
+        { s_order.push_back("leave after " + std::to_string(VIGetRetraceCount()) + " retraces"); });
+    OSFatal(0, 0, "storage corrupt");
+    HostSetLeaveHandler(nullptr);
+    HostSetFatalScreen(nullptr);
+    HostClockSetVirtual(false);
+    EXPECT_EQ(s_order, (std::vector<std::string>{"draw storage corrupt",
+                                                 "leave after " + std::to_string(before + 1) + " retraces"}));
+    EXPECT_EQ(VIGetCurrentFrameBuffer(), frameBuffer) << "the retrace shows the buffer the message went to";
+}

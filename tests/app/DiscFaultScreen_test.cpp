@@ -1,0 +1,88 @@
+// A drive fault during a headless run: the reading thread takes the screen and shows the disc message with
+// the ROM font in the captured frames, gives it back when the disc returns, and a power press while the
+// message stands shuts the console down.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "MoonvaleRun.h"
+#include "Pictures.h"
+#include "gx/GXHost.h"
+
+namespace
+{
+constexpr int FRAMES = 60;
+
+std::string FramePath(const std::string& folder, int frame)
+{
+    char name[32];
+    snprintf(name, sizeof name, "/frame_%06d.png", frame);
+    return folder + name;
+}
+
+// Light pixels: the ROM font's glyphs. Neither the black behind the message nor the renderer's clear has any.
+int LightPixels(const PICTURE& picture)
+{
+    int light = 0;
+    for (int y = 0; y < picture.m_height; ++y)
+        for (int x = 0; x < picture.m_width; ++x)
+        {
+            uint32_t rgb = picture.At(x, y);
+            light += (rgb >> 16 & 0xFF) >= 0x80 && (rgb >> 8 & 0xFF) >= 0x80 && (rgb & 0xFF) >= 0x80;
+        }
+    return light;
+}
+
+uint32_t ShownColour(int r, int g, int b)
+{
+    uint8_t outR, outG, outB;
+    HostGXYuvToRgb(HostGXLuma(r, g, b), HostGXChromaU(r, g, b), HostGXChromaV(r, g, b), &outR, &outG, &outB);
+    return static_cast<uint32_t>(outR) << 16 | outG << 8 | outB;
+}
+} // namespace
+
+TEST(DiscFaultScreen, CoverOpenShowsTheMessageAndTheRunRecovers)
+{
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    std::string folder = disc.Root() + "-fault";
+    MOONVALERUN run = RunMoonvale(disc, {"--frames", std::to_string(FRAMES), "--capture", folder, "--log",
+                                         "error", "--disc-fault", "cover-open@1:300"});
+    ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
+    EXPECT_NE(run.m_output.find("WaitForDVDRead> NO DISK"), std::string::npos) << run.m_output;
+
+    int messageFrame = 0;
+    for (int frame = 1; frame <= FRAMES && messageFrame == 0; ++frame)
+    {
+        PICTURE picture = ReadPng(FramePath(folder, frame));
+        ASSERT_FALSE(picture.Empty()) << "frame " << frame << " was not captured";
+        if (LightPixels(picture) > 0)
+            messageFrame = frame;
+    }
+    EXPECT_NE(messageFrame, 0) << "no captured frame shows the message";
+
+    PICTURE last = ReadPng(FramePath(folder, FRAMES));
+    ASSERT_FALSE(last.Empty());
+    EXPECT_EQ(LightPixels(last), 0) << "the message still stands at the last frame";
+    EXPECT_EQ(last.At(last.m_width / 2, last.m_height / 2), ShownColour(40, 72, 136))
+        << "the renderer has the screen back";
+    std::filesystem::remove_all(folder);
+}
+
+TEST(DiscFaultScreen, TheMessageStandsInTheFramesOfTheEpisodeAndPowerShutsDown)
+{
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    std::string folder = disc.Root() + "-standing";
+    // The fault stands for the rest of the run: the frames go on only through the episode's own waits, and
+    // only the frame limit's power press can end it.
+    MOONVALERUN run = RunMoonvale(
+        disc, {"--frames", "30", "--capture", folder, "--log", "error", "--disc-fault", "cover-open@1:0"});
+    EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
+    EXPECT_EQ(FirstOutOfOrder(run.m_output, {"WaitForDVDRead> NO DISK", "OSShutdownSystem>"}), "")
+        << run.m_output;
+    PICTURE last = ReadPng(FramePath(folder, 30));
+    ASSERT_FALSE(last.Empty()) << "the episode's frames were not captured";
+    EXPECT_GT(LightPixels(last), 0) << "the message is on the screen when power is pressed";
+    std::filesystem::remove_all(folder);
+}
