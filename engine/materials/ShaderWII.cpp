@@ -844,26 +844,22 @@ bool SHADERMASTER::RenderMultilayerProgrammable(RENDEROBJECT* object, float opac
     auto textured = [](const SHADERLAYERINPUT& input) { return input.m_used && !input.m_plainColor; };
     MATRIX4 diffuseMatrix;
     bool hasDiffuseMatrix = MultilayerDiffuseUVMatrix(diffuseMatrix);
-    if (textured(in.m_diffuse))
+    // Both diffuse maps take the diffuse UV matrix when there is one.
+    auto applyDiffuseCoordinates = [&](const SHADERLAYERINPUT& input)
     {
-        unsigned int n = in.m_diffuse.m_map;
+        if (!textured(input))
+            return;
+        unsigned int n = input.m_map;
         MATRIX4 matrix = diffuseMatrix;
         if (hasDiffuseMatrix)
             renderer->ApplyTextureTransformations(matrix, n, GX_MTX2x4, GX_TG_TEX0, Coord(n));
         else
             renderer->ApplyTextureTransformationsAsUnit(GX_MTX2x4, GX_TG_TEX0, Coord(n));
-    }
+    };
+    applyDiffuseCoordinates(in.m_diffuse);
     if (textured(in.m_lightMap))
         renderer->ApplyTextureTransformationsAsUnit(GX_MTX2x4, GX_TG_TEX1, Coord(in.m_lightMap.m_map));
-    if (textured(in.m_diffuse2))
-    {
-        unsigned int n = in.m_diffuse2.m_map;
-        MATRIX4 matrix = diffuseMatrix;
-        if (hasDiffuseMatrix)
-            renderer->ApplyTextureTransformations(matrix, n, GX_MTX2x4, GX_TG_TEX0, Coord(n));
-        else
-            renderer->ApplyTextureTransformationsAsUnit(GX_MTX2x4, GX_TG_TEX0, Coord(n));
-    }
+    applyDiffuseCoordinates(in.m_diffuse2);
     if (textured(in.m_environmentMask))
         renderer->ApplyTextureTransformationsAsUnit(GX_MTX2x4, GX_TG_TEX0, Coord(in.m_environmentMask.m_map));
     if (textured(in.m_environment))
