@@ -32,7 +32,7 @@ TEST_F(BgLoaderTest, RequestLoadQueuesOneItemPerMaster)
 {
     LOADMASTER* a = AddLoadMaster(m_kind, "a");
     a->Ask();
-    a->Ask();
+    a->RequestLoad();
     EXPECT_EQ(g_resources->GetBgLoadingQueueSize(), 1);
     ASSERT_NE(a->GetPendingItem(), nullptr);
     EXPECT_TRUE(a->GetPendingItem()->m_queued);

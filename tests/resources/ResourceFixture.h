@@ -57,9 +57,13 @@ public:
         MarkReady();
     }
     const char* GetBgLoadingName() override { return GetFullName(); }
-    // Asks for the data: loading (the root is no longer ready), then queued.
+    // Asks for the data as a kind does: only when no load of it is under way (a request while the item is
+    // queued or in a loader thread's hands is dropped, and that load may already have marked the master
+    // ready); then loading (the root is no longer ready) and queued.
     void Ask()
     {
+        if (GetPendingItem() && GetPendingItem()->m_queued)
+            return;
         MarkNotReady();
         RequestLoad();
     }
