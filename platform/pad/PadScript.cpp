@@ -9,6 +9,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "host/HostDisc.h"
 #include "host/HostSystem.h"
 #include "pad/PadState.h"
 
@@ -104,10 +105,26 @@ bool ParseEvent(const std::vector<std::string>& words, PADSCRIPTEVENT* event, st
         event->m_kind = words[1] == "reset" ? PADSCRIPT_RESET : PADSCRIPT_POWER;
         return true;
     }
+    if (words[1] == "disc")
+    {
+        event->m_kind = PADSCRIPT_DISC;
+        if (words.size() != 3)
+        {
+            *why = "'disc' takes 1 value";
+            return false;
+        }
+        if (words[2] != "ok" && !HostDiscParseFault(words[2].c_str(), &event->m_driveStatus))
+        {
+            *why = "unknown disc state '" + words[2] +
+                   "' (cover-open, no-disc, wrong-disc, unreadable, retry, fatal or ok)";
+            return false;
+        }
+        return true;
+    }
     uint32_t remote = 0;
     if (!ParseWhole(words[1], 1, WPAD_MAX_CONTROLLERS, &remote))
     {
-        *why = "'" + words[1] + "' is neither a remote (1 to 4) nor reset or power";
+        *why = "'" + words[1] + "' is neither a remote (1 to 4) nor reset, power or disc";
         return false;
     }
     event->m_chan = static_cast<int>(remote) - 1;
@@ -267,6 +284,9 @@ void Apply(const PADSCRIPTEVENT& event)
         break;
     case PADSCRIPT_POWER:
         HostPressPower(0);
+        break;
+    case PADSCRIPT_DISC:
+        HostDiscSetDriveStatus(event.m_driveStatus);
         break;
     }
 }

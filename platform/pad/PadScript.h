@@ -1,5 +1,6 @@
 // The scripted input file: frame-stamped events that drive the remotes (and the console's reset and power
-// buttons) in a run without a window. Read strictly: the first bad line stops the reading with its number.
+// buttons and its disc drive) in a run without a window. Read strictly: the first bad line stops the reading
+// with its number.
 //
 // One event a line; blank lines and lines starting with '#' are skipped; words are separated by spaces or
 // tabs. FRAME is the video retrace at which the event happens (the first retrace is 1; 0 means the first
@@ -10,13 +11,17 @@
 //   FRAME REMOTE extension none|nunchuk|classic   an extension is plugged in or out
 //   FRAME REMOTE press BUTTON...                  buttons go down: A B 1 2 plus minus home up down left
 //   FRAME REMOTE release BUTTON...                right Z C (Z and C on the Nunchuk), in any case
-//   FRAME REMOTE pointer X Y                      it points at X, Y: 0 to 1 across the screen, -1 to 2
-//   allowed FRAME REMOTE pointer away                     it points away from the screen FRAME REMOTE shake
-//   [FRAMES]                   a shake of FRAMES frames (1 to 600, default 6) FRAME REMOTE stick X Y the
-//   extension's (left) stick, -1 to 1 FRAME REMOTE rstick X Y                       the classic controller's
-//   right stick, -1 to 1 FRAME REMOTE battery LEVEL                    the battery level the next info
-//   request reads, 0 to 4 FRAME reset                                   the console's reset button FRAME
-//   power                                   the console's power button
+//   FRAME REMOTE pointer X Y                      it points at X, Y: 0 to 1 across the screen, -1 to 2 allowed
+//   FRAME REMOTE pointer away                     it points away from the screen
+//   FRAME REMOTE shake [FRAMES]                   a shake of FRAMES frames (1 to 600, default 6)
+//   FRAME REMOTE stick X Y                        the extension's (left) stick, -1 to 1
+//   FRAME REMOTE rstick X Y                       the classic controller's right stick, -1 to 1
+//   FRAME REMOTE battery LEVEL                    the battery level the next info request reads, 0 to 4
+//   FRAME reset                                   the console's reset button
+//   FRAME power                                   the console's power button
+//   FRAME disc FAULT                              the drive reports FAULT (cover-open, no-disc, wrong-disc,
+//                                                 unreadable, retry, fatal) until a later "disc ok"
+//   FRAME disc ok                                 the drive is in order again
 #pragma once
 
 #include <cstddef>
@@ -40,19 +45,21 @@ enum PADSCRIPTKIND : uint8_t
     PADSCRIPT_RIGHT_STICK,
     PADSCRIPT_BATTERY,
     PADSCRIPT_RESET,
-    PADSCRIPT_POWER
+    PADSCRIPT_POWER,
+    PADSCRIPT_DISC
 };
 
 struct PADSCRIPTEVENT
 {
     uint32_t m_frame = 0;
     PADSCRIPTKIND m_kind = PADSCRIPT_RESET;
-    int m_chan = -1; // 0 to 3; -1 for reset and power
+    int m_chan = -1; // 0 to 3; -1 for reset, power and the disc
     HOSTPADEXTENSION m_extension = HOSTPAD_EXT_NONE;
     uint32_t m_buttons = 0;
     float m_x = 0.0f;
     float m_y = 0.0f;
     uint32_t m_count = 0; // shake frames, battery level
+    int32_t m_driveStatus = 0; // the drive status of a disc event (0: in order)
 };
 
 // False on the first bad line, with "line N: what is wrong" in `error`; `events` then holds the lines before.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "MoonvaleRun.h"
 #include "Pictures.h"
@@ -85,4 +86,41 @@ TEST(DiscFaultScreen, TheMessageStandsInTheFramesOfTheEpisodeAndPowerShutsDown)
     ASSERT_FALSE(last.Empty()) << "the episode's frames were not captured";
     EXPECT_GT(LightPixels(last), 0) << "the message is on the screen when power is pressed";
     std::filesystem::remove_all(folder);
+}
+
+TEST(DiscFaultScreen, TheScriptedInputFileOpensAndClosesTheCover)
+{
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    std::string folder = disc.Root() + "-scripted";
+    std::string input = disc.Root() + "-input.txt";
+    {
+        std::ofstream file(input);
+        file << "1 disc cover-open\n40 disc ok\n";
+    }
+    MOONVALERUN run = RunMoonvale(
+        disc, {"--frames", std::to_string(FRAMES), "--capture", folder, "--log", "error", "--input", input});
+    ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
+    EXPECT_NE(run.m_output.find("WaitForDVDRead> NO DISK"), std::string::npos) << run.m_output;
+
+    // The message stands from the first read after the cover opens until the cover closes at frame 40.
+    int firstMessage = 0, lastMessage = 0;
+    for (int frame = 1; frame <= FRAMES; ++frame)
+    {
+        PICTURE picture = ReadPng(FramePath(folder, frame));
+        ASSERT_FALSE(picture.Empty()) << "frame " << frame << " was not captured";
+        if (LightPixels(picture) > 0)
+        {
+            firstMessage = firstMessage ? firstMessage : frame;
+            lastMessage = frame;
+        }
+    }
+    EXPECT_NE(firstMessage, 0) << "no captured frame shows the message";
+    EXPECT_LE(lastMessage, 41) << "the message outlived the closed cover";
+    PICTURE last = ReadPng(FramePath(folder, FRAMES));
+    ASSERT_FALSE(last.Empty());
+    EXPECT_EQ(last.At(last.m_width / 2, last.m_height / 2), ShownColour(40, 72, 136))
+        << "the renderer has the screen back";
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(input);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dvd/DVD.h"
 #include "host/HostShell.h"
 #include "host/HostSystem.h"
 #include "pad/KPAD.h"
@@ -68,11 +69,13 @@ TEST(PadScriptParse, EveryEventOfTheFormat)
                              "7 2 extension classic\n"
                              "8 2 disconnect\n"
                              "9 reset\n"
-                             "9 power\n";
+                             "9 power\n"
+                             "10 disc cover-open\n"
+                             "11 disc ok\n";
     std::vector<PADSCRIPTEVENT> events;
     std::string error;
     ASSERT_TRUE(Parse(text, &events, &error)) << error;
-    ASSERT_EQ(events.size(), 15u);
+    ASSERT_EQ(events.size(), 17u);
     EXPECT_EQ(events[0].m_kind, PADSCRIPT_CONNECT);
     EXPECT_EQ(events[0].m_chan, 0);
     EXPECT_EQ(events[0].m_extension, HOSTPAD_EXT_NONE);
@@ -96,6 +99,11 @@ TEST(PadScriptParse, EveryEventOfTheFormat)
     EXPECT_EQ(events[13].m_kind, PADSCRIPT_RESET);
     EXPECT_EQ(events[13].m_chan, -1);
     EXPECT_EQ(events[14].m_kind, PADSCRIPT_POWER);
+    EXPECT_EQ(events[15].m_kind, PADSCRIPT_DISC);
+    EXPECT_EQ(events[15].m_driveStatus, DVD_STATE_NO_DISK);
+    EXPECT_EQ(events[15].m_chan, -1);
+    EXPECT_EQ(events[16].m_kind, PADSCRIPT_DISC);
+    EXPECT_EQ(events[16].m_driveStatus, 0);
 }
 
 TEST(PadScriptParse, ABadLineIsRefusedWithItsNumber)
@@ -132,6 +140,10 @@ TEST(PadScriptParse, ABadLineIsRefusedWithItsNumber)
         {"5 1 battery", "takes 1 values"},
         {"5 reset now", "neither a remote"},
         {"5 1 reset", "unknown event 'reset'"},
+        {"5 disc", "'disc' takes 1 value"},
+        {"5 disc open", "unknown disc state 'open'"},
+        {"5 disc cover-open now", "'disc' takes 1 value"},
+        {"5 1 disc ok", "unknown event 'disc'"},
         {"3 1 connect", "frame 3 comes after frame 5"},
     };
     for (const CASE& entry : cases)
@@ -177,6 +189,23 @@ TEST_F(PadScriptRun, EventsHappenAtTheirRetraces)
     HostPadOnRetrace(7); // a skipped retrace still runs what was due
     EXPECT_FALSE(HostPadIsConnected(0));
     EXPECT_EQ(KPADRead(0, &status, 1), 0);
+}
+
+TEST_F(PadScriptRun, DiscEventsSetAndClearTheDriveFault)
+{
+    std::string error;
+    ASSERT_TRUE(HostPadLoadScript(File("2 disc wrong-disc\n4 disc unreadable\n6 disc ok\n").c_str(), &error))
+        << error;
+    DVDInit();
+    const int32_t expected[] = {DVD_STATE_END,   DVD_STATE_WRONG_DISK, DVD_STATE_WRONG_DISK,
+                                DVD_STATE_RETRY, DVD_STATE_RETRY,      DVD_STATE_END};
+    for (uint32_t retrace = 1; retrace <= 6; ++retrace)
+    {
+        HostPadOnRetrace(retrace);
+        // The fault stands for any number of status queries until the script ends it.
+        for (int query = 0; query < 3; ++query)
+            EXPECT_EQ(DVDGetDriveStatus(), expected[retrace - 1]) << "retrace " << retrace;
+    }
 }
 
 TEST_F(PadScriptRun, TheHostOptionStopsAtABadLine)
