@@ -158,23 +158,25 @@ bool OSRestoreInterrupts(bool enabled);
 inline void DCFlushRange(void*, size_t) {}
 inline void DCStoreRange(void*, size_t) {}
 
-// The ROM font (os/OSFont.cpp): a built-in bitmap font of our own for ASCII 0x20 to 0x7E. The host's encoding
-// is always ANSI, so the font needs a buffer of OS_FONT_SIZE_ANSI bytes, 32-byte aligned.
+// The ROM font (os/OSFont.cpp): a built-in bitmap font of our own for ASCII 0x20 to 0x7E and Latin-1 0xA0 to
+// 0xFF. The host's encoding is always ANSI, so the font needs a buffer of OS_FONT_SIZE_ANSI bytes, 32-byte
+// aligned.
 //
-// Buffer: an OSFontHeader, then at OS_FONT_SHEET_OFFSET the glyph sheet. The sheet is 512 x 120 pixels of
+// Buffer: an OSFontHeader, then at OS_FONT_SHEET_OFFSET the glyph sheet. The sheet is 512 x 264 pixels of
 // 4-bit intensity (0 clear, 15 full), stored as 8 x 8 tiles of 32 bytes: a tile holds its rows top down, four
 // bytes a row, the high nibble for the even column; a row of 64 tiles (2048 bytes) follows the one above.
 // Glyphs sit in 24 x 24 cells (3 x 3 tiles), 21 cells a sheet row: the glyph of code c in cell
 // (c - 0x20) % 21, (c - 0x20) / 21, left-aligned. A glyph is a 5 x 8 design (the last row for descenders)
 // scaled by 3; its advance width is its inked columns plus one column of space (3 pixels a column), 12 for
-// the space. A code outside the range gives the glyph of '?'.
+// the space. An accented letter carries its accent in the top two rows (a capital then keeps five of its
+// rows). A code outside the ranges gives the glyph of '?'.
 constexpr uint16_t OS_FONT_ENCODE_ANSI = 0;
 constexpr uint16_t OS_FONT_ENCODE_SJIS = 1;
 constexpr size_t OS_FONT_SIZE_ANSI = 0x20120;
 constexpr size_t OS_FONT_SIZE_SJIS = 0x120F00;
 constexpr size_t OS_FONT_SHEET_OFFSET = 0x120;
 constexpr int OS_FONT_FIRST_CHAR = 0x20;
-constexpr int OS_FONT_LAST_CHAR = 0x7E;
+constexpr int OS_FONT_LAST_CHAR = 0xFF;
 constexpr int OS_FONT_CELL_SIZE = 24;
 constexpr int OS_FONT_SHEET_WIDTH = 512;
 constexpr int OS_FONT_SHEET_ROW_BYTES = 2048;

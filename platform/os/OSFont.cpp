@@ -1,5 +1,5 @@
-// The host's ROM font: a 5 x 8 bitmap design of our own for ASCII, built into the 4-bit tiled glyph sheet
-// that OSGetFontTexture hands out (layout in os/OS.h).
+// The host's ROM font: a 5 x 8 bitmap design of our own for ASCII and the Latin-1 letters and signs, built
+// into the 4-bit tiled glyph sheet that OSGetFontTexture hands out (layout in os/OS.h).
 #include <atomic>
 #include <cstring>
 #include <iterator>
@@ -139,25 +139,156 @@ constexpr std::string_view GLYPH_BANDS[] = {
     "..... .###. ..... ..... ..#.. ..... ..... .....",
 };
 
+// The Latin-1 signs from 0xA0 and the letters that are no ASCII letter with an accent, in code order.
+constexpr std::string_view DRAWN_CODES = "\xA0\xA1\xA2\xA3\xA4\xA5\xA6\xA7\xA8\xA9\xAA\xAB\xAC\xAD\xAE\xAF"
+                                         "\xB0\xB1\xB2\xB3\xB4\xB5\xB6\xB7\xB8\xB9\xBA\xBB\xBC\xBD\xBE\xBF"
+                                         "\xC6\xD0\xD7\xD8\xDE\xDF\xE6\xF0\xF7\xF8\xFE";
+constexpr std::string_view DRAWN_BANDS[] = {
+    // A0  A1  A2  A3  A4  A5  A6  A7
+    "..... ..#.. ..#.. ..##. ..... #...# ..#.. .###.",
+    "..... ..... .#### .#..# #...# .#.#. ..#.. #....",
+    "..... ..#.. #.#.. .#... .###. ..#.. ..#.. .##..",
+    "..... ..#.. #.#.. ###.. .#.#. ##### ..... #..#.",
+    "..... ..#.. #.#.. .#... .###. ..#.. ..#.. .##..",
+    "..... ..#.. .#### .#... #...# ##### ..#.. ...#.",
+    "..... ..#.. ..#.. ##### ..... ..#.. ..#.. ###..",
+    "..... ..... ..... ..... ..... ..... ..... .....",
+    // A8  A9  AA  AB  AC  AD  AE  AF
+    ".#.#. .###. .###. ..... ..... ..... .###. #####",
+    "..... #...# ....# ..... ..... ..... #...# .....",
+    "..... #.#.# .#### ..#.# ..... ..... ###.# .....",
+    "..... ##..# #...# .#.#. ##### .###. #.#.# .....",
+    "..... #.#.# .#### #.#.. ....# ..... ##..# .....",
+    "..... #...# ..... .#.#. ....# ..... #.#.# .....",
+    "..... .###. ##### ..#.# ..... ..... .###. .....",
+    "..... ..... ..... ..... ..... ..... ..... .....",
+    // B0  B1  B2  B3  B4  B5  B6  B7
+    ".##.. ..... .##.. ###.. ...#. ..... .#### .....",
+    "#..#. ..#.. ...#. ...#. ..#.. ..... ###.# .....",
+    "#..#. ..#.. ..#.. .##.. ..... #...# ###.# .....",
+    ".##.. ##### .#... ...#. ..... #...# .##.# ..#..",
+    "..... ..#.. .###. ###.. ..... #...# ..#.# .....",
+    "..... ..#.. ..... ..... ..... ##..# ..#.# .....",
+    "..... ##### ..... ..... ..... #.##. ..#.# .....",
+    "..... ..... ..... ..... ..... #.... ..... .....",
+    // B8  B9  BA  BB  BC  BD  BE  BF
+    "..... ..#.. .###. ..... #...# #...# ##..# ..#..",
+    "..... .##.. #...# ..... #..#. #..#. .#.#. .....",
+    "..... ..#.. #...# #.#.. #.#.. #.#.. ##... ..#..",
+    "..... ..#.. #...# .#.#. .#.#. .#.## ..#.# .##..",
+    "..... .###. .###. ..#.# #.##. #...# .#.## #....",
+    "..... ..... ..... .#.#. ..### ...#. #.### #...#",
+    "..#.. ..... ##### #.#.. ...#. ..### ....# .###.",
+    ".##.. ..... ..... ..... ..... ..... ..... .....",
+    // C6  D0  D7  D8  DE  DF  E6  F0
+    ".#### ###.. ..... .#### #.... .##.. ..... .#.#.",
+    "#.#.. #..#. #...# #..## ####. #..#. ..... ..#..",
+    "#.#.. #...# .#.#. #.#.# #...# #.#.. ##.#. .#.#.",
+    "####. ###.# ..#.. #.#.# #...# #..#. ..#.# ....#",
+    "#.#.. #...# .#.#. #.#.# ####. #...# ##### .####",
+    "#.#.. #..#. #...# ##..# #.... #...# #.#.. #...#",
+    "#.### ###.. ..... ####. #.... #.##. ##.## .###.",
+    "..... ..... ..... ..... ..... ..... ..... .....",
+    // F7  F8  FE                    
+    "..... ..... ..... ..... ..... ..... ..... .....",
+    "..#.. ..... #.... ..... ..... ..... ..... .....",
+    "..... .#### ####. ..... ..... ..... ..... .....",
+    "##### #..## #...# ..... ..... ..... ..... .....",
+    "..... #.#.# #...# ..... ..... ..... ..... .....",
+    "..#.. ##..# ####. ..... ..... ..... ..... .....",
+    "..... ####. #.... ..... ..... ..... ..... .....",
+    "..... ..... #.... ..... ..... ..... ..... .....",
+};
+
+// The Latin-1 letters from 0xC0 as an ASCII letter and an accent: ` grave, ' acute, ^ circumflex, ~ tilde,
+// : diaeresis, o ring, , cedilla; "  " where the letter is drawn (DRAWN_CODES).
+constexpr std::string_view COMPOSED_LETTERS = "A`A'A^A~A:Ao  C,E`E'E^E:I`I'I^I:"
+                                              "  N~O`O'O^O~O:    U`U'U^U:Y'    "
+                                              "a`a'a^a~a:ao  c,e`e'e^e:i`i'i^i:"
+                                              "  n~o`o'o^o~o:    u`u'u^u:y'  y:";
+constexpr int FIRST_COMPOSED = 0xC0;
+constexpr int FIRST_LATIN1 = 0xA0;
+// The rows of a capital that stay when an accent takes the top two rows: the letter keeps its bars.
+constexpr int CAPITAL_ROWS_UNDER_ACCENT[] = {0, 1, 3, 4, 6};
+
 constexpr int BAND_ROW_LENGTH = BAND_GLYPHS * (DESIGN_WIDTH + 1) - 1;
+
+constexpr int ASCII_GLYPHS = 0x80 - OS_FONT_FIRST_CHAR;
 
 constexpr bool BandsAreWellFormed()
 {
-    if (std::size(GLYPH_BANDS) * BAND_GLYPHS < static_cast<size_t>(GLYPH_COUNT * DESIGN_HEIGHT))
+    if (std::size(GLYPH_BANDS) * BAND_GLYPHS < static_cast<size_t>(ASCII_GLYPHS * DESIGN_HEIGHT) ||
+        std::size(DRAWN_BANDS) * BAND_GLYPHS < DRAWN_CODES.size() * DESIGN_HEIGHT)
         return false;
     for (std::string_view row : GLYPH_BANDS)
         if (row.size() != static_cast<size_t>(BAND_ROW_LENGTH))
             return false;
-    return true;
+    for (std::string_view row : DRAWN_BANDS)
+        if (row.size() != static_cast<size_t>(BAND_ROW_LENGTH))
+            return false;
+    return COMPOSED_LETTERS.size() == 2 * (OS_FONT_LAST_CHAR + 1 - FIRST_COMPOSED);
 }
 static_assert(BandsAreWellFormed());
+
+// 0x7F and the codes 0x80 to 0x9F have no glyph.
+bool HasGlyph(int code)
+{
+    return code >= OS_FONT_FIRST_CHAR && code <= OS_FONT_LAST_CHAR && (code < 0x7F || code >= FIRST_LATIN1);
+}
+
+std::string_view BandRow(const std::string_view* bands, int index, int row)
+{
+    return bands[index / BAND_GLYPHS * DESIGN_HEIGHT + row].substr((index % BAND_GLYPHS) * (DESIGN_WIDTH + 1),
+                                                                    DESIGN_WIDTH);
+}
+
+// The two top rows of an accent.
+std::string_view AccentRow(char accent, int row)
+{
+    switch (accent)
+    {
+    case '`':
+        return row == 0 ? ".#..." : "..#..";
+    case '\'':
+        return row == 0 ? "...#." : "..#..";
+    case '^':
+        return row == 0 ? "..#.." : ".#.#.";
+    case '~':
+        return row == 0 ? ".##.#" : "#..#.";
+    case ':':
+        return row == 0 ? "....." : ".#.#.";
+    default: // ring
+        return row == 0 ? ".###." : ".#.#.";
+    }
+}
+
+// One row of the design of a code that has a glyph.
+std::string_view DesignRow(int code, int row)
+{
+    if (code < 0x80)
+        return BandRow(GLYPH_BANDS, code - OS_FONT_FIRST_CHAR, row);
+    size_t drawn = DRAWN_CODES.find(static_cast<char>(code));
+    if (drawn != std::string_view::npos)
+        return BandRow(DRAWN_BANDS, static_cast<int>(drawn), row);
+    char base = COMPOSED_LETTERS[2 * (code - FIRST_COMPOSED)];
+    char accent = COMPOSED_LETTERS[2 * (code - FIRST_COMPOSED) + 1];
+    if (accent == ',')
+        return row == DESIGN_HEIGHT - 1 ? std::string_view(".##..") : DesignRow(base, row);
+    if (row < 2)
+        return AccentRow(accent, row);
+    bool capital = base >= 'A' && base <= 'Z';
+    if (!capital)
+        return DesignRow(base, row);
+    // Under the accent a capital keeps five of its rows, down to the line.
+    constexpr int kept = static_cast<int>(std::size(CAPITAL_ROWS_UNDER_ACCENT));
+    return row - 2 < kept ? DesignRow(base, CAPITAL_ROWS_UNDER_ACCENT[row - 2]) : std::string_view(".....");
+}
 
 std::atomic<const OSFontHeader*> s_font{nullptr};
 
 bool Inked(int glyph, int column, int row)
 {
-    std::string_view bandRow = GLYPH_BANDS[glyph / BAND_GLYPHS * DESIGN_HEIGHT + row];
-    return bandRow[(glyph % BAND_GLYPHS) * (DESIGN_WIDTH + 1) + column] == '#';
+    return DesignRow(glyph + OS_FONT_FIRST_CHAR, row)[column] == '#';
 }
 
 bool ColumnInked(int glyph, int column)
@@ -235,7 +366,7 @@ bool OSInitFont(OSFontHeader* font)
     font->m_sheetRowBytes = OS_FONT_SHEET_ROW_BYTES;
     uint8_t* sheet = SheetOf(font);
     for (int glyph = 0; glyph < GLYPH_COUNT; ++glyph)
-        font->m_advance[glyph] = BuildGlyph(sheet, glyph);
+        font->m_advance[glyph] = HasGlyph(glyph + OS_FONT_FIRST_CHAR) ? BuildGlyph(sheet, glyph) : 0;
     s_font = font;
     return true;
 }
@@ -250,7 +381,7 @@ const char* OSGetFontTexture(const char* text, void** image, int32_t* x, int32_t
         return text && *text ? text + 1 : text;
     }
     int code = static_cast<unsigned char>(*text);
-    if (code < font->m_firstChar || code > font->m_lastChar)
+    if (code < font->m_firstChar || code > font->m_lastChar || !HasGlyph(code))
         code = font->m_invalidChar;
     int glyph = code - font->m_firstChar;
     *image = SheetOf(font);

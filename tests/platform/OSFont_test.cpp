@@ -122,7 +122,7 @@ TEST(OSFont, GlyphsSitInCellsTwentyOneToASheetRow)
         EXPECT_EQ(glyph.m_y, c.m_y) << c.m_char;
     }
     GLYPH question = GlyphOf('?');
-    for (char other : {'\x7F', '\r', '\xC3'})
+    for (char other : {'\x7F', '\r', '\x80', '\x9F'})
     {
         GLYPH glyph = GlyphOf(other);
         EXPECT_EQ(glyph.m_x, question.m_x);
@@ -152,6 +152,13 @@ TEST(OSFont, GlyphsAreTheirDesignsScaledByThreeAndLeftAligned)
         {'|', 6, {"#", "#", "#", "#", "#", "#", "#", "#"}},
         {'.', 6, {".", ".", ".", ".", ".", ".", "#", "."}},
         {' ', 12, {"", "", "", "", "", "", "", ""}},
+        // Latin-1: an accent over a small letter's x-height; over a capital, which keeps five rows.
+        {'\xE9', 18, {"...#.", "..#..", ".###.", "#...#", "#####", "#....", ".####", "....."}},
+        {'\xF1', 18, {".##.#", "#..#.", "####.", "#...#", "#...#", "#...#", "#...#", "....."}},
+        {'\xFC', 18, {".....", ".#.#.", "#...#", "#...#", "#...#", "#..##", ".##.#", "....."}},
+        {'\xC9', 18, {"...#.", "..#..", "#####", "#....", "####.", "#....", "#####", "....."}},
+        {'\xE7', 18, {".....", ".....", ".####", "#....", "#....", "#....", ".####", ".##.."}},
+        {'\xBF', 18, {"..#..", ".....", "..#..", ".##..", "#....", "#...#", ".###.", "....."}},
     };
     for (const CASE& c : cases)
     {
@@ -165,8 +172,11 @@ TEST(OSFont, EveryGlyphIsInkedInsideItsAdvance)
 {
     FONTBUFFER buffer;
     ASSERT_TRUE(OSInitFont(buffer.m_font));
-    for (int code = 0x21; code <= 0x7E; ++code)
+    for (int code = 0x21; code <= 0xFF; ++code)
     {
+        if (code >= 0x7F && code <= 0xA0)
+            continue; // no glyph, and the no-break space
+
         GLYPH glyph = GlyphOf(static_cast<char>(code));
         std::vector<std::vector<int>> cell = DecodeCell(glyph);
         int inked = 0;
