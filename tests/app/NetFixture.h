@@ -49,7 +49,21 @@ public:
 class TESTNETMAN : public NETMANEMPTY
 {
 public:
-    void OnPeerTimedOut(unsigned char peer) override { m_timedOut.push_back(peer); }
+    void OnPeerTimedOut(unsigned char peer) override { m_timedOut.push_back({peer, m_sessionTime}); }
+    void OnBaseMsgFromPeer(unsigned char peer, NETINMSG& msg) override
+    {
+        m_baseMessages.push_back({msg.m_type, m_sessionTime});
+        NETMAN::OnBaseMsgFromPeer(peer, msg);
+    }
+    // The session times at which messages of the type arrived.
+    std::vector<float> TimesOf(int type) const
+    {
+        std::vector<float> times;
+        for (const auto& received : m_baseMessages)
+            if (received.first == type)
+                times.push_back(received.second);
+        return times;
+    }
     void OnMsgFromPeer(unsigned char peer, NETINMSG& msg) override
     {
         m_gameMessages.push_back(msg.m_type);
@@ -77,7 +91,8 @@ public:
     }
     TESTPEER* Peer(int i) { return static_cast<TESTPEER*>(m_peers[i]); }
 
-    std::vector<unsigned char> m_timedOut;
+    std::vector<std::pair<unsigned char, float>> m_timedOut;
+    std::vector<std::pair<int, float>> m_baseMessages;
     std::vector<int> m_gameMessages;
     int m_migrations = 0;
     std::vector<std::pair<int, int>> m_changes;
@@ -186,6 +201,7 @@ protected:
     void SetUp() override
     {
         HostClockSetVirtual(true);
+        APP::TimerInit();
         g_kernel = &m_kernel;
         m_kernel.m_rawDt = FRAME;
         NETPROBEACTOR::Type();
