@@ -157,8 +157,16 @@ public:
 class NETPROBEACTOR : public ACTOR
 {
 public:
-    NETPROBEACTOR() { m_netActor = m_part = new NETPROBEPART(this); }
-    ~NETPROBEACTOR() override { delete m_part; }
+    NETPROBEACTOR()
+    {
+        m_netActor = m_part = new NETPROBEPART(this);
+        ++s_live;
+    }
+    ~NETPROBEACTOR() override
+    {
+        delete m_part;
+        --s_live;
+    }
     int GetType() override { return s_type; }
     void OnCreate() override { ++m_creates; }
 
@@ -173,6 +181,46 @@ public:
     NETPROBEPART* m_part;
     int m_creates = 0;
     static inline int s_type = -1;
+    static inline int s_live = 0;
+};
+
+// The rest of a message's bytes from its read position on.
+inline std::vector<unsigned char> RestOf(NETINMSG& msg)
+{
+    std::vector<unsigned char> rest;
+    uint8_t byte;
+    while (msg.m_stream.Read(byte))
+        rest.push_back(byte);
+    return rest;
+}
+
+// A profile that records what reaches it and sends its m_data.
+class TESTPROFILE : public NETPLAYERPROFILE
+{
+public:
+    void OnSynchInfoArrived(NETINMSG msg) override
+    {
+        m_infoType = msg.m_type;
+        m_info = RestOf(msg);
+    }
+    void GetDataToSend(NETOUTMSG* msg) const override
+    {
+        msg->m_stream.WriteBytes(m_data.data(), static_cast<unsigned int>(m_data.size()));
+    }
+    void OnRemoteProfileDataReceived(NETINMSG& msg) override { m_received = RestOf(msg); }
+
+    int m_infoType = -1;
+    std::vector<unsigned char> m_info;
+    std::vector<unsigned char> m_data;
+    std::vector<unsigned char> m_received;
+};
+
+class TESTPLAYER : public NETPLAYER
+{
+public:
+    using NETPLAYER::NETPLAYER;
+    bool IsLocal() const override { return !m_profile->m_remote; }
+    bool IsReady() const override { return true; }
 };
 
 inline NETPROBEPART::NETPROBEPART(NETPROBEACTOR* actor) : m_actor(actor)
