@@ -281,3 +281,55 @@ TEST_F(NetActorTest, CreationMessagesTheReceiverCannotActOnCreateNothing)
         EXPECT_EQ(g_scene->ActorGet("x"), nullptr);
     }
 }
+
+TEST_F(NetActorTest, EngineMessagesCutShortAreDroppedWithAMessage)
+{
+    const SAFEID id = m_copy->m_netId;
+    NETOUTMSG whole(0);
+    whole.m_stream.Write(id);
+    const std::vector<unsigned char> idBytes(whole.m_stream.GetData() + 1, whole.m_stream.GetData() + 9);
+    auto with = [&](std::initializer_list<unsigned char> head, size_t idPart) {
+        std::vector<unsigned char> bytes(head);
+        bytes.insert(bytes.end(), idBytes.begin(), idBytes.begin() + static_cast<long>(idPart));
+        return bytes;
+    };
+    struct CASE
+    {
+        const char* what;
+        std::vector<unsigned char> msg;
+    };
+    const CASE cases[] = {
+        {"creation without id", with({NMT_ACTOR_CREATE}, 5)},
+        {"creation without type", with({NMT_ACTOR_CREATE}, 8)},
+        {"destruction without id", with({NMT_ACTOR_DESTROY}, 7)},
+        {"variables without id", with({NMT_ACTOR_VARS}, 3)},
+        {"variables without their bits", with({NMT_ACTOR_VARS}, 8)},
+        {"actor message without sub-type", with({NMT_ACTOR_MSG}, 8)},
+        {"player information without slot", {NMT_PLAYER_INFO}},
+        {"profile request without slot", {NMT_PROFILE_REQUEST}},
+        {"profile response without slot", {NMT_PROFILE_RESPONSE}},
+        {"clock without sequence", {NMT_TIMESYNC}},
+        {"clock without times", {NMT_TIMESYNC, 4, 0x3F}},
+        {"resync with a part id", with({NMT_HOST_RESYNC}, 5)},
+        {"resync request with a part id", with({NMT_RESYNC_REQUEST}, 3)},
+        {"ownership without id", with({NMT_OWNERSHIP}, 1)},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        m_log.Clear();
+        Receive(m_member, 0, Packet({c.msg}, 50.0f));
+        EXPECT_TRUE(m_log.Saw("truncated") || m_log.Saw("dropped")) << "logged";
+        EXPECT_EQ(m_member->m_actors.GetCount(), 1) << "the replicated actor stays";
+        EXPECT_EQ(m_copy->m_ownerPeer, 0);
+        EXPECT_EQ(Copy()->m_updates, 0);
+        EXPECT_EQ(m_member->m_migrations, 0);
+        EXPECT_EQ(NETPROBEACTOR::s_live, 2);
+    }
+    // A variables message cut inside a variable's value.
+    std::vector<unsigned char> cut = with({NMT_ACTOR_VARS}, 8);
+    cut.push_back(0x80);
+    Receive(m_member, 0, Packet({cut}, 60.0f));
+    EXPECT_TRUE(m_log.Saw("truncated variables message for net id 0 0"));
+    EXPECT_EQ(Copy()->m_updates, 0);
+}
