@@ -1,6 +1,6 @@
 // The replicated part of an actor and the manager's side of replication: the table of replicated actors, the
-// replication step, and the messages that create (2), destroy (3), update (4), address (5), hand over (15) and
-// resynchronise (13, 14) replicated actors.
+// replication step, and the messages that create (2), destroy (3), update (4), address (5), hand over (15)
+// and resynchronise (13, 14) replicated actors.
 #include "app/NetActor.h"
 
 #include <algorithm>
@@ -138,7 +138,8 @@ void NETACTOR::BuildInitData(NETOUTMSG& msg)
 {
     ACTOR* actor = GetActor();
     const char* name = GetActorName();
-    const unsigned int length = std::min<unsigned int>(static_cast<unsigned int>(std::strlen(name)), LARGEST_NAME);
+    const unsigned int length =
+        std::min<unsigned int>(static_cast<unsigned int>(std::strlen(name)), LARGEST_NAME);
     msg.m_stream.Write(m_netId);
     msg.m_stream.Write(static_cast<int32_t>(actor ? actor->GetType() : -1));
     msg.m_stream.Write(static_cast<uint8_t>(length + 1));
@@ -191,8 +192,8 @@ void NETACTOR::SendDestructionDataToAll()
     NETOUTMSG msg(NMT_ACTOR_DESTROY);
     msg.m_stream.Write(m_netId);
     if (g_netMan->SendMsgToAll(msg, NETSEND_RELIABLE) != NETMANERROR_OK)
-        LOG::e("%s> Netman message NMT_ACTOR_DESTROY not sent for actor ID: %d %d", "SendDestructionDataToAll",
-               m_netId.GetSerial(), m_netId.GetIndex());
+        LOG::e("%s> Netman message NMT_ACTOR_DESTROY not sent for actor ID: %d %d",
+               "SendDestructionDataToAll", m_netId.GetSerial(), m_netId.GetIndex());
     else
         LOG::i("%s> Message NMT_ACTOR_DESTROY sent for actor ID: %d %d", "SendDestructionDataToAll",
                m_netId.GetSerial(), m_netId.GetIndex());
@@ -281,8 +282,8 @@ void NETMAN::OnActorCreateMsg(unsigned char peer, NETINMSG& msg)
         // An actor of a kind that is not replicated is not kept.
         if (actor)
             g_scene->DeleteActor(actor->GetSafeId());
-        LOG::e("%s> Actor net ID: %d %d Type: %s not created", "OnActorCreateMsg", id.GetSerial(), id.GetIndex(),
-               type);
+        LOG::e("%s> Actor net ID: %d %d Type: %s not created", "OnActorCreateMsg", id.GetSerial(),
+               id.GetIndex(), type);
         return;
     }
     RegisterActor(part);
@@ -291,8 +292,8 @@ void NETMAN::OnActorCreateMsg(unsigned char peer, NETINMSG& msg)
     if (!part->UnpackInitData(msg))
     {
         g_scene->DeleteActor(actor->GetSafeId());
-        LOG::e("%s> Actor net ID: %d %d Type: %s not created", "OnActorCreateMsg", id.GetSerial(), id.GetIndex(),
-               type);
+        LOG::e("%s> Actor net ID: %d %d Type: %s not created", "OnActorCreateMsg", id.GetSerial(),
+               id.GetIndex(), type);
         return;
     }
     actor->OnCreate();

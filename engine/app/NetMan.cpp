@@ -13,9 +13,9 @@
 NETMAN* g_netMan = nullptr;
 NETPLAYERPROFILE* g_localUserProfile[4] = {};
 
-const CMDENUMWORD NETMANSTATESTRINGS[] = {"IDLE",     "INITSERVERLIST", "CREATING", "SEARCHING",
-                                          "JOINING",  "LOBBY",          "STARTING", "PLAYING",
-                                          "ENDING",   "LEAVING",        ""};
+const CMDENUMWORD NETMANSTATESTRINGS[] = {"IDLE",    "INITSERVERLIST", "CREATING", "SEARCHING",
+                                          "JOINING", "LOBBY",          "STARTING", "PLAYING",
+                                          "ENDING",  "LEAVING",        ""};
 const CMDENUMWORD NETMANSTATSSTATESTRINGS[] = {"READINGSTATS", "IDLE", ""};
 const CMDENUMWORD NETSESSIONTYPESTRINGS[] = {"LOCAL", "LAN", "LIVE", ""};
 
@@ -548,7 +548,8 @@ void NETMAN::OnPacketFromPeer(unsigned char peer, const unsigned char* bytes, un
     }
     if (!bytes || count < NETPEER::PACKET_HEADER_BYTES || bytes[0] > 1)
     {
-        LOG::e("%s> packet of %u bytes from peer %d dropped: no packet header", "OnPacketFromPeer", count, peer);
+        LOG::e("%s> packet of %u bytes from peer %d dropped: no packet header", "OnPacketFromPeer", count,
+               peer);
         return;
     }
     // Every message must lie whole inside the packet before any is handled.
@@ -637,7 +638,8 @@ void NETMAN::OnTimeSyncMsg(unsigned char peer, NETINMSG& msg)
         // A non-host keeps the samples of the sequences 2 to 20 only: the table holds 20.
         if (!host && (sequence < 2 || sequence > CLOCK_SAMPLES))
         {
-            LOG::e("%s> clock sample %d from peer %d outside the table dropped", "OnTimeSyncMsg", sequence, peer);
+            LOG::e("%s> clock sample %d from peer %d outside the table dropped", "OnTimeSyncMsg", sequence,
+                   peer);
             return;
         }
         float t1;

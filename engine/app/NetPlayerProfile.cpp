@@ -64,7 +64,8 @@ bool NETPLAYERPROFILE::ProcessRemoteDataRequest(unsigned char peer)
 {
     if (m_remote)
     {
-        LOG::w("NETPLAYERPROFILE::ProcessDataRequest-> Request for data for a remote profile.... Ignoring it");
+        LOG::w(
+            "NETPLAYERPROFILE::ProcessDataRequest-> Request for data for a remote profile.... Ignoring it");
         return false;
     }
     LOG::i("%s> Profile in slot %d sending data to peer %d", "ProcessRemoteDataRequest", m_slot, peer);
@@ -79,7 +80,8 @@ bool NETPLAYERPROFILE::ProcessRemoteDataResponse(NETINMSG& msg)
 {
     if (!m_remote)
     {
-        LOG::w("NETPLAYERPROFILE::ProcessDataRequest-> Response for data for a local profile.... Ignoring it");
+        LOG::w(
+            "NETPLAYERPROFILE::ProcessDataRequest-> Response for data for a local profile.... Ignoring it");
         return false;
     }
     OnRemoteProfileDataReceived(msg);

@@ -1,5 +1,5 @@
-// NETPLAYERPROFILE, the network side of a player: its local user index, whether it is remote, its player slot,
-// and the exchange of its data with the peers (messages 8 and 9). Made through NETPLAYERPROFILECreator.
+// NETPLAYERPROFILE, the network side of a player: its local user index, whether it is remote, its player
+// slot, and the exchange of its data with the peers (messages 8 and 9). Made through NETPLAYERPROFILECreator.
 #pragma once
 
 #include <cstdint>

@@ -36,7 +36,10 @@ protected:
     }
     NETPROBEPART* Copy() { return static_cast<NETPROBEPART*>(m_copy); }
     // The message as coming from the host, stamped with `time`.
-    void FromHost(const NETOUTMSG& msg, float time = 1.0f) { Receive(m_member, 0, Packet({Bytes(msg)}, time)); }
+    void FromHost(const NETOUTMSG& msg, float time = 1.0f)
+    {
+        Receive(m_member, 0, Packet({Bytes(msg)}, time));
+    }
 
     NETPROBEACTOR* m_hostActor = nullptr;
     NETACTOR* m_copy = nullptr;
@@ -94,7 +97,8 @@ TEST_F(NetActorTest, ChangedVariablesReachThePeerAndOthersStay)
 
 TEST_F(NetActorTest, OlderVariablesMessagesAreDiscarded)
 {
-    auto vars = [&](int value) {
+    auto vars = [&](int value)
+    {
         NETOUTMSG* msg = IdMessage(NMT_ACTOR_VARS, m_copy->m_netId);
         msg->m_stream.Write1();
         msg->m_stream.Write(static_cast<int32_t>(value));
@@ -123,7 +127,8 @@ TEST_F(NetActorTest, ACreationMessageForARegisteredIdCreatesNothing)
     As(m_host);
     m_hostActor->m_part->SendInitDataToPeer(1);
     Frame();
-    EXPECT_TRUE(m_log.Saw("Received netID 0 0 Type: NetProbe, for an actor that already exists with name: probe"));
+    EXPECT_TRUE(
+        m_log.Saw("Received netID 0 0 Type: NetProbe, for an actor that already exists with name: probe"));
     EXPECT_EQ(NETPROBEACTOR::s_live, 2);
     EXPECT_EQ(m_member->m_actors.GetCount(), 1);
 }
@@ -192,7 +197,8 @@ TEST_F(NetActorTest, ActorMessagesReachTheirActorWithTheirSubType)
     NETACTOR base;
     NETINMSG in(msg->m_stream.GetData(), msg->m_stream.GetNumberOfBytesUsed(), 0.0f);
     base.OnInternalMsg(2, in);
-    EXPECT_TRUE(m_log.Saw("received unhandled internal message from peer 2, actor net id is -1 -1, name is NONE"));
+    EXPECT_TRUE(
+        m_log.Saw("received unhandled internal message from peer 2, actor net id is -1 -1, name is NONE"));
 }
 
 TEST_F(NetActorTest, TheReceiverOfAnOwnershipMessageOwnsAndReplicatesTheActor)
@@ -211,7 +217,8 @@ TEST_F(NetActorTest, TheReceiverOfAnOwnershipMessageOwnsAndReplicatesTheActor)
 
 TEST_F(NetActorTest, AHostResyncRequestsMissingActorsAndDeletesUnlistedOnes)
 {
-    // The host holds two more actors the member has not heard of; the member holds one the host does not list.
+    // The host holds two more actors the member has not heard of; the member holds one the host does not
+    // list.
     NETPROBEACTOR* skipped = MakeOwnedActor(m_host, "skipped");
     NETPROBEACTOR* missing = MakeOwnedActor(m_host, "missing");
     skipped->m_part->m_initSent = true;
@@ -249,7 +256,8 @@ TEST_F(NetActorTest, AHostResyncRequestsMissingActorsAndDeletesUnlistedOnes)
 TEST_F(NetActorTest, CreationMessagesTheReceiverCannotActOnCreateNothing)
 {
     static const int plainType = SCENE::RegisterActorType("NetPlain", -1, MakePlainActor);
-    auto creation = [](int actorType, unsigned char length, const char* name, unsigned int nameBytes) {
+    auto creation = [](int actorType, unsigned char length, const char* name, unsigned int nameBytes)
+    {
         NETOUTMSG* msg = new NETOUTMSG(NMT_ACTOR_CREATE);
         msg->m_stream.Write(SAFEID(50, 7, SAFEIDTYPE_NETACTOR));
         msg->m_stream.Write(static_cast<int32_t>(actorType));
@@ -288,7 +296,8 @@ TEST_F(NetActorTest, EngineMessagesCutShortAreDroppedWithAMessage)
     NETOUTMSG whole(0);
     whole.m_stream.Write(id);
     const std::vector<unsigned char> idBytes(whole.m_stream.GetData() + 1, whole.m_stream.GetData() + 9);
-    auto with = [&](std::initializer_list<unsigned char> head, size_t idPart) {
+    auto with = [&](std::initializer_list<unsigned char> head, size_t idPart)
+    {
         std::vector<unsigned char> bytes(head);
         bytes.insert(bytes.end(), idBytes.begin(), idBytes.begin() + static_cast<long>(idPart));
         return bytes;

@@ -137,9 +137,9 @@ TEST(NetBitStream, WholeValuesGoMostSignificantByteFirst)
     stream.Write(1.0f);
     stream.Write(SAFEID(5, 2, SAFEIDTYPE_NETACTOR));
     stream.Write(static_cast<int32_t>(-2));
-    EXPECT_EQ(BytesOf(stream), (std::vector<unsigned char>{0x01, 0x02, 0x03, 0x04, 0x3F, 0x80, 0x00, 0x00, 0x00,
-                                                           0x00, 0x00, 0x05, 0x00, 0x02, 0x00, 0x08, 0xFF, 0xFF,
-                                                           0xFF, 0xFE}));
+    EXPECT_EQ(BytesOf(stream),
+              (std::vector<unsigned char>{0x01, 0x02, 0x03, 0x04, 0x3F, 0x80, 0x00, 0x00, 0x00, 0x00,
+                                          0x00, 0x05, 0x00, 0x02, 0x00, 0x08, 0xFF, 0xFF, 0xFF, 0xFE}));
 
     // The same values off the byte boundary read back whole.
     BitStream shifted(64);

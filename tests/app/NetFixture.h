@@ -70,7 +70,10 @@ public:
         NETMAN::OnMsgFromPeer(peer, msg);
     }
     void OnHostMigrationComplete() override { ++m_migrations; }
-    void OnStateChanged(int oldState, int newState, int) override { m_changes.push_back({oldState, newState}); }
+    void OnStateChanged(int oldState, int newState, int) override
+    {
+        m_changes.push_back({oldState, newState});
+    }
     void OnBandwidthConditionChanged(int level) override { m_bandwidthLevels.push_back(level); }
     bool ShouldCheckBandwidthCondition() override { return m_checkBandwidth; }
 

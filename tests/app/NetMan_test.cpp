@@ -1,6 +1,6 @@
-// The session manager: size prefixes and packet framing, send errors, the buffers' sending, states and session
-// type, the script interface of the empty manager, keep-alive and time-out, the clock exchange and the
-// bandwidth condition, and packets that do not frame.
+// The session manager: size prefixes and packet framing, send errors, the buffers' sending, states and
+// session type, the script interface of the empty manager, keep-alive and time-out, the clock exchange and
+// the bandwidth condition, and packets that do not frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,8 +62,9 @@ TEST(NetMan, SizePrefixesTakeOneToThreeBytes)
         SCOPED_TRACE(c.size);
         BitStream stream(8);
         WriteMsgSize(stream, c.size);
-        EXPECT_EQ(std::vector<unsigned char>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed()),
-                  c.prefix);
+        EXPECT_EQ(
+            std::vector<unsigned char>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed()),
+            c.prefix);
     }
 }
 
@@ -249,7 +250,8 @@ TEST_F(NetPairTest, StatesFromJoiningToEndingAreInSession)
     EXPECT_TRUE(m_log.SawLine("NETMAN: State redundancy detected."));
     EXPECT_TRUE(manager.m_changes.empty());
     manager.ChangeState(NETMANSTATE_LOBBY, 3);
-    EXPECT_EQ(manager.m_changes, (std::vector<std::pair<int, int>>{{NETMANSTATE_JOINING, NETMANSTATE_LOBBY}}));
+    EXPECT_EQ(manager.m_changes,
+              (std::vector<std::pair<int, int>>{{NETMANSTATE_JOINING, NETMANSTATE_LOBBY}}));
 
     EXPECT_EQ(manager.SetSessionType(NETSESSIONTYPE_LIVE), NETMANERROR_FAILED);
     EXPECT_TRUE(m_log.SawLine("cannot change session type if session is not idle!"));

@@ -43,8 +43,9 @@ TEST_F(NetPlayerProfileTest, PlayerInformationIsReadFromTheByteAfterTheSlot)
 
     // Slots outside the table and empty slots are ignored.
     m_remote->m_infoType = -1;
-    Receive(m_member, 0, Packet({SlotMessage(NMT_PLAYER_INFO, 32, {1}), SlotMessage(NMT_PLAYER_INFO, 255, {1}),
-                                 SlotMessage(NMT_PLAYER_INFO, 4, {1})}));
+    Receive(m_member, 0,
+            Packet({SlotMessage(NMT_PLAYER_INFO, 32, {1}), SlotMessage(NMT_PLAYER_INFO, 255, {1}),
+                    SlotMessage(NMT_PLAYER_INFO, 4, {1})}));
     EXPECT_EQ(m_remote->m_infoType, -1);
 }
 
