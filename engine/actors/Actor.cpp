@@ -27,6 +27,12 @@ CMDBASE* ACTOR::FindObjectInMyContext(const char*)
     return nullptr;
 }
 
+int ACTOR::GetType()
+{
+    const int cmdType = GetCmdType();
+    return cmdType >= 0 && cmdType < CMD_MAX_RUNNER_TYPES ? g_cmdTypeToActorType[cmdType] : -1;
+}
+
 void ACTOR::Activate(bool active)
 {
     m_active = active;

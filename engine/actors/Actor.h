@@ -8,6 +8,7 @@
 #include "foundation/vector.h"
 
 class ATTACHABLERESOURCE;
+class NETACTOR;
 
 class ACTOR : public CMDBASE
 {
@@ -22,6 +23,8 @@ public:
     CMDBASE* GetCmdParent() override;
     CMDBASE* FindObjectInMyContext(const char* name) override;
 
+    // The actor type (the scene's table) of the actor's command type; -1 when it has none.
+    virtual int GetType();
     virtual void Activate(bool active);
     virtual void SetPos(const VECTOR3& position);
     const VECTOR3& GetPos() const { return m_position; }
@@ -45,6 +48,8 @@ public:
     SAFEID m_spawnerId;
     bool m_isTemplate = false;
     bool m_active = false;
+    // The replicated part of an actor of a replicated kind (which owns it); null for any other actor.
+    NETACTOR* m_netActor = nullptr;
 };
 
 KORVAN_CMD_EXTERN(ACTOR)

@@ -2,11 +2,13 @@
 #include "app/AppCmdTypes.h"
 
 #include "app/Game.h"
+#include "app/NetMan.h"
 #include "command/CmdMgr.h"
 
 namespace
 {
 const CMDTYPEROW s_appTypes[] = {
+    KORVAN_CMD_ROW(NETMAN, CMDBASE),
     KORVAN_CMD_ROW(GAME, CMDBASE),
 };
 } // namespace

@@ -112,6 +112,22 @@ ACTOR* SCENE::CreateActor(const char* typeName)
     return nullptr;
 }
 
+const char* SCENE::GetActorTypeName(int actorType)
+{
+    if (actorType < 0 || actorType >= static_cast<int>(s_actorTypes.size()))
+        return "";
+    return s_actorTypes[actorType].m_name.c_str();
+}
+
+void SCENE::DeleteActor(SAFEID id)
+{
+    ACTOR* actor = m_actors[id];
+    if (!actor)
+        return;
+    actor->Activate(false);
+    m_actors.Delete(id);
+}
+
 void SCENE::RenameActor(ACTOR* actor, const char* name)
 {
     if (actor && m_actors[actor->GetSafeId()] == actor)

@@ -30,6 +30,10 @@ public:
     ACTOR* CreateActor(int actorType);
     // The same by type name, compared ignoring case.
     ACTOR* CreateActor(const char* typeName);
+    // The name of an actor type; "" for a type the scene does not have.
+    static const char* GetActorTypeName(int actorType);
+    // Deactivates and deletes the registered actor of the handle; nothing for another handle.
+    void DeleteActor(SAFEID id);
     // Re-indexes a registered actor under the name (a taken name gets a suffix).
     void RenameActor(ACTOR* actor, const char* name);
     ACTOR* ActorGet(SAFEID id);

@@ -15,6 +15,7 @@
 
 #include <lua5.1/lua.hpp>
 
+#include "app/NetMan.h"
 #include "command/CmdBase.h"
 #include "resources/EntityFileWriter.h"
 #include "TplWriter.h"
@@ -361,6 +362,92 @@ std::vector<std::string> TextureSeeds(bool index)
     return out;
 }
 
+// Network packets for the netmessage target: a selector byte (bit 0 the member receives, bits 1 to 3 the
+// sending peer), then a packet holding one engine message of each kind as the engine writes it.
+std::vector<std::string> NetPackets()
+{
+    const SAFEID actor(0, 0, SAFEIDTYPE_NETACTOR);
+    std::vector<std::vector<unsigned char>> messages;
+    auto add = [&](NETOUTMSG& msg) {
+        const unsigned char* bytes = msg.m_stream.GetData();
+        messages.emplace_back(bytes, bytes + msg.m_stream.GetNumberOfBytesUsed());
+    };
+    NETOUTMSG create(NMT_ACTOR_CREATE);
+    create.m_stream.Write(SAFEID(9, 3, SAFEIDTYPE_NETACTOR));
+    create.m_stream.Write(static_cast<int32_t>(0));
+    create.m_stream.Write(static_cast<uint8_t>(4));
+    create.m_stream.WriteBytes(reinterpret_cast<const unsigned char*>("net"), 4);
+    add(create);
+    for (uint8_t type : {NMT_ACTOR_DESTROY, NMT_OWNERSHIP, NMT_HOST_RESYNC, NMT_RESYNC_REQUEST})
+    {
+        NETOUTMSG msg(type);
+        msg.m_stream.Write(actor);
+        add(msg);
+    }
+    NETOUTMSG vars(NMT_ACTOR_VARS);
+    vars.m_stream.Write(actor);
+    vars.m_stream.Write1();
+    vars.m_stream.Write(static_cast<int32_t>(1234));
+    add(vars);
+    NETOUTMSG internal(NMT_ACTOR_MSG);
+    internal.m_stream.Write(actor);
+    internal.m_stream.Write(static_cast<uint8_t>(40));
+    add(internal);
+    for (uint8_t type : {NMT_PLAYER_INFO, NMT_PROFILE_REQUEST, NMT_PROFILE_RESPONSE})
+    {
+        NETOUTMSG msg(type);
+        msg.m_stream.Write(static_cast<uint8_t>(3));
+        msg.m_stream.Write(static_cast<uint8_t>(0xA5));
+        add(msg);
+    }
+    for (uint8_t sequence : {0, 2, 19, 20})
+    {
+        NETOUTMSG msg(NMT_TIMESYNC);
+        msg.m_stream.Write(sequence);
+        if (sequence > 0)
+        {
+            msg.m_stream.Write(0.25f);
+            msg.m_stream.Write(-0.5f);
+        }
+        add(msg);
+    }
+    NETOUTMSG keepAlive(NMT_KEEPALIVE);
+    add(keepAlive);
+    NETOUTMSG game(40);
+    game.m_stream.Write(static_cast<uint32_t>(7));
+    add(game);
+
+    std::vector<std::string> out;
+    for (unsigned char selector : {0x01, 0x02})
+    {
+        BitStream packet(NETPEER::PACKET_BYTES);
+        packet.Write(static_cast<uint8_t>(selector));
+        packet.Write(static_cast<uint8_t>(1));
+        packet.Write(2.0f);
+        for (const std::vector<unsigned char>& msg : messages)
+        {
+            WriteMsgSize(packet, static_cast<unsigned int>(msg.size()));
+            packet.WriteBytes(msg.data(), static_cast<unsigned int>(msg.size()));
+        }
+        out.emplace_back(reinterpret_cast<const char*>(packet.GetData()), packet.GetNumberOfBytesUsed());
+    }
+    // One packet per message, and a message whose size prefix takes two bytes.
+    for (const std::vector<unsigned char>& msg : messages)
+    {
+        BitStream packet(64);
+        packet.Write(static_cast<uint8_t>(0x01));
+        packet.Write(static_cast<uint8_t>(0));
+        packet.Write(3.0f);
+        WriteMsgSize(packet, static_cast<unsigned int>(msg.size()));
+        packet.WriteBytes(msg.data(), static_cast<unsigned int>(msg.size()));
+        out.emplace_back(reinterpret_cast<const char*>(packet.GetData()), packet.GetNumberOfBytesUsed());
+    }
+    std::string wide("\x01\x01\x40\x00\x00\x00\x80\x50\x28", 9);
+    wide.append(79, '\x07');
+    out.push_back(wide);
+    return out;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -423,6 +510,8 @@ int main(int argc, char** argv)
         seeds.Add("texture_index", file);
     for (const std::string& file : DiscFiles(disc / "data/art", ".jpg"))
         seeds.Add("jpeg", file);
+    for (const std::string& packet : NetPackets())
+        seeds.Add("netmessage", packet);
     // Save indexes: empty, and the example of one content with one file.
     VFS_EntryFile index;
     for (int contents = 0; contents < 2; ++contents)
