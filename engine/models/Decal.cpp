@@ -1,7 +1,6 @@
 // Decals: the masters' shader binding, the copies' mesh parts, flip-books, spin and UVs, and their commands.
 #include "models/Decal.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "app/Kernel.h"
@@ -10,6 +9,7 @@
 #include "materials/Shader.h"
 #include "models/Mesh.h"
 #include "resources/Resources.h"
+#include "scripting/KernelCommands.h"
 
 KORVAN_CMD_DEFINE_ABSTRACT(DECALMASTER, ATTACHABLEMASTER)
 KORVAN_CMD_DEFINE_ABSTRACT(DECALRESOURCE, CMDBASE)
@@ -97,7 +97,7 @@ void DECALFLIPBOOK::Start(int startFrame, int lastFrame, bool randomStartFrame)
     m_backward = false;
     const int span = lastFrame - startFrame;
     m_randomFrameOffset =
-        randomStartFrame && span > 0 ? static_cast<int>(std::rand() / 32768.0 * (span + 1)) : 0;
+        randomStartFrame && span > 0 ? static_cast<int>(KERNELCOMMANDSUTIL::NextRandom() / 32768.0 * (span + 1)) : 0;
 }
 
 void DECALFLIPBOOK::Advance(int& decalOrder, int startFrame, int lastFrame, bool loop, bool forwardBackward,
