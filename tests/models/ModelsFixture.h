@@ -187,6 +187,15 @@ protected:
 
     uint32_t Pixel(int x, int y) const { return m_renderer->m_pixels[y * 640 + x]; }
 
+    // Each channel of the pixel within 2 of the expected 0xRRGGBB (the texture filter's rounding).
+    void ExpectColor(int x, int y, uint32_t expected) const
+    {
+        const uint32_t got = Pixel(x, y);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((expected >> shift) & 0xFF), 2)
+                << x << "," << y << std::hex << " got " << got << " expected " << expected;
+    }
+
     // Pixels that are not black within the rectangle [x0, x1) x [y0, y1).
     int Covered(int x0, int y0, int x1, int y1) const
     {
