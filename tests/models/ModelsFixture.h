@@ -152,6 +152,14 @@ protected:
     }
 
 
+    MESHDECALRESOURCE* NewMeshDecal(const char* master)
+    {
+        MESHDECALRESOURCE* decal = dynamic_cast<MESHDECALRESOURCE*>(g_MESHDECALManager->GetResource(master));
+        if (decal)
+            m_copies.push_back(decal);
+        return decal;
+    }
+
     // One frame step of the kinds: decal and mesh-decal copies, then the mesh masters, game time dt.
     void StepFrame(float dt)
     {
@@ -160,6 +168,7 @@ protected:
         m_kernel.m_gameTime += dt;
         m_kernel.m_realTime += dt;
         g_DECALManager->Step();
+        g_MESHDECALManager->Step();
         g_MESHManager->Step();
     }
 
