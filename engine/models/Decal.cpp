@@ -56,17 +56,20 @@ VECTOR2 V2Argument(const CALLBACKARGUMENT& arguments, unsigned int i)
 CMDINFO DECALMASTER::_CMD_DECALMASTER[] = {KORVAN_CMD_END_ROW};
 ATTINFO DECALMASTER::_ATT_DECALMASTER[] = {
     AttRow<ATTTYPE_STRING>("Shader", &DECALMASTER::GetShader, &DECALMASTER::SetShader),
-    AttRow<ATTTYPE_BOOL>("AlwaysLookCamera", &DECALMASTER::GetAlwaysLookCamera, &DECALMASTER::SetAlwaysLookCamera),
+    AttRow<ATTTYPE_BOOL>("AlwaysLookCamera", &DECALMASTER::GetAlwaysLookCamera,
+                         &DECALMASTER::SetAlwaysLookCamera),
     AttRow<ATTTYPE_BOOL>("NeverRotate", &DECALMASTER::GetNeverRotate, &DECALMASTER::SetNeverRotate),
     AttRow<ATTTYPE_BOOL>("Simulate3D", &DECALMASTER::GetSimulate3D, &DECALMASTER::SetSimulate3D),
-    AttRow<ATTTYPE_INT>("DecalOrderForced", &DECALMASTER::GetDecalOrderForced, &DECALMASTER::SetDecalOrderForced),
+    AttRow<ATTTYPE_INT>("DecalOrderForced", &DECALMASTER::GetDecalOrderForced,
+                        &DECALMASTER::SetDecalOrderForced),
     AttEnumRow("Flip", FLIPMODESTRINGS, &DECALMASTER::GetFlip, &DECALMASTER::SetFlip),
     AttRow<ATTTYPE_FLOAT>("AnimLen", &DECALMASTER::GetAnimLen, &DECALMASTER::SetAnimLen),
     AttRow<ATTTYPE_INT>("StartFrame", &DECALMASTER::GetStartFrame, &DECALMASTER::SetStartFrame),
     AttRow<ATTTYPE_INT>("LastFrame", &DECALMASTER::GetLastFrame, &DECALMASTER::SetLastFrame),
     AttRow<ATTTYPE_BOOL>("Loop", &DECALMASTER::GetLoop, &DECALMASTER::SetLoop),
     AttRow<ATTTYPE_BOOL>("FwBk", &DECALMASTER::GetFwBk, &DECALMASTER::SetFwBk),
-    AttRow<ATTTYPE_BOOL>("RandomStartFrame", &DECALMASTER::GetRandomStartFrame, &DECALMASTER::SetRandomStartFrame),
+    AttRow<ATTTYPE_BOOL>("RandomStartFrame", &DECALMASTER::GetRandomStartFrame,
+                         &DECALMASTER::SetRandomStartFrame),
     AttRow<ATTTYPE_ANG>("LocalRotation", &DECALMASTER::GetLocalRotation, &DECALMASTER::SetLocalRotation),
     AttRow<ATTTYPE_V3>("RotationSpeed", &DECALMASTER::GetRotationSpeed, &DECALMASTER::SetRotationSpeed),
     KORVAN_ATT_END_ROW};
@@ -96,8 +99,9 @@ void DECALFLIPBOOK::Start(int startFrame, int lastFrame, bool randomStartFrame)
     m_animTime = 0.0f;
     m_backward = false;
     const int span = lastFrame - startFrame;
-    m_randomFrameOffset =
-        randomStartFrame && span > 0 ? static_cast<int>(KERNELCOMMANDSUTIL::NextRandom() / 32768.0 * (span + 1)) : 0;
+    m_randomFrameOffset = randomStartFrame && span > 0
+                              ? static_cast<int>(KERNELCOMMANDSUTIL::NextRandom() / 32768.0 * (span + 1))
+                              : 0;
 }
 
 void DECALFLIPBOOK::Advance(int& decalOrder, int startFrame, int lastFrame, bool loop, bool forwardBackward,
@@ -386,9 +390,9 @@ void DECALRESOURCE::OnDeactivate()
 
 void DECALRESOURCE::GetNewMeshMasterId()
 {
-    m_meshMasterId = g_MESHManager ? g_MESHManager->GetMeshMasterId(GetShaderId(), m_zSort, m_overridePassFlags,
-                                                                      "__d")
-                                   : SAFEID::NOTVALID;
+    m_meshMasterId = g_MESHManager
+                         ? g_MESHManager->GetMeshMasterId(GetShaderId(), m_zSort, m_overridePassFlags, "__d")
+                         : SAFEID::NOTVALID;
 }
 
 void DECALRESOURCE::AddMeshPart()
@@ -399,7 +403,8 @@ void DECALRESOURCE::AddMeshPart()
                GetMaster()->GetName().S());
         RemoveMeshPart();
     }
-    MESHRESOURCE* part = g_resources ? dynamic_cast<MESHRESOURCE*>(g_resources->GetResource(m_meshMasterId)) : nullptr;
+    MESHRESOURCE* part =
+        g_resources ? dynamic_cast<MESHRESOURCE*>(g_resources->GetResource(m_meshMasterId)) : nullptr;
     if (!part)
     {
         GetNewMeshMasterId();

@@ -1,9 +1,10 @@
 // Decals, the engine's textured quads: DECALMANAGER ("DECL", template "decal"), DECALMASTER (the shader, the
-// flip-book, the camera-facing switches) and DECALRESOURCE, one live quad drawn as a mesh part of a shared mesh
-// master (models/Mesh.h) keyed by its shader, its z-sort, its pass flags and the prefix "__d". A decal lives in
-// the world (its attachable position, scale and angle) or on the screen (SetScreenPos, 0 to 1 from the top-left
-// corner, scale relative to the screen plane). Each frame its Step advances the flip-book and its UVs; in each
-// pass with UpdateDecals the manager places its quad for that pass's camera (UpdateForPass, DecalPass.cpp).
+// flip-book, the camera-facing switches) and DECALRESOURCE, one live quad drawn as a mesh part of a shared
+// mesh master (models/Mesh.h) keyed by its shader, its z-sort, its pass flags and the prefix "__d". A decal
+// lives in the world (its attachable position, scale and angle) or on the screen (SetScreenPos, 0 to 1 from
+// the top-left corner, scale relative to the screen plane). Each frame its Step advances the flip-book and
+// its UVs; in each pass with UpdateDecals the manager places its quad for that pass's camera (UpdateForPass,
+// DecalPass.cpp).
 #pragma once
 
 #include "actors/AttachableMaster.h"
@@ -29,7 +30,8 @@ extern const CMDENUMWORD FLIPMODESTRINGS[];
 // The quad's two triangles.
 extern const unsigned short g_decalFaces[6];
 
-// The flip-book of a decal or a mesh decal: the frame shown in a step from the time before the step's advance.
+// The flip-book of a decal or a mesh decal: the frame shown in a step from the time before the step's
+// advance.
 struct DECALFLIPBOOK
 {
     int m_randomFrameOffset = 0;
@@ -201,8 +203,8 @@ public:
     void GetNewMeshMasterId();
 
     // Places the mesh part for the camera of a pass (DecalPass.cpp).
-    void UpdateMesh(CAMERA* camera, const VECTOR2& screenPlaneSize, const VECTOR3& up, const VECTOR3& viewAxis,
-                    const MATRIX4& toCamera, float time);
+    void UpdateMesh(CAMERA* camera, const VECTOR2& screenPlaneSize, const VECTOR3& up,
+                    const VECTOR3& viewAxis, const MATRIX4& toCamera, float time);
 
     DECALMASTER* GetDecalMaster() const { return static_cast<DECALMASTER*>(GetMaster()); }
     const RVNonLighted3D* GetVertices() const { return m_vertices; }

@@ -1,6 +1,6 @@
-// Decal quads per render pass: before a pass with UpdateDecals draws, every active decal of its render flag puts
-// its mesh part where that pass's camera sees it: on the screen plane at distance 1, or at its world position,
-// turned toward the camera when its master asks for it.
+// Decal quads per render pass: before a pass with UpdateDecals draws, every active decal of its render flag
+// puts its mesh part where that pass's camera sees it: on the screen plane at distance 1, or at its world
+// position, turned toward the camera when its master asks for it.
 #include <cmath>
 
 #include "app/Kernel.h"
@@ -32,8 +32,8 @@ void DECALMANAGER::UpdateForPass(int passFlag, bool force)
     for (RESOURCE* copy = GetFirstActiveResource(); copy; copy = copy->GetNextActive())
     {
         DECALRESOURCE* decal = static_cast<DECALRESOURCE*>(copy);
-        const int flags = decal->GetOverrideRenderPasses() > 0 ? decal->GetOverrideRenderPasses()
-                                                               : decal->GetPassFlags();
+        const int flags =
+            decal->GetOverrideRenderPasses() > 0 ? decal->GetOverrideRenderPasses() : decal->GetPassFlags();
         if ((flags & passFlag) == 0)
             continue;
         if (!force && decal->GetLastCamera() == camera && decal->GetLastUpdateTime() == time)

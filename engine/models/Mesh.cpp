@@ -1,4 +1,5 @@
-// Shared CPU meshes: the manager's naming and idle removal, the masters' shader reference and draw, the parts.
+// Shared CPU meshes: the manager's naming and idle removal, the masters' shader reference and draw, the
+// parts.
 #include "models/Mesh.h"
 
 #include "app/Kernel.h"
@@ -190,8 +191,9 @@ bool MESHMASTER::RenderPass()
 void MESHMASTER::DrawCopy(const MESHRESOURCE& copy) const
 {
     const MATRIX4 rotation = copy.m_angle.GetTransformationMatrix();
-    const uint32_t color = static_cast<uint32_t>(copy.m_red) << 24 | static_cast<uint32_t>(copy.m_green) << 16 |
-                           static_cast<uint32_t>(copy.m_blue) << 8 | (static_cast<uint32_t>(copy.m_alpha) & 0xFF);
+    const uint32_t color =
+        static_cast<uint32_t>(copy.m_red) << 24 | static_cast<uint32_t>(copy.m_green) << 16 |
+        static_cast<uint32_t>(copy.m_blue) << 8 | (static_cast<uint32_t>(copy.m_alpha) & 0xFF);
     const int indexCount = 3 * copy.m_faceCount;
     for (int first = 0; first < indexCount; first += MESH_INDICES_PER_BATCH)
     {

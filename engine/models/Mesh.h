@@ -1,9 +1,9 @@
 // Shared CPU meshes: MESHMANAGER ("MESH", no template file; a lookup by a missing name makes the master),
-// MESHMASTER, one shared mesh per shader, render Z, pass flags and user prefix, and MESHRESOURCE, one mesh part
-// of it. Small drawables (decals, mesh decals, simple models, curves) hand their part a pointer to their own
-// vertex array and face list and set its position, scale, angle, opacity and colour; the master is a render
-// object that sets its shader up once per pass and streams the parts' vertices, transformed on the CPU, to the
-// GX FIFO.
+// MESHMASTER, one shared mesh per shader, render Z, pass flags and user prefix, and MESHRESOURCE, one mesh
+// part of it. Small drawables (decals, mesh decals, simple models, curves) hand their part a pointer to their
+// own vertex array and face list and set its position, scale, angle, opacity and colour; the master is a
+// render object that sets its shader up once per pass and streams the parts' vertices, transformed on the
+// CPU, to the GX FIFO.
 #pragma once
 
 #include "foundation/Quaternion.h"

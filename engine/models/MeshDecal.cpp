@@ -103,8 +103,8 @@ int MESHDECALMANAGER::GetMastersCmdTypeToSave()
 void MESHDECALMANAGER::Init()
 {
     for (const GRIDSIZE& grid : s_gridSizes)
-        InitVerticesAndFaces(const_cast<VECTOR3*>(grid.m_positions), const_cast<unsigned short*>(grid.m_faces),
-                             grid.m_n, grid.m_n);
+        InitVerticesAndFaces(const_cast<VECTOR3*>(grid.m_positions),
+                             const_cast<unsigned short*>(grid.m_faces), grid.m_n, grid.m_n);
     for (float& level : m_beatLevels)
         level = 0.0f;
 }
@@ -115,14 +115,17 @@ void MESHDECALMANAGER::InitVerticesAndFaces(VECTOR3* positions, unsigned short* 
         for (int c = 0; c < cols; ++c)
         {
             const int i = r * cols + c;
-            const float x0 = 0.5f - static_cast<float>(c) / cols, x1 = 0.5f - static_cast<float>(c + 1) / cols;
-            const float y0 = 0.5f - static_cast<float>(r) / rows, y1 = 0.5f - static_cast<float>(r + 1) / rows;
+            const float x0 = 0.5f - static_cast<float>(c) / cols,
+                        x1 = 0.5f - static_cast<float>(c + 1) / cols;
+            const float y0 = 0.5f - static_cast<float>(r) / rows,
+                        y1 = 0.5f - static_cast<float>(r + 1) / rows;
             positions[4 * i + 0] = VECTOR3(x0, y0, 0.0f);
             positions[4 * i + 1] = VECTOR3(x0, y1, 0.0f);
             positions[4 * i + 2] = VECTOR3(x1, y0, 0.0f);
             positions[4 * i + 3] = VECTOR3(x1, y1, 0.0f);
             const unsigned short base = static_cast<unsigned short>(4 * i);
-            const unsigned short cell[6] = {base, static_cast<unsigned short>(base + 1),
+            const unsigned short cell[6] = {base,
+                                            static_cast<unsigned short>(base + 1),
                                             static_cast<unsigned short>(base + 2),
                                             static_cast<unsigned short>(base + 3),
                                             static_cast<unsigned short>(base + 2),
@@ -330,8 +333,8 @@ void MESHDECALRESOURCE::GetNewMeshMasterId()
     const GRIDSIZE* grid = GridSize(GetMeshDecalMaster()->GetMeshDecalSize());
     if (!grid)
         LogUndefinedSwitch(__LINE__);
-    m_meshMasterId = g_MESHManager ? g_MESHManager->GetMeshMasterId(GetMeshDecalMaster()->GetShaderId(), m_zSort, 0,
-                                                                      grid ? grid->m_suffix : "")
+    m_meshMasterId = g_MESHManager ? g_MESHManager->GetMeshMasterId(GetMeshDecalMaster()->GetShaderId(),
+                                                                    m_zSort, 0, grid ? grid->m_suffix : "")
                                    : SAFEID::NOTVALID;
 }
 
@@ -343,7 +346,8 @@ void MESHDECALRESOURCE::AddMeshPart()
                GetMaster()->GetName().S());
         RemoveMeshPart();
     }
-    MESHRESOURCE* part = g_resources ? dynamic_cast<MESHRESOURCE*>(g_resources->GetResource(m_meshMasterId)) : nullptr;
+    MESHRESOURCE* part =
+        g_resources ? dynamic_cast<MESHRESOURCE*>(g_resources->GetResource(m_meshMasterId)) : nullptr;
     if (!part)
     {
         GetNewMeshMasterId();
@@ -578,9 +582,8 @@ void MESHDECALRESOURCE::BorderModeReset()
 void MESHDECALRESOURCE::CopyVerticesInfo()
 {
     const int n = m_gridCols;
-    auto at = [this, n](int r, int c, int corner) -> VECTOR3& {
-        return m_vertices[4 * (r * n + c) + corner].m_position;
-    };
+    auto at = [this, n](int r, int c, int corner) -> VECTOR3&
+    { return m_vertices[4 * (r * n + c) + corner].m_position; };
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c)
         {

@@ -42,7 +42,7 @@ extern unsigned short g_meshDecalFaces32x32[6144];
 
 // The master's attributes after Shader, in table order: FLAG(name, bit of the switch word), VALUE(value type,
 // name, default), ENUM(word table, name, default).
-#define KORVAN_MESHDECALMASTER_ATTRIBUTES(FLAG, VALUE, ENUM)                                                  \
+#define KORVAN_MESHDECALMASTER_ATTRIBUTES(FLAG, VALUE, ENUM)                                                 \
     FLAG(AlwaysLookCamera, 0)                                                                                \
     FLAG(NeverRotate, 1)                                                                                     \
     FLAG(Simulate3D, 2)                                                                                      \
@@ -114,12 +114,25 @@ template <> struct MESHDECALSTORE<ATTTYPE_ANG>
 };
 
 #define KORVAN_MESHDECAL_DECLARE_FLAG(NAME, BIT)                                                             \
-    bool Get##NAME() const { return (m_flags & (1u << BIT)) != 0; }                                          \
-    virtual void Set##NAME(bool on) { m_flags = on ? (m_flags | (1u << BIT)) : (m_flags & ~(1u << BIT)); }
+    bool Get##NAME() const                                                                                   \
+    {                                                                                                        \
+        return (m_flags & (1u << BIT)) != 0;                                                                 \
+    }                                                                                                        \
+    virtual void Set##NAME(bool on)                                                                          \
+    {                                                                                                        \
+        m_flags = on ? (m_flags | (1u << BIT)) : (m_flags & ~(1u << BIT));                                   \
+    }
 #define KORVAN_MESHDECAL_DECLARE_VALUE(TYPE, NAME, DEFAULT)                                                  \
-    ATTVALUE<TYPE>::Get Get##NAME() const { return m_##NAME; }                                               \
-    virtual void Set##NAME(ATTVALUE<TYPE>::Set value) { m_##NAME = value; }
-#define KORVAN_MESHDECAL_DECLARE_ENUM(WORDS, NAME, DEFAULT) KORVAN_MESHDECAL_DECLARE_VALUE(ATTTYPE_ENUM, NAME, DEFAULT)
+    ATTVALUE<TYPE>::Get Get##NAME() const                                                                    \
+    {                                                                                                        \
+        return m_##NAME;                                                                                     \
+    }                                                                                                        \
+    virtual void Set##NAME(ATTVALUE<TYPE>::Set value)                                                        \
+    {                                                                                                        \
+        m_##NAME = value;                                                                                    \
+    }
+#define KORVAN_MESHDECAL_DECLARE_ENUM(WORDS, NAME, DEFAULT)                                                  \
+    KORVAN_MESHDECAL_DECLARE_VALUE(ATTTYPE_ENUM, NAME, DEFAULT)
 #define KORVAN_MESHDECAL_FIELD_FLAG(NAME, BIT)
 #define KORVAN_MESHDECAL_FIELD_VALUE(TYPE, NAME, DEFAULT) MESHDECALSTORE<TYPE>::Type m_##NAME = DEFAULT;
 #define KORVAN_MESHDECAL_FIELD_ENUM(WORDS, NAME, DEFAULT) int m_##NAME = DEFAULT;

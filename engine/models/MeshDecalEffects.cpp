@@ -1,6 +1,6 @@
-// The mesh decals' vertex effects: two travelling sine waves, ring waves from points, a swinging spiral twist and
-// a pulsing edge distortion. Each moves the owning vertex of every grid point from the positions the effects
-// before it left; distances are measured on the flat default grid. Angles are degrees.
+// The mesh decals' vertex effects: two travelling sine waves, ring waves from points, a swinging spiral twist
+// and a pulsing edge distortion. Each moves the owning vertex of every grid point from the positions the
+// effects before it left; distances are measured on the flat default grid. Angles are degrees.
 #include <cmath>
 
 #include "models/MeshDecal.h"
@@ -60,15 +60,15 @@ void MESHDECALRESOURCE::UpdateFxWave(const VECTOR3& a, const VECTOR3& f, const V
 void MESHDECALRESOURCE::UpdateFxWave1(float dt)
 {
     MESHDECALMASTER* m = GetMeshDecalMaster();
-    UpdateFxWave(m->GetWave1Amplitude(), m->GetWave1Freq(), m->GetWave1Speed(), m->GetWave1UseBeat(), m_wave1Time,
-                 dt);
+    UpdateFxWave(m->GetWave1Amplitude(), m->GetWave1Freq(), m->GetWave1Speed(), m->GetWave1UseBeat(),
+                 m_wave1Time, dt);
 }
 
 void MESHDECALRESOURCE::UpdateFxWave2(float dt)
 {
     MESHDECALMASTER* m = GetMeshDecalMaster();
-    UpdateFxWave(m->GetWave2Amplitude(), m->GetWave2Freq(), m->GetWave2Speed(), m->GetWave2UseBeat(), m_wave2Time,
-                 dt);
+    UpdateFxWave(m->GetWave2Amplitude(), m->GetWave2Freq(), m->GetWave2Speed(), m->GetWave2UseBeat(),
+                 m_wave2Time, dt);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -86,8 +86,8 @@ void MESHDECALRESOURCE::InitFxWavePoints()
         m_nextWavePointTime = 3.0f;
 }
 
-bool MESHDECALRESOURCE::AddWavePoint(VECTOR2 position, float speed, float width, float decayTime, float amplitude,
-                                     float decayToFactor, float frequency)
+bool MESHDECALRESOURCE::AddWavePoint(VECTOR2 position, float speed, float width, float decayTime,
+                                     float amplitude, float decayToFactor, float frequency)
 {
     for (MESHDECALWAVEPOINT& point : m_wavePoints)
     {
@@ -142,9 +142,9 @@ void MESHDECALRESOURCE::UpdateFxWavePoints(float dt)
         {
             const float r1 = Draw();
             const float r2 = Draw();
-            AddWavePoint(VECTOR2(r2 - 0.5f, r1 - 0.5f), (1.0f + 3.0f * b2) * m->GetWaveSpeed(), m->GetWaveWidth(),
-                         m->GetWaveDecayTime(), m->GetPointAmplitude(), m->GetPointDecayToFactor(),
-                         m->GetPointFrequency());
+            AddWavePoint(VECTOR2(r2 - 0.5f, r1 - 0.5f), (1.0f + 3.0f * b2) * m->GetWaveSpeed(),
+                         m->GetWaveWidth(), m->GetWaveDecayTime(), m->GetPointAmplitude(),
+                         m->GetPointDecayToFactor(), m->GetPointFrequency());
         }
     }
     if (m_wavePointCount == 0)
@@ -271,8 +271,8 @@ void MESHDECALRESOURCE::UpdateFxDistort(float dt)
     const float length = m->GetDistortTime();
     const float p = length > 0.0f ? std::fmod(m_distortTime, length) / length : 1.0f;
     const float w = 0.5f * std::sin(6.2831854820251465f * p) + 0.5f;
-    const VECTOR2 ranges[4] = {m->GetLeftAmplitudeRange(), m->GetRightAmplitudeRange(), m->GetTopAmplitudeRange(),
-                               m->GetBottomAmplitudeRange()};
+    const VECTOR2 ranges[4] = {m->GetLeftAmplitudeRange(), m->GetRightAmplitudeRange(),
+                               m->GetTopAmplitudeRange(), m->GetBottomAmplitudeRange()};
     for (int i = 0; i < 4; ++i)
         m_distortAmplitudes[i] = ranges[i].x + w * (ranges[i].y - ranges[i].x);
     const int n = m_gridCols;

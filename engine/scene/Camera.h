@@ -44,8 +44,8 @@ public:
 
     // Rebuilds the view matrix from the position and orientation (the camera's right, up and forward axes as
     // rows, x mirrored: the renderer mirrors it back when it makes the position matrix) and the perspective
-    // projection for the screen's aspect ratio (C_MTXPerspective) over the vertical field of view that spans the
-    // screen plane.
+    // projection for the screen's aspect ratio (C_MTXPerspective) over the vertical field of view that spans
+    // the screen plane.
     virtual void UpdateCameraComponents(bool);
 
     // The screen plane at distance 1: (height / 0.75, height), height = 1.5 x tan(fov / 2).

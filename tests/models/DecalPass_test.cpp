@@ -61,7 +61,10 @@ protected:
     }
 
     // Pixel column and row of a point of the plane z = d in front of the main camera.
-    static int ScreenX(float x, float d) { return static_cast<int>(320.0f + x / d / (Half() * 4.0f / 3.0f) * 320.0f); }
+    static int ScreenX(float x, float d)
+    {
+        return static_cast<int>(320.0f + x / d / (Half() * 4.0f / 3.0f) * 320.0f);
+    }
     static int ScreenY(float y, float d) { return static_cast<int>(228.0f - y / d / Half() * 228.0f); }
     static float Half() { return 0.75f * std::tan(30.0f * 3.14159265f / 180.0f); }
 

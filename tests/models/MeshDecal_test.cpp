@@ -1,6 +1,6 @@
-// Mesh decals: the default grids, the copies' part of the shared mesh (the whole grid drawn), the vertex effects
-// on an 8 x 8 grid with values worked out from their formulas, the border modes, the flip-book cells, the spin
-// and a pooled copy's fresh start.
+// Mesh decals: the default grids, the copies' part of the shared mesh (the whole grid drawn), the vertex
+// effects on an 8 x 8 grid with values worked out from their formulas, the border modes, the flip-book cells,
+// the spin and a pooled copy's fresh start.
 #include "ModelsFixture.h"
 
 #include <cmath>
@@ -62,7 +62,8 @@ protected:
                 {
                     const VECTOR3 p = decal->GetVertices()[4 * (r * n + c) + k].m_position;
                     const VECTOR3 o = Point(decal, corners[k][0], corners[k][1]);
-                    ASSERT_TRUE(p.x == o.x && p.y == o.y && p.z == o.z) << "cell " << r << "," << c << " corner " << k;
+                    ASSERT_TRUE(p.x == o.x && p.y == o.y && p.z == o.z)
+                        << "cell " << r << "," << c << " corner " << k;
                 }
             }
     }
@@ -165,7 +166,8 @@ TEST_F(MeshDecalTest, WaveOneLiftsEachColumnByItsSine)
     for (int c = 0; c <= 8; ++c)
         for (int r : {0, 5, 8})
         {
-            EXPECT_NEAR(Point(decal, c, r).y, Default(c, r).y + 0.1f * std::sin(45.0f * c * PI / 180.0f), 1e-5f)
+            EXPECT_NEAR(Point(decal, c, r).y, Default(c, r).y + 0.1f * std::sin(45.0f * c * PI / 180.0f),
+                        1e-5f)
                 << c << "," << r;
             EXPECT_FLOAT_EQ(Point(decal, c, r).x, Default(c, r).x);
         }
@@ -268,7 +270,7 @@ TEST_F(MeshDecalTest, ARingPushesThePointsItCrossesAlongItsSine)
     NewMaster("ring");
     MESHDECALRESOURCE* decal = Active("ring");
     m_master->SetWavePointActive(true);
-    m_master->SetRandomTime(VECTOR2(100.0f, 100.0f)) ;
+    m_master->SetRandomTime(VECTOR2(100.0f, 100.0f));
     decal->InitFxWavePoints();
     // A ring from the centre growing 1 a second, 0.2 wide, amplitude 0.05, one period across its width.
     ASSERT_TRUE(decal->AddWavePoint(VECTOR2(0.0f, 0.0f), 1.0f, 0.2f, 0.0f, 0.05f, 1.0f, 1.0f));

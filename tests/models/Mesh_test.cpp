@@ -176,8 +176,12 @@ protected:
         return v;
     }
 
-    // Screen column and row of a point of the plane z = 10: the screen plane is 1.5 tan 30 high at distance 1.
-    static int ScreenX(float x) { return static_cast<int>(320.0f + x / 10.0f / (Half() * 4.0f / 3.0f) * 320.0f); }
+    // Screen column and row of a point of the plane z = 10: the screen plane is 1.5 tan 30 high at
+    // distance 1.
+    static int ScreenX(float x)
+    {
+        return static_cast<int>(320.0f + x / 10.0f / (Half() * 4.0f / 3.0f) * 320.0f);
+    }
     static int ScreenY(float y) { return static_cast<int>(228.0f - y / 10.0f / Half() * 228.0f); }
     static float Half() { return 0.75f * std::tan(30.0f * 3.14159265f / 180.0f); }
 

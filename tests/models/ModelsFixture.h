@@ -34,7 +34,8 @@ public:
         m_pixels->assign(640 * 456, 0);
         for (int y = 0; y < 456; ++y)
             for (int x = 0; x < 640; ++x)
-                (*m_pixels)[y * 640 + x] = HostGXReadColor(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+                (*m_pixels)[y * 640 + x] =
+                    HostGXReadColor(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
         return true;
     }
     std::vector<uint32_t>* m_pixels;
@@ -74,7 +75,8 @@ protected:
         CreateResourceManager(MESHMANAGERCreator, g_MESHManager, "MESH", 0);
         CreateResourceManager(DECALMANAGERCreator, g_DECALManager, "DECAL",
                               RESOURCEFLAG_ADDIFNOTFOUND | RESOURCEFLAG_ATTACHABLE);
-        CreateResourceManager(MESHDECALMANAGERCreator, g_MESHDECALManager, "MESHDECAL", RESOURCEFLAG_ATTACHABLE);
+        CreateResourceManager(MESHDECALMANAGERCreator, g_MESHDECALManager, "MESHDECAL",
+                              RESOURCEFLAG_ATTACHABLE);
         m_renderer = new SNAPSHOTRENDERER();
         g_renderer = m_renderer;
         ASSERT_EQ(g_renderer->Init(), 0);
@@ -112,8 +114,8 @@ protected:
         return static_cast<SHADERMASTER*>(g_SHADERManager->AddMaster(name));
     }
 
-    // A shader that draws a w x h texture of its own, colour(x, y) 0xRRGGBB per texel, opaque, with a flip-book
-    // grid of columns x rows when asked for.
+    // A shader that draws a w x h texture of its own, colour(x, y) 0xRRGGBB per texel, opaque, with a
+    // flip-book grid of columns x rows when asked for.
     SHADERMASTER* NewTexturedShader(const char* name, int w, int h, uint32_t (*colour)(int x, int y),
                                     int columns = 1, int rows = 1)
     {
@@ -150,7 +152,6 @@ protected:
             m_copies.push_back(decal);
         return decal;
     }
-
 
     MESHDECALRESOURCE* NewMeshDecal(const char* master)
     {
@@ -201,7 +202,8 @@ protected:
     {
         const uint32_t got = Pixel(x, y);
         for (int shift : {16, 8, 0})
-            EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((expected >> shift) & 0xFF), 2)
+            EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((expected >> shift) & 0xFF),
+                        2)
                 << x << "," << y << std::hex << " got " << got << " expected " << expected;
     }
 
