@@ -247,6 +247,21 @@ TEST_F(DecalTest, OverridePassFlagsMoveThePartAndReleaseResetsThem)
     EXPECT_EQ(decal->GetMeshPart(), nullptr);
 }
 
+TEST_F(DecalTest, AShaderChangeMovesTheCopiesInUseAndKeepsTheirColour)
+{
+    NewTexturedShader("other", 2, 2, White);
+    DECALMASTER* master = NewMaster("switching");
+    DECALRESOURCE* decal = ActiveDecal("switching");
+    decal->SetColor(RGBCOLOR(10, 20, 30));
+    EXPECT_EQ(decal->GetMeshPart()->GetColor().g, 20);
+    master->SetShader(CONSTANTSTRING<char>("other"));
+    ASSERT_NE(decal->GetMeshPart(), nullptr);
+    EXPECT_STREQ(decal->GetMeshPart()->GetMaster()->GetName().S(), "other_0_1___d");
+    EXPECT_EQ(decal->GetMeshPart()->GetColor().b, 30);
+    EXPECT_EQ(decal->GetLastDecalOrder(), -1) << "the next step applies the new shader's UVs";
+    EXPECT_TRUE(master->IsShaderAcquired()) << "the reference moved to the new shader";
+}
+
 TEST_F(DecalTest, TheCommandsReadTypedAndNativeArguments)
 {
     NewMaster("cmd");
