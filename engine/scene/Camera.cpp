@@ -1,6 +1,8 @@
 // The camera actor: its root name, its place in the renderer's camera queue and its matrices.
 #include "scene/Camera.h"
 
+#include <cmath>
+
 #include "command/CmdMgr.h"
 #include "mtx/MTX.h"
 #include "render/Renderer.h"
@@ -78,5 +80,28 @@ void CAMERA::UpdateCameraComponents(bool)
     }
     float aspect =
         RENDERER::m_screenAspectRatioFactor > 0.0f ? 1.0f / RENDERER::m_screenAspectRatioFactor : 1.0f;
-    C_MTXPerspective(m_projectionMatrix.m_e, m_fov, aspect, m_nearClipping, m_farClipping);
+    // The vertical field of view spans the screen plane: 2 atan(half screen-plane height).
+    const float verticalFov = 2.0f * std::atan(GetHalfScreenPlaneHeight()) * 57.29578f;
+    C_MTXPerspective(m_projectionMatrix.m_e, verticalFov, aspect, m_nearClipping, m_farClipping);
+}
+
+float CAMERA::GetHalfScreenPlaneHeight() const
+{
+    return 0.75f * std::tan(m_fov * 0.0174532924f * 0.5f);
+}
+
+void CAMERA::GetScreenPlaneSize(VECTOR2* out) const
+{
+    const float height = 2.0f * GetHalfScreenPlaneHeight();
+    *out = VECTOR2(height / 0.75f, height);
+}
+
+VECTOR3 CAMERA::GetWorldPoint(const VECTOR2& screen, float depth) const
+{
+    if (m_cameraType != CAMERATYPE_PERSPECTIVE)
+        return VECTOR3(0.0f, 0.0f, 0.0f);
+    const float half = GetHalfScreenPlaneHeight();
+    const VECTOR3 local((2.0f * screen.x - 1.0f) * (4.0f / 3.0f) * half * depth,
+                        -(2.0f * screen.y - 1.0f) * half * depth, depth);
+    return local * m_angle.GetTransformationMatrix() + m_position;
 }

@@ -44,8 +44,15 @@ public:
 
     // Rebuilds the view matrix from the position and orientation (the camera's right, up and forward axes as
     // rows, x mirrored: the renderer mirrors it back when it makes the position matrix) and the perspective
-    // projection for the screen's aspect ratio (C_MTXPerspective).
+    // projection for the screen's aspect ratio (C_MTXPerspective) over the vertical field of view that spans
+    // the screen plane.
     virtual void UpdateCameraComponents(bool);
+
+    // The screen plane at distance 1: (height / 0.75, height), height = 1.5 x tan(fov / 2).
+    void GetScreenPlaneSize(VECTOR2* out) const;
+    // The world point seen at a screen position (0 to 1, top-left origin) at that distance in front of a
+    // perspective camera; the zero vector for the other kinds (not built yet).
+    VECTOR3 GetWorldPoint(const VECTOR2& screen, float depth) const;
 
     MATRIX4 m_viewMatrix;
     MATRIX4 m_projectionMatrix;
@@ -53,6 +60,8 @@ public:
     CAMERA* m_queuePrev = nullptr;
 
 protected:
+    float GetHalfScreenPlaneHeight() const;
+
     CAMERATYPE m_cameraType = CAMERATYPE_PERSPECTIVE;
     float m_nearClipping = 1.0f;
     float m_farClipping = 10000.0f;

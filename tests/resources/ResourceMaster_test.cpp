@@ -159,7 +159,7 @@ TEST_F(ResourcesTest, PrecachingMakesTheFirstCopyAndStandsADecalInForAShader)
     g_resources->Precache("SHDR:color/white");
     RESOURCEMASTER* decal = g_DECALManager->FindMaster("color/white");
     ASSERT_NE(decal, nullptr);
-    EXPECT_TRUE(LoggedPart("ERROR! trying to create a copy of color/white (DECALMASTER)"))
-        << "the least decal kind has no copies yet";
+    EXPECT_EQ(decal->GetCopyCount(), 1) << "the decal master's first copy";
+    EXPECT_EQ(decal->GetUsedCount(), 0);
 }
 } // namespace

@@ -1,0 +1,26 @@
+// The command type rows of the decal and mesh-decal kinds, given to the command manager.
+#include "models/ModelsCmdTypes.h"
+
+#include "command/CmdMgr.h"
+#include "models/Decal.h"
+#include "models/MeshDecal.h"
+
+namespace
+{
+const CMDTYPEROW s_modelsTypes[] = {
+    KORVAN_CMD_ROW(DECALMASTER, ATTACHABLEMASTER),
+    KORVAN_CMD_ROW(DECALRESOURCE, CMDBASE),
+    KORVAN_CMD_ROW(MESHDECALMASTER, ATTACHABLEMASTER),
+};
+constexpr int MODELS_TYPE_COUNT = sizeof(s_modelsTypes) / sizeof(s_modelsTypes[0]);
+} // namespace
+
+void ProvideModelsCmdTypes()
+{
+    CMDMGR::SetEngineCmdTypes(s_modelsTypes, MODELS_TYPE_COUNT);
+}
+
+void WithdrawModelsCmdTypes()
+{
+    CMDMGR::WithdrawEngineCmdTypes(s_modelsTypes, MODELS_TYPE_COUNT);
+}

@@ -1,0 +1,7 @@
+// The decal and mesh-decal kinds' part of the engine's type registration: their command and attribute tables,
+// handed to the command manager before its Init.
+#pragma once
+
+void ProvideModelsCmdTypes();
+// Puts back the empty tables.
+void WithdrawModelsCmdTypes();
