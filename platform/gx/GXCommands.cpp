@@ -1,7 +1,7 @@
 // The command stream: every GX call becomes a command the GPU runs in order when the FIFO is flushed; the
 // FIFO pointers, the breakpoint and draw-done callbacks, and the call log.
 #include "gx/GXHost.h"
-#include "gx/GXTexture.h"
+#include "gx/GXPixel.h"
 #include "host/HostLog.h"
 #include "os/OS.h"
 
@@ -1348,6 +1348,13 @@ void HostGXSetThreadCount(int threads)
 {
     StreamLock lock;
     SetThreadCount(threads);
+}
+
+void HostGXSetPackedPipeline(bool enabled)
+{
+    StreamLock lock;
+    Resolve(GetGpu());
+    SetPackedPipeline(enabled);
 }
 
 int HostGXGetThreadCount()
