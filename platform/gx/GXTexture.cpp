@@ -359,14 +359,15 @@ bool DecodedTexels::Bind(TexelFetch fetch, const uint8_t* level, uint32_t width,
     m_width = width;
     m_height = height;
     m_palette = palette;
+    m_blocksPerRow = (width + BLOCK_COLUMNS - 1) / BLOCK_COLUMNS;
     m_texels.reset(new uint32_t[static_cast<size_t>(width) * height]);
-    m_bands.reset(new std::atomic<uint8_t>[(height + BAND_ROWS - 1) / BAND_ROWS]());
+    m_blocks.reset(new std::atomic<uint8_t>[static_cast<size_t>(m_blocksPerRow) * ((height + BLOCK_ROWS - 1) / BLOCK_ROWS)]());
     return true;
 }
 
-void DecodedTexels::DecodeBand(uint32_t band)
+void DecodedTexels::DecodeBlock(uint32_t block)
 {
-    std::atomic<uint8_t>& state = m_bands[band];
+    std::atomic<uint8_t>& state = m_blocks[block];
     uint8_t expected = EMPTY;
     if (!state.compare_exchange_strong(expected, DECODING, std::memory_order_acquire))
     {
@@ -374,9 +375,10 @@ void DecodedTexels::DecodeBand(uint32_t band)
             std::this_thread::yield();
         return;
     }
-    const uint32_t last = std::min(m_height, (band + 1) * BAND_ROWS);
-    for (uint32_t y = band * BAND_ROWS; y < last; ++y)
-        for (uint32_t x = 0; x < m_width; ++x)
+    const uint32_t top = block / m_blocksPerRow * BLOCK_ROWS, left = block % m_blocksPerRow * BLOCK_COLUMNS;
+    const uint32_t bottom = std::min(m_height, top + BLOCK_ROWS), right = std::min(m_width, left + BLOCK_COLUMNS);
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t x = left; x < right; ++x)
             m_texels[y * m_width + x] = m_fetch(m_level, m_width, x, y, m_palette.get());
     state.store(READY, std::memory_order_release);
 }
@@ -410,7 +412,7 @@ uint32_t SampleTexture(const TextureView& view, float s, float t, float lod)
 namespace
 {
 // Wrap(Fixed(coordinate, size) >> 8, size, mode) of n coordinates: the texel under each point.
-void NearTexels(const float* coordinates, int size, uint8_t mode, int n, int* texels)
+[[gnu::always_inline]] inline void NearTexels(const float* coordinates, int size, uint8_t mode, int n, int* texels)
 {
     int i = 0;
 #if defined(__SSE2__)

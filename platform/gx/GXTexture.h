@@ -28,8 +28,8 @@ constexpr int MAX_LEVELS = 11;
 void InvalidateDecodedTexels();
 uint32_t DecodedTexelsGeneration();
 
-// Level 0 of one loaded texture decoded into RGBA texels (as the fetch gives them) on first use, a band
-// of rows at a time, by whichever tile thread first reads the band; the others wait for it.
+// Level 0 of one loaded texture decoded into RGBA texels (as the fetch gives them) on first use, a block
+// of texels at a time, by whichever tile thread first reads the block; the others wait for it.
 class DecodedTexels
 {
 public:
@@ -43,34 +43,35 @@ public:
     void Texels(const int* xs, const int* ys, int n, uint32_t* out)
     {
         const uint32_t* texels = m_texels.get();
-        const uint32_t width = m_width;
-        int decodedRow = -1;
+        const uint32_t width = m_width, blocksPerRow = m_blocksPerRow;
+        uint32_t decoded = ~0u;
         for (int i = 0; i < n; ++i)
         {
-            const int y = ys[i];
-            if (y != decodedRow)
+            const uint32_t x = static_cast<uint32_t>(xs[i]), y = static_cast<uint32_t>(ys[i]);
+            const uint32_t block = (y / BLOCK_ROWS) * blocksPerRow + x / BLOCK_COLUMNS;
+            if (block != decoded)
             {
-                const uint32_t band = static_cast<uint32_t>(y) / BAND_ROWS;
-                if (m_bands[band].load(std::memory_order_acquire) != READY)
-                    DecodeBand(band);
-                decodedRow = y;
+                if (m_blocks[block].load(std::memory_order_acquire) != READY)
+                    DecodeBlock(block);
+                decoded = block;
             }
-            out[i] = texels[static_cast<uint32_t>(y) * width + static_cast<uint32_t>(xs[i])];
+            out[i] = texels[y * width + x];
         }
     }
 
 private:
-    static constexpr uint32_t BAND_ROWS = 4;
+    // Blocks small enough that the tile threads seldom wait for one another.
+    static constexpr uint32_t BLOCK_ROWS = 4, BLOCK_COLUMNS = 32;
     enum : uint8_t { EMPTY, DECODING, READY };
-    void DecodeBand(uint32_t band);
+    void DecodeBlock(uint32_t block);
 
     const uint32_t m_generation = DecodedTexelsGeneration();
     TexelFetch m_fetch = nullptr;
     const uint8_t* m_level = nullptr;
-    uint32_t m_width = 0, m_height = 0;
+    uint32_t m_width = 0, m_height = 0, m_blocksPerRow = 0;
     std::shared_ptr<const Palette> m_palette;
     std::unique_ptr<uint32_t[]> m_texels;
-    std::unique_ptr<std::atomic<uint8_t>[]> m_bands;
+    std::unique_ptr<std::atomic<uint8_t>[]> m_blocks;
 };
 
 // A loaded texture map as the rasteriser reads it.
