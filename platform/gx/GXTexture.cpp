@@ -328,7 +328,8 @@ bool PrepareTexture(const TextureMap& map, TextureView* view)
     view->m_lodBias = object.m_lodBias;
     view->m_needsLod = view->m_levelCount > 1 || object.m_minFilter != object.m_magFilter;
     view->m_valid = true;
-    if (map.m_texels && map.m_texels->Bind(view->m_fetch, view->m_levels[0], view->m_widths[0], view->m_heights[0],
+    const bool nearest = !view->m_needsLod && view->m_magFilter == GX_NEAR;
+    if (nearest && map.m_texels && map.m_texels->Bind(view->m_fetch, view->m_levels[0], view->m_widths[0], view->m_heights[0],
                                            indexed ? map.m_palette : nullptr))
         view->m_decoded = map.m_texels.get();
     return true;
