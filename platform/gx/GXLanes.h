@@ -56,6 +56,17 @@ inline __m128i TevArithmetic8(__m128i a, __m128i b, __m128i c, __m128i d, const 
     return _mm_min_epi16(_mm_max_epi16(value, op.m_low), op.m_high);
 }
 
+// What the packed pipeline takes of a draw state's stages, once a state.
+struct PackedStages
+{
+    TevLaneOp m_colorOps[GX_MAX_TEVSTAGE];
+    TevLaneOp m_alphaOps[GX_MAX_TEVSTAGE];
+    uint8_t m_inputs[GX_MAX_TEVSTAGE][4][4]; // the row of input i of component c
+    __m128i m_konst[GX_MAX_TEVSTAGE][4];
+    __m128i m_registers[16];               // PREV, REG0..2 at the start of every pixel
+    bool m_usesChannel[2] = {};
+};
+
 // One component of eight 0x00RRGGBB pixels (two registers) in 16-bit lanes.
 inline __m128i Component8(__m128i low, __m128i high, int shift)
 {

@@ -22,16 +22,52 @@ void SetPackedPipeline(bool enabled)
 
 #if defined(__SSE2__)
 
-bool TakesPackedPipeline(const DrawState& state)
+namespace
+{
+inline int LaneClampLow(bool clamp)
+{
+    return clamp ? 0 : -1024;
+}
+
+inline int LaneClampHigh(bool clamp)
+{
+    return clamp ? 255 : 1023;
+}
+} // namespace
+
+bool PreparePackedPipeline(DrawState& state)
 {
     if (!s_packedEnabled)
         return false;
-    for (int s = 0; s < state.m_pixel.m_numStages; ++s)
+    const PixelState& pixel = state.m_pixel;
+    for (int s = 0; s < pixel.m_numStages; ++s)
         if (state.m_stages[s].m_colorOp > GX_TEV_SUB || state.m_stages[s].m_alphaOp > GX_TEV_SUB)
             return false;
     for (int coord = 0; coord < state.m_numTexGens && coord < GX_MAX_TEXCOORD; ++coord)
         if (state.m_needsLod[coord])
             return false;
+    PackedStages& packed = state.m_packedStages;
+    for (int s = 0; s < pixel.m_numStages; ++s)
+    {
+        const CompiledStage& stage = state.m_stages[s];
+        packed.m_colorOps[s] = TevLaneOp(stage.m_colorOp == GX_TEV_SUB, stage.m_colorBias, stage.m_colorScale,
+                                         LaneClampLow(stage.m_colorClamp), LaneClampHigh(stage.m_colorClamp));
+        packed.m_alphaOps[s] = TevLaneOp(stage.m_alphaOp == GX_TEV_SUB, stage.m_alphaBias, stage.m_alphaScale,
+                                         LaneClampLow(stage.m_alphaClamp), LaneClampHigh(stage.m_alphaClamp));
+        for (int i = 0; i < 4; ++i)
+        {
+            for (int c = 0; c < 3; ++c)
+                packed.m_inputs[s][c][i] = static_cast<uint8_t>(stage.m_color[i].m_offset + stage.m_color[i].m_stride * c);
+            packed.m_inputs[s][3][i] = static_cast<uint8_t>(stage.m_alpha[i].m_offset + stage.m_alpha[i].m_stride * 3);
+        }
+        for (int c = 0; c < 4; ++c)
+            packed.m_konst[s][c] = _mm_set1_epi16(static_cast<int16_t>(stage.m_konst[c] & 255));
+        if (stage.m_channel >= 0)
+            packed.m_usesChannel[stage.m_channel] = true;
+    }
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            packed.m_registers[r * 4 + c] = _mm_set1_epi16(pixel.m_registers[r][c]);
     return true;
 }
 
@@ -74,30 +110,14 @@ inline Float8 PlaneLanes8(const float* plane, const Float8& fx, __m128 fy)
     return {PlaneLanes(plane, fx.m_low, fy), PlaneLanes(plane, fx.m_high, fy)};
 }
 
-// What a span's pixels share: the flat planes' values and the stages' arithmetic set-ups.
+// What a span's pixels share: the flat planes' values.
 struct SpanConstants
 {
     bool m_flatW;
     __m128 m_w;                 // 1/w when flat
-    bool m_usesChannel[2] = {};
     bool m_flatColor[2][4] = {};
     __m128i m_colorValue[2][4]; // the flat colours, or zero for a channel past the count
-    TevLaneOp m_colorOps[GX_MAX_TEVSTAGE];
-    TevLaneOp m_alphaOps[GX_MAX_TEVSTAGE];
-    uint8_t m_inputs[GX_MAX_TEVSTAGE][4][4]; // the row of input i of component c
-    __m128i m_konst[GX_MAX_TEVSTAGE][4];
-    __m128i m_registers[16];               // PREV, REG0..2 at the start of every pixel
 };
-
-inline int LaneClampLow(bool clamp)
-{
-    return clamp ? 0 : -1024;
-}
-
-inline int LaneClampHigh(bool clamp)
-{
-    return clamp ? 255 : 1023;
-}
 
 // The texel lanes r, g, b, a of eight RGBA texels (r | g << 8 | b << 16 | a << 24).
 inline void UnpackTexels(const uint32_t* texels, __m128i out[4])
@@ -152,11 +172,12 @@ inline void TevLanes(const DrawState& state, const SpanConstants& constants, __m
                      const Float8& fx, __m128 fy, const Float8& w, __m128i output[4])
 {
     const PixelState& pixel = state.m_pixel;
+    const PackedStages& packed = state.m_packedStages;
     for (int r = 0; r < 16; ++r)
-        rows[r] = constants.m_registers[r];
+        rows[r] = packed.m_registers[r];
     __m128i colors[2][4];
     for (int channel = 0; channel < 2; ++channel)
-        if (constants.m_usesChannel[channel])
+        if (packed.m_usesChannel[channel])
             ChannelLanes(constants, planes, channel, fx, fy, w, colors[channel]);
     alignas(16) float s[GX_MAX_TEXCOORD][GROUP], t[GX_MAX_TEXCOORD][GROUP];
     unsigned coordsDone = 0;
@@ -191,15 +212,15 @@ inline void TevLanes(const DrawState& state, const SpanConstants& constants, __m
         for (int c = 0; c < 4; ++c)
         {
             rows[ROW_RASTER * 4 + c] = stage.m_channel >= 0 ? colors[stage.m_channel][stage.m_rasSwap[c]] : _mm_setzero_si128();
-            rows[ROW_KONST * 4 + c] = constants.m_konst[stageIndex][c];
+            rows[ROW_KONST * 4 + c] = packed.m_konst[stageIndex][c];
         }
-        const uint8_t(*in)[4] = constants.m_inputs[stageIndex];
+        const uint8_t(*in)[4] = packed.m_inputs[stageIndex];
         __m128i out[4];
         for (int c = 0; c < 3; ++c)
             out[c] = TevArithmetic8(rows[in[c][0]], rows[in[c][1]], rows[in[c][2]], rows[in[c][3]],
-                                    constants.m_colorOps[stageIndex]);
+                                    packed.m_colorOps[stageIndex]);
         out[3] = TevArithmetic8(rows[in[3][0]], rows[in[3][1]], rows[in[3][2]], rows[in[3][3]],
-                                constants.m_alphaOps[stageIndex]);
+                                packed.m_alphaOps[stageIndex]);
         for (int c = 0; c < 3; ++c)
             rows[(stage.m_colorOut & 3) * 4 + c] = out[c];
         rows[(stage.m_alphaOut & 3) * 4 + 3] = out[3];
@@ -222,9 +243,6 @@ void ShadePackedSpan(const DrawState& state, const float* planes, const double* 
     constants.m_flatW = Flat(planes);
     const float flatW = Reciprocal(planes[0]);
     constants.m_w = _mm_set1_ps(flatW);
-    for (int s = 0; s < pixel.m_numStages; ++s)
-        if (state.m_stages[s].m_channel >= 0)
-            constants.m_usesChannel[state.m_stages[s].m_channel] = true;
     for (int channel = 0; channel < 2; ++channel)
         for (int c = 0; c < 4; ++c)
         {
@@ -234,25 +252,6 @@ void ShadePackedSpan(const DrawState& state, const float* planes, const double* 
             constants.m_colorValue[channel][c] =
                 _mm_set1_epi16(static_cast<int16_t>(absent ? 0 : ColorByte(varying[0] * flatW)));
         }
-    for (int s = 0; s < pixel.m_numStages; ++s)
-    {
-        const CompiledStage& stage = state.m_stages[s];
-        constants.m_colorOps[s] = TevLaneOp(stage.m_colorOp == GX_TEV_SUB, stage.m_colorBias, stage.m_colorScale,
-                                            LaneClampLow(stage.m_colorClamp), LaneClampHigh(stage.m_colorClamp));
-        constants.m_alphaOps[s] = TevLaneOp(stage.m_alphaOp == GX_TEV_SUB, stage.m_alphaBias, stage.m_alphaScale,
-                                            LaneClampLow(stage.m_alphaClamp), LaneClampHigh(stage.m_alphaClamp));
-        for (int i = 0; i < 4; ++i)
-        {
-            for (int c = 0; c < 3; ++c)
-                constants.m_inputs[s][c][i] = static_cast<uint8_t>(stage.m_color[i].m_offset + stage.m_color[i].m_stride * c);
-            constants.m_inputs[s][3][i] = static_cast<uint8_t>(stage.m_alpha[i].m_offset + stage.m_alpha[i].m_stride * 3);
-        }
-        for (int c = 0; c < 4; ++c)
-            constants.m_konst[s][c] = _mm_set1_epi16(static_cast<int16_t>(stage.m_konst[c] & 255));
-    }
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            constants.m_registers[r * 4 + c] = _mm_set1_epi16(pixel.m_registers[r][c]);
     __m128i rows[TEV_ROWS * 4];
     for (int c = 0; c < 4; ++c)
     {
@@ -362,7 +361,7 @@ void ShadePackedSpan(const DrawState& state, const float* planes, const double* 
 
 #else
 
-bool TakesPackedPipeline(const DrawState&)
+bool PreparePackedPipeline(DrawState&)
 {
     return false;
 }

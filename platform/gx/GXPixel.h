@@ -1,6 +1,7 @@
 // Per-pixel work of the rasteriser: the TEV stages, alpha compare, depth compare and blending.
 #pragma once
 
+#include "gx/GXLanes.h"
 #include "gx/GXTexture.h"
 
 namespace gx
@@ -61,6 +62,9 @@ struct DrawState
     bool m_alphaAlways = false;     // every alpha passes the alpha compare
     bool m_alphaPasses[256] = {};   // the alpha compare's result for each TEV output alpha
     bool m_packed = false;          // drawn through the packed pipeline (GXPacked.cpp)
+#if defined(__SSE2__)
+    PackedStages m_packedStages;    // its set-up of the stages
+#endif
 };
 
 // Pixels are shaded in groups of this many; a span's values past its last pixel are computed and dropped.
@@ -210,9 +214,9 @@ inline bool DepthPasses(const PixelState& pixel, uint32_t z24, uint32_t& depth)
 // --- the packed pipeline (GXPacked.cpp) ---
 
 // Whether a draw state can be shaded in one pass over groups of eight pixels in 16-bit lanes, with the
-// same pixels as the span stages: arithmetic TEV ops only and no texture LOD. The switch turns it off
-// (tests compare both pipelines).
-bool TakesPackedPipeline(const DrawState& state);
+// same pixels as the span stages: arithmetic TEV ops only and no texture LOD; if so its stages are set
+// up for it. The switch turns it off (tests compare both pipelines).
+bool PreparePackedPipeline(DrawState& state);
 void SetPackedPipeline(bool enabled);
 
 // Shades the pixels [x0, x1) of row py of a triangle as the span stages do (SSE2 only): `planes` holds 1/w, the eight

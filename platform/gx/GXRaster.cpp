@@ -192,7 +192,7 @@ uint32_t CurrentState(Gpu& gpu)
     }
     CompileTev(state);
     CompilePixelTests(state);
-    state.m_packed = TakesPackedPipeline(state);
+    state.m_packed = PreparePackedPipeline(state);
     gpu.m_pixelChanged = false;
     work.m_haveState = true;
     work.m_numChans = vertex.m_numChans;
