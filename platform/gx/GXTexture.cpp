@@ -328,8 +328,10 @@ bool PrepareTexture(const TextureMap& map, TextureView* view)
     view->m_lodBias = object.m_lodBias;
     view->m_needsLod = view->m_levelCount > 1 || object.m_minFilter != object.m_magFilter;
     view->m_valid = true;
+    // Large levels are mostly read about once a texel: decoding them first would only add work.
     const bool nearest = !view->m_needsLod && view->m_magFilter == GX_NEAR;
-    if (nearest && map.m_texels && map.m_texels->Bind(view->m_fetch, view->m_levels[0], view->m_widths[0], view->m_heights[0],
+    const bool small = static_cast<uint32_t>(view->m_widths[0]) * view->m_heights[0] <= MAX_DECODED_TEXELS;
+    if (nearest && small && map.m_texels && map.m_texels->Bind(view->m_fetch, view->m_levels[0], view->m_widths[0], view->m_heights[0],
                                            indexed ? map.m_palette : nullptr))
         view->m_decoded = map.m_texels.get();
     return true;
@@ -449,15 +451,32 @@ namespace
         texels[i] = Wrap(Fixed(coordinates[i], size) >> 8, size, mode);
 }
 
-// The nearest texels of level 0 from the decoded level; false for views that filter or have none.
+// The nearest texels of level 0 through a fetch known at compile time.
+template <TexelFetch FETCH> void FetchNear(const TextureView& view, const int* xs, const int* ys, int n, uint32_t* out)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = FETCH(view.m_levels[0], view.m_widths[0], static_cast<uint32_t>(xs[i]), static_cast<uint32_t>(ys[i]),
+                       view.m_palette);
+}
+
+// The nearest texels of level 0, from the decoded level or fetched; false for views that filter.
 bool SampleNear(const TextureView& view, const float* s, const float* t, int n, uint32_t* out)
 {
-    if (!s || !view.m_decoded || view.m_needsLod || view.m_magFilter != GX_NEAR)
+    if (!s || view.m_needsLod || view.m_magFilter != GX_NEAR)
         return false;
     int xs[SPAN], ys[SPAN];
     NearTexels(s, view.m_widths[0], view.m_wrapS, n, xs);
     NearTexels(t, view.m_heights[0], view.m_wrapT, n, ys);
-    view.m_decoded->Texels(xs, ys, n, out);
+    if (view.m_decoded)
+        view.m_decoded->Texels(xs, ys, n, out);
+    else if (view.m_fetch == FetchRGBA8)
+        FetchNear<FetchRGBA8>(view, xs, ys, n, out);
+    else if (view.m_fetch == FetchI8)
+        FetchNear<FetchI8>(view, xs, ys, n, out);
+    else
+        for (int i = 0; i < n; ++i)
+            out[i] = view.m_fetch(view.m_levels[0], view.m_widths[0], static_cast<uint32_t>(xs[i]),
+                                  static_cast<uint32_t>(ys[i]), view.m_palette);
     return true;
 }
 

@@ -24,6 +24,9 @@ typedef uint32_t (*TexelFetch)(const uint8_t* level, uint32_t width, uint32_t x,
 
 constexpr int MAX_LEVELS = 11;
 
+// Levels of at most this many texels are decoded for the nearest texels; larger ones are fetched.
+constexpr uint32_t MAX_DECODED_TEXELS = 128 * 128;
+
 // GXInvalidateTexAll and the texture copy make every decoded level stale.
 void InvalidateDecodedTexels();
 uint32_t DecodedTexelsGeneration();
