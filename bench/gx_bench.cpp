@@ -1,7 +1,8 @@
 // The software GX, headless: (a) a GUI-like frame, one full-screen textured quad through two TEV stages
 // and 200 alpha-blended 64 x 64 textured quads; (b) a lit 10,000-triangle indexed mesh from a display list.
 // Each runs on one thread and with the tiles spread over every core (the pixels are checked to be the
-// same); a plain fill of the frame buffer is the floor. Reports ms a frame and megapixels a second.
+// same), through the packed pipeline and through the span stages alone; a plain fill of the frame buffer
+// is the floor. Reports ms a frame and megapixels a second.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -91,11 +92,12 @@ Resources& R()
     return resources;
 }
 
-void StartFrame(int threads)
+void StartFrame(int threads, bool packed = true)
 {
     Resources& r = R();
     GXInit(r.m_fifo.data(), static_cast<uint32_t>(r.m_fifo.size()));
     HostGXSetThreadCount(threads);
+    HostGXSetPackedPipeline(packed);
     GXSetViewport(0, 0, WIDTH, HEIGHT, 0, 1);
     GXSetScissor(0, 0, WIDTH, HEIGHT);
     GXSetCullMode(GX_CULL_NONE);
@@ -230,30 +232,30 @@ template <void (*Draw)()> double CoveredPixels()
 template <void (*Draw)()> void BM_Frame(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(0));
+    const bool packed = state.range(1) != 0;
     static const double covered = CoveredPixels<Draw>();
-    if (threads > 1)
+    StartFrame(1, false);
+    Draw();
+    const std::vector<uint32_t> reference = Capture();
+    StartFrame(threads, packed);
+    Draw();
+    if (Capture() != reference)
     {
-        StartFrame(1);
-        Draw();
-        const std::vector<uint32_t> single = Capture();
-        StartFrame(threads);
-        Draw();
-        if (Capture() != single)
-        {
-            state.SkipWithError("pixels differ between one and several threads");
-            return;
-        }
+        state.SkipWithError("pixels differ from the span stages on one thread");
+        return;
     }
     for (auto _ : state)
     {
         state.PauseTiming();
-        StartFrame(threads);
+        StartFrame(threads, packed);
         state.ResumeTiming();
         Draw();
     }
     state.counters["MP/s"] = benchmark::Counter(covered * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["threads"] = threads;
+    state.counters["packed"] = packed;
     HostGXSetThreadCount(1);
+    HostGXSetPackedPipeline(true);
 }
 
 // The floor: writing every pixel of the colour and depth buffers once.
@@ -276,7 +278,8 @@ const int ALL_CORES = static_cast<int>(std::max(2u, std::thread::hardware_concur
 } // namespace
 
 BENCHMARK(BM_FillFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame<DrawGuiFrame>)->Name("BM_GuiFrame")->Arg(1)->Arg(ALL_CORES)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Frame<DrawMeshFrame>)->Name("BM_LitMeshFrame")->Arg(1)->Arg(ALL_CORES)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: threads, packed pipeline (1) or span stages only (0).
+BENCHMARK(BM_Frame<DrawGuiFrame>)->Name("BM_GuiFrame")->ArgsProduct({{1, ALL_CORES}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Frame<DrawMeshFrame>)->Name("BM_LitMeshFrame")->ArgsProduct({{1, ALL_CORES}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,7 +1,7 @@
 // The command stream: every GX call becomes a command the GPU runs in order when the FIFO is flushed; the
 // FIFO pointers, the breakpoint and draw-done callbacks, and the call log.
 #include "gx/GXHost.h"
-#include "gx/GXInternal.h"
+#include "gx/GXPixel.h"
 #include "host/HostLog.h"
 #include "os/OS.h"
 
@@ -404,6 +404,7 @@ void GXInvalidateTexAll()
 {
     StreamLock lock;
     GX_CALL_LOG("GXInvalidateTexAll()");
+    InvalidateDecodedTexels();
 }
 
 void GXPixModeSync()
@@ -958,6 +959,7 @@ void GXLoadTexObj(const GXTexObj* object, GXTexMapID map)
         TextureMap& target = Pixel().m_maps[map];
         target.m_loaded = true;
         target.m_object = copy;
+        target.m_texels = std::make_shared<DecodedTexels>();
     });
 }
 
@@ -1346,6 +1348,13 @@ void HostGXSetThreadCount(int threads)
 {
     StreamLock lock;
     SetThreadCount(threads);
+}
+
+void HostGXSetPackedPipeline(bool enabled)
+{
+    StreamLock lock;
+    Resolve(GetGpu());
+    SetPackedPipeline(enabled);
 }
 
 int HostGXGetThreadCount()

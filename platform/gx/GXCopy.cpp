@@ -1,7 +1,7 @@
 // The EFB and what leaves it: start state, clears, the display copy to YUYV units, the texture copy into
 // tiled texels, and the video modes.
 #include "gx/GXHost.h"
-#include "gx/GXInternal.h"
+#include "gx/GXTexture.h"
 #include "gx/GXTexture.h"
 
 #include <cstring>
@@ -130,6 +130,7 @@ void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
 void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
 {
     Resolve(gpu);
+    InvalidateDecodedTexels();
     const uint16_t* source = gpu.m_texSource;
     const uint32_t format = gpu.m_texFormat;
     if (format != GX_TF_RGBA8 && format != GX_TF_Z16)

@@ -12,6 +12,10 @@
 void HostGXSetThreadCount(int threads);
 int HostGXGetThreadCount();
 
+// Whether draw states that allow it are shaded through the packed pipeline (default on); off, every
+// pixel goes through the span stages. The pixels do not depend on it.
+void HostGXSetPackedPipeline(bool enabled);
+
 // The call log: when on, every GX command issued is recorded as "GXName(arg, arg, ...)" with integer and
 // enumeration arguments in decimal, floats with %g, pointers as "ptr" (or "null"), colours as four
 // decimals; vertex data calls (GXPosition..., GXColor..., GXTexCoord..., GXNormal...) are not recorded.

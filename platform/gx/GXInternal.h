@@ -103,11 +103,14 @@ struct Palette
     std::vector<uint16_t> m_entries;
 };
 
+class DecodedTexels;
+
 struct TextureMap
 {
     bool m_loaded = false;
     GXTexObj m_object = {};
     std::shared_ptr<const Palette> m_palette; // the slot's palette when the draw was issued
+    std::shared_ptr<DecodedTexels> m_texels;  // level 0 decoded as it is read, new with every load
 };
 
 struct PixelState

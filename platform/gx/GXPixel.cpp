@@ -1,11 +1,9 @@
 // TEV stage compilation: inputs resolved to places of the per-pixel value table, constants taken once a draw.
 #include "gx/GXPixel.h"
 
-#include <algorithm>
+#include "gx/GXLanes.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <algorithm>
 
 namespace gx
 {
@@ -149,43 +147,12 @@ void CompareOp(const Rows& rows, const CompiledStage& stage, uint8_t op, const T
 }
 
 #if defined(__SSE2__)
-// Eight values of a row in 16-bit lanes: every TEV value (-1024..1023) and every intermediate of the
-// arithmetic below (at most 4 * 1406 in size) fits.
-inline __m128i Load8(const int* row)
+// ArithmeticOp on the first whole groups of eight pixels; returns how many pixels it did.
+int ArithmeticLanes(const int* a, const int* b, const int* c, const int* d, const TevLaneOp& op, int n, int* out)
 {
-    return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4)));
-}
-
-inline void Store8(int* row, __m128i value)
-{
-    const __m128i sign = _mm_srai_epi16(value, 15);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_unpacklo_epi16(value, sign));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4), _mm_unpackhi_epi16(value, sign));
-}
-
-// ArithmeticOp on the first whole groups of eight pixels; returns how many pixels it did. The lerp's
-// a * (256 - c) + b * c + 128 stays below 65536, so it is exact in unsigned 16-bit lanes.
-int ArithmeticLanes(const int* a, const int* b, const int* c, const int* d, bool subtract, int bias, uint8_t scale,
-                    int low, int high, int n, int* out)
-{
-    const __m128i byte = _mm_set1_epi16(255), full = _mm_set1_epi16(256), half = _mm_set1_epi16(128);
-    const __m128i biasLanes = _mm_set1_epi16(static_cast<int16_t>(bias));
-    const __m128i lowLanes = _mm_set1_epi16(static_cast<int16_t>(low)), highLanes = _mm_set1_epi16(static_cast<int16_t>(high));
-    const __m128i shift = _mm_cvtsi32_si128(scale == GX_CS_SCALE_2 ? 1 : (scale == GX_CS_SCALE_4 ? 2 : 0));
     int i = 0;
     for (; i + 8 <= n; i += 8)
-    {
-        const __m128i a8 = _mm_and_si128(Load8(a + i), byte), b8 = _mm_and_si128(Load8(b + i), byte);
-        __m128i c8 = _mm_and_si128(Load8(c + i), byte);
-        c8 = _mm_add_epi16(c8, _mm_srli_epi16(c8, 7));
-        const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(a8, _mm_sub_epi16(full, c8)), _mm_mullo_epi16(b8, c8));
-        const __m128i lerp = _mm_srli_epi16(_mm_add_epi16(mixed, half), 8);
-        __m128i value = subtract ? _mm_sub_epi16(Load8(d + i), lerp) : _mm_add_epi16(Load8(d + i), lerp);
-        value = _mm_add_epi16(value, biasLanes);
-        value = scale == GX_CS_DIVIDE_2 ? _mm_srai_epi16(value, 1) : _mm_sll_epi16(value, shift);
-        Store8(out + i, _mm_min_epi16(_mm_max_epi16(value, lowLanes), highLanes));
-    }
+        Store8(out + i, TevArithmetic8(Load8(a + i), Load8(b + i), Load8(c + i), Load8(d + i), op));
     return i;
 }
 #endif
@@ -201,7 +168,7 @@ void ArithmeticOp(const Rows& rows, const TevInput* in, int component, bool subt
     const int low = clamp ? 0 : -1024, high = clamp ? 255 : 1023;
     int first = 0;
 #if defined(__SSE2__)
-    first = ArithmeticLanes(a, b, c, d, subtract, bias, scale, low, high, n, out);
+    first = ArithmeticLanes(a, b, c, d, TevLaneOp(subtract, bias, scale, low, high), n, out);
 #endif
     // c = 0 gives lerp = a, c = 255 gives lerp = b (the low 8 bits): the common pass and add set-ups.
     const int* picked = c == Constant(0) ? a : (c == Constant(255) ? b : nullptr);
@@ -371,30 +338,15 @@ void BlendSourceAlpha(const Span& span, const bool* alive, uint32_t* row)
     const int n = span.m_count;
     int i = 0;
 #if defined(__SSE2__)
-    // The sum stays below 65536 and x / 255 = (x * 0x8081) >> 23 for every x below 66299.
-    const __m128i byte = _mm_set1_epi16(255), rounding = _mm_set1_epi16(127), reciprocal = _mm_set1_epi16(static_cast<int16_t>(0x8081));
-    const __m128i low = _mm_set1_epi32(255);
-    auto blend = [&](__m128i source, __m128i destination, __m128i alpha, __m128i inverse) {
-        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(source, alpha), _mm_mullo_epi16(destination, inverse)), rounding);
-        return _mm_srli_epi16(_mm_mulhi_epu16(sum, reciprocal), 7);
-    };
-    auto component = [&](const __m128i& lo, const __m128i& hi, int shift) {
-        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, shift), low), _mm_and_si128(_mm_srli_epi32(hi, shift), low));
-    };
     for (; i + 8 <= n; i += 8)
     {
-        const __m128i alpha = Load8(span.m_out[3] + i), inverse = _mm_sub_epi16(byte, alpha);
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 4));
-        const __m128i r = blend(Load8(span.m_out[0] + i), component(lo, hi, 16), alpha, inverse);
-        const __m128i g = blend(Load8(span.m_out[1] + i), component(lo, hi, 8), alpha, inverse);
-        const __m128i b = blend(Load8(span.m_out[2] + i), component(lo, hi, 0), alpha, inverse);
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i rbLo = _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(r, zero), 16), _mm_unpacklo_epi16(b, zero));
-        const __m128i rbHi = _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(r, zero), 16), _mm_unpackhi_epi16(b, zero));
+        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 4));
+        BlendSourceAlpha8(Load8(span.m_out[0] + i), Load8(span.m_out[1] + i), Load8(span.m_out[2] + i),
+                          Load8(span.m_out[3] + i), &low, &high);
         alignas(16) uint32_t mixed[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(mixed), _mm_or_si128(rbLo, _mm_slli_epi32(_mm_unpacklo_epi16(g, zero), 8)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(mixed + 4), _mm_or_si128(rbHi, _mm_slli_epi32(_mm_unpackhi_epi16(g, zero), 8)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(mixed), low);
+        _mm_store_si128(reinterpret_cast<__m128i*>(mixed + 4), high);
         for (int k = 0; k < 8; ++k)
             row[i + k] = alive[i + k] ? mixed[k] : row[i + k];
     }

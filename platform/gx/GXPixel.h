@@ -1,6 +1,7 @@
 // Per-pixel work of the rasteriser: the TEV stages, alpha compare, depth compare and blending.
 #pragma once
 
+#include "gx/GXLanes.h"
 #include "gx/GXTexture.h"
 
 namespace gx
@@ -60,6 +61,10 @@ struct DrawState
     bool m_depthTest = false;       // depth is compared or written
     bool m_alphaAlways = false;     // every alpha passes the alpha compare
     bool m_alphaPasses[256] = {};   // the alpha compare's result for each TEV output alpha
+    bool m_packed = false;          // drawn through the packed pipeline (GXPacked.cpp)
+#if defined(__SSE2__)
+    PackedStages m_packedStages;    // its set-up of the stages
+#endif
 };
 
 // Pixels are shaded in groups of this many; a span's values past its last pixel are computed and dropped.
@@ -159,5 +164,64 @@ inline bool AlphaPasses(const PixelState& pixel, int alpha)
 
 // Blends the span's TEV output into the EFB row (0x00RRGGBB) where alive.
 void BlendSpan(const PixelState& pixel, const Span& span, const bool* alive, uint32_t* row);
+
+// --- one pixel's interpolation, the same in both pipelines ---
+
+// A plane (value at the triangle's origin, d/dx, d/dy) at a pixel centre's offset from the origin.
+inline float Plane(const float* plane, float fx, float fy)
+{
+    return plane[0] + plane[1] * fx + plane[2] * fy;
+}
+
+// A plane without gradients gives its value at the origin on every pixel (0 * fx adds a zero).
+inline bool Flat(const float* plane)
+{
+    return plane[1] == 0.0f && plane[2] == 0.0f;
+}
+
+inline float Reciprocal(float value)
+{
+    const float safe = value != 0.0f ? value : 1.0f;
+    return value != 0.0f ? 1.0f / safe : 0.0f;
+}
+
+// value + 0.5 truncated to 0..255 (NaN gives 0).
+inline int ColorByte(float value)
+{
+    float rounded = value + 0.5f;
+    rounded = rounded > 0.0f ? rounded : 0.0f;
+    rounded = rounded < 255.0f ? rounded : 255.0f;
+    return static_cast<int>(rounded);
+}
+
+// The 24-bit depth of the depth plane `z` at a pixel centre's offset from the origin.
+inline uint32_t DepthAt(const double* z, float fx, float fy)
+{
+    double value = z[0] + z[1] * fx + z[2] * fy;
+    value = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+    return static_cast<uint32_t>(value * GX_MAX_Z24 + 0.5);
+}
+
+// Depth test and update of one pixel.
+inline bool DepthPasses(const PixelState& pixel, uint32_t z24, uint32_t& depth)
+{
+    const bool pass = Compare(pixel.m_zFunction, static_cast<int>(z24), static_cast<int>(depth));
+    if (pass && pixel.m_zUpdate)
+        depth = z24;
+    return pass;
+}
+
+// --- the packed pipeline (GXPacked.cpp) ---
+
+// Whether a draw state can be shaded in one pass over groups of eight pixels in 16-bit lanes, with the
+// same pixels as the span stages: arithmetic TEV ops only and no texture LOD; if so its stages are set
+// up for it. The switch turns it off (tests compare both pipelines).
+bool PreparePackedPipeline(DrawState& state);
+void SetPackedPipeline(bool enabled);
+
+// Shades the pixels [x0, x1) of row py of a triangle as the span stages do (SSE2 only): `planes` holds 1/w, the eight
+// colour components and s, t, q per coordinate; `z` the depth plane; offsets are taken from the origin.
+void ShadePackedSpan(const DrawState& state, const float* planes, const double* z, float originX, float originY,
+                     int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
 
 } // namespace gx

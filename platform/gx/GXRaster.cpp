@@ -40,6 +40,7 @@ struct Work
     std::vector<uint32_t> m_bins[TILES_X * TILES_Y];
     bool m_haveState = false;
     uint8_t m_numChans = 0xFF, m_numTexGens = 0xFF;
+    uint32_t m_texelsGeneration = 0;
 };
 
 Work& W()
@@ -158,9 +159,14 @@ uint32_t CurrentState(Gpu& gpu)
 {
     Work& work = W();
     const VertexState& vertex = gpu.m_vertex;
+    const uint32_t generation = DecodedTexelsGeneration();
     if (work.m_haveState && !gpu.m_pixelChanged && work.m_numChans == vertex.m_numChans &&
-        work.m_numTexGens == vertex.m_numTexGens)
+        work.m_numTexGens == vertex.m_numTexGens && work.m_texelsGeneration == generation)
         return static_cast<uint32_t>(work.m_states.size() - 1);
+    // Texels decoded before an invalidation are read again from memory.
+    for (TextureMap& map : gpu.m_pixel.m_maps)
+        if (map.m_texels && map.m_texels->Stale())
+            map.m_texels = std::make_shared<DecodedTexels>();
     DrawState& state = work.m_states.emplace_back();
     state.m_pixel = gpu.m_pixel;
     state.m_numChans = vertex.m_numChans;
@@ -186,54 +192,26 @@ uint32_t CurrentState(Gpu& gpu)
     }
     CompileTev(state);
     CompilePixelTests(state);
+    state.m_packed = PreparePackedPipeline(state);
     gpu.m_pixelChanged = false;
     work.m_haveState = true;
     work.m_numChans = vertex.m_numChans;
     work.m_numTexGens = vertex.m_numTexGens;
+    work.m_texelsGeneration = generation;
     return static_cast<uint32_t>(work.m_states.size() - 1);
 }
 
-// --- one pixel ---
-
-inline float Plane(const float* plane, float fx, float fy)
-{
-    return plane[0] + plane[1] * fx + plane[2] * fy;
-}
-
-// A plane without gradients gives its value at the origin on every pixel (0 * fx adds a zero).
-inline bool Flat(const float* plane)
-{
-    return plane[1] == 0.0f && plane[2] == 0.0f;
-}
-
-inline float Reciprocal(float value)
-{
-    const float safe = value != 0.0f ? value : 1.0f;
-    return value != 0.0f ? 1.0f / safe : 0.0f;
-}
-
-// value + 0.5 truncated to 0..255 (NaN gives 0).
-inline int ColorByte(float value)
-{
-    float rounded = value + 0.5f;
-    rounded = rounded > 0.0f ? rounded : 0.0f;
-    rounded = rounded < 255.0f ? rounded : 255.0f;
-    return static_cast<int>(rounded);
-}
-
-// Depth test and update of one pixel.
-inline bool DepthPasses(const PixelState& pixel, uint32_t z24, uint32_t& depth)
-{
-    const bool pass = Compare(pixel.m_zFunction, static_cast<int>(z24), static_cast<int>(depth));
-    if (pass && pixel.m_zUpdate)
-        depth = z24;
-    return pass;
-}
+// --- one row ---
 
 // Shades the pixels [x0, x1) of row py, all covered by the triangle.
 void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* planes, int x0, int x1, int py,
                uint32_t* colorRow, uint32_t* depthRow, Span& span)
 {
+#if defined(__SSE2__)
+    if (state.m_packed)
+        return ShadePackedSpan(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY, x0, x1, py,
+                               colorRow, depthRow);
+#endif
     const PixelState& pixel = state.m_pixel;
     const int n = x1 - x0;
     const float fy = static_cast<float>(py) + 0.5f - triangle.m_originY;
@@ -247,11 +225,7 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* pl
     if (state.m_depthTest)
     {
         for (int i = 0; i < n; ++i)
-        {
-            double z = triangle.m_z[0] + triangle.m_z[1] * fx[i] + triangle.m_z[2] * fy;
-            z = z < 0.0 ? 0.0 : (z > 1.0 ? 1.0 : z);
-            z24[i] = static_cast<uint32_t>(z * GX_MAX_Z24 + 0.5);
-        }
+            z24[i] = DepthAt(triangle.m_z, fx[i], fy);
         for (int i = 0; i < n; ++i)
         {
             alive[i] = !pixel.m_zBeforeTexture || DepthPasses(pixel, z24[i], depthRow[x0 + i]);

@@ -1,7 +1,9 @@
 // Texture objects, palettes, texel decoding of every texture format and sampling.
 #include "gx/GXTexture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -326,7 +328,62 @@ bool PrepareTexture(const TextureMap& map, TextureView* view)
     view->m_lodBias = object.m_lodBias;
     view->m_needsLod = view->m_levelCount > 1 || object.m_minFilter != object.m_magFilter;
     view->m_valid = true;
+    // Large levels are mostly read about once a texel: decoding them first would only add work.
+    const bool nearest = !view->m_needsLod && view->m_magFilter == GX_NEAR;
+    const bool small = static_cast<uint32_t>(view->m_widths[0]) * view->m_heights[0] <= MAX_DECODED_TEXELS;
+    if (nearest && small && map.m_texels && map.m_texels->Bind(view->m_fetch, view->m_levels[0], view->m_widths[0], view->m_heights[0],
+                                           indexed ? map.m_palette : nullptr))
+        view->m_decoded = map.m_texels.get();
     return true;
+}
+
+namespace
+{
+std::atomic<uint32_t> s_decodedGeneration{0};
+} // namespace
+
+void InvalidateDecodedTexels()
+{
+    s_decodedGeneration.fetch_add(1);
+}
+
+uint32_t DecodedTexelsGeneration()
+{
+    return s_decodedGeneration.load();
+}
+
+bool DecodedTexels::Bind(TexelFetch fetch, const uint8_t* level, uint32_t width, uint32_t height,
+                         const std::shared_ptr<const Palette>& palette)
+{
+    if (m_texels)
+        return fetch == m_fetch && level == m_level && width == m_width && height == m_height && palette == m_palette;
+    m_fetch = fetch;
+    m_level = level;
+    m_width = width;
+    m_height = height;
+    m_palette = palette;
+    m_blocksPerRow = (width + BLOCK_COLUMNS - 1) / BLOCK_COLUMNS;
+    m_texels.reset(new uint32_t[static_cast<size_t>(width) * height]);
+    m_blocks.reset(new std::atomic<uint8_t>[static_cast<size_t>(m_blocksPerRow) * ((height + BLOCK_ROWS - 1) / BLOCK_ROWS)]());
+    return true;
+}
+
+void DecodedTexels::DecodeBlock(uint32_t block)
+{
+    std::atomic<uint8_t>& state = m_blocks[block];
+    uint8_t expected = EMPTY;
+    if (!state.compare_exchange_strong(expected, DECODING, std::memory_order_acquire))
+    {
+        while (state.load(std::memory_order_acquire) != READY)
+            std::this_thread::yield();
+        return;
+    }
+    const uint32_t top = block / m_blocksPerRow * BLOCK_ROWS, left = block % m_blocksPerRow * BLOCK_COLUMNS;
+    const uint32_t bottom = std::min(m_height, top + BLOCK_ROWS), right = std::min(m_width, left + BLOCK_COLUMNS);
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t x = left; x < right; ++x)
+            m_texels[y * m_width + x] = m_fetch(m_level, m_width, x, y, m_palette.get());
+    state.store(READY, std::memory_order_release);
 }
 
 uint32_t SampleTexture(const TextureView& view, float s, float t, float lod)
@@ -358,7 +415,7 @@ uint32_t SampleTexture(const TextureView& view, float s, float t, float lod)
 namespace
 {
 // Wrap(Fixed(coordinate, size) >> 8, size, mode) of n coordinates: the texel under each point.
-void NearTexels(const float* coordinates, int size, uint8_t mode, int n, int* texels)
+[[gnu::always_inline]] inline void NearTexels(const float* coordinates, int size, uint8_t mode, int n, int* texels)
 {
     int i = 0;
 #if defined(__SSE2__)
@@ -394,46 +451,62 @@ void NearTexels(const float* coordinates, int size, uint8_t mode, int n, int* te
         texels[i] = Wrap(Fixed(coordinates[i], size) >> 8, size, mode);
 }
 
-// Nearest texels of level 0 with the fetch known at compile time.
-template <TexelFetch FETCH> void SampleNearSpan(const TextureView& view, const float* s, const float* t, int n, int out[4][SPAN])
+// The nearest texels of level 0 through a fetch known at compile time.
+template <TexelFetch FETCH> void FetchNear(const TextureView& view, const int* xs, const int* ys, int n, uint32_t* out)
 {
-    const int width = view.m_widths[0], height = view.m_heights[0];
-    const uint8_t* texels = view.m_levels[0];
-    int xs[SPAN], ys[SPAN];
-    NearTexels(s, width, view.m_wrapS, n, xs);
-    NearTexels(t, height, view.m_wrapT, n, ys);
     for (int i = 0; i < n; ++i)
-    {
-        const uint32_t texel = FETCH(texels, width, static_cast<uint32_t>(xs[i]), static_cast<uint32_t>(ys[i]), view.m_palette);
-        out[0][i] = static_cast<int>(texel & 255);
-        out[1][i] = static_cast<int>((texel >> 8) & 255);
-        out[2][i] = static_cast<int>((texel >> 16) & 255);
-        out[3][i] = static_cast<int>(texel >> 24);
-    }
+        out[i] = FETCH(view.m_levels[0], view.m_widths[0], static_cast<uint32_t>(xs[i]), static_cast<uint32_t>(ys[i]),
+                       view.m_palette);
+}
+
+// The nearest texels of level 0, from the decoded level or fetched; false for views that filter.
+bool SampleNear(const TextureView& view, const float* s, const float* t, int n, uint32_t* out)
+{
+    if (!s || view.m_needsLod || view.m_magFilter != GX_NEAR)
+        return false;
+    int xs[SPAN], ys[SPAN];
+    NearTexels(s, view.m_widths[0], view.m_wrapS, n, xs);
+    NearTexels(t, view.m_heights[0], view.m_wrapT, n, ys);
+    if (view.m_decoded)
+        view.m_decoded->Texels(xs, ys, n, out);
+    else if (view.m_fetch == FetchRGBA8)
+        FetchNear<FetchRGBA8>(view, xs, ys, n, out);
+    else if (view.m_fetch == FetchI8)
+        FetchNear<FetchI8>(view, xs, ys, n, out);
+    else
+        for (int i = 0; i < n; ++i)
+            out[i] = view.m_fetch(view.m_levels[0], view.m_widths[0], static_cast<uint32_t>(xs[i]),
+                                  static_cast<uint32_t>(ys[i]), view.m_palette);
+    return true;
+}
+
+// The texel of pixel i without a filter across levels (the view needs no LOD or no coordinates are given).
+inline uint32_t SampleWithoutLod(const TextureView& view, const float* s, const float* t, int i)
+{
+    return s ? SampleLevel(view, 0, view.m_magFilter != GX_NEAR, s[i], t[i]) : SampleTexture(view, 0.0f, 0.0f, 0.0f);
 }
 } // namespace
+
+void SampleTexels(const TextureView& view, const float* s, const float* t, int n, uint32_t* out)
+{
+    if (SampleNear(view, s, t, n, out))
+        return;
+    for (int i = 0; i < n; ++i)
+        out[i] = SampleWithoutLod(view, s, t, i);
+}
 
 void SampleSpan(const TextureView& view, const float* s, const float* t, const float* stepS, const float* stepT,
                 int n, int out[4][SPAN])
 {
-    if (s && !view.m_needsLod && view.m_magFilter == GX_NEAR)
-    {
-        if (view.m_fetch == FetchRGBA8)
-            return SampleNearSpan<FetchRGBA8>(view, s, t, n, out);
-        if (view.m_fetch == FetchI8)
-            return SampleNearSpan<FetchI8>(view, s, t, n, out);
-        if (view.m_fetch == FetchIA8)
-            return SampleNearSpan<FetchIA8>(view, s, t, n, out);
-        if (view.m_fetch == FetchC8)
-            return SampleNearSpan<FetchC8>(view, s, t, n, out);
-    }
+    uint32_t near[SPAN];
+    const bool nearest = SampleNear(view, s, t, n, near);
     for (int i = 0; i < n; ++i)
     {
         uint32_t texel;
-        if (!s)
-            texel = SampleTexture(view, 0.0f, 0.0f, 0.0f);
-        else if (!view.m_needsLod)
-            texel = SampleLevel(view, 0, view.m_magFilter != GX_NEAR, s[i], t[i]);
+        if (nearest)
+            texel = near[i];
+        else if (!s || !view.m_needsLod)
+            texel = SampleWithoutLod(view, s, t, i);
         else
         {
             const float du = stepS[i] * view.m_widths[0], dv = stepT[i] * view.m_heights[0];

@@ -3,6 +3,8 @@
 
 #include "gx/GXInternal.h"
 
+#include <atomic>
+
 namespace gx
 {
 
@@ -22,6 +24,59 @@ typedef uint32_t (*TexelFetch)(const uint8_t* level, uint32_t width, uint32_t x,
 
 constexpr int MAX_LEVELS = 11;
 
+// Levels of at most this many texels are decoded for the nearest texels; larger ones are fetched.
+constexpr uint32_t MAX_DECODED_TEXELS = 128 * 128;
+
+// GXInvalidateTexAll and the texture copy make every decoded level stale.
+void InvalidateDecodedTexels();
+uint32_t DecodedTexelsGeneration();
+
+// Level 0 of one loaded texture decoded into RGBA texels (as the fetch gives them) on first use, a block
+// of texels at a time, by whichever tile thread first reads the block; the others wait for it.
+class DecodedTexels
+{
+public:
+    // Binds the level on the first call (storage taken, nothing decoded); false when another level or
+    // palette is asked for later.
+    bool Bind(TexelFetch fetch, const uint8_t* level, uint32_t width, uint32_t height,
+              const std::shared_ptr<const Palette>& palette);
+    bool Stale() const { return m_generation != DecodedTexelsGeneration(); }
+
+    // The texels at (xs[i], ys[i]), every one inside the level.
+    void Texels(const int* xs, const int* ys, int n, uint32_t* out)
+    {
+        const uint32_t* texels = m_texels.get();
+        const uint32_t width = m_width, blocksPerRow = m_blocksPerRow;
+        uint32_t decoded = ~0u;
+        for (int i = 0; i < n; ++i)
+        {
+            const uint32_t x = static_cast<uint32_t>(xs[i]), y = static_cast<uint32_t>(ys[i]);
+            const uint32_t block = (y / BLOCK_ROWS) * blocksPerRow + x / BLOCK_COLUMNS;
+            if (block != decoded)
+            {
+                if (m_blocks[block].load(std::memory_order_acquire) != READY)
+                    DecodeBlock(block);
+                decoded = block;
+            }
+            out[i] = texels[y * width + x];
+        }
+    }
+
+private:
+    // Blocks small enough that the tile threads seldom wait for one another.
+    static constexpr uint32_t BLOCK_ROWS = 4, BLOCK_COLUMNS = 32;
+    enum : uint8_t { EMPTY, DECODING, READY };
+    void DecodeBlock(uint32_t block);
+
+    const uint32_t m_generation = DecodedTexelsGeneration();
+    TexelFetch m_fetch = nullptr;
+    const uint8_t* m_level = nullptr;
+    uint32_t m_width = 0, m_height = 0, m_blocksPerRow = 0;
+    std::shared_ptr<const Palette> m_palette;
+    std::unique_ptr<uint32_t[]> m_texels;
+    std::unique_ptr<std::atomic<uint8_t>[]> m_blocks;
+};
+
 // A loaded texture map as the rasteriser reads it.
 struct TextureView
 {
@@ -36,12 +91,16 @@ struct TextureView
     uint8_t m_minFilter = GX_NEAR, m_magFilter = GX_NEAR;
     float m_minLod = 0.0f, m_maxLod = 0.0f, m_lodBias = 0.0f;
     bool m_needsLod = false; // min and mag filters differ or there are levels
+    DecodedTexels* m_decoded = nullptr; // level 0 decoded, for the nearest texels (null: fetched each time)
 };
 
 // False (logged) for an unknown format or a texture without texels.
 bool PrepareTexture(const TextureMap& map, TextureView* view);
 // RGBA as r | g << 8 | b << 16 | a << 24. `lod` is used only when the view needs it.
 uint32_t SampleTexture(const TextureView& view, float s, float t, float lod);
+// Samples n pixels (at most SPAN) of a view without LOD into RGBA texels as SampleTexture gives them;
+// without coordinates (null) every pixel reads (0, 0).
+void SampleTexels(const TextureView& view, const float* s, const float* t, int n, uint32_t* out);
 // Samples n pixels into out[component][pixel]; without coordinates (null) every pixel reads (0, 0). The
 // steps are the texture-coordinate change per pixel that gives the LOD.
 void SampleSpan(const TextureView& view, const float* s, const float* t, const float* stepS, const float* stepT,

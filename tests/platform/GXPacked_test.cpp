@@ -1,0 +1,306 @@
+// The packed pipeline against the span stages: a table of draw set-ups, each drawn both ways over the same
+// scene (gradients, partial pixel groups, overlapping triangles, perspective), must give the same colour
+// and depth on every pixel; and decoded texels follow texture loads, invalidations and texture copies.
+#include "GXFixture.h"
+
+#include <functional>
+#include <random>
+
+namespace
+{
+
+std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& byte : bytes)
+        byte = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+struct Frame
+{
+    std::vector<uint32_t> m_color, m_depth;
+    bool operator==(const Frame& other) const { return m_color == other.m_color && m_depth == other.m_depth; }
+};
+
+Frame Capture()
+{
+    Frame frame;
+    for (int y = 0; y < 456; ++y)
+        for (int x = 0; x < 640; ++x)
+        {
+            frame.m_color.push_back(HostGXReadColor(static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
+            frame.m_depth.push_back(HostGXReadDepth(static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
+        }
+    return frame;
+}
+
+// The first pixel where two frames differ, for the failure message.
+std::string FirstDifference(const Frame& a, const Frame& b)
+{
+    for (size_t i = 0; i < a.m_color.size(); ++i)
+        if (a.m_color[i] != b.m_color[i] || a.m_depth[i] != b.m_depth[i])
+            return "pixel " + std::to_string(i % 640) + "," + std::to_string(i / 640) + ": colour " +
+                   std::to_string(a.m_color[i]) + " / " + std::to_string(b.m_color[i]) + ", depth " +
+                   std::to_string(a.m_depth[i]) + " / " + std::to_string(b.m_depth[i]);
+    return "none";
+}
+
+} // namespace
+
+class GXPacked : public GXFixture
+{
+protected:
+    void SetUp() override
+    {
+        GXFixture::SetUp();
+        m_rgba8 = RandomBytes(GXGetTexBufferSize(64, 64, GX_TF_RGBA8, GX_FALSE, 0), 1);
+        m_i8 = RandomBytes(GXGetTexBufferSize(32, 32, GX_TF_I8, GX_FALSE, 0), 2);
+        m_ia8 = RandomBytes(GXGetTexBufferSize(24, 16, GX_TF_IA8, GX_FALSE, 0), 3);
+        m_c8 = RandomBytes(GXGetTexBufferSize(16, 16, GX_TF_C8, GX_FALSE, 0), 4);
+        m_cmpr = RandomBytes(GXGetTexBufferSize(32, 32, GX_TF_CMPR, GX_FALSE, 0), 5);
+        m_palette = RandomBytes(2 * 256, 6);
+    }
+
+    void TearDown() override
+    {
+        HostGXSetPackedPipeline(true);
+        GXFixture::TearDown();
+    }
+
+    // Position, two colours (the second from the material register) and one texture coordinate.
+    static void UseVertices()
+    {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        GXSetNumTexGens(1);
+        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+        GXSetNumChans(2);
+        GXSetChanCtrl(GX_COLOR1A1, GX_FALSE, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE);
+        GXSetChanMatColor(GX_COLOR1A1, {90, 200, 30, 140});
+    }
+
+    void LoadTexture(const std::vector<uint8_t>& texels, int width, int height, uint32_t format, GXTexWrapMode wrap,
+                     GXTexFilter filter, GXTexMapID map = GX_TEXMAP0)
+    {
+        GXTexObj& object = m_objects[map];
+        if (format == GX_TF_C8)
+        {
+            GXInitTlutObj(&m_tlut, m_palette.data(), GX_TL_RGB5A3, 256);
+            GXLoadTlut(&m_tlut, GX_TLUT0);
+            GXInitTexObjCI(&object, texels.data(), static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+                           GX_TF_C8, wrap, wrap, GX_FALSE, GX_TLUT0);
+        }
+        else
+            GXInitTexObj(&object, texels.data(), static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+                         static_cast<GXTexFmt>(format), wrap, wrap, GX_FALSE);
+        GXInitTexObjLOD(&object, filter, filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        GXLoadTexObj(&object, map);
+    }
+
+    static void Corner(float x, float y, float depth, uint32_t rgba, float s, float t)
+    {
+        GXPosition3f32(x, y, -depth);
+        GXColor1u32(rgba);
+        GXTexCoord2f32(s, t);
+    }
+
+    // Overlapping triangles at fractional positions with colour, depth and coordinate gradients; texture
+    // coordinates run past 0..1.
+    static void Scene()
+    {
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 12);
+        Corner(3.3f, 2.7f, 0.2f, 0xFF2010C0, -0.4f, -0.3f);
+        Corner(301.6f, 40.2f, 0.7f, 0x10FF4080, 2.6f, 0.1f);
+        Corner(57.1f, 233.9f, 0.5f, 0x3050FFFF, 0.2f, 3.1f);
+        Corner(120.5f, 20.25f, 0.9f, 0xFFFFFF20, 0.0f, 0.0f);
+        Corner(250.75f, 210.5f, 0.1f, 0x808080FF, 1.0f, 1.0f);
+        Corner(33.0f, 180.0f, 0.4f, 0x00000000, 0.0f, 1.5f);
+        Corner(400.0f, 300.0f, 0.3f, 0xC0C0C0C0, 0.5f, 0.5f);
+        Corner(401.0f, 300.0f, 0.3f, 0xC0C0C0C0, 0.6f, 0.5f);
+        Corner(400.5f, 305.0f, 0.3f, 0xC0C0C0C0, 0.5f, 0.6f);
+        Corner(410.2f, 250.1f, 0.6f, 0xFF00FF7F, 0.0f, 0.0f);
+        Corner(639.0f, 260.7f, 0.6f, 0x00FF00FF, 9.7f, 0.3f);
+        Corner(500.3f, 455.9f, 0.2f, 0xFFFF0001, 4.1f, 7.9f);
+        GXEnd();
+        TexturedRect(200.5f, 100.5f, 264.5f, 164.5f, 0, 0, 1, 1, 0xFFFFFF90);
+    }
+
+    Frame Draw(const std::function<void()>& setup, bool packed)
+    {
+        HostGXSetPackedPipeline(packed);
+        ClearEfb({40, 60, 80, 255}, 0xC00000);
+        UseVertices();
+        setup();
+        Scene();
+        GXDrawDone();
+        return Capture();
+    }
+
+    std::vector<uint8_t> m_rgba8, m_i8, m_ia8, m_c8, m_cmpr, m_palette;
+    GXTexObj m_objects[GX_MAX_TEXMAP];
+    GXTlutObj m_tlut;
+};
+
+TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
+{
+    auto textured = [](GXTevMode mode) {
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, mode);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> setUps = {
+        {"passed colour, depth less with update", [] { GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE); }},
+        {"modulated RGBA8, source-alpha blend",
+         [&] {
+             LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
+             textured(GX_MODULATE);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+         }},
+        {"decal I8 mirrored, depth greater-equal without update",
+         [&] {
+             LoadTexture(m_i8, 32, 32, GX_TF_I8, GX_MIRROR, GX_NEAR);
+             textured(GX_DECAL);
+             GXSetZMode(GX_TRUE, GX_GEQUAL, GX_FALSE);
+         }},
+        {"IA8 of a width not a power of two, repeated, replace",
+         [&] {
+             LoadTexture(m_ia8, 24, 16, GX_TF_IA8, GX_REPEAT, GX_NEAR);
+             textured(GX_REPLACE);
+         }},
+        {"paletted C8 clamped, additive blend",
+         [&] {
+             LoadTexture(m_c8, 16, 16, GX_TF_C8, GX_CLAMP, GX_NEAR);
+             textured(GX_MODULATE);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+         }},
+        {"CMPR filtered linearly, subtractive blend",
+         [&] {
+             LoadTexture(m_cmpr, 32, 32, GX_TF_CMPR, GX_REPEAT, GX_LINEAR);
+             textured(GX_MODULATE);
+             GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+         }},
+        {"two stages: konst, registers, swaps, bias, scale, subtract, unclamped",
+         [&] {
+             LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
+             LoadTexture(m_i8, 32, 32, GX_TF_I8, GX_REPEAT, GX_NEAR, GX_TEXMAP1);
+             GXSetNumTevStages(2);
+             GXSetTevColor(GX_TEVREG0, {100, 50, 30, 200});
+             GXSetTevColorS10(GX_TEVREG1, {-300, 400, 1000, -20});
+             GXSetTevKColor(GX_KCOLOR1, {16, 130, 240, 77});
+             GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_BLUE, GX_CH_RED, GX_CH_GREEN, GX_CH_ALPHA);
+             GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP1, GX_TEV_SWAP0);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+             GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_C0, GX_CC_TEXC, GX_CC_RASC, GX_CC_C1);
+             GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_SUB, GX_TB_ADDHALF, GX_CS_SCALE_2, GX_FALSE, GX_TEVREG2);
+             GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_TEXA, GX_CA_RASA, GX_CA_A0, GX_CA_ZERO);
+             GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_SUBHALF, GX_CS_DIVIDE_2, GX_TRUE, GX_TEVPREV);
+             GXSetTevKColorSel(GX_TEVSTAGE1, GX_TEV_KCSEL_K1);
+             GXSetTevKAlphaSel(GX_TEVSTAGE1, GX_TEV_KASEL_K1_A);
+             GXSetTevSwapMode(GX_TEVSTAGE1, GX_TEV_SWAP2, GX_TEV_SWAP1);
+             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR1A1);
+             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_C2, GX_CC_KONST, GX_CC_TEXC, GX_CC_RASC);
+             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_4, GX_TRUE, GX_TEVPREV);
+             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_KONST, GX_CA_APREV, GX_CA_TEXA, GX_CA_RASA);
+             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+         }},
+        {"alpha compare with depth after texturing",
+         [&] {
+             LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_CLAMP, GX_NEAR);
+             textured(GX_MODULATE);
+             GXSetAlphaCompare(GX_GREATER, 90, GX_AOP_AND, GX_LESS, 230);
+             GXSetZCompLoc(GX_FALSE);
+             GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+         }},
+        {"logic XOR, no texture coordinate",
+         [&] {
+             LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_CLAMP, GX_NEAR);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP0, GX_COLOR0A0);
+             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+             GXSetBlendMode(GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_XOR);
+         }},
+        {"colour not written, depth written",
+         [] {
+             GXSetColorUpdate(GX_FALSE);
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+         }},
+        {"perspective: 1/w and q vary across the triangles",
+         [&] {
+             Mtx44 perspective;
+             C_MTXPerspective(perspective, 60.0f, 640.0f / 456.0f, 0.5f, 10.0f);
+             GXSetProjection(perspective, GX_PERSPECTIVE);
+             // Pixel positions to eye space, the depth 2 to 5 units away.
+             Mtx toEye = {{1.0f / 320, 0, 0, -1}, {0, -1.0f / 228, 0, 1}, {0, 0, 3, -2}};
+             GXLoadPosMtxImm(toEye, GX_PNMTX0);
+             Mtx projective = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0.3f, 0.2f, 1, 0}};
+             GXLoadTexMtxImm(projective, GX_TEXMTX0, GX_MTX3x4);
+             GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX0);
+             LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
+             textured(GX_MODULATE);
+             GXSetZMode(GX_TRUE, GX_GEQUAL, GX_TRUE); // the depths lie past the clear value
+         }},
+    };
+    for (const auto& [name, setUp] : setUps)
+        for (int threads : {1, 4})
+        {
+            SetUp();
+            HostGXSetThreadCount(threads);
+            const Frame reference = Draw(setUp, false);
+            const Frame packed = Draw(setUp, true);
+            EXPECT_TRUE(packed == reference) << name << ", " << threads << " threads: first difference at "
+                                             << FirstDifference(packed, reference);
+            const bool drawn = std::any_of(reference.m_color.begin(), reference.m_color.end(),
+                                           [](uint32_t color) { return color != Rgb(40, 60, 80); }) ||
+                               std::any_of(reference.m_depth.begin(), reference.m_depth.end(),
+                                           [](uint32_t depth) { return depth != 0xC00000; });
+            EXPECT_TRUE(drawn) << name;
+        }
+}
+
+TEST_F(GXPacked, DecodedTexelsFollowLoadsInvalidationsAndCopies)
+{
+    Rect(100, 100, 108, 104, 0x405060FF);
+    GXDrawDone();
+    UseTexturedVertices();
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    std::vector<uint8_t> texels(GXGetTexBufferSize(8, 4, GX_TF_I8, GX_FALSE, 0), 10);
+    GXTexObj object;
+    GXInitTexObj(&object, texels.data(), 8, 4, GX_TF_I8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&object, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    auto drawAt = [&](float x) {
+        TexturedRect(x, 0, x + 8, 4, 0, 0, 1, 1);
+        GXDrawDone();
+    };
+    GXLoadTexObj(&object, GX_TEXMAP0);
+    drawAt(0);
+    EXPECT_EQ(Pixel(3, 2), Rgb(10, 10, 10));
+
+    // Texels written by the processor are read again after the invalidation, as after a new load.
+    std::fill(texels.begin(), texels.end(), 20);
+    GXInvalidateTexAll();
+    drawAt(10);
+    EXPECT_EQ(Pixel(13, 2), Rgb(20, 20, 20));
+    std::fill(texels.begin(), texels.end(), 30);
+    GXLoadTexObj(&object, GX_TEXMAP0);
+    drawAt(20);
+    EXPECT_EQ(Pixel(23, 2), Rgb(30, 30, 30));
+
+    // A texture copy over the texels is read by the next draw.
+    std::vector<uint8_t> copied(GXGetTexBufferSize(8, 4, GX_TF_RGBA8, GX_FALSE, 0));
+    GXInitTexObj(&object, copied.data(), 8, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&object, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&object, GX_TEXMAP0);
+    drawAt(30);
+    EXPECT_EQ(Pixel(33, 2), Rgb(0, 0, 0));
+    GXSetTexCopySrc(100, 100, 8, 4);
+    GXSetTexCopyDst(8, 4, GX_TF_RGBA8, GX_FALSE);
+    GXCopyTex(copied.data(), GX_FALSE);
+    drawAt(40);
+    EXPECT_EQ(Pixel(43, 2), Rgb(0x40, 0x50, 0x60));
+}
