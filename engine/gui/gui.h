@@ -42,6 +42,8 @@ public:
     // screen.
     virtual void SetScreen(const FIXEDSTRING<512, char>& name);
     virtual void SetLanguage(const CONSTANTSTRING<char>& language);
+    // The render Z at which the GUI's drawing starts.
+    virtual int GetBaseZSort() { return 120; }
 
     // Takes ownership of the control and registers it; false when the registry is full.
     bool AddControl(GUICONTROL* control);
