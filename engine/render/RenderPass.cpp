@@ -5,6 +5,7 @@
 #include "command/CmdMgr.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
+#include "render/RCBBlur.h"
 #include "render/Renderer.h"
 #include "render/RenderToTexturer.h"
 #include "resources/Resources.h"
@@ -380,11 +381,10 @@ CAMERA* RENDERER::GetCameraForRenderPassFlag(int flags)
     return camera ? camera : m_mainCamera;
 }
 
-RENDERPASSCALLBACK* RENDERER::CreateRenderPassCallBack(const char* name, RENDERPASS*)
+RENDERPASSCALLBACK* RENDERER::CreateRenderPassCallBack(const char* name, RENDERPASS* pass)
 {
-    // The blur callback is not built yet: no name makes a callback.
     if (name && stricmp(name, "blur") == 0)
-        LOG::w("RENDERER::CreateRenderPassCallBack> the blur callback is not available");
+        return new RCBBLUR(pass);
     return nullptr;
 }
 

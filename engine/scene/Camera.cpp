@@ -1,6 +1,8 @@
 // The camera actor: its root name, its place in the renderer's camera queue and its matrices.
 #include "scene/Camera.h"
 
+#include <cmath>
+
 #include "command/CmdMgr.h"
 #include "mtx/MTX.h"
 #include "render/Renderer.h"
@@ -79,4 +81,29 @@ void CAMERA::UpdateCameraComponents(bool)
     float aspect =
         RENDERER::m_screenAspectRatioFactor > 0.0f ? 1.0f / RENDERER::m_screenAspectRatioFactor : 1.0f;
     C_MTXPerspective(m_projectionMatrix.m_e, m_fov, aspect, m_nearClipping, m_farClipping);
+}
+
+namespace
+{
+// Half the height of a perspective camera's screen plane at distance 1.
+float HalfViewHeight(float fovDegrees)
+{
+    return std::tan(fovDegrees * 0.5f * 0.0174532924f);
+}
+} // namespace
+
+void CAMERA::GetScreenPlaneSize(VECTOR2* size) const
+{
+    const float height = 2.0f * HalfViewHeight(m_fov);
+    *size = VECTOR2(height / 0.75f, height);
+}
+
+VECTOR3 CAMERA::GetWorldPoint(const VECTOR2& screen, float distance) const
+{
+    if (m_cameraType != CAMERATYPE_PERSPECTIVE)
+        return VECTOR3(0.0f, 0.0f, 0.0f);
+    const float k = HalfViewHeight(m_fov);
+    const float x = (2.0f * screen.x - 1.0f) * (4.0f / 3.0f) * k * distance;
+    const float y = -(2.0f * screen.y - 1.0f) * k * distance;
+    return m_position + m_angle.GetRight() * x + m_angle.GetUp() * y + m_angle.GetForward() * distance;
 }

@@ -41,6 +41,11 @@ public:
     float GetFarClipping() const { return m_farClipping; }
     virtual VECTOR3 GetForward() const { return m_angle.GetForward(); }
     virtual VECTOR3 GetUp() const { return m_angle.GetUp(); }
+    // (h / 0.75, h), h being the height of the screen plane at distance 1.
+    void GetScreenPlaneSize(VECTOR2* size) const;
+    // The world point seen at a screen position (0 to 1 on both axes from the top-left) at that distance in
+    // front of a perspective camera; the zero vector for the other kinds.
+    VECTOR3 GetWorldPoint(const VECTOR2& screen, float distance) const;
 
     // Rebuilds the view matrix from the position and orientation (the camera's right, up and forward axes as
     // rows, x mirrored: the renderer mirrors it back when it makes the position matrix) and the perspective
