@@ -1,6 +1,12 @@
 // Pictures: a pass draws into a render target, a second pass shows that target's texture on a quad of the
-// back buffer; the pixels are checked against the colours the test drew into the target.
+// back buffer; the pixels are checked against the colours the test drew or cleared into the target. The blur
+// pass's target is cleared in the pass's first frame only.
 #include "RenderToTextureFixture.h"
+
+#include <chrono>
+#include <thread>
+
+#include "models/RenderPrimitive.h"
 
 namespace
 {
@@ -26,6 +32,10 @@ protected:
         shader->SetBlend(SB_REPLACE);
         shader->AcquireRef();
         m_shaders.push_back(shader);
+        // The build finishes on a loader thread.
+        for (int wait = 0; wait < 2000 && !shader->IsLoadStateReady(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(shader->IsLoadStateReady()) << shaderName;
         return shader;
     }
     void TearDown() override
@@ -104,5 +114,68 @@ TEST_F(RenderToTexturePictureTest, APassDrawnIntoATargetIsShownAsATextureByTheNe
 
     painted.SetVisible(false);
     shown.SetVisible(false);
+}
+} // namespace
+
+namespace
+{
+TEST_F(RenderToTexturePictureTest, TheBlurPassClearsItsTargetInItsFirstFrameOnly)
+{
+    CreateResourceManager(RENDERPRIMITIVEMANAGERCreator, g_RENDERPRIMITIVEManager, "RENDERPRIMITIVE",
+                          RESOURCEFLAG_ATTACHABLE);
+    const uint32_t first = 0x306090, second = 0xC0A020;
+    ASSERT_NE(g_TEXTUREManager->GetRTTBitmap("blur/target"), nullptr);
+    // The frame fills its draw list from the visible objects; the passes below draw from it.
+    SCREENQUAD shown;
+    ASSERT_TRUE(shown.Make(200, 100, 128, 128));
+    shown.m_passFlags = 1;
+    shown.SetVisible(true);
+
+    g_renderer->ResetRenderPasses();
+    g_renderer->ProcessRendering(0.0);
+    RENDERPASS* blur = g_renderer->CreateRenderPass("blur");
+    blur->SetRenderFlag(4);
+    blur->SetRenderToTextureName(CONSTANTSTRING<char>("blur/target"));
+    blur->SetEraseOnStart(false);
+    blur->SetUseAppBackgroundColor(false);
+    blur->SetCallback(CONSTANTSTRING<char>("blur"));
+    RENDERPASS* show = g_renderer->CreateRenderPass("show");
+    show->SetRenderFlag(1);
+    show->SetEraseOnStart(true);
+    // A 128 x 128 target: the texture shows whole on a quad of that size.
+    g_renderer->SetBlurTextureSize(VECTOR2(128.5f / RENDERER::m_screenTargetWidth,
+                                           128.5f / RENDERER::m_screenTargetHeight));
+    // The first frame clears the target with the pass's colour although its EraseOnStart is off.
+    blur->SetBackgroundColor(RGBCOLOR(0x30, 0x60, 0x90));
+    g_renderer->RunRenderPass(blur);
+    EXPECT_FALSE(blur->GetEraseOnStart());
+    auto* target = static_cast<RENDERTOTEXTUREMASTER*>(g_RENDERTOTEXTUREManager->FindMaster("blur/target"));
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->GetEffectiveWidth(), 128);
+    EXPECT_EQ(target->GetEffectiveHeight(), 128);
+    // Shown from now on (the pass built the target's texture at its size).
+    shown.m_shader = Showing("shown", "rtt/blur/target");
+    g_renderer->RunRenderPass(show);
+    GXDrawDone();
+    ExpectShown(210, 110, first, "target after the first frame");
+    ExpectShown(250, 150, first, "target after the first frame");
+
+    // The second frame does not clear in the pass's new colour: the target takes the frame buffer as the last
+    // copy left it (cleared to the copy colour, black), onto which the blur quads draw.
+    blur->SetBackgroundColor(RGBCOLOR(0xC0, 0xA0, 0x20));
+    g_renderer->RunRenderPass(blur);
+    g_renderer->RunRenderPass(show);
+    GXDrawDone();
+    ExpectShown(230, 130, 0x000000, "target after the second frame");
+
+    // With the pass's own EraseOnStart on, the next frame clears in the new colour.
+    blur->SetEraseOnStart(true);
+    g_renderer->RunRenderPass(blur);
+    g_renderer->RunRenderPass(show);
+    GXDrawDone();
+    ExpectShown(230, 130, second, "target cleared by the pass");
+    shown.SetVisible(false);
+    g_renderer->ResetRenderPasses();
+    g_RENDERPRIMITIVEManager = nullptr;
 }
 } // namespace
