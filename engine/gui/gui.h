@@ -26,6 +26,7 @@ class GUI : public CMDBASE
 
 public:
     static constexpr int CONTROLS_MAX = 1024;
+    static constexpr int BASE_ZSORT = 120;
 
     // Takes the root name "gui".
     GUI();
@@ -42,6 +43,8 @@ public:
     // screen.
     virtual void SetScreen(const FIXEDSTRING<512, char>& name);
     virtual void SetLanguage(const CONSTANTSTRING<char>& language);
+    // The render Z at which the GUI's drawing starts.
+    virtual int GetBaseZSort() { return BASE_ZSORT; }
 
     // Takes ownership of the control and registers it; false when the registry is full.
     bool AddControl(GUICONTROL* control);

@@ -262,14 +262,31 @@ bool IMAGELOADER::ConvertFormatBuffer(unsigned int width, unsigned int height, u
             switch (format)
             {
             case FORMAT_R8G8B8:
+            {
+                unsigned int x = 0;
+                if constexpr (std::endian::native == std::endian::little)
+                {
+                    // Four pixels from three words: each pixel's red, green and blue moved up one byte under
+                    // an opaque alpha.
+                    for (; x + 4 <= width; x += 4, out += 16, row += 12)
+                    {
+                        uint32_t in[3];
+                        std::memcpy(in, row, 12);
+                        const uint32_t pixels[4] = {0xFFu | in[0] << 8, 0xFFu | (in[0] >> 24) << 8 | in[1] << 16,
+                                                    0xFFu | (in[1] >> 16) << 8 | in[2] << 24,
+                                                    0xFFu | (in[2] & 0xFFFFFF00u)};
+                        std::memcpy(out, pixels, 16);
+                    }
+                }
                 // Whole pixels as words: alpha, red, green, blue in memory order.
-                for (unsigned int x = 0; x < width; ++x, out += 4, row += 3)
+                for (; x < width; ++x, out += 4, row += 3)
                 {
                     const uint32_t argb = 0xFFu | static_cast<uint32_t>(row[0]) << 8 |
                                           static_cast<uint32_t>(row[1]) << 16 | static_cast<uint32_t>(row[2]) << 24;
                     StoreWordInMemoryOrder(out, argb);
                 }
                 break;
+            }
             case FORMAT_L8:
                 for (unsigned int x = 0; x < width; ++x, out += 4)
                 {

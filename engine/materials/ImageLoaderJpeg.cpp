@@ -161,7 +161,8 @@ bool IMAGELOADER::LoadJPG(void* data, unsigned int size)
         LOG::e("%s> %d components where %u were expected", "LoadJPG", info.output_components, m_components);
         std::longjmp(decode->error.exit, 1);
     }
-    decode->pixels = static_cast<uint8_t*>(std::calloc(rowBytes * m_height + 1, 1));
+    // Every row is written by the decoder.
+    decode->pixels = static_cast<uint8_t*>(std::malloc(rowBytes * m_height + 1));
     if (!decode->pixels)
     {
         LOG::e("%s> Cannot allocate the pixels", "LoadJPG");

@@ -603,10 +603,30 @@ bool TEXTUREMASTER::BuildRenderToTexture()
             LOG::e("%s> Error Creating render to texture: %s", "BuildRenderToTexture", GetFlashMaster().S());
         return true;
     }
-    if (!g_RENDERTOTEXTUREManager || !g_RENDERTOTEXTUREManager->FindMaster(GetRTTMaster().S()))
+    auto* target = g_RENDERTOTEXTUREManager ? dynamic_cast<RENDERTOTEXTUREMASTER*>(
+                                                  g_RENDERTOTEXTUREManager->FindMaster(GetRTTMaster().S()))
+                                            : nullptr;
+    if (!target)
+    {
         LOG::e("%s> Could not get render to texture template: %s", "BuildRenderToTexture", GetRTTMaster().S());
-    else
+        return true;
+    }
+    DeletePlatformTexture();
+    m_textureBase = TEXTUREBASECreator();
+    if (m_textureBase)
+        m_textureBase->SetOwner(this);
+    if (!m_textureBase ||
+        !m_textureBase->PLATFORMCreateRenderToTexture(target->GetDesiredWidth(), target->GetDesiredHeight(),
+                                                      static_cast<RENDERTOTEXTURETYPE>(target->GetType()),
+                                                      GetMipmaps(),
+                                                      static_cast<RTTANTIALISING>(target->GetAntialising())))
+    {
         LOG::e("%s> Error Creating render to texture: %s", "BuildRenderToTexture", GetRTTMaster().S());
+        DeletePlatformTexture();
+        return true;
+    }
+    target->SetTextureMasterId(GetSafeId());
+    target->SetRealDimension(m_textureBase->GetWidth(), m_textureBase->GetHeight());
     return true;
 }
 

@@ -2,9 +2,11 @@
 // format.
 #include "materials/TextureBaseWii.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/Log.h"
 #include "materials/ImageLoader.h"
@@ -190,6 +192,32 @@ bool TEXTUREBASE::LoadAs(GXTexFmt format, unsigned int stage)
     return true;
 }
 
+namespace
+{
+// Four ARGB pixels in memory order to their RGBA8 tile row: the alpha-red pairs to `pairs`, the green-blue
+// pairs 32 bytes further.
+inline void TileRowRgba8(const unsigned char* pixels, unsigned char* pairs)
+{
+#if defined(__SSE2__)
+    // 16-bit lanes a0 b0 a1 b1 a2 b2 a3 b3 (a: alpha-red, b: green-blue) to a0 a1 a2 a3 b0 b1 b2 b3.
+    __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    lanes = _mm_shufflelo_epi16(lanes, _MM_SHUFFLE(3, 1, 2, 0));
+    lanes = _mm_shufflehi_epi16(lanes, _MM_SHUFFLE(3, 1, 2, 0));
+    lanes = _mm_shuffle_epi32(lanes, _MM_SHUFFLE(3, 1, 2, 0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pairs), lanes);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pairs + 32), _mm_srli_si128(lanes, 8));
+#else
+    for (int p = 0; p < 4; ++p)
+    {
+        pairs[2 * p] = pixels[4 * p];
+        pairs[2 * p + 1] = pixels[4 * p + 1];
+        pairs[32 + 2 * p] = pixels[4 * p + 2];
+        pairs[33 + 2 * p] = pixels[4 * p + 3];
+    }
+#endif
+}
+} // namespace
+
 void SwizzleTexture(unsigned char* source, unsigned char* target, unsigned long width, unsigned long height,
                     unsigned long bytesPerPixel)
 {
@@ -198,55 +226,40 @@ void SwizzleTexture(unsigned char* source, unsigned char* target, unsigned long 
     const unsigned long tilesPerRow = (width + 3) / 4;
     const unsigned long tileBytes = bytesPerPixel == 4 ? 64 : 32;
     const unsigned long rowBytes = width * bytesPerPixel;
-    for (unsigned long y = 0; y < height; ++y)
+    const unsigned long wholeTiles = width / 4;
+    // One tile row at a time, each tile filled whole before the next, so that the tiles are written in order.
+    for (unsigned long tileRow = 0; tileRow * 4 < height; ++tileRow)
     {
-        const unsigned char* row = source + y * rowBytes;
-        // Row y % 4 of every tile of its tile row: 8 bytes of pairs (and 8 more in the second half for RGBA8).
-        unsigned char* tile = target + (y / 4) * tilesPerRow * tileBytes + (y % 4) * 8;
-        const unsigned long wholeTiles = width / 4;
-        if (bytesPerPixel == 4 && std::endian::native == std::endian::little)
+        const unsigned long rows = height - tileRow * 4 < 4 ? height - tileRow * 4 : 4;
+        const unsigned char* band = source + tileRow * 4 * rowBytes;
+        unsigned char* tiles = target + tileRow * tilesPerRow * tileBytes;
+        for (unsigned long t = 0; t < wholeTiles; ++t)
         {
-            // Four pixels as words: their first byte pairs gathered into one 8-byte store, their second ones
-            // into another.
-            for (unsigned long t = 0; t < wholeTiles; ++t, row += 16, tile += 64)
+            unsigned char* tile = tiles + t * tileBytes;
+            for (unsigned long r = 0; r < rows; ++r)
             {
-                uint32_t pixels[4];
-                std::memcpy(pixels, row, 16);
-                uint64_t firstPairs = 0, secondPairs = 0;
-                for (int p = 0; p < 4; ++p)
-                {
-                    firstPairs |= static_cast<uint64_t>(pixels[p] & 0xFFFF) << (16 * p);
-                    secondPairs |= static_cast<uint64_t>(pixels[p] >> 16) << (16 * p);
-                }
-                std::memcpy(tile, &firstPairs, 8);
-                std::memcpy(tile + 32, &secondPairs, 8);
+                const unsigned char* pixels = band + r * rowBytes + t * 4 * bytesPerPixel;
+                // Row r of the tile: 8 bytes of pairs (and 8 more in the second half for RGBA8).
+                if (bytesPerPixel == 4)
+                    TileRowRgba8(pixels, tile + r * 8);
+                else
+                    std::memcpy(tile + r * 8, pixels, 8);
             }
         }
-        else if (bytesPerPixel == 4)
-        {
-            for (unsigned long t = 0; t < wholeTiles; ++t, row += 16, tile += 64)
-                for (int p = 0; p < 4; ++p)
-                {
-                    tile[2 * p] = row[4 * p];
-                    tile[2 * p + 1] = row[4 * p + 1];
-                    tile[32 + 2 * p] = row[4 * p + 2];
-                    tile[33 + 2 * p] = row[4 * p + 3];
-                }
-        }
-        else
-        {
-            for (unsigned long t = 0; t < wholeTiles; ++t, row += 8, tile += 32)
-                std::memcpy(tile, row, 8);
-        }
         // The last, partial tile: only the pixels inside the image.
-        for (unsigned long p = 0; p < width % 4; ++p)
+        unsigned char* tile = tiles + wholeTiles * tileBytes;
+        for (unsigned long r = 0; r < rows; ++r)
         {
-            tile[2 * p] = row[p * bytesPerPixel];
-            tile[2 * p + 1] = row[p * bytesPerPixel + 1];
-            if (bytesPerPixel == 4)
+            const unsigned char* row = band + r * rowBytes + wholeTiles * 4 * bytesPerPixel;
+            for (unsigned long p = 0; p < width % 4; ++p)
             {
-                tile[32 + 2 * p] = row[p * 4 + 2];
-                tile[33 + 2 * p] = row[p * 4 + 3];
+                tile[r * 8 + 2 * p] = row[p * bytesPerPixel];
+                tile[r * 8 + 2 * p + 1] = row[p * bytesPerPixel + 1];
+                if (bytesPerPixel == 4)
+                {
+                    tile[r * 8 + 32 + 2 * p] = row[p * 4 + 2];
+                    tile[r * 8 + 33 + 2 * p] = row[p * 4 + 3];
+                }
             }
         }
     }

@@ -5,7 +5,10 @@
 #include "command/CmdMgr.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
+#include "render/RCBBlur.h"
 #include "render/Renderer.h"
+#include "render/RenderToTexturer.h"
+#include "resources/Resources.h"
 #include "scripting/KernelCommands.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
@@ -135,7 +138,16 @@ RENDERPASS::RENDERPASS()
 
 RENDERPASS::~RENDERPASS()
 {
+    ReleaseRenderTarget();
     delete m_callback;
+}
+
+void RENDERPASS::ReleaseRenderTarget()
+{
+    if (!g_resources || !m_renderTargetId.Valid())
+        return;
+    if (auto* target = dynamic_cast<RENDERTOTEXTUREMASTER*>(g_resources->GetMaster(m_renderTargetId)))
+        target->ReleaseRef();
 }
 
 CMDBASE* RENDERPASS::GetCmdParent()
@@ -182,8 +194,7 @@ void RENDERPASS::SetCameraName(const CONSTANTSTRING<char>& name)
 
 void RENDERPASS::SetRenderToTextureName(const CONSTANTSTRING<char>& name)
 {
-    // No render-to-texture master kind exists yet: a remembered handle never resolves, so there is no
-    // reference to give back.
+    ReleaseRenderTarget();
     m_main.m_renderToTextureName = name;
     m_targetKind = TARGET_TEXTURE;
     m_renderTargetId = SAFEID::NOTVALID;
@@ -277,9 +288,20 @@ ACTOR* RENDERPASS::GetReflectionActorObject()
 
 RENDERTOTEXTUREMASTER* RENDERPASS::GetRenderTarget()
 {
-    // Render-to-texture masters do not exist yet, so neither the handle nor the name finds one.
-    LOG::e("RenderToTexture resource '%s' does not exist!", m_main.m_renderToTextureName.S());
-    return nullptr;
+    if (g_resources && m_renderTargetId.Valid())
+        if (auto* target = dynamic_cast<RENDERTOTEXTUREMASTER*>(g_resources->GetMaster(m_renderTargetId)))
+            return target;
+    auto* target = g_RENDERTOTEXTUREManager ? dynamic_cast<RENDERTOTEXTUREMASTER*>(g_RENDERTOTEXTUREManager->GetMaster(
+                                                  m_main.m_renderToTextureName.S()))
+                                            : nullptr;
+    if (!target)
+    {
+        LOG::e("RenderToTexture resource '%s' does not exist!", m_main.m_renderToTextureName.S());
+        return nullptr;
+    }
+    m_renderTargetId = target->GetSafeId();
+    target->AcquireRef();
+    return target;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -359,11 +381,10 @@ CAMERA* RENDERER::GetCameraForRenderPassFlag(int flags)
     return camera ? camera : m_mainCamera;
 }
 
-RENDERPASSCALLBACK* RENDERER::CreateRenderPassCallBack(const char* name, RENDERPASS*)
+RENDERPASSCALLBACK* RENDERER::CreateRenderPassCallBack(const char* name, RENDERPASS* pass)
 {
-    // The blur callback is not built yet: no name makes a callback.
     if (name && stricmp(name, "blur") == 0)
-        LOG::w("RENDERER::CreateRenderPassCallBack> the blur callback is not available");
+        return new RCBBLUR(pass);
     return nullptr;
 }
 
@@ -475,7 +496,11 @@ void RENDERER::RunRenderPass(RENDERPASS* pass)
             for (int face = 0; face < 6; ++face)
             {
                 RENDERTOTEXTUREMASTER* target = pass->GetRenderTarget();
-                if (!target || !PLATFORMStartCubeTextureRendering(target, face))
+                if (!target)
+                    continue;
+                pass->m_targetWidth = target->GetEffectiveWidth();
+                pass->m_targetHeight = target->GetEffectiveHeight();
+                if (!PLATFORMStartCubeTextureRendering(target, face))
                     continue;
                 CAMERA faceCamera;
                 faceCamera.SetPos(actor->m_position);
@@ -509,7 +534,11 @@ void RENDERER::RunRenderPass(RENDERPASS* pass)
             if (!backBuffer)
             {
                 target = pass->GetRenderTarget();
-                if (!target || !PLATFORMStartTextureRendering(target))
+                if (!target)
+                    return;
+                pass->m_targetWidth = target->GetEffectiveWidth();
+                pass->m_targetHeight = target->GetEffectiveHeight();
+                if (!PLATFORMStartTextureRendering(target))
                     return;
             }
             int width = pass->m_targetWidth;

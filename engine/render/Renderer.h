@@ -354,6 +354,8 @@ public:
     ACTOR* GetReflectionActorObject();
     // The render target: by the remembered handle, else by name (taking a reference); null when missing.
     RENDERTOTEXTUREMASTER* GetRenderTarget();
+    // Gives back the reference on the remembered render target, when it still resolves.
+    void ReleaseRenderTarget();
 
     bool Switch(uint32_t bit) const { return (m_main.m_switches & bit) != 0; }
     void SetSwitch(uint32_t bit, bool on)

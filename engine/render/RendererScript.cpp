@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
 #include "render/Renderer.h"
+#include "render/RenderToTexturer.h"
 #include "scripting/KernelCommands.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
@@ -62,6 +63,7 @@ namespace
 const CMDTYPEROW s_renderTypes[] = {
     KORVAN_CMD_ROW(RENDERER, CMDBASE),
     KORVAN_CMD_ROW(RENDERPASS, CMDBASE),
+    KORVAN_CMD_ROW(RENDERTOTEXTUREMASTER, RESOURCEMASTER),
 };
 constexpr int RENDER_TYPE_COUNT = sizeof(s_renderTypes) / sizeof(s_renderTypes[0]);
 } // namespace

@@ -8,6 +8,7 @@
 #include "foundation/Log.h"
 #include "materials/Texture.h"
 #include "os/OS.h"
+#include "render/RenderToTexturer.h"
 #include "render/RenderVertexBuffer.h"
 #include "render/Renderer.h"
 #include "sc/SC.h"
@@ -314,18 +315,38 @@ void RENDERER::PLATFORMEndBackBufferRendering()
     _ResetStates();
 }
 
-bool RENDERER::PLATFORMStartTextureRendering(RENDERTOTEXTUREMASTER*)
+bool RENDERER::PLATFORMStartTextureRendering(RENDERTOTEXTUREMASTER* target)
 {
-    // No render-to-texture master kind exists yet, so no target has a texture master.
-    LOG::e("%s> could not get texture master for rtt:%s", "PLATFORMStartTextureRendering",
-           m_currentPass ? m_currentPass->GetRenderToTextureName().S() : "");
-    return false;
+    TEXTUREMASTER* texture = target ? target->GetTextureMaster() : nullptr;
+    if (!texture)
+    {
+        LOG::e("%s> could not get texture master for rtt:%s", "PLATFORMStartTextureRendering",
+               target ? target->GetName().S() : "");
+        return false;
+    }
+    RGBCOLOR background = GetBackgroundColor();
+    CAMERA* camera = GetCurrentCamera();
+    float far = camera ? camera->GetFarClipping() : 1.0f;
+    bool clearColour = m_currentPass && m_currentPass->GetEraseOnStart();
+    bool clearDepth = m_currentPass && m_currentPass->GetEraseZBuffer();
+    ClearScreen(GXColor{background.r, background.g, background.b, 255}, far, clearColour, clearDepth, 0.0f, 0.0f,
+                static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight()));
+    DisableClearMode();
+    texture->StartRenderToTexture(false);
+    return true;
 }
 
-void RENDERER::PLATFORMEndTextureRendering(RENDERTOTEXTUREMASTER*)
+void RENDERER::PLATFORMEndTextureRendering(RENDERTOTEXTUREMASTER* target)
 {
-    LOG::e("%s> could not get texture master for rtt:%s", "PLATFORMEndTextureRendering",
-           m_currentPass ? m_currentPass->GetRenderToTextureName().S() : "");
+    TEXTUREMASTER* texture = target ? target->GetTextureMaster() : nullptr;
+    if (!texture)
+    {
+        LOG::e("%s> could not get texture master for rtt:%s", "PLATFORMEndTextureRendering",
+               target ? target->GetName().S() : "");
+        return;
+    }
+    texture->EndRenderToTexture();
+    _ResetStates();
 }
 
 bool RENDERER::PLATFORMStartCubeTextureRendering(RENDERTOTEXTUREMASTER*, int)

@@ -105,3 +105,4 @@ VECTOR3 CAMERA::GetWorldPoint(const VECTOR2& screen, float depth) const
                         -(2.0f * screen.y - 1.0f) * half * depth, depth);
     return local * m_angle.GetTransformationMatrix() + m_position;
 }
+

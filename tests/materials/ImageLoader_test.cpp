@@ -181,6 +181,58 @@ TEST(ImageLoader, SwizzleIntoGxTiles)
     EXPECT_EQ(ia[16], 0xEE);
 }
 
+TEST(ImageLoader, SwizzleOfImagesWithPartialTiles)
+{
+    // Every texel of a 13 x 7 ARGB and a 7 x 5 luminance-alpha image at the place the tile layout gives it;
+    // the texels outside the image stay unwritten.
+    for (unsigned long bytes : {4ul, 2ul})
+    {
+        const unsigned long width = bytes == 4 ? 13 : 7, height = bytes == 4 ? 7 : 5;
+        const unsigned long tilesPerRow = (width + 3) / 4, tileBytes = bytes * 16;
+        std::vector<uint8_t> pixels(width * height * bytes);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<uint8_t>(i * 7 + 3);
+        std::vector<uint8_t> tiles(tilesPerRow * ((height + 3) / 4) * tileBytes, 0xEE);
+        SwizzleTexture(pixels.data(), tiles.data(), width, height, bytes);
+        std::vector<bool> written(tiles.size(), false);
+        for (unsigned long y = 0; y < height; ++y)
+            for (unsigned long x = 0; x < width; ++x)
+            {
+                const uint8_t* pixel = &pixels[(y * width + x) * bytes];
+                const size_t tile = ((y / 4) * tilesPerRow + x / 4) * tileBytes, n = (y % 4) * 4 + x % 4;
+                for (unsigned long b = 0; b < bytes; ++b)
+                {
+                    const size_t at = tile + (b < 2 ? 2 * n + b : 32 + 2 * n + b - 2);
+                    EXPECT_EQ(tiles[at], pixel[b]) << bytes << " bytes, " << x << "," << y;
+                    written[at] = true;
+                }
+            }
+        for (size_t i = 0; i < tiles.size(); ++i)
+            EXPECT_TRUE(written[i] || tiles[i] == 0xEE) << bytes << " bytes, byte " << i;
+    }
+}
+
+TEST(ImageLoader, RgbToArgbForEveryWidth)
+{
+    // Widths around the four-pixel steps: each pixel's alpha 255, then its red, green and blue.
+    for (unsigned int width : {1u, 3u, 4u, 5u, 8u, 11u})
+    {
+        std::vector<uint8_t> rgb(width * 2 * 3);
+        for (size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = static_cast<uint8_t>(i * 13 + 1);
+        std::vector<uint8_t> argb(width * 2 * 4, 0);
+        IMAGELOADER image;
+        ASSERT_TRUE(image.ConvertFormatBuffer(width, 2, width * 3, 3, IMAGELOADER::FORMAT_R8G8B8, rgb.data(),
+                                              IMAGELOADER::FORMAT_A8R8G8B8, argb.data(), nullptr));
+        for (unsigned int i = 0; i < width * 2; ++i)
+        {
+            EXPECT_EQ(argb[4 * i], 255) << width << " pixel " << i;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(argb[4 * i + 1 + c], rgb[3 * i + c]) << width << " pixel " << i;
+        }
+    }
+}
+
 class ImageFiles : public TextureTest
 {
 };

@@ -141,7 +141,8 @@ TEST_F(RendererScriptTest, SuspendStopsTheFramesAndResumeHasNoLowerBound)
 TEST_F(RendererScriptTest, FixedRateRendersOncePerKernelStepAndSkipsAtMostNineLateFrames)
 {
     m_kernel->m_fixedRate = 60;
-    m_kernel->m_steps = 100; // the application time is far behind step 100 / 60 s: not late
+    // The application time (since the process started) is far behind this step's time: not late.
+    m_kernel->m_steps = 1000000;
     unsigned int frames = g_renderer->GetFrameCount();
     g_renderer->Render();
     g_renderer->Render();

@@ -12,6 +12,7 @@
 #include "physics/Physic.h"
 #include "materials/Texture.h"
 #include "models/Decal.h"
+#include "render/RenderToTexturer.h"
 #include "models/Mesh.h"
 #include "scripting/Scripts.h"
 
@@ -38,7 +39,8 @@ TEST_F(ResourcesTest, StartManagersMakesTheEngineKindsInTheirOrderWithCodesAndFl
         {"PARTICLEEMITTER", "PAEM", 3, nullptr},
         {"MESH", "MESH", 0, &g_MESHManager},
         {"BONEDMODEL", "BNMD", 3, nullptr},
-        {"RENDERTOTEXTURE", "RETT", 10, nullptr},
+        // Lookups of render targets add missing ones, as the render-to-texture kind asks.
+        {"RENDERTOTEXTURE", "RETT", 26, &g_RENDERTOTEXTUREManager},
         {"SIMPLEMODEL", "KTMD", 1, nullptr},
         {"DECAL", "DECL", 19, &g_DECALManager},
         {"MESHDECAL", "MDEC", 3, nullptr},
