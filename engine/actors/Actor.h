@@ -45,6 +45,9 @@ public:
     SAFEID m_spawnerId;
     bool m_isTemplate = false;
     bool m_active = false;
+    // The resource slots: one copy handle each.
+    static constexpr int RESOURCE_SLOTS = 24;
+    SAFEID m_resourceSlots[RESOURCE_SLOTS];
 };
 
 KORVAN_CMD_EXTERN(ACTOR)

@@ -15,6 +15,7 @@
 #include "gui/gui.h"
 #include "host/HostSystem.h"
 #include "materials/ShaderCmdTypes.h"
+#include "models/ModelCmdTypes.h"
 #include "materials/Texture.h"
 #include "media/MediaPlayer.h"
 #include "os/OS.h"
@@ -188,6 +189,7 @@ KERNEL::KERNEL()
     ProvideRenderCmdTypes();
     ProvideTextureCmdTypes();
     ProvideShaderCmdTypes();
+    ProvideModelCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
     HostSetFatalScreen(ShowFatalMessage);
@@ -203,6 +205,7 @@ KERNEL::~KERNEL()
     WithdrawResourcesCmdTypes();
     WithdrawRenderCmdTypes();
     WithdrawShaderCmdTypes();
+    WithdrawModelCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()
