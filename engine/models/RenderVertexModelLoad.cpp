@@ -420,7 +420,8 @@ bool RenderVertexModelMASTER::LoadWiiRvm(const RVMFILE& file, const char* folder
         shadows->m_customDisplayList = true;
         shadows->m_customByteSize = shadowTotal;
         shadows->m_format = RVFPos;
-        if (auto* shadowBytes = static_cast<uint8_t*>(shadows->Lock(0, 0, false)))
+        auto* shadowBytes = shadows->SetSize(0, true) ? static_cast<uint8_t*>(shadows->Lock(0, 0, false)) : nullptr;
+        if (shadowBytes)
         {
             std::memset(shadowBytes, 0, shadows->m_displayListSize);
             if (!wii.m_shadowLists.empty())
