@@ -17,6 +17,7 @@
 #include "render/Renderer.h"
 #include "render/RenderVertexBuffer.h"
 #include "resources/Resources.h"
+#include "scripting/KernelCommands.h"
 
 namespace
 {
@@ -72,7 +73,7 @@ void GenerateExtrude(RVMFACE* faces, int first, int& count, float distance)
 {
     float depth = 0.5f * distance;
     if (distance > 0.5f * distance)
-        depth = 0.5f * distance + 0.5f * distance * static_cast<float>(std::rand()) / 32767.0f;
+        depth = 0.5f * distance + 0.5f * distance * static_cast<float>(KERNELCOMMANDSUTIL::NextRandom()) / 32767.0f;
     const int end = count;
     VECTOR3 inner(0.0f, 0.0f, 0.0f);
     int corners = 0;
