@@ -4,6 +4,8 @@
 #include "ModelFixture.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -373,6 +375,21 @@ TEST(RvmWriter, FilesReadBackAsWritten)
     float y;
     std::memcpy(&y, file.m_wii.m_vertexData.data() + 3 * 12 + 4, 4);
     EXPECT_EQ(y, 1.5f);
+}
+
+TEST(SampleDisc, TheCrateComesInBothLayouts)
+{
+    for (const char* name : {"crate.rvw", "crate_native.rvw"})
+    {
+        std::ifstream in(std::string(KORVAN_SAMPLE_DISC) + "/data/art/rvm/" + name, std::ios::binary);
+        ASSERT_TRUE(in) << name;
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        RVMFILE file;
+        ASSERT_EQ(ParseRvmFile(bytes.data(), bytes.size(), file, nullptr), RVMPARSE_OK) << name;
+        ASSERT_EQ(file.m_materials.size(), 2u) << name;
+        EXPECT_EQ(file.m_materials[0].m_name, "sides");
+        EXPECT_EQ(file.m_header.m_vertexCount, 24) << name;
+    }
 }
 
 TEST(RvmWriter, ObjFilesBecomeModelsWithMaterialsAndTags)
