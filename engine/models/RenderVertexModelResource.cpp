@@ -1,16 +1,16 @@
 // Static model copies: their mesh copy, its transform and materials, the tags they hand out and their
 // particle emission.
+#include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "actors/Actor.h"
 #include "effects/ParticleEmitter.h"
 #include "foundation/Log.h"
+#include "foundation/PlatformUtil.h"
 #include "materials/Shader.h"
 #include "models/RenderVertexModel.h"
 #include "render/Renderer.h"
 #include "resources/Resources.h"
-#include "scene/Scene.h"
 
 KORVAN_CMD_DEFINE_ABSTRACT(RenderVertexModelRESOURCE, RESOURCE)
 
@@ -195,7 +195,7 @@ void RenderVertexModelRESOURCE::Release()
 
 CMDBASE* RenderVertexModelRESOURCE::FindObjectInMyContext(const char* name)
 {
-    if (name && strncasecmp(name, "shader", 6) == 0 && name[6] >= '0' && name[6] <= '9')
+    if (name && strnicmp(name, "shader", 6) == 0 && name[6] >= '0' && name[6] <= '9')
     {
         const int n = std::atoi(name + 6);
         RenderVertexModelMASTER* master = GetModel();
@@ -249,7 +249,7 @@ bool RenderVertexModelRESOURCE::SetMaterial(const char* material, const char* sh
     for (const auto& entry : source->m_subMeshes)
     {
         SHADERMASTER* current = ShaderOf(entry.second->m_shader);
-        if (current && current->GetName().S() && strcasecmp(current->GetName().S(), material) == 0)
+        if (current && current->GetName().S() && stricmp(current->GetName().S(), material) == 0)
             return SetMaterial(entry.first, shader);
     }
     return false;

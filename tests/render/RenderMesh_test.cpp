@@ -57,6 +57,8 @@ protected:
         HostGXClearCallLog();
         int before = g_renderer->GetMaterialSetUps();
         mesh->Render();
+        // The GPU reads the lists when it runs: while they are here.
+        GXDrawDone();
         if (setUps)
             *setUps = g_renderer->GetMaterialSetUps() - before;
         std::vector<unsigned int> sizes;
@@ -195,6 +197,7 @@ TEST_F(RenderMeshTest, ASimpleMeshDrawsItsWholeListWithItsShader)
     HostGXSetCallLog(true);
     HostGXClearCallLog();
     simple->Render();
+    GXDrawDone();
     int calls = 0;
     for (const std::string& call : HostGXGetCallLog())
         if (call.rfind("GXCallDisplayList(", 0) == 0)
