@@ -156,7 +156,7 @@ void RenderVertexModelMASTER::SetShadersPriorityList(const CONSTANTSTRING<char>&
 void RenderVertexModelMASTER::SetPhysicMaster(const CONSTANTSTRING<char>& name)
 {
     m_physicMaster = name;
-    m_physicMasterCached = false;
+    m_physicMasterId = SAFEID::NOTVALID;
     GetPhysicLinkMasterId();
 }
 

@@ -207,7 +207,6 @@ private:
     SAFEID m_pieceVertexBuffer;
     SAFEID m_pieceFaceBuffer;
     SAFEID m_physicMasterId;
-    bool m_physicMasterCached = false;
     VECTOR3 m_modelBoxMin{-0.5f, -0.5f, -0.5f};
     VECTOR3 m_modelBoxMax{0.5f, 0.5f, 0.5f};
     BOUNDINGBOX m_modelBox;

@@ -256,13 +256,12 @@ void RenderVertexModelMASTER::GenerateDestructible(unsigned char* vertices, Rend
 
 SAFEID RenderVertexModelMASTER::GetPhysicLinkMasterId()
 {
-    if (m_physicMasterCached && m_physicMasterId.Valid())
+    if (m_physicMasterId.Valid())
         return m_physicMasterId;
     m_physicMasterId = SAFEID::NOTVALID;
     if (m_physicMaster.S() && m_physicMaster.S()[0] && g_PHYSICManager)
         if (RESOURCEMASTER* master = g_PHYSICManager->GetMaster(m_physicMaster.S()))
             m_physicMasterId = master->GetIndexId();
-    m_physicMasterCached = true;
     return m_physicMasterId;
 }
 
