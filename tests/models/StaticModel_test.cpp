@@ -3,6 +3,7 @@
 #include "ModelFixture.h"
 
 #include "actors/Actor.h"
+#include "command/EntityFiles.h"
 #include "effects/ParticleEmitter.h"
 #include "scene/Scene.h"
 
@@ -139,6 +140,25 @@ TEST_F(StaticModelTest, AFailedFileLeavesAReadyModelWithoutMesh)
     copy->Activate(true);
     copy->Step();
     EXPECT_TRUE(Logged("Stepping null rendervertexmodel:rvm/missing.rvm"));
+}
+
+TEST_F(StaticModelTest, DependenciesListTheFileAndTheMaterials)
+{
+    modeltools::MODEL model = Quad(0, 0, 1, 1, 0);
+    model.m_materials[0].m_layers.resize(1);
+    model.m_materials[0].m_layers[0].m_diffuseName = "bark.tpl";
+    WriteModel("rvm/tree.rvm", model);
+    RenderVertexModelMASTER* tree = NewModel("tree", "rvm/tree.rvm");
+    std::map<CMDBASE*, ENTITYDATA*> objects;
+    std::set<std::string> files;
+    tree->FindObjectDependencies(3, &objects, &files);
+    EXPECT_EQ(files.count("data\\art\\rvm/tree.rvm"), 1u);
+    EXPECT_EQ(files.count("data\\art\\rvm/bark.tpl"), 1u) << "the material's own dependencies";
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects.begin()->second->m_depth, 3);
+    EXPECT_EQ(tree->GetRenderMesh(), nullptr) << "a model without copies is unloaded again";
+    for (auto& entry : objects)
+        delete entry.second;
 }
 
 TEST_F(StaticModelTest, CopiesSwapTheirMaterials)
