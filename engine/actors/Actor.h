@@ -50,6 +50,9 @@ public:
     bool m_active = false;
     // The replicated part of an actor of a replicated kind (which owns it); null for any other actor.
     NETACTOR* m_netActor = nullptr;
+    // The resource slots: one copy handle each.
+    static constexpr int RESOURCE_SLOTS = 24;
+    SAFEID m_resourceSlots[RESOURCE_SLOTS];
 };
 
 KORVAN_CMD_EXTERN(ACTOR)

@@ -1,9 +1,10 @@
-// The command type rows of the decal and mesh-decal kinds, given to the command manager.
+// The command type rows of the decal, mesh-decal and static-model kinds, given to the command manager.
 #include "models/ModelsCmdTypes.h"
 
 #include "command/CmdMgr.h"
 #include "models/Decal.h"
 #include "models/MeshDecal.h"
+#include "models/RenderVertexModel.h"
 
 namespace
 {
@@ -11,6 +12,8 @@ const CMDTYPEROW s_modelsTypes[] = {
     KORVAN_CMD_ROW(DECALMASTER, ATTACHABLEMASTER),
     KORVAN_CMD_ROW(DECALRESOURCE, CMDBASE),
     KORVAN_CMD_ROW(MESHDECALMASTER, ATTACHABLEMASTER),
+    KORVAN_CMD_ROW(RenderVertexModelMASTER, ATTACHABLEMASTER),
+    KORVAN_CMD_ROW(RenderVertexModelRESOURCE, RESOURCE),
 };
 constexpr int MODELS_TYPE_COUNT = sizeof(s_modelsTypes) / sizeof(s_modelsTypes[0]);
 } // namespace

@@ -1,4 +1,4 @@
-// The decal and mesh-decal kinds' part of the engine's type registration: their command and attribute tables,
+// The decal, mesh-decal and static-model kinds' part of the engine's type registration: their command and attribute tables,
 // handed to the command manager before its Init.
 #pragma once
 

@@ -30,6 +30,7 @@ class TEXTUREMASTER;
 class RenderVertexBuffer;
 class RenderFaceBuffer;
 class LIGHTRESOURCE;
+struct LIGHTPASSINFO;
 enum LIGHTTYPE : int;
 
 typedef int KORVANERROR;
@@ -622,7 +623,6 @@ public:
     void PLATFORMUpdateRenderingOptions() {}
     void PLATFORMOnMastersLoaded() {}
     void PLATFORMOnMastersUnload() {}
-    void PLATFORMPrepareShadowmaps() {}
     void PLATFORMSetZTest(bool on);
     void PLATFORMSetZWrite(bool on);
     void PLATFORMSetCulling(SHADERCULLING culling);
@@ -642,15 +642,34 @@ public:
     // palette slot `stage` first); false, touching nothing, for no texture or one without a size yet.
     bool PLATFORMSetTexture(unsigned int stage, TEXTUREMASTER* texture);
 
-    // ---- lights (RendererWii.cpp)
+    // ---- lights (RendererWiiLights.cpp)
+    static constexpr int MAX_PASS_LIGHTS = 8;
     // Sets up GX_COLOR0 for the active lights of lightMask that fit one pass and returns the bits of those
     // left for a further pass; additive passes (additive not 0) get no ambient and blend "WeightedAdd".
     // ambient is the scene's ambient colour, 0x00RRGGBB.
     unsigned int SetUpLights(unsigned int lightMask, unsigned int enclosingLights, unsigned long ambient,
                              unsigned int additive, bool shadows, bool vertexColor);
+    // SetUpLights over the given descriptions of the active lights (bit i of lightMask = lights[i]).
+    unsigned int SetUpLightsFrom(const LIGHTPASSINFO* lights, int count, unsigned int lightMask,
+                                 unsigned long ambient, unsigned int additive, bool shadows, bool vertexColor);
+    // The lights one pass takes out of lightMask (their bits are cleared): at most 8, all spot lights (two at
+    // most, additive passes only) or none, one shadow light at most and at the head. Writes their indices in
+    // pass order into `taken` and returns their number.
+    static int SelectPassLights(const LIGHTPASSINFO* lights, int count, unsigned int& lightMask,
+                                unsigned int additive, bool shadows, int* taken);
     void DisableLights(bool vertexColor);
     // The first active light of the type, or null.
     LIGHTRESOURCE* GetActiveLight(LIGHTTYPE type);
+    // Once a frame after the draw list is collected: places the shadow cameras and draws the depth maps of
+    // the shadow-casting directional lights.
+    void PLATFORMPrepareShadowmaps();
+    // The depth map of one light: its marked draw-list objects seen by its shadow camera, with a border of
+    // farthest depth.
+    void DrawShadowMap(LIGHTRESOURCE* light, const LIGHTPASSINFO& info);
+    // The lights of the last light pass (indices into the active lights, the shadow light first).
+    int GetPassLightCount() const { return m_passLightCount; }
+    int GetPassLight(int i) const { return m_passLights[i]; }
+    LIGHTRESOURCE* GetCurrentShadowLight() const { return m_currentShadowLight; }
     // The 256 x 256 IA8 ramp that the shadow comparison reads (alpha x, intensity y at column x, row y).
     void CreateShadowMapRampTex16();
     // The lighting colours of the draw, given by the material set-up.
@@ -718,6 +737,9 @@ public:
     int m_userOptions[RUO_COUNT] = {};
     int m_renderOptions[RO_COUNT] = {};
     bool m_renderingShadowMaps = false;
+    LIGHTRESOURCE* m_currentShadowLight = nullptr;
+    int m_passLights[MAX_PASS_LIGHTS] = {};
+    int m_passLightCount = 0;
     unsigned int m_framesPresented = 0;
     bool m_runningRenderingScript = false;
     // Frame pacing and the frame-rate measure.

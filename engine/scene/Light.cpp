@@ -41,9 +41,22 @@ void LIGHTMANAGER::SetUpLightsFor(RENDEROBJECT* object)
 
 void LIGHTMANAGER::UpdateLightsForWII() {}
 
-void LIGHTMANAGER::PrepareShadowmapCameras() {}
+void LIGHTMANAGER::PrepareShadowmapCameras()
+{
+    m_shadowLights.clear();
+}
 
 bool GetLightShadowSetUp(const LIGHTRESOURCE*, LIGHTSHADOWSETUP&)
+{
+    return false;
+}
+
+bool GetLightPassInfo(const LIGHTRESOURCE*, LIGHTPASSINFO&)
+{
+    return false;
+}
+
+bool IsLightShadowCaster(const LIGHTRESOURCE*, int)
 {
     return false;
 }

@@ -5,10 +5,13 @@
 // no ambient colour, and no light has a shadow set-up.
 #pragma once
 
+#include <vector>
+
 #include "actors/AttachableMaster.h"
 #include "mtx/MTX.h"
 #include "resources/ResourceManager.h"
 
+class CAMERA;
 class RENDEROBJECT;
 class LIGHTRESOURCE;
 class TEXTUREMASTER;
@@ -33,6 +36,23 @@ struct LIGHTSHADOWSETUP
 
 // The light's shadow set-up; false when it has none (no light kind has one yet).
 bool GetLightShadowSetUp(const LIGHTRESOURCE* light, LIGHTSHADOWSETUP& out);
+
+// What the renderer's light passes and shadow maps read of an active light: its master's type, shadow switch
+// and name, the GX light id it was loaded into this frame, its shadow camera and its depth texture.
+struct LIGHTPASSINFO
+{
+    LIGHTTYPE m_type = LT_AMBIENT;
+    bool m_castShadows = false;
+    uint32_t m_gxLightId = 0;
+    const char* m_name = "";
+    CAMERA* m_shadowCamera = nullptr;
+    TEXTUREMASTER* m_depthTexture = nullptr;
+};
+
+// False for a light without a master (no light kind exists yet).
+bool GetLightPassInfo(const LIGHTRESOURCE* light, LIGHTPASSINFO& out);
+// Whether the light's shadow camera marked entry `drawListEntry` of the frame's draw list as a caster.
+bool IsLightShadowCaster(const LIGHTRESOURCE* light, int drawListEntry);
 
 class LIGHTMASTER : public ATTACHABLEMASTER
 {
@@ -59,6 +79,8 @@ public:
 
     LIGHTRESOURCE* m_activeLights[MAX_ACTIVE_LIGHTS] = {};
     int m_activeLightCount = 0;
+    // The lights whose shadow camera was placed this frame.
+    std::vector<LIGHTRESOURCE*> m_shadowLights;
 };
 
 KORVAN_RESOURCEMANAGER_EXTERN(LIGHT)

@@ -18,6 +18,7 @@
 #include "app/NetMan.h"
 #include "command/CmdBase.h"
 #include "resources/EntityFileWriter.h"
+#include "RvmWriter.h"
 #include "TplWriter.h"
 #include "resources/VirtualFileSystem.h"
 #include "scripting/LuaInternalCompiler.h"
@@ -448,6 +449,48 @@ std::vector<std::string> NetPackets()
     return out;
 }
 
+// Static-model files in each layout: a coloured quad with a textured material, a tag and a piece.
+std::vector<std::string> ModelSeeds()
+{
+    modeltools::MODEL model;
+    model.m_format = RVFColorLighted3D;
+    const float xs[4] = {0, 1, 1, 0}, ys[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i)
+    {
+        modeltools::VERTEX v;
+        v.m_position = VECTOR3(xs[i], ys[i], 0.0f);
+        model.m_vertices.push_back(v);
+    }
+    model.m_faces = {RenderFace{{0, 1, 2}}, RenderFace{{0, 2, 3}}};
+    modeltools::MATERIAL material;
+    material.m_name = "bark";
+    material.m_lastFace = 1;
+    material.m_layers.resize(1);
+    material.m_layers[0].m_diffuseName = "bark.tpl";
+    model.m_materials.push_back(material);
+    modeltools::TAG tag;
+    tag.m_name = "top";
+    model.m_tags.push_back(tag);
+    std::vector<std::string> out;
+    for (modeltools::LAYOUT layout : {modeltools::LAYOUT_PORTABLE, modeltools::LAYOUT_PORTABLE_BIGENDIAN,
+                                      modeltools::LAYOUT_PORTABLE_PACKED, modeltools::LAYOUT_WIINATIVE})
+    {
+        modeltools::MODEL written = model;
+        if (layout != modeltools::LAYOUT_WIINATIVE)
+        {
+            written.m_pieces.resize(1);
+            written.m_pieceFaces = {RenderFace{{0, 1, 2}}};
+            written.m_extraVertices.resize(1);
+            written.m_corners = {RVMCORNERRECORD{0, 0}, RVMCORNERRECORD{0, 1}, RVMCORNERRECORD{-1, 0}};
+        }
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (modeltools::WriteRvm(written, layout, &bytes, &error))
+            out.emplace_back(bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -512,6 +555,10 @@ int main(int argc, char** argv)
         seeds.Add("jpeg", file);
     for (const std::string& packet : NetPackets())
         seeds.Add("netmessage", packet);
+    for (const std::string& file : DiscFiles(disc / "data/art/rvm", ".rvw"))
+        seeds.Add("model", file);
+    for (const std::string& file : ModelSeeds())
+        seeds.Add("model", file);
     // Save indexes: empty, and the example of one content with one file.
     VFS_EntryFile index;
     for (int contents = 0; contents < 2; ++contents)
