@@ -188,6 +188,7 @@ KERNEL::KERNEL()
     ProvideRenderCmdTypes();
     ProvideTextureCmdTypes();
     ProvideShaderCmdTypes();
+    ProvideSceneCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
     HostSetFatalScreen(ShowFatalMessage);
@@ -203,6 +204,7 @@ KERNEL::~KERNEL()
     WithdrawResourcesCmdTypes();
     WithdrawRenderCmdTypes();
     WithdrawShaderCmdTypes();
+    WithdrawSceneCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()

@@ -716,6 +716,10 @@ public:
     int m_userOptions[RUO_COUNT] = {};
     int m_renderOptions[RO_COUNT] = {};
     bool m_renderingShadowMaps = false;
+    // The light whose shadow map is being prepared (null otherwise) and the depth range its camera's builder
+    // set.
+    LIGHTRESOURCE* m_currentShadowLight = nullptr;
+    float m_shadowDepthRange = 1.0f;
     unsigned int m_framesPresented = 0;
     bool m_runningRenderingScript = false;
     // Frame pacing and the frame-rate measure.
