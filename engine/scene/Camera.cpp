@@ -2,13 +2,13 @@
 #include "scene/Camera.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "app/Game.h"
 #include "app/Kernel.h"
 #include "command/CmdMgr.h"
 #include "mtx/MTX.h"
 #include "render/Renderer.h"
+#include "scripting/KernelCommands.h"
 
 namespace
 {
@@ -302,8 +302,8 @@ VECTOR3 CAMERA::UpdateJitters()
         float rx = 0.0f, ry = 0.0f;
         if (sum != 0.0f)
         {
-            rx = -sum + 2.0f * sum * static_cast<float>(std::rand()) / 32767.0f;
-            ry = -sum + 2.0f * sum * static_cast<float>(std::rand()) / 32767.0f;
+            rx = -sum + 2.0f * sum * static_cast<float>(KERNELCOMMANDSUTIL::NextRandom()) / 32767.0f;
+            ry = -sum + 2.0f * sum * static_cast<float>(KERNELCOMMANDSUTIL::NextRandom()) / 32767.0f;
         }
         VECTOR3 displacement = m_angle.GetRight() * rx + m_angle.GetUp() * ry;
         offset = m_jitterCompensation + displacement;

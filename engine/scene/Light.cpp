@@ -3,11 +3,11 @@
 #include "scene/Light.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "app/Kernel.h"
 #include "materials/Texture.h"
 #include "render/Renderer.h"
+#include "scripting/KernelCommands.h"
 
 namespace
 {
@@ -28,7 +28,7 @@ float DrawInRange(const VECTOR2& range)
 {
     if (range.y <= range.x)
         return range.x;
-    return range.x + (range.y - range.x) * static_cast<float>(std::rand()) / 32767.0f;
+    return range.x + (range.y - range.x) * static_cast<float>(KERNELCOMMANDSUTIL::NextRandom()) / 32767.0f;
 }
 } // namespace
 
