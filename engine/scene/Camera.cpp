@@ -421,7 +421,8 @@ void CAMERA::UpdateCameraComponents(bool force)
         LOG::e("Switch used with default value in %d %s: undefined behavior", __LINE__, __FILE__);
         return;
     }
-    if (m_frustumDirty)
+    // A shadow builder without a shadow light leaves the matrices dirty: the frustum then waits for them.
+    if (m_frustumDirty && !m_viewDirty && !m_projectionDirty)
     {
         UpdateFrustum();
         m_frustumDirty = false;
