@@ -110,51 +110,32 @@ int CAMERAFRUSTUM::Test(BOUNDINGBOX& box)
     }
 }
 
+// The six conditions (z < near, z > far, x beyond either side, y beyond either side) counted over the eight
+// corners in one pass: outside when one holds for all eight, partly inside when any holds for some.
 int CAMERAFRUSTUM::_TestAxes(BOUNDINGBOX& box, bool perspective) const
 {
-    float x[8], y[8], z[8];
-    for (int i = 0; i < 8; ++i)
+    int held[6] = {0, 0, 0, 0, 0, 0};
+    for (const VECTOR3& corner : box.m_corners)
     {
-        VECTOR3 v = box.m_corners[i] - m_position;
-        z[i] = v.Dot(m_forward);
-        x[i] = v.Dot(m_right);
-        y[i] = v.Dot(m_up);
+        const VECTOR3 v = corner - m_position;
+        const float z = v.Dot(m_forward);
+        const float x = v.Dot(m_right);
+        const float y = v.Dot(m_up);
+        const float h = perspective ? m_horizontalFactor * z : m_horizontalFactor;
+        const float w = perspective ? m_verticalFactor * z : m_verticalFactor;
+        held[0] += z < m_near;
+        held[1] += z > m_far;
+        held[2] += x < -h;
+        held[3] += x > h;
+        held[4] += y < -w;
+        held[5] += y > w;
     }
     bool anyHeld = false;
-    for (int condition = 0; condition < 6; ++condition)
+    for (int count : held)
     {
-        int held = 0;
-        for (int i = 0; i < 8; ++i)
-        {
-            float h = perspective ? m_horizontalFactor * z[i] : m_horizontalFactor;
-            float w = perspective ? m_verticalFactor * z[i] : m_verticalFactor;
-            bool holds = false;
-            switch (condition)
-            {
-            case 0:
-                holds = z[i] < m_near;
-                break;
-            case 1:
-                holds = z[i] > m_far;
-                break;
-            case 2:
-                holds = x[i] < -h;
-                break;
-            case 3:
-                holds = x[i] > h;
-                break;
-            case 4:
-                holds = y[i] < -w;
-                break;
-            default:
-                holds = y[i] > w;
-                break;
-            }
-            held += holds ? 1 : 0;
-        }
-        if (held == 8)
+        if (count == 8)
             return FRUSTUM_OUTSIDE;
-        anyHeld = anyHeld || held > 0;
+        anyHeld = anyHeld || count > 0;
     }
     return anyHeld ? FRUSTUM_PARTLY : FRUSTUM_INSIDE;
 }
