@@ -435,3 +435,72 @@ TEST_F(LightTest, TheShadowTextureIsReleasedWithTheLight)
     sun->RemoveUnusedCopies();
     EXPECT_EQ(texture->GetRefCount(), 0);
 }
+
+namespace
+{
+// A scene that gives every light the same shadow box.
+class BOXSCENE : public SCENE
+{
+public:
+    int GetShadowBoundingBox(VECTOR3* centre, VECTOR3* size, LIGHTRESOURCE*) override
+    {
+        *centre = VECTOR3(0.0f, 0.0f, 10.0f);
+        *size = VECTOR3(4.0f, 2.0f, 6.0f);
+        return 1;
+    }
+};
+} // namespace
+
+TEST_F(LightTest, BoundingBoxShadowFitsTheScenesBox)
+{
+    SCENE* plain = g_scene;
+    BOXSCENE boxScene;
+    g_scene = &boxScene;
+    LIGHTMASTER* sun = Master("sun", LT_DIRECTIONAL);
+    sun->SetCastShadows(true);
+    LIGHTRESOURCE* light = Copy(sun);
+    Manager().PrepareActiveLights();
+    Manager().PrepareShadowmapCameras();
+    CAMERA& camera = light->GetShadowCamera();
+    EXPECT_EQ(camera.GetCameraType(), CAMERATYPE_OSBBSM);
+    g_renderer->m_currentShadowLight = light;
+    camera.UpdateCameraComponents(true);
+    // The box's half size (2, 1, 3) about (0, 0, 10): the eye at the centre of its near face.
+    EXPECT_FLOAT_EQ(camera.m_shadowEye.z, 7.0f);
+    EXPECT_FLOAT_EQ(camera.GetFarClipping(), 6.0f);
+    EXPECT_FLOAT_EQ(camera.GetOrthoBoxWidth(), 4.0f);
+    EXPECT_FLOAT_EQ(camera.GetAspectRatio(), 0.5f);
+    EXPECT_FLOAT_EQ(camera.GetNearClipping(), 0.0f);
+    MATRIX4 expected;
+    expected.SetMatrixOrthoLH(4.0f, 2.0f, -3.0f, 6.0f);
+    EXPECT_FLOAT_EQ(camera.GetProjection().m_e[0][0], expected.m_e[0][0]);
+    EXPECT_FLOAT_EQ(camera.GetProjection().m_e[1][1], expected.m_e[1][1]);
+    EXPECT_FLOAT_EQ(camera.GetProjection().m_e[3][2], expected.m_e[3][2]);
+    g_scene = plain;
+}
+
+TEST_F(LightTest, PerspectiveShadowSlidesBackOnlyWhenTheDepthRatioIsSmall)
+{
+    LIGHTMASTER* sun = Master("sun", LT_DIRECTIONAL);
+    sun->SetCastShadows(true);
+    LIGHTRESOURCE* light = Copy(sun);
+    CAMERA& camera = light->GetShadowCamera();
+    camera.SetCameraTypeDirect(CAMERATYPE_PSM);
+    camera.SetAng(QUATERNION(0.0f, 60.0f, 0.0f));
+    g_renderer->m_currentShadowLight = light;
+
+    // far / (far - near) = 2.5 is above MinInfinityZ 1.5: nothing slides.
+    MainCamera()->SetNearClipping(600.0f);
+    MainCamera()->SetFarClipping(1000.0f);
+    camera.SetSlideBackDistance(7.0f);
+    camera.UpdateCameraComponents(true);
+    EXPECT_FLOAT_EQ(camera.GetSlideBackDistance(), 7.0f);
+    EXPECT_FLOAT_EQ(g_renderer->m_shadowDepthRange, 400.0f);
+
+    // Near 0.9, far 1500: the virtual camera slides back by MinInfinityZ (far - near) - far + 0.0001.
+    MainCamera()->SetNearClipping(0.9f);
+    MainCamera()->SetFarClipping(1500.0f);
+    camera.UpdateCameraComponents(true);
+    EXPECT_NEAR(camera.GetSlideBackDistance(), 1.5f * 1499.1f - 1500.0f + 0.0001f, 1e-2f);
+    EXPECT_NEAR(g_renderer->m_shadowDepthRange, 1499.1f, 1e-2f);
+}
