@@ -11,6 +11,8 @@ ATTINFO ACTOR::_ATT_ACTOR[] = {KORVAN_ATT_END_ROW};
 
 ACTOR::~ACTOR()
 {
+    if (m_active)
+        Activate(false);
     if (m_pvsNode && g_scene)
         g_scene->PVSRemoveMember(this);
 }

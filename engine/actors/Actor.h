@@ -31,7 +31,7 @@ class ACTOR : public CMDBASE
 
 public:
     ACTOR() = default;
-    // Leaves the visibility partition.
+    // Deactivates an active actor and leaves the visibility partition.
     ~ACTOR() override;
 
     // Names the actor; the scene re-indexes it by the new name.
