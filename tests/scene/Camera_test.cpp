@@ -257,3 +257,20 @@ TEST_F(CameraTest, ClonesCopyTheAttributesAndCamerasJoinTheQueue)
     g_scene->DeleteActor(copy);
     EXPECT_EQ(source->m_queueNext, nullptr);
 }
+
+TEST_F(CameraTest, ScriptsReachTheJitterCommandAndTheAttributes)
+{
+    CAMERA* camera = MakeCamera();
+    SRESULT values[4];
+    for (int i = 0; i < 4; ++i)
+        values[i].SetValue(0.25f * static_cast<float>(i + 1));
+    CALLBACKARGUMENT arguments(values, 4, CALLBACKARGUMENT::LUA, camera->GetSafeId());
+    CMDINFO* command = FindCommand("Jitter", CMDTYPE_CAMERAId, 5);
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(camera->RunCmdInto(command, arguments).GetBool(false));
+    EXPECT_EQ(camera->GetJitterCount(), 1);
+
+    EXPECT_FLOAT_EQ(camera->GetAttributeAsFloat("FarClipping", 0), 1500.0f);
+    EXPECT_FLOAT_EQ(camera->GetAttributeAsFloat("ZFarMax", 0), 800.0f);
+    EXPECT_NE(camera->LocateAttributePtr("CameraType", CMDTYPE_CAMERAId), nullptr);
+}
