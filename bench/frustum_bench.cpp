@@ -1,5 +1,5 @@
-// A frame's frustum tests: 6000 boxes scattered round a camera, classified by the camera frustum of each kind,
-// beside a reference that tests every corner of each box against six planes with no early rejection.
+// A frame's frustum tests: 6000 boxes scattered round a camera, classified by the camera frustum of each
+// kind, beside a reference that tests every corner of each box against six planes with no early rejection.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,7 +17,8 @@ std::vector<BOUNDINGBOX> Boxes()
 {
     std::vector<BOUNDINGBOX> boxes(BOXES);
     unsigned int seed = 12345;
-    auto next = [&seed]() {
+    auto next = [&seed]()
+    {
         seed = seed * 1103515245u + 12345u;
         return static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
     };
@@ -51,11 +52,11 @@ CAMERAFRUSTUM Frustum(int kind)
     VECTOR3 right = VECTOR3::UP.Cross(forward).Normal();
     VECTOR3 up = forward.Cross(right);
     if (kind == FRUSTUM_PERSPECTIVE)
-        frustum.UpdatePerspective(InverseViewProjection(true), 0.81728f, 4.0f / 3.0f, 0.9f, 300.0f, eye, forward,
-                                  up);
+        frustum.UpdatePerspective(InverseViewProjection(true), 0.81728f, 4.0f / 3.0f, 0.9f, 300.0f, eye,
+                                  forward, up);
     else if (kind == FRUSTUM_ORTHOGONAL)
-        frustum.UpdateOrthogonal(InverseViewProjection(false), 100.0f, 4.0f / 3.0f, 0.9f, 300.0f, eye, forward,
-                                 up);
+        frustum.UpdateOrthogonal(InverseViewProjection(false), 100.0f, 4.0f / 3.0f, 0.9f, 300.0f, eye,
+                                 forward, up);
     else
         frustum.UpdatePlanes(InverseViewProjection(true));
     return frustum;

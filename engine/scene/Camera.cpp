@@ -1,4 +1,5 @@
-// The camera actor: its attributes, queue links, jitters, lazy matrix rebuild, frustum and screen conversions.
+// The camera actor: its attributes, queue links, jitters, lazy matrix rebuild, frustum and screen
+// conversions.
 #include "scene/Camera.h"
 
 #include <cmath>
@@ -35,15 +36,16 @@ bool SameVector(const VECTOR3& a, const VECTOR3& b)
 }
 } // namespace
 
-const CMDENUMWORD CAMERATYPESTRINGS[8] = {"Perspective", "Orthogonal", "PSM", "OSM", "OSBBSM", "SPOT", "CUBE", ""};
+const CMDENUMWORD CAMERATYPESTRINGS[8] = {"Perspective", "Orthogonal", "PSM",  "OSM",
+                                          "OSBBSM",      "SPOT",       "CUBE", ""};
 const CMDENUMWORD CAMERAASPECTRATIOSTRINGS[4] = {"Screen", "Target", "Usr", ""};
 
 MATRIX4 PerspectiveProjectionLH(float verticalAngle, float aspect, float near, float far)
 {
     const float ys = std::cos(verticalAngle / 2.0f) / std::sin(verticalAngle / 2.0f);
     const float xs = ys / aspect;
-    return MATRIX4(xs, 0.0f, 0.0f, 0.0f, //
-                   0.0f, ys, 0.0f, 0.0f, //
+    return MATRIX4(xs, 0.0f, 0.0f, 0.0f,                 //
+                   0.0f, ys, 0.0f, 0.0f,                 //
                    0.0f, 0.0f, far / (far - near), 1.0f, //
                    0.0f, 0.0f, near * far / (near - far), 0.0f);
 }
@@ -452,8 +454,8 @@ void CAMERA::UpdateFrustum()
         m_frustum.UpdatePlanes(m_inverseViewProjection);
         break;
     case CAMERATYPE_SPOT:
-        m_frustum.UpdatePerspective(m_inverseViewProjection, m_verticalFov, 1.0f, m_nearClipping, m_farClipping,
-                                    m_position, m_forward, m_up);
+        m_frustum.UpdatePerspective(m_inverseViewProjection, m_verticalFov, 1.0f, m_nearClipping,
+                                    m_farClipping, m_position, m_forward, m_up);
         break;
     case CAMERATYPE_CUBE:
         m_frustum.UpdatePerspective(m_inverseViewProjection, m_verticalFov, 1.0f, 0.1f, m_farClipping,

@@ -1,9 +1,10 @@
 // CAMERA, the actor that turns its position and orientation into the matrices of drawing, picking and
 // visibility: the row-vector view and projection (MATRIX4, left-handed, looking along +z) and beside them the
-// platform's own forms that the renderer loads (m_viewMatrix: the GX look-at in rows 0 to 2; m_projectionMatrix:
-// the GX 4 x 4 projection). Matrices are rebuilt lazily from three dirty flags. Every camera takes the root
-// name "camera", which resolves to the renderer's current camera. An initialised camera sits in the renderer's
-// camera queue, which steps it once a frame. The shadow kinds' builders are in CameraShadow.cpp.
+// platform's own forms that the renderer loads (m_viewMatrix: the GX look-at in rows 0 to 2;
+// m_projectionMatrix: the GX 4 x 4 projection). Matrices are rebuilt lazily from three dirty flags. Every
+// camera takes the root name "camera", which resolves to the renderer's current camera. An initialised camera
+// sits in the renderer's camera queue, which steps it once a frame. The shadow kinds' builders are in
+// CameraShadow.cpp.
 #pragma once
 
 #include <cstdint>
@@ -152,7 +153,8 @@ public:
     void BuildPSMProjectionMatrix();
     bool IsShadowCaster(int entry) const
     {
-        return entry >= 0 && entry < SHADOW_CASTER_BITS && (m_shadowCasters[entry >> 3] >> (entry & 7) & 1) != 0;
+        return entry >= 0 && entry < SHADOW_CASTER_BITS &&
+               (m_shadowCasters[entry >> 3] >> (entry & 7) & 1) != 0;
     }
 
     // The platform's view (GX look-at, 3 rows) and projection (GX 4 x 4), loaded by the renderer.
@@ -180,7 +182,10 @@ protected:
     // Clears the caster set and sets the bits of the renderer's candidates the test keeps.
     template <class KEEP> void SelectCasters(KEEP keep);
     void ClearShadowCasters();
-    void SetShadowCaster(int entry) { m_shadowCasters[entry >> 3] |= static_cast<uint8_t>(1u << (entry & 7)); }
+    void SetShadowCaster(int entry)
+    {
+        m_shadowCasters[entry >> 3] |= static_cast<uint8_t>(1u << (entry & 7));
+    }
 
     int m_cameraType = CAMERATYPE_PERSPECTIVE;
     float m_farClipping = 500.0f;

@@ -9,8 +9,9 @@ namespace
 {
 // Clip-space corners: x and y from -1 to 1, z from 0 (near) to 1 (far).
 const VECTOR3 CLIPCORNERS[8] = {
-    VECTOR3(-1.0f, -1.0f, 0.0f), VECTOR3(1.0f, -1.0f, 0.0f), VECTOR3(-1.0f, 1.0f, 0.0f), VECTOR3(1.0f, 1.0f, 0.0f),
-    VECTOR3(-1.0f, -1.0f, 1.0f), VECTOR3(1.0f, -1.0f, 1.0f), VECTOR3(-1.0f, 1.0f, 1.0f), VECTOR3(1.0f, 1.0f, 1.0f),
+    VECTOR3(-1.0f, -1.0f, 0.0f), VECTOR3(1.0f, -1.0f, 0.0f),  VECTOR3(-1.0f, 1.0f, 0.0f),
+    VECTOR3(1.0f, 1.0f, 0.0f),   VECTOR3(-1.0f, -1.0f, 1.0f), VECTOR3(1.0f, -1.0f, 1.0f),
+    VECTOR3(-1.0f, 1.0f, 1.0f),  VECTOR3(1.0f, 1.0f, 1.0f),
 };
 
 VECTOR3 NormalOrZero(const VECTOR3& v)
@@ -70,8 +71,8 @@ void CAMERAFRUSTUM::UpdatePerspective(const MATRIX4& inverseViewProjection, floa
     m_kind = FRUSTUM_PERSPECTIVE;
 }
 
-void CAMERAFRUSTUM::UpdateOrthogonal(const MATRIX4& inverseViewProjection, float width, float aspect, float near,
-                                     float far, const VECTOR3& position, const VECTOR3& forward,
+void CAMERAFRUSTUM::UpdateOrthogonal(const MATRIX4& inverseViewProjection, float width, float aspect,
+                                     float near, float far, const VECTOR3& position, const VECTOR3& forward,
                                      const VECTOR3& up)
 {
     _UpdateInverseMatrix(inverseViewProjection);

@@ -1,6 +1,6 @@
-// CAMERAFRUSTUM: a camera's view volume, of three kinds (a perspective apex with axes and angles, an orthogonal
-// box, or six planes from a view-projection), with its eight world corners. Test classifies a box: 0 wholly
-// inside, 1 partly inside, 2 outside.
+// CAMERAFRUSTUM: a camera's view volume, of three kinds (a perspective apex with axes and angles, an
+// orthogonal box, or six planes from a view-projection), with its eight world corners. Test classifies a box:
+// 0 wholly inside, 1 partly inside, 2 outside.
 #pragma once
 
 #include "foundation/BoundingBox.h"
@@ -39,10 +39,11 @@ public:
     CAMERAFRUSTUM();
 
     // A position whose x is not a number leaves the frustum unchanged.
-    void UpdatePerspective(const MATRIX4& inverseViewProjection, float verticalAngle, float aspect, float near,
-                           float far, const VECTOR3& position, const VECTOR3& forward, const VECTOR3& up);
-    void UpdateOrthogonal(const MATRIX4& inverseViewProjection, float width, float aspect, float near, float far,
-                          const VECTOR3& position, const VECTOR3& forward, const VECTOR3& up);
+    void UpdatePerspective(const MATRIX4& inverseViewProjection, float verticalAngle, float aspect,
+                           float near, float far, const VECTOR3& position, const VECTOR3& forward,
+                           const VECTOR3& up);
+    void UpdateOrthogonal(const MATRIX4& inverseViewProjection, float width, float aspect, float near,
+                          float far, const VECTOR3& position, const VECTOR3& forward, const VECTOR3& up);
     void UpdatePlanes(const MATRIX4& inverseViewProjection);
     int Test(BOUNDINGBOX& box);
 

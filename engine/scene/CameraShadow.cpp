@@ -102,8 +102,8 @@ template <class KEEP> void CAMERA::SelectCasters(KEEP keep)
     }
 }
 
-// Casters of the bounding-box and spot kinds: objects without a box, boxes the scene lets cast when it decides,
-// else boxes not outside this camera's frustum.
+// Casters of the bounding-box and spot kinds: objects without a box, boxes the scene lets cast when it
+// decides, else boxes not outside this camera's frustum.
 namespace
 {
 struct FRUSTUMCASTERS
@@ -134,7 +134,8 @@ void CAMERA::BuildOrthoShadowProjectionMatrix()
     const MATRIX4 measure = look * unit;
     const bool sceneDecides = g_scene && g_scene->GetShadowCast(nullptr) != 0;
 
-    VECTOR3 worldMin(HUGE_EXTENT, HUGE_EXTENT, HUGE_EXTENT), worldMax(-HUGE_EXTENT, -HUGE_EXTENT, -HUGE_EXTENT);
+    VECTOR3 worldMin(HUGE_EXTENT, HUGE_EXTENT, HUGE_EXTENT),
+        worldMax(-HUGE_EXTENT, -HUGE_EXTENT, -HUGE_EXTENT);
     VECTOR3 lightMin = worldMin, lightMax = worldMax;
     s_receivers.clear();
     ClearShadowCasters();
@@ -186,7 +187,8 @@ void CAMERA::BuildOrthoShadowProjectionMatrix()
     PlatformLookAt(m_viewMatrix, eye, VECTOR3::UP, eye + m_forward);
     C_MTXOrtho(m_projectionMatrix.m_e, h / 2.0f, -h / 2.0f, -w / 2.0f, w / 2.0f, 0.1f, far);
     m_depthTextureMatrix = WII_GenerateDepthProjectionMatrix(256.0f, m_nearClipping, m_farClipping);
-    m_lightTextureMatrix = WII_GenerateOrthogonalTexProjectionMatrix(h / 2.0f, -h / 2.0f, -w / 2.0f, w / 2.0f);
+    m_lightTextureMatrix =
+        WII_GenerateOrthogonalTexProjectionMatrix(h / 2.0f, -h / 2.0f, -w / 2.0f, w / 2.0f);
 
     if (!s_receivers.empty())
     {
@@ -202,7 +204,7 @@ void CAMERA::BuildOrthoShadowProjectionMatrix()
             const float cx = (low.x + high.x) * 0.5f, cy = (low.y + high.y) * 0.5f;
             const MATRIX4 crop(2.0f / wx, 0.0f, 0.0f, 0.0f, //
                                0.0f, 2.0f / wy, 0.0f, 0.0f, //
-                               0.0f, 0.0f, 1.0f, 0.0f, //
+                               0.0f, 0.0f, 1.0f, 0.0f,      //
                                -2.0f * cx / wx, -2.0f * cy / wy, 0.0f, 1.0f);
             m_projection = m_projection * crop;
             const MATRIX4 columnCrop = crop.GetTranspose();
@@ -234,8 +236,9 @@ void CAMERA::UpdateOSBBSM()
     for (int c = 0; c < 8; ++c)
     {
         const VECTOR3 sign((c & 1) ? 1.0f : -1.0f, (c & 2) ? 1.0f : -1.0f, (c & 4) ? 1.0f : -1.0f);
-        const VECTOR3 corner = m_shadowBoxCentre + VECTOR3(sign.x * m_shadowBoxSize.x, sign.y * m_shadowBoxSize.y,
-                                                           sign.z * m_shadowBoxSize.z);
+        const VECTOR3 corner =
+            m_shadowBoxCentre +
+            VECTOR3(sign.x * m_shadowBoxSize.x, sign.y * m_shadowBoxSize.y, sign.z * m_shadowBoxSize.z);
         Merge(low, high, toLocal.GetTransformedCoord(corner));
     }
     const VECTOR3 localEye((low.x + high.x) / 2.0f, (low.y + high.y) / 2.0f, low.z);
@@ -359,8 +362,8 @@ void CAMERA::BuildPSMProjectionMatrix()
         lightView.SetLookAtLH(position, centre, up);
         AABOX3 box;
         XFormBoundingBox(&box, &unitBox, &lightView);
-        lightProjection.SetMatrixOrthoOffCenterLH(box.m_min.x, box.m_max.x, box.m_min.y, box.m_max.y, box.m_min.z,
-                                                  box.m_max.z);
+        lightProjection.SetMatrixOrthoOffCenterLH(box.m_min.x, box.m_max.x, box.m_min.y, box.m_max.y,
+                                                  box.m_min.z, box.m_max.z);
         m_ppNear = box.m_min.z;
         m_ppFar = box.m_max.z;
         SetNearClipping(m_ppNear);
@@ -381,9 +384,9 @@ void CAMERA::BuildPSMProjectionMatrix()
             }
         if (m_shadowTestInverted)
         {
-            BOUNDINGCONE cone = GetUnitCubeClip()
-                                    ? BOUNDINGCONE(receivers.data(), receivers.size(), &MATRIX4::IDENTITY, &point)
-                                    : BOUNDINGCONE(&unitBox, 1, &MATRIX4::IDENTITY, &point);
+            BOUNDINGCONE cone = GetUnitCubeClip() ? BOUNDINGCONE(receivers.data(), receivers.size(),
+                                                                 &MATRIX4::IDENTITY, &point)
+                                                  : BOUNDINGCONE(&unitBox, 1, &MATRIX4::IDENTITY, &point);
             lightView = cone.m_lookAt;
             const float n = std::fmax(0.001f, 0.3f * cone.m_near);
             m_ppNear = -n;

@@ -57,15 +57,18 @@ ATTINFO LIGHTMASTER::_ATT_LIGHTMASTER[] = {
     AttRow<ATTTYPE_BOOL>("UseLightAABB", &LIGHTMASTER::GetUseLightAABB, &LIGHTMASTER::SetUseLightAABB),
     AttRow<ATTTYPE_BOOL>("CastShadows", &LIGHTMASTER::GetCastShadows, &LIGHTMASTER::SetCastShadows),
     AttRow<ATTTYPE_STRING>("ShadowMap", &LIGHTMASTER::GetShadowMap, &LIGHTMASTER::SetShadowMap),
-    AttRow<ATTTYPE_FLOAT>("ShadowMapFactor", &LIGHTMASTER::GetShadowMapFactor, &LIGHTMASTER::SetShadowMapFactor),
+    AttRow<ATTTYPE_FLOAT>("ShadowMapFactor", &LIGHTMASTER::GetShadowMapFactor,
+                          &LIGHTMASTER::SetShadowMapFactor),
     AttRow<ATTTYPE_FLOAT>("ShadowMapZBias", &LIGHTMASTER::GetShadowMapZBias, &LIGHTMASTER::SetShadowMapZBias),
     AttEnumRow("Quality", SHADOWQUALITYSTRINGS, &LIGHTMASTER::GetQuality, &LIGHTMASTER::SetQuality),
-    AttRow<ATTTYPE_ANG>("RotateDirection", &LIGHTMASTER::GetRotateDirection, &LIGHTMASTER::SetRotateDirection),
+    AttRow<ATTTYPE_ANG>("RotateDirection", &LIGHTMASTER::GetRotateDirection,
+                        &LIGHTMASTER::SetRotateDirection),
     AttRow<ATTTYPE_FLOAT>("Attenuation0", &LIGHTMASTER::GetAttenuation0, &LIGHTMASTER::SetAttenuation0),
     AttRow<ATTTYPE_FLOAT>("Attenuation1", &LIGHTMASTER::GetAttenuation1, &LIGHTMASTER::SetAttenuation1),
     AttRow<ATTTYPE_FLOAT>("Attenuation2", &LIGHTMASTER::GetAttenuation2, &LIGHTMASTER::SetAttenuation2),
     AttRow<ATTTYPE_FLOAT>("ProjectionFov", &LIGHTMASTER::GetProjectionFov, &LIGHTMASTER::SetProjectionFov),
-    AttRow<ATTTYPE_STRING>("ProjectTexture", &LIGHTMASTER::GetProjectTexture, &LIGHTMASTER::SetProjectTexture),
+    AttRow<ATTTYPE_STRING>("ProjectTexture", &LIGHTMASTER::GetProjectTexture,
+                           &LIGHTMASTER::SetProjectTexture),
     AttRow<ATTTYPE_FLOAT>("NearClip", &LIGHTMASTER::GetNearClip, &LIGHTMASTER::SetNearClip),
     AttRow<ATTTYPE_BOOL>("Blink", &LIGHTMASTER::GetBlink, &LIGHTMASTER::SetBlink),
     AttRow<ATTTYPE_V2>("BlinkTime", &LIGHTMASTER::GetBlinkTime, &LIGHTMASTER::SetBlinkTime),
@@ -89,7 +92,8 @@ RESOURCE* LIGHTMASTER::NewCopy()
 
 bool LIGHTMASTER::DoCloneAttributes(CMDBASE* source)
 {
-    if (!ATTACHABLEMASTER::DoCloneAttributes(source) || !source || source->GetCmdType() != CMDTYPE_LIGHTMASTERId)
+    if (!ATTACHABLEMASTER::DoCloneAttributes(source) || !source ||
+        source->GetCmdType() != CMDTYPE_LIGHTMASTERId)
         return false;
     LIGHTMASTER* other = static_cast<LIGHTMASTER*>(source);
     SetColor(other->GetColor());
@@ -182,7 +186,8 @@ void LIGHTMASTER::FitBox()
     }
     else if (m_type == LT_SPOT)
     {
-        const MATRIX4 inverse = PerspectiveProjectionLH(m_projectionFov * 0.017f, 1.0f, 0.1f, m_range).GetInverse();
+        const MATRIX4 inverse =
+            PerspectiveProjectionLH(m_projectionFov * 0.017f, 1.0f, 0.1f, m_range).GetInverse();
         VECTOR3 low(1e33f, 1e33f, 1e33f), high(-1e33f, -1e33f, -1e33f);
         for (int c = 0; c < 8; ++c)
         {
@@ -203,7 +208,8 @@ void LIGHTMASTER::FitBox()
 
 void LIGHTMASTER::Step()
 {
-    if (!m_boxFitted || m_type != m_lastType || m_range != m_lastRange || m_projectionFov != m_lastProjectionFov)
+    if (!m_boxFitted || m_type != m_lastType || m_range != m_lastRange ||
+        m_projectionFov != m_lastProjectionFov)
     {
         FitBox();
         m_boxFitted = true;
@@ -244,7 +250,8 @@ void LIGHTMASTER::ReleaseProjectionTexture()
 void LIGHTMASTER::BuildProjectionTexture()
 {
     DestroyProjectionTexture();
-    TEXTUREMASTER* texture = g_TEXTUREManager ? g_TEXTUREManager->GetBitmap(m_projectTexture.S(), nullptr) : nullptr;
+    TEXTUREMASTER* texture =
+        g_TEXTUREManager ? g_TEXTUREManager->GetBitmap(m_projectTexture.S(), nullptr) : nullptr;
     if (!texture)
     {
         LOG::e("Could not get Projection texture for light:%s", GetName().S());
@@ -277,7 +284,8 @@ ATTINFO LIGHTRESOURCE::_ATT_LIGHTRESOURCE[] = {
     AttRow<ATTTYPE_RGB>("Color", &LIGHTRESOURCE::GetColor, &LIGHTRESOURCE::SetColor),
     AttRow<ATTTYPE_RGB>("Specular", &LIGHTRESOURCE::GetSpecular, &LIGHTRESOURCE::SetSpecular),
     AttRow<ATTTYPE_INT>("LightMask", &LIGHTRESOURCE::GetLightMask, &LIGHTRESOURCE::SetLightMask),
-    AttRow<ATTTYPE_FLOAT>("DiffuseFactor", &LIGHTRESOURCE::GetDiffuseFactor, &LIGHTRESOURCE::SetDiffuseFactor),
+    AttRow<ATTTYPE_FLOAT>("DiffuseFactor", &LIGHTRESOURCE::GetDiffuseFactor,
+                          &LIGHTRESOURCE::SetDiffuseFactor),
     AttRow<ATTTYPE_FLOAT>("SpecularFactor", &LIGHTRESOURCE::GetSpecularFactor,
                           &LIGHTRESOURCE::SetSpecularFactor),
     KORVAN_ATT_END_ROW,
@@ -394,7 +402,8 @@ void LIGHTRESOURCE::Blink()
     const RGBCOLOR base = fromSum < toSum ? from : to;
     const RGBCOLOR other = fromSum < toSum ? to : from;
     const float s = std::sin(2.0f * PI * m_blinkTimeLeft / m_blinkCyclePeriod);
-    auto channel = [s](uint8_t low, uint8_t high) {
+    auto channel = [s](uint8_t low, uint8_t high)
+    {
         const float difference = static_cast<float>(ClampChannel(static_cast<float>(high) - low));
         return ClampChannel(static_cast<float>(low) + static_cast<float>(ClampChannel(difference * s)));
     };

@@ -1,7 +1,8 @@
-// Lights, the resource kind "LGHT": LIGHTMASTER, a light definition read from templates; LIGHTRESOURCE, a copy
-// hung on an actor, with its world box, blink, hardware light object and shadow camera; and LIGHTMANAGER, which
-// each frame chooses at most eight active lights, works out which of them reach each render object and its
-// ambient colour, loads the active lights into GX for each pass and places the shadow cameras.
+// Lights, the resource kind "LGHT": LIGHTMASTER, a light definition read from templates; LIGHTRESOURCE, a
+// copy hung on an actor, with its world box, blink, hardware light object and shadow camera; and
+// LIGHTMANAGER, which each frame chooses at most eight active lights, works out which of them reach each
+// render object and its ambient colour, loads the active lights into GX for each pass and places the shadow
+// cameras.
 #pragma once
 
 #include <cstdint>
@@ -72,7 +73,8 @@ public:
     bool DoCloneAttributes(CMDBASE* source) override;
     int GetObjectVersion() override { return 2; }
     RESOURCE* NewCopy() override;
-    // Refits the box when the type, range or cone changed; loads or drops the projection texture by its users.
+    // Refits the box when the type, range or cone changed; loads or drops the projection texture by its
+    // users.
     void Step() override;
     void OnLoad() override;
 

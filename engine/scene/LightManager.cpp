@@ -198,7 +198,7 @@ void LIGHTMANAGER::PrepareShadowmapCameras()
         if (type == LT_DIRECTIONAL)
         {
             const bool fitted = g_scene && g_scene->GetShadowBoundingBox(&camera.m_shadowBoxCentre,
-                                                                          &camera.m_shadowBoxSize, light) != 0;
+                                                                         &camera.m_shadowBoxSize, light) != 0;
             camera.SetCameraTypeDirect(fitted ? CAMERATYPE_OSBBSM : CAMERATYPE_OSM);
             camera.SetNearClipping(master->GetNearClip());
             camera.SetFarClipping(master->GetRange() + master->GetNearClip());

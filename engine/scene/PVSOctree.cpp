@@ -26,8 +26,8 @@ PVSOctreeNode::~PVSOctreeNode()
 bool PVSOctreeNode::Contains(ACTOR* actor)
 {
     BOUNDINGBOX& box = actor->GetBoundingBoxTransformed();
-    return COLLISIONTESTS::AABBContains(m_box.GetMinCoordsAABB(), m_box.GetMaxCoordsAABB(), box.GetMinCoordsAABB(),
-                                        box.GetMaxCoordsAABB());
+    return COLLISIONTESTS::AABBContains(m_box.GetMinCoordsAABB(), m_box.GetMaxCoordsAABB(),
+                                        box.GetMinCoordsAABB(), box.GetMaxCoordsAABB());
 }
 
 void PVSOctreeNode::AddMember(ACTOR* actor)

@@ -15,12 +15,12 @@ PVSQuadtreeNode::PVSQuadtreeNode()
 bool PVSQuadtreeNode::Contains(ACTOR* actor)
 {
     BOUNDINGBOX& box = actor->GetBoundingBoxTransformed();
-    return COLLISIONTESTS::AABBContains(m_box.GetMinCoordsAABB(), m_box.GetMaxCoordsAABB(), box.GetMinCoordsAABB(),
-                                        box.GetMaxCoordsAABB());
+    return COLLISIONTESTS::AABBContains(m_box.GetMinCoordsAABB(), m_box.GetMaxCoordsAABB(),
+                                        box.GetMinCoordsAABB(), box.GetMaxCoordsAABB());
 }
 
-void PVSQuadtreeNode::SetupQuad(PVSQuadtree* tree, PVSQuadtreeNode* parent, int levels, const VECTOR3& minimum,
-                                const VECTOR3& maximum)
+void PVSQuadtreeNode::SetupQuad(PVSQuadtree* tree, PVSQuadtreeNode* parent, int levels,
+                                const VECTOR3& minimum, const VECTOR3& maximum)
 {
     m_parent = parent;
     m_box.Set(minimum, maximum);

@@ -16,7 +16,8 @@ class PVSQuadtreeNode : public PVSNode
 public:
     PVSQuadtreeNode();
     ~PVSQuadtreeNode() override = default;
-    // The scene quadtree's root always fits; another node that no longer fits re-adds the actor from the root.
+    // The scene quadtree's root always fits; another node that no longer fits re-adds the actor from the
+    // root.
     bool CheckIfStillInNode(ACTOR* actor) override;
 
     void SetupQuad(PVSQuadtree* tree, PVSQuadtreeNode* parent, int levels, const VECTOR3& minimum,

@@ -1,5 +1,5 @@
-// The scene's actor-type table, registry, deletions, active layer, partition calls, map loading and whole-scene
-// commands.
+// The scene's actor-type table, registry, deletions, active layer, partition calls, map loading and
+// whole-scene commands.
 #include "scene/Scene.h"
 
 #include <algorithm>
@@ -164,7 +164,8 @@ int SCENE::RegisterActorType(const char* name, int cmdType, ACTORFACTORY factory
         ++type;
     if (type >= SCENE_MAX_ACTOR_TYPES)
     {
-        LOG::e("ERROR!! SCENE::LoadActorsInformation>FATAL ERROR, max number of supported actor types exceeded");
+        LOG::e(
+            "ERROR!! SCENE::LoadActorsInformation>FATAL ERROR, max number of supported actor types exceeded");
         return -1;
     }
     g_actorCreator[type] = factory;
@@ -176,7 +177,8 @@ int SCENE::RegisterActorType(const char* name, int cmdType, ACTORFACTORY factory
     if (type == g_sceneMaxActorTypes)
         ++g_sceneMaxActorTypes;
     if (g_sceneMaxActorTypes >= SCENE_MAX_ACTOR_TYPES)
-        LOG::e("ERROR!! SCENE::LoadActorsInformation>FATAL ERROR, max number of supported actor types exceeded");
+        LOG::e(
+            "ERROR!! SCENE::LoadActorsInformation>FATAL ERROR, max number of supported actor types exceeded");
     return type;
 }
 
@@ -381,7 +383,8 @@ int SCENE::PutActorOnActiveLayer(ACTOR* actor)
     {
         slot = m_layerNeverUsed++;
         if (slot == MAX_ACTORS - 1)
-            LOG::e("%s> SCENE::PutActorOnLayer> ERROR: The active layer is full!!!!", "PutActorOnActiveLayer");
+            LOG::e("%s> SCENE::PutActorOnLayer> ERROR: The active layer is full!!!!",
+                   "PutActorOnActiveLayer");
     }
     if (slot == -1)
     {
@@ -441,8 +444,8 @@ void SCENE::PVSCreate(const char* typeName, const char* params)
     {
         VECTOR3 first(0.0f, 0.0f, 0.0f), second(0.0f, 0.0f, 0.0f);
         int depth = 0;
-        if (std::sscanf(params ? params : "", "(%f,%f,%f) (%f,%f,%f) %d", &first.x, &first.y, &first.z, &second.x,
-                        &second.y, &second.z, &depth) != 7)
+        if (std::sscanf(params ? params : "", "(%f,%f,%f) (%f,%f,%f) %d", &first.x, &first.y, &first.z,
+                        &second.x, &second.y, &second.z, &depth) != 7)
         {
             first = second = VECTOR3(0.0f, 0.0f, 0.0f);
             depth = 0;

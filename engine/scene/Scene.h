@@ -75,8 +75,8 @@ public:
     CMDBASE* FindObjectInMyContext(const char* name) override;
     bool DoCloneAttributes(CMDBASE* source) override;
 
-    // Fills the next row of the actor-type table (a name already there keeps its row and takes the new factory
-    // and command type); returns the actor type, or -1 (logged) when the table is full.
+    // Fills the next row of the actor-type table (a name already there keeps its row and takes the new
+    // factory and command type); returns the actor type, or -1 (logged) when the table is full.
     static int RegisterActorType(const char* name, int cmdType, ACTORFACTORY factory);
     // Registers the engine's seven actor types in their fixed order.
     static void LoadActorsInformation();
@@ -84,8 +84,8 @@ public:
     // Runs the type-registration hooks once; false (logged) on a second call.
     bool Init();
 
-    // A new actor of the type, registered (or returned unregistered, logged, when the registry cannot take it);
-    // null for an unknown type.
+    // A new actor of the type, registered (or returned unregistered, logged, when the registry cannot take
+    // it); null for an unknown type.
     ACTOR* CreateActor(int actorType);
     // The same by type name, compared ignoring case.
     ACTOR* CreateActor(const char* typeName);

@@ -50,7 +50,8 @@ void SCENE::ActivationPass(CAMERAFRUSTUM* frustum)
             continue;
         if (flags & ACTORFLAG_MOVED)
         {
-            if (actor->m_pvsNode && !actor->m_pvsNode->CheckIfStillInNode(actor) && actor->m_pvsNode && frustum)
+            if (actor->m_pvsNode && !actor->m_pvsNode->CheckIfStillInNode(actor) && actor->m_pvsNode &&
+                frustum)
                 actor->m_pvsNode->UpdateActorState(frustum, actor);
             m_actorFlags[slot] &= static_cast<uint8_t>(~ACTORFLAG_MOVED);
         }

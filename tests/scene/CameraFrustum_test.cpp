@@ -81,7 +81,8 @@ TEST_F(FrustumTest, OrthogonalKindUsesHalfTheWidthAcrossAndTheFullHeight)
     MATRIX4 projection;
     projection.SetMatrixOrthoLH(40.0f, 40.0f, 1.0f, 100.0f);
     m_frustum.UpdateOrthogonal((m_view * projection).GetInverse(), 40.0f, 1.0f, 1.0f, 100.0f,
-                               VECTOR3(0.0f, 0.0f, 0.0f), VECTOR3(0.0f, 0.0f, 1.0f), VECTOR3(0.0f, 1.0f, 0.0f));
+                               VECTOR3(0.0f, 0.0f, 0.0f), VECTOR3(0.0f, 0.0f, 1.0f),
+                               VECTOR3(0.0f, 1.0f, 0.0f));
     EXPECT_EQ(m_frustum.GetKind(), FRUSTUM_ORTHOGONAL);
     EXPECT_FLOAT_EQ(m_frustum.GetHorizontalFactor(), 20.0f);
     EXPECT_FLOAT_EQ(m_frustum.GetVerticalFactor(), 40.0f);

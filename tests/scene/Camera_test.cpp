@@ -1,5 +1,5 @@
-// Cameras: defaults and derived values, kind changes and the field of view, jitters, lazy matrices, screen and
-// world points, aspect sources, cloning and the renderer's queue.
+// Cameras: defaults and derived values, kind changes and the field of view, jitters, lazy matrices, screen
+// and world points, aspect sources, cloning and the renderer's queue.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,7 +78,10 @@ TEST_F(CameraTest, KindChangesKeepOrRestoreTheFieldOfView)
         {60.0f, CAMERATYPE_PERSPECTIVE, {CAMERATYPE_ORTHOGONAL, CAMERATYPE_PERSPECTIVE}, 60.0f},
         {60.0f, CAMERATYPE_PERSPECTIVE, {CAMERATYPE_SPOT}, 60.0f},
         {60.0f, CAMERATYPE_PERSPECTIVE, {CAMERATYPE_SPOT, CAMERATYPE_PERSPECTIVE}, 60.0f},
-        {60.0f, CAMERATYPE_PERSPECTIVE, {CAMERATYPE_ORTHOGONAL, CAMERATYPE_OSM, CAMERATYPE_PERSPECTIVE}, 60.0f},
+        {60.0f,
+         CAMERATYPE_PERSPECTIVE,
+         {CAMERATYPE_ORTHOGONAL, CAMERATYPE_OSM, CAMERATYPE_PERSPECTIVE},
+         60.0f},
         {45.0f, CAMERATYPE_SPOT, {CAMERATYPE_ORTHOGONAL, CAMERATYPE_PERSPECTIVE}, 45.0f},
     };
     for (const CASE& c : cases)

@@ -1,6 +1,6 @@
-// Lights: the frame's active lights and their order, per-object masks and ambient colour, the master's box and
-// the copy's blink, the GX light objects, the shadow cameras' placement and fits, and the shadow texture's
-// reference.
+// Lights: the frame's active lights and their order, per-object masks and ambient colour, the master's box
+// and the copy's blink, the GX light objects, the shadow cameras' placement and fits, and the shadow
+// texture's reference.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -132,8 +132,8 @@ TEST_F(LightTest, SortKeysOrderTheActiveLights)
     masked->SetLightMask(2);
     LIGHTMASTER* urgent = Master("urgent", LT_DIRECTIONAL);
     urgent->SetLightPriority(5);
-    LIGHTRESOURCE* order[] = {Copy(directional), Copy(urgent), Copy(masked), Copy(boxed), Copy(spot),
-                              Copy(shadowPoint)};
+    LIGHTRESOURCE* order[] = {Copy(directional), Copy(urgent), Copy(masked),
+                              Copy(boxed),       Copy(spot),   Copy(shadowPoint)};
     Manager().PrepareActiveLights();
     ASSERT_EQ(Manager().m_activeLightCount, 6);
     // Shadows, then type, then UseLightAABB, then LightMask, then priority.

@@ -17,7 +17,10 @@ protected:
         return actor;
     }
     bool Seen(ACTOR* actor) const { return (Flags(actor) & SCENE::ACTORFLAG_SEEN) != 0; }
-    void ClearSeen(ACTOR* actor) { g_scene->SetCachedActorFlag(actor->GetSafeId(), SCENE::ACTORFLAG_SEEN, 0); }
+    void ClearSeen(ACTOR* actor)
+    {
+        g_scene->SetCachedActorFlag(actor->GetSafeId(), SCENE::ACTORFLAG_SEEN, 0);
+    }
 };
 
 TEST_F(PVSTest, OneNodeListsMembersAndMarksWhatTheFrustumSees)
@@ -102,8 +105,9 @@ TEST_F(PVSTest, QuadtreeCountsMembersBelowAndSkipsEmptySubtrees)
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->GetTotalNodes(), 21);
     EXPECT_EQ(tree->GetNodesUsed(), 21);
-    EXPECT_TRUE(Logged("Create new Quadtree: 0.000000 -10.000000 0.000000 -> 100.000000 10.000000 100.000000 depth: 2  "
-                       "total nodes: 21"));
+    EXPECT_TRUE(Logged(
+        "Create new Quadtree: 0.000000 -10.000000 0.000000 -> 100.000000 10.000000 100.000000 depth: 2  "
+        "total nodes: 21"));
     PVSQuadtreeNode* root = tree->GetRoot();
     // Child 1 of the root is x hi, z lo (50..100, 0..50); its child 2 is x lo, z hi (50..75, 25..50).
     ACTOR* actor = Member("a", VECTOR3(60.0f, 0.0f, 40.0f));
@@ -145,8 +149,8 @@ TEST_F(PVSTest, SceneStepReinsertsAMovedActorAndMarksItTheSameFrame)
     ASSERT_NE(actor->m_pvsNode, nullptr);
     EXPECT_EQ(actor->m_pvsNode, g_scene->GetQuadtree()->GetRoot()->GetChild(0));
     actor->SetPos(VECTOR3(75.0f, 0.0f, 75.0f));
-    // The partition update runs before the move is seen, so the re-inserted actor is tested by its new node in
-    // the activation pass of the same step: without a match it is only marked, which the pass then clears.
+    // The partition update runs before the move is seen, so the re-inserted actor is tested by its new node
+    // in the activation pass of the same step: without a match it is only marked, which the pass then clears.
     StepScene();
     EXPECT_EQ(actor->m_pvsNode, g_scene->GetQuadtree()->GetRoot()->GetChild(3));
     EXPECT_EQ(Flags(actor) & SCENE::ACTORFLAG_MOVED, 0);

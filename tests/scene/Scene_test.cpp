@@ -172,12 +172,13 @@ TEST_F(SceneTest, ActiveLayerReusesFreedSlotsAndRefusesWhenFull)
 
 TEST_F(SceneTest, ActivationPassFollowsTheOptions)
 {
-    ACTOR* always = MakeActor("always", VECTOR3(0.0f, 0.0f, 1000.0f), ACTIVATION_ALWAYSACTIVE,
-                              DEACTIVATION_MANUALLY);
+    ACTOR* always =
+        MakeActor("always", VECTOR3(0.0f, 0.0f, 1000.0f), ACTIVATION_ALWAYSACTIVE, DEACTIVATION_MANUALLY);
     ACTOR* once = MakeActor("once", VECTOR3(0.0f, 0.0f, 1000.0f), ACTIVATION_ONSTART, DEACTIVATION_MANUALLY);
     ACTOR* seen = MakeActor("seen", VECTOR3(0.0f, 0.0f, 20.0f));
     ACTOR* hidden = MakeActor("hidden", VECTOR3(0.0f, 0.0f, -20.0f));
-    ACTOR* manual = MakeActor("manual", VECTOR3(0.0f, 0.0f, 20.0f), ACTIVATION_MANUALLY, DEACTIVATION_MANUALLY);
+    ACTOR* manual =
+        MakeActor("manual", VECTOR3(0.0f, 0.0f, 20.0f), ACTIVATION_MANUALLY, DEACTIVATION_MANUALLY);
     StepScene();
     EXPECT_TRUE(always->IsActive());
     EXPECT_TRUE(once->IsActive());
@@ -242,7 +243,8 @@ TEST_F(SceneTest, WholeSceneCommands)
 
     EXPECT_TRUE(RunCommand(g_scene, "CreatePVS", {Text("OCTREE"), Text("(0,0,0) (1,1,1)")}).GetBool(false));
     EXPECT_EQ(g_scene->GetPartitionType(), PARTITION_OCTREE);
-    EXPECT_TRUE(Logged("Create new octree: 0.000000 0.000000 0.000000 -> 0.000000 0.000000 0.000000 depth: 0"));
+    EXPECT_TRUE(
+        Logged("Create new octree: 0.000000 0.000000 0.000000 -> 0.000000 0.000000 0.000000 depth: 0"));
     RunCommand(g_scene, "CreatePVS", {Text("nonsense"), Number(1.0f)});
     EXPECT_EQ(g_scene->GetPartitionType(), PARTITION_NONE);
 }
