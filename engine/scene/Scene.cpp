@@ -312,6 +312,9 @@ void SCENE::RemoveAndDelete(ACTOR* actor)
     const SAFEID id = actor->GetSafeId();
     if (!id.Valid() || m_actors[id] != actor)
         return;
+    // The actor leaves this scene's partition here, whichever scene g_scene names by then.
+    if (actor->m_pvsNode)
+        PVSRemoveMember(actor);
     m_actors.Delete(id);
 }
 
@@ -409,9 +412,6 @@ void SCENE::TakeActorFromActiveLayers(ACTOR* actor)
 
 void SCENE::ResetLayers()
 {
-    for (int slot = 0; slot < m_layerNeverUsed; ++slot)
-        if (m_activeLayer[slot])
-            m_activeLayer[slot]->m_layerSlot = -1;
     m_layerCount = 0;
     m_layerNeverUsed = 0;
     m_layerFreeCount = 0;

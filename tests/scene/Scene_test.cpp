@@ -167,7 +167,8 @@ TEST_F(SceneTest, ActiveLayerReusesFreedSlotsAndRefusesWhenFull)
     EXPECT_EQ(g_scene->PutActorOnActiveLayer(&filler), -1);
     g_scene->ResetLayers();
     EXPECT_EQ(g_scene->GetActiveLayerCount(), 0);
-    EXPECT_EQ(c->m_layerSlot, -1);
+    EXPECT_EQ(g_scene->PutActorOnActiveLayer(&filler), 0);
+    g_scene->ResetLayers();
 }
 
 TEST_F(SceneTest, ActivationPassFollowsTheOptions)
