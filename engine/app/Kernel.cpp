@@ -190,6 +190,7 @@ KERNEL::KERNEL()
     ProvideTextureCmdTypes();
     ProvideShaderCmdTypes();
     ProvideModelsCmdTypes();
+    ProvideSceneCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
     HostSetFatalScreen(ShowFatalMessage);
@@ -206,6 +207,7 @@ KERNEL::~KERNEL()
     WithdrawRenderCmdTypes();
     WithdrawShaderCmdTypes();
     WithdrawModelsCmdTypes();
+    WithdrawSceneCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()

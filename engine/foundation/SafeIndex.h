@@ -225,6 +225,25 @@ public:
     T* GetAt(int slot) const { return slot >= 0 && slot < CAPACITY ? m_slots[slot].m_object : nullptr; }
     int GetCount() const { return m_objectCount; }
 
+    // Empties the index: remaining objects are destroyed, every link and count starts again from slot 0; the
+    // serial counter goes on counting.
+    void Reset()
+    {
+        for (SLOT& entry : m_slots)
+        {
+            if (entry.m_object)
+                TRAITS::Id(*entry.m_object) = SAFEID::NOTVALID;
+            delete entry.m_object;
+            entry = SLOT();
+        }
+        for (BUCKET& chain : m_buckets)
+            chain = BUCKET();
+        m_neverUsed = 0;
+        m_freeCount = 0;
+        m_usedHead = m_usedTail = -1;
+        m_objectCount = 0;
+    }
+
     static bool IsValidDispersion(int bucket) { return bucket >= 0 && bucket < BUCKETS; }
 
 private:

@@ -737,7 +737,10 @@ public:
     int m_userOptions[RUO_COUNT] = {};
     int m_renderOptions[RO_COUNT] = {};
     bool m_renderingShadowMaps = false;
+    // The light whose shadow map is being prepared (null otherwise) and the depth range its camera's builder
+    // set.
     LIGHTRESOURCE* m_currentShadowLight = nullptr;
+    float m_shadowDepthRange = 1.0f;
     int m_passLights[MAX_PASS_LIGHTS] = {};
     int m_passLightCount = 0;
     unsigned int m_framesPresented = 0;

@@ -562,11 +562,11 @@ TEST_F(ShaderTevTest, RenderStatesFogAndLightPasses)
     // is active, so none is left for another) with the scene ambient scaling the shader's.
     EXPECT_EQ(Calls({"GXSetCullMode"}), std::vector<std::string>{"GXSetCullMode(1)"});
     EXPECT_EQ(Calls({"GXSetBlendMode"}), std::vector<std::string>{"GXSetBlendMode(1, 1, 1, 0)"});
-    // Linear fog over the current camera's clipping range (the renderer's default camera: 1 to 10000).
-    EXPECT_EQ(Calls({"GXSetFog"}), (std::vector<std::string>{"GXSetFog(2, 0, 0, 1, 10000, 0, 0, 0, 0)",
+    // Linear fog over the current camera's clipping range (the renderer's default camera: 0.9 to 1500).
+    EXPECT_EQ(Calls({"GXSetFog"}), (std::vector<std::string>{"GXSetFog(2, 0, 0, 0.9, 1500, 0, 0, 0, 0)",
                                                              "GXSetFog(0, 0, 0, 0, 0, 0, 0, 0, 0)",
                                                              "GXSetFog(0, 0, 0, 0, 0, 9, 8, 7, 6)",
-                                                             "GXSetFog(2, 0, 0, 1, 10000, 9, 8, 7, 6)"}))
+                                                             "GXSetFog(2, 0, 0, 0.9, 1500, 9, 8, 7, 6)"}))
         << "black override, fog off for the draw, override removed, fog on again";
     EXPECT_EQ(Calls({"GXSetChanAmbColor"}),
               std::vector<std::string>{"GXSetChanAmbColor(4, 128, 128, 0, 255)"});
