@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "actors/ActorsCmdTypes.h"
 #include "app/AppCmdTypes.h"
 #include "app/Game.h"
 #include "app/HomeMenuWiiBase.h"
@@ -188,6 +189,7 @@ KERNEL::KERNEL()
     ProvideRenderCmdTypes();
     ProvideTextureCmdTypes();
     ProvideShaderCmdTypes();
+    ProvideActorsCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
     HostSetFatalScreen(ShowFatalMessage);
@@ -203,6 +205,7 @@ KERNEL::~KERNEL()
     WithdrawResourcesCmdTypes();
     WithdrawRenderCmdTypes();
     WithdrawShaderCmdTypes();
+    WithdrawActorsCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()

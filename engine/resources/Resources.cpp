@@ -513,7 +513,7 @@ SAFEID RESOURCES::CreateFX(const FIXEDSTRING<512, char>& name, const VECTOR3& po
     copy->SetScale(scale);
     copy->SetOpacity(1.0f);
     copy->SetAng(angle);
-    copy->SetSpecificValue(0.0f);
+    copy->SetSpecificValue(0);
     copy->SetZSort(zSort);
     return copy->GetSafeId();
 }

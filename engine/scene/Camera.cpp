@@ -74,7 +74,7 @@ void CAMERA::UpdateCameraComponents(bool)
         m_viewMatrix.m_e[row][0] = axes[row].x;
         m_viewMatrix.m_e[row][1] = axes[row].y;
         m_viewMatrix.m_e[row][2] = axes[row].z;
-        m_viewMatrix.m_e[row][3] = -axes[row].Dot(m_position);
+        m_viewMatrix.m_e[row][3] = -axes[row].Dot(GetPos());
     }
     float aspect =
         RENDERER::m_screenAspectRatioFactor > 0.0f ? 1.0f / RENDERER::m_screenAspectRatioFactor : 1.0f;

@@ -29,7 +29,7 @@ public:
     ~CAMERA() override;
 
     // Joins the renderer's camera queue.
-    virtual void Init();
+    void Init() override;
     // Appends a camera at the tail of the chain that starts here; UnqueueCamera unlinks this one.
     void QueueCamera(CAMERA* camera);
     void UnqueueCamera();
@@ -39,8 +39,8 @@ public:
     CAMERATYPE GetCameraType() const { return m_cameraType; }
     float GetNearClipping() const { return m_nearClipping; }
     float GetFarClipping() const { return m_farClipping; }
-    virtual VECTOR3 GetForward() const { return m_angle.GetForward(); }
-    virtual VECTOR3 GetUp() const { return m_angle.GetUp(); }
+    VECTOR3 GetForward() const override { return GetAng().GetForward(); }
+    VECTOR3 GetUp() const override { return GetAng().GetUp(); }
 
     // Rebuilds the view matrix from the position and orientation (the camera's right, up and forward axes as
     // rows, x mirrored: the renderer mirrors it back when it makes the position matrix) and the perspective

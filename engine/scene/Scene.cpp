@@ -99,6 +99,8 @@ ACTOR* SCENE::CreateActor(int actorType)
         delete actor;
         return nullptr;
     }
+    m_actorFlags[actor->GetSafeId().GetIndex()] = 0;
+    actor->Init();
     return actor;
 }
 
@@ -112,10 +114,10 @@ ACTOR* SCENE::CreateActor(const char* typeName)
     return nullptr;
 }
 
-void SCENE::RenameActor(ACTOR* actor, const char* name)
+void SCENE::ChangeName(SAFEID id, const char* name)
 {
-    if (actor && m_actors[actor->GetSafeId()] == actor)
-        m_actors.ChangeName(actor->GetSafeId(), name ? name : "", RENAMENEW);
+    if (m_actors[id])
+        m_actors.ChangeName(id, name ? name : "", RENAMENEW);
 }
 
 ACTOR* SCENE::ActorGet(SAFEID id)
@@ -144,7 +146,7 @@ void SCENE::SendMessageToSpawned(SAFEID spawner, const char* command, unsigned i
     for (int slot = m_actors.GetFirstUsed(); slot != -1; slot = m_actors.GetNextUsed(slot))
     {
         ACTOR* actor = m_actors.GetAt(slot);
-        if (actor && actor->IsActive() && !actor->m_isTemplate && actor->m_spawnerId == spawner)
+        if (actor && actor->IsActive() && !actor->GetIsTemplate() && actor->m_spawner == spawner)
             targets.push_back(actor->GetSafeId());
     }
     for (const SAFEID& target : targets)
