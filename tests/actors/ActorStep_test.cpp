@@ -117,6 +117,31 @@ TEST_F(ActorTest, AnAttachedActorWhoseParentIsGoneDeletesItselfAfterTheSceneStep
     EXPECT_EQ(g_scene->ActorGet(id), nullptr);
 }
 
+TEST_F(ActorTest, ABoneAttachedActorFollowsItsBoneTagWhileTheParentIsActive)
+{
+    ACTOR* parent = NewActor("parent");
+    ACTOR* child = NewActor("child");
+    child->SetBehavior(ACTORBEHAVIOR_BONEATTACHED);
+    child->SetAttachTo(CONSTANTSTRING<char>("parent"));
+    child->SetAttachPos(VECTOR3(1.0f, 0.0f, 0.0f));
+    parent->Activate(true);
+    PROPTAG* bone = new PROPTAG(VECTOR3(0.0f, 5.0f, 0.0f), QUATERNION(), VECTOR3(2.0f, 2.0f, 2.0f));
+    child->m_attachedBone = bone;
+    float time = 0.0f;
+    StepAt(child, 0.5f, time);
+    ExpectNear(child->GetPos(), VECTOR3(2.0f, 5.0f, 0.0f));
+    ExpectNear(child->GetScale(), VECTOR3(2.0f, 2.0f, 2.0f));
+    bone->m_pos = VECTOR3(0.0f, 6.0f, 1.0f);
+    StepAt(child, 0.5f, time);
+    ExpectNear(child->GetPos(), VECTOR3(2.0f, 6.0f, 1.0f));
+
+    // Without an active parent the tag is dropped and the actor stays where it is.
+    parent->Activate(false);
+    StepAt(child, 0.5f, time);
+    EXPECT_EQ(child->m_attachedBone, nullptr);
+    ExpectNear(child->GetPos(), VECTOR3(2.0f, 6.0f, 1.0f));
+}
+
 TEST_F(ActorTest, ACameraAttachedActorHangsInFrontOfTheCurrentCamera)
 {
     CAMERA* camera = new CAMERA();

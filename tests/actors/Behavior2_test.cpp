@@ -156,6 +156,17 @@ TEST_F(Behavior2Test, Rotate3InterpolatesQuaternionsComponentWise)
     EXPECT_FLOAT_EQ(half.w, 1.0f + (to.w - 1.0f) * 0.5f);
     float length = half.x * half.x + half.y * half.y + half.z * half.z + half.w * half.w;
     EXPECT_LT(length, 0.99f) << "not renormalised";
+
+    // Rotate3To starts from the target's current rotation (the identity here) and ends on its angles.
+    m_target.ClearBehavior2();
+    m_target.m_orientations.clear();
+    m_target.QueueBehavior2("B2Rotate3To", "(90,0,0),1");
+    m_target.Bh2_Step(0.5f);
+    m_target.Bh2_Step(0.5f);
+    ASSERT_EQ(m_target.m_orientations.size(), 2u);
+    EXPECT_FLOAT_EQ(m_target.m_orientations[0].y, to.y * 0.5f);
+    EXPECT_TRUE(m_target.m_orientations[1] == to);
+    EXPECT_EQ(m_target.GetBehavior2Count(), 0);
 }
 
 TEST_F(Behavior2Test, TheNewestRunsFirstSoTheOldestWritesLast)
