@@ -1,21 +1,44 @@
-// The attachable master's type and bounding box.
+// The attachable master's type, attributes and bounding box.
 #include "actors/AttachableMaster.h"
+
+const CMDENUMWORD BBOXUPDATEMODESTRINGS[] = {"Manually", "DetectInGame", "DetectInEditor", ""};
 
 KORVAN_CMD_DEFINE_ABSTRACT(ATTACHABLEMASTER, RESOURCEMASTER)
 
 CMDINFO ATTACHABLEMASTER::_CMD_ATTACHABLEMASTER[] = {KORVAN_CMD_END_ROW};
-ATTINFO ATTACHABLEMASTER::_ATT_ATTACHABLEMASTER[] = {KORVAN_ATT_END_ROW};
+ATTINFO ATTACHABLEMASTER::_ATT_ATTACHABLEMASTER[] = {
+    AttEnumRow("BoundingBoxMode", BBOXUPDATEMODESTRINGS, &ATTACHABLEMASTER::GetBoundingBoxMode,
+               &ATTACHABLEMASTER::SetBoundingBoxMode),
+    AttRow<ATTTYPE_V3>("BoundingBoxMin", &ATTACHABLEMASTER::GetBoundingBoxMin,
+                       &ATTACHABLEMASTER::SetBoundingBoxMin),
+    AttRow<ATTTYPE_V3>("BoundingBoxMax", &ATTACHABLEMASTER::GetBoundingBoxMax,
+                       &ATTACHABLEMASTER::SetBoundingBoxMax),
+    KORVAN_ATT_END_ROW,
+};
 
-void ATTACHABLEMASTER::SetBoundingBoxMin(const VECTOR3& minimum)
+bool ATTACHABLEMASTER::DoCloneAttributes(CMDBASE* source)
 {
-    m_boundingBoxMin = minimum;
-    m_boundingBox.Set(m_boundingBoxMin, m_boundingBoxMax);
+    if (!RESOURCEMASTER::DoCloneAttributes(source))
+        return false;
+    ATTACHABLEMASTER* from = dynamic_cast<ATTACHABLEMASTER*>(source);
+    if (!from)
+        return false;
+    SetBoundingBoxMode(from->GetBoundingBoxMode());
+    SetBoundingBoxMin(from->GetBoundingBoxMin());
+    SetBoundingBoxMax(from->GetBoundingBoxMax());
+    return true;
+}
+
+void ATTACHABLEMASTER::SetBoundingBoxMin(const VECTOR3& min)
+{
+    m_boundingBoxMin = min;
+    m_box.Set(m_boundingBoxMin, m_boundingBoxMax);
     ++m_boxChangeCounter;
 }
 
-void ATTACHABLEMASTER::SetBoundingBoxMax(const VECTOR3& maximum)
+void ATTACHABLEMASTER::SetBoundingBoxMax(const VECTOR3& max)
 {
-    m_boundingBoxMax = maximum;
-    m_boundingBox.Set(m_boundingBoxMin, m_boundingBoxMax);
+    m_boundingBoxMax = max;
+    m_box.Set(m_boundingBoxMin, m_boundingBoxMax);
     ++m_boxChangeCounter;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "actors/ActorsCmdTypes.h"
 #include "app/AppCmdTypes.h"
 #include "app/Game.h"
 #include "app/HomeMenuWiiBase.h"
@@ -189,6 +190,7 @@ KERNEL::KERNEL()
     ProvideRenderCmdTypes();
     ProvideTextureCmdTypes();
     ProvideShaderCmdTypes();
+    ProvideActorsCmdTypes();
     ProvideModelsCmdTypes();
     ProvideSceneCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
@@ -206,6 +208,7 @@ KERNEL::~KERNEL()
     WithdrawResourcesCmdTypes();
     WithdrawRenderCmdTypes();
     WithdrawShaderCmdTypes();
+    WithdrawActorsCmdTypes();
     WithdrawModelsCmdTypes();
     WithdrawSceneCmdTypes();
 }

@@ -20,7 +20,7 @@ constexpr unsigned int NET_ID_BITS = 64;
 
 const char* ActorTypeName(int actorType)
 {
-    return SCENE::GetActorTypeName(actorType);
+    return actorType >= 0 && actorType < g_sceneMaxActorTypes ? ACTORTYPESTRINGS[actorType] : "";
 }
 
 // The net ids filling the rest of a message; false when bits are left over.

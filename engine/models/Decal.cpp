@@ -239,7 +239,7 @@ void DECALMASTER::SetShader(const CONSTANTSTRING<char>& name)
         decal->RemoveMeshPart();
         decal->GetNewMeshMasterId();
         decal->ForgetDecalOrder();
-        decal->RaiseChangeFlags(ATTACHABLERESOURCE::CHANGED_ALL);
+        decal->RaiseChangeFlags(ATTACHABLECHANGE_ALL);
         if (decal->IsActive())
             decal->AddMeshPart();
     }
@@ -377,7 +377,7 @@ void DECALRESOURCE::OnActivate()
 {
     DECALMASTER* master = GetDecalMaster();
     m_flipBook.Start(master->GetStartFrame(), master->GetLastFrame(), master->GetRandomStartFrame());
-    RaiseChangeFlags(CHANGED_ALL);
+    RaiseChangeFlags(ATTACHABLECHANGE_ALL);
     m_lastDecalOrder = -1;
     AddMeshPart();
 }
@@ -419,7 +419,7 @@ void DECALRESOURCE::AddMeshPart()
     if (m_colorSet)
         part->SetColor(m_color);
     part->Activate(true);
-    RaiseChangeFlags(CHANGED_ALL);
+    RaiseChangeFlags(ATTACHABLECHANGE_ALL);
     m_meshPart = part;
     m_meshPartId = part->GetSafeId();
 }
@@ -446,7 +446,7 @@ void DECALRESOURCE::SetOverrideRenderPasses(int flags)
     RemoveMeshPart();
     GetNewMeshMasterId();
     m_lastDecalOrder = -1;
-    RaiseChangeFlags(CHANGED_ALL);
+    RaiseChangeFlags(ATTACHABLECHANGE_ALL);
     if (IsActive())
         AddMeshPart();
 }
@@ -543,7 +543,7 @@ void DECALRESOURCE::Step()
     if (m_screenMode != m_previousScreenMode)
     {
         m_previousScreenMode = m_screenMode;
-        RaiseChangeFlags(CHANGED_POSITION);
+        RaiseChangeFlags(ATTACHABLECHANGE_POS);
     }
     const VECTOR3& speed = master->GetRotationSpeed();
     if (speed.x != 0.0f || speed.y != 0.0f || speed.z != 0.0f)

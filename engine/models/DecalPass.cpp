@@ -76,15 +76,15 @@ void DECALRESOURCE::UpdateMesh(CAMERA* camera, const VECTOR2& screenPlaneSize, c
     }
     else
     {
-        if (HasChanged(CHANGED_RENDERPOSITION))
+        if (HasChanged(ATTACHABLECHANGE_RENDERPOS))
         {
-            ClearChangeFlags(CHANGED_RENDERPOSITION);
-            part->SetPos(m_renderPosition);
+            ClearChangeFlags(ATTACHABLECHANGE_RENDERPOS);
+            part->SetPos(m_renderPos);
         }
-        ClearChangeFlags(CHANGED_POSITION);
-        if (HasChanged(CHANGED_RENDERSCALE))
+        ClearChangeFlags(ATTACHABLECHANGE_POS);
+        if (HasChanged(ATTACHABLECHANGE_RENDERSCALE))
         {
-            ClearChangeFlags(CHANGED_RENDERSCALE);
+            ClearChangeFlags(ATTACHABLECHANGE_RENDERSCALE);
             part->SetScale(m_renderScale);
         }
         if (master->GetAlwaysLookCamera())
@@ -112,21 +112,21 @@ void DECALRESOURCE::UpdateMesh(CAMERA* camera, const VECTOR2& screenPlaneSize, c
             else
                 part->SetAng(FacingRotation(up, viewAxis));
         }
-        else if (HasChanged(CHANGED_ANGLE) || !IsZeroVector(master->GetRotationSpeed()) ||
+        else if (HasChanged(ATTACHABLECHANGE_ANG) || !IsZeroVector(master->GetRotationSpeed()) ||
                  !m_localRotation.IsZero())
         {
-            ClearChangeFlags(CHANGED_ANGLE);
+            ClearChangeFlags(ATTACHABLECHANGE_ANG);
             QUATERNION rotation = m_angle;
             rotation.ApplyRotation(m_localRotation);
             part->SetAng(rotation);
         }
     }
-    if (HasChanged(CHANGED_OPACITY))
+    if (HasChanged(ATTACHABLECHANGE_OPACITY))
     {
-        ClearChangeFlags(CHANGED_OPACITY);
+        ClearChangeFlags(ATTACHABLECHANGE_OPACITY);
         part->SetOpacity(m_opacity);
     }
     m_lastCamera = camera;
     m_lastUpdateTime = time;
-    ClearChangeFlags(CHANGED_SCALE);
+    ClearChangeFlags(ATTACHABLECHANGE_SCALE);
 }

@@ -312,7 +312,7 @@ void MESHDECALRESOURCE::OnActivate()
     MESHDECALMASTER* master = GetMeshDecalMaster();
     m_flipBook.Start(master->GetStartFrame(), master->GetLastFrame(), master->GetRandomStartFrame());
     m_lastDecalOrder = -1;
-    RaiseChangeFlags(CHANGED_ANGLE);
+    RaiseChangeFlags(ATTACHABLECHANGE_ANG);
     AddMeshPart();
 }
 
@@ -360,7 +360,7 @@ void MESHDECALRESOURCE::AddMeshPart()
     }
     part->SetData(m_vertices, m_vertexCount, m_gridFaces, m_triangleCount);
     part->Activate(true);
-    RaiseChangeFlags(CHANGED_ALL);
+    RaiseChangeFlags(ATTACHABLECHANGE_ALL);
     m_meshCopyId = part->GetSafeId();
 }
 
@@ -457,15 +457,15 @@ void MESHDECALRESOURCE::Step()
 void MESHDECALRESOURCE::UpdateMeshPart(MESHRESOURCE* part)
 {
     MESHDECALMASTER* master = GetMeshDecalMaster();
-    if (HasChanged(CHANGED_RENDERPOSITION))
+    if (HasChanged(ATTACHABLECHANGE_RENDERPOS))
     {
-        ClearChangeFlags(CHANGED_RENDERPOSITION);
-        part->SetPos(m_renderPosition);
+        ClearChangeFlags(ATTACHABLECHANGE_RENDERPOS);
+        part->SetPos(m_renderPos);
     }
-    ClearChangeFlags(CHANGED_POSITION);
-    if (HasChanged(CHANGED_RENDERSCALE))
+    ClearChangeFlags(ATTACHABLECHANGE_POS);
+    if (HasChanged(ATTACHABLECHANGE_RENDERSCALE))
     {
-        ClearChangeFlags(CHANGED_RENDERSCALE);
+        ClearChangeFlags(ATTACHABLECHANGE_RENDERSCALE);
         part->SetScale(m_renderScale);
     }
     CAMERA* camera = master->GetAlwaysLookCamera() ? RENDERER::GetCurrentCamera() : nullptr;
@@ -503,16 +503,16 @@ void MESHDECALRESOURCE::UpdateMeshPart(MESHRESOURCE* part)
             part->SetAng(QUATERNION(dir, up));
     }
     else if (!master->GetAlwaysLookCamera() &&
-             (HasChanged(CHANGED_ANGLE) || !IsZeroVector(master->GetRotationSpeed()) || !m_spin.IsZero()))
+             (HasChanged(ATTACHABLECHANGE_ANG) || !IsZeroVector(master->GetRotationSpeed()) || !m_spin.IsZero()))
     {
-        ClearChangeFlags(CHANGED_ANGLE);
+        ClearChangeFlags(ATTACHABLECHANGE_ANG);
         QUATERNION rotation = m_angle;
         rotation.ApplyRotation(m_spin);
         part->SetAng(rotation);
     }
-    if (HasChanged(CHANGED_OPACITY))
+    if (HasChanged(ATTACHABLECHANGE_OPACITY))
     {
-        ClearChangeFlags(CHANGED_ALL);
+        ClearChangeFlags(ATTACHABLECHANGE_ALL);
         part->SetOpacity(m_opacity);
     }
 }

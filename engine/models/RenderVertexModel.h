@@ -29,13 +29,12 @@ struct RVColorLighted3DTGSkin;
 
 // An attachment point of a model: name, position, scale and a pure rotation; a tag handed out by a copy
 // follows that copy (its owner).
-class RVMTag
+class RVMTag : public ATTACHABLETAG
 {
 public:
-    virtual ~RVMTag() = default;
-    virtual VECTOR3 GetPos();
-    virtual QUATERNION GetAng();
-    virtual VECTOR3 GetScale() { return m_scale; }
+    VECTOR3 GetPos() override;
+    QUATERNION GetAng() override;
+    VECTOR3 GetScale() override { return m_scale; }
 
     char m_name[32] = {};
     VECTOR3 m_position{0.0f, 0.0f, 0.0f};
@@ -233,7 +232,7 @@ public:
     bool IsReady() override;
     void SetZSort(int z) override;
     // A new tag (the caller owns it) following this copy, or null.
-    RVMTag* GetTag(const char* name);
+    RVMTag* GetTag(const char* name) override;
 
     virtual bool SetMaterial(const char* material, const char* shader);
     virtual bool SetMaterial(int index, const char* shader);

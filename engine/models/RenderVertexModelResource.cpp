@@ -366,8 +366,8 @@ bool RenderVertexModelRESOURCE::EmmitParticles(int slot)
     }
     // Only the actor's 24 slots hold resources.
     RESOURCE* resource = nullptr;
-    if (slot >= 0 && slot < ACTOR::RESOURCE_SLOTS && g_resources)
-        resource = g_resources->GetResource(actor->m_resourceSlots[slot]);
+    if (slot >= 0 && slot < static_cast<int>(ACTOR_RESOURCE_SLOTS))
+        resource = actor->GetSlotCopy(slot);
     if (!resource)
     {
         LOG::e("%s> No resources for that index", "EmmitParticles");

@@ -503,7 +503,7 @@ void RENDERER::RunRenderPass(RENDERPASS* pass)
                 if (!PLATFORMStartCubeTextureRendering(target, face))
                     continue;
                 CAMERA faceCamera;
-                faceCamera.SetPos(actor->m_position);
+                faceCamera.SetPos(actor->GetPos());
                 faceCamera.SetCameraType(CAMERATYPE_CUBE);
                 faceCamera.SetAng(QUATERNION(s_cubeFaces[face].m_forward, s_cubeFaces[face].m_up));
                 RenderAllObjects(&faceCamera, pass->GetRenderFlag(), pass->GetZsortMin(), pass->GetZsortMax(),

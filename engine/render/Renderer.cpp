@@ -267,10 +267,10 @@ void RENDERER::RenderAllObjects(CAMERA* camera, int renderFlag, int zMin, int zM
         ACTOR* actor = m_currentPass ? m_currentPass->GetReflectionActorObject() : nullptr;
         if (actor)
         {
-            VECTOR3 up = actor->m_angle.GetUp();
+            VECTOR3 up = actor->GetAng().GetUp();
             float length = std::sqrt(up.Dot(up));
             normal = length > 0.0f ? up * (1.0f / length) : VECTOR3(0.0f, 0.0f, 0.0f);
-            distance = -normal.Dot(actor->m_position);
+            distance = -normal.Dot(actor->GetPos());
         }
         PLANE3 clip;
         clip.m_normal = normal * -1.0f;

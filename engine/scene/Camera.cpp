@@ -158,7 +158,7 @@ void CAMERA::Reset(const VECTOR3& position)
 
 void CAMERA::SetPos(const VECTOR3& position)
 {
-    if (!SameVector(position, m_position))
+    if (!SameVector(position, m_main.m_pos))
     {
         m_viewDirty = true;
         m_frustumDirty = true;
@@ -168,14 +168,14 @@ void CAMERA::SetPos(const VECTOR3& position)
 
 void CAMERA::SetAng(const QUATERNION& angle)
 {
-    if (angle == m_angle)
+    if (angle == m_main.m_ang)
     {
         ACTOR::SetAng(angle);
         return;
     }
     m_viewDirty = true;
     ACTOR::SetAng(angle);
-    m_angle.GetOrientation(&m_forward, &m_up);
+    m_main.m_ang.GetOrientation(&m_forward, &m_up);
 }
 
 void CAMERA::SetCameraType(int type)
@@ -264,7 +264,7 @@ SRESULT CAMERA::Jitter(const CALLBACKARGUMENT& arguments)
 
 void CAMERA::RemoveJitters()
 {
-    SetPos(m_position + m_jitterCompensation);
+    SetPos(m_main.m_pos + m_jitterCompensation);
     m_jitterIntensity = 0.0f;
     m_jitterCompensation = VECTOR3(0.0f, 0.0f, 0.0f);
     m_jitters.clear();
@@ -307,7 +307,7 @@ VECTOR3 CAMERA::UpdateJitters()
             rx = -sum + 2.0f * sum * static_cast<float>(KERNELCOMMANDSUTIL::NextRandom()) / 32767.0f;
             ry = -sum + 2.0f * sum * static_cast<float>(KERNELCOMMANDSUTIL::NextRandom()) / 32767.0f;
         }
-        VECTOR3 displacement = m_angle.GetRight() * rx + m_angle.GetUp() * ry;
+        VECTOR3 displacement = m_main.m_ang.GetRight() * rx + m_main.m_ang.GetUp() * ry;
         offset = m_jitterCompensation + displacement;
         m_jitterCompensation = displacement * -1.0f;
     }
@@ -317,7 +317,7 @@ VECTOR3 CAMERA::UpdateJitters()
 
 void CAMERA::OnStep()
 {
-    SetPos(m_position + UpdateJitters());
+    SetPos(m_main.m_pos + UpdateJitters());
     UpdateCameraComponents(false);
 }
 
@@ -331,9 +331,9 @@ void CAMERA::OnStepPaused()
 
 void CAMERA::RebuildView()
 {
-    const VECTOR3 target = m_position + m_forward;
-    m_view.SetLookAtLH(m_position, target, m_up);
-    const Vec eye = ToVec(m_position), up = ToVec(m_up), at = ToVec(target);
+    const VECTOR3 target = m_main.m_pos + m_forward;
+    m_view.SetLookAtLH(m_main.m_pos, target, m_up);
+    const Vec eye = ToVec(m_main.m_pos), up = ToVec(m_up), at = ToVec(target);
     m_viewMatrix = MATRIX4::IDENTITY;
     C_MTXLookAt(m_viewMatrix.m_e, &eye, &up, &at);
     m_viewDirty = false;
@@ -439,11 +439,11 @@ void CAMERA::UpdateFrustum()
     {
     case CAMERATYPE_PERSPECTIVE:
         m_frustum.UpdatePerspective(m_inverseViewProjection, m_verticalFov, m_aspectRatio, m_nearClipping,
-                                    m_farClipping, m_position, m_forward, m_up);
+                                    m_farClipping, m_main.m_pos, m_forward, m_up);
         break;
     case CAMERATYPE_ORTHOGONAL:
         m_frustum.UpdateOrthogonal(m_inverseViewProjection, m_orthoBoxWidth, m_aspectRatio, m_nearClipping,
-                                   m_farClipping, m_position, m_forward, m_up);
+                                   m_farClipping, m_main.m_pos, m_forward, m_up);
         break;
     case CAMERATYPE_OSBBSM:
         m_frustum.UpdateOrthogonal(m_inverseViewProjection, m_orthoBoxWidth, m_aspectRatio, m_nearClipping,
@@ -455,11 +455,11 @@ void CAMERA::UpdateFrustum()
         break;
     case CAMERATYPE_SPOT:
         m_frustum.UpdatePerspective(m_inverseViewProjection, m_verticalFov, 1.0f, m_nearClipping,
-                                    m_farClipping, m_position, m_forward, m_up);
+                                    m_farClipping, m_main.m_pos, m_forward, m_up);
         break;
     case CAMERATYPE_CUBE:
         m_frustum.UpdatePerspective(m_inverseViewProjection, m_verticalFov, 1.0f, 0.1f, m_farClipping,
-                                    m_position, m_forward, m_up);
+                                    m_main.m_pos, m_forward, m_up);
         break;
     default:
         LOG::e("Switch used with default value in %d %s: undefined behavior", __LINE__, __FILE__);
@@ -510,7 +510,7 @@ VECTOR3 CAMERA::GetWorldPoint(const VECTOR2& screen, float depth)
     case CAMERATYPE_PERSPECTIVE:
         local = VECTOR3((2.0f * screen.x - 1.0f) * (4.0f / 3.0f) * m_halfScreenPlaneHeight * depth,
                         -(2.0f * screen.y - 1.0f) * m_halfScreenPlaneHeight * depth, depth);
-        return m_angle.TransformVector(local) + m_position;
+        return m_main.m_ang.TransformVector(local) + m_main.m_pos;
     case CAMERATYPE_ORTHOGONAL:
     {
         const float w = g_renderer ? static_cast<float>(g_renderer->m_viewportWidth) : 0.0f;
@@ -525,6 +525,6 @@ VECTOR3 CAMERA::GetWorldPoint(const VECTOR2& screen, float depth)
     default:
         return VECTOR3(0.0f, 0.0f, 0.0f);
     }
-    VECTOR3 scaled(local.x * m_scale.x, local.y * m_scale.y, local.z * m_scale.z);
-    return m_angle.TransformVector(scaled) + m_position;
+    VECTOR3 scaled(local.x * m_main.m_scale.x, local.y * m_main.m_scale.y, local.z * m_main.m_scale.z);
+    return m_main.m_ang.TransformVector(scaled) + m_main.m_pos;
 }

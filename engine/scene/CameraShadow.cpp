@@ -129,7 +129,7 @@ void CAMERA::BuildOrthoShadowProjectionMatrix()
     static std::vector<VECTOR3> s_receivers;
     s_receivers.reserve(1000);
     MATRIX4 look, unit;
-    look.SetLookAtLH(m_position, m_position + m_forward, VECTOR3::UP);
+    look.SetLookAtLH(m_main.m_pos, m_main.m_pos + m_forward, VECTOR3::UP);
     unit.SetMatrixOrthoOffCenterLH(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
     const MATRIX4 measure = look * unit;
     const bool sceneDecides = g_scene && g_scene->GetShadowCast(nullptr) != 0;
@@ -229,7 +229,7 @@ void CAMERA::UpdateOSBBSM()
         return;
     g_scene->GetShadowBoundingBox(&m_shadowBoxCentre, &m_shadowBoxSize, light);
     m_shadowBoxSize = m_shadowBoxSize * 0.5f;
-    MATRIX4 frame = m_angle.GetTransformationMatrix();
+    MATRIX4 frame = m_main.m_ang.GetTransformationMatrix();
     frame.ModifyTranslation(m_shadowBoxCentre);
     const MATRIX4 toLocal = frame.GetInverse();
     VECTOR3 low(HUGE_EXTENT, HUGE_EXTENT, HUGE_EXTENT), high(-HUGE_EXTENT, -HUGE_EXTENT, -HUGE_EXTENT);
@@ -265,7 +265,7 @@ void CAMERA::BuildSpotShadowProjectionMatrix()
     if (!ShadowLight())
         return;
     m_projection = PerspectiveProjectionLH(m_fov * PI / 180.0f, 1.0f, m_nearClipping, m_farClipping);
-    m_view.SetLookAtLH(m_position, m_position + GetForward(), GetUp());
+    m_view.SetLookAtLH(m_main.m_pos, m_main.m_pos + GetForward(), GetUp());
     m_viewProjection = m_view * m_projection;
     m_inverseViewProjection = m_viewProjection.GetInverse();
     g_renderer->m_shadowDepthRange = 1.0f;
@@ -280,7 +280,7 @@ void CAMERA::BuildCubeProjectionMatrix()
         return;
     const float far = m_farClipping;
     m_projection = PerspectiveProjectionLH(PI / 2.0f, 1.0f, 0.1f, far);
-    m_view.SetLookAtLH(m_position, m_position + m_forward, m_up);
+    m_view.SetLookAtLH(m_main.m_pos, m_main.m_pos + m_forward, m_up);
     m_viewProjection = m_view * m_projection;
     m_inverseViewProjection = m_viewProjection.GetInverse();
     m_verticalFov = PI / 2.0f;
@@ -289,11 +289,11 @@ void CAMERA::BuildCubeProjectionMatrix()
     m_frustumDirty = true;
 
     BOUNDINGBOX face;
-    const MATRIX4 rotation = m_angle.GetTransformationMatrix();
+    const MATRIX4 rotation = m_main.m_ang.GetTransformationMatrix();
     for (int c = 0; c < 8; ++c)
     {
         const VECTOR3 local((c & 1) ? far : -far, (c & 2) ? far : -far, (c & 4) ? far / 2.0f : 0.0f);
-        face.m_corners[c] = rotation.GetTransformedAsRotation(local) + m_position;
+        face.m_corners[c] = rotation.GetTransformedAsRotation(local) + m_main.m_pos;
     }
     face.m_axisAligned = 0;
     face.m_cacheValid = 0;

@@ -395,18 +395,18 @@ int SCENE::PutActorOnActiveLayer(ACTOR* actor)
         return -1;
     }
     m_activeLayer[slot] = actor;
-    actor->m_layerSlot = slot;
+    actor->m_activeLayerSlot = slot;
     ++m_layerCount;
     return slot;
 }
 
 void SCENE::TakeActorFromActiveLayers(ACTOR* actor)
 {
-    if (!actor || actor->m_layerSlot < 0 || actor->m_layerSlot >= MAX_ACTORS)
+    if (!actor || actor->m_activeLayerSlot < 0 || actor->m_activeLayerSlot >= MAX_ACTORS)
         return;
-    m_layerFree[m_layerFreeCount++] = actor->m_layerSlot;
-    m_activeLayer[actor->m_layerSlot] = nullptr;
-    actor->m_layerSlot = -1;
+    m_layerFree[m_layerFreeCount++] = actor->m_activeLayerSlot;
+    m_activeLayer[actor->m_activeLayerSlot] = nullptr;
+    actor->m_activeLayerSlot = -1;
     --m_layerCount;
 }
 
@@ -544,7 +544,7 @@ void SCENE::SendMessageToSpawned(SAFEID spawner, const char* command, unsigned i
     for (int slot = m_actors.GetFirstUsed(); slot != -1; slot = m_actors.GetNextUsed(slot))
     {
         ACTOR* actor = m_actors.GetAt(slot);
-        if (actor && actor->IsActive() && !actor->m_isTemplate && actor->m_spawnerId == spawner)
+        if (actor && actor->IsActive() && !actor->GetIsTemplate() && actor->m_spawner == spawner)
             targets.push_back(actor->GetSafeId());
     }
     for (const SAFEID& target : targets)

@@ -64,8 +64,8 @@ void SCENE::ActivationPass(CAMERAFRUSTUM* frustum)
         }
         else if (flags & ACTORFLAG_ACTIVE)
         {
-            if (!seen && actor->m_deactivation == DEACTIVATION_USEOCCLUDINGBOX &&
-                actor->m_timeActive >= actor->m_occlusionDeactivationTimer)
+            if (!seen && actor->GetDeactivation() == DEACTIVATIONOPTION_USEOCCLUDINGBOX &&
+                actor->m_timeActive >= actor->GetOcclusionDeactivationTimer())
                 actor->Activate(false);
         }
         else if (flags & ACTORFLAG_ONSTART)

@@ -253,8 +253,8 @@ TEST_F(StaticModelTest, ParticlesComeFromAnEmitterInOneOfTheActorsSlots)
     copy->m_actorId = actor->GetSafeId();
     RESOURCE* emitter = g_PARTICLEEMITTERManager->AddMaster("sparks")->GetUnusedCopy();
     ASSERT_NE(emitter, nullptr);
-    actor->m_resourceSlots[3] = emitter->GetSafeId();
-    actor->m_resourceSlots[4] = copy->GetSafeId();
+    actor->m_slotCopies[3] = emitter->GetSafeId();
+    actor->m_slotCopies[4] = copy->GetSafeId();
     ClearLog();
     // Slots outside the actor's 24 hold nothing.
     for (int slot : {-1, 24, 30})

@@ -188,8 +188,8 @@ TEST_F(RCBBlurTest, TheQuadFillsTheCameraPlaneAtDistanceOneAndFollowsTheSettings
     ASSERT_TRUE(blur->PrePass());
     ATTACHABLERESOURCE* quad = Quad(blur->GetTargetQuadId());
     const VECTOR3 forward = camera->GetForward();
-    // A 60-degree view: the plane at distance 1 is 2 tan 30 high and 4/3 of that wide.
-    const float height = 2.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+    // A 60-degree view across a 4:3 screen: the plane at distance 1 is 1.5 tan 30 high and 4/3 of that wide.
+    const float height = 1.5f * std::tan(30.0f * 3.14159265f / 180.0f);
     EXPECT_NEAR(quad->GetPos().x, 1.0f + forward.x, 1e-5f);
     EXPECT_NEAR(quad->GetPos().y, 2.0f + forward.y, 1e-5f);
     EXPECT_NEAR(quad->GetPos().z, 3.0f + forward.z, 1e-5f);

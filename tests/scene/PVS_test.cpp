@@ -12,7 +12,7 @@ protected:
     // An actor outside any partition until the test adds it, with a box of half size `half`.
     ACTOR* Member(const char* name, const VECTOR3& position, float half = 1.0f)
     {
-        ACTOR* actor = MakeActor(name, position, ACTIVATION_MANUALLY, DEACTIVATION_MANUALLY);
+        ACTOR* actor = MakeActor(name, position, ACTIVATIONOPTION_MANUALLY, DEACTIVATIONOPTION_MANUALLY);
         actor->SetLocalBox(VECTOR3(-half, -half, -half), VECTOR3(half, half, half));
         return actor;
     }

@@ -47,14 +47,14 @@ protected:
     }
 
     // A plain actor with a local box from -1 to 1, at the position, with the activation options.
-    ACTOR* MakeActor(const char* name, const VECTOR3& position, int activation = ACTIVATION_USEOCCLUDINGBOX,
-                     int deactivation = DEACTIVATION_USEOCCLUDINGBOX)
+    ACTOR* MakeActor(const char* name, const VECTOR3& position, int activation = ACTIVATIONOPTION_USEOCCLUDINGBOX,
+                     int deactivation = DEACTIVATIONOPTION_USEOCCLUDINGBOX)
     {
         ACTOR* actor = g_scene->CreateActor("ACTOR");
         EXPECT_NE(actor, nullptr);
         actor->SetName(CONSTANTSTRING<char>(name));
-        actor->m_activation = activation;
-        actor->m_deactivation = deactivation;
+        actor->SetActivation(activation);
+        actor->SetDeactivation(deactivation);
         actor->SetLocalBox(VECTOR3(-1.0f, -1.0f, -1.0f), VECTOR3(1.0f, 1.0f, 1.0f));
         actor->SetPos(position);
         actor->OnCreate();

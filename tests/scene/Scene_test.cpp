@@ -111,7 +111,7 @@ TEST_F(SceneTest, NamesAreUniqueRenamingRefilesAndStaleHandlesFindNothing)
 
 TEST_F(SceneTest, DeletionUnderAHoldWaitsForTheLastRelease)
 {
-    ACTOR* actor = MakeActor("doomed", VECTOR3(0.0f, 0.0f, 0.0f), ACTIVATION_MANUALLY);
+    ACTOR* actor = MakeActor("doomed", VECTOR3(0.0f, 0.0f, 0.0f), ACTIVATIONOPTION_MANUALLY);
     actor->Activate(true);
     const SAFEID id = actor->GetSafeId();
     g_scene->AvoidDeletingActors();
@@ -145,17 +145,17 @@ TEST_F(SceneTest, DeferredDeletionsBeyondTheQueueAreRefused)
 
 TEST_F(SceneTest, ActiveLayerReusesFreedSlotsAndRefusesWhenFull)
 {
-    ACTOR* a = MakeActor("a", VECTOR3(0.0f, 0.0f, 0.0f), ACTIVATION_MANUALLY);
-    ACTOR* b = MakeActor("b", VECTOR3(0.0f, 0.0f, 0.0f), ACTIVATION_MANUALLY);
-    ACTOR* c = MakeActor("c", VECTOR3(0.0f, 0.0f, 0.0f), ACTIVATION_MANUALLY);
+    ACTOR* a = MakeActor("a", VECTOR3(0.0f, 0.0f, 0.0f), ACTIVATIONOPTION_MANUALLY);
+    ACTOR* b = MakeActor("b", VECTOR3(0.0f, 0.0f, 0.0f), ACTIVATIONOPTION_MANUALLY);
+    ACTOR* c = MakeActor("c", VECTOR3(0.0f, 0.0f, 0.0f), ACTIVATIONOPTION_MANUALLY);
     a->Activate(true);
     b->Activate(true);
-    EXPECT_EQ(a->m_layerSlot, 0);
-    EXPECT_EQ(b->m_layerSlot, 1);
+    EXPECT_EQ(a->m_activeLayerSlot, 0);
+    EXPECT_EQ(b->m_activeLayerSlot, 1);
     a->Activate(false);
-    EXPECT_EQ(a->m_layerSlot, -1);
+    EXPECT_EQ(a->m_activeLayerSlot, -1);
     c->Activate(true);
-    EXPECT_EQ(c->m_layerSlot, 0);
+    EXPECT_EQ(c->m_activeLayerSlot, 0);
     EXPECT_EQ(g_scene->GetActiveLayerCount(), 2);
     EXPECT_EQ(Flags(c) & SCENE::ACTORFLAG_ACTIVE, SCENE::ACTORFLAG_ACTIVE);
     EXPECT_EQ(g_scene->PutActorOnActiveLayer(nullptr), -1);
@@ -174,12 +174,12 @@ TEST_F(SceneTest, ActiveLayerReusesFreedSlotsAndRefusesWhenFull)
 TEST_F(SceneTest, ActivationPassFollowsTheOptions)
 {
     ACTOR* always =
-        MakeActor("always", VECTOR3(0.0f, 0.0f, 1000.0f), ACTIVATION_ALWAYSACTIVE, DEACTIVATION_MANUALLY);
-    ACTOR* once = MakeActor("once", VECTOR3(0.0f, 0.0f, 1000.0f), ACTIVATION_ONSTART, DEACTIVATION_MANUALLY);
+        MakeActor("always", VECTOR3(0.0f, 0.0f, 1000.0f), ACTIVATIONOPTION_ALWAYSACTIVE, DEACTIVATIONOPTION_MANUALLY);
+    ACTOR* once = MakeActor("once", VECTOR3(0.0f, 0.0f, 1000.0f), ACTIVATIONOPTION_ONSTART, DEACTIVATIONOPTION_MANUALLY);
     ACTOR* seen = MakeActor("seen", VECTOR3(0.0f, 0.0f, 20.0f));
     ACTOR* hidden = MakeActor("hidden", VECTOR3(0.0f, 0.0f, -20.0f));
     ACTOR* manual =
-        MakeActor("manual", VECTOR3(0.0f, 0.0f, 20.0f), ACTIVATION_MANUALLY, DEACTIVATION_MANUALLY);
+        MakeActor("manual", VECTOR3(0.0f, 0.0f, 20.0f), ACTIVATIONOPTION_MANUALLY, DEACTIVATIONOPTION_MANUALLY);
     StepScene();
     EXPECT_TRUE(always->IsActive());
     EXPECT_TRUE(once->IsActive());
@@ -191,7 +191,7 @@ TEST_F(SceneTest, ActivationPassFollowsTheOptions)
     TESTGAME game;
     g_game = &game;
     game.m_playing = true;
-    seen->m_occlusionDeactivationTimer = 0.15f;
+    seen->SetOcclusionDeactivationTimer(0.15f);
     StepScene();
     EXPECT_TRUE(seen->IsActive());
     EXPECT_FALSE(hidden->IsActive());
@@ -213,7 +213,7 @@ TEST_F(SceneTest, ActorsStepOnlyWhileTheMatchPlays)
 {
     static const int type = SCENE::RegisterActorType("COUNTINGACTOR", -1, MakeCounting);
     COUNTINGACTOR* actor = static_cast<COUNTINGACTOR*>(g_scene->CreateActor(type));
-    actor->m_activation = ACTIVATION_ALWAYSACTIVE;
+    actor->SetActivation(ACTIVATIONOPTION_ALWAYSACTIVE);
     actor->OnCreate();
     StepScene();
     StepScene();
@@ -230,7 +230,7 @@ TEST_F(SceneTest, ActorsStepOnlyWhileTheMatchPlays)
 
 TEST_F(SceneTest, WholeSceneCommands)
 {
-    ACTOR* actor = MakeActor("mover", VECTOR3(1.0f, 2.0f, 3.0f), ACTIVATION_MANUALLY, DEACTIVATION_MANUALLY);
+    ACTOR* actor = MakeActor("mover", VECTOR3(1.0f, 2.0f, 3.0f), ACTIVATIONOPTION_MANUALLY, DEACTIVATIONOPTION_MANUALLY);
     EXPECT_FALSE(RunCommand(g_scene, "MoveAllActors", {Vector(VECTOR3(0.0f, 0.0f, 0.0f))}).GetBool(true));
     EXPECT_TRUE(RunCommand(g_scene, "MoveAllActors", {Vector(VECTOR3(1.0f, 0.0f, -1.0f))}).GetBool(false));
     EXPECT_FLOAT_EQ(actor->GetPos().x, 2.0f);

@@ -215,7 +215,6 @@ TEST_F(CreateFXTest, MakesAnActiveEffectCopyPlacedAsAsked)
     EXPECT_EQ(copy->GetZSort(), 5);
     EXPECT_FLOAT_EQ(copy->GetScale().x, 1.0f);
     EXPECT_FLOAT_EQ(copy->GetOpacity(), 1.0f);
-    EXPECT_FLOAT_EQ(copy->GetSpecificValue(), 0.0f);
     EXPECT_TRUE(copy->GetAng() == QUATERNION(0.0f, 90.0f, 0.0f));
     char line[128];
     std::snprintf(line, sizeof(line), "Creating fx with ang (%f,%f,%f)", copy->GetAng().x, copy->GetAng().y,

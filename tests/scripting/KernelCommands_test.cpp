@@ -529,7 +529,7 @@ TEST_F(KernelCommandsTest, ActorsAreCreatedThroughTheScene)
                     .GetBool(false));
     ACTOR* child = scene->ActorGet("child");
     ASSERT_NE(child, nullptr);
-    EXPECT_EQ(child->m_parentId, hero->GetSafeId());
+    EXPECT_EQ(child->m_attachTarget, hero->GetSafeId());
 
     hero->SetPos(VECTOR3(1.0f, 2.0f, 3.0f));
     EXPECT_TRUE(m_manager->EvaluateCommand("SpawnPos child", hero->GetSafeId(), 0).GetBool(false));

@@ -320,6 +320,12 @@ const char* const PADSCRIPT_SAMPLES[] = {
     "1 3 connect\r\n2 3 press plus minus home 1 2 up down left right Z C B\r\n3 3 release home\r\n",
     "5 4 connect\n600 reset\n601 power\n",
     "4294967295 1 connect\n"};
+
+// Tween kinds and their parameter strings, a line each.
+const char* const TWEEN_SAMPLES[] = {
+    "B2Move\n(0,0),(10,20),2",        "B2FadeToLoop\n0,1,1",           "B2FadeToAndBackLoop\n0,1,2",
+    "B2Scale2ToSwitch\n(1, 2),(3, 4),1", "B2Rotate3\n(0,0,0),(90,0,0),2", "B2Goto3\n(1,2,3),4",
+    "b2die\n0",                        "B2MoveToLoop\n(100,50),1e-30",  "B2Rotate2To\n90,-1"};
 // Small palette files in several formats (one with levels, one with a palette) and texture indices.
 std::vector<std::string> TextureSeeds(bool index)
 {
@@ -541,6 +547,8 @@ int main(int argc, char** argv)
     }
     for (const char* text : PADSCRIPT_SAMPLES)
         seeds.Add("padscript", text);
+    for (const char* text : TWEEN_SAMPLES)
+        seeds.Add("tween", text);
     for (const std::string& bytes : DisplayLists())
         seeds.Add("gx_display_list", bytes);
     for (const std::string& file : DiscFiles(disc / "data/art", ".tpl"))
