@@ -244,7 +244,7 @@ bool STARTUP::IsStartupReady(float dt, float)
         if (m_strap.IsReady())
         {
             m_strap.Show(SCREEN_CENTRE, STRAP_SIZE, 0.0f, 0);
-            m_fadeDecal = m_strap.GetDecal();
+            m_fadeDecal = m_strap.m_decal;
             m_bootState = BOOT_STRAP_FADE_IN;
         }
         break;
