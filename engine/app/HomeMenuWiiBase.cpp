@@ -1,7 +1,6 @@
 // The Home Button Menu singleton, its factory, the menu's opening, its frame and the no-entry icon.
 #include "app/HomeMenuWiiBase.h"
 
-#include <cstring>
 
 #include "app/Input.h"
 #include "foundation/HeapManager.h"
@@ -120,8 +119,8 @@ void HOMEMENUWIIBASE::Show()
 int HOMEMENUWIIBASE::RenderBanIconState()
 {
     const OSTick now = OSGetTick();
-    const float ms = static_cast<float>(OSDiffTick(now, m_banIconStart)) /
-                     static_cast<float>(OSMillisecondsToTicks(1));
+    const float ms =
+        static_cast<float>(OSDiffTick(now, m_banIconStart)) / static_cast<float>(OSMillisecondsToTicks(1));
     switch (m_banIconState)
     {
     case BANICON_FADE_IN:
@@ -277,7 +276,8 @@ void HOMEMENUWIIBASE::DrawBanIcon(unsigned char alpha)
 
     GXTexObj texture;
     GXInitTexObj(&texture, header.data, header.width, header.height, static_cast<GXTexFmt>(header.format),
-                 static_cast<GXTexWrapMode>(header.wrapS), static_cast<GXTexWrapMode>(header.wrapT), GX_FALSE);
+                 static_cast<GXTexWrapMode>(header.wrapS), static_cast<GXTexWrapMode>(header.wrapT),
+                 GX_FALSE);
     GXInitTexObjLOD(&texture, static_cast<GXTexFilter>(header.minFilter),
                     static_cast<GXTexFilter>(header.magFilter), header.minLOD, header.maxLOD, header.LODBias,
                     GX_FALSE, header.edgeLODEnable, GX_ANISO_1);

@@ -28,7 +28,8 @@ namespace
 constexpr const char* ART_FOLDER = "data/art/";
 constexpr const char* STRAP_IMAGE = "Wii/StrapScreen/strapA_%s.jpg";
 // The strap image's suffix by console language.
-constexpr const char* LANGUAGE_SUFFIXES[] = {"Jp", "English", "German", "French", "Spanish", "Italian", "Dutch"};
+constexpr const char* LANGUAGE_SUFFIXES[] = {"Jp",      "English", "German", "French",
+                                             "Spanish", "Italian", "Dutch"};
 constexpr unsigned LANGUAGE_COUNT = sizeof(LANGUAGE_SUFFIXES) / sizeof(LANGUAGE_SUFFIXES[0]);
 constexpr unsigned FALLBACK_LANGUAGE = 1;
 
@@ -49,8 +50,8 @@ constexpr int BAR_ZSORT = 10;
 constexpr int BAR_BACK_ZSORT = 1;
 
 // The buttons that skip the strap screen once it may be skipped (not Home), and the Nunchuk's two.
-constexpr unsigned SKIP_BUTTONS[] = {JOYBUTTON_A,  JOYBUTTON_B,    JOYBUTTON_PLUS, JOYBUTTON_MINUS,
-                                     JOYBUTTON_1,  JOYBUTTON_2,    JOYBUTTON_UP,   JOYBUTTON_DOWN,
+constexpr unsigned SKIP_BUTTONS[] = {JOYBUTTON_A,    JOYBUTTON_B,    JOYBUTTON_PLUS, JOYBUTTON_MINUS,
+                                     JOYBUTTON_1,    JOYBUTTON_2,    JOYBUTTON_UP,   JOYBUTTON_DOWN,
                                      JOYBUTTON_LEFT, JOYBUTTON_RIGHT};
 constexpr unsigned NUNCHUK_SKIP_BUTTONS[] = {JOYBUTTON_Z, JOYBUTTON_C};
 constexpr int REMOTES = 4;
@@ -70,7 +71,8 @@ void STARTUP::DECALFROMCODE::CreateFromFile(const char* file)
     static int s_fileCounter = 0;
     FIXEDSTRING<512, char> name;
     name.Print("_temp/_loading_f%d", s_fileCounter++);
-    m_texture = g_TEXTUREManager ? static_cast<TEXTUREMASTER*>(g_TEXTUREManager->AddMaster(name.S())) : nullptr;
+    m_texture =
+        g_TEXTUREManager ? static_cast<TEXTUREMASTER*>(g_TEXTUREManager->AddMaster(name.S())) : nullptr;
     if (!m_texture)
     {
         LOG::e("%s> could not create texture %s", "CreateFromFile", name.S());
@@ -88,7 +90,8 @@ void STARTUP::DECALFROMCODE::CreateFromColor(int width, int height, RGBCOLOR col
     static int s_colourCounter = 0;
     FIXEDSTRING<512, char> name;
     name.Print("_temp/_loading_c%d", s_colourCounter++);
-    m_texture = g_TEXTUREManager ? static_cast<TEXTUREMASTER*>(g_TEXTUREManager->AddMaster(name.S())) : nullptr;
+    m_texture =
+        g_TEXTUREManager ? static_cast<TEXTUREMASTER*>(g_TEXTUREManager->AddMaster(name.S())) : nullptr;
     if (!m_texture)
     {
         LOG::e("%s> could not create texture %s", "CreateFromColor", name.S());

@@ -1,7 +1,6 @@
 // The host Home menu: its choices, the remotes' pointers and buttons, and its drawing through GX.
 #include "hbm/HBM.h"
 
-#include <cstring>
 
 #include "gx/GX.h"
 #include "mtx/MTX.h"
@@ -163,8 +162,10 @@ void Text(const char* text, float centreX, float centreY)
         void* image = nullptr;
         int32_t sheetX = 0, sheetY = 0, advance = 0;
         next = OSGetFontTexture(next, &image, &sheetX, &sheetY, &advance);
-        float s0 = static_cast<float>(sheetX) / SHEET_WIDTH, s1 = (static_cast<float>(sheetX) + cell) / SHEET_WIDTH;
-        float t0 = static_cast<float>(sheetY) / sheetHeight, t1 = (static_cast<float>(sheetY) + cell) / sheetHeight;
+        float s0 = static_cast<float>(sheetX) / SHEET_WIDTH,
+              s1 = (static_cast<float>(sheetX) + cell) / SHEET_WIDTH;
+        float t0 = static_cast<float>(sheetY) / sheetHeight,
+              t1 = (static_cast<float>(sheetY) + cell) / sheetHeight;
         GXBegin(GX_QUADS, MENU_FORMAT, 4);
         GXPosition2f32(x, top);
         Colour(TEXT_COLOUR);
@@ -196,8 +197,8 @@ void DrawLabels()
     if (!s_menu.m_font || !OSInitFont(s_menu.m_font))
         return;
     GXTexObj sheet;
-    GXInitTexObj(&sheet, reinterpret_cast<uint8_t*>(s_menu.m_font) + OS_FONT_SHEET_OFFSET, OS_FONT_SHEET_WIDTH,
-                 s_menu.m_font->m_sheetHeight, GX_TF_I4, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObj(&sheet, reinterpret_cast<uint8_t*>(s_menu.m_font) + OS_FONT_SHEET_OFFSET,
+                 OS_FONT_SHEET_WIDTH, s_menu.m_font->m_sheetHeight, GX_TF_I4, GX_CLAMP, GX_CLAMP, GX_FALSE);
     GXInitTexObjFilter(&sheet, GX_NEAR, GX_NEAR);
     SetUpTextDraw(&sheet);
     Text(TITLE, 0.0f, (LAYOUT_HALF_HEIGHT + TITLE_BOTTOM) / 2.0f);
@@ -213,9 +214,10 @@ void DrawPointers()
         if (!s_menu.m_pointing[chan])
             continue;
         HBMVec2 tip = s_menu.m_pointer[chan];
-        HBMVec2 outline[3] = {{tip.x - POINTER_OUTLINE, tip.y + POINTER_OUTLINE * 1.5f},
-                              {tip.x - POINTER_OUTLINE, tip.y - POINTER_LENGTH - POINTER_OUTLINE * 2.0f},
-                              {tip.x + POINTER_WIDTH + POINTER_OUTLINE * 2.0f, tip.y - POINTER_LENGTH * 0.7f}};
+        HBMVec2 outline[3] = {
+            {tip.x - POINTER_OUTLINE, tip.y + POINTER_OUTLINE * 1.5f},
+            {tip.x - POINTER_OUTLINE, tip.y - POINTER_LENGTH - POINTER_OUTLINE * 2.0f},
+            {tip.x + POINTER_WIDTH + POINTER_OUTLINE * 2.0f, tip.y - POINTER_LENGTH * 0.7f}};
         HBMVec2 arrow[3] = {{tip.x, tip.y},
                             {tip.x, tip.y - POINTER_LENGTH},
                             {tip.x + POINTER_WIDTH, tip.y - POINTER_LENGTH * 0.7f}};

@@ -38,8 +38,9 @@ TEST(DiscFaultScreen, CoverOpenShowsTheMessageAndTheRunRecovers)
     TESTDISC disc;
     CopySampleDisc(disc.Root());
     std::string folder = disc.Root() + "-fault";
-    MOONVALERUN run = RunMoonvale(disc, {"--frames", std::to_string(FRAMES), "--capture", folder, "--log", "error",
-                                         "--disc-fault", "cover-open@1:300", "--input", WriteBootSkipInput(disc)});
+    MOONVALERUN run =
+        RunMoonvale(disc, {"--frames", std::to_string(FRAMES), "--capture", folder, "--log", "error",
+                           "--disc-fault", "cover-open@1:300", "--input", WriteBootSkipInput(disc)});
     ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
     EXPECT_NE(run.m_output.find("WaitForDVDRead> NO DISK"), std::string::npos) << run.m_output;
 

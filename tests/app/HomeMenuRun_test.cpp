@@ -73,10 +73,10 @@ TEST(HomeMenuRun, TheScriptOpensTheMenuGoesBackThenChoosesResetAndTheRunRestarts
         uint32_t m_rows[3]; // at the choices' rows of the centre column
     };
     const SHOWN shown[] = {
-        {290, {MAIN_CLEAR, MAIN_CLEAR, MAIN_CLEAR}},  // running, before the menu
-        {320, {CHOICE, CHOICE, CHOICE}},              // the menu, nothing pointed at
-        {350, {MAIN_CLEAR, MAIN_CLEAR, MAIN_CLEAR}},  // back with B
-        {385, {CHOICE, CHOICE, CHOICE_POINTED}},      // open again, the pointer on Reset
+        {290, {MAIN_CLEAR, MAIN_CLEAR, MAIN_CLEAR}}, // running, before the menu
+        {320, {CHOICE, CHOICE, CHOICE}},             // the menu, nothing pointed at
+        {350, {MAIN_CLEAR, MAIN_CLEAR, MAIN_CLEAR}}, // back with B
+        {385, {CHOICE, CHOICE, CHOICE_POINTED}},     // open again, the pointer on Reset
     };
     for (const SHOWN& expected : shown)
     {
@@ -86,7 +86,8 @@ TEST(HomeMenuRun, TheScriptOpensTheMenuGoesBackThenChoosesResetAndTheRunRestarts
         ASSERT_EQ(picture.m_height, 456);
         for (int choice = 0; choice < 3; ++choice)
             EXPECT_EQ(picture.At(CENTRE_COLUMN, CHOICE_ROWS[choice]), expected.m_rows[choice])
-                << "choice " << choice << std::hex << " shows " << picture.At(CENTRE_COLUMN, CHOICE_ROWS[choice]);
+                << "choice " << choice << std::hex << " shows "
+                << picture.At(CENTRE_COLUMN, CHOICE_ROWS[choice]);
     }
 
     std::string again = disc.Root() + "-menu-again";
@@ -100,8 +101,9 @@ TEST(HomeMenuRun, TheScriptOpensTheMenuGoesBackThenChoosesResetAndTheRunRestarts
         different += FileBytes(entry.path()) != FileBytes(other);
     }
     EXPECT_GT(frames, 380);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(again), std::filesystem::directory_iterator()),
-              frames);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(again), std::filesystem::directory_iterator()),
+        frames);
     EXPECT_EQ(different, 0) << "frames differ between two runs of one script";
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(again);

@@ -1,6 +1,6 @@
 // The Home Button Menu integration on the host's Home menu: opening, the three choices carried out, going
-// back with Home or B and the pointers put back, a forced close, the lock held while the menu is open, and the
-// no-entry icon's fades drawn with their alpha over time.
+// back with Home or B and the pointers put back, a forced close, the lock held while the menu is open, and
+// the no-entry icon's fades drawn with their alpha over time.
 #include <gtest/gtest.h>
 
 #include <thread>

@@ -100,7 +100,10 @@ protected:
         m_startup->Init();
     }
 
-    float FadeOpacity() const { return m_startup->m_fadeDecal ? m_startup->m_fadeDecal->GetOpacity() : -1.0f; }
+    float FadeOpacity() const
+    {
+        return m_startup->m_fadeDecal ? m_startup->m_fadeDecal->GetOpacity() : -1.0f;
+    }
 
     // Frames of FRAME seconds until the state changes from `state`; their count.
     int RunWhileIn(int32_t state, int limit = 1000)
@@ -160,7 +163,8 @@ TEST_F(StartupTest, AReleasedButtonSkipsTheHoldFromOneSecondOnButHomeNever)
     AddKinds(3);
     for (const CASE& test : cases)
     {
-        SCOPED_TRACE(testing::Message() << test.m_button << " released at hold frame " << test.m_releaseFrame);
+        SCOPED_TRACE(testing::Message()
+                     << test.m_button << " released at hold frame " << test.m_releaseFrame);
         delete m_startup;
         MakeStartup(true);
         RunWhileIn(STARTUP::BOOT_WAIT_STRAP);

@@ -87,8 +87,8 @@ TEST(Window, TheWindowShowsTheSamePictureAsTheCapture)
         std::string command = std::string(XWD) + " -root -silent -display " + server.Name() + " -out " + shot;
         taken = std::system(command.c_str()) == 0;
     };
-    MOONVALERUN run =
-        RunMoonvale(disc, {"--frames", "240", "--capture", folder, "--input", WriteBootSkipInput(disc)}, options);
+    MOONVALERUN run = RunMoonvale(
+        disc, {"--frames", "240", "--capture", folder, "--input", WriteBootSkipInput(disc)}, options);
     ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
     EXPECT_EQ(run.m_output.find("no display can be opened"), std::string::npos) << run.m_output;
     ASSERT_TRUE(taken) << "no screenshot was taken";
@@ -184,8 +184,8 @@ TEST(Window, MouseMotionInTheWindowMovesRemoteOnesPointerInTheHomeMenu)
     options.m_display = server.Name().c_str();
     options.m_whileRunning = [&](const std::string&)
     {
-        if (next < 2 && std::filesystem::exists(folder + "/frame_000" + std::to_string(moves[next].m_afterFrame) +
-                                                ".png"))
+        if (next < 2 && std::filesystem::exists(folder + "/frame_000" +
+                                                std::to_string(moves[next].m_afterFrame) + ".png"))
         {
             warped = WarpPointer(server.Name(), moves[next].m_x, moves[next].m_y) && warped;
             ++next;
