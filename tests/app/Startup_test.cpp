@@ -184,6 +184,28 @@ TEST_F(StartupTest, AReleasedButtonSkipsTheHoldFromOneSecondOnButHomeNever)
     }
 }
 
+TEST_F(StartupTest, TheNunchuksButtonsSkipOnlyWhileTheNunchukIsEnabled)
+{
+    AddKinds(3);
+    HostPadSetExtension(0, HOSTPAD_EXT_NUNCHUK);
+    for (bool enabled : {true, false})
+    {
+        SCOPED_TRACE(enabled);
+        INPUT::g_nunchuckEnabled = enabled;
+        delete m_startup;
+        MakeStartup(true);
+        RunWhileIn(STARTUP::BOOT_WAIT_STRAP);
+        RunWhileIn(STARTUP::BOOT_STRAP_FADE_IN);
+        m_startup->m_strapTime = STARTUP::STRAP_SKIP_SECONDS;
+        HostPadPress(0, WPAD_BUTTON_Z);
+        m_startup->IsStartupReady(FRAME, 0.0f);
+        HostPadRelease(0, WPAD_BUTTON_Z);
+        m_startup->IsStartupReady(FRAME, 0.0f);
+        EXPECT_EQ(m_startup->m_bootState, enabled ? STARTUP::BOOT_STRAP_FADE_OUT : STARTUP::BOOT_STRAP_HOLD);
+    }
+    INPUT::g_nunchuckEnabled = true;
+}
+
 TEST_F(StartupTest, TheHoldEndsAtTwentySecondsAndLoadsManagersUntilNineteen)
 {
     AddKinds(60);
