@@ -3,6 +3,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/ShortString.h"
+#include "gx/GX.h"
 #include "resources/FileHandlerWiiDVD.h"
 #include "resources/FileLoader.h"
 #include "resources/FileSystem.h"
@@ -34,6 +35,9 @@ HOMEMENUWIIBASE* HOMEMENUWIIDISCCreate()
 
 HOMEMENUWIIDISC::~HOMEMENUWIIDISC()
 {
+    // The icon's texels are read when the GPU runs the draws issued with them.
+    if (m_banIcon)
+        GXDrawDone();
     TPLUnbind(m_banIcon);
     m_banIcon = nullptr;
     FreeBlock(m_banIconFile);

@@ -1,7 +1,6 @@
 // The host Home menu: its choices, the remotes' pointers and buttons, and its drawing through GX.
 #include "hbm/HBM.h"
 
-
 #include "gx/GX.h"
 #include "mtx/MTX.h"
 #include "os/OS.h"
@@ -252,6 +251,10 @@ void HBMInit()
 
 void HBMDelete()
 {
+    // The GPU reads the labels' font from the menu's memory when it runs the draws: let it finish them before
+    // the caller frees that memory.
+    if (s_menu.m_created)
+        GXDrawDone();
     s_menu = MENU();
 }
 

@@ -73,6 +73,7 @@ struct HBMControllerData
 void HBMCreate(const HBMDataInfo* info);
 // Starts the menu with no choice made and no choice under a pointer.
 void HBMInit();
+// Waits until the GPU has run the menu's draws, since they read the menu's work memory.
 void HBMDelete();
 void HBMSetAdjustFlag(int32_t flag);
 void HBMCreateSound(void* soundData, void* work, uint32_t workSize);
