@@ -6,41 +6,31 @@
 
 #include "MoonvaleRun.h"
 #include "Pictures.h"
-#include "gx/GXHost.h"
 
-namespace
-{
-// The disc's background colour as it comes back from the YUYV external frame buffer: one pixel pair of it,
-// encoded and decoded with the video path's conversions.
-uint32_t ShownColour(int r, int g, int b)
-{
-    uint8_t outR, outG, outB;
-    HostGXYuvToRgb(HostGXLuma(r, g, b), HostGXChromaU(r, g, b), HostGXChromaV(r, g, b), &outR, &outG, &outB);
-    return static_cast<uint32_t>(outR) << 16 | outG << 8 | outB;
-}
-} // namespace
-
-TEST(Capture, TenHeadlessFramesAreTenPngFilesOfTheSampleDiscsClear)
+TEST(Capture, HeadlessFramesAreOnePngFileEachAndShowTheSampleDiscsClearOnceRunning)
 {
     TESTDISC disc;
     CopySampleDisc(disc.Root());
     std::string folder = disc.Root() + "-capture";
-    MOONVALERUN run = RunMoonvale(disc, {"--frames", "10", "--capture", folder});
+    constexpr int frames = 160;
+    static_assert(frames > BOOT_SKIPPED_BY, "the last frame is a running one");
+    MOONVALERUN run = RunMoonvale(
+        disc, {"--frames", std::to_string(frames), "--capture", folder, "--input", WriteBootSkipInput(disc)});
     ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
-    ASSERT_EQ(files.size(), 10u);
+    ASSERT_EQ(files.size(), static_cast<size_t>(frames));
     EXPECT_EQ(files.front(), "frame_000001.png");
-    EXPECT_EQ(files.back(), "frame_000010.png");
+    EXPECT_EQ(files.back(), "frame_000160.png");
 
     PICTURE first = ReadPng(folder + "/frame_000001.png");
     ASSERT_EQ(first.m_width, 640);
     ASSERT_EQ(first.m_height, 456);
     EXPECT_EQ(first.At(320, 228), 0u) << "the video is black until the first frame is presented";
 
-    PICTURE last = ReadPng(folder + "/frame_000010.png");
+    PICTURE last = ReadPng(folder + "/frame_000160.png");
     ASSERT_EQ(last.m_width, 640);
     ASSERT_EQ(last.m_height, 456);
     const uint32_t expected = ShownColour(40, 72, 136);

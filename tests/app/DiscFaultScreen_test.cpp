@@ -8,11 +8,10 @@
 
 #include "MoonvaleRun.h"
 #include "Pictures.h"
-#include "gx/GXHost.h"
 
 namespace
 {
-constexpr int FRAMES = 60;
+constexpr int FRAMES = BOOT_SKIPPED_BY + 20;
 
 std::string FramePath(const std::string& folder, int frame)
 {
@@ -33,13 +32,6 @@ int LightPixels(const PICTURE& picture)
         }
     return light;
 }
-
-uint32_t ShownColour(int r, int g, int b)
-{
-    uint8_t outR, outG, outB;
-    HostGXYuvToRgb(HostGXLuma(r, g, b), HostGXChromaU(r, g, b), HostGXChromaV(r, g, b), &outR, &outG, &outB);
-    return static_cast<uint32_t>(outR) << 16 | outG << 8 | outB;
-}
 } // namespace
 
 TEST(DiscFaultScreen, CoverOpenShowsTheMessageAndTheRunRecovers)
@@ -47,8 +39,9 @@ TEST(DiscFaultScreen, CoverOpenShowsTheMessageAndTheRunRecovers)
     TESTDISC disc;
     CopySampleDisc(disc.Root());
     std::string folder = disc.Root() + "-fault";
-    MOONVALERUN run = RunMoonvale(disc, {"--frames", std::to_string(FRAMES), "--capture", folder, "--log",
-                                         "error", "--disc-fault", "cover-open@1:300"});
+    MOONVALERUN run =
+        RunMoonvale(disc, {"--frames", std::to_string(FRAMES), "--capture", folder, "--log", "error",
+                           "--disc-fault", "cover-open@1:300", "--input", WriteBootSkipInput(disc)});
     ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
     EXPECT_NE(run.m_output.find("WaitForDVDRead> NO DISK"), std::string::npos) << run.m_output;
 
@@ -76,9 +69,10 @@ TEST(DiscFaultScreen, TheMessageStandsInTheFramesOfTheEpisodeAndPowerShutsDown)
     CopySampleDisc(disc.Root());
     std::string folder = disc.Root() + "-standing";
     // The fault stands for the rest of the run: the frames go on only through the episode's own waits, and
-    // only the frame limit's power press can end it.
+    // only the frame limit's power press can end it. The first request, the Home menu's icon, comes before
+    // the kernel listens to the power button; the second is a template's.
     MOONVALERUN run = RunMoonvale(
-        disc, {"--frames", "30", "--capture", folder, "--log", "error", "--disc-fault", "cover-open@1:0"});
+        disc, {"--frames", "30", "--capture", folder, "--log", "error", "--disc-fault", "cover-open@2:0"});
     EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
     EXPECT_EQ(FirstOutOfOrder(run.m_output, {"WaitForDVDRead> NO DISK", "OSShutdownSystem>"}), "")
         << run.m_output;

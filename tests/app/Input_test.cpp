@@ -304,7 +304,8 @@ TEST_F(InputTest, MinusOneListenerDoesNotStopAMouseEvent)
     EXPECT_EQ(ordinary.m_downs, 1);
     EXPECT_EQ(ordinary.m_last.m_buttons, 1u);
     EXPECT_FLOAT_EQ(ordinary.m_last.m_previousX, 0.5f);
-    EXPECT_FLOAT_EQ(ordinary.m_last.m_x, 0.1f);
+    EXPECT_FLOAT_EQ(ordinary.m_last.m_x, static_cast<float>(width / 10) / static_cast<float>(width))
+        << "a tenth of the width in whole pixels";
     g_input->SetMousePos(VECTOR2(0.75f, 0.5f));
     EXPECT_FLOAT_EQ(g_input->m_mouse.m_x, 0.75f);
     EXPECT_EQ(g_input->m_mouse.m_buttons, 1u) << "the left button stays down";

@@ -39,6 +39,12 @@ void TESTDISC::Write(const std::string& path, const std::string& contents)
     std::ofstream(full, std::ios::binary) << contents;
 }
 
+std::string WriteBootSkipInput(TESTDISC& disc, const std::string& more)
+{
+    disc.Write("boot-skip.txt", "1 1 connect\n100 1 press A\n101 1 release A\n" + more);
+    return disc.Root() + "/boot-skip.txt";
+}
+
 MOONVALERUN RunMoonvale(const TESTDISC& disc, const std::vector<std::string>& arguments,
                         const char* signalAfter, int signal)
 {

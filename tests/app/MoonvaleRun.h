@@ -42,6 +42,13 @@ struct MOONVALERUNOPTIONS
     std::function<void(const std::string&)> m_whileRunning;
 };
 
+// The boot screens hold the strap screen for up to 20 s unless a button skips it (from 1 s into the hold).
+// WriteBootSkipInput writes an input file below the disc that connects remote 1 at the first frame and
+// presses and lets go of A at frames 100 and 101, and returns its path: a run with it (--input) is running
+// by frame BOOT_SKIPPED_BY; `more` is appended to the file (its frames after 101).
+constexpr int BOOT_SKIPPED_BY = 150;
+std::string WriteBootSkipInput(TESTDISC& disc, const std::string& more = "");
+
 // Runs moonvale --disc <disc> --headless plus the arguments. With `signalAfter` set, the signal is sent once
 // the output contains that text.
 MOONVALERUN RunMoonvale(const TESTDISC& disc, const std::vector<std::string>& arguments,

@@ -3,6 +3,8 @@
 
 #include <png.h>
 
+#include "gx/GXHost.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -85,4 +87,11 @@ void CopySampleDisc(const std::string& root)
     std::filesystem::copy(KORVAN_SAMPLE_DISC, root,
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing);
+}
+
+uint32_t ShownColour(int r, int g, int b)
+{
+    uint8_t outR, outG, outB;
+    HostGXYuvToRgb(HostGXLuma(r, g, b), HostGXChromaU(r, g, b), HostGXChromaV(r, g, b), &outR, &outG, &outB);
+    return static_cast<uint32_t>(outR) << 16 | outG << 8 | outB;
 }

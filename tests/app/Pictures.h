@@ -23,5 +23,8 @@ struct PICTURE
 PICTURE ReadPng(const std::string& path);
 // A dump of `xwd -silent` of a TrueColor screen of 24 or 32 bits a pixel; empty when it cannot be read.
 PICTURE ReadXwd(const std::string& path);
+// A colour drawn into the frame as it comes back from the YUYV external frame buffer (0xRRGGBB): one pixel
+// pair of it, encoded and decoded with the video path's conversions.
+uint32_t ShownColour(int r, int g, int b);
 // A copy of the repository's sample disc below `root`.
 void CopySampleDisc(const std::string& root);

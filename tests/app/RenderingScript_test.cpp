@@ -14,7 +14,8 @@ renderer.main.RenderFlag = 1
 renderer.RenderingScript = "renderer/default"
 Log("passes: " .. tostring(renderer.main ~= nil))
 )");
-    MOONVALERUN run = RunMoonvale(disc, {"--frames", "10", "--log", "log"});
+    MOONVALERUN run = RunMoonvale(disc, {"--frames", std::to_string(BOOT_SKIPPED_BY), "--log", "log",
+                                         "--input", WriteBootSkipInput(disc)});
     EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
     EXPECT_NE(run.m_output.find("runs the rendering script again while it runs: refused"), std::string::npos)
         << run.m_output;

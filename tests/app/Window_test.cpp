@@ -82,18 +82,19 @@ TEST(Window, TheWindowShowsTheSamePictureAsTheCapture)
     // Once the window has shown the scene for a while, dump the whole screen.
     options.m_whileRunning = [&](const std::string&)
     {
-        if (taken || !std::filesystem::exists(folder + "/frame_000030.png"))
+        if (taken || !std::filesystem::exists(folder + "/frame_000180.png"))
             return;
         std::string command = std::string(XWD) + " -root -silent -display " + server.Name() + " -out " + shot;
         taken = std::system(command.c_str()) == 0;
     };
-    MOONVALERUN run = RunMoonvale(disc, {"--frames", "120", "--capture", folder}, options);
+    MOONVALERUN run = RunMoonvale(
+        disc, {"--frames", "240", "--capture", folder, "--input", WriteBootSkipInput(disc)}, options);
     ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
     EXPECT_EQ(run.m_output.find("no display can be opened"), std::string::npos) << run.m_output;
     ASSERT_TRUE(taken) << "no screenshot was taken";
 
     PICTURE screen = ReadXwd(shot);
-    PICTURE frame = ReadPng(folder + "/frame_000030.png");
+    PICTURE frame = ReadPng(folder + "/frame_000180.png");
     ASSERT_FALSE(screen.Empty());
     ASSERT_EQ(frame.m_width, 640);
     ASSERT_EQ(frame.m_height, 456);
@@ -114,4 +115,103 @@ TEST(Window, TheWindowShowsTheSamePictureAsTheCapture)
     EXPECT_EQ(screen.At(0, 480), 0u);
     std::filesystem::remove_all(folder);
     std::filesystem::remove(shot);
+}
+
+namespace
+{
+constexpr const char* PYTHON = "/usr/bin/python3";
+
+// Moves the X server's pointer to (x, y) of its screen (the window sits at the top-left corner), through
+// Xlib's XWarpPointer: the window receives the motion as a user's mouse would make it.
+bool WarpPointer(const std::string& display, int x, int y)
+{
+    std::string script = "import ctypes; x = ctypes.cdll.LoadLibrary('libX11.so.6'); "
+                         "x.XOpenDisplay.restype = ctypes.c_void_p; "
+                         "x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]; "
+                         "x.XDefaultRootWindow.restype = ctypes.c_ulong; "
+                         "x.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong] + "
+                         "[ctypes.c_int] * 2 + [ctypes.c_uint] * 2 + [ctypes.c_int] * 2; "
+                         "x.XFlush.argtypes = [ctypes.c_void_p]; "
+                         "d = x.XOpenDisplay(b'" +
+                         display + "'); x.XWarpPointer(d, 0, x.XDefaultRootWindow(d), 0, 0, 0, 0, " +
+                         std::to_string(x) + ", " + std::to_string(y) + "); x.XFlush(d)";
+    std::string command = std::string(PYTHON) + " -c \"" + script + "\"";
+    return std::system(command.c_str()) == 0;
+}
+
+// The centre of the pixels of remote 1's pointer colour, or (-1, -1) when none shows.
+void PointerCentre(const PICTURE& picture, int* x, int* y)
+{
+    const uint32_t colour = ShownColour(72, 152, 255);
+    long sumX = 0, sumY = 0, count = 0;
+    for (int py = 0; py < picture.m_height; ++py)
+        for (int px = 0; px < picture.m_width; ++px)
+            if (picture.At(px, py) == colour)
+            {
+                sumX += px;
+                sumY += py;
+                ++count;
+            }
+    *x = count ? static_cast<int>(sumX / count) : -1;
+    *y = count ? static_cast<int>(sumY / count) : -1;
+}
+} // namespace
+
+TEST(Window, MouseMotionInTheWindowMovesRemoteOnesPointerInTheHomeMenu)
+{
+    if (access(XVFB, X_OK) != 0 || access(PYTHON, X_OK) != 0)
+        GTEST_SKIP() << "no X server can be started or driven: " << XVFB << " or " << PYTHON
+                     << " is missing (packages xvfb and python3)";
+    XSERVER server;
+    if (!server.Running())
+        GTEST_SKIP() << "no X server can be started: Xvfb did not come up";
+
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    std::string folder = disc.Root() + "-window-pointer";
+    // Window points (640 x 480) where the mouse goes, and the frames after each move.
+    struct MOVE
+    {
+        int m_x, m_y;
+        int m_afterFrame;
+        int m_checkFrame;
+    };
+    const MOVE moves[] = {{200, 160, 215, 250}, {440, 330, 265, 300}};
+    int next = 0;
+    bool warped = true;
+    MOONVALERUNOPTIONS options;
+    options.m_headless = false;
+    options.m_display = server.Name().c_str();
+    options.m_whileRunning = [&](const std::string&)
+    {
+        if (next < 2 && std::filesystem::exists(folder + "/frame_000" +
+                                                std::to_string(moves[next].m_afterFrame) + ".png"))
+        {
+            warped = WarpPointer(server.Name(), moves[next].m_x, moves[next].m_y) && warped;
+            ++next;
+        }
+    };
+    MOONVALERUN run = RunMoonvale(disc,
+                                  {"--frames", "320", "--capture", folder, "--log", "info", "--input",
+                                   WriteBootSkipInput(disc, "200 1 press home\n201 1 release home\n")},
+                                  options);
+    ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
+    ASSERT_TRUE(warped && next == 2) << "the pointer was not moved";
+    EXPECT_NE(run.m_output.find("START HBM"), std::string::npos) << run.m_output;
+    for (const MOVE& move : moves)
+    {
+        SCOPED_TRACE(move.m_checkFrame);
+        PICTURE frame = ReadPng(folder + "/frame_000" + std::to_string(move.m_checkFrame) + ".png");
+        ASSERT_FALSE(frame.Empty());
+        int x = 0, y = 0;
+        PointerCentre(frame, &x, &y);
+        // The arrow hangs down and to the right of its tip, which is where the mouse is (480 window rows are
+        // the picture's 456).
+        const int tipY = move.m_y * 456 / 480;
+        EXPECT_GT(x, move.m_x);
+        EXPECT_LT(x, move.m_x + 20);
+        EXPECT_GT(y, tipY);
+        EXPECT_LT(y, tipY + 35);
+    }
+    std::filesystem::remove_all(folder);
 }

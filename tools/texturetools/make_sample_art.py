@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Makes the sample disc's art: palette files in several GX formats, a JPEG picture and the texture index.
+"""Makes the sample disc's art: palette files in several GX formats, JPEG pictures, the texture index, the boot
+screens (the strap screen of each language and the logo) and the Home menu's files.
 
     tools/texturetools/make_sample_art.py BUILD_DIR DISC_DIR
 
@@ -50,6 +51,75 @@ def moon(x, y):
     return (max(0, shade), max(0, shade), max(0, min(255, shade + 10)))
 
 
+# The strap screen's languages: the suffix of each picture and its accent colour.
+STRAP_LANGUAGES = [('English', (70, 120, 230)), ('German', (220, 170, 40)), ('French', (60, 170, 110)),
+                   ('Spanish', (220, 80, 60)), ('Italian', (150, 90, 200))]
+STRAP_WIDTH, STRAP_HEIGHT = 320, 224
+
+
+def strap(accent, index):
+    """A dark card with a framed panel; the language's accent on the frame and index + 1 dots below it."""
+    def pixel(x, y):
+        inside = 40 <= x < STRAP_WIDTH - 40 and 36 <= y < 150
+        frame = inside and not (46 <= x < STRAP_WIDTH - 46 and 42 <= y < 144)
+        dot_row = 176 <= y < 192
+        dot = dot_row and any(abs(x - (STRAP_WIDTH // 2 + (i - index / 2) * 28)) < 8 for i in range(index + 1))
+        if frame or dot:
+            return accent
+        if inside:
+            # A remote's outline inside the panel: a rounded bar and its button.
+            bar = 136 <= x < 184 and 56 <= y < 132
+            button = (x - 160) ** 2 + (y - 74) ** 2 < 36
+            return (250, 250, 250) if button else ((200, 205, 215) if bar else (235, 238, 244))
+        return (24, 28, 44)
+    return pixel
+
+
+def logo(x, y):
+    """A crescent moon over the publisher's bar on black."""
+    outer = math.hypot(x - 64, y - 40) < 28
+    inner = math.hypot(x - 76, y - 32) < 24
+    if outer and not inner:
+        return (240, 226, 170)
+    if 20 <= x < 108 and 80 <= y < 88:
+        return (200, 60, 60)
+    return (0, 0, 0)
+
+
+def ban_icon(x, y):
+    """The no-entry icon: a red ring with a bar across it, transparent around."""
+    d = math.hypot(x - 31.5, y - 31.5)
+    across = abs((x - 31.5) + (y - 31.5)) < 5 and d < 24
+    if 24 <= d < 30 or across:
+        return (220, 30, 30, 255)
+    if d < 24:
+        return (255, 255, 255, 200)
+    return (0, 0, 0, 0)
+
+
+def write_jpeg(path, width, height, pixel, work):
+    ppm = os.path.join(work, os.path.basename(path) + '.ppm')
+    with open(ppm, 'wb') as out:
+        out.write(b'P6\n%d %d\n255\n' % (width, height) + picture(width, height, pixel))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'wb') as out:
+        subprocess.check_call(['cjpeg', '-quality', '90', ppm], stdout=out)
+
+
+def home_menu_files(folder):
+    """The Home menu's archives, sounds, message table and configuration: the host's menu keeps them as
+    opaque blocks, so each holds a short text naming what it stands for."""
+    os.makedirs(folder, exist_ok=True)
+    files = {'homeBtn.arc': 'Home menu layout (default)\n', 'SpeakerSe.arc': 'Home menu speaker sounds\n',
+             'HomeButtonSe.arc': 'Home menu sounds\n', 'config.txt': 'Home menu configuration\n',
+             'home_nosave.csv': 'id,text\nback,Back\nmenu,System Menu\nreset,Reset\n'}
+    for suffix in ('ENG', 'GER', 'FRA', 'SPA', 'ITA'):
+        files['homeBtn_%s.arc' % suffix] = 'Home menu layout (%s)\n' % suffix
+    for name, text in files.items():
+        with open(os.path.join(folder, name), 'w') as out:
+            out.write(text)
+
+
 def ppm_as_raw(path, work):
     """A binary PPM (P6, 8 bits a channel) as an opaque RAW:WxH:FILE source."""
     with open(path, 'rb') as source:
@@ -93,6 +163,14 @@ def main():
         for name in ('banner', 'icon'):
             subprocess.check_call([tpl, os.path.join(art, 'Wii_SaveContent_%s.tpl' % name),
                                    'RGB5A3:' + ppm_as_raw(os.path.join(pictures, name + '.ppm'), work)])
+        for index, (suffix, accent) in enumerate(STRAP_LANGUAGES):
+            write_jpeg(os.path.join(art, 'Wii', 'StrapScreen', 'strapA_%s.jpg' % suffix), STRAP_WIDTH,
+                       STRAP_HEIGHT, strap(accent, index), work)
+        write_jpeg(os.path.join(art, 'startup', 'lumeno.jpg'), 128, 96, logo, work)
+        home = os.path.join(art, 'Wii', 'HomeButton')
+        home_menu_files(home)
+        subprocess.check_call([tpl, os.path.join(home, 'homeBtnIcon.tpl'),
+                               'RGB5A3:' + raw('ban', 64, 64, ban_icon)])
         ppm = os.path.join(work, 'moon.ppm')
         with open(ppm, 'wb') as out:
             out.write(b'P6\n96 80\n255\n' + picture(96, 80, moon))

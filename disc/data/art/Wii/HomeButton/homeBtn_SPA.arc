@@ -1,0 +1,1 @@
+Home menu layout (SPA)
