@@ -12,6 +12,7 @@
 #include "materials/Shader.h"
 #include "materials/Texture.h"
 #include "models/Decal.h"
+#include "models/Mesh.h"
 #include "render/Renderer.h"
 #include "resources/FileSystem.h"
 #include "resources/Resources.h"
@@ -137,6 +138,7 @@ void STARTUP::DECALFROMCODE::CreateShaderAndDecalMasters(const char* name)
         LOG::e("%s> Error creating decal %s!", "CreateShaderAndDecalMasters", name);
         return;
     }
+    m_decalMaster->SetShader(CONSTANTSTRING<char>(name));
     m_decalMaster->LoadMinCopies();
 }
 
@@ -148,12 +150,12 @@ bool STARTUP::DECALFROMCODE::IsReady() const
     return state == RESOURCELOAD_READY || state == RESOURCELOAD_INITIAL;
 }
 
-ATTACHABLERESOURCE* STARTUP::DECALFROMCODE::GetDecal()
+DECALRESOURCE* STARTUP::DECALFROMCODE::GetDecal()
 {
     if (m_decal || !m_decalMaster)
         return m_decal;
     RESOURCE* copy = g_resources ? g_resources->GetResource(m_decalMaster->GetSafeId()) : nullptr;
-    m_decal = dynamic_cast<ATTACHABLERESOURCE*>(copy);
+    m_decal = dynamic_cast<DECALRESOURCE*>(copy);
     if (copy && !m_decal)
         copy->Release();
     if (!m_decal)
@@ -161,11 +163,12 @@ ATTACHABLERESOURCE* STARTUP::DECALFROMCODE::GetDecal()
     return m_decal;
 }
 
-void STARTUP::DECALFROMCODE::Show(const VECTOR2&, const VECTOR2& size, float alpha, int zSort)
+void STARTUP::DECALFROMCODE::Show(const VECTOR2& position, const VECTOR2& size, float alpha, int zSort)
 {
-    ATTACHABLERESOURCE* decal = GetDecal();
+    DECALRESOURCE* decal = GetDecal();
     if (!decal)
         return;
+    decal->SetScreenPos(position);
     decal->SetScale(VECTOR3(size.x, size.y, 1.0f));
     decal->SetOpacity(alpha);
     decal->SetZSort(zSort);
@@ -186,10 +189,11 @@ STARTUP::DECALFROMCODE::~DECALFROMCODE()
     if (m_decal)
         m_decal->Release();
     if (m_decalMaster)
-    {
         m_decalMaster->RemoveUnusedCopies();
+    if (g_MESHManager)
+        g_MESHManager->RemoveAllUnusedMasters();
+    if (m_decalMaster)
         m_decalMaster->GetManager()->RemoveMaster(m_decalMaster->GetSafeId());
-    }
     if (m_shader)
         m_shader->GetManager()->RemoveMaster(m_shader->GetSafeId());
     if (m_texture)

@@ -13,6 +13,7 @@ class TEXTUREMASTER;
 class SHADERMASTER;
 class DECALMASTER;
 class ATTACHABLERESOURCE;
+class DECALRESOURCE;
 
 class STARTUP
 {
@@ -34,7 +35,7 @@ public:
         // The decal master is ready (or has nothing to load); never for a record without one.
         bool IsReady() const;
         // The copy of the decal master, taken on first use; null (logged) when none can be made.
-        ATTACHABLERESOURCE* GetDecal();
+        DECALRESOURCE* GetDecal();
         // Positions and sizes in the decal's screen units ((0.5, 0.5) is the centre of the screen).
         void Show(const VECTOR2& position, const VECTOR2& size, float alpha, int zSort);
         void Hide();
@@ -42,7 +43,7 @@ public:
         TEXTUREMASTER* m_texture = nullptr;
         SHADERMASTER* m_shader = nullptr;
         DECALMASTER* m_decalMaster = nullptr;
-        ATTACHABLERESOURCE* m_decal = nullptr;
+        DECALRESOURCE* m_decal = nullptr;
     };
 
     enum BOOTSTATE : int32_t

@@ -3,10 +3,12 @@
 #include "resources/BgLoader.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/Game.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
+#include "host/HostClock.h"
 #include "resources/Resources.h"
 
 std::list<BGLOADINGITEM*> g_bgLoadingQueue;
@@ -15,6 +17,9 @@ OSMutex g_csBgLoading;
 OSMutex g_csBgLoadingFinished;
 std::atomic<bool> g_loadingThreadStop{false};
 std::atomic<bool> g_bgLoadingPaused{false};
+// Items a loader thread has taken and not yet put on the finished list; changed under the queue lock when
+// taken.
+std::atomic<int> g_bgLoadingInFlight{0};
 
 bool BGLOADERMASTER::m_ioErrorDetected = false;
 OSMutex BGLOADERMASTER::m_ioErrorDetectedCS;
@@ -23,6 +28,8 @@ namespace
 {
 constexpr unsigned long IDLE_SLEEP_MS = 50;
 constexpr unsigned long ITEM_SLEEP_MS = 1;
+// The longest a frame on the virtual clock waits for the loader threads (a load held up by a drive fault).
+constexpr int VIRTUAL_CLOCK_WAIT_MS = 2000;
 
 class QUEUELOCK
 {
@@ -73,6 +80,8 @@ void* _LoadingThread(void* parameter)
             QUEUELOCK lock(&g_csBgLoading);
             if (!g_bgLoadingQueue.empty() && !g_bgLoadingPaused)
                 item = TakeStartableItem();
+            if (item)
+                ++g_bgLoadingInFlight;
         }
         if (!item)
         {
@@ -84,6 +93,7 @@ void* _LoadingThread(void* parameter)
             QUEUELOCK lock(&g_csBgLoadingFinished);
             g_bgLoadingFinishedQueue.push_back(item);
         }
+        --g_bgLoadingInFlight;
         Sleep(ITEM_SLEEP_MS);
     }
     LOG::l("_LoadingThread %d END", index);
@@ -303,6 +313,40 @@ bool RESOURCES::ProcessLoadingItemInMainThread(BGLOADINGITEM* item)
         delete taken;
         if (itemItself)
             return true;
+    }
+}
+
+void RESOURCES::WaitForBackgroundLoadingOnVirtualClock()
+{
+    if (!HostClockIsVirtual() || m_loaderThreadCount == 0)
+        return;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(VIRTUAL_CLOCK_WAIT_MS);
+    for (;;)
+    {
+        bool busy;
+        {
+            QUEUELOCK lock(&g_csBgLoading);
+            busy = !g_bgLoadingPaused &&
+                   (g_bgLoadingInFlight > 0 ||
+                    std::any_of(g_bgLoadingQueue.begin(), g_bgLoadingQueue.end(),
+                                [](BGLOADINGITEM* item) { return item->CanStartLoading(); }));
+        }
+        if (std::chrono::steady_clock::now() > giveUp)
+            return;
+        if (busy)
+        {
+            Sleep(ITEM_SLEEP_MS);
+            continue;
+        }
+        // Completing the finished items lets the items that wait for them start: wait for those too.
+        bool finished;
+        {
+            QUEUELOCK lock(&g_csBgLoadingFinished);
+            finished = !g_bgLoadingFinishedQueue.empty();
+        }
+        if (!finished)
+            return;
+        UpdateFinishedLoadingItems();
     }
 }
 

@@ -283,6 +283,7 @@ void RESOURCES::OnResourcesLoaded() {}
 void RESOURCES::Step()
 {
     UpdateLoadingThreadsPriority();
+    WaitForBackgroundLoadingOnVirtualClock();
     UpdateFinishedLoadingItems();
     bool allReady = true;
     ForEachManagerLastFirst(

@@ -151,6 +151,9 @@ public:
     // nothing to take (a loader thread holds the item).
     bool ProcessLoadingItemInMainThread(BGLOADINGITEM* item);
     void UpdateFinishedLoadingItems();
+    // On the virtual clock (a headless run) a frame waits until the loader threads have nothing they could
+    // take, so that loads end at the same frame on every run.
+    void WaitForBackgroundLoadingOnVirtualClock();
     int GetBgLoadingQueueSize();
     // The item or the dependency it waits for, taken out of the queue; the caller holds the queue lock.
     BGLOADINGITEM* ExtractLoadingItemFromQueue(BGLOADINGITEM* item);

@@ -4,14 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "MoonvaleRun.h"
 #include "Pictures.h"
 
 namespace
 {
-constexpr int FRAMES = BOOT_SKIPPED_BY + 20;
+// The fault episodes come before the boot screens, which a press at frame 200 then skips; the running game
+// shows its clear colour from about 50 frames after the press.
+constexpr int SKIP_PRESS = 200;
+constexpr int FRAMES = SKIP_PRESS + 70;
 
 std::string FramePath(const std::string& folder, int frame)
 {
@@ -32,6 +34,25 @@ int LightPixels(const PICTURE& picture)
         }
     return light;
 }
+
+// The message: light glyphs on a black screen (the boot screens' pictures are light too, but not on black).
+bool ShowsMessage(const PICTURE& picture)
+{
+    int black = 0;
+    for (int y = 0; y < picture.m_height; ++y)
+        for (int x = 0; x < picture.m_width; ++x)
+            black += (picture.At(x, y) & 0xF0F0F0) == 0;
+    return LightPixels(picture) > 0 && black > picture.m_width * picture.m_height * 9 / 10;
+}
+
+// Remote 1 connects at the first frame and skips the boot screens at SKIP_PRESS; `early` are lines for
+// frames before it.
+std::string SkipInput(TESTDISC& disc, const std::string& early)
+{
+    disc.Write("skip.txt", "1 1 connect\n" + early + std::to_string(SKIP_PRESS) + " 1 press A\n" +
+                               std::to_string(SKIP_PRESS + 1) + " 1 release A\n");
+    return disc.Root() + "/skip.txt";
+}
 } // namespace
 
 TEST(DiscFaultScreen, CoverOpenShowsTheMessageAndTheRunRecovers)
@@ -41,7 +62,7 @@ TEST(DiscFaultScreen, CoverOpenShowsTheMessageAndTheRunRecovers)
     std::string folder = disc.Root() + "-fault";
     MOONVALERUN run =
         RunMoonvale(disc, {"--frames", std::to_string(FRAMES), "--capture", folder, "--log", "error",
-                           "--disc-fault", "cover-open@1:300", "--input", WriteBootSkipInput(disc)});
+                           "--disc-fault", "cover-open@1:300", "--input", SkipInput(disc, "")});
     ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
     EXPECT_NE(run.m_output.find("WaitForDVDRead> NO DISK"), std::string::npos) << run.m_output;
 
@@ -50,14 +71,14 @@ TEST(DiscFaultScreen, CoverOpenShowsTheMessageAndTheRunRecovers)
     {
         PICTURE picture = ReadPng(FramePath(folder, frame));
         ASSERT_FALSE(picture.Empty()) << "frame " << frame << " was not captured";
-        if (LightPixels(picture) > 0)
+        if (ShowsMessage(picture))
             messageFrame = frame;
     }
     EXPECT_NE(messageFrame, 0) << "no captured frame shows the message";
 
     PICTURE last = ReadPng(FramePath(folder, FRAMES));
     ASSERT_FALSE(last.Empty());
-    EXPECT_EQ(LightPixels(last), 0) << "the message still stands at the last frame";
+    EXPECT_FALSE(ShowsMessage(last)) << "the message still stands at the last frame";
     EXPECT_EQ(last.At(last.m_width / 2, last.m_height / 2), ShownColour(40, 72, 136))
         << "the renderer has the screen back";
     std::filesystem::remove_all(folder);
@@ -78,7 +99,7 @@ TEST(DiscFaultScreen, TheMessageStandsInTheFramesOfTheEpisodeAndPowerShutsDown)
         << run.m_output;
     PICTURE last = ReadPng(FramePath(folder, 30));
     ASSERT_FALSE(last.Empty()) << "the episode's frames were not captured";
-    EXPECT_GT(LightPixels(last), 0) << "the message is on the screen when power is pressed";
+    EXPECT_TRUE(ShowsMessage(last)) << "the message is on the screen when power is pressed";
     std::filesystem::remove_all(folder);
 }
 
@@ -87,11 +108,8 @@ TEST(DiscFaultScreen, TheScriptedInputFileOpensAndClosesTheCover)
     TESTDISC disc;
     CopySampleDisc(disc.Root());
     std::string folder = disc.Root() + "-scripted";
-    std::string input = disc.Root() + "-input.txt";
-    {
-        std::ofstream file(input);
-        file << "1 disc cover-open\n40 disc ok\n";
-    }
+    // The cover is open from the first frame to the 40th.
+    const std::string input = SkipInput(disc, "1 disc cover-open\n40 disc ok\n");
     MOONVALERUN run = RunMoonvale(
         disc, {"--frames", std::to_string(FRAMES), "--capture", folder, "--log", "error", "--input", input});
     ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
@@ -103,7 +121,7 @@ TEST(DiscFaultScreen, TheScriptedInputFileOpensAndClosesTheCover)
     {
         PICTURE picture = ReadPng(FramePath(folder, frame));
         ASSERT_FALSE(picture.Empty()) << "frame " << frame << " was not captured";
-        if (LightPixels(picture) > 0)
+        if (ShowsMessage(picture))
         {
             firstMessage = firstMessage ? firstMessage : frame;
             lastMessage = frame;
@@ -116,5 +134,4 @@ TEST(DiscFaultScreen, TheScriptedInputFileOpensAndClosesTheCover)
     EXPECT_EQ(last.At(last.m_width / 2, last.m_height / 2), ShownColour(40, 72, 136))
         << "the renderer has the screen back";
     std::filesystem::remove_all(folder);
-    std::filesystem::remove(input);
 }

@@ -5,6 +5,7 @@
 #include "actors/AttachableResource.h"
 #include "app/Input.h"
 #include "app/Startup.h"
+#include "foundation/PlatformUtil.h"
 #include "host/HostClock.h"
 #include "materials/Shader.h"
 #include "materials/Texture.h"
@@ -16,15 +17,18 @@ namespace
 {
 constexpr float FRAME = 0.1f;
 
-// Decal masters whose copies are attachable resources (opacity, scale, z-sort), or that make no copy.
+// Decal masters that make their copies, or make none.
 class FADEDECALMASTER : public DECALMASTER
 {
 public:
     FADEDECALMASTER(RESOURCEMANAGER* manager, const char* name, bool makesCopies)
         : DECALMASTER(manager, name), m_makesCopies(makesCopies)
     {
+        // A master that makes no copy has nothing to load.
+        if (!makesCopies)
+            MarkReady();
     }
-    RESOURCE* NewCopy() override { return m_makesCopies ? new ATTACHABLERESOURCE(this) : nullptr; }
+    RESOURCE* NewCopy() override { return m_makesCopies ? new DECALRESOURCE(this) : nullptr; }
     bool m_makesCopies;
 };
 
@@ -105,16 +109,35 @@ protected:
         return m_startup->m_fadeDecal ? m_startup->m_fadeDecal->GetOpacity() : -1.0f;
     }
 
-    // Frames of FRAME seconds until the state changes from `state`; their count.
+    // One frame of FRAME seconds. While a screen's decal waits for the loader threads, the frame also leaves
+    // them a millisecond.
+    bool Frame()
+    {
+        const int32_t state = m_startup->m_bootState;
+        const bool ready = m_startup->IsStartupReady(FRAME, 0.0f);
+        if (state == STARTUP::BOOT_WAIT_STRAP || state == STARTUP::BOOT_LOADING_SCREEN)
+            Sleep(1);
+        return ready;
+    }
+
+    // Frames until the state changes from `state`; their count.
     int RunWhileIn(int32_t state, int limit = 1000)
     {
         int frames = 0;
         while (m_startup->m_bootState == state && frames < limit)
         {
-            m_startup->IsStartupReady(FRAME, 0.0f);
+            Frame();
             ++frames;
         }
         return frames;
+    }
+
+    // Frames until the sequence is ready, at most 1000.
+    void RunUntilReady()
+    {
+        for (int frames = 0; !Frame() && frames < 1000; ++frames)
+        {
+        }
     }
 
     STARTUP* m_startup = nullptr;
@@ -125,7 +148,7 @@ TEST_F(StartupTest, TheStrapFadesInOverHalfASecondInFiveFramesOfATenth)
     AddKinds(3);
     MakeStartup(true);
     ASSERT_EQ(m_startup->m_bootState, STARTUP::BOOT_WAIT_STRAP);
-    EXPECT_FALSE(m_startup->IsStartupReady(FRAME, 0.0f));
+    RunWhileIn(STARTUP::BOOT_WAIT_STRAP);
     ASSERT_EQ(m_startup->m_bootState, STARTUP::BOOT_STRAP_FADE_IN);
     ASSERT_NE(m_startup->m_fadeDecal, nullptr);
     EXPECT_EQ(m_startup->m_fadeDecal, m_startup->m_strap.m_decal);
@@ -248,7 +271,7 @@ TEST_F(StartupTest, TheStrapFadesOutThenTheLoadingScreenShowsUntilAllManagersAre
     ASSERT_EQ(m_startup->m_bootState, STARTUP::BOOT_LOADING_SCREEN);
     EXPECT_FLOAT_EQ(g_resources->GetLoadManagersProgress(), loadedByTheHold) << "the fades load nothing";
 
-    m_startup->IsStartupReady(FRAME, 0.0f);
+    RunWhileIn(STARTUP::BOOT_LOADING_SCREEN);
     ASSERT_EQ(m_startup->m_bootState, STARTUP::BOOT_LOADING);
     ATTACHABLERESOURCE* bar = m_startup->m_bar.m_decal;
     ATTACHABLERESOURCE* back = m_startup->m_barBack.m_decal;
@@ -260,7 +283,7 @@ TEST_F(StartupTest, TheStrapFadesOutThenTheLoadingScreenShowsUntilAllManagersAre
     EXPECT_FLOAT_EQ(back->GetScale().x, 0.6f);
     EXPECT_FLOAT_EQ(bar->GetScale().x, 0.0f);
     int frames = 0;
-    while (!m_startup->IsStartupReady(FRAME, 0.0f) && frames < 100)
+    while (!Frame() && frames < 1000)
     {
         ++frames;
         if (m_startup->m_bootState == STARTUP::BOOT_LOADING)
@@ -281,9 +304,7 @@ TEST_F(StartupTest, WithoutTheStrapImageTheLoadingScreenComesAtOnce)
     MakeStartup(false);
     EXPECT_EQ(m_startup->m_bootState, STARTUP::BOOT_LOADING_SCREEN);
     EXPECT_EQ(m_startup->m_strap.m_decalMaster, nullptr);
-    int frames = 0;
-    while (!m_startup->IsStartupReady(FRAME, 0.0f) && frames < 100)
-        ++frames;
+    RunUntilReady();
     EXPECT_TRUE(g_resources->AreAllManagersLoaded());
 }
 
@@ -304,9 +325,7 @@ TEST_F(StartupTest, AStrapWithoutADecalCopySkipsItsFadesWithAMessage)
     ASSERT_EQ(m_startup->m_bootState, STARTUP::BOOT_STRAP_FADE_OUT);
     m_startup->IsStartupReady(FRAME, 0.0f);
     EXPECT_EQ(m_startup->m_bootState, STARTUP::BOOT_LOADING_SCREEN);
-    int frames = 0;
-    while (!m_startup->IsStartupReady(FRAME, 0.0f) && frames < 100)
-        ++frames;
+    RunUntilReady();
     EXPECT_TRUE(g_resources->AreAllManagersLoaded()) << "the managers still load without any screen";
 }
 
@@ -344,7 +363,9 @@ TEST_F(StartupTest, TheScreensMadeInCodeAreNamedByKindAndRemovedWithTheSequence)
     EXPECT_FALSE(shader->GetZWrite());
     EXPECT_EQ(shader->GetFiltering(), 3);
     EXPECT_EQ(shader->GetRenderPassesFlags(), 1);
-    EXPECT_TRUE(m_startup->m_strap.IsReady());
+    EXPECT_EQ(m_startup->m_strap.m_decalMaster->GetShader().S(), strap) << "the decal draws with its shader";
+    RunWhileIn(STARTUP::BOOT_WAIT_STRAP);
+    EXPECT_TRUE(m_startup->m_strap.IsReady()) << "ready once its shader has loaded";
 
     delete m_startup;
     m_startup = nullptr;
