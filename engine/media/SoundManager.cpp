@@ -10,6 +10,19 @@ ATTINFO SOUNDMASTER::_ATT_SOUNDMASTER[] = {KORVAN_ATT_END_ROW};
 
 KORVAN_RESOURCEMANAGER_DEFINE(SOUND)
 
+int SOUNDMANAGER::s_muteDepth = 0;
+
+void SOUNDMANAGER::MuteAllSound()
+{
+    ++s_muteDepth;
+}
+
+void SOUNDMANAGER::UnMuteAllSound()
+{
+    if (s_muteDepth > 0)
+        --s_muteDepth;
+}
+
 SOUNDMANAGER::SOUNDMANAGER()
 {
     SetTemplateName("SOUND");

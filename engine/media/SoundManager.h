@@ -26,6 +26,14 @@ public:
     // A text containing ".wav".
     bool CheckRecognizeType(const char* text) override;
     int GetMastersCmdTypeToSave() override;
+
+    // Nested global mute: the first mute silences every sound, the last unmute gives the sound back.
+    static void MuteAllSound();
+    static void UnMuteAllSound();
+    static bool IsAllSoundMuted() { return s_muteDepth > 0; }
+
+private:
+    static int s_muteDepth;
 };
 
 KORVAN_RESOURCEMANAGER_EXTERN(SOUND)

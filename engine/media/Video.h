@@ -20,6 +20,9 @@ public:
     VIDEOMANAGER();
     RESOURCEMASTER* NewMaster(const char* name) override;
     const char* GetResourceTypeCode() override;
+
+    // Set when the disc came back after a drive fault: the film player restarts a playing clip with sound.
+    static int s_resetVideo;
 };
 
 KORVAN_RESOURCEMANAGER_EXTERN(VIDEO)

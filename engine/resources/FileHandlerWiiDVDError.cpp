@@ -3,9 +3,12 @@
 // drive leaves the fault.
 #include "app/App.h"
 #include "app/Input.h"
+#include "app/HomeMenuWiiBase.h"
 #include "app/Kernel.h"
 #include "foundation/Log.h"
 #include "host/HostVideo.h"
+#include "media/SoundManager.h"
+#include "media/Video.h"
 #include "render/Renderer.h"
 #include "resources/FileHandlerWiiDVD.h"
 #include "resources/KorvanError.h"
@@ -87,13 +90,20 @@ bool MainThreadYielded()
 // the drive recovering (the shut-down returned to its caller).
 bool RunErrorEpisode(int32_t opening, WIIERRORMESSAGES message)
 {
+    // A menu asked to open but not set up yet closes instead.
+    if (g_homeMenuWii && g_homeMenuWii->m_isOpen && !g_homeMenuWii->m_menuReady)
+        g_homeMenuWii->ForceClose();
     OSLockMutex(&g_HBMReadErrorExcluder);
     TakeScreen();
     DVDPause();
     if (g_renderer)
         g_renderer->Suspend();
+    SOUNDMANAGER::MuteAllSound();
     if (g_input)
+    {
         g_input->PLATFORMResetVibration();
+        g_input->RemoveHomePressAll();
+    }
 
     int language = GetSystemMessageLanguage();
     int drawsLeft = MESSAGE_DRAWS;
@@ -129,6 +139,9 @@ bool RunErrorEpisode(int32_t opening, WIIERRORMESSAGES message)
             SleepOneMillisecond();
     }
 
+    if (!leaving)
+        VIDEOMANAGER::s_resetVideo = 1;
+    SOUNDMANAGER::UnMuteAllSound();
     if (g_renderer)
         g_renderer->Resume();
     DVDResume();

@@ -13,11 +13,14 @@
 
 #include "DiscFixture.h"
 #include "app/App.h"
+#include "app/HomeMenuWiiBase.h"
 #include "app/Kernel.h"
 #include "dvd/DVD.h"
 #include "host/HostClock.h"
 #include "host/HostDisc.h"
 #include "host/HostSystem.h"
+#include "media/SoundManager.h"
+#include "media/Video.h"
 #include "render/Renderer.h"
 #include "resources/KorvanError.h"
 
@@ -117,9 +120,15 @@ TEST_F(DiscFault, ACoverOpenedDuringAReadShowsTheMessageUntilTheDiscIsBack)
     const std::vector<uint16_t> expected = FrameOf("Please insert the\nCine Qua? Moonvale disc.");
     // The cover opens as the read is served; the drive then swaps between no disc and wrong disc.
     HostDiscInjectFault(DVD_STATE_NO_DISK, 1, 0);
+    VIDEOMANAGER::s_resetVideo = 0;
+    bool mutedDuringTheEpisode = false;
     std::thread swap(
-        []
+        [&mutedDuringTheEpisode]
         {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!SOUNDMANAGER::IsAllSoundMuted() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            mutedDuringTheEpisode = SOUNDMANAGER::IsAllSoundMuted();
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
             HostDiscSetDriveStatus(DVD_STATE_WRONG_DISK);
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
@@ -134,8 +143,31 @@ TEST_F(DiscFault, ACoverOpenedDuringAReadShowsTheMessageUntilTheDiscIsBack)
     EXPECT_EQ(Count("WaitForDVDRead> WRONG DISK"), 0);
     EXPECT_FALSE(g_renderer->IsSuspended());
     EXPECT_EQ(s_leaves, 0);
+    // Sound is muted while the message stands and given back with the disc; films start again.
+    EXPECT_TRUE(mutedDuringTheEpisode);
+    EXPECT_FALSE(SOUNDMANAGER::IsAllSoundMuted());
+    EXPECT_EQ(VIDEOMANAGER::s_resetVideo, 1);
     // The drive runs again.
     EXPECT_EQ(g_fileHandlerWii->Read(m_file, m_buffer, 32, 0), 32);
+}
+
+TEST_F(DiscFault, AHomeMenuAskedToOpenButNotSetUpIsClosedWhenAFaultStarts)
+{
+    HOMEMENUWIIBASE menu;
+    menu.m_isOpen = true;
+    g_homeMenuWii = &menu;
+    HostDiscInjectFault(DVD_STATE_NO_DISK, 1, 0);
+    std::thread insert(
+        []
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            HostDiscSetDriveStatus(DVD_STATE_END);
+        });
+    EXPECT_EQ(g_fileHandlerWii->Read(m_file, m_buffer, 32, 0), 32);
+    insert.join();
+    g_homeMenuWii = nullptr;
+    EXPECT_TRUE(menu.m_forceClose);
+    EXPECT_TRUE(Logged("WaitForDVDRead> NO DISK"));
 }
 
 TEST_F(DiscFault, PowerDuringAFatalDriveErrorShutsDown)
