@@ -1,8 +1,10 @@
-// A headless run on the sample disc captures the frames it shows, and they show the renderer's clear with the
-// background colour the disc's rendering script gives its main pass.
+// A headless run on the sample disc captures the frames it shows: the renderer's clear with the background
+// colour the disc's rendering script gives its main pass, and the actors of the map its Init script loads.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "MoonvaleRun.h"
 #include "Pictures.h"
@@ -33,13 +35,62 @@ TEST(Capture, HeadlessFramesAreOnePngFileEachAndShowTheSampleDiscsClearOnceRunni
     PICTURE last = ReadPng(folder + "/frame_000160.png");
     ASSERT_EQ(last.m_width, 640);
     ASSERT_EQ(last.m_height, 456);
-    const uint32_t expected = ShownColour(40, 72, 136);
+    // The map's actors stand near the middle of the view; its edges show the main pass's clear.
+    const uint32_t clear = ShownColour(40, 72, 136);
     int wrong = 0;
+    for (int x = 0; x < last.m_width; ++x)
+        wrong += (last.At(x, 0) != clear) + (last.At(x, last.m_height - 1) != clear);
+    for (int y = 0; y < last.m_height; ++y)
+        wrong += (last.At(0, y) != clear) + (last.At(last.m_width - 1, y) != clear);
+    EXPECT_EQ(wrong, 0) << "the edges show the main pass's clear, got " << std::hex << last.At(0, 0);
+    std::filesystem::remove_all(folder);
+}
+
+namespace
+{
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+} // namespace
+
+TEST(Capture, TheSampleDiscsMapDrawsItsActorsInMotionAndTwoRunsEndOnTheSameFrame)
+{
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    constexpr int frames = 400;
+    std::string folders[2] = {disc.Root() + "-map1", disc.Root() + "-map2"};
+    const std::string input = WriteBootSkipInput(disc);
+    for (const std::string& folder : folders)
+    {
+        MOONVALERUN run = RunMoonvale(disc, {"--frames", std::to_string(frames), "--capture", folder, "--input", input});
+        ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
+        EXPECT_EQ(run.m_output.find("SCENE::Load> error loading"), std::string::npos) << run.m_output;
+    }
+
+    const std::string lastName = "/frame_000400.png";
+    PICTURE last = ReadPng(folders[0] + lastName);
+    ASSERT_EQ(last.m_width, 640);
+    ASSERT_EQ(last.m_height, 456);
+    // Two world decals, a screen decal, a flip-book, a mesh decal and a model cover far more than a tenth of
+    // the picture.
+    const uint32_t clear = ShownColour(40, 72, 136);
+    int drawn = 0;
     for (int y = 0; y < last.m_height; ++y)
         for (int x = 0; x < last.m_width; ++x)
-            wrong += last.At(x, y) != expected;
-    EXPECT_EQ(wrong, 0) << "every pixel shows the main pass's clear, got " << std::hex << last.At(0, 0);
-    std::filesystem::remove_all(folder);
+            drawn += last.At(x, y) != clear;
+    EXPECT_GT(drawn, last.m_width * last.m_height / 10) << "the map's drawables show over the clear";
+
+    PICTURE earlier = ReadPng(folders[0] + "/frame_000300.png");
+    ASSERT_EQ(earlier.m_rgb.size(), last.m_rgb.size());
+    EXPECT_NE(earlier.m_rgb, last.m_rgb) << "the tweens, the mesh decal's waves and the flip-book move";
+
+    const std::string firstRun = FileBytes(folders[0] + lastName);
+    ASSERT_FALSE(firstRun.empty());
+    EXPECT_TRUE(firstRun == FileBytes(folders[1] + lastName)) << "two runs end on the same frame, byte for byte";
+    for (const std::string& folder : folders)
+        std::filesystem::remove_all(folder);
 }
 
 TEST(Capture, EveryNthFrameAndAFolderThatCannotBeMade)

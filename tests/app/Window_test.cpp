@@ -73,6 +73,8 @@ TEST(Window, TheWindowShowsTheSamePictureAsTheCapture)
 
     TESTDISC disc;
     CopySampleDisc(disc.Root());
+    // Without the map and its moving actors the picture holds still, whichever frame the screenshot catches.
+    disc.Write("data/scripts/init.lua", "Log(\"Init: no map\")\n");
     std::string folder = disc.Root() + "-window-capture";
     std::string shot = disc.Root() + "-screen.xwd";
     bool taken = false;
