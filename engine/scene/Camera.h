@@ -68,8 +68,8 @@ public:
     int GetObjectVersion() override { return 1; }
     void SetPos(const VECTOR3& position) override;
     void SetAng(const QUATERNION& angle) override;
-    virtual VECTOR3 GetForward() const { return m_forward; }
-    virtual VECTOR3 GetUp() const { return m_up; }
+    VECTOR3 GetForward() const override { return m_forward; }
+    VECTOR3 GetUp() const override { return m_up; }
     // Joins the renderer's camera queue.
     void Init() override;
     // This step's jitter offset, then the lazy rebuild; paused, only the rebuild.

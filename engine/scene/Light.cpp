@@ -296,14 +296,14 @@ LIGHTRESOURCE::LIGHTRESOURCE(LIGHTMASTER* master) : ATTACHABLERESOURCE(master)
     SetColor(master->GetColor());
     SetSpecular(master->GetSpecular());
     SetLightMask(master->GetLightMask());
-    if (!master->GetProjectTexture().Length() == 0)
+    if (master->GetProjectTexture().Length() != 0)
         master->AcquireProjectionTexture();
 }
 
 LIGHTRESOURCE::~LIGHTRESOURCE()
 {
     LIGHTMASTER* master = GetLightMaster();
-    if (master && !master->GetProjectTexture().Length() == 0)
+    if (master && master->GetProjectTexture().Length() != 0)
         master->ReleaseProjectionTexture();
     if (m_shadowTexture)
         _DestroyShadowMap();
