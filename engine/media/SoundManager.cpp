@@ -10,7 +10,7 @@ ATTINFO SOUNDMASTER::_ATT_SOUNDMASTER[] = {KORVAN_ATT_END_ROW};
 
 KORVAN_RESOURCEMANAGER_DEFINE(SOUND)
 
-int SOUNDMANAGER::s_muteDepth = 0;
+std::atomic<int> SOUNDMANAGER::s_muteDepth{0};
 
 void SOUNDMANAGER::MuteAllSound()
 {
@@ -19,8 +19,10 @@ void SOUNDMANAGER::MuteAllSound()
 
 void SOUNDMANAGER::UnMuteAllSound()
 {
-    if (s_muteDepth > 0)
-        --s_muteDepth;
+    int depth = s_muteDepth;
+    while (depth > 0 && !s_muteDepth.compare_exchange_weak(depth, depth - 1))
+    {
+    }
 }
 
 SOUNDMANAGER::SOUNDMANAGER()

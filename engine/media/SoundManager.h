@@ -3,6 +3,8 @@
 // resource root needs of the kind so far.
 #pragma once
 
+#include <atomic>
+
 #include "actors/AttachableMaster.h"
 #include "resources/ResourceManager.h"
 
@@ -27,13 +29,14 @@ public:
     bool CheckRecognizeType(const char* text) override;
     int GetMastersCmdTypeToSave() override;
 
-    // Nested global mute: the first mute silences every sound, the last unmute gives the sound back.
+    // Nested global mute: the first mute silences every sound, the last unmute gives the sound back. From any
+    // thread (a disc reader's fault episode mutes).
     static void MuteAllSound();
     static void UnMuteAllSound();
     static bool IsAllSoundMuted() { return s_muteDepth > 0; }
 
 private:
-    static int s_muteDepth;
+    static std::atomic<int> s_muteDepth;
 };
 
 KORVAN_RESOURCEMANAGER_EXTERN(SOUND)

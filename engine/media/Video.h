@@ -2,6 +2,8 @@
 // the least the resource root needs of the kind so far.
 #pragma once
 
+#include <atomic>
+
 #include "resources/ResourceMaster.h"
 #include "resources/ResourceManager.h"
 
@@ -21,8 +23,9 @@ public:
     RESOURCEMASTER* NewMaster(const char* name) override;
     const char* GetResourceTypeCode() override;
 
-    // Set when the disc came back after a drive fault: the film player restarts a playing clip with sound.
-    static int s_resetVideo;
+    // Set when the disc came back after a drive fault (on the reading thread): the film player restarts a
+    // playing clip with sound.
+    static std::atomic<int> s_resetVideo;
 };
 
 KORVAN_RESOURCEMANAGER_EXTERN(VIDEO)
