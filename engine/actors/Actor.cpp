@@ -311,16 +311,7 @@ bool ACTOR::DoCloneAttributes(CMDBASE* source)
         m_resources.m_record->Empty();
     from->m_resources.EnsureAlloc();
     for (unsigned long i = from->m_resources.m_record ? from->m_resources.m_record->m_count : 0; i-- > 0;)
-    {
-        SetResources(i, from->GetResources(i));
-        SetResourcesPos(i, from->GetResourcesPos(i));
-        SetResourcesAng(i, from->GetResourcesAng(i));
-        SetResourcesScale(i, from->GetResourcesScale(i));
-        SetResourcesOpacity(i, from->GetResourcesOpacity(i));
-        SetResourcesZSort(i, from->GetResourcesZSort(i));
-        SetResourcesSpecific(i, from->GetResourcesSpecific(i));
-        SetResourcesBoneAttach(i, from->GetResourcesBoneAttach(i));
-    }
+        CopyResourceSlot(this, from, i);
     return true;
 }
 

@@ -171,16 +171,7 @@ bool ACTORRESOURCESMASTER::DoCloneAttributes(CMDBASE* source)
         return false;
     m_resources.Empty();
     for (unsigned long i = from->GetResourcesArray1Size(); i-- > 0;)
-    {
-        SetResources(i, from->GetResources(i));
-        SetResourcesPos(i, from->GetResourcesPos(i));
-        SetResourcesAng(i, from->GetResourcesAng(i));
-        SetResourcesScale(i, from->GetResourcesScale(i));
-        SetResourcesOpacity(i, from->GetResourcesOpacity(i));
-        SetResourcesZSort(i, from->GetResourcesZSort(i));
-        SetResourcesSpecific(i, from->GetResourcesSpecific(i));
-        SetResourcesBoneAttach(i, from->GetResourcesBoneAttach(i));
-    }
+        CopyResourceSlot(this, from, i);
     return true;
 }
 

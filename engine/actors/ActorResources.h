@@ -62,6 +62,20 @@ struct ACTORRESOURCESMASTER_Resources
 };
 } // namespace Att
 
+// Copies one resource slot, every value through the setters, between templates and actors (both carry the
+// same slot accessors).
+template <class TO, class FROM> void CopyResourceSlot(TO* to, const FROM* from, unsigned long slot)
+{
+    to->SetResources(slot, from->GetResources(slot));
+    to->SetResourcesPos(slot, from->GetResourcesPos(slot));
+    to->SetResourcesAng(slot, from->GetResourcesAng(slot));
+    to->SetResourcesScale(slot, from->GetResourcesScale(slot));
+    to->SetResourcesOpacity(slot, from->GetResourcesOpacity(slot));
+    to->SetResourcesZSort(slot, from->GetResourcesZSort(slot));
+    to->SetResourcesSpecific(slot, from->GetResourcesSpecific(slot));
+    to->SetResourcesBoneAttach(slot, from->GetResourcesBoneAttach(slot));
+}
+
 class ACTORRESOURCESMASTER : public ATTACHABLEMASTER
 {
     KORVAN_CMD_DECLARE(ACTORRESOURCESMASTER, ATTACHABLEMASTER)
@@ -83,7 +97,10 @@ public:
     virtual void SetResourcesSpecific(unsigned long index, int specific);
     virtual void SetResourcesBoneAttach(unsigned long index, const CONSTANTSTRING<char>& boneAttach);
 
-    const CONSTANTSTRING<char>& GetResources(unsigned long index) const { return m_resources.Get(index).m_resource; }
+    const CONSTANTSTRING<char>& GetResources(unsigned long index) const
+    {
+        return m_resources.Get(index).m_resource;
+    }
     const VECTOR3& GetResourcesPos(unsigned long index) const { return m_resources.Get(index).m_pos; }
     const QUATERNION& GetResourcesAng(unsigned long index) const { return m_resources.Get(index).m_ang; }
     const VECTOR3& GetResourcesScale(unsigned long index) const { return m_resources.Get(index).m_scale; }

@@ -279,7 +279,6 @@ void ATTACHABLERESOURCE::SetAttachedPos(const VECTOR3& position)
 
 void ATTACHABLERESOURCE::SetAttachedPos(float x, float y, float z)
 {
-    m_attachedBoxValid = false;
     SetAttachedPos(VECTOR3(x, y, z));
 }
 
@@ -291,7 +290,6 @@ void ATTACHABLERESOURCE::SetAttachedScale(const VECTOR3& scale)
 
 void ATTACHABLERESOURCE::SetAttachedScale(float x, float y, float z)
 {
-    m_attachedBoxValid = false;
     SetAttachedScale(VECTOR3(x, y, z));
 }
 
@@ -303,7 +301,6 @@ void ATTACHABLERESOURCE::SetAttachedAng(const QUATERNION& angle)
 
 void ATTACHABLERESOURCE::SetAttachedAng(float yaw, float pitch, float roll)
 {
-    m_attachedBoxValid = false;
     SetAttachedAng(QUATERNION(yaw, pitch, roll));
 }
 

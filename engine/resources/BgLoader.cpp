@@ -43,19 +43,22 @@ private:
     OSMutex* m_mutex;
 };
 
+// The first item of the queue that can start; the caller holds the queue lock.
+std::list<BGLOADINGITEM*>::iterator FindStartableItem()
+{
+    return std::find_if(g_bgLoadingQueue.begin(), g_bgLoadingQueue.end(),
+                        [](BGLOADINGITEM* item) { return item->CanStartLoading(); });
+}
+
 // Takes the first item of the queue that can start; the caller holds the queue lock.
 BGLOADINGITEM* TakeStartableItem()
 {
-    for (auto it = g_bgLoadingQueue.begin(); it != g_bgLoadingQueue.end(); ++it)
-    {
-        BGLOADINGITEM* item = *it;
-        if (item->CanStartLoading())
-        {
-            g_bgLoadingQueue.erase(it);
-            return item;
-        }
-    }
-    return nullptr;
+    auto it = FindStartableItem();
+    if (it == g_bgLoadingQueue.end())
+        return nullptr;
+    BGLOADINGITEM* item = *it;
+    g_bgLoadingQueue.erase(it);
+    return item;
 }
 
 bool RemoveFromQueue(BGLOADINGITEM* item)
@@ -327,9 +330,7 @@ void RESOURCES::WaitForBackgroundLoadingOnVirtualClock()
         {
             QUEUELOCK lock(&g_csBgLoading);
             busy = !g_bgLoadingPaused &&
-                   (g_bgLoadingInFlight > 0 ||
-                    std::any_of(g_bgLoadingQueue.begin(), g_bgLoadingQueue.end(),
-                                [](BGLOADINGITEM* item) { return item->CanStartLoading(); }));
+                   (g_bgLoadingInFlight > 0 || FindStartableItem() != g_bgLoadingQueue.end());
         }
         if (std::chrono::steady_clock::now() > giveUp)
             return;
