@@ -78,7 +78,8 @@ TEST_F(ResourceCopiesTest, PruningDeletesFreeCopiesAndKeepsOneWhenNoneIsUsed)
     m_master->RemoveCopies(false);
     EXPECT_EQ(m_master->GetCopyCount(), 1);
     EXPECT_TRUE(used->IsAcquired());
-    EXPECT_TRUE(LogSize() == 0) << "no remaining-copies message";
+    // The loader threads may log their start at any time: only the remaining-copies message counts.
+    EXPECT_FALSE(LoggedPart("There are remaining")) << "no remaining-copies message";
 
     m_master->RemoveCopies(true);
     EXPECT_EQ(m_master->GetCopyCount(), 0);
