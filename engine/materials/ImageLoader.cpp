@@ -5,6 +5,9 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 #include "foundation/Log.h"
 #include "resources/FileLoader.h"
@@ -40,6 +43,65 @@ inline void StoreWordInMemoryOrder(uint8_t* out, uint32_t word)
 bool IsCompressed(IMAGELOADER::FORMAT format)
 {
     return format == IMAGELOADER::FORMAT_DXT1 || format == IMAGELOADER::FORMAT_DXT5;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// RGB to ARGB, sixteen pixels (48 bytes in, 64 out) a step with byte shuffles; returns the pixels done.
+__attribute__((target("ssse3"))) unsigned int RgbToArgbSsse3(const uint8_t* row, uint8_t* out, unsigned int width)
+{
+    // Each pixel's three bytes moved up one under an opaque alpha byte.
+    const __m128i spread = _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    const __m128i alpha = _mm_set1_epi32(0xFF);
+    unsigned int x = 0;
+    for (; x + 16 <= width; x += 16, row += 48, out += 64)
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 32));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_shuffle_epi8(a, spread), alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                         _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), spread), alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
+                         _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), spread), alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48),
+                         _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(c, 4), spread), alpha));
+    }
+    return x;
+}
+#endif
+
+// RGB rows to ARGB: alpha 255, then red, green and blue.
+void RgbRowToArgb(const uint8_t* row, uint8_t* out, unsigned int width)
+{
+    unsigned int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("ssse3"))
+    {
+        x = RgbToArgbSsse3(row, out, width);
+        row += 3 * x;
+        out += 4 * x;
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        // Four pixels from three words: each pixel's red, green and blue moved up one byte under an opaque
+        // alpha.
+        for (; x + 4 <= width; x += 4, out += 16, row += 12)
+        {
+            uint32_t in[3];
+            std::memcpy(in, row, 12);
+            const uint32_t pixels[4] = {0xFFu | in[0] << 8, 0xFFu | (in[0] >> 24) << 8 | in[1] << 16,
+                                        0xFFu | (in[1] >> 16) << 8 | in[2] << 24, 0xFFu | (in[2] & 0xFFFFFF00u)};
+            std::memcpy(out, pixels, 16);
+        }
+    }
+    // Whole pixels as words: alpha, red, green, blue in memory order.
+    for (; x < width; ++x, out += 4, row += 3)
+    {
+        const uint32_t argb = 0xFFu | static_cast<uint32_t>(row[0]) << 8 | static_cast<uint32_t>(row[1]) << 16 |
+                              static_cast<uint32_t>(row[2]) << 24;
+        StoreWordInMemoryOrder(out, argb);
+    }
 }
 } // namespace
 
@@ -261,32 +323,7 @@ bool IMAGELOADER::ConvertFormatBuffer(unsigned int width, unsigned int height, u
             uint8_t* out = destination + static_cast<size_t>(y) * width * 4;
             switch (format)
             {
-            case FORMAT_R8G8B8:
-            {
-                unsigned int x = 0;
-                if constexpr (std::endian::native == std::endian::little)
-                {
-                    // Four pixels from three words: each pixel's red, green and blue moved up one byte under
-                    // an opaque alpha.
-                    for (; x + 4 <= width; x += 4, out += 16, row += 12)
-                    {
-                        uint32_t in[3];
-                        std::memcpy(in, row, 12);
-                        const uint32_t pixels[4] = {0xFFu | in[0] << 8, 0xFFu | (in[0] >> 24) << 8 | in[1] << 16,
-                                                    0xFFu | (in[1] >> 16) << 8 | in[2] << 24,
-                                                    0xFFu | (in[2] & 0xFFFFFF00u)};
-                        std::memcpy(out, pixels, 16);
-                    }
-                }
-                // Whole pixels as words: alpha, red, green, blue in memory order.
-                for (; x < width; ++x, out += 4, row += 3)
-                {
-                    const uint32_t argb = 0xFFu | static_cast<uint32_t>(row[0]) << 8 |
-                                          static_cast<uint32_t>(row[1]) << 16 | static_cast<uint32_t>(row[2]) << 24;
-                    StoreWordInMemoryOrder(out, argb);
-                }
-                break;
-            }
+            case FORMAT_R8G8B8: RgbRowToArgb(row, out, width); break;
             case FORMAT_L8:
                 for (unsigned int x = 0; x < width; ++x, out += 4)
                 {

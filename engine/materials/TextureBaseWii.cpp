@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
 #endif
 
 #include "foundation/Log.h"
@@ -216,6 +216,32 @@ inline void TileRowRgba8(const unsigned char* pixels, unsigned char* pairs)
     }
 #endif
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four ARGB pixels with their alpha-red pairs moved to the low half and their green-blue pairs to the high half.
+__attribute__((target("ssse3"))) inline __m128i SplitPairsSsse3(const unsigned char* pixels)
+{
+    const __m128i split = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), split);
+}
+
+// A band of four whole rows of ARGB pixels (rows `rowBytes` apart) to `count` whole RGBA8 tiles, four stores
+// a tile.
+__attribute__((target("ssse3"))) void TileBandRgba8Ssse3(const unsigned char* band, unsigned long rowBytes,
+                                                         unsigned char* tiles, unsigned long count)
+{
+    for (unsigned long t = 0; t < count; ++t, band += 16, tiles += 64)
+    {
+        const __m128i row0 = SplitPairsSsse3(band), row1 = SplitPairsSsse3(band + rowBytes);
+        const __m128i row2 = SplitPairsSsse3(band + 2 * rowBytes), row3 = SplitPairsSsse3(band + 3 * rowBytes);
+        auto* out = reinterpret_cast<__m128i*>(tiles);
+        _mm_storeu_si128(out, _mm_unpacklo_epi64(row0, row1));
+        _mm_storeu_si128(out + 1, _mm_unpacklo_epi64(row2, row3));
+        _mm_storeu_si128(out + 2, _mm_unpackhi_epi64(row0, row1));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi64(row2, row3));
+    }
+}
+#endif
 } // namespace
 
 void SwizzleTexture(unsigned char* source, unsigned char* target, unsigned long width, unsigned long height,
@@ -233,7 +259,15 @@ void SwizzleTexture(unsigned char* source, unsigned char* target, unsigned long 
         const unsigned long rows = height - tileRow * 4 < 4 ? height - tileRow * 4 : 4;
         const unsigned char* band = source + tileRow * 4 * rowBytes;
         unsigned char* tiles = target + tileRow * tilesPerRow * tileBytes;
-        for (unsigned long t = 0; t < wholeTiles; ++t)
+        unsigned long t = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        if (bytesPerPixel == 4 && rows == 4 && __builtin_cpu_supports("ssse3"))
+        {
+            TileBandRgba8Ssse3(band, rowBytes, tiles, wholeTiles);
+            t = wholeTiles;
+        }
+#endif
+        for (; t < wholeTiles; ++t)
         {
             unsigned char* tile = tiles + t * tileBytes;
             for (unsigned long r = 0; r < rows; ++r)

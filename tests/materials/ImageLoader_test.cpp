@@ -183,15 +183,20 @@ TEST(ImageLoader, SwizzleIntoGxTiles)
 
 TEST(ImageLoader, SwizzleOfImagesWithPartialTiles)
 {
-    // Every texel of a 13 x 7 ARGB and a 7 x 5 luminance-alpha image at the place the tile layout gives it;
-    // the texels outside the image stay unwritten.
-    for (unsigned long bytes : {4ul, 2ul})
+    // Every texel of ARGB and luminance-alpha images at the place the tile layout gives it, for sizes with and
+    // without partial tiles and bands of fewer than four rows; the texels outside the image stay unwritten.
+    struct SIZE
     {
-        const unsigned long width = bytes == 4 ? 13 : 7, height = bytes == 4 ? 7 : 5;
+        unsigned long bytes, width, height;
+    };
+    for (const SIZE& size : {SIZE{4, 13, 7}, SIZE{4, 16, 8}, SIZE{4, 21, 9}, SIZE{4, 1, 1}, SIZE{4, 3, 13},
+                             SIZE{4, 64, 6}, SIZE{2, 7, 5}, SIZE{2, 8, 8}})
+    {
+        const unsigned long bytes = size.bytes, width = size.width, height = size.height;
         const unsigned long tilesPerRow = (width + 3) / 4, tileBytes = bytes * 16;
         std::vector<uint8_t> pixels(width * height * bytes);
         for (size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = static_cast<uint8_t>(i * 7 + 3);
+            pixels[i] = static_cast<uint8_t>(i * 7 + 3 + (i >> 8) * 101);
         std::vector<uint8_t> tiles(tilesPerRow * ((height + 3) / 4) * tileBytes, 0xEE);
         SwizzleTexture(pixels.data(), tiles.data(), width, height, bytes);
         std::vector<bool> written(tiles.size(), false);
@@ -203,19 +208,19 @@ TEST(ImageLoader, SwizzleOfImagesWithPartialTiles)
                 for (unsigned long b = 0; b < bytes; ++b)
                 {
                     const size_t at = tile + (b < 2 ? 2 * n + b : 32 + 2 * n + b - 2);
-                    EXPECT_EQ(tiles[at], pixel[b]) << bytes << " bytes, " << x << "," << y;
+                    EXPECT_EQ(tiles[at], pixel[b]) << width << " x " << height << ", " << x << "," << y;
                     written[at] = true;
                 }
             }
         for (size_t i = 0; i < tiles.size(); ++i)
-            EXPECT_TRUE(written[i] || tiles[i] == 0xEE) << bytes << " bytes, byte " << i;
+            EXPECT_TRUE(written[i] || tiles[i] == 0xEE) << width << " x " << height << ", byte " << i;
     }
 }
 
 TEST(ImageLoader, RgbToArgbForEveryWidth)
 {
-    // Widths around the four-pixel steps: each pixel's alpha 255, then its red, green and blue.
-    for (unsigned int width : {1u, 3u, 4u, 5u, 8u, 11u})
+    // Widths around the four- and sixteen-pixel steps: each pixel's alpha 255, then its red, green and blue.
+    for (unsigned int width : {1u, 3u, 4u, 5u, 8u, 11u, 15u, 16u, 17u, 20u, 35u, 48u})
     {
         std::vector<uint8_t> rgb(width * 2 * 3);
         for (size_t i = 0; i < rgb.size(); ++i)

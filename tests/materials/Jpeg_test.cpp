@@ -91,12 +91,16 @@ TEST_F(JpegFiles, ADiffuseTextureFromAJpegFile)
     Acquire(master);
     ASSERT_EQ(master->GetTexWidth(), static_cast<uint32_t>(width));
     EXPECT_EQ(master->GetTexFormat(), uint32_t(GX_TF_RGBA8));
-    for (int y : {0, height / 2, height - 1})
-        for (int x : {0, 5, width - 1})
+    // Every texel is djpeg's pixel, opaque.
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
         {
             const auto* p = reinterpret_cast<const uint8_t*>(expected.data()) + (y * width + x) * 3;
-            EXPECT_EQ(ReadTexel(master->GetTexObj(), nullptr, x, y), Rgba(p[0], p[1], p[2], 255)) << x << ", " << y;
+            if (ReadTexel(master->GetTexObj(), nullptr, x, y) != Rgba(p[0], p[1], p[2], 255) && wrong++ < 5)
+                ADD_FAILURE() << "texel " << x << ", " << y;
         }
+    EXPECT_EQ(wrong, 0);
     master->ReleaseRef();
 
     TEXTUREMASTER* missing = AddTexture("missing", BITMAPTYPE_DIFFUSE);
