@@ -3,6 +3,9 @@
 // of the same file into RGB rows. The pictures (256 x 256 and 640 x 480, quality 90) are encoded here with
 // libjpeg. Engine/decode is the engine's decode alone. Prints the engine's whole time over the bare decode's
 // (aim: 1.3 or less); the bare decode reuses one warm output buffer, the engine allocates its images anew.
+// Run after the 640 x 480 cases (the default order), the 256 x 256 images reuse heap pages the allocator keeps;
+// run alone (--benchmark_filter=/256) the allocator gives those pages back after every picture and the next
+// picture faults them in again, which roughly doubles the engine's time.
 #include <cstdlib>
 #include <map>
 #include <string>
