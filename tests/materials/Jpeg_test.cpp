@@ -1,10 +1,13 @@
-// JPEG images: decoded like Debian's djpeg decodes a file made by Debian's cjpeg, grey and colour; damaged
-// files log and give no image.
+// JPEG images: decoded like Debian's djpeg decodes a file made by Debian's cjpeg, grey and colour, also as
+// textures; damaged files and colour spaces without an RGB decode log and give no image.
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "MaterialsFixture.h"
 #include "materials/ImageLoader.h"
@@ -82,26 +85,32 @@ TEST_F(JpegFiles, DecodesAsDjpegDoes)
 
 TEST_F(JpegFiles, ADiffuseTextureFromAJpegFile)
 {
-    std::string jpeg, expected;
-    int width = 0, height = 0, channels = 0;
-    ASSERT_TRUE(MakeJpeg(false, &jpeg, &expected, &width, &height, &channels));
-    Write("data/art/photo.jpg", jpeg);
-    TEXTUREMASTER* master = AddTexture("photo", BITMAPTYPE_DIFFUSE);
-    master->SetDiffuseFile("photo.jpg");
-    Acquire(master);
-    ASSERT_EQ(master->GetTexWidth(), static_cast<uint32_t>(width));
-    EXPECT_EQ(master->GetTexFormat(), uint32_t(GX_TF_RGBA8));
-    // Every texel is djpeg's pixel, opaque.
-    int wrong = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-        {
-            const auto* p = reinterpret_cast<const uint8_t*>(expected.data()) + (y * width + x) * 3;
-            if (ReadTexel(master->GetTexObj(), nullptr, x, y) != Rgba(p[0], p[1], p[2], 255) && wrong++ < 5)
-                ADD_FAILURE() << "texel " << x << ", " << y;
-        }
-    EXPECT_EQ(wrong, 0);
-    master->ReleaseRef();
+    for (bool grey : {false, true})
+    {
+        SCOPED_TRACE(grey ? "grey" : "colour");
+        std::string jpeg, expected;
+        int width = 0, height = 0, channels = 0;
+        ASSERT_TRUE(MakeJpeg(grey, &jpeg, &expected, &width, &height, &channels));
+        const std::string name = grey ? "grey" : "photo";
+        Write("data/art/" + name + ".jpg", jpeg);
+        TEXTUREMASTER* master = AddTexture(name.c_str(), BITMAPTYPE_DIFFUSE);
+        master->SetDiffuseFile((name + ".jpg").c_str());
+        Acquire(master);
+        ASSERT_EQ(master->GetTexWidth(), static_cast<uint32_t>(width));
+        EXPECT_EQ(master->GetTexFormat(), uint32_t(GX_TF_RGBA8));
+        // Every texel is djpeg's pixel (grey as equal red, green and blue), opaque.
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto* p = reinterpret_cast<const uint8_t*>(expected.data()) + (y * width + x) * channels;
+                const uint32_t want = grey ? Rgba(p[0], p[0], p[0], 255) : Rgba(p[0], p[1], p[2], 255);
+                if (ReadTexel(master->GetTexObj(), nullptr, x, y) != want && wrong++ < 5)
+                    ADD_FAILURE() << "texel " << x << ", " << y;
+            }
+        EXPECT_EQ(wrong, 0);
+        master->ReleaseRef();
+    }
 
     TEXTUREMASTER* missing = AddTexture("missing", BITMAPTYPE_DIFFUSE);
     missing->SetDiffuseFile("nowhere.jpg");
@@ -148,4 +157,38 @@ TEST_F(JpegFiles, DamagedFilesLogAndGiveNoImage)
     }
     // The header cuts at least are refused.
     EXPECT_GT(refused, 100);
+}
+
+TEST_F(JpegFiles, AFourComponentJpegIsRefusedWithTheDecodersMessage)
+{
+    // An 8 x 8 CMYK picture encoded with libjpeg: colour JPEGs decode to RGB, which libjpeg does not make from
+    // CMYK.
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = 8;
+    info.image_height = 8;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(8 * 4, 90);
+    JSAMPROW rows[1] = {row.data()};
+    while (info.next_scanline < info.image_height)
+        jpeg_write_scanlines(&info, rows, 1);
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string cmyk(reinterpret_cast<const char*>(out), size);
+    std::free(out);
+
+    IMAGELOADER image;
+    ClearLog();
+    EXPECT_FALSE(image.LoadFromMemory(IMAGELOADER::FILEFORMAT_JPEG, cmyk.data(), static_cast<unsigned>(cmyk.size())));
+    EXPECT_TRUE(Logged("LoadJPG> Unsupported color conversion request"));
+    EXPECT_EQ(image.GetPixels(), nullptr);
+    EXPECT_EQ(image.GetWidth(), 0u);
 }
