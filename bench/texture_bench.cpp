@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 
 #include "BenchRatios.h"
+#include "JpegWriter.h"
 #include "gx/GX.h"
 #include "materials/ImageLoader.h"
 #include "materials/TextureBaseWii.h"
@@ -32,30 +33,8 @@ std::vector<uint8_t> Encode(int width, int height)
             p[1] = static_cast<uint8_t>((x / 16 + y / 16) % 2 ? 200 : 60);
             p[2] = static_cast<uint8_t>((x * y) >> 6);
         }
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height)
-    {
-        JSAMPROW row = &rgb[static_cast<size_t>(info.next_scanline) * width * 3];
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<uint8_t> file(out, out + size);
-    std::free(out);
-    return file;
+    return texturetools::EncodeJpeg(rgb.data(), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                    texturetools::JPEGPIXELS::RGB, 90);
 }
 
 const std::vector<uint8_t>& Picture(int width)

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 
+#include "JpegWriter.h"
 #include "MaterialsFixture.h"
 #include "materials/ImageLoader.h"
 
@@ -163,27 +163,10 @@ TEST_F(JpegFiles, AFourComponentJpegIsRefusedWithTheDecodersMessage)
 {
     // An 8 x 8 CMYK picture encoded with libjpeg: colour JPEGs decode to RGB, which libjpeg does not make from
     // CMYK.
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = 8;
-    info.image_height = 8;
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(8 * 4, 90);
-    JSAMPROW rows[1] = {row.data()};
-    while (info.next_scanline < info.image_height)
-        jpeg_write_scanlines(&info, rows, 1);
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::string cmyk(reinterpret_cast<const char*>(out), size);
-    std::free(out);
+    const std::vector<uint8_t> pixels(8 * 8 * 4, 90);
+    const std::vector<uint8_t> file =
+        texturetools::EncodeJpeg(pixels.data(), 8, 8, texturetools::JPEGPIXELS::CMYK, 75);
+    std::string cmyk(file.begin(), file.end());
 
     IMAGELOADER image;
     ClearLog();
