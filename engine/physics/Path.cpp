@@ -201,11 +201,13 @@ void PATHMASTER::RunScriptsFromPoint(float from, float to, const SAFEID& actor)
         return;
     }
     float cur = m_points[s].m_start / m_totalLength;
-    // A pass over every point that adds no length (a closed loop of zero length) would never reach the end.
-    float passStart = cur;
-    unsigned int sincePassStart = 0;
+    // A closed loop of no length would be passed again and again without getting anywhere: it is passed once.
+    const unsigned int c = static_cast<unsigned int>(m_closeToPoint);
+    const bool loopHasLength = !m_isClosed || (c < n && m_points[c].m_start < m_totalLength);
     for (unsigned int k = s; cur <= toWrapped; ++k)
     {
+        if (k >= n && !loopHasLength)
+            return;
         const unsigned int r = GetRealIndex(k);
         if (r >= n)
         {
@@ -216,13 +218,6 @@ void PATHMASTER::RunScriptsFromPoint(float from, float to, const SAFEID& actor)
         if (fromWrapped < cur)
             run(r);
         cur += m_points[r].m_segmentLength / m_totalLength;
-        if (++sincePassStart > n)
-        {
-            if (cur == passStart)
-                return;
-            passStart = cur;
-            sincePassStart = 0;
-        }
     }
 }
 
