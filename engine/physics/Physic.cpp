@@ -10,6 +10,7 @@
 #include "models/RenderVertexModel.h"
 #include "physics/CollisionMesh.h"
 #include "resources/Resources.h"
+#include "scene/Scene.h"
 
 KORVAN_CMD_DEFINE_ABSTRACT(PHYSICMASTER, RESOURCEMASTER)
 
@@ -17,6 +18,12 @@ CMDINFO PHYSICMASTER::_CMD_PHYSICMASTER[] = {KORVAN_CMD_END_ROW};
 ATTINFO PHYSICMASTER::_ATT_PHYSICMASTER[] = {KORVAN_ATT_END_ROW};
 
 KORVAN_RESOURCEMANAGER_DEFINE(PHYSIC)
+
+PHYSICMASTER::~PHYSICMASTER()
+{
+    if (g_scene && m_linkHandle.Valid())
+        g_scene->CheckForPhysicMasterDelete(m_linkHandle);
+}
 
 const CMDENUMWORD PHYSICCONSTRAINTTYPESTRINGS[] = {"ball", "hinge", "cone", ""};
 
@@ -68,6 +75,8 @@ void PHYSICMANAGER::DestroyPhysics()
     m_initialised = false;
     if (g_RenderVertexModelManager)
         g_RenderVertexModelManager->DestroyPhysics();
+    if (g_scene)
+        g_scene->DestroyPhysics();
     for (PHYSICCONSTRAINT* constraint : m_constraints)
         delete constraint;
     m_constraints.clear();
@@ -84,6 +93,7 @@ PHYSICLINK* PHYSICMANAGER::GetNewLink(PHYSICMASTER* master)
     if (!link)
         return nullptr;
     link->m_master = master->GetIndexId();
+    master->m_linkHandle = link->m_master;
     m_links.push_back(link);
     return link;
 }

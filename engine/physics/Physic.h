@@ -23,6 +23,11 @@ class PHYSICMASTER : public RESOURCEMASTER
 
 public:
     using RESOURCEMASTER::RESOURCEMASTER;
+    // The scene's actors give back their links of this master first.
+    ~PHYSICMASTER() override;
+
+    // The handle its links were made with: the registry has cleared the master's own by its destructor.
+    SAFEID m_linkHandle;
 };
 
 enum PHYSICTYPE

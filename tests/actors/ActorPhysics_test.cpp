@@ -368,3 +368,27 @@ TEST_F(PhysicTest, ConstraintTypeWordsIgnoreCase)
     EXPECT_EQ(GetPhysicContraintType("spring"), PHYSICCONSTRAINTTYPE_NONE);
     EXPECT_EQ(GetPhysicContraintType(nullptr), PHYSICCONSTRAINTTYPE_NONE);
 }
+
+TEST_F(PhysicTest, ActorsGiveTheirLinksBackWhenTheMasterGoesOrPhysicsEnd)
+{
+    g_PHYSICManager->AddMaster("light");
+    ACTOR* heavy = NewBody("heavy");
+    ACTOR* light = NewBody("light");
+    light->SetPhysicMaster(CONSTANTSTRING<char>("light"));
+    StepActor(heavy);
+    StepActor(light);
+    ASSERT_NE(heavy->m_physicLink, nullptr);
+    ASSERT_NE(light->m_physicLink, nullptr);
+
+    EXPECT_TRUE(g_PHYSICManager->RemoveMaster(g_PHYSICManager->GetMaster("light")->GetIndexId()));
+    EXPECT_EQ(light->m_physicLink, nullptr);
+    EXPECT_NE(heavy->m_physicLink, nullptr);
+    EXPECT_EQ(m_solver->GetLinkCount(), 1u);
+
+    g_PHYSICManager->DestroyPhysics();
+    EXPECT_EQ(heavy->m_physicLink, nullptr);
+    EXPECT_EQ(m_solver->GetLinkCount(), 0u);
+    // No world, no link updates.
+    StepActor(heavy);
+    EXPECT_EQ(heavy->m_physicLink, nullptr);
+}
