@@ -65,6 +65,20 @@ TEST_F(PathTest, FollowTurnsAlongThePathAndAStillActorKeepsItsOrientation)
     StepActor(actor, 0.1f);
     ExpectNear(actor->GetPos(), VECTOR3(0.1f, 0.0f, 0.0f));
     EXPECT_TRUE(actor->GetAng() == turned);
+
+    // A last segment of no length has no direction: the actor keeps the forward axis it had.
+    AddPath("stub", {PathPoint(VECTOR3(0.0f, 0.0f, 0.0f)), PathPoint(VECTOR3(10.0f, 0.0f, 0.0f)),
+                     PathPoint(VECTOR3(10.0f, 0.0f, 0.0f))});
+    ACTOR* stubbed = NewFollower("stubbed", "stub");
+    stubbed->SetLoop(false);
+    stubbed->SetPathPos(0.85f);
+    stubbed->SetVel(VECTOR3(10.0f, 0.0f, 0.0f));
+    StepActor(stubbed, 0.1f);
+    ExpectNear(stubbed->GetForward(), VECTOR3(1.0f, 0.0f, 0.0f));
+    StepActor(stubbed, 0.1f);
+    EXPECT_FLOAT_EQ(stubbed->GetPathPos(), 1.0f);
+    ExpectNear(stubbed->GetPos(), VECTOR3(10.0f, 0.0f, 0.0f));
+    ExpectNear(stubbed->GetForward(), VECTOR3(1.0f, 0.0f, 0.0f));
 }
 
 TEST_F(PathTest, FlowStandsOnACircleAroundThePath)
