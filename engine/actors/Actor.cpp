@@ -198,6 +198,7 @@ ACTOR::~ACTOR()
     {
         for (int slot = 0; slot < static_cast<int>(ACTOR_RESOURCE_SLOTS); ++slot)
             DeactivateResource(slot);
+        ReleasePathCopy();
         if (m_active)
         {
             LOG::e("%s> Deleting an active object: %s!! must have called activate(false) before!", "__dt",
@@ -207,6 +208,7 @@ ACTOR::~ACTOR()
         if (m_pvsNode)
             g_scene->PVSRemoveMember(this);
     }
+    ReleasePhysicLink();
     delete m_attachedBone;
     FreeManualBox();
 }
@@ -741,8 +743,8 @@ SRESULT ACTOR::ClearBh2Queue(const CALLBACKARGUMENT&)
     return BoolResult(true);
 }
 
-// The commands of the animation, effect, material, light, screen, path and physics services, which this actor
-// does not have yet.
+// The commands of the animation, effect, material, light and screen services, which this actor does not have
+// yet.
 SRESULT ACTOR::SetAnimationTime(const CALLBACKARGUMENT&)
 {
     return NotAvailable("SetAnimationTime", this, BoolResult(false));
@@ -813,18 +815,6 @@ SRESULT ACTOR::GetScreenPos(const CALLBACKARGUMENT&)
 {
     return NotAvailable("GetScreenPos", this, BoolResult(false));
 }
-SRESULT ACTOR::GetPathPointPos(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("GetPathPointPos", this, BoolResult(false));
-}
-SRESULT ACTOR::SetPathPointPos(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("SetPathPointPos", this, BoolResult(false));
-}
-SRESULT ACTOR::ResetPath(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("ResetPath", this, BoolResult(false));
-}
 SRESULT ACTOR::ResetResourceMaterials(const CALLBACKARGUMENT&)
 {
     return NotAvailable("ResetResourceMaterials", this, BoolResult(false));
@@ -848,12 +838,4 @@ SRESULT ACTOR::SetMaterialEnabled(const CALLBACKARGUMENT&)
 SRESULT ACTOR::UseShaderVariation(const CALLBACKARGUMENT&)
 {
     return NotAvailable("UseShaderVariation", this, BoolResult(false));
-}
-SRESULT ACTOR::ApplyForce(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("ApplyForce", this, BoolResult(false));
-}
-SRESULT ACTOR::SetConstraint(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("SetConstraint", this, BoolResult(false));
 }

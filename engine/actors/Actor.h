@@ -17,6 +17,8 @@
 
 class ATTACHABLERESOURCE;
 class ATTACHABLETAG;
+class PATHRESOURCE;
+class PHYSICLINK;
 class PVSNode;
 class NETACTOR;
 
@@ -271,9 +273,13 @@ public:
     virtual void SetPreviewBehavior(bool on) { SetFlag(ACTORFLAG_PREVIEWBEHAVIOR, on); }
     virtual void SetRotateToMove(bool on) { SetFlag(ACTORFLAG_ROTATETOMOVE, on); }
     virtual void SetVelRelative(bool on) { SetFlag(ACTORFLAG_VELRELATIVE, on); }
-    virtual void SetPhysicMaster(const CONSTANTSTRING<char>& name) { m_main.m_physicMaster = name; }
-    virtual void SetPhysic(bool on) { SetFlag(ACTORFLAG_PHYSIC, on); }
-    virtual void SetPathName(const CONSTANTSTRING<char>& name) { m_main.m_pathName = name; }
+    // Gives the physic link back and looks the master up (an empty name keeps the master found before).
+    virtual void SetPhysicMaster(const CONSTANTSTRING<char>& name);
+    // Off gives the physic link back.
+    virtual void SetPhysic(bool on);
+    // A changed name gives the path copy back and takes one of the named path, placed at the origin or on the
+    // parent.
+    virtual void SetPathName(const CONSTANTSTRING<char>& name);
     virtual void SetPathBehavior(int behavior) { m_main.m_pathBehavior = behavior; }
     virtual void SetVectorUp(const VECTOR3& up) { m_main.m_vectorUp = up; }
     virtual void SetVectorForward(const VECTOR3& forward) { m_main.m_vectorForward = forward; }
@@ -281,7 +287,8 @@ public:
     virtual void SetFlowAngle(float angle) { m_main.m_flowAngle = angle; }
     virtual void SetFlowRadius(float radius) { m_main.m_flowRadius = radius; }
     virtual void SetPathPos(float position) { m_main.m_pathPos = position; }
-    virtual void SetPathRelativePos(bool on) { SetFlag(ACTORFLAG_PATHRELATIVEPOS, on); }
+    // Ignored without a path copy; else places the copy on the parent or at the origin.
+    virtual void SetPathRelativePos(bool on);
     virtual void SetAlsoLineal(bool on) { SetFlag(ACTORFLAG_ALSOLINEAL, on); }
     // Ignores the value.
     virtual void SetDisplayPath(bool) {}
@@ -330,6 +337,8 @@ public:
     virtual void SpecialAttach(ACTOR*) {}
     // The local box from the slots' copies; nothing to detect from in this actor.
     virtual void DetectBoundingBox() {}
+    // One PATH step (ActorPath.cpp): advances PathPos, runs the passed point scripts, places the actor.
+    virtual void UpdatePath();
 
     // Command handlers.
     virtual SRESULT DeleteActor(const CALLBACKARGUMENT& arguments);
@@ -394,6 +403,17 @@ public:
     void SetSceneFlag(unsigned char mask, unsigned char value);
     // Follows the parent actor of the handle (CreateAttached).
     void AttachTo(const SAFEID& parent) { m_attachTarget = parent; }
+
+    // Path following (ActorPath.cpp). Places the path copy on the parent when the parent moved or turned.
+    void UpdatePathAttachedPos(PATHRESOURCE* copy);
+    // Frees the path copy from an actor it hangs on.
+    void DetachPath();
+    // The path copy; null when there is none.
+    PATHRESOURCE* GetPathCopy() const;
+
+    // The physic link (ActorPhysics.cpp): one step of the transform exchange, and giving the link back.
+    void UpdatePhysicLink();
+    void ReleasePhysicLink();
     // A new actor of the same type through the scene, with this actor's attributes, under the name; or null.
     ACTOR* CopyObject(const char* name);
     // A point of the actor's frame in world coordinates, and back.
@@ -525,6 +545,14 @@ public:
     int m_activeLayerSlot = -1;
     // The replicated part of an actor of a replicated kind (which owns it); null for any other actor.
     NETACTOR* m_netActor = nullptr;
+    // The actor's own path copy, PathPos before the latest advance, and where the copy was last placed.
+    SAFEID m_pathCopy;
+    float m_pathPrevPos = 0.0f;
+    VECTOR3 m_pathOriginPos{1000.0f, 1000.0f, 1000.0f};
+    QUATERNION m_pathOriginAng{1000.0f, 1000.0f, 1000.0f};
+    // The master found for PhysicMaster, and the body made of it (owned by the physics service).
+    SAFEID m_physicMaster;
+    PHYSICLINK* m_physicLink = nullptr;
 
 protected:
     bool Flag(uint32_t bit) const { return (m_main.m_flags & bit) != 0; }
@@ -555,6 +583,9 @@ private:
     void AnnounceMoved();
     // Binds a slot's live copy to its bone attachment, or unbinds it.
     void RebindSlotTag(unsigned long slot);
+    // Path copy placement and release (ActorPath.cpp).
+    void PlacePathAtOrigin(PATHRESOURCE* copy);
+    void ReleasePathCopy();
 };
 
 KORVAN_CMD_EXTERN(ACTOR)

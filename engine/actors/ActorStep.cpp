@@ -7,6 +7,7 @@
 #include "app/Kernel.h"
 #include "command/CmdMgr.h"
 #include "foundation/Log.h"
+#include "physics/Physic.h"
 #include "render/Renderer.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
@@ -71,7 +72,7 @@ void ACTOR::OnStep()
         StepCameraAttached();
         break;
     case ACTORBEHAVIOR_PATH:
-        // Path following belongs to the path service, which actors do not have yet.
+        UpdatePath();
         break;
     default:
         LOG::e("Switch used with default value in %d %s: undefined behavior Actor:%s", __LINE__, __FILE__,
@@ -179,8 +180,8 @@ void ACTOR::StepCameraAttached()
 
 void ACTOR::StepSharedTail(float dt)
 {
-    // The physic link (Physic with a physic master) belongs to the physics service, which actors do not have
-    // yet.
+    if (GetPhysic() && m_physicMaster.Valid() && g_PHYSICManager && g_PHYSICManager->IsInitialised())
+        UpdatePhysicLink();
     if (m_speedFade.m_pending)
     {
         if (!m_speedFade.m_running)
@@ -247,6 +248,7 @@ void ACTOR::Activate(bool on)
         if (g_scene)
             g_scene->TakeActorFromActiveLayers(this);
         SetSceneFlag(ACTORSCENEFLAG_ACTIVE, 0);
+        ReleasePhysicLink();
         OnDeactivate();
         return;
     }

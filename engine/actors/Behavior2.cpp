@@ -1,5 +1,5 @@
-// The tween queue and the 26 tween kinds: linear fades, moves, scales and rotations in 2-D and 3-D, their
-// looping, back-and-forth and switching forms, and the delayed delete.
+// The tween queue and the 28 tween kinds: linear fades, moves, scales and rotations in 2-D and 3-D, their
+// looping, back-and-forth and switching forms, the delayed delete and the two path kinds (physics/PathTweens.h).
 #include "actors/Behavior2.h"
 
 #include <cmath>
@@ -8,6 +8,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
+#include "physics/PathTweens.h"
 
 bool BEHAVIOR2::Step(float)
 {
@@ -404,7 +405,6 @@ template <class KIND> BEHAVIOR2* NewKind()
 struct B2KIND
 {
     const char* m_name;
-    // Null for the path kinds, which the path subsystem provides.
     BEHAVIOR2* (*m_create)();
 };
 
@@ -429,8 +429,8 @@ const B2KIND s_kinds[] = {
     {"B2Rotate2To", NewKind<B2Rotate2To>},
     {"B2Rotate3To", NewKind<B2Rotate3To>},
     {"B2Die", NewKind<B2Die>},
-    {"B2FolllowMaxPath", nullptr},
-    {"B2LookAtPath", nullptr},
+    {"B2FolllowMaxPath", NewKind<B2FolllowMaxPath>},
+    {"B2LookAtPath", NewKind<B2LookAtPath>},
     {"B2Move", NewKind<B2Move>},
     {"B2MoveTo", NewKind<B2MoveTo>},
     {"B2MoveToLoop", NewKind<B2MoveToLoop>},
@@ -459,7 +459,7 @@ void BEHAVIOR2OBJECT::QueueBehavior2(const char* kind, const char* parameters)
     }
     if (!found)
         LOG::e("Behavior:%s not reconized", kind);
-    BEHAVIOR2* behavior = found && found->m_create ? found->m_create() : nullptr;
+    BEHAVIOR2* behavior = found ? found->m_create() : nullptr;
     if (!behavior)
     {
         LOG::e("Error - QueueBehavior could not create behavior:%s", kind);

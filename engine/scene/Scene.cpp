@@ -12,6 +12,7 @@
 #include "command/CmdMgr.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
+#include "physics/Physic.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/PVSOctree.h"
@@ -549,6 +550,26 @@ void SCENE::SendMessageToSpawned(SAFEID spawner, const char* command, unsigned i
     }
     for (const SAFEID& target : targets)
         g_cmdMgr->Run(command, target, index);
+}
+
+void SCENE::CheckForPhysicMasterDelete(const SAFEID& master)
+{
+    for (int slot = m_actors.GetFirstUsed(); slot != -1; slot = m_actors.GetNextUsed(slot))
+    {
+        ACTOR* actor = m_actors.GetAt(slot);
+        if (actor && actor->m_physicLink && actor->m_physicLink->m_master == master)
+            actor->ReleasePhysicLink();
+    }
+}
+
+void SCENE::DestroyPhysics()
+{
+    for (int slot = 0; slot < m_layerNeverUsed; ++slot)
+    {
+        ACTOR* actor = m_activeLayer[slot];
+        if (actor && actor->m_physicLink)
+            actor->ReleasePhysicLink();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -136,6 +136,10 @@ public:
     void SendAllObjectsCreatedMsg();
     // Runs the command on every active, non-template actor made by the spawner, each in its own context.
     void SendMessageToSpawned(SAFEID spawner, const char* command, unsigned int index);
+    // Every actor whose physic link is of the master gives it back (the master is being deleted).
+    void CheckForPhysicMasterDelete(const SAFEID& master);
+    // Every actor of the active layer gives its physic link back (the physics world ends).
+    virtual void DestroyPhysics();
 
     virtual void SetAutoActivateActors(bool on);
     bool GetAutoActivateActors() const { return (m_sceneFlags & 1) != 0; }
