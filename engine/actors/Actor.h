@@ -206,6 +206,7 @@ public:
     // Names the actor; the scene re-indexes a registered actor under the new name.
     void SetName(const CONSTANTSTRING<char>& name) override;
     CMDBASE* GetCmdParent() override;
+    int GetObjectVersion() override { return 1; }
     // "father": the parent of an attached actor; "res0" to "res23": the live copies of the slots; "spawner":
     // the spawner that made the actor; "master0" to "master23": the masters of the live copies. Any other name
     // is logged and answers null.
