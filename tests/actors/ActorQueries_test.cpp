@@ -231,3 +231,29 @@ TEST_F(ActorTest, TweensReadAnAttachedActorsWorldValuesAndMoveItsOffset)
     ExpectNear(child->GetPos(), VECTOR3(5.0f, 4.0f, 0.0f));
     parent->Activate(false);
 }
+
+TEST_F(ActorTest, SlotNumbersFromScriptsOutsideTheSlotsAreRefusedAndTheCommandsStillAnswerTrue)
+{
+    AddProp("lamp");
+    ACTOR* actor = NewActor("a");
+    actor->SetResources(0, CONSTANTSTRING<char>("PROP:lamp"));
+    actor->Activate(true);
+    struct CASE
+    {
+        const char* command;
+        const char* message;
+    } cases[] = {
+        {"my.ActivateResource 24", "ActivateResource> index 24 out of range for actor:a"},
+        {"my.ActivateResource -3", "ActivateResource> index -3 out of range for actor:a"},
+        // Beyond the int range the number names no slot at all.
+        {"my.ActivateResource 1e20", "ActivateResource> index -1 out of range for actor:a"},
+    };
+    for (const CASE& c : cases)
+    {
+        EXPECT_TRUE(m_manager->EvaluateCommand(c.command, actor->GetSafeId(), 0).GetBool(false)) << c.command;
+        EXPECT_TRUE(Logged(c.message)) << c.command;
+    }
+    EXPECT_TRUE(m_manager->EvaluateCommand("my.DeactivateResource 1e20", actor->GetSafeId(), 0).GetBool(false));
+    EXPECT_NE(actor->GetSlotCopy(0), nullptr) << "the slot in range is untouched";
+    actor->Activate(false);
+}
