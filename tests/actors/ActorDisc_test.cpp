@@ -70,4 +70,6 @@ TEST_F(ActorDiscTest, TheConvoyMapsScriptsAttachDuplicateAndDeleteActors)
     // The decoy removed itself, and the tail that hung on it followed.
     EXPECT_EQ(g_scene->ActorGet("decoy"), nullptr);
     EXPECT_EQ(g_scene->ActorGet("tail"), nullptr);
+    // The scripts' names all resolved.
+    EXPECT_FALSE(Logged("Could not find"));
 }
