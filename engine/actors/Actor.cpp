@@ -1,14 +1,17 @@
-// The actor's object model: its attribute and command tables, construction, cloning and destruction, the
-// transform and bounding-box setters, the tween accessors and the command handlers.
+// The actor's object model: its attribute and command tables, construction, cloning and destruction, the plain
+// setters with effects and the command handlers of activation and slots.
 #include "actors/Actor.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "actors/ActorArguments.h"
 #include "actors/AttachableResource.h"
 #include "foundation/Log.h"
+#include "render/Renderer.h"
 #include "resources/Resources.h"
+#include "scene/Camera.h"
 #include "scene/Scene.h"
 
 const CMDENUMWORD ACTORBEHAVIORSTRINGS[] = {"LINEAL", "STATIC", "ATTACHED", "BONEATTACHED", "CAMERAATTACHED",
@@ -154,27 +157,6 @@ ATTINFO ACTOR::_ATT_ACTOR[] = {
 
 namespace
 {
-bool SameVector(const VECTOR3& a, const VECTOR3& b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
-// A number argument: typed, or through the legacy parser for the native language; 0 when absent.
-float FloatArgument(const CALLBACKARGUMENT& arguments, unsigned int i)
-{
-    float value = 0.0f;
-    if (!arguments.GetArgument(value, i))
-        value = 0.0f;
-    return value;
-}
-
-const char* TextArgument(const CALLBACKARGUMENT& arguments, unsigned int i)
-{
-    const char* text = nullptr;
-    arguments.GetArgument(text, i);
-    return text ? text : "";
-}
-
 // The commands of the Parts not built yet: answer their failing value and say so once per call.
 SRESULT NotAvailable(const char* command, const ACTOR* actor, SRESULT failing)
 {
@@ -211,32 +193,6 @@ ACTOR::~ACTOR()
     ReleasePhysicLink();
     delete m_attachedBone;
     FreeManualBox();
-}
-
-void ACTOR::SetName(const CONSTANTSTRING<char>& name)
-{
-    if (g_scene && g_scene->ActorGet(GetSafeId()) == this)
-        g_scene->ChangeName(GetSafeId(), name.S());
-    else
-        CMDBASE::SetName(name);
-}
-
-CMDBASE* ACTOR::GetCmdParent()
-{
-    return g_scene;
-}
-
-CMDBASE* ACTOR::FindObjectInMyContext(const char* name)
-{
-    if (!name)
-        return nullptr;
-    if (std::strcmp(name, "spawner") == 0)
-        return g_scene ? g_scene->ActorGet(m_spawner) : nullptr;
-    int slot = -1;
-    char rest = 0;
-    if (std::sscanf(name, "res%d%c", &slot, &rest) == 1 && slot >= 0 && slot < static_cast<int>(ACTOR_RESOURCE_SLOTS))
-        return GetSlotCopy(slot);
-    return nullptr;
 }
 
 bool ACTOR::DoCloneAttributes(CMDBASE* source)
@@ -317,43 +273,6 @@ bool ACTOR::DoCloneAttributes(CMDBASE* source)
     return true;
 }
 
-ACTOR* ACTOR::CopyObject(const char* name)
-{
-    int type = GetCmdType();
-    if (!g_scene || type < 0 || type >= CMD_MAX_RUNNER_TYPES)
-        return nullptr;
-    ACTOR* copy = g_scene->CreateActor(g_cmdTypeToActorType[type]);
-    if (!copy)
-        return nullptr;
-    copy->SetName(CONSTANTSTRING<char>(name ? name : ""));
-    copy->DoCloneAttributes(this);
-    return copy;
-}
-
-void ACTOR::AnimationExitCallback(ATTACHABLERESOURCE*, int, int) {}
-
-int ACTOR::GetType()
-{
-    int type = GetCmdType();
-    return type >= 0 && type < CMD_MAX_RUNNER_TYPES ? g_cmdTypeToActorType[type] : -1;
-}
-
-int ACTOR::GetBaseType()
-{
-    int father = GetCmdFatherType();
-    return father >= 0 && father < CMD_MAX_RUNNER_TYPES ? g_cmdTypeToActorType[father] : -1;
-}
-
-int ACTOR::GetTypeFlags()
-{
-    return 1;
-}
-
-void ACTOR::DumpInfo()
-{
-    LOG::l("actor %s pos %f %f %f active %d", GetName().S(), GetPos().x, GetPos().y, GetPos().z, m_active ? 1 : 0);
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // Setters with effects
 
@@ -363,58 +282,9 @@ void ACTOR::SetSceneFlag(unsigned char mask, unsigned char value)
         g_scene->SetCachedActorFlag(GetSafeId(), mask, value);
 }
 
-void ACTOR::AnnounceMoved()
-{
-    m_worldBoxValid = false;
-    SetSceneFlag(ACTORSCENEFLAG_MOVED, ACTORSCENEFLAG_MOVED);
-}
-
-void ACTOR::SetPos(const VECTOR3& position)
-{
-    if (SameVector(position, m_main.m_pos))
-        return;
-    m_main.m_pos = position;
-    AnnounceMoved();
-}
-
-void ACTOR::SetAng(const QUATERNION& angle)
-{
-    if (!(angle != m_main.m_ang))
-        return;
-    m_main.m_ang = angle;
-    AnnounceMoved();
-}
-
-void ACTOR::SetScale(const VECTOR3& scale)
-{
-    if (SameVector(scale, m_main.m_scale))
-        return;
-    m_main.m_scale = scale;
-    AnnounceMoved();
-}
-
-void ACTOR::SetAngVectors(const VECTOR3& forward, const VECTOR3& up)
-{
-    SetAng(QUATERNION(forward, up));
-}
-
-void ACTOR::SetOrientation(const MATRIX4& rotation)
-{
-    SetAng(QUATERNION(rotation));
-}
-
 void ACTOR::SetColliderColor(RGBCOLOR color)
 {
     m_main.m_colliderColor = RGBCOLOR(color.r, color.g, color.b);
-}
-
-void ACTOR::SetAttachTo(const CONSTANTSTRING<char>& name)
-{
-    m_main.m_attachTo = name;
-    if (!g_scene || name.S()[0] == 0)
-        return;
-    if (ACTOR* parent = g_scene->ActorGet(name.S()))
-        m_attachTarget = parent->GetSafeId();
 }
 
 void ACTOR::SetOnActivate(const SCRIPTBASE<0>& script)
@@ -431,229 +301,8 @@ void ACTOR::SetOnDeactivate(const SCRIPTBASE<0>& script)
         m_main.m_onDeactivate.m_interpreterType = g_scriptInterpreterDefault;
 }
 
-VECTOR3 ACTOR::TransformLocalVector(const VECTOR3& v) const
-{
-    VECTOR3 w(v.x * m_main.m_scale.x, v.y * m_main.m_scale.y, v.z * m_main.m_scale.z);
-    return m_main.m_ang.GetTransformationMatrix().GetTransformedCoord(w) + m_main.m_pos;
-}
-
-VECTOR3 ACTOR::TransformWorldVector(const VECTOR3& v) const
-{
-    VECTOR3 w = m_main.m_ang.GetTransformationMatrix().GetTranspose().GetTransformedCoord(v - m_main.m_pos);
-    return VECTOR3(w.x / m_main.m_scale.x, w.y / m_main.m_scale.y, w.z / m_main.m_scale.z);
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Bounding box
-
-Att::ACTOR_BoundingBoxProperties* ACTOR::ManualBox() const
-{
-    if (!m_manualBox)
-    {
-        void* block = Att::ACTOR_BoundingBoxProperties::myPool->malloc();
-        m_manualBox = block ? new (block) Att::ACTOR_BoundingBoxProperties() : nullptr;
-    }
-    return m_manualBox;
-}
-
-void ACTOR::FreeManualBox()
-{
-    if (!m_manualBox)
-        return;
-    m_manualBox->~ACTOR_BoundingBoxProperties();
-    Att::ACTOR_BoundingBoxProperties::myPool->free(m_manualBox);
-    m_manualBox = nullptr;
-}
-
-void ACTOR::RebuildManualLocalBox()
-{
-    SetLocalBox(m_manualBox->m_min, m_manualBox->m_max);
-}
-
-void ACTOR::SetLocalBox(const VECTOR3& minimum, const VECTOR3& maximum)
-{
-    m_localBox.Set(minimum, maximum);
-    m_localBox.m_cacheValid = 0;
-    AnnounceMoved();
-}
-
-BOUNDINGBOX& ACTOR::GetBoundingBoxTransformed()
-{
-    if (m_worldBoxValid)
-        return m_worldBox;
-    MATRIX4 scale;
-    scale.SetScale(GetScale());
-    MATRIX4 transform = scale * GetAng().GetTransformationMatrix();
-    transform.ModifyTranslation(GetPos());
-    m_worldBox = m_localBox;
-    for (VECTOR3& corner : m_worldBox.m_corners)
-        corner = transform.GetTransformedCoord(corner);
-    m_worldBox.m_axisAligned = 0;
-    m_worldBox.m_cacheValid = 0;
-    m_worldBoxValid = true;
-    return m_worldBox;
-}
-
-void ACTOR::SetBoundingBoxMode(int mode)
-{
-    int effective = mode == BBOXUPDATEMODE_DETECTINEDITOR ? BBOXUPDATEMODE_DETECTINGAME : mode;
-    if (effective != m_boundingBoxMode)
-    {
-        if (m_boundingBoxMode == BBOXUPDATEMODE_MANUALLY)
-            FreeManualBox();
-        m_boundingBoxMode = effective;
-        if (effective == BBOXUPDATEMODE_MANUALLY)
-            ManualBox();
-    }
-    if (mode == BBOXUPDATEMODE_DETECTINGAME || mode == BBOXUPDATEMODE_DETECTINEDITOR)
-        DetectBoundingBox();
-}
-
-void ACTOR::SetBoundingBoxMin(const VECTOR3& min)
-{
-    if (m_boundingBoxMode != BBOXUPDATEMODE_MANUALLY || !ManualBox())
-        return;
-    m_manualBox->m_min = min;
-    RebuildManualLocalBox();
-}
-
-void ACTOR::SetBoundingBoxMax(const VECTOR3& max)
-{
-    if (m_boundingBoxMode != BBOXUPDATEMODE_MANUALLY || !ManualBox())
-        return;
-    m_manualBox->m_max = max;
-    RebuildManualLocalBox();
-}
-
-const VECTOR3& ACTOR::GetBoundingBoxMin() const
-{
-    static const Att::ACTOR_BoundingBoxProperties s_default;
-    if (m_boundingBoxMode == BBOXUPDATEMODE_MANUALLY && ManualBox())
-        return m_manualBox->m_min;
-    return s_default.m_min;
-}
-
-const VECTOR3& ACTOR::GetBoundingBoxMax() const
-{
-    static const Att::ACTOR_BoundingBoxProperties s_default;
-    if (m_boundingBoxMode == BBOXUPDATEMODE_MANUALLY && ManualBox())
-        return m_manualBox->m_max;
-    return s_default.m_max;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Tween target
-
-const VECTOR2& ACTOR::Bh2_GetPos2()
-{
-    static const VECTOR2 s_zero(0.0f, 0.0f);
-    return s_zero;
-}
-
-const VECTOR2& ACTOR::Bh2_GetScale2()
-{
-    static const VECTOR2 s_unit(1.0f, 1.0f);
-    return s_unit;
-}
-
-namespace
-{
-bool TakesOffset(const ACTOR* actor)
-{
-    return actor->GetBehavior() == ACTORBEHAVIOR_ATTACHED || actor->GetBehavior() == ACTORBEHAVIOR_BONEATTACHED;
-}
-} // namespace
-
-const VECTOR3& ACTOR::Bh2_GetPos3()
-{
-    return TakesOffset(this) ? GetAttachPos() : GetPos();
-}
-
-void ACTOR::Bh2_SetPos3(const VECTOR3& position)
-{
-    if (TakesOffset(this))
-        SetAttachPos(position);
-    else
-        SetPos(position);
-}
-
-QUATERNION ACTOR::Bh2_GetOrientation3()
-{
-    return TakesOffset(this) ? GetAttachAng() : GetAng();
-}
-
-void ACTOR::Bh2_SetOrientation3(QUATERNION orientation)
-{
-    if (TakesOffset(this))
-        SetAttachAng(orientation);
-    else
-        SetAng(orientation);
-}
-
-const VECTOR3& ACTOR::Bh2_GetScale3()
-{
-    return TakesOffset(this) ? GetAttachScale() : GetScale();
-}
-
-void ACTOR::Bh2_SetScale3(const VECTOR3& scale)
-{
-    if (TakesOffset(this))
-        SetAttachScale(scale);
-    else
-        SetScale(scale);
-}
-
-void ACTOR::Bh2_Delete()
-{
-    if (g_scene)
-        g_scene->DeleteActor(this);
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // Commands
-
-SRESULT ACTOR::DeleteActor(const CALLBACKARGUMENT&)
-{
-    Bh2_Delete();
-    return BoolResult(true);
-}
-
-SRESULT ACTOR::IsRemoved(const CALLBACKARGUMENT&)
-{
-    return BoolResult(m_removed);
-}
-
-SRESULT ACTOR::GetActorType(const CALLBACKARGUMENT&)
-{
-    SRESULT result;
-    result.SetValue(GetCmdString());
-    return result;
-}
-
-SRESULT ACTOR::FadeCmd(const CALLBACKARGUMENT& arguments)
-{
-    Fade(FloatArgument(arguments, 1), FloatArgument(arguments, 2), FloatArgument(arguments, 3));
-    return BoolResult(true);
-}
-
-SRESULT ACTOR::FadeAnimSpeed(const CALLBACKARGUMENT& arguments)
-{
-    FadeAnimSpeed(FloatArgument(arguments, 1), FloatArgument(arguments, 2), FloatArgument(arguments, 3));
-    return BoolResult(true);
-}
-
-void ACTOR::Fade(float from, float to, float duration)
-{
-    m_fadeTimeLeft = duration;
-    SetOpacity(from);
-    m_fadeTarget = to;
-    m_fadePending = true;
-}
-
-void ACTOR::FadeAnimSpeed(float from, float to, float duration)
-{
-    m_speedFade = ACTORSPEEDFADE{from, to, duration, 0.0f, from, duration > 0.0f, true};
-}
 
 SRESULT ACTOR::ResetResources(const CALLBACKARGUMENT&)
 {
@@ -680,66 +329,13 @@ SRESULT ACTOR::IsActive(const CALLBACKARGUMENT&)
 
 SRESULT ACTOR::ActivateResource(const CALLBACKARGUMENT& arguments)
 {
-    ActivateResource(static_cast<int>(FloatArgument(arguments, 1)));
+    ActivateResource(SlotArgument(arguments, 1));
     return BoolResult(true);
 }
 
 SRESULT ACTOR::DeactivateResource(const CALLBACKARGUMENT& arguments)
 {
-    DeactivateResource(static_cast<int>(FloatArgument(arguments, 1)));
-    return BoolResult(true);
-}
-
-SRESULT ACTOR::Move(const CALLBACKARGUMENT& arguments)
-{
-    VECTOR3 offset = VECTOR3::ZERO;
-    if (!arguments.GetArgument(offset, 1))
-        offset = VECTOR3::ZERO;
-    SetPos(GetPos() + offset);
-    return BoolResult(true);
-}
-
-SRESULT ACTOR::SetSpeed(const CALLBACKARGUMENT& arguments)
-{
-    SetVel(GetForward() * FloatArgument(arguments, 1));
-    return BoolResult(true);
-}
-
-SRESULT ACTOR::Duplicate(const CALLBACKARGUMENT& arguments)
-{
-    ACTOR* copy = CopyObject(TextArgument(arguments, 1));
-    if (copy)
-    {
-        copy->OnCreate();
-        return SRESULT(copy->GetSafeId());
-    }
-    return SRESULT(SAFEID::NOTVALID);
-}
-
-SRESULT ACTOR::DistanceTo(const CALLBACKARGUMENT& arguments)
-{
-    ACTOR* other = g_scene ? g_scene->ActorGet(TextArgument(arguments, 1)) : nullptr;
-    SRESULT result;
-    if (!other)
-    {
-        LOG::e("%s> actor %s not found", "DistanceTo", TextArgument(arguments, 1));
-        result.SetValue(0.0f);
-        return result;
-    }
-    VECTOR3 d = other->GetPos() - GetPos();
-    result.SetValue(std::sqrt(d.Dot(d)));
-    return result;
-}
-
-SRESULT ACTOR::QueueBh2(const CALLBACKARGUMENT& arguments)
-{
-    QueueBehavior2(TextArgument(arguments, 1), TextArgument(arguments, 2));
-    return BoolResult(true);
-}
-
-SRESULT ACTOR::ClearBh2Queue(const CALLBACKARGUMENT&)
-{
-    ClearBehavior2();
+    DeactivateResource(SlotArgument(arguments, 1));
     return BoolResult(true);
 }
 
@@ -813,7 +409,13 @@ SRESULT ACTOR::SetLight(const CALLBACKARGUMENT&)
 }
 SRESULT ACTOR::GetScreenPos(const CALLBACKARGUMENT&)
 {
-    return NotAvailable("GetScreenPos", this, BoolResult(false));
+    // The GUI position of the actor's origin through the current camera; (0, 0) without one.
+    VECTOR2 point(0.0f, 0.0f);
+    if (CAMERA* camera = RENDERER::GetCurrentCamera())
+        camera->GetScreenPoint(GetPos(), &point);
+    SRESULT result;
+    result.SetData(SRESULT::V2, result.m_pV2, &point);
+    return result;
 }
 SRESULT ACTOR::ResetResourceMaterials(const CALLBACKARGUMENT&)
 {

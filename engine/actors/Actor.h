@@ -19,6 +19,9 @@ class ATTACHABLERESOURCE;
 class ATTACHABLETAG;
 class PATHRESOURCE;
 class PHYSICLINK;
+class COLLISIONINFO;
+class CONTACT3;
+class ColMeshMaterial;
 class PVSNode;
 class NETACTOR;
 
@@ -205,15 +208,18 @@ public:
     // Names the actor; the scene re-indexes a registered actor under the new name.
     void SetName(const CONSTANTSTRING<char>& name) override;
     CMDBASE* GetCmdParent() override;
-    // "res0" to "res23": the live copies of the slots; "spawner": the spawner that made the actor.
+    int GetObjectVersion() override { return 1; }
+    // "father": the parent of an attached actor; "res0" to "res23": the live copies of the slots; "spawner":
+    // the spawner that made the actor; "master0" to "master23": the masters of the live copies. Any other name
+    // is logged and answers null.
     CMDBASE* FindObjectInMyContext(const char* name) override;
     // Every virtual setter in table order with the source's values; false for a source that is no actor.
     bool DoCloneAttributes(CMDBASE* source) override;
     // First call only: the scene flags, the activation options again and the first box detection.
     void OnCreate() override;
 
-    // Tween target: 3-D position, orientation, scale and opacity; an attached actor takes them as its
-    // attachment offset. The 2-D setters do nothing.
+    // Tween target: 3-D position, orientation, scale and opacity, read as the world values; an attached actor
+    // takes the three written ones as its attachment offsets. The 2-D setters do nothing.
     const VECTOR2& Bh2_GetPos2() override;
     void Bh2_SetPos2(const VECTOR2&) override {}
     const VECTOR2& Bh2_GetScale2() override;
@@ -247,12 +253,13 @@ public:
     virtual void SetColliderColorOverride(bool on) { SetFlag(ACTORFLAG_COLLIDERCOLOROVERRIDE, on); }
     virtual void SetShowCollider(bool on) { SetFlag(ACTORFLAG_SHOWCOLLIDER, on); }
     virtual void SetAttachOptions(int options) { m_main.m_attachOptions = options; }
-    // Stores the name and follows the actor of that name when the scene has it.
+    // Stores the name; once the actor is created, follows the actor of that name (logged when there is none).
     virtual void SetAttachTo(const CONSTANTSTRING<char>& name);
-    virtual void SetAttachBone(const CONSTANTSTRING<char>& bone) { m_main.m_attachBone = bone; }
+    // Stores the name and drops the bone tag; once created, a non-empty name makes the actor BONEATTACHED.
+    virtual void SetAttachBone(const CONSTANTSTRING<char>& bone);
     virtual void SetAttachBoneResId(int slot) { m_main.m_attachBoneResId = slot; }
     virtual void SetAttachPos(const VECTOR3& position) { m_main.m_attachPos = position; }
-    virtual void SetAttachAng(const QUATERNION& angle) { m_main.m_attachAng = angle; }
+    virtual void SetAttachAng(const QUATERNION& angle);
     virtual void SetAttachScale(const VECTOR3& scale) { m_main.m_attachScale = scale; }
     virtual void SetAttachOpacity(float opacity) { m_main.m_attachOpacity = opacity; }
     virtual void SetAttachZSort(int zSort) { m_main.m_attachZSort = zSort; }
@@ -335,8 +342,17 @@ public:
     virtual void OnAllObjectsCreated();
     // Told by an attached actor with AttachOptions bit 32; nothing here.
     virtual void SpecialAttach(ACTOR*) {}
-    // The local box from the slots' copies; nothing to detect from in this actor.
-    virtual void DetectBoundingBox() {}
+    // The local box from the boxes of the slots' masters, placed by the slots, always holding the origin.
+    virtual void DetectBoundingBox();
+    // Contact delivery of the collision manager, the render notifications of skeletal models and the
+    // collision hooks no subsystem calls: nothing here.
+    virtual void OnCollision(const COLLISIONINFO&) {}
+    virtual void OnCollision3(const CONTACT3*) {}
+    virtual bool HasDualCollisionWith(ACTOR*) { return true; }
+    virtual void OnPreRender(ATTACHABLERESOURCE*) {}
+    virtual void OnPostRender(ATTACHABLERESOURCE*) {}
+    virtual void ScreenCollision(const CONTACT3*) {}
+    virtual bool OnPhysicContact(void*, ACTOR*, const ColMeshMaterial&) { return false; }
     // One PATH step (ActorPath.cpp): advances PathPos, runs the passed point scripts, places the actor.
     virtual void UpdatePath();
 
@@ -401,8 +417,11 @@ public:
     void FadeAnimSpeed(float from, float to, float duration);
     // The scene's flag byte of this actor: (byte AND NOT mask) OR (value AND mask); registered actors only.
     void SetSceneFlag(unsigned char mask, unsigned char value);
-    // Follows the parent actor of the handle (CreateAttached).
-    void AttachTo(const SAFEID& parent) { m_attachTarget = parent; }
+    // Follows the parent actor of the handle: ATTACHED, unless the actor is BONEATTACHED or on a path.
+    void AttachTo(const SAFEID& parent);
+    // The tag of AttachBone on the animated model of the parent's slot AttachBoneResId; false (logged) when
+    // there is none.
+    bool GetAttachedBone();
 
     // Path following (ActorPath.cpp). Places the path copy on the parent when the parent moved or turned.
     void UpdatePathAttachedPos(PATHRESOURCE* copy);
@@ -416,6 +435,8 @@ public:
     void ReleasePhysicLink();
     // A new actor of the same type through the scene, with this actor's attributes, under the name; or null.
     ACTOR* CopyObject(const char* name);
+    // Hands the step's displacement to the orientation's turn toward the motion.
+    void UpdateRotateToMove();
     // A point of the actor's frame in world coordinates, and back.
     VECTOR3 TransformLocalVector(const VECTOR3& v) const;
     VECTOR3 TransformWorldVector(const VECTOR3& v) const;
@@ -500,7 +521,8 @@ public:
     uint32_t GetFlags() const { return m_main.m_flags; }
     bool IsActive() const { return m_active; }
     const BOUNDINGBOX& GetLocalBox() const { return m_localBox; }
-    void SetLocalBox(const VECTOR3& minimum, const VECTOR3& maximum);
+    // Replaces the local box; in mode Manually the manual box takes its extent.
+    void SetBoundingBox(const BOUNDINGBOX& box);
     // The local box scaled, turned and moved to the actor, rebuilt when stale.
     BOUNDINGBOX& GetBoundingBoxTransformed();
     const Att::ACTORRESOURCESMASTER_Resources* GetResourcesRecord() const { return m_resources.m_record; }

@@ -142,9 +142,7 @@ void ACTOR::StepBoneAttached(float dt)
         return;
     }
     parent->Step(m_stepDt, m_stepTime);
-    // The bone tag comes from the parent's animated model, which the attachment service looks up; without it
-    // there is no tag to follow.
-    if (!m_attachedBone)
+    if (!m_attachedBone && !GetAttachedBone())
         return;
     int options = GetAttachOptions();
     if (options & ACTORATTACH_POS)
@@ -210,7 +208,8 @@ void ACTOR::StepSharedTail(float dt)
         }
     }
 
-    // RotateToMove keeps the orientation: turning toward the motion is not defined for actors.
+    if (GetRotateToMove())
+        UpdateRotateToMove();
 
     // The opacity fade lands on its target: the step that reaches the end of the fade (or the first step of
     // a fade of no length) sets the target itself.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "actors/AttachableMaster.h"
+#include "actors/AttachableResource.h"
 
 class ANIMATEDMODELMASTER : public ATTACHABLEMASTER
 {
@@ -12,10 +13,11 @@ public:
     using ATTACHABLEMASTER::ATTACHABLEMASTER;
 };
 
-class ANIMATEDMODELRESOURCE : public RESOURCE
+// A copy that hangs on an actor's slot; its bones are tags (GetTag).
+class ANIMATEDMODELRESOURCE : public ATTACHABLERESOURCE
 {
     KORVAN_CMD_DECLARE(ANIMATEDMODELRESOURCE, RESOURCE)
 
 public:
-    using RESOURCE::RESOURCE;
+    using ATTACHABLERESOURCE::ATTACHABLERESOURCE;
 };

@@ -1,7 +1,7 @@
 // The engine as the actor tests use it: kernel clocks, the command manager with the native and Lua
-// interpreters, the scripting root, a resource root with the actor templates and a kind of attachable
-// "props" (code "PROP") whose copies offer one tag, and a scene that creates plain actors. The log is
-// recorded.
+// interpreters, the scripting root, a resource root with the actor templates, a kind of attachable "props"
+// (code "PROP") whose copies offer one tag and a kind of animated "puppets" (code "PUPT") whose copies offer
+// one bone, and a scene that creates plain actors. The log is recorded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "actors/ActorsCmdTypes.h"
 #include "actors/ActorResources.h"
 #include "actors/AttachableResource.h"
+#include "animation/AnimatedModel.h"
 #include "app/Kernel.h"
 #include "command/HookLists.h"
 #include "command/CmdMgr.h"
@@ -71,6 +72,33 @@ public:
     const char* GetResourceTypeCode() override { return "PROP"; }
 };
 
+// An animated copy with the bone "Head" two units above it, turned and scaled as the copy.
+class PUPPETCOPY : public ANIMATEDMODELRESOURCE
+{
+public:
+    using ANIMATEDMODELRESOURCE::ANIMATEDMODELRESOURCE;
+    ATTACHABLETAG* GetTag(const char* name) override
+    {
+        if (!name || std::string(name) != "Head")
+            return nullptr;
+        return new PROPTAG(GetPos() + VECTOR3(0.0f, 2.0f, 0.0f), GetAng(), GetScale());
+    }
+};
+
+class PUPPETMASTER : public ATTACHABLEMASTER
+{
+public:
+    using ATTACHABLEMASTER::ATTACHABLEMASTER;
+    RESOURCE* NewCopy() override { return new PUPPETCOPY(this); }
+};
+
+class PUPPETMANAGER : public RESOURCEMANAGER
+{
+public:
+    RESOURCEMASTER* NewMaster(const char* name) override { return new PUPPETMASTER(this, name); }
+    const char* GetResourceTypeCode() override { return "PUPT"; }
+};
+
 class ActorTest : public ::testing::Test
 {
 protected:
@@ -86,6 +114,8 @@ protected:
         g_resources = new RESOURCES();
         m_props = new PROPMANAGER();
         RESOURCES::AddManager(m_props, nullptr, "PROP", RESOURCEFLAG_ATTACHABLE);
+        m_puppets = new PUPPETMANAGER();
+        RESOURCES::AddManager(m_puppets, nullptr, "PUPT", RESOURCEFLAG_ATTACHABLE);
         g_ACTORRESOURCESManager = ACTORRESOURCESMANAGERCreator();
         RESOURCES::AddManager(g_ACTORRESOURCESManager, &g_ACTORRESOURCESManager, "ACTORRESOURCES",
                               RESOURCEFLAG_NOPOOL | RESOURCEFLAG_TEMPLATE);
@@ -127,6 +157,7 @@ protected:
     }
 
     PROPMASTER* AddProp(const char* name) { return static_cast<PROPMASTER*>(m_props->AddMaster(name)); }
+    PUPPETMASTER* AddPuppet(const char* name) { return static_cast<PUPPETMASTER*>(m_puppets->AddMaster(name)); }
 
     // One frame of the kernel's clocks and the scene.
     void Frame(float dt)
@@ -144,6 +175,7 @@ protected:
     CMDMGR* m_manager = nullptr;
     KERNELCOMMANDS* m_root = nullptr;
     PROPMANAGER* m_props = nullptr;
+    PUPPETMANAGER* m_puppets = nullptr;
     int m_actorType = -1;
 };
 

@@ -122,6 +122,7 @@ TEST_F(ActorTest, ABoneAttachedActorFollowsItsBoneTagWhileTheParentIsActive)
     ACTOR* parent = NewActor("parent");
     ACTOR* child = NewActor("child");
     child->SetBehavior(ACTORBEHAVIOR_BONEATTACHED);
+    child->OnCreate();
     child->SetAttachTo(CONSTANTSTRING<char>("parent"));
     child->SetAttachPos(VECTOR3(1.0f, 0.0f, 0.0f));
     parent->Activate(true);

@@ -13,7 +13,7 @@ protected:
     ACTOR* Member(const char* name, const VECTOR3& position, float half = 1.0f)
     {
         ACTOR* actor = MakeActor(name, position, ACTIVATIONOPTION_MANUALLY, DEACTIVATIONOPTION_MANUALLY);
-        actor->SetLocalBox(VECTOR3(-half, -half, -half), VECTOR3(half, half, half));
+        GiveManualBox(actor, VECTOR3(-half, -half, -half), VECTOR3(half, half, half));
         return actor;
     }
     bool Seen(ACTOR* actor) const { return (Flags(actor) & SCENE::ACTORFLAG_SEEN) != 0; }
@@ -43,7 +43,7 @@ TEST_F(PVSTest, OneNodeListsMembersAndMarksWhatTheFrustumSees)
     EXPECT_EQ(ahead->m_pvsPrev, nullptr);
     // A member whose handle is not an actor's is walked but never marked.
     ACTOR stray;
-    stray.SetLocalBox(VECTOR3(-1.0f, -1.0f, -1.0f), VECTOR3(1.0f, 1.0f, 1.0f));
+    GiveManualBox(&stray, VECTOR3(-1.0f, -1.0f, -1.0f), VECTOR3(1.0f, 1.0f, 1.0f));
     stray.SetPos(VECTOR3(0.0f, 0.0f, 10.0f));
     node->AddMember(&stray);
     node->UpdatePVS(&MainCamera()->GetFrustum());

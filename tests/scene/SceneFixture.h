@@ -15,6 +15,14 @@
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 
+// A box set by hand: the actor keeps it in every step (no detection replaces it).
+inline void GiveManualBox(ACTOR* actor, const VECTOR3& minimum, const VECTOR3& maximum)
+{
+    actor->SetBoundingBoxMode(BBOXUPDATEMODE_MANUALLY);
+    actor->SetBoundingBoxMin(minimum);
+    actor->SetBoundingBoxMax(maximum);
+}
+
 class SceneFixture : public DiscFixture
 {
 protected:
@@ -46,7 +54,7 @@ protected:
         DiscFixture::TearDown();
     }
 
-    // A plain actor with a local box from -1 to 1, at the position, with the activation options.
+    // A plain actor with a manual box from -1 to 1, at the position, with the activation options.
     ACTOR* MakeActor(const char* name, const VECTOR3& position, int activation = ACTIVATIONOPTION_USEOCCLUDINGBOX,
                      int deactivation = DEACTIVATIONOPTION_USEOCCLUDINGBOX)
     {
@@ -55,7 +63,7 @@ protected:
         actor->SetName(CONSTANTSTRING<char>(name));
         actor->SetActivation(activation);
         actor->SetDeactivation(deactivation);
-        actor->SetLocalBox(VECTOR3(-1.0f, -1.0f, -1.0f), VECTOR3(1.0f, 1.0f, 1.0f));
+        GiveManualBox(actor, VECTOR3(-1.0f, -1.0f, -1.0f), VECTOR3(1.0f, 1.0f, 1.0f));
         actor->SetPos(position);
         actor->OnCreate();
         return actor;
