@@ -16,6 +16,8 @@ public:
         ++m_placements;
         ACTOR::SetPathRelativePos(on);
     }
+    // The flag as a path copy would have stored it (this actor has no path).
+    void StoreRelativeFlag() { SetFlag(ACTORFLAG_PATHRELATIVEPOS, true); }
     int m_placements = 0;
 };
 } // namespace
@@ -79,8 +81,7 @@ TEST_F(ActorTest, AttachToMakesAnActorAttachedUnlessItFollowsABoneOrAPath)
     walker.SetBehavior(ACTORBEHAVIOR_PATH);
     walker.AttachTo(parent->GetSafeId());
     EXPECT_EQ(walker.m_placements, 0);
-    walker.SetPathRelativePos(true);
-    walker.m_placements = 0;
+    walker.StoreRelativeFlag();
     walker.AttachTo(parent->GetSafeId());
     EXPECT_EQ(walker.m_placements, 1);
     EXPECT_EQ(walker.GetBehavior(), ACTORBEHAVIOR_PATH);
