@@ -173,8 +173,8 @@ void ApplyController(CONTROLLER& controller)
         HostPadRelease(controller.m_chan, released);
     if (pressed)
         HostPadPress(controller.m_chan, pressed);
-    if (controller.m_nunchuk &&
-        (mapped.m_stickX != controller.m_applied.m_stickX || mapped.m_stickY != controller.m_applied.m_stickY))
+    if (controller.m_nunchuk && (mapped.m_stickX != controller.m_applied.m_stickX ||
+                                 mapped.m_stickY != controller.m_applied.m_stickY))
         HostPadSetStick(controller.m_chan, 0, mapped.m_stickX, mapped.m_stickY);
     controller.m_applied = mapped;
 }
@@ -221,8 +221,9 @@ void AddController(int deviceIndex)
 void RemoveController(SDL_JoystickID instance)
 {
     std::vector<CONTROLLER>& controllers = Source().m_controllers;
-    auto it = std::find_if(controllers.begin(), controllers.end(),
-                           [instance](const CONTROLLER& controller) { return controller.m_instance == instance; });
+    auto it =
+        std::find_if(controllers.begin(), controllers.end(),
+                     [instance](const CONTROLLER& controller) { return controller.m_instance == instance; });
     if (it == controllers.end())
         return;
     const int chan = it->m_chan;
@@ -237,7 +238,8 @@ void HandleControllerButton(const SDL_ControllerButtonEvent& event, bool down)
     if (!controller || event.button >= 32)
         return;
     const uint32_t bit = 1u << event.button;
-    controller->m_state.m_buttons = down ? controller->m_state.m_buttons | bit : controller->m_state.m_buttons & ~bit;
+    controller->m_state.m_buttons =
+        down ? controller->m_state.m_buttons | bit : controller->m_state.m_buttons & ~bit;
     if (down && event.button == SDL_CONTROLLER_BUTTON_RIGHTSTICK)
         HostPadShake(controller->m_chan, HOSTPAD_SHAKE_FRAMES);
     if (down && event.button == SDL_CONTROLLER_BUTTON_LEFTSTICK)
@@ -247,7 +249,8 @@ void HandleControllerButton(const SDL_ControllerButtonEvent& event, bool down)
             HostPadRelease(controller->m_chan, controller->m_applied.m_buttons);
         controller->m_applied = HOSTPADFROMCONTROLLER();
         controller->m_nunchuk = !controller->m_nunchuk;
-        HostPadSetExtension(controller->m_chan, controller->m_nunchuk ? HOSTPAD_EXT_NUNCHUK : HOSTPAD_EXT_NONE);
+        HostPadSetExtension(controller->m_chan,
+                            controller->m_nunchuk ? HOSTPAD_EXT_NUNCHUK : HOSTPAD_EXT_NONE);
     }
     ApplyController(*controller);
 }

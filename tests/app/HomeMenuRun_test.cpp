@@ -19,9 +19,15 @@ namespace
 // y = -90 of -228..228 (up), so 0.5 + 90 / 456 down the screen.
 constexpr int B = BOOT_LOGO_FRAMES;
 const std::pair<int, const char*> MENU_SCRIPT[] = {
-    {300 + B, "1 press home"}, {301 + B, "1 release home"}, {330 + B, "1 press B"},
-    {331 + B, "1 release B"},  {360 + B, "1 press home"},   {361 + B, "1 release home"},
-    {370 + B, "1 pointer 0.5 0.697368"}, {390 + B, "1 press A"}, {391 + B, "1 release A"},
+    {300 + B, "1 press home"},
+    {301 + B, "1 release home"},
+    {330 + B, "1 press B"},
+    {331 + B, "1 release B"},
+    {360 + B, "1 press home"},
+    {361 + B, "1 release home"},
+    {370 + B, "1 pointer 0.5 0.697368"},
+    {390 + B, "1 press A"},
+    {391 + B, "1 release A"},
 };
 
 // Frames of the boot screens: the strap screen held (before the skip at frame 100), the logo at full
@@ -87,7 +93,8 @@ IMAGEMATCH MatchScreenImage(const PICTURE& frame, const PICTURE& image, float wi
     for (int y = 4; y < frame.m_height; y += 8)
         for (int x = 4; x < frame.m_width; x += 8)
         {
-            const int u = static_cast<int>(((x + 0.5f - frame.m_width / 2.0f) / shownWidth + 0.5f) * image.m_width);
+            const int u =
+                static_cast<int>(((x + 0.5f - frame.m_width / 2.0f) / shownWidth + 0.5f) * image.m_width);
             const int v =
                 static_cast<int>(((y + 0.5f - frame.m_height / 2.0f) / shownHeight + 0.5f) * image.m_height);
             if (u < 1 || v < 1 || u >= image.m_width - 1 || v >= image.m_height - 1)
@@ -99,7 +106,8 @@ IMAGEMATCH MatchScreenImage(const PICTURE& frame, const PICTURE& image, float wi
                     flat = flat && near(image.At(u + dx, v + dy), source, 6);
             if (!flat)
                 continue;
-            const uint32_t expected = ShownColour(channel(source, 16), channel(source, 8), channel(source, 0));
+            const uint32_t expected =
+                ShownColour(channel(source, 16), channel(source, 8), channel(source, 0));
             ++match.m_compared;
             match.m_off += !near(frame.At(x, y), expected, 12);
             match.m_light = match.m_light || channel(source, 8) > 180;

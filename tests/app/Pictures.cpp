@@ -71,7 +71,8 @@ PICTURE ReadJpeg(const std::string& path)
         return picture;
     picture.m_width = width;
     picture.m_height = height;
-    picture.m_rgb.assign(data.begin() + static_cast<long>(start), data.begin() + static_cast<long>(start + size));
+    picture.m_rgb.assign(data.begin() + static_cast<long>(start),
+                         data.begin() + static_cast<long>(start + size));
     return picture;
 }
 

@@ -73,8 +73,8 @@ TEST_F(StartupQVTest, TheLogoFadesInHoldsAndFadesOutWhileTheManagersLoadBetweenT
         bool m_paused;
     };
     const ROW rows[] = {
-        {0.125f, 0.125f, 31, 0, false}, {0.5f, 0.5f, 127, 0, false},   {1.0f, 1.0f, 255, 0, false},
-        {1.125f, 1.0f, 255, 1, false},  {2.5f, 1.0f, 255, 1, false},   {2.625f, 1.0f, 255, 0, true},
+        {0.125f, 0.125f, 31, 0, false}, {0.5f, 0.5f, 127, 0, false},    {1.0f, 1.0f, 255, 0, false},
+        {1.125f, 1.0f, 255, 1, false},  {2.5f, 1.0f, 255, 1, false},    {2.625f, 1.0f, 255, 0, true},
         {3.0f, 1.0f, 255, 0, true},     {3.125f, 0.875f, 223, 0, true}, {3.5f, 0.5f, 127, 0, true},
         {4.0f, 0.0f, 0, 0, true},       {4.125f, 0.0f, 0, 1, true},
     };

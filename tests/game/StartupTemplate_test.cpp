@@ -43,7 +43,8 @@ std::string TemplateFile(const std::vector<std::tuple<const char*, int, const ch
         for (char& c : key)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         file += std::string("      <p n=\"") + name + "\" k=\"" + key + "\"" +
-                (index >= 0 ? " i=\"" + std::to_string(index) + "\"" : std::string()) + ">" + value + "</p>\n";
+                (index >= 0 ? " i=\"" + std::to_string(index) + "\"" : std::string()) + ">" + value +
+                "</p>\n";
     }
     return file + "    </properties>\n  </object>\n</Korvan>\n";
 }
@@ -121,7 +122,8 @@ TEST_F(StartupTemplateTest, IndexesPastTheSixthLogoAreRefusedWithTheirMessages)
     ASSERT_TRUE(g_STARTUPManager->LoadDefaultMasters(false));
     STARTUPMASTER* intro = Sequence("intro");
     ASSERT_NE(intro, nullptr);
-    EXPECT_TRUE(LoggedPart("LoadEntityFromXMLNode> index 6 out of range for attribute ImageLogo in entity intro"));
+    EXPECT_TRUE(
+        LoggedPart("LoadEntityFromXMLNode> index 6 out of range for attribute ImageLogo in entity intro"));
     EXPECT_FLOAT_EQ(intro->GetLogoTime(0), 4.0f) << "the template's other values are read";
     EXPECT_EQ(intro->GetLogoRecordCount(), 4u);
 

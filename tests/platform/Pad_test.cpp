@@ -267,10 +267,11 @@ TEST(PadController, ButtonsAndTheLeftStickMapToTheRemoteAndItsNunchuk)
         float m_stickX, m_stickY;
     } cases[] = {
         {bit(SDL_CONTROLLER_BUTTON_A), 0, 0, false, WPAD_BUTTON_A, 0.0f, 0.0f},
-        {bit(SDL_CONTROLLER_BUTTON_B) | bit(SDL_CONTROLLER_BUTTON_X) | bit(SDL_CONTROLLER_BUTTON_Y), 0, 0, false,
-         WPAD_BUTTON_B | WPAD_BUTTON_1 | WPAD_BUTTON_2, 0.0f, 0.0f},
-        {bit(SDL_CONTROLLER_BUTTON_START) | bit(SDL_CONTROLLER_BUTTON_BACK) | bit(SDL_CONTROLLER_BUTTON_GUIDE), 0,
-         0, false, WPAD_BUTTON_PLUS | WPAD_BUTTON_MINUS | WPAD_BUTTON_HOME, 0.0f, 0.0f},
+        {bit(SDL_CONTROLLER_BUTTON_B) | bit(SDL_CONTROLLER_BUTTON_X) | bit(SDL_CONTROLLER_BUTTON_Y), 0, 0,
+         false, WPAD_BUTTON_B | WPAD_BUTTON_1 | WPAD_BUTTON_2, 0.0f, 0.0f},
+        {bit(SDL_CONTROLLER_BUTTON_START) | bit(SDL_CONTROLLER_BUTTON_BACK) |
+             bit(SDL_CONTROLLER_BUTTON_GUIDE),
+         0, 0, false, WPAD_BUTTON_PLUS | WPAD_BUTTON_MINUS | WPAD_BUTTON_HOME, 0.0f, 0.0f},
         {bit(SDL_CONTROLLER_BUTTON_DPAD_UP) | bit(SDL_CONTROLLER_BUTTON_DPAD_LEFT), 0, 0, true,
          WPAD_BUTTON_UP | WPAD_BUTTON_LEFT, 0.0f, 0.0f},
         {bit(SDL_CONTROLLER_BUTTON_DPAD_DOWN) | bit(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), 0, 0, false,
@@ -295,9 +296,9 @@ TEST(PadController, ButtonsAndTheLeftStickMapToTheRemoteAndItsNunchuk)
         controller.m_leftX = test.m_x;
         controller.m_leftY = test.m_y;
         const HOSTPADFROMCONTROLLER mapped = HostPadMapController(controller, test.m_nunchuk);
-        SCOPED_TRACE(::testing::Message() << std::hex << test.m_buttons << std::dec << " stick " << test.m_x
-                                          << ", " << test.m_y << (test.m_nunchuk ? " with" : " without")
-                                          << " the Nunchuk");
+        SCOPED_TRACE(::testing::Message()
+                     << std::hex << test.m_buttons << std::dec << " stick " << test.m_x << ", " << test.m_y
+                     << (test.m_nunchuk ? " with" : " without") << " the Nunchuk");
         EXPECT_EQ(mapped.m_buttons, test.m_remote);
         EXPECT_FLOAT_EQ(mapped.m_stickX, test.m_stickX);
         EXPECT_FLOAT_EQ(mapped.m_stickY, test.m_stickY);
@@ -367,8 +368,11 @@ protected:
     }
     static bool Connected(int chan, int32_t reason)
     {
-        return std::any_of(g_callbacks.begin(), g_callbacks.end(), [&](const CALLBACKRECORD& record)
-                           { return record.m_chan == chan && !record.m_extension && record.m_value == reason; });
+        return std::any_of(g_callbacks.begin(), g_callbacks.end(),
+                           [&](const CALLBACKRECORD& record) {
+                               return record.m_chan == chan && !record.m_extension &&
+                                      record.m_value == reason;
+                           });
     }
 
     std::vector<SDL_JoystickID> m_plugged;
