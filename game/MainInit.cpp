@@ -10,6 +10,7 @@
 #include "resources/KorvanDVDHandler.h"
 #include "scripting/KorvanLUA.h"
 #include "game/ResourcesQV.h"
+#include "game/StartupQV.h"
 
 namespace
 {
@@ -36,6 +37,7 @@ void InitPlugins(void* instance)
     KorvanLUAInit(instance);
     g_FUNCLIST_ResourcesLoadManagers.PushBack(LoadManagersQV);
     g_FUNCLIST_ResourcesRegisterRenderPasses.PushBack(RegisterRenderPassesQV);
+    STARTUPCreator = STARTUPQVCreate;
     NETMANCreator = NETMAN_NOT_USING_Create;
     MoonvaleSaveBannerInit();
     INPUT::g_nunchuckEnabled = false;

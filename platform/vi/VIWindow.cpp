@@ -91,6 +91,7 @@ void HostCloseWindow()
     if (window.m_window)
         SDL_DestroyWindow(window.m_window);
     window = WINDOW();
+    HostPadSdlDetach();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -14,7 +14,7 @@ TEST(Capture, HeadlessFramesAreOnePngFileEachAndShowTheSampleDiscsClearOnceRunni
     TESTDISC disc;
     CopySampleDisc(disc.Root());
     std::string folder = disc.Root() + "-capture";
-    constexpr int frames = 160;
+    constexpr int frames = BOOT_SKIPPED_BY + 10;
     static_assert(frames > BOOT_SKIPPED_BY, "the last frame is a running one");
     MOONVALERUN run = RunMoonvale(
         disc, {"--frames", std::to_string(frames), "--capture", folder, "--input", WriteBootSkipInput(disc)});
@@ -25,14 +25,14 @@ TEST(Capture, HeadlessFramesAreOnePngFileEachAndShowTheSampleDiscsClearOnceRunni
     std::sort(files.begin(), files.end());
     ASSERT_EQ(files.size(), static_cast<size_t>(frames));
     EXPECT_EQ(files.front(), "frame_000001.png");
-    EXPECT_EQ(files.back(), "frame_000160.png");
+    EXPECT_EQ(files.back(), "frame_000" + std::to_string(frames) + ".png");
 
     PICTURE first = ReadPng(folder + "/frame_000001.png");
     ASSERT_EQ(first.m_width, 640);
     ASSERT_EQ(first.m_height, 456);
     EXPECT_EQ(first.At(320, 228), 0u) << "the video is black until the first frame is presented";
 
-    PICTURE last = ReadPng(folder + "/frame_000160.png");
+    PICTURE last = ReadPng(folder + "/frame_000" + std::to_string(frames) + ".png");
     ASSERT_EQ(last.m_width, 640);
     ASSERT_EQ(last.m_height, 456);
     // The map's actors stand near the middle of the view; its edges show the main pass's clear.
@@ -59,7 +59,7 @@ TEST(Capture, TheSampleDiscsMapDrawsItsActorsInMotionAndTwoRunsEndOnTheSameFrame
 {
     TESTDISC disc;
     CopySampleDisc(disc.Root());
-    constexpr int frames = 400;
+    constexpr int frames = 400 + BOOT_LOGO_FRAMES;
     std::string folders[2] = {disc.Root() + "-map1", disc.Root() + "-map2"};
     const std::string input = WriteBootSkipInput(disc);
     for (const std::string& folder : folders)
@@ -69,7 +69,7 @@ TEST(Capture, TheSampleDiscsMapDrawsItsActorsInMotionAndTwoRunsEndOnTheSameFrame
         EXPECT_EQ(run.m_output.find("SCENE::Load> error loading"), std::string::npos) << run.m_output;
     }
 
-    const std::string lastName = "/frame_000400.png";
+    const std::string lastName = "/frame_000" + std::to_string(frames) + ".png";
     PICTURE last = ReadPng(folders[0] + lastName);
     ASSERT_EQ(last.m_width, 640);
     ASSERT_EQ(last.m_height, 456);
@@ -82,7 +82,7 @@ TEST(Capture, TheSampleDiscsMapDrawsItsActorsInMotionAndTwoRunsEndOnTheSameFrame
             drawn += last.At(x, y) != clear;
     EXPECT_GT(drawn, last.m_width * last.m_height / 10) << "the map's drawables show over the clear";
 
-    PICTURE earlier = ReadPng(folders[0] + "/frame_000300.png");
+    PICTURE earlier = ReadPng(folders[0] + "/frame_000" + std::to_string(300 + BOOT_LOGO_FRAMES) + ".png");
     ASSERT_EQ(earlier.m_rgb.size(), last.m_rgb.size());
     EXPECT_NE(earlier.m_rgb, last.m_rgb) << "the tweens, the mesh decal's waves and the flip-book move";
 

@@ -11,9 +11,9 @@
 namespace
 {
 // The fault episodes come before the boot screens, which a press at frame 200 then skips; the running game
-// shows its clear colour from about 50 frames after the press.
+// shows its clear colour from about 50 frames after the press and the logo's timeline.
 constexpr int SKIP_PRESS = 200;
-constexpr int FRAMES = SKIP_PRESS + 70;
+constexpr int FRAMES = SKIP_PRESS + 70 + BOOT_LOGO_FRAMES;
 
 std::string FramePath(const std::string& folder, int frame)
 {

@@ -21,8 +21,8 @@ TEST(MoonvaleInput, TheScriptsResetEndsTheRunWithTheRestartCode)
     disc.Write("input.txt", "# remote 1 joins and presses A, then the console restarts\n"
                             "10 1 connect\n"
                             "40 1 press A\n"
-                            "41 1 release A\n"
-                            "70 reset\n");
+                            "41 1 release A\n" +
+                                std::to_string(70 + BOOT_LOGO_FRAMES) + " reset\n");
     MOONVALERUN run =
         RunMoonvale(disc, {"--input", disc.Root() + "/input.txt", "--frames", "600", "--log", "info"});
     EXPECT_EQ(run.m_exitCode, 71) << run.m_output;

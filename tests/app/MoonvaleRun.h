@@ -42,11 +42,14 @@ struct MOONVALERUNOPTIONS
     std::function<void(const std::string&)> m_whileRunning;
 };
 
-// The boot screens hold the strap screen for up to 20 s unless a button skips it (from 1 s into the hold).
+// The boot screens hold the strap screen for up to 20 s unless a button skips it (from 1 s into the hold);
+// the game's logo then takes 4 s (240 frames) while the managers load, also on a disc without the strap
+// screen or the logo: BOOT_LOGO_FRAMES covers it.
 // WriteBootSkipInput writes an input file below the disc that connects remote 1 at the first frame and
 // presses and lets go of A at frames 100 and 101, and returns its path: a run with it (--input) is running
 // by frame BOOT_SKIPPED_BY; `more` is appended to the file (its frames after 101).
-constexpr int BOOT_SKIPPED_BY = 150;
+constexpr int BOOT_LOGO_FRAMES = 250;
+constexpr int BOOT_SKIPPED_BY = 150 + BOOT_LOGO_FRAMES;
 std::string WriteBootSkipInput(TESTDISC& disc, const std::string& more = "");
 
 // Runs moonvale --disc <disc> --headless plus the arguments. With `signalAfter` set, the signal is sent once

@@ -45,7 +45,8 @@ TEST(Moonvale, StartsInOrderRunsConfigThenInitAndEndsAfterTheFrameLimit)
 {
     TESTDISC disc;
     WriteStartingDisc(disc, "-- init\n");
-    MOONVALERUN run = RunMoonvale(disc, {"--frames", "120", "--log", "info"});
+    MOONVALERUN run =
+        RunMoonvale(disc, {"--frames", std::to_string(120 + BOOT_LOGO_FRAMES), "--log", "info"});
     EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
     std::vector<std::string> order = STARTUP_ORDER;
     order.push_back("CheckSystemNotify> power button: shutting down");
@@ -199,7 +200,7 @@ TEST(Moonvale, BootFramesLoadOneManagerEachInTheTableOrder)
         "GEBX", "GBAR", "GLBL", "GPCT", "GRTX", "GMSG", "PLYR", "STRU", "TRIV", "PZZL", "LKDC"};
     TESTDISC disc;
     WriteStartingDisc(disc, "-- init\n");
-    MOONVALERUN run = RunMoonvale(disc, {"--frames", "120", "--log", "log"});
+    MOONVALERUN run = RunMoonvale(disc, {"--frames", std::to_string(120 + BOOT_LOGO_FRAMES), "--log", "log"});
     EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
     EXPECT_EQ(LoadedManagerCodes(run.m_output), codes);
     EXPECT_EQ(

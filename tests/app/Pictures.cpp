@@ -5,6 +5,7 @@
 
 #include "gx/GXHost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,35 @@ PICTURE ReadPng(const std::string& path)
     picture.m_width = static_cast<int>(image.width);
     picture.m_height = static_cast<int>(image.height);
     picture.m_rgb = std::move(rgb);
+    return picture;
+}
+
+PICTURE ReadJpeg(const std::string& path)
+{
+    PICTURE picture;
+    const std::string command = "djpeg -pnm '" + path + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return picture;
+    std::vector<uint8_t> data;
+    uint8_t block[4096];
+    for (size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;)
+        data.insert(data.end(), block, block + got);
+    pclose(pipe);
+    // "P6", width, height, 255, one blank, then the pixels.
+    int width = 0, height = 0, maximum = 0, header = 0;
+    const std::string head(data.begin(), data.begin() + static_cast<long>(std::min<size_t>(data.size(), 64)));
+    if (std::sscanf(head.c_str(), "P6 %d %d %d%n", &width, &height, &maximum, &header) != 3 ||
+        maximum != 255 || width <= 0 || height <= 0)
+        return picture;
+    const size_t start = static_cast<size_t>(header) + 1;
+    const size_t size = static_cast<size_t>(width) * height * 3;
+    if (data.size() < start + size)
+        return picture;
+    picture.m_width = width;
+    picture.m_height = height;
+    picture.m_rgb.assign(data.begin() + static_cast<long>(start),
+                         data.begin() + static_cast<long>(start + size));
     return picture;
 }
 

@@ -21,6 +21,8 @@ struct PICTURE
 
 // An 8-bit RGB or RGBA PNG file; empty when it cannot be read.
 PICTURE ReadPng(const std::string& path);
+// A JPEG file as Debian's djpeg decodes it; empty when it cannot be read.
+PICTURE ReadJpeg(const std::string& path);
 // A dump of `xwd -silent` of a TrueColor screen of 24 or 32 bits a pixel; empty when it cannot be read.
 PICTURE ReadXwd(const std::string& path);
 // A colour drawn into the frame as it comes back from the YUYV external frame buffer (0xRRGGBB): one pixel

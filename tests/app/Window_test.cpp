@@ -84,19 +84,22 @@ TEST(Window, TheWindowShowsTheSamePictureAsTheCapture)
     // Once the window has shown the scene for a while, dump the whole screen.
     options.m_whileRunning = [&](const std::string&)
     {
-        if (taken || !std::filesystem::exists(folder + "/frame_000180.png"))
+        if (taken ||
+            !std::filesystem::exists(folder + "/frame_000" + std::to_string(180 + BOOT_LOGO_FRAMES) + ".png"))
             return;
         std::string command = std::string(XWD) + " -root -silent -display " + server.Name() + " -out " + shot;
         taken = std::system(command.c_str()) == 0;
     };
-    MOONVALERUN run = RunMoonvale(
-        disc, {"--frames", "240", "--capture", folder, "--input", WriteBootSkipInput(disc)}, options);
+    MOONVALERUN run = RunMoonvale(disc,
+                                  {"--frames", std::to_string(240 + BOOT_LOGO_FRAMES), "--capture", folder,
+                                   "--input", WriteBootSkipInput(disc)},
+                                  options);
     ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
     EXPECT_EQ(run.m_output.find("no display can be opened"), std::string::npos) << run.m_output;
     ASSERT_TRUE(taken) << "no screenshot was taken";
 
     PICTURE screen = ReadXwd(shot);
-    PICTURE frame = ReadPng(folder + "/frame_000180.png");
+    PICTURE frame = ReadPng(folder + "/frame_000" + std::to_string(180 + BOOT_LOGO_FRAMES) + ".png");
     ASSERT_FALSE(screen.Empty());
     ASSERT_EQ(frame.m_width, 640);
     ASSERT_EQ(frame.m_height, 456);
@@ -178,7 +181,8 @@ TEST(Window, MouseMotionInTheWindowMovesRemoteOnesPointerInTheHomeMenu)
         int m_afterFrame;
         int m_checkFrame;
     };
-    const MOVE moves[] = {{200, 160, 215, 250}, {440, 330, 265, 300}};
+    constexpr int B = BOOT_LOGO_FRAMES;
+    const MOVE moves[] = {{200, 160, 215 + B, 250 + B}, {440, 330, 265 + B, 300 + B}};
     int next = 0;
     bool warped = true;
     MOONVALERUNOPTIONS options;
@@ -193,10 +197,12 @@ TEST(Window, MouseMotionInTheWindowMovesRemoteOnesPointerInTheHomeMenu)
             ++next;
         }
     };
-    MOONVALERUN run = RunMoonvale(disc,
-                                  {"--frames", "320", "--capture", folder, "--log", "info", "--input",
-                                   WriteBootSkipInput(disc, "200 1 press home\n201 1 release home\n")},
-                                  options);
+    MOONVALERUN run =
+        RunMoonvale(disc,
+                    {"--frames", std::to_string(320 + B), "--capture", folder, "--log", "info", "--input",
+                     WriteBootSkipInput(disc, std::to_string(200 + B) + " 1 press home\n" +
+                                                  std::to_string(201 + B) + " 1 release home\n")},
+                    options);
     ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
     ASSERT_TRUE(warped && next == 2) << "the pointer was not moved";
     EXPECT_NE(run.m_output.find("START HBM"), std::string::npos) << run.m_output;

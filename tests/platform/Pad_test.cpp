@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -250,6 +251,193 @@ TEST_F(Pad, AQuickMouseShakeShakesRemoteOne)
     for (int i = 0; i < 5; ++i)
         HostPadHandleSdlEvent(MouseMotion(wide[i], 240, 5000 + i * 40));
     EXPECT_FLOAT_EQ(Read(0).acc.x, HOSTPAD_SHAKE_ACC);
+}
+
+TEST(PadController, ButtonsAndTheLeftStickMapToTheRemoteAndItsNunchuk)
+{
+    auto bit = [](SDL_GameControllerButton button) { return 1u << button; };
+    const uint32_t both = bit(SDL_CONTROLLER_BUTTON_LEFTSHOULDER) | bit(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    const uint32_t clicks = bit(SDL_CONTROLLER_BUTTON_LEFTSTICK) | bit(SDL_CONTROLLER_BUTTON_RIGHTSTICK);
+    const struct
+    {
+        uint32_t m_buttons;
+        int16_t m_x, m_y;
+        bool m_nunchuk;
+        uint32_t m_remote;
+        float m_stickX, m_stickY;
+    } cases[] = {
+        {bit(SDL_CONTROLLER_BUTTON_A), 0, 0, false, WPAD_BUTTON_A, 0.0f, 0.0f},
+        {bit(SDL_CONTROLLER_BUTTON_B) | bit(SDL_CONTROLLER_BUTTON_X) | bit(SDL_CONTROLLER_BUTTON_Y), 0, 0,
+         false, WPAD_BUTTON_B | WPAD_BUTTON_1 | WPAD_BUTTON_2, 0.0f, 0.0f},
+        {bit(SDL_CONTROLLER_BUTTON_START) | bit(SDL_CONTROLLER_BUTTON_BACK) |
+             bit(SDL_CONTROLLER_BUTTON_GUIDE),
+         0, 0, false, WPAD_BUTTON_PLUS | WPAD_BUTTON_MINUS | WPAD_BUTTON_HOME, 0.0f, 0.0f},
+        {bit(SDL_CONTROLLER_BUTTON_DPAD_UP) | bit(SDL_CONTROLLER_BUTTON_DPAD_LEFT), 0, 0, true,
+         WPAD_BUTTON_UP | WPAD_BUTTON_LEFT, 0.0f, 0.0f},
+        {bit(SDL_CONTROLLER_BUTTON_DPAD_DOWN) | bit(SDL_CONTROLLER_BUTTON_DPAD_RIGHT), 0, 0, false,
+         WPAD_BUTTON_DOWN | WPAD_BUTTON_RIGHT, 0.0f, 0.0f},
+        // The shoulders are the Nunchuk's Z and C, and nothing without it; the stick clicks are no buttons.
+        {both, 0, 0, false, 0, 0.0f, 0.0f},
+        {both, 0, 0, true, WPAD_BUTTON_Z | WPAD_BUTTON_C, 0.0f, 0.0f},
+        {clicks, 0, 0, false, 0, 0.0f, 0.0f},
+        // Without the Nunchuk the stick holds the pad from half-way (SDL's y grows downwards).
+        {0, 16383, -16383, false, 0, 0.0f, 0.0f},
+        {0, 16384, 0, false, WPAD_BUTTON_RIGHT, 0.0f, 0.0f},
+        {0, -16384, 32767, false, WPAD_BUTTON_LEFT | WPAD_BUTTON_DOWN, 0.0f, 0.0f},
+        {0, 0, -32768, false, WPAD_BUTTON_UP, 0.0f, 0.0f},
+        // With it the stick is the Nunchuk's, y up, the far end clamped to -1, and holds no pad direction.
+        {0, 32767, -32768, true, 0, 1.0f, 1.0f},
+        {0, -16384, 8192, true, 0, -16384.0f / 32767.0f, -8192.0f / 32767.0f},
+    };
+    for (const auto& test : cases)
+    {
+        HOSTPADCONTROLLER controller;
+        controller.m_buttons = test.m_buttons;
+        controller.m_leftX = test.m_x;
+        controller.m_leftY = test.m_y;
+        const HOSTPADFROMCONTROLLER mapped = HostPadMapController(controller, test.m_nunchuk);
+        SCOPED_TRACE(::testing::Message()
+                     << std::hex << test.m_buttons << std::dec << " stick " << test.m_x << ", " << test.m_y
+                     << (test.m_nunchuk ? " with" : " without") << " the Nunchuk");
+        EXPECT_EQ(mapped.m_buttons, test.m_remote);
+        EXPECT_FLOAT_EQ(mapped.m_stickX, test.m_stickX);
+        EXPECT_FLOAT_EQ(mapped.m_stickY, test.m_stickY);
+    }
+}
+
+// SDL's virtual game controllers, plugged in and out while the window's pump hands their events on.
+class PadControllers : public Pad
+{
+protected:
+    void SetUp() override
+    {
+        Pad::SetUp();
+        HostPadSdlAttach(640, 480);
+        if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER))
+            GTEST_SKIP() << "SDL's game controllers cannot be started: " << SDL_GetError();
+        Pump();
+        g_callbacks.clear();
+    }
+    void TearDown() override
+    {
+        for (SDL_JoystickID instance : m_plugged)
+            Detach(instance);
+        HostPadSdlDetach();
+        Pad::TearDown();
+    }
+
+    // A virtual controller plugged in; its joystick instance (device indexes move as others go).
+    SDL_JoystickID Plug()
+    {
+        SDL_VirtualJoystickDesc desc = {};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        EXPECT_GE(index, 0) << SDL_GetError();
+        const SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
+        m_plugged.push_back(instance);
+        Pump();
+        return instance;
+    }
+    static void Detach(SDL_JoystickID instance)
+    {
+        for (int index = 0; index < SDL_NumJoysticks(); ++index)
+            if (SDL_JoystickGetDeviceInstanceID(index) == instance)
+                SDL_JoystickDetachVirtual(index);
+    }
+    void Unplug(SDL_JoystickID instance)
+    {
+        Detach(instance);
+        m_plugged.erase(std::find(m_plugged.begin(), m_plugged.end(), instance));
+        Pump();
+    }
+    // Sets a button of the virtual controller and hands the events on.
+    static void Button(SDL_Joystick* joystick, SDL_GameControllerButton button, bool down)
+    {
+        SDL_JoystickSetVirtualButton(joystick, button, down ? 1 : 0);
+        Pump();
+    }
+    static void Pump()
+    {
+        SDL_PumpEvents();
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            HostPadHandleSdlEvent(event);
+    }
+    static bool Connected(int chan, int32_t reason)
+    {
+        return std::any_of(g_callbacks.begin(), g_callbacks.end(),
+                           [&](const CALLBACKRECORD& record) {
+                               return record.m_chan == chan && !record.m_extension &&
+                                      record.m_value == reason;
+                           });
+    }
+
+    std::vector<SDL_JoystickID> m_plugged;
+};
+
+TEST_F(PadControllers, PluggedControllersTakeRemotesTwoToFourAndUnpluggingDisconnectsTheirRemote)
+{
+    const SDL_JoystickID first = Plug();
+    EXPECT_TRUE(Connected(1, WPAD_ERR_NONE)) << "the first controller connects remote 2";
+    const SDL_JoystickID second = Plug();
+    const SDL_JoystickID third = Plug();
+    EXPECT_TRUE(HostPadIsConnected(2) && HostPadIsConnected(3));
+    g_callbacks.clear();
+    Plug();
+    EXPECT_TRUE(g_callbacks.empty()) << "a fourth controller drives no remote";
+
+    Unplug(second);
+    EXPECT_TRUE(Connected(2, WPAD_ERR_NO_CONTROLLER));
+    EXPECT_FALSE(HostPadIsConnected(2));
+    EXPECT_TRUE(HostPadIsConnected(1) && HostPadIsConnected(3));
+    g_callbacks.clear();
+    Plug();
+    EXPECT_TRUE(Connected(2, WPAD_ERR_NONE)) << "a controller plugged in again takes the free remote 3";
+    Unplug(first);
+    Unplug(third);
+    EXPECT_FALSE(HostPadIsConnected(1) || HostPadIsConnected(3));
+    EXPECT_TRUE(HostPadIsConnected(0)) << "remote 1 is the mouse's";
+}
+
+TEST_F(PadControllers, AControllersButtonsAndStickDriveItsRemoteAndTheNunchukWhenPluggedIn)
+{
+    SDL_Joystick* joystick = SDL_JoystickFromInstanceID(Plug());
+    ASSERT_NE(joystick, nullptr);
+    ASSERT_TRUE(HostPadIsConnected(1));
+    WPADSetDataFormat(1, WPAD_FMT_FS_BTN_ACC_DPD);
+    Button(joystick, SDL_CONTROLLER_BUTTON_A, true);
+    Button(joystick, SDL_CONTROLLER_BUTTON_START, true);
+    EXPECT_EQ(Read(1).hold, WPAD_BUTTON_A | WPAD_BUTTON_PLUS);
+    Button(joystick, SDL_CONTROLLER_BUTTON_START, false);
+    KPADStatus status = Read(1);
+    EXPECT_EQ(status.hold, WPAD_BUTTON_A);
+    EXPECT_EQ(status.release, WPAD_BUTTON_PLUS);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTX, -30000);
+    Pump();
+    EXPECT_EQ(Read(1).hold, WPAD_BUTTON_A | WPAD_BUTTON_LEFT) << "the stick holds the pad without a Nunchuk";
+
+    // A click of the left stick plugs the Nunchuk in: the stick is its stick, the shoulders Z and C.
+    g_callbacks.clear();
+    Button(joystick, SDL_CONTROLLER_BUTTON_LEFTSTICK, true);
+    Button(joystick, SDL_CONTROLLER_BUTTON_LEFTSTICK, false);
+    ASSERT_FALSE(g_callbacks.empty());
+    EXPECT_TRUE(g_callbacks.back().m_extension);
+    EXPECT_EQ(g_callbacks.back().m_value, WPAD_DEV_NUNCHUK);
+    Button(joystick, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, 16384);
+    Pump();
+    status = Read(1);
+    EXPECT_EQ(status.hold, WPAD_BUTTON_A | WPAD_BUTTON_Z);
+    EXPECT_EQ(status.devType, static_cast<uint32_t>(WPAD_DEV_NUNCHUK));
+    EXPECT_FLOAT_EQ(status.nunchuk.stick.x, -30000.0f / 32767.0f);
+    EXPECT_FLOAT_EQ(status.nunchuk.stick.y, -16384.0f / 32767.0f);
+
+    // The right stick's click shakes the remote.
+    Button(joystick, SDL_CONTROLLER_BUTTON_RIGHTSTICK, true);
+    EXPECT_FLOAT_EQ(Read(1).acc.x, HOSTPAD_SHAKE_ACC);
 }
 
 TEST(OSAlarm, PeriodicAlarmFollowsTheVirtualClock)
