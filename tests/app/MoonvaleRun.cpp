@@ -14,8 +14,13 @@
 
 namespace
 {
-// A run that has not ended by then is killed: no test may hang.
+// A run that has not ended by then is killed: no test may hang. The sanitizer build runs the game some ten
+// times slower.
+#ifdef KORVAN_SANITIZE
+constexpr int RUN_TIMEOUT_MS = 240000;
+#else
 constexpr int RUN_TIMEOUT_MS = 60000;
+#endif
 } // namespace
 
 TESTDISC::TESTDISC()
