@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "actors/ActorArguments.h"
 #include "actors/AttachableResource.h"
 #include "foundation/Log.h"
 #include "resources/Resources.h"
@@ -157,22 +158,6 @@ namespace
 bool SameVector(const VECTOR3& a, const VECTOR3& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
-// A number argument: typed, or through the legacy parser for the native language; 0 when absent.
-float FloatArgument(const CALLBACKARGUMENT& arguments, unsigned int i)
-{
-    float value = 0.0f;
-    if (!arguments.GetArgument(value, i))
-        value = 0.0f;
-    return value;
-}
-
-const char* TextArgument(const CALLBACKARGUMENT& arguments, unsigned int i)
-{
-    const char* text = nullptr;
-    arguments.GetArgument(text, i);
-    return text ? text : "";
 }
 
 // The commands of the Parts not built yet: answer their failing value and say so once per call.
@@ -741,74 +726,7 @@ SRESULT ACTOR::ClearBh2Queue(const CALLBACKARGUMENT&)
     return BoolResult(true);
 }
 
-// The commands of the animation, effect, material, light, screen, path and physics services, which this actor
-// does not have yet.
-SRESULT ACTOR::SetAnimationTime(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("SetAnimationTime", this, BoolResult(false));
-}
-SRESULT ACTOR::PlayAnimation(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("PlayAnimation", this, BoolResult(false));
-}
-SRESULT ACTOR::StopAnimation(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("StopAnimation", this, BoolResult(false));
-}
-SRESULT ACTOR::BlendAnimation(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("BlendAnimation", this, BoolResult(false));
-}
-SRESULT ACTOR::PauseAnimation(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("PauseAnimation", this, BoolResult(false));
-}
-SRESULT ACTOR::PlayMaskedAnimation(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("PlayMaskedAnimation", this, BoolResult(false));
-}
-SRESULT ACTOR::BlendMaskedAnimation(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("BlendMaskedAnimation", this, BoolResult(false));
-}
-SRESULT ACTOR::AddMaskedAnimation(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("AddMaskedAnimation", this, BoolResult(false));
-}
-SRESULT ACTOR::GetAnimationLength(const CALLBACKARGUMENT&)
-{
-    SRESULT failing;
-    failing.SetValue(0.0f);
-    return NotAvailable("GetAnimationLength", this, failing);
-}
-SRESULT ACTOR::AddSoundFx(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("AddSoundFx", this, BoolResult(false));
-}
-SRESULT ACTOR::RemoveSoundFx(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("RemoveSoundFx", this, BoolResult(false));
-}
-SRESULT ACTOR::AttachFx(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("AttachFx", this, BoolResult(false));
-}
-SRESULT ACTOR::CreateFx(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("CreateFx", this, BoolResult(false));
-}
-SRESULT ACTOR::CreateTagFx(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("CreateTagFx", this, BoolResult(false));
-}
-SRESULT ACTOR::SpawnTag(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("SpawnTag", this, BoolResult(false));
-}
-SRESULT ACTOR::SetLight(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("SetLight", this, BoolResult(false));
-}
+// The commands of the screen, path and physics services, which this actor does not have yet.
 SRESULT ACTOR::GetScreenPos(const CALLBACKARGUMENT&)
 {
     return NotAvailable("GetScreenPos", this, BoolResult(false));
@@ -824,30 +742,6 @@ SRESULT ACTOR::SetPathPointPos(const CALLBACKARGUMENT&)
 SRESULT ACTOR::ResetPath(const CALLBACKARGUMENT&)
 {
     return NotAvailable("ResetPath", this, BoolResult(false));
-}
-SRESULT ACTOR::ResetResourceMaterials(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("ResetResourceMaterials", this, BoolResult(false));
-}
-SRESULT ACTOR::ChangeResourceMaterial(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("ChangeResourceMaterial", this, BoolResult(false));
-}
-SRESULT ACTOR::ResetAllMaterials(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("ResetAllMaterials", this, BoolResult(false));
-}
-SRESULT ACTOR::ChangeAllMaterials(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("ChangeAllMaterials", this, BoolResult(false));
-}
-SRESULT ACTOR::SetMaterialEnabled(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("SetMaterialEnabled", this, BoolResult(false));
-}
-SRESULT ACTOR::UseShaderVariation(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("UseShaderVariation", this, BoolResult(false));
 }
 SRESULT ACTOR::ApplyForce(const CALLBACKARGUMENT&)
 {
