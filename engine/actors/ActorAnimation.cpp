@@ -1,6 +1,7 @@
 // The actor's animation commands: each finds the animated model copy of a slot and forwards to it, adding
 // the defaults scripts get and the reports of a slot that has no such copy.
 #include "actors/Actor.h"
+
 #include "actors/ActorArguments.h"
 #include "animation/AnimatedModel.h"
 #include "foundation/Log.h"
@@ -19,11 +20,14 @@ ANIMATEDMODELRESOURCE* SlotModel(ACTOR* actor, int slot, const char* operation)
     if (model)
         return model;
     if (actor->IsActive())
-        LOG::e("%s> Actor:%s Resource[%d]: Resource could not be acquired;\tthis is probably because %s does not "
+        LOG::e("%s> Actor:%s Resource[%d]: Resource could not be acquired;\tthis is probably because %s does "
+               "not "
                "support animations",
-               operation, actor->GetName().S(), slot, actor->GetResources(static_cast<unsigned long>(slot)).S());
+               operation, actor->GetName().S(), slot,
+               actor->GetResources(static_cast<unsigned long>(slot)).S());
     else
-        LOG::e("%s> Actor:%s Resource[%d]: Resource could not be acquired;\tthis is probably because the actor is "
+        LOG::e("%s> Actor:%s Resource[%d]: Resource could not be acquired;\tthis is probably because the "
+               "actor is "
                "not active.",
                operation, actor->GetName().S(), slot);
     return nullptr;
@@ -48,7 +52,8 @@ int ACTOR::PlayAnimation(int slot, const char* name, bool loop, float speed, flo
     return model ? model->PlayAnimation(name, loop, speed, start, option) : -1;
 }
 
-int ACTOR::BlendAnimation(int slot, const char* name, float blend, bool loop, float speed, float start, int option)
+int ACTOR::BlendAnimation(int slot, const char* name, float blend, bool loop, float speed, float start,
+                          int option)
 {
     ANIMATEDMODELRESOURCE* model = SlotModel(this, slot, "BlendAnimation");
     return model ? model->BlendAnimation(name, blend, loop, speed, start, option) : -1;
@@ -60,22 +65,22 @@ int ACTOR::AddAnimation(int slot, const char* name, bool loop, float speed, floa
     return model ? model->AddAnimation(name, 0.0f, loop, speed, start, option) : -1;
 }
 
-int ACTOR::PlayMaskedAnimation(int slot, const char* name, const char* mask, bool loop, float speed, float start,
-                               int option)
+int ACTOR::PlayMaskedAnimation(int slot, const char* name, const char* mask, bool loop, float speed,
+                               float start, int option)
 {
     ANIMATEDMODELRESOURCE* model = SlotModel(this, slot, "PlayMaskedAnimation");
     return model ? model->PlayMaskedAnimation(name, mask, loop, speed, start, option) : -1;
 }
 
-int ACTOR::BlendMaskedAnimation(int slot, const char* name, const char* mask, float blend, bool loop, float speed,
-                                float start, int option)
+int ACTOR::BlendMaskedAnimation(int slot, const char* name, const char* mask, float blend, bool loop,
+                                float speed, float start, int option)
 {
     ANIMATEDMODELRESOURCE* model = SlotModel(this, slot, "BlendMaskedAnimation");
     return model ? model->BlendMaskedAnimation(name, mask, blend, loop, speed, start, option) : -1;
 }
 
-int ACTOR::AddMaskedAnimation(int slot, const char* name, const char* mask, bool loop, float speed, float start,
-                              int option)
+int ACTOR::AddMaskedAnimation(int slot, const char* name, const char* mask, bool loop, float speed,
+                              float start, int option)
 {
     ANIMATEDMODELRESOURCE* model = SlotModel(this, slot, "AddMaskedAnimation");
     return model ? model->AddMaskedAnimation(name, mask, 0.0f, loop, speed, start, option) : -1;
@@ -104,14 +109,14 @@ bool ACTOR::PauseAnimation(int slot, bool pause)
 
 SRESULT ACTOR::SetAnimationTime(const CALLBACKARGUMENT& arguments)
 {
-    return BoolResult(SetAnimationTime(IntArgument(arguments, 1), TextArgument(arguments, 2),
-                                       FloatArgument(arguments, 3)));
+    return BoolResult(
+        SetAnimationTime(IntArgument(arguments, 1), TextArgument(arguments, 2), FloatArgument(arguments, 3)));
 }
 
 SRESULT ACTOR::PlayAnimation(const CALLBACKARGUMENT& arguments)
 {
-    return IntResult(PlayAnimation(IntArgument(arguments, 1), TextArgument(arguments, 2), BoolArgument(arguments, 3),
-                                   1.0f, 0.0f, -1));
+    return IntResult(PlayAnimation(IntArgument(arguments, 1), TextArgument(arguments, 2),
+                                   BoolArgument(arguments, 3), 1.0f, 0.0f, -1));
 }
 
 SRESULT ACTOR::StopAnimation(const CALLBACKARGUMENT& arguments)
@@ -136,7 +141,8 @@ SRESULT ACTOR::GetAnimationLength(const CALLBACKARGUMENT& arguments)
 SRESULT ACTOR::PlayMaskedAnimation(const CALLBACKARGUMENT& arguments)
 {
     return IntResult(PlayMaskedAnimation(IntArgument(arguments, 1), TextArgument(arguments, 2),
-                                         TextArgument(arguments, 3), BoolArgument(arguments, 4), 1.0f, 0.0f, 0));
+                                         TextArgument(arguments, 3), BoolArgument(arguments, 4), 1.0f, 0.0f,
+                                         0));
 }
 
 SRESULT ACTOR::BlendMaskedAnimation(const CALLBACKARGUMENT& arguments)
@@ -149,7 +155,8 @@ SRESULT ACTOR::BlendMaskedAnimation(const CALLBACKARGUMENT& arguments)
 SRESULT ACTOR::AddMaskedAnimation(const CALLBACKARGUMENT& arguments)
 {
     return IntResult(AddMaskedAnimation(IntArgument(arguments, 1), TextArgument(arguments, 2),
-                                        TextArgument(arguments, 3), BoolArgument(arguments, 4), 1.0f, 0.0f, 0));
+                                        TextArgument(arguments, 3), BoolArgument(arguments, 4), 1.0f, 0.0f,
+                                        0));
 }
 
 SRESULT ACTOR::PauseAnimation(const CALLBACKARGUMENT& arguments)

@@ -1,10 +1,11 @@
 // The actor's effects and tag spawns: effects attached to the actor or to a tag of a slot's copy, free
 // effects placed at the actor or at a tag, copies of other actors spawned at a tag, and the sound effect of
 // the sound copies in its slots.
+#include "actors/Actor.h"
+
 #include <cstdio>
 #include <cstdlib>
 
-#include "actors/Actor.h"
 #include "actors/ActorArguments.h"
 #include "animation/AnimatedModel.h"
 #include "effects/Fx.h"
@@ -88,13 +89,15 @@ SAFEID ACTOR::CreateFXAttached(const char* name, const SAFEID& actor, const VECT
         PARSER fields;
         fields.Explode(boneSpecification, ",");
         int slot = std::atoi(fields.GetArgv(0));
-        slot = slot < 0 ? 0 : (slot > static_cast<int>(ACTOR_RESOURCE_SLOTS) - 1 ? ACTOR_RESOURCE_SLOTS - 1 : slot);
+        slot = slot < 0
+                   ? 0
+                   : (slot > static_cast<int>(ACTOR_RESOURCE_SLOTS) - 1 ? ACTOR_RESOURCE_SLOTS - 1 : slot);
         ATTACHABLERESOURCE* host = GetSlotCopy(slot);
         const char* tag = fields.GetArgv(1);
         if (!host)
         {
-            LOG::e("%s> tried to attach to a bone of a not defined resource (index %d actor:%s)!", "CreateFXAttached",
-                   slot, GetName().S());
+            LOG::e("%s> tried to attach to a bone of a not defined resource (index %d actor:%s)!",
+                   "CreateFXAttached", slot, GetName().S());
             copy->AttachToTag(nullptr, nullptr);
             return SAFEID::NOTVALID;
         }
@@ -133,8 +136,8 @@ SRESULT ACTOR::CreateFx(const CALLBACKARGUMENT& arguments)
 {
     const bool aligned = arguments.GetCount() > 2 && BoolArgument(arguments, 2);
     if (g_resources)
-        g_resources->CreateFX(TextArgument(arguments, 1), GetPos(), GetZSort() + 5, aligned ? GetAng() : IDENTITY,
-                              UNIT_SCALE);
+        g_resources->CreateFX(TextArgument(arguments, 1), GetPos(), GetZSort() + 5,
+                              aligned ? GetAng() : IDENTITY, UNIT_SCALE);
     return BoolResult(true);
 }
 
@@ -153,7 +156,8 @@ SRESULT ACTOR::CreateTagFx(const CALLBACKARGUMENT& arguments)
     const int zSortOffset = arguments.GetCount() > 4 ? IntArgument(arguments, 4) : 0;
     const VECTOR3 position = tag->GetPos() + OffsetArgument(arguments, 5);
     if (g_resources)
-        g_resources->CreateFX(TextArgument(arguments, 1), position, GetZSort() + zSortOffset, IDENTITY, UNIT_SCALE);
+        g_resources->CreateFX(TextArgument(arguments, 1), position, GetZSort() + zSortOffset, IDENTITY,
+                              UNIT_SCALE);
     delete tag;
     return BoolResult(true);
 }
@@ -186,7 +190,8 @@ SRESULT ACTOR::SpawnTag(const CALLBACKARGUMENT& arguments)
     else
     {
         char generated[512];
-        std::snprintf(generated, sizeof(generated), "%s_spwtag_%d", source->GetName().S(), s_spawnTagCounter++);
+        std::snprintf(generated, sizeof(generated), "%s_spwtag_%d", source->GetName().S(),
+                      s_spawnTagCounter++);
         name = generated;
     }
     ACTOR* spawned = SPAWNER::Spawn(source, name.S(), position, true);

@@ -1,9 +1,10 @@
 // The actor's looks: material changes and shader variations of the models in its slots, and the choice of the
 // light groups that light it.
+#include "actors/Actor.h"
+
 #include <cctype>
 #include <cstdlib>
 
-#include "actors/Actor.h"
 #include "actors/ActorArguments.h"
 #include "animation/BonedModel.h"
 #include "foundation/Log.h"
@@ -22,8 +23,8 @@ void LogNoShaderVariations(const ACTOR* actor, int slot, const char* operation)
 
 void LogNoShaderChanges(const ACTOR* actor, int slot, const char* operation)
 {
-    LOG::e("%s> Actor:%s Resource[%d]:%s does not support shader changes", operation, actor->GetName().S(), slot,
-           actor->GetResources(static_cast<unsigned long>(slot)).S());
+    LOG::e("%s> Actor:%s Resource[%d]:%s does not support shader changes", operation, actor->GetName().S(),
+           slot, actor->GetResources(static_cast<unsigned long>(slot)).S());
 }
 
 // The copy of a slot whose materials may change: a valid slot holding a copy with a master; null after the
@@ -136,14 +137,14 @@ SRESULT ACTOR::UseShaderVariation(const CALLBACKARGUMENT& arguments)
 
 SRESULT ACTOR::SetMaterialEnabled(const CALLBACKARGUMENT& arguments)
 {
-    return BoolResult(
-        SetMaterialEnabled(IntArgument(arguments, 1), TextArgument(arguments, 2), BoolArgument(arguments, 3)));
+    return BoolResult(SetMaterialEnabled(IntArgument(arguments, 1), TextArgument(arguments, 2),
+                                         BoolArgument(arguments, 3)));
 }
 
 SRESULT ACTOR::ChangeResourceMaterial(const CALLBACKARGUMENT& arguments)
 {
-    return BoolResult(
-        ChangeResourceMaterial(IntArgument(arguments, 1), TextArgument(arguments, 2), TextArgument(arguments, 3)));
+    return BoolResult(ChangeResourceMaterial(IntArgument(arguments, 1), TextArgument(arguments, 2),
+                                             TextArgument(arguments, 3)));
 }
 
 SRESULT ACTOR::ResetResourceMaterials(const CALLBACKARGUMENT& arguments)

@@ -29,7 +29,8 @@ public:
     virtual int AddAnimation(const char* name, float blend, bool loop, float speed, float start, int option);
     virtual int PlayAnimation(int id, bool loop, float speed, float start, int option) = 0;
     virtual int PlayAnimation(const char* name, bool loop, float speed, float start, int option) = 0;
-    virtual int BlendAnimation(const char* name, float blend, bool loop, float speed, float start, int option) = 0;
+    virtual int BlendAnimation(const char* name, float blend, bool loop, float speed, float start,
+                               int option) = 0;
     virtual void StopAnimation() = 0;
     virtual void PauseAnimation(bool pause) = 0;
     // Animation 0, looping, at normal speed from its beginning.

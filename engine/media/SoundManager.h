@@ -1,6 +1,6 @@
-// Sounds: SOUNDMASTER, their playing copies SOUNDRESOURCE and their manager SOUNDMANAGER (type code "SNFX"), which also recognises a sound name
-// without a type code by its ".wav". Reached through g_SOUNDManager, null while none exists. The least the
-// resource root needs of the kind so far.
+// Sounds: SOUNDMASTER, their playing copies SOUNDRESOURCE and their manager SOUNDMANAGER (type code "SNFX"),
+// which also recognises a sound name without a type code by its ".wav". Reached through g_SOUNDManager, null
+// while none exists. The least the resource root needs of the kind so far.
 #pragma once
 
 #include <atomic>

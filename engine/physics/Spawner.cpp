@@ -20,7 +20,8 @@ ACTOR* SPAWNER::Spawn(ACTOR* source, const char* name, VECTOR3 position, bool ac
     }
     if (copy->GetType() != source->GetType())
     {
-        LOG::e("%.2f spawn object not of the same kind!", g_kernel ? static_cast<double>(g_kernel->m_gameTime) : 0.0);
+        LOG::e("%.2f spawn object not of the same kind!",
+               g_kernel ? static_cast<double>(g_kernel->m_gameTime) : 0.0);
         if (g_scene)
             g_scene->DeleteActor(copy);
         return nullptr;

@@ -18,15 +18,27 @@ TEST_F(ActorModelTest, AnimationCommandsReachTheSlotsModelWithTheirDefaults)
     };
     const CASE cases[] = {
         {"PlayAnimation", {Number(2), Text("walk"), Flag(true)}, "Play walk 1 1 0 -1", SRESULT::INT, 7},
-        {"BlendAnimation", {Number(2), Text("run"), Number(0.5f), Flag(false)}, "Blend run 0.5 0 1 0 -1",
-         SRESULT::INT, 7},
-        {"PlayMaskedAnimation", {Number(2), Text("wave"), Text("arms"), Flag(true)}, "PlayMasked wave arms 1 1 0 0",
-         SRESULT::INT, 7},
-        {"BlendMaskedAnimation", {Number(2), Text("wave"), Text("arms"), Number(0.25f), Flag(false)},
-         "BlendMasked wave arms 0.25 0 1 0 0", SRESULT::INT, 7},
+        {"BlendAnimation",
+         {Number(2), Text("run"), Number(0.5f), Flag(false)},
+         "Blend run 0.5 0 1 0 -1",
+         SRESULT::INT,
+         7},
+        {"PlayMaskedAnimation",
+         {Number(2), Text("wave"), Text("arms"), Flag(true)},
+         "PlayMasked wave arms 1 1 0 0",
+         SRESULT::INT,
+         7},
+        {"BlendMaskedAnimation",
+         {Number(2), Text("wave"), Text("arms"), Number(0.25f), Flag(false)},
+         "BlendMasked wave arms 0.25 0 1 0 0",
+         SRESULT::INT,
+         7},
         // The add form, not the play form, with a blend of 0.
-        {"AddMaskedAnimation", {Number(2), Text("nod"), Text("head"), Flag(true)}, "AddMasked nod head 0 1 1 0 0",
-         SRESULT::INT, 7},
+        {"AddMaskedAnimation",
+         {Number(2), Text("nod"), Text("head"), Flag(true)},
+         "AddMasked nod head 0 1 1 0 0",
+         SRESULT::INT,
+         7},
         {"StopAnimation", {Number(2)}, "Stop", SRESULT::BOOL, 1},
         {"PauseAnimation", {Number(2)}, "Pause 1", SRESULT::BOOL, 1},
         {"PauseAnimation", {Number(2), Flag(false)}, "Pause 0", SRESULT::BOOL, 1},
@@ -67,16 +79,19 @@ TEST_F(ActorModelTest, WithoutAnAnimatedCopyTheCommandsFailAndSayWhy)
 
     // A copy of another kind.
     EXPECT_EQ(Command("PlayAnimation", {Number(0), Text("walk"), Flag(true)}).GetInt(0), -1);
-    EXPECT_TRUE(Logged("PlayAnimation> Actor:hero Resource[0]: Resource could not be acquired;\tthis is probably "
-                       "because PROP:lamp does not support animations"));
+    EXPECT_TRUE(
+        Logged("PlayAnimation> Actor:hero Resource[0]: Resource could not be acquired;\tthis is probably "
+               "because PROP:lamp does not support animations"));
     // An empty slot says the same.
     EXPECT_FALSE(Command("StopAnimation", {Number(5)}).GetBool(true));
     EXPECT_TRUE(Logged("StopAnimation> Actor:hero Resource[5]: Resource could not be acquired"));
 
     // An inactive actor has no copies.
-    EXPECT_EQ(Command("BlendAnimation", {Number(0), Text("walk"), Number(1.0f), Flag(true)}, idle).GetInt(0), -1);
-    EXPECT_TRUE(Logged("BlendAnimation> Actor:idle Resource[0]: Resource could not be acquired;\tthis is probably "
-                       "because the actor is not active."));
+    EXPECT_EQ(Command("BlendAnimation", {Number(0), Text("walk"), Number(1.0f), Flag(true)}, idle).GetInt(0),
+              -1);
+    EXPECT_TRUE(
+        Logged("BlendAnimation> Actor:idle Resource[0]: Resource could not be acquired;\tthis is probably "
+               "because the actor is not active."));
     const SRESULT length = Command("GetAnimationLength", {Number(0), Text("walk")}, idle);
     EXPECT_EQ(length.GetType(), SRESULT::FLOAT);
     EXPECT_FLOAT_EQ(length.GetFloat(-1.0f), 0.0f);
@@ -85,7 +100,8 @@ TEST_F(ActorModelTest, WithoutAnAnimatedCopyTheCommandsFailAndSayWhy)
     // Slots outside the 24 are refused before any lookup.
     for (int slot : {24, -1, 1000})
     {
-        EXPECT_EQ(Command("PlayMaskedAnimation", {Number(static_cast<float>(slot)), Text("a"), Text("b"), Flag(true)})
+        EXPECT_EQ(Command("PlayMaskedAnimation",
+                          {Number(static_cast<float>(slot)), Text("a"), Text("b"), Flag(true)})
                       .GetInt(0),
                   -1);
         EXPECT_FALSE(Command("PauseAnimation", {Number(static_cast<float>(slot))}).GetBool(true));

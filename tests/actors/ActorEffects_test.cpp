@@ -43,7 +43,8 @@ TEST_F(ActorModelTest, FreeEffectsSitAtTheActorOrATagWithTheirZSorts)
     const CASE cases[] = {
         {{Text("spark"), Text("Hand"), Number(0)}, 10, hand},
         {{Text("spark"), Text("Hand"), Number(0), Number(2)}, 12, hand},
-        {{Text("spark"), Text("Hand"), Number(0), Number(-3), Vector(VECTOR3(0.0f, 0.0f, 4.0f))}, 7,
+        {{Text("spark"), Text("Hand"), Number(0), Number(-3), Vector(VECTOR3(0.0f, 0.0f, 4.0f))},
+         7,
          hand + VECTOR3(0.0f, 0.0f, 4.0f)},
     };
     for (const CASE& c : cases)
@@ -98,7 +99,8 @@ TEST_F(ActorModelTest, AttachFxHangsAnActiveEffectOnTheActorOrOnATagOfAClampedSl
     };
     for (const CASE& c : {CASE{"1,Hand", 1}, CASE{"30,Hand", 23}, CASE{"-4,Hand", 0}})
     {
-        EXPECT_TRUE(Command("AttachFx", {Text("spark"), Vector(offset), Angle(turn), Text(c.bones)}).GetBool(false));
+        EXPECT_TRUE(
+            Command("AttachFx", {Text("spark"), Vector(offset), Angle(turn), Text(c.bones)}).GetBool(false));
         effect = NewestEffect(m_spark);
         EXPECT_TRUE(effect->IsActive()) << c.bones;
         EXPECT_EQ(effect->GetTagOwner(), m_hero->m_slotCopies[c.slot]) << c.bones;
@@ -114,16 +116,20 @@ TEST_F(ActorModelTest, AttachFxAnswersFalseWhenNoEffectCouldBeAttached)
 
     // Arguments that do not read as a vector or a rotation create nothing.
     EXPECT_FALSE(Command("AttachFx", {Text("spark"), Number(1), Angle(none), Text("")}).GetBool(true));
-    EXPECT_FALSE(Command("AttachFx", {Text("spark"), Vector(offset), Vector(offset), Text("")}).GetBool(true));
+    EXPECT_FALSE(
+        Command("AttachFx", {Text("spark"), Vector(offset), Vector(offset), Text("")}).GetBool(true));
     EXPECT_EQ(m_log.CountHolding("AttachFx> Invalid parameters for actor:hero"), 2);
     EXPECT_FALSE(Command("AttachFx", {Text("smoke"), Vector(offset), Angle(none), Text("")}).GetBool(true));
     EXPECT_EQ(m_spark->GetUsedCount(), 0);
 
     // A bone of an empty slot, or a bone without a name: the effect stays attached but is not played.
-    EXPECT_FALSE(Command("AttachFx", {Text("spark"), Vector(offset), Angle(none), Text("5,Hand")}).GetBool(true));
-    EXPECT_TRUE(Logged("CreateFXAttached> tried to attach to a bone of a not defined resource (index 5 actor:hero)!"));
+    EXPECT_FALSE(
+        Command("AttachFx", {Text("spark"), Vector(offset), Angle(none), Text("5,Hand")}).GetBool(true));
+    EXPECT_TRUE(Logged(
+        "CreateFXAttached> tried to attach to a bone of a not defined resource (index 5 actor:hero)!"));
     EXPECT_FALSE(Command("AttachFx", {Text("spark"), Vector(offset), Angle(none), Text("0,")}).GetBool(true));
-    EXPECT_TRUE(Logged("CreateFXAttached> tried to attach to a bone but not specified a name for actor:hero!"));
+    EXPECT_TRUE(
+        Logged("CreateFXAttached> tried to attach to a bone but not specified a name for actor:hero!"));
     ASSERT_EQ(m_spark->GetUsedCount(), 2);
     for (RESOURCE* copy = m_spark->GetFirstUsedCopy(); copy; copy = copy->GetNextCopy())
     {
@@ -160,13 +166,14 @@ TEST_F(ActorModelTest, SpawnTagCopiesAnActorToTheTagUnderACountedOrGivenName)
     ACTOR* other = NewActor("other");
     Fill(0, "BONE:one", other);
     other->Activate(true);
-    EXPECT_TRUE(Command("SpawnTag", {Text("bird"), Text("Hand"), Number(0), Number(0)}, other).GetBool(false));
+    EXPECT_TRUE(
+        Command("SpawnTag", {Text("bird"), Text("Hand"), Number(0), Number(0)}, other).GetBool(false));
     EXPECT_NE(g_scene->ActorGet(("bird_spwtag_" + std::to_string(first + 2)).c_str()), nullptr);
 
     const VECTOR3 up(0.0f, 2.0f, 0.0f);
     EXPECT_TRUE(
-        Command("SpawnTag", {Text("bird"), Text("Hand"), Number(0), Number(-1), Vector(up), Text("robin")}).GetBool(
-            false));
+        Command("SpawnTag", {Text("bird"), Text("Hand"), Number(0), Number(-1), Vector(up), Text("robin")})
+            .GetBool(false));
     ACTOR* robin = g_scene->ActorGet("robin");
     ASSERT_NE(robin, nullptr);
     ExpectNear(robin->GetPos(), hand + up);
@@ -188,9 +195,9 @@ TEST_F(ActorModelTest, SpawnTagAnswersFalseWhenThereIsNothingToSpawnOrTheSpawnFa
 
     // The scene can make no actor of the kind: the copy fails.
     SCENE::RegisterActorType("ACTOR", CMDTYPE_ACTORId, nullptr);
-    const bool spawned =
-        Command("SpawnTag", {Text("bird"), Text("Hand"), Number(0), Number(0), Vector(VECTOR3()), Text("robin")})
-            .GetBool(true);
+    const bool spawned = Command("SpawnTag", {Text("bird"), Text("Hand"), Number(0), Number(0),
+                                              Vector(VECTOR3()), Text("robin")})
+                             .GetBool(true);
     SCENE::RegisterActorType("ACTOR", CMDTYPE_ACTORId, []() -> ACTOR* { return new ACTOR(); });
     EXPECT_FALSE(spawned);
     EXPECT_TRUE(Logged("ERROR DUPLICATING ACTOR robin"));
@@ -199,9 +206,9 @@ TEST_F(ActorModelTest, SpawnTagAnswersFalseWhenThereIsNothingToSpawnOrTheSpawnFa
     // The scene makes an actor of another kind: the copy is deleted again.
     SCENE::RegisterActorType("CAMERA", CMDTYPE_CAMERAId, []() -> ACTOR* { return new CAMERA(); });
     SCENE::RegisterActorType("ACTOR", CMDTYPE_ACTORId, []() -> ACTOR* { return new CAMERA(); });
-    const bool mismatched =
-        Command("SpawnTag", {Text("bird"), Text("Hand"), Number(0), Number(0), Vector(VECTOR3()), Text("robin")})
-            .GetBool(true);
+    const bool mismatched = Command("SpawnTag", {Text("bird"), Text("Hand"), Number(0), Number(0),
+                                                 Vector(VECTOR3()), Text("robin")})
+                                .GetBool(true);
     SCENE::RegisterActorType("ACTOR", CMDTYPE_ACTORId, []() -> ACTOR* { return new ACTOR(); });
     EXPECT_FALSE(mismatched);
     EXPECT_TRUE(Logged("spawn object not of the same kind!"));

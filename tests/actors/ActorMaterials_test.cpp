@@ -13,7 +13,7 @@ TEST_F(ActorModelTest, ChangeResourceMaterialTakesAMaterialByIndexOrByName)
         const char* call;
     };
     const CASE cases[] = {
-        {0, "2", "MaterialIndex 2 gold"},     {0, "body", "Material body gold"},
+        {0, "2", "MaterialIndex 2 gold"},      {0, "body", "Material body gold"},
         {0, "12arm", "MaterialIndex 12 gold"}, {1, "0", "MaterialIndex 0 gold"},
         {1, "glass", "Material glass gold"},   {1, "x1", "Material x1 gold"},
     };
@@ -22,8 +22,8 @@ TEST_F(ActorModelTest, ChangeResourceMaterialTakesAMaterialByIndexOrByName)
         std::vector<std::string>& calls =
             c.slot == 0 ? CopyIn<TESTBONEDCOPY>(0)->m_calls : CopyIn<TESTSTATICCOPY>(1)->m_calls;
         calls.clear();
-        EXPECT_TRUE(Command("ChangeResourceMaterial", {Number(static_cast<float>(c.slot)), Text(c.material),
-                                                       Text("gold")})
+        EXPECT_TRUE(Command("ChangeResourceMaterial",
+                            {Number(static_cast<float>(c.slot)), Text(c.material), Text("gold")})
                         .GetBool(false))
             << c.material;
         EXPECT_EQ(calls, std::vector<std::string>{c.call});
@@ -51,13 +51,15 @@ TEST_F(ActorModelTest, MaterialChangesRefuseBadSlotsAndOtherKinds)
         for (int slot : {24, -1})
         {
             EXPECT_FALSE(run(slot).GetBool(true)) << command << slot;
-            EXPECT_TRUE(Logged(std::string(command) + "> Actor:hero Invalid resource ID:" + std::to_string(slot)));
+            EXPECT_TRUE(
+                Logged(std::string(command) + "> Actor:hero Invalid resource ID:" + std::to_string(slot)));
         }
         EXPECT_FALSE(run(3).GetBool(true));
-        EXPECT_TRUE(Logged(std::string(command) + "> Actor:hero Resource[3]: does not support shader changes"));
-        EXPECT_FALSE(run(2).GetBool(true));
         EXPECT_TRUE(
-            Logged(std::string(command) + "> Actor:hero Resource[2]:PROP:lamp does not support shader changes"));
+            Logged(std::string(command) + "> Actor:hero Resource[3]: does not support shader changes"));
+        EXPECT_FALSE(run(2).GetBool(true));
+        EXPECT_TRUE(Logged(std::string(command) +
+                           "> Actor:hero Resource[2]:PROP:lamp does not support shader changes"));
     }
 }
 
@@ -87,15 +89,18 @@ TEST_F(ActorModelTest, ShaderVariationsAndMaterialSwitchesNeedASkeletalModel)
 
     // A static model has neither; the variation command still answers true.
     EXPECT_TRUE(Command("UseShaderVariation", {Number(1), Number(2)}).GetBool(false));
-    EXPECT_TRUE(Logged("UseShaderVariation> Actor:hero Resource[1]:STAT:one does not support shader variations"));
+    EXPECT_TRUE(
+        Logged("UseShaderVariation> Actor:hero Resource[1]:STAT:one does not support shader variations"));
     EXPECT_FALSE(Command("SetMaterialEnabled", {Number(1), Text("cape"), Flag(true)}).GetBool(true));
-    EXPECT_TRUE(Logged("SetMaterialEnabled> Actor:hero Resource[1]:STAT:one does not support shader variations"));
+    EXPECT_TRUE(
+        Logged("SetMaterialEnabled> Actor:hero Resource[1]:STAT:one does not support shader variations"));
     EXPECT_TRUE(CopyIn<TESTSTATICCOPY>(1)->m_calls.empty());
 
     ACTOR* idle = NewActor("idle");
     Fill(0, "BONE:one", idle);
     EXPECT_TRUE(Command("UseShaderVariation", {Number(0), Number(1)}, idle).GetBool(false));
-    EXPECT_TRUE(Logged("UseShaderVariation> Actor:idle Resource[0]:BONE:one does not support shader variations"));
+    EXPECT_TRUE(
+        Logged("UseShaderVariation> Actor:idle Resource[0]:BONE:one does not support shader variations"));
 }
 
 TEST_F(ActorModelTest, SetLightReplacesTheMaskWithTheNamedGroupsEachCountedOnce)
@@ -109,8 +114,11 @@ TEST_F(ActorModelTest, SetLightReplacesTheMaskWithTheNamedGroupsEachCountedOnce)
         const char* added;
     };
     const CASE cases[] = {
-        {"ambient", 1, 1, "ambient, 1"}, {"AMBIENT+sun", 1, 1, "AMBIENT, 1"}, {"Ambient+Ambient", 1, 2, "Ambient, 1"},
-        {"sun+moon", 0, 0, nullptr},     {"", 0, 0, nullptr},
+        {"ambient", 1, 1, "ambient, 1"},
+        {"AMBIENT+sun", 1, 1, "AMBIENT, 1"},
+        {"Ambient+Ambient", 1, 2, "Ambient, 1"},
+        {"sun+moon", 0, 0, nullptr},
+        {"", 0, 0, nullptr},
     };
     for (const CASE& c : cases)
     {
@@ -121,6 +129,8 @@ TEST_F(ActorModelTest, SetLightReplacesTheMaskWithTheNamedGroupsEachCountedOnce)
         EXPECT_TRUE(Logged("Setting light mask to: " + std::to_string(c.mask))) << c.names;
         EXPECT_EQ(m_log.CountHolding("Will add light mask: "), c.groupsFound) << c.names;
         if (c.added)
+        {
             EXPECT_TRUE(Logged(std::string("Will add light mask: ") + c.added)) << c.names;
+        }
     }
 }

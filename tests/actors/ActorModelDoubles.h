@@ -1,6 +1,7 @@
 // Copies that record what the actor asks of them: a skeletal model (animations, materials, shader variations,
 // and the tag "Hand" one unit above it), a static model (materials) and a sound (its sound effect), each with
-// a master and a manager of its own, on top of the actor fixture. Commands are called as a typed script would.
+// a master and a manager of its own, on top of the actor fixture. Commands are called as a typed script
+// would.
 #pragma once
 
 #include <cstdio>
@@ -35,7 +36,8 @@ public:
     {
         return Record(Call("Play %s %d %g %g %d", name, loop, speed, start, option));
     }
-    int BlendAnimation(const char* name, float blend, bool loop, float speed, float start, int option) override
+    int BlendAnimation(const char* name, float blend, bool loop, float speed, float start,
+                       int option) override
     {
         return Record(Call("Blend %s %g %d %g %g %d", name, blend, loop, speed, start, option));
     }
@@ -48,19 +50,23 @@ public:
     {
         return Record(Call("PlayMasked %s %s %d %g %g %d", name, mask, loop, speed, start, option));
     }
-    int BlendMaskedAnimation(const char* name, const char* mask, float blend, bool loop, float speed, float start,
-                             int option) override
+    int BlendMaskedAnimation(const char* name, const char* mask, float blend, bool loop, float speed,
+                             float start, int option) override
     {
-        return Record(Call("BlendMasked %s %s %g %d %g %g %d", name, mask, blend, loop, speed, start, option));
+        return Record(
+            Call("BlendMasked %s %s %g %d %g %g %d", name, mask, blend, loop, speed, start, option));
     }
-    int AddMaskedAnimation(const char* name, const char* mask, float blend, bool loop, float speed, float start,
-                           int option) override
+    int AddMaskedAnimation(const char* name, const char* mask, float blend, bool loop, float speed,
+                           float start, int option) override
     {
         return Record(Call("AddMasked %s %s %g %d %g %g %d", name, mask, blend, loop, speed, start, option));
     }
     void StopAnimation() override { Record("Stop"); }
     void PauseAnimation(bool pause) override { Record(Call("Pause %d", pause)); }
-    void SetAnimationTime(const char* name, const float& time) override { Record(Call("Time %s %g", name, time)); }
+    void SetAnimationTime(const char* name, const float& time) override
+    {
+        Record(Call("Time %s %g", name, time));
+    }
     float GetAnimationDuration(const char* name) override
     {
         Record(Call("Duration %s", name));
@@ -175,9 +181,10 @@ protected:
     void SetUp() override
     {
         ActorTest::SetUp();
-        for (RESOURCEMANAGER* manager : {static_cast<RESOURCEMANAGER*>(new TESTMANAGER<TESTBONEDMASTER>("BONE")),
-                                         static_cast<RESOURCEMANAGER*>(new TESTMANAGER<TESTSTATICMASTER>("STAT")),
-                                         static_cast<RESOURCEMANAGER*>(new TESTMANAGER<TESTSOUNDMASTER>("SOUN"))})
+        for (RESOURCEMANAGER* manager :
+             {static_cast<RESOURCEMANAGER*>(new TESTMANAGER<TESTBONEDMASTER>("BONE")),
+              static_cast<RESOURCEMANAGER*>(new TESTMANAGER<TESTSTATICMASTER>("STAT")),
+              static_cast<RESOURCEMANAGER*>(new TESTMANAGER<TESTSOUNDMASTER>("SOUN"))})
         {
             RESOURCES::AddManager(manager, nullptr, manager->GetResourceTypeCode(), RESOURCEFLAG_ATTACHABLE);
             manager->AddMaster("one");
@@ -199,7 +206,8 @@ protected:
     // Puts the named resource ("BONE:one", "STAT:one", "SOUN:one", "PROP:lamp") in the slot.
     void Fill(int slot, const char* resource, ACTOR* actor = nullptr)
     {
-        (actor ? actor : m_hero)->SetResources(static_cast<unsigned long>(slot), CONSTANTSTRING<char>(resource));
+        (actor ? actor : m_hero)
+            ->SetResources(static_cast<unsigned long>(slot), CONSTANTSTRING<char>(resource));
     }
     template <class COPY> COPY* CopyIn(int slot, ACTOR* actor = nullptr)
     {
