@@ -155,16 +155,6 @@ ATTINFO ACTOR::_ATT_ACTOR[] = {
     KORVAN_ATT_END_ROW,
 };
 
-namespace
-{
-// The commands of the Parts not built yet: answer their failing value and say so once per call.
-SRESULT NotAvailable(const char* command, const ACTOR* actor, SRESULT failing)
-{
-    LOG::e("%s> not available for actor:%s", command, actor->GetName().S());
-    return failing;
-}
-} // namespace
-
 // ---------------------------------------------------------------------------------------------------------------
 // Construction, cloning, destruction
 
@@ -339,74 +329,6 @@ SRESULT ACTOR::DeactivateResource(const CALLBACKARGUMENT& arguments)
     return BoolResult(true);
 }
 
-// The commands of the animation, effect, material, light and screen services, which this actor does not have
-// yet.
-SRESULT ACTOR::SetAnimationTime(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("SetAnimationTime", this, BoolResult(false));
-}
-SRESULT ACTOR::PlayAnimation(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("PlayAnimation", this, BoolResult(false));
-}
-SRESULT ACTOR::StopAnimation(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("StopAnimation", this, BoolResult(false));
-}
-SRESULT ACTOR::BlendAnimation(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("BlendAnimation", this, BoolResult(false));
-}
-SRESULT ACTOR::PauseAnimation(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("PauseAnimation", this, BoolResult(false));
-}
-SRESULT ACTOR::PlayMaskedAnimation(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("PlayMaskedAnimation", this, BoolResult(false));
-}
-SRESULT ACTOR::BlendMaskedAnimation(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("BlendMaskedAnimation", this, BoolResult(false));
-}
-SRESULT ACTOR::AddMaskedAnimation(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("AddMaskedAnimation", this, BoolResult(false));
-}
-SRESULT ACTOR::GetAnimationLength(const CALLBACKARGUMENT&)
-{
-    SRESULT failing;
-    failing.SetValue(0.0f);
-    return NotAvailable("GetAnimationLength", this, failing);
-}
-SRESULT ACTOR::AddSoundFx(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("AddSoundFx", this, BoolResult(false));
-}
-SRESULT ACTOR::RemoveSoundFx(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("RemoveSoundFx", this, BoolResult(false));
-}
-SRESULT ACTOR::AttachFx(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("AttachFx", this, BoolResult(false));
-}
-SRESULT ACTOR::CreateFx(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("CreateFx", this, BoolResult(false));
-}
-SRESULT ACTOR::CreateTagFx(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("CreateTagFx", this, BoolResult(false));
-}
-SRESULT ACTOR::SpawnTag(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("SpawnTag", this, BoolResult(false));
-}
-SRESULT ACTOR::SetLight(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("SetLight", this, BoolResult(false));
-}
 SRESULT ACTOR::GetScreenPos(const CALLBACKARGUMENT&)
 {
     // The GUI position of the actor's origin through the current camera; (0, 0) without one.
@@ -416,28 +338,4 @@ SRESULT ACTOR::GetScreenPos(const CALLBACKARGUMENT&)
     SRESULT result;
     result.SetData(SRESULT::V2, result.m_pV2, &point);
     return result;
-}
-SRESULT ACTOR::ResetResourceMaterials(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("ResetResourceMaterials", this, BoolResult(false));
-}
-SRESULT ACTOR::ChangeResourceMaterial(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("ChangeResourceMaterial", this, BoolResult(false));
-}
-SRESULT ACTOR::ResetAllMaterials(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("ResetAllMaterials", this, BoolResult(false));
-}
-SRESULT ACTOR::ChangeAllMaterials(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("ChangeAllMaterials", this, BoolResult(false));
-}
-SRESULT ACTOR::SetMaterialEnabled(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("SetMaterialEnabled", this, BoolResult(false));
-}
-SRESULT ACTOR::UseShaderVariation(const CALLBACKARGUMENT&)
-{
-    return NotAvailable("UseShaderVariation", this, BoolResult(false));
 }

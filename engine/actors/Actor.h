@@ -399,6 +399,21 @@ public:
     virtual SRESULT SetMaterialEnabled(const CALLBACKARGUMENT& arguments);
     virtual SRESULT UseShaderVariation(const CALLBACKARGUMENT& arguments);
 
+    // Animation primitives (ActorAnimation.cpp): forward to the animated model copy of the slot; without
+    // one they log and answer false or -1.
+    virtual bool SetAnimationTime(int slot, const char* name, float time);
+    virtual int PlayAnimation(int slot, const char* name, bool loop, float speed, float start, int option);
+    virtual int BlendAnimation(int slot, const char* name, float blend, bool loop, float speed, float start,
+                               int option);
+    // The add primitives hand the model a blend of 0.
+    virtual int AddAnimation(int slot, const char* name, bool loop, float speed, float start, int option);
+    virtual int PlayMaskedAnimation(int slot, const char* name, const char* mask, bool loop, float speed,
+                                    float start, int option);
+    virtual int BlendMaskedAnimation(int slot, const char* name, const char* mask, float blend, bool loop,
+                                     float speed, float start, int option);
+    virtual int AddMaskedAnimation(int slot, const char* name, const char* mask, bool loop, float speed,
+                                   float start, int option);
+
     // Binds a template: shares its record and passes its slots, last first, through the slot setters.
     virtual void SetActorResources(ACTORRESOURCESMASTER* actorTemplate);
     virtual SRESULT QueueBh2(const CALLBACKARGUMENT& arguments);
@@ -440,6 +455,26 @@ public:
     // A point of the actor's frame in world coordinates, and back.
     VECTOR3 TransformLocalVector(const VECTOR3& v) const;
     VECTOR3 TransformWorldVector(const VECTOR3& v) const;
+
+    bool StopAnimation(int slot);
+    bool PauseAnimation(int slot, bool pause);
+
+    // Materials, shader variations and lights (ActorMaterials.cpp): forward to the model copy of the slot.
+    void UseShaderVariation(int slot, int variation);
+    bool SetMaterialEnabled(int slot, const char* material, bool enabled);
+    // A material text starting with a digit names the material by index.
+    bool ChangeResourceMaterial(int slot, const char* material, const char* shader);
+    bool ResetResourceMaterials(int slot);
+    // Every slot's skeletal or static model; always true.
+    bool ChangeAllMaterials(const char* shader);
+    bool ResetAllMaterials();
+
+    // Effects (ActorEffects.cpp). An effect copy attached to the actor (id), optionally bound to a tag of a
+    // slot's copy ("slot,tag"), activated; the not-valid id when none was made or the tag binding failed.
+    SAFEID CreateFXAttached(const char* name, const SAFEID& actor, const VECTOR3& position,
+                            const QUATERNION& orientation, const char* boneSpecification);
+    // Counts the generated names of SpawnTag across all actors.
+    static int s_spawnTagCounter;
 
     // Slot life (ActorSlots.cpp).
     void ActivateResource(int slot);

@@ -1,9 +1,18 @@
-// How the actor's command handlers read their arguments, for either script language.
+// Reading the actor commands' arguments by position (1 is the first after the command name): numbers, bools
+// and vectors typed or through the legacy parser for the native language, names as string values only.
 #pragma once
 
 #include "command/CallbackArgument.h"
 
-// A number: typed, or through the legacy parser for the native language; 0 when absent or unreadable.
+// 0 when absent or unreadable.
+inline int IntArgument(const CALLBACKARGUMENT& arguments, unsigned int i)
+{
+    int value = 0;
+    if (!arguments.GetArgument(value, i))
+        value = 0;
+    return value;
+}
+
 inline float FloatArgument(const CALLBACKARGUMENT& arguments, unsigned int i)
 {
     float value = 0.0f;
@@ -12,11 +21,20 @@ inline float FloatArgument(const CALLBACKARGUMENT& arguments, unsigned int i)
     return value;
 }
 
-// A name: a string value; any other value, or none, is the empty name.
-inline const char* NameArgument(const CALLBACKARGUMENT& arguments, unsigned int i)
+inline bool BoolArgument(const CALLBACKARGUMENT& arguments, unsigned int i)
+{
+    bool value = false;
+    if (!arguments.GetArgument(value, i))
+        value = false;
+    return value;
+}
+
+// "" for any value that is not a string.
+inline const char* TextArgument(const CALLBACKARGUMENT& arguments, unsigned int i)
 {
     const char* text = nullptr;
-    return arguments.GetArgument(text, i) && text ? text : "";
+    arguments.GetArgument(text, i);
+    return text ? text : "";
 }
 
 // A slot number; -1 for a number that is not one or lies beyond the int range, so that the slot operations'

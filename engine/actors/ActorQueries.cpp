@@ -201,7 +201,7 @@ SRESULT ACTOR::Duplicate(const CALLBACKARGUMENT& arguments)
     copy->SetAng(GetAng());
     copy->SetZSort(GetZSort());
     copy->SetScale(GetScale());
-    copy->SetActorResourcesTemplate(CONSTANTSTRING<char>(NameArgument(arguments, 1)));
+    copy->SetActorResourcesTemplate(CONSTANTSTRING<char>(TextArgument(arguments, 1)));
     copy->SetActivation(GetActivation());
     copy->SetDeactivation(GetDeactivation());
     copy->OnCreate();
@@ -223,7 +223,7 @@ SRESULT ACTOR::Move(const CALLBACKARGUMENT& arguments)
 
 SRESULT ACTOR::DistanceTo(const CALLBACKARGUMENT& arguments)
 {
-    ACTOR* other = g_scene ? g_scene->ActorGet(NameArgument(arguments, 1)) : nullptr;
+    ACTOR* other = g_scene ? g_scene->ActorGet(TextArgument(arguments, 1)) : nullptr;
     SRESULT result;
     if (!other)
     {
@@ -251,7 +251,7 @@ SRESULT ACTOR::GetActorType(const CALLBACKARGUMENT&)
 
 SRESULT ACTOR::QueueBh2(const CALLBACKARGUMENT& arguments)
 {
-    QueueBehavior2(NameArgument(arguments, 1), NameArgument(arguments, 2));
+    QueueBehavior2(TextArgument(arguments, 1), TextArgument(arguments, 2));
     return BoolResult(true);
 }
 

@@ -1,6 +1,6 @@
 // Boned models: the masters, their copies and their manager BONEDMODELMANAGER (type code "BNMD") with the
-// per-animation callback switches; and MOTIONCONTROLLER, the base of the bone motion controllers. The least
-// the resource root needs of the kind so far.
+// per-animation callback switches; and MOTIONCONTROLLER, the base of the bone motion controllers. The copy is
+// abstract: it adds the material operations with their neutral defaults, which the concrete model fills.
 #pragma once
 
 #include <set>
@@ -22,6 +22,15 @@ class BONEDMODELRESOURCE : public ANIMATEDMODELRESOURCE
 
 public:
     using ANIMATEDMODELRESOURCE::ANIMATEDMODELRESOURCE;
+
+    // Materials by name or by index; false when nothing changed.
+    virtual bool SetMaterial(const char* material, const char* shader);
+    virtual bool SetMaterial(int index, const char* shader);
+    virtual void ResetMaterials() {}
+    virtual bool SetAllMaterials(const char* shader);
+    // True, changing nothing here.
+    virtual bool SetMaterialEnabled(const char* material, bool enabled);
+    virtual void UseShaderVariation(int variation) = 0;
 };
 
 // A controller that moves the bones of one boned-model copy.

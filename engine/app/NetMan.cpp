@@ -57,13 +57,6 @@ const char* WordOf(const CMDENUMWORD* words, int count, int code)
     return code >= 0 && code < count ? words[code] : "?";
 }
 
-SRESULT IntResult(int value)
-{
-    SRESULT result;
-    result.SetData(SRESULT::INT, result.m_int, value);
-    return result;
-}
-
 // The one packet buffer for messages over 1,200 bytes: kind byte, session time, the three-byte prefix and the
 // largest message. Kept for the whole run and shared by every peer.
 BitStream& LargePacket()

@@ -81,6 +81,13 @@ SRESULT BoolResult(bool value)
     return result;
 }
 
+SRESULT IntResult(int value)
+{
+    SRESULT result;
+    result.SetData(SRESULT::INT, result.m_int, value);
+    return result;
+}
+
 SRESULT::SRESULT(const SRESULT& other) : m_pData(nullptr), m_type(NOTSET)
 {
     CopyFrom(other);

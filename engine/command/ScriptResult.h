@@ -134,3 +134,5 @@ extern const char SRESULTTYPENAME[SRESULT::TYPE_COUNT][18];
 
 // A BOOL value: the result of every command that answers yes or no.
 SRESULT BoolResult(bool value);
+// An INT value.
+SRESULT IntResult(int value);

@@ -1,8 +1,9 @@
-// Effect compositions: the effect masters, and their manager FXMANAGER (type code "FXFX"):
-// the least the resource root needs of the kind so far.
+// Effect compositions: the effect masters, their copies FXRESOURCE (attachable resources that the resource
+// root and the actors place) and their manager FXMANAGER (type code "FXFX"); nothing plays yet.
 #pragma once
 
 #include "actors/AttachableMaster.h"
+#include "actors/AttachableResource.h"
 #include "resources/ResourceManager.h"
 
 class FXMASTER : public ATTACHABLEMASTER
@@ -11,6 +12,15 @@ class FXMASTER : public ATTACHABLEMASTER
 
 public:
     using ATTACHABLEMASTER::ATTACHABLEMASTER;
+    RESOURCE* NewCopy() override;
+};
+
+class FXRESOURCE : public ATTACHABLERESOURCE
+{
+    KORVAN_HEAP_CHILD(FXRESOURCE, ATTACHABLERESOURCE)
+
+public:
+    explicit FXRESOURCE(FXMASTER* master) : ATTACHABLERESOURCE(master) {}
 };
 
 class FXMANAGER : public RESOURCEMANAGER

@@ -1,11 +1,12 @@
-// Sounds: SOUNDMASTER and their manager SOUNDMANAGER (type code "SNFX"), which also recognises a sound name
-// without a type code by its ".wav". Reached through g_SOUNDManager, null while none exists. The least the
-// resource root needs of the kind so far.
+// Sounds: SOUNDMASTER, their playing copies SOUNDRESOURCE and their manager SOUNDMANAGER (type code "SNFX"),
+// which also recognises a sound name without a type code by its ".wav". Reached through g_SOUNDManager, null
+// while none exists. The least the resource root needs of the kind so far.
 #pragma once
 
 #include <atomic>
 
 #include "actors/AttachableMaster.h"
+#include "actors/AttachableResource.h"
 #include "resources/ResourceManager.h"
 
 class SOUNDMASTER : public ATTACHABLEMASTER
@@ -14,6 +15,22 @@ class SOUNDMASTER : public ATTACHABLEMASTER
 
 public:
     using ATTACHABLEMASTER::ATTACHABLEMASTER;
+};
+
+// A playing sound copy; it carries the name of the sound effect set on it (empty for none).
+class SOUNDRESOURCE : public ATTACHABLERESOURCE
+{
+    KORVAN_CMD_DECLARE(SOUNDRESOURCE, ATTACHABLERESOURCE)
+
+public:
+    using ATTACHABLERESOURCE::ATTACHABLERESOURCE;
+
+    virtual void SetSoundFx(const char* name) { m_soundFx = name ? name : ""; }
+    virtual void RemoveSoundFx() { m_soundFx = ""; }
+    const CONSTANTSTRING<char>& GetSoundFx() const { return m_soundFx; }
+
+private:
+    CONSTANTSTRING<char> m_soundFx;
 };
 
 class SOUNDMANAGER : public RESOURCEMANAGER

@@ -42,13 +42,6 @@ using namespace KERNELCOMMANDSUTIL;
 
 namespace
 {
-SRESULT IntResult(int value)
-{
-    SRESULT result;
-    result.SetData(SRESULT::INT, result.m_int, value);
-    return result;
-}
-
 // The row of the word in a word table, compared ignoring case; -1 when absent.
 int FindWord(const CMDENUMWORD* table, const char* word)
 {
