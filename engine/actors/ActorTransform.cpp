@@ -8,11 +8,6 @@
 
 namespace
 {
-bool SameVector(const VECTOR3& a, const VECTOR3& b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
 // Scale, then rotation, then the translation.
 MATRIX4 PlacementMatrix(const VECTOR3& position, const QUATERNION& angle, const VECTOR3& scale)
 {

@@ -14,11 +14,6 @@
 
 namespace
 {
-bool SameVector(const VECTOR3& a, const VECTOR3& b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
 VECTOR3 Scaled(const VECTOR3& a, const VECTOR3& b)
 {
     return VECTOR3(a.x * b.x, a.y * b.y, a.z * b.z);

@@ -107,6 +107,12 @@ public:
     static const VECTOR3 GRAVITYFORCE;
 };
 
+// Component by component, exactly.
+inline bool SameVector(const VECTOR3& a, const VECTOR3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
 class RGBCOLOR
 {
 public:

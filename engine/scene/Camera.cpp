@@ -29,11 +29,6 @@ Vec ToVec(const VECTOR3& v)
 {
     return Vec{v.x, v.y, v.z};
 }
-
-bool SameVector(const VECTOR3& a, const VECTOR3& b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
 } // namespace
 
 const CMDENUMWORD CAMERATYPESTRINGS[8] = {"Perspective", "Orthogonal", "PSM",  "OSM",

@@ -72,11 +72,18 @@ public:
     const char* GetResourceTypeCode() override { return "PROP"; }
 };
 
-// An animated copy with the bone "Head" two units above it, turned and scaled as the copy.
+// An animated copy with the bone "Head" two units above it, turned and scaled as the copy; it plays nothing.
 class PUPPETCOPY : public ANIMATEDMODELRESOURCE
 {
 public:
     using ANIMATEDMODELRESOURCE::ANIMATEDMODELRESOURCE;
+    int PlayAnimation(int, bool, float, float, int) override { return -1; }
+    int PlayAnimation(const char*, bool, float, float, int) override { return -1; }
+    int BlendAnimation(const char*, float, bool, float, float, int) override { return -1; }
+    void StopAnimation() override {}
+    void PauseAnimation(bool) override {}
+    void SetAnimationTime(const char*, const float&) override {}
+    float GetAnimationDuration(const char*) override { return 0.0f; }
     ATTACHABLETAG* GetTag(const char* name) override
     {
         if (!name || std::string(name) != "Head")
