@@ -207,11 +207,6 @@ uint32_t CurrentState(Gpu& gpu)
 void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* planes, int x0, int x1, int py,
                uint32_t* colorRow, uint32_t* depthRow, Span& span)
 {
-#if defined(__SSE2__)
-    if (state.m_packed)
-        return ShadePackedSpan(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY, x0, x1, py,
-                               colorRow, depthRow);
-#endif
     const PixelState& pixel = state.m_pixel;
     const int n = x1 - x0;
     const float fy = static_cast<float>(py) + 0.5f - triangle.m_originY;
@@ -313,15 +308,10 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* pl
         BlendSpan(pixel, span, alive, colorRow + x0);
 }
 
-void DrawTriangleInTile(const Triangle& triangle, int tileX, int tileY, Gpu& gpu)
+// Calls run(x0, x1, py) with the covered pixels [x0, x1) of every row py of the triangle inside
+// [x0, x1) x [y0, y1) that has any.
+template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
 {
-    const Work& work = W();
-    const DrawState& state = work.m_states[triangle.m_state];
-    const float* planes = work.m_planes.data() + triangle.m_planes;
-    const int x0 = std::max<int>(triangle.m_minX, tileX * TILE);
-    const int x1 = std::min<int>(triangle.m_maxX, tileX * TILE + TILE);
-    const int y0 = std::max<int>(triangle.m_minY, tileY * TILE);
-    const int y1 = std::min<int>(triangle.m_maxY, tileY * TILE + TILE);
     int64_t stepX[3], rowStart[3], stepY[3];
     for (int e = 0; e < 3; ++e)
     {
@@ -333,7 +323,6 @@ void DrawTriangleInTile(const Triangle& triangle, int tileX, int tileY, Gpu& gpu
         stepX[e] = -dy * SUBPIXEL;
         stepY[e] = dx * SUBPIXEL;
     }
-    Span span;
     const int last = x1 - x0 - 1;
     for (int py = y0; py < y1; ++py)
     {
@@ -358,10 +347,35 @@ void DrawTriangleInTile(const Triangle& triangle, int tileX, int tileY, Gpu& gpu
                 high = -1;
         }
         if (low <= high)
-            ShadeSpan(triangle, state, planes, x0 + low, x0 + high + 1, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
-                      gpu.m_depth.data() + py * GX_EFB_WIDTH, span);
+            run(x0 + low, x0 + high + 1, py);
         rowStart[0] += stepY[0], rowStart[1] += stepY[1], rowStart[2] += stepY[2];
     }
+}
+
+void DrawTriangleInTile(const Triangle& triangle, int tileX, int tileY, Gpu& gpu)
+{
+    const Work& work = W();
+    const DrawState& state = work.m_states[triangle.m_state];
+    const float* planes = work.m_planes.data() + triangle.m_planes;
+    const int x0 = std::max<int>(triangle.m_minX, tileX * TILE);
+    const int x1 = std::min<int>(triangle.m_maxX, tileX * TILE + TILE);
+    const int y0 = std::max<int>(triangle.m_minY, tileY * TILE);
+    const int y1 = std::min<int>(triangle.m_maxY, tileY * TILE + TILE);
+#if defined(__SSE2__)
+    if (state.m_packed)
+    {
+        PackedShader shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY);
+        ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
+            shader.Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH, gpu.m_depth.data() + py * GX_EFB_WIDTH);
+        });
+        return;
+    }
+#endif
+    Span span;
+    ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
+        ShadeSpan(triangle, state, planes, low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
+                  gpu.m_depth.data() + py * GX_EFB_WIDTH, span);
+    });
 }
 
 void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, float dx2, float dy2, float area)

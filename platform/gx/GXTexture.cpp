@@ -364,7 +364,8 @@ bool DecodedTexels::Bind(TexelFetch fetch, const uint8_t* level, uint32_t width,
     m_palette = palette;
     m_blocksPerRow = (width + BLOCK_COLUMNS - 1) / BLOCK_COLUMNS;
     m_texels.reset(new uint32_t[static_cast<size_t>(width) * height]);
-    m_blocks.reset(new std::atomic<uint8_t>[static_cast<size_t>(m_blocksPerRow) * ((height + BLOCK_ROWS - 1) / BLOCK_ROWS)]());
+    m_blockCount = m_blocksPerRow * ((height + BLOCK_ROWS - 1) / BLOCK_ROWS);
+    m_blocks.reset(new std::atomic<uint8_t>[m_blockCount]());
     return true;
 }
 
@@ -384,6 +385,8 @@ void DecodedTexels::DecodeBlock(uint32_t block)
         for (uint32_t x = left; x < right; ++x)
             m_texels[y * m_width + x] = m_fetch(m_level, m_width, x, y, m_palette.get());
     state.store(READY, std::memory_order_release);
+    if (m_readyBlocks.fetch_add(1, std::memory_order_acq_rel) + 1 == m_blockCount)
+        m_complete.store(true, std::memory_order_release);
 }
 
 uint32_t SampleTexture(const TextureView& view, float s, float t, float lod)
@@ -459,11 +462,10 @@ template <TexelFetch FETCH> void FetchNear(const TextureView& view, const int* x
                        view.m_palette);
 }
 
-// The nearest texels of level 0, from the decoded level or fetched; false for views that filter.
-bool SampleNear(const TextureView& view, const float* s, const float* t, int n, uint32_t* out)
+// The nearest texels of level 0 of a view that does not filter, from the decoded level or fetched.
+[[gnu::always_inline]] inline void NearestTexels(const TextureView& view, const float* s, const float* t, int n,
+                                                 uint32_t* out)
 {
-    if (!s || view.m_needsLod || view.m_magFilter != GX_NEAR)
-        return false;
     int xs[SPAN], ys[SPAN];
     NearTexels(s, view.m_widths[0], view.m_wrapS, n, xs);
     NearTexels(t, view.m_heights[0], view.m_wrapT, n, ys);
@@ -477,6 +479,14 @@ bool SampleNear(const TextureView& view, const float* s, const float* t, int n, 
         for (int i = 0; i < n; ++i)
             out[i] = view.m_fetch(view.m_levels[0], view.m_widths[0], static_cast<uint32_t>(xs[i]),
                                   static_cast<uint32_t>(ys[i]), view.m_palette);
+}
+
+// The nearest texels of level 0; false for views that filter.
+bool SampleNear(const TextureView& view, const float* s, const float* t, int n, uint32_t* out)
+{
+    if (!s || view.m_needsLod || view.m_magFilter != GX_NEAR)
+        return false;
+    NearestTexels(view, s, t, n, out);
     return true;
 }
 
@@ -493,6 +503,13 @@ void SampleTexels(const TextureView& view, const float* s, const float* t, int n
         return;
     for (int i = 0; i < n; ++i)
         out[i] = SampleWithoutLod(view, s, t, i);
+}
+
+void SampleTexels8(const TextureView& view, const float* s, const float* t, uint32_t* out)
+{
+    if (view.m_needsLod || view.m_magFilter != GX_NEAR)
+        return SampleTexels(view, s, t, 8, out);
+    NearestTexels(view, s, t, 8, out);
 }
 
 void SampleSpan(const TextureView& view, const float* s, const float* t, const float* stepS, const float* stepT,

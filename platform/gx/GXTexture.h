@@ -47,6 +47,12 @@ public:
     {
         const uint32_t* texels = m_texels.get();
         const uint32_t width = m_width, blocksPerRow = m_blocksPerRow;
+        if (m_complete.load(std::memory_order_acquire))
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] = texels[static_cast<uint32_t>(ys[i]) * width + static_cast<uint32_t>(xs[i])];
+            return;
+        }
         uint32_t decoded = ~0u;
         for (int i = 0; i < n; ++i)
         {
@@ -75,6 +81,9 @@ private:
     std::shared_ptr<const Palette> m_palette;
     std::unique_ptr<uint32_t[]> m_texels;
     std::unique_ptr<std::atomic<uint8_t>[]> m_blocks;
+    uint32_t m_blockCount = 0;
+    std::atomic<uint32_t> m_readyBlocks{0};
+    std::atomic<bool> m_complete{false}; // every block decoded: reads need no check
 };
 
 // A loaded texture map as the rasteriser reads it.
@@ -101,6 +110,8 @@ uint32_t SampleTexture(const TextureView& view, float s, float t, float lod);
 // Samples n pixels (at most SPAN) of a view without LOD into RGBA texels as SampleTexture gives them;
 // without coordinates (null) every pixel reads (0, 0).
 void SampleTexels(const TextureView& view, const float* s, const float* t, int n, uint32_t* out);
+// SampleTexels of eight pixels with coordinates.
+void SampleTexels8(const TextureView& view, const float* s, const float* t, uint32_t* out);
 // Samples n pixels into out[component][pixel]; without coordinates (null) every pixel reads (0, 0). The
 // steps are the texture-coordinate change per pixel that gives the LOD.
 void SampleSpan(const TextureView& view, const float* s, const float* t, const float* stepS, const float* stepT,
