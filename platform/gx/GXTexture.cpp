@@ -417,32 +417,28 @@ uint32_t SampleTexture(const TextureView& view, float s, float t, float lod)
 
 namespace
 {
-// Wrap(Fixed(coordinate, size) >> 8, size, mode) of n coordinates: the texel under each point.
+// Wrap(Fixed(coordinate, size) >> 8, size, mode) of n coordinates: the texel under each point. In lanes
+// the same texel comes from X = coordinate * size alone: X * 256 is exact, so Fixed(X) >> 8 is floor(X)
+// held to +/-3906250 (1e9 / 256), NaN giving the low end; under a clamp, X held to 0..size - 1 and
+// truncated.
 [[gnu::always_inline]] inline void NearTexels(const float* coordinates, int size, uint8_t mode, int n, int* texels)
 {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128 scale = _mm_set1_ps(static_cast<float>(size)), subtexels = _mm_set1_ps(256.0f);
-    const __m128 low = _mm_set1_ps(-1.0e9f), high = _mm_set1_ps(1.0e9f);
+    const __m128 scale = _mm_set1_ps(static_cast<float>(size));
     const bool clamp = mode != GX_REPEAT && mode != GX_MIRROR;
     const bool mask = mode == GX_REPEAT && (size & (size - 1)) == 0;
-    const __m128i zero = _mm_setzero_si128(), last = _mm_set1_epi32(size - 1);
+    const __m128 low = clamp ? _mm_setzero_ps() : _mm_set1_ps(-3906250.0f);
+    const __m128 high = clamp ? _mm_set1_ps(static_cast<float>(size - 1)) : _mm_set1_ps(3906250.0f);
+    const __m128i last = _mm_set1_epi32(size - 1);
     for (; i + 4 <= n; i += 4)
     {
-        __m128 scaled = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(coordinates + i), scale), subtexels);
-        const __m128 above = _mm_cmpgt_ps(scaled, low); // false for NaN, as in Fixed
-        scaled = _mm_or_ps(_mm_and_ps(above, scaled), _mm_andnot_ps(above, low));
-        scaled = _mm_min_ps(scaled, high);
-        const __m128i truncated = _mm_cvttps_epi32(scaled);
-        const __m128i floored = _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), scaled)));
-        __m128i texel = _mm_srai_epi32(floored, 8);
-        if (clamp)
-        {
-            texel = _mm_andnot_si128(_mm_cmplt_epi32(texel, zero), texel);
-            const __m128i over = _mm_cmpgt_epi32(texel, last);
-            texel = _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, texel));
-        }
-        else if (mask)
+        // max gives its second operand for NaN.
+        const __m128 held = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(coordinates + i), scale), low), high);
+        __m128i texel = _mm_cvttps_epi32(held);
+        if (!clamp)
+            texel = _mm_add_epi32(texel, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(texel), held)));
+        if (mask)
             texel = _mm_and_si128(texel, last);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i), texel);
         if (!clamp && !mask)
