@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace gx
@@ -154,6 +155,20 @@ struct ScreenVertex
 
 // --- the GPU ---
 
+// Storage on cache-line boundaries: the rows of neighbouring EFB tiles, drawn on different threads, then
+// share no line (a tile row is two lines).
+template <class T> struct CacheLineAllocator
+{
+    typedef T value_type;
+    static constexpr std::align_val_t ALIGNMENT{64};
+    CacheLineAllocator() = default;
+    template <class U> CacheLineAllocator(const CacheLineAllocator<U>&) {}
+    T* allocate(size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), ALIGNMENT)); }
+    void deallocate(T* pointer, size_t) { ::operator delete(pointer, ALIGNMENT); }
+    template <class U> bool operator==(const CacheLineAllocator<U>&) const { return true; }
+    template <class U> bool operator!=(const CacheLineAllocator<U>&) const { return false; }
+};
+
 struct Gpu
 {
     VertexState m_vertex;
@@ -161,8 +176,8 @@ struct Gpu
     std::shared_ptr<const Palette> m_palettes[GX_MAX_TLUT];
     bool m_pixelChanged = true;
 
-    std::vector<uint32_t> m_color; // 0x00RRGGBB
-    std::vector<uint32_t> m_depth; // 24 bits
+    std::vector<uint32_t, CacheLineAllocator<uint32_t>> m_color; // 0x00RRGGBB
+    std::vector<uint32_t, CacheLineAllocator<uint32_t>> m_depth; // 24 bits
     GXColor m_clearColor = {0, 0, 0, 255};
     uint32_t m_clearDepth = GX_MAX_Z24;
 

@@ -144,7 +144,7 @@ private:
     void (*m_job)(const void*, int) = nullptr;
     const void* m_context = nullptr;
     int m_count = 0;
-    std::atomic<int> m_next{0};
+    alignas(64) std::atomic<int> m_next{0}; // on a line of its own: every tile taken writes it
 };
 
 TilePool& Pool()

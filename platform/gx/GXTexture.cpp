@@ -450,12 +450,35 @@ namespace
         texels[i] = Wrap(Fixed(coordinates[i], size) >> 8, size, mode);
 }
 
-// The nearest texels of level 0 through a fetch known at compile time.
-template <TexelFetch FETCH> void FetchNear(const TextureView& view, const int* xs, const int* ys, int n, uint32_t* out)
+// out[i] = texel(i) for n pixels; a group of eight is written as two 16-byte stores, so that the lane
+// loads that read it next are served from the stores.
+template <class Texel> [[gnu::always_inline]] inline void Gather(int n, uint32_t* out, const Texel& texel)
 {
+#if defined(__SSE2__)
+    if (n == 8)
+    {
+        auto lanes = [&](int i) {
+            return _mm_setr_epi32(static_cast<int>(texel(i)), static_cast<int>(texel(i + 1)),
+                                  static_cast<int>(texel(i + 2)), static_cast<int>(texel(i + 3)));
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lanes(0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), lanes(4));
+        return;
+    }
+#endif
     for (int i = 0; i < n; ++i)
-        out[i] = FETCH(view.m_levels[0], view.m_widths[0], static_cast<uint32_t>(xs[i]), static_cast<uint32_t>(ys[i]),
-                       view.m_palette);
+        out[i] = texel(i);
+}
+
+// The texels at (xs[i], ys[i]) of level 0 through `fetch`.
+template <class Fetch>
+[[gnu::always_inline]] inline void GatherFetched(const TextureView& view, const int* xs, const int* ys, int n,
+                                                 uint32_t* out, Fetch fetch)
+{
+    Gather(n, out, [&](int i) {
+        return fetch(view.m_levels[0], view.m_widths[0], static_cast<uint32_t>(xs[i]), static_cast<uint32_t>(ys[i]),
+                     view.m_palette);
+    });
 }
 
 // The nearest texels of level 0 of a view that does not filter, from the decoded level or fetched.
@@ -463,18 +486,22 @@ template <TexelFetch FETCH> void FetchNear(const TextureView& view, const int* x
                                                  uint32_t* out)
 {
     int xs[SPAN], ys[SPAN];
-    NearTexels(s, view.m_widths[0], view.m_wrapS, n, xs);
+    const uint32_t width = view.m_widths[0];
+    NearTexels(s, static_cast<int>(width), view.m_wrapS, n, xs);
     NearTexels(t, view.m_heights[0], view.m_wrapT, n, ys);
     if (view.m_decoded)
-        view.m_decoded->Texels(xs, ys, n, out);
-    else if (view.m_fetch == FetchRGBA8)
-        FetchNear<FetchRGBA8>(view, xs, ys, n, out);
+    {
+        if (const uint32_t* texels = view.m_decoded->Complete())
+            Gather(n, out, [&](int i) { return texels[static_cast<uint32_t>(ys[i]) * width + static_cast<uint32_t>(xs[i])]; });
+        else
+            view.m_decoded->Texels(xs, ys, n, out);
+    }
+    else if (view.m_fetch == FetchRGBA8) // the common formats' fetch inlined
+        GatherFetched(view, xs, ys, n, out, [](auto... at) { return FetchRGBA8(at...); });
     else if (view.m_fetch == FetchI8)
-        FetchNear<FetchI8>(view, xs, ys, n, out);
+        GatherFetched(view, xs, ys, n, out, [](auto... at) { return FetchI8(at...); });
     else
-        for (int i = 0; i < n; ++i)
-            out[i] = view.m_fetch(view.m_levels[0], view.m_widths[0], static_cast<uint32_t>(xs[i]),
-                                  static_cast<uint32_t>(ys[i]), view.m_palette);
+        GatherFetched(view, xs, ys, n, out, view.m_fetch);
 }
 
 // The nearest texels of level 0; false for views that filter.

@@ -41,18 +41,17 @@ public:
     bool Bind(TexelFetch fetch, const uint8_t* level, uint32_t width, uint32_t height,
               const std::shared_ptr<const Palette>& palette);
     bool Stale() const { return m_generation != DecodedTexelsGeneration(); }
+    // The decoded level (width texels a row) once every block is decoded, else null.
+    const uint32_t* Complete() const
+    {
+        return m_complete.load(std::memory_order_acquire) ? m_texels.get() : nullptr;
+    }
 
     // The texels at (xs[i], ys[i]), every one inside the level.
     void Texels(const int* xs, const int* ys, int n, uint32_t* out)
     {
         const uint32_t* texels = m_texels.get();
         const uint32_t width = m_width, blocksPerRow = m_blocksPerRow;
-        if (m_complete.load(std::memory_order_acquire))
-        {
-            for (int i = 0; i < n; ++i)
-                out[i] = texels[static_cast<uint32_t>(ys[i]) * width + static_cast<uint32_t>(xs[i])];
-            return;
-        }
         uint32_t decoded = ~0u;
         for (int i = 0; i < n; ++i)
         {
