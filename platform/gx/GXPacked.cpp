@@ -6,7 +6,6 @@
 #include "gx/GXPixel.h"
 
 #include <atomic>
-#include <cstring>
 
 namespace gx
 {
@@ -141,12 +140,6 @@ namespace
 {
 constexpr int GROUP = 8;
 
-inline __m128 PlaneLanes(const float* plane, __m128 fx, __m128 fy)
-{
-    return _mm_add_ps(_mm_add_ps(_mm_set1_ps(plane[0]), _mm_mul_ps(_mm_set1_ps(plane[1]), fx)),
-                      _mm_mul_ps(_mm_set1_ps(plane[2]), fy));
-}
-
 // Reciprocal() of four lanes: 1 / v, 0 where v is 0.
 inline __m128 ReciprocalLanes(__m128 value)
 {
@@ -171,9 +164,84 @@ struct Float8
     __m128 m_low, m_high;
 };
 
-inline Float8 PlaneLanes8(const float* plane, const Float8& fx, __m128 fy)
+// Plane() of eight lanes: (value + d/dx * fx) + d/dy * fy, the coefficients already in lanes.
+inline Float8 PlaneLanes8(const __m128* plane, const Float8& fx, __m128 fy)
 {
-    return {PlaneLanes(plane, fx.m_low, fy), PlaneLanes(plane, fx.m_high, fy)};
+    const __m128 row = _mm_mul_ps(plane[2], fy);
+    return {_mm_add_ps(_mm_add_ps(plane[0], _mm_mul_ps(plane[1], fx.m_low)), row),
+            _mm_add_ps(_mm_add_ps(plane[0], _mm_mul_ps(plane[1], fx.m_high)), row)};
+}
+
+// The first `count` (1..8) of eight pixels in lanes, the rest zero, read without touching the pixels past
+// them (another tile's, maybe drawn at the same time).
+inline void LoadPixels8(const uint32_t* row, int count, __m128i pixels[2])
+{
+    auto part = [](const uint32_t* at, int n) {
+        if (n >= 4)
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        if (n <= 0)
+            return _mm_setzero_si128();
+        const __m128i first = n >= 2 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))
+                                     : _mm_cvtsi32_si128(static_cast<int>(at[0]));
+        return n == 3 ? _mm_unpacklo_epi64(first, _mm_cvtsi32_si128(static_cast<int>(at[2]))) : first;
+    };
+    pixels[0] = part(row, count);
+    pixels[1] = part(row + 4, count - 4);
+}
+
+// Writes the first `count` (1..8) lanes of eight pixels.
+inline void StorePixels8(uint32_t* row, int count, const __m128i pixels[2])
+{
+    auto part = [](uint32_t* at, int n, __m128i value) {
+        if (n >= 4)
+            return _mm_storeu_si128(reinterpret_cast<__m128i*>(at), value);
+        if (n >= 2)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at), value);
+        if (n & 1)
+            at[n - 1] = static_cast<uint32_t>(_mm_cvtsi128_si32(n == 3 ? _mm_srli_si128(value, 8) : value));
+    };
+    part(row, count, pixels[0]);
+    if (count > 4)
+        part(row + 4, count - 4, pixels[1]);
+}
+
+// A group's depth test (GX_LEQUAL and the rest on 24-bit values, which compare alike signed) of the lanes
+// in `alive`, a bit each, against the first `count` pixels of `depthRow`; the passing lanes are written
+// when the state updates depth, and returned.
+unsigned DepthTest8(const PixelState& pixel, const __m128i z[2], uint32_t* depthRow, int count, unsigned alive)
+{
+    __m128i depth[2];
+    LoadPixels8(depthRow, count, depth);
+    unsigned passing = 0;
+    for (int half = 0; half < 2; ++half)
+    {
+        const __m128i a = z[half], b = depth[half], all = _mm_set1_epi32(-1);
+        __m128i pass;
+        switch (pixel.m_zFunction)
+        {
+        case GX_NEVER: pass = _mm_setzero_si128(); break;
+        case GX_LESS: pass = _mm_cmpgt_epi32(b, a); break;
+        case GX_EQUAL: pass = _mm_cmpeq_epi32(a, b); break;
+        case GX_LEQUAL: pass = _mm_xor_si128(_mm_cmpgt_epi32(a, b), all); break;
+        case GX_GREATER: pass = _mm_cmpgt_epi32(a, b); break;
+        case GX_NEQUAL: pass = _mm_xor_si128(_mm_cmpeq_epi32(a, b), all); break;
+        case GX_GEQUAL: pass = _mm_xor_si128(_mm_cmpgt_epi32(b, a), all); break;
+        default: pass = all; break;
+        }
+        passing |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(pass))) << (4 * half);
+    }
+    passing &= alive;
+    if (!pixel.m_zUpdate || passing == 0)
+        return passing;
+    const __m128i bits = _mm_setr_epi32(1, 2, 4, 8), lanes = _mm_set1_epi32(static_cast<int>(passing));
+    __m128i written[2];
+    for (int half = 0; half < 2; ++half)
+    {
+        const __m128i write = _mm_cmpeq_epi32(_mm_and_si128(_mm_srli_epi32(lanes, 4 * half), bits), bits);
+        written[half] = _mm_or_si128(_mm_and_si128(write, z[half]), _mm_andnot_si128(write, depth[half]));
+    }
+    StorePixels8(depthRow, count, written);
+    return passing;
 }
 
 // DepthAt() of two lanes. The plane and offsets are finite, so max and min clamp as its comparisons do.
@@ -198,11 +266,17 @@ inline void UnpackTexels(const uint32_t* texels, __m128i* out)
 
 PackedShader::PackedShader(const DrawState& state, const float* planes, const double* z, float originX,
                            float originY)
-    : m_state(state), m_planes(planes), m_z(z), m_originX(originX), m_originY(originY)
+    : m_state(state), m_z(z), m_originX(originX), m_originY(originY)
 {
     const PackedStages& packed = state.m_packedStages;
+    auto lanes = [&](int plane) {
+        for (int i = 0; i < 3; ++i)
+            m_planeLanes[plane][i] = _mm_set1_ps(planes[3 * plane + i]);
+    };
     m_flatW = Flat(planes);
     m_w = Reciprocal(planes[0]);
+    if (!m_flatW)
+        lanes(0);
     for (int channel = 0; channel < 2; ++channel)
     {
         if (!packed.m_usesChannel[channel])
@@ -216,7 +290,10 @@ PackedShader::PackedShader(const DrawState& state, const float* planes, const do
             else if (m_flatW && Flat(varying))
                 m_table[row] = _mm_set1_epi16(static_cast<int16_t>(ColorByte(varying[0] * m_w)));
             else
+            {
                 m_varyingColors[m_varyingColorCount++] = static_cast<uint8_t>(4 * channel + c);
+                lanes(1 + 4 * channel + c);
+            }
         }
     }
     for (int coord = 0; coord < GX_MAX_TEXCOORD; ++coord)
@@ -225,6 +302,8 @@ PackedShader::PackedShader(const DrawState& state, const float* planes, const do
             const float* planeQ = planes + 3 + 24 + 9 * coord + 6;
             m_flatQ[coord] = Flat(planeQ);
             m_invQ[coord] = Reciprocal(planeQ[0]);
+            for (int plane = 0; plane < 3; ++plane)
+                lanes(9 + 3 * coord + plane);
         }
     for (int r = 0; r < 16; ++r)
         m_table[PACKED_REGISTERS + r] = _mm_set1_epi16(packed.m_registers[r]);
@@ -237,7 +316,6 @@ void PackedShader::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* d
     const DrawState& state = m_state;
     const PixelState& pixel = state.m_pixel;
     const PackedStages& packed = state.m_packedStages;
-    const float* planes = m_planes;
     __m128i* table = m_table;
     const float fyValue = static_cast<float>(py) + 0.5f - m_originY;
     const __m128 fy = _mm_set1_ps(fyValue);
@@ -258,20 +336,16 @@ void PackedShader::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* d
         fx.m_high = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_add_epi32(column, _mm_set1_epi32(4))), half), origin);
 
         unsigned alive = (1u << count) - 1;
-        alignas(16) uint32_t z24[GROUP];
+        __m128i z24[2];
         if (state.m_depthTest)
         {
             const __m128 fxHigh = _mm_movehl_ps(fx.m_low, fx.m_low);
             const __m128 fxHigher = _mm_movehl_ps(fx.m_high, fx.m_high);
-            _mm_store_si128(reinterpret_cast<__m128i*>(z24),
-                            _mm_unpacklo_epi64(DepthLanes(m_z, fx.m_low, fyDouble), DepthLanes(m_z, fxHigh, fyDouble)));
-            _mm_store_si128(reinterpret_cast<__m128i*>(z24 + 4),
-                            _mm_unpacklo_epi64(DepthLanes(m_z, fx.m_high, fyDouble), DepthLanes(m_z, fxHigher, fyDouble)));
+            z24[0] = _mm_unpacklo_epi64(DepthLanes(m_z, fx.m_low, fyDouble), DepthLanes(m_z, fxHigh, fyDouble));
+            z24[1] = _mm_unpacklo_epi64(DepthLanes(m_z, fx.m_high, fyDouble), DepthLanes(m_z, fxHigher, fyDouble));
             if (earlyDepth)
             {
-                alive = 0;
-                for (int i = 0; i < count; ++i)
-                    alive |= static_cast<unsigned>(DepthPasses(pixel, z24[i], depthRow[x + i])) << i;
+                alive = DepthTest8(pixel, z24, depthRow + x, count, alive);
                 if (alive == 0)
                     continue;
             }
@@ -282,12 +356,12 @@ void PackedShader::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* d
             w.m_low = w.m_high = _mm_set1_ps(m_w);
         else
         {
-            const Float8 value = PlaneLanes8(planes, fx, fy);
+            const Float8 value = PlaneLanes8(m_planeLanes[0], fx, fy);
             w = {ReciprocalLanes(value.m_low), ReciprocalLanes(value.m_high)};
         }
         for (int k = 0; k < m_varyingColorCount; ++k)
         {
-            const Float8 value = PlaneLanes8(planes + 3 + 3 * m_varyingColors[k], fx, fy);
+            const Float8 value = PlaneLanes8(m_planeLanes[1 + m_varyingColors[k]], fx, fy);
             table[PACKED_CHANNELS + m_varyingColors[k]] = _mm_packs_epi32(
                 ColorBytesLanes(_mm_mul_ps(value.m_low, w.m_low)), ColorBytesLanes(_mm_mul_ps(value.m_high, w.m_high)));
         }
@@ -295,16 +369,16 @@ void PackedShader::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* d
         for (unsigned coords = packed.m_coords; coords; coords &= coords - 1)
         {
             const int coord = __builtin_ctz(coords);
-            const float* planeS = planes + 3 + 24 + 9 * coord;
+            const __m128(*planeS)[3] = m_planeLanes + 9 + 3 * coord;
             Float8 invQ;
             if (m_flatQ[coord])
                 invQ.m_low = invQ.m_high = _mm_set1_ps(m_invQ[coord]);
             else
             {
-                const Float8 q = PlaneLanes8(planeS + 6, fx, fy);
+                const Float8 q = PlaneLanes8(planeS[2], fx, fy);
                 invQ = {ReciprocalLanes(q.m_low), ReciprocalLanes(q.m_high)};
             }
-            const Float8 sValue = PlaneLanes8(planeS, fx, fy), tValue = PlaneLanes8(planeS + 3, fx, fy);
+            const Float8 sValue = PlaneLanes8(planeS[0], fx, fy), tValue = PlaneLanes8(planeS[1], fx, fy);
             _mm_store_ps(s[coord], _mm_mul_ps(sValue.m_low, invQ.m_low));
             _mm_store_ps(s[coord] + 4, _mm_mul_ps(sValue.m_high, invQ.m_high));
             _mm_store_ps(t[coord], _mm_mul_ps(tValue.m_low, invQ.m_low));
@@ -351,10 +425,8 @@ void PackedShader::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* d
                 if (!state.m_alphaPasses[alpha[i]])
                     alive &= ~(1u << i);
         }
-        if (lateDepth)
-            for (int i = 0; i < count; ++i)
-                if ((alive & (1u << i)) && !DepthPasses(pixel, z24[i], depthRow[x + i]))
-                    alive &= ~(1u << i);
+        if (lateDepth && alive)
+            alive = DepthTest8(pixel, z24, depthRow + x, count, alive);
         if (!pixel.m_colorUpdate || alive == 0)
             continue;
 
@@ -372,16 +444,9 @@ void PackedShader::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* d
             BlendSpan(pixel, span, aliveFlags, row);
             continue;
         }
-        // A whole group reads and writes the row in place; the last one of a row goes through a copy.
-        alignas(16) uint32_t part[GROUP] = {};
-        uint32_t* target = row;
-        if (count < GROUP)
-        {
-            std::memcpy(part, row, sizeof(uint32_t) * count);
-            target = part;
-        }
-        __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target));
-        __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + 4));
+        __m128i pixels[2];
+        LoadPixels8(row, count, pixels);
+        __m128i low = pixels[0], high = pixels[1];
         const __m128i oldLow = low, oldHigh = high;
         if (sourceAlpha)
             BlendSourceAlpha8(out[0], out[1], out[2], out[3], &low, &high);
@@ -394,10 +459,8 @@ void PackedShader::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* d
             low = _mm_or_si128(_mm_and_si128(keepLow, oldLow), _mm_andnot_si128(keepLow, low));
             high = _mm_or_si128(_mm_and_si128(keepHigh, oldHigh), _mm_andnot_si128(keepHigh, high));
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 4), high);
-        if (count < GROUP)
-            std::memcpy(row, part, sizeof(uint32_t) * count);
+        pixels[0] = low, pixels[1] = high;
+        StorePixels8(row, count, pixels);
     }
 }
 

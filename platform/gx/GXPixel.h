@@ -234,7 +234,6 @@ public:
 
 private:
     const DrawState& m_state;
-    const float* m_planes;
     const double* m_z;
     float m_originX, m_originY;
     bool m_flatW;
@@ -243,6 +242,7 @@ private:
     uint8_t m_varyingColors[8];     // the colour components (channel * 4 + c) with gradients
     float m_invQ[GX_MAX_TEXCOORD];  // 1/q of the coordinates whose q is flat
     bool m_flatQ[GX_MAX_TEXCOORD];
+    __m128 m_planeLanes[1 + 8 + 3 * GX_MAX_TEXCOORD][3]; // the planes read by the groups, in lanes
     __m128i m_table[PACKED_ROWS];
 };
 #endif
