@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -210,6 +211,8 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
 void Resolve(Gpu& gpu);
 void SetThreadCount(int threads);
 int GetThreadCount();
+// Calls job(i) once for every i below count, spread over the tile threads (not while they draw).
+void RunOnThreads(int count, const std::function<void(int)>& job);
 
 // GXCopy.cpp
 void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear);

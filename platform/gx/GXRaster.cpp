@@ -506,4 +506,9 @@ int GetThreadCount()
     return Pool().Threads();
 }
 
+void RunOnThreads(int count, const std::function<void(int)>& job)
+{
+    Pool().Run(count, job);
+}
+
 } // namespace gx

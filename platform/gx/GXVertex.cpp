@@ -2,6 +2,8 @@
 // transforms, lighting, texture-coordinate generation, primitive assembly, clipping and culling.
 #include "gx/GXInternal.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -537,11 +539,63 @@ struct VertexCache
     ClipVertex m_vertices[SLOTS];
 };
 
+// One a thread: the threads that transform parts of a primitive each keep their own.
 VertexCache& Cache()
 {
-    static VertexCache* cache = new VertexCache;
+    static thread_local std::unique_ptr<VertexCache> cache(new VertexCache);
     return *cache;
 }
+
+// Reads and transforms the vertices [first, last) of a primitive's stream (each vertexSize bytes from data)
+// into vertices; false when one cannot be read.
+bool TransformVertices(const VertexState& state, uint8_t format, const uint8_t* data, const uint8_t* end,
+                       bool bigEndian, size_t vertexSize, bool useCache, int first, int last, ClipVertex* vertices)
+{
+    int order[GX_VA_MAX_ATTR];
+    const int attributes = AttributeOrder(state, order);
+    // Vertices repeat in indexed lists: the same vertex bytes within one primitive give the same result.
+    VertexCache& cache = Cache();
+    if (useCache)
+        std::memset(cache.m_used, 0, sizeof(cache.m_used));
+    for (int i = first; i < last; ++i)
+    {
+        const uint8_t* bytes = data + static_cast<size_t>(i) * vertexSize;
+        uint32_t slot = 0;
+        if (useCache)
+        {
+            uint32_t hash = 2166136261u;
+            for (size_t b = 0; b < vertexSize; ++b)
+                hash = (hash ^ bytes[b]) * 16777619u;
+            slot = hash % VertexCache::SLOTS;
+            if (cache.m_used[slot] && std::memcmp(cache.m_keys[slot], bytes, vertexSize) == 0)
+            {
+                vertices[i] = cache.m_vertices[slot];
+                continue;
+            }
+        }
+        Reader reader{bytes, end, bigEndian};
+        RawVertex raw = {};
+        raw.m_posMatrix = static_cast<uint8_t>(state.m_currentMatrix);
+        for (int c = 0; c < 2; ++c)
+            for (float& component : raw.m_color[c])
+                component = 255.0f;
+        for (int a = 0; a < attributes; ++a)
+            ReadAttribute(state, format, order[a], reader, raw);
+        if (reader.m_failed)
+            return false;
+        TransformVertex(state, raw, vertices[i]);
+        if (useCache)
+        {
+            cache.m_used[slot] = true;
+            std::memcpy(cache.m_keys[slot], bytes, vertexSize);
+            cache.m_vertices[slot] = vertices[i];
+        }
+    }
+    return true;
+}
+
+// Primitives with at least two parts of this many vertices are transformed on the tile threads, a part each.
+constexpr int VERTEX_PART = 1024;
 
 const float TEX_OFFSETS[6] = {0.0f, 1.0f / 16.0f, 1.0f / 8.0f, 1.0f / 4.0f, 1.0f / 2.0f, 1.0f};
 
@@ -604,49 +658,25 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     if (count == 0)
         return true;
 
-    int order[GX_VA_MAX_ATTR];
-    const int attributes = AttributeOrder(state, order);
     std::unique_ptr<ClipVertex[]> vertices(new ClipVertex[count]);
-    Reader reader{data, data + size, bigEndian};
-    // Vertices repeat in indexed lists: the same vertex bytes within one primitive give the same result.
-    VertexCache& cache = Cache();
     const bool useCache = count >= VertexCache::MIN_VERTICES && vertexSize <= VertexCache::KEY_BYTES;
-    if (useCache)
-        std::memset(cache.m_used, 0, sizeof(cache.m_used));
-    for (uint16_t i = 0; i < count; ++i)
+    bool read;
+    if (count >= 2 * VERTEX_PART && GetThreadCount() > 1)
     {
-        const uint8_t* bytes = reader.m_at;
-        uint32_t slot = 0;
-        if (useCache)
-        {
-            uint32_t hash = 2166136261u;
-            for (size_t b = 0; b < vertexSize; ++b)
-                hash = (hash ^ bytes[b]) * 16777619u;
-            slot = hash % VertexCache::SLOTS;
-            if (cache.m_used[slot] && std::memcmp(cache.m_keys[slot], bytes, vertexSize) == 0)
-            {
-                vertices[i] = cache.m_vertices[slot];
-                reader.m_at += vertexSize;
-                continue;
-            }
-        }
-        RawVertex raw = {};
-        raw.m_posMatrix = static_cast<uint8_t>(state.m_currentMatrix);
-        for (int c = 0; c < 2; ++c)
-            for (float& component : raw.m_color[c])
-                component = 255.0f;
-        for (int a = 0; a < attributes; ++a)
-            ReadAttribute(state, format, order[a], reader, raw);
-        if (reader.m_failed)
-            return false;
-        TransformVertex(state, raw, vertices[i]);
-        if (useCache)
-        {
-            cache.m_used[slot] = true;
-            std::memcpy(cache.m_keys[slot], bytes, vertexSize);
-            cache.m_vertices[slot] = vertices[i];
-        }
+        std::atomic<bool> failed{false};
+        RunOnThreads((count + VERTEX_PART - 1) / VERTEX_PART, [&](int part) {
+            const int first = part * VERTEX_PART, last = std::min<int>(count, first + VERTEX_PART);
+            if (!TransformVertices(state, format, data, data + size, bigEndian, vertexSize, useCache, first, last,
+                                   vertices.get()))
+                failed = true;
+        });
+        read = !failed;
     }
+    else
+        read = TransformVertices(state, format, data, data + size, bigEndian, vertexSize, useCache, 0, count,
+                                 vertices.get());
+    if (!read)
+        return false;
 
     switch (primitive & 0xF8)
     {
