@@ -385,17 +385,21 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     plane[2] = ((f2 - f0) * dx1 - (f1 - f0) * dx2) / area;
 }
 
-} // namespace
 
-void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings)
+// Sets up a triangle of the state `stateIndex` for the tiles, its planes added to `planeStore`: false when
+// it is dropped (no pixel centre inside the scissor, or, with `notFinite` set, a position not a number).
+bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState& state, const ScreenVertex& a,
+                   const ScreenVertex& b, const ScreenVertex& c, int numVaryings, Triangle& triangle,
+                   std::vector<float>& planeStore, bool* notFinite)
 {
+    *notFinite = false;
     const ScreenVertex* v[3] = {&a, &b, &c};
     for (const ScreenVertex* vertex : v)
         if (!std::isfinite(vertex->m_x) || !std::isfinite(vertex->m_y) || !std::isfinite(vertex->m_z) ||
             !std::isfinite(vertex->m_invW))
         {
-            Log("GX: a triangle whose window position is not a finite number is dropped");
-            return;
+            *notFinite = true;
+            return false;
         }
     int32_t x[3], y[3];
     for (int i = 0; i < 3; ++i)
@@ -405,7 +409,7 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
     }
     int64_t area = static_cast<int64_t>(x[1] - x[0]) * (y[2] - y[0]) - static_cast<int64_t>(x[2] - x[0]) * (y[1] - y[0]);
     if (area == 0)
-        return;
+        return false;
     if (area < 0)
     {
         std::swap(v[1], v[2]);
@@ -413,8 +417,6 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
         std::swap(y[1], y[2]);
         area = -area;
     }
-    const PixelState& pixel = gpu.m_pixel;
-    Triangle triangle;
     const int32_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
     const int32_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
     // Pixels whose centre (16 p + 8) lies in [min, max].
@@ -425,7 +427,7 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
     triangle.m_minY = static_cast<int16_t>(std::max(first(minY), static_cast<int>(pixel.m_scissor[1])));
     triangle.m_maxY = static_cast<int16_t>(std::min(last(maxY), static_cast<int>(pixel.m_scissor[3])));
     if (triangle.m_minX >= triangle.m_maxX || triangle.m_minY >= triangle.m_maxY)
-        return;
+        return false;
     for (int e = 0; e < 3; ++e)
     {
         triangle.m_x[e] = x[e];
@@ -449,14 +451,12 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
         triangle.m_z[2] = ((z2 - z0) * ddx1 - (z1 - z0) * ddx2) / areaD;
     }
 
-    Work& work = W();
-    triangle.m_state = CurrentState(gpu);
-    const DrawState& state = work.m_states[triangle.m_state];
-    triangle.m_planes = static_cast<uint32_t>(work.m_planes.size());
+    triangle.m_state = stateIndex;
+    triangle.m_planes = static_cast<uint32_t>(planeStore.size());
     // 1/w, 8 colour components (the unused ones are never read but keep the layout fixed), s t q per coordinate.
     const int planeCount = 1 + 8 + 3 * state.m_numTexGens;
-    work.m_planes.resize(work.m_planes.size() + 3 * planeCount);
-    float* planes = work.m_planes.data() + triangle.m_planes;
+    planeStore.resize(planeStore.size() + 3 * planeCount);
+    float* planes = planeStore.data() + triangle.m_planes;
     SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
     for (int i = 0; i < planeCount - 1 && i < numVaryings; ++i)
     {
@@ -465,7 +465,13 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
         SetPlane(planes + 3 * (i + 1), v[0]->m_varyings[i], v[1]->m_varyings[i], v[2]->m_varyings[i], dx1, dy1, dx2,
                  dy2, areaF);
     }
+    return true;
+}
 
+// Adds a set-up triangle to the tiles it touches; past RESOLVE_TRIANGLES the work is drawn.
+void Bin(Gpu& gpu, const Triangle& triangle)
+{
+    Work& work = W();
     const uint32_t index = static_cast<uint32_t>(work.m_triangles.size());
     work.m_triangles.push_back(triangle);
     for (int ty = triangle.m_minY / TILE; ty <= (triangle.m_maxY - 1) / TILE; ++ty)
@@ -473,6 +479,82 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
             work.m_bins[ty * TILES_X + tx].push_back(index);
     if (work.m_triangles.size() >= RESOLVE_TRIANGLES)
         Resolve(gpu);
+}
+
+void LogNotFinite()
+{
+    Log("GX: a triangle whose window position is not a finite number is dropped");
+}
+
+} // namespace
+
+// The triangles of one part of a long primitive, set up on a tile thread and binned afterwards.
+struct TriangleList
+{
+    const PixelState* m_pixel = nullptr;
+    uint32_t m_stateIndex = 0;
+    const DrawState* m_state = nullptr;
+    std::vector<Triangle> m_triangles; // m_state UINT32_MAX: a position not a number (logged when binned)
+    std::vector<float> m_planes;
+};
+
+void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                 int numVaryings)
+{
+    Triangle triangle;
+    bool notFinite = false;
+    if (SetUpTriangle(*list.m_pixel, list.m_stateIndex, *list.m_state, a, b, c, numVaryings, triangle, list.m_planes,
+                      &notFinite))
+        list.m_triangles.push_back(triangle);
+    else if (notFinite)
+    {
+        triangle.m_state = UINT32_MAX;
+        list.m_triangles.push_back(triangle);
+    }
+}
+
+void EmitTriangleParts(Gpu& gpu, int parts, const std::function<void(int, TriangleList&)>& produce)
+{
+    Work& work = W();
+    uint32_t stateIndex = CurrentState(gpu);
+    std::vector<TriangleList> lists(static_cast<size_t>(parts));
+    for (TriangleList& list : lists)
+    {
+        list.m_pixel = &gpu.m_pixel;
+        list.m_stateIndex = stateIndex;
+        list.m_state = &work.m_states[stateIndex];
+    }
+    RunOnThreads(parts, [&](int part) { produce(part, lists[static_cast<size_t>(part)]); });
+    for (const TriangleList& list : lists)
+        for (Triangle triangle : list.m_triangles)
+        {
+            if (triangle.m_state == UINT32_MAX)
+            {
+                LogNotFinite();
+                continue;
+            }
+            if (!work.m_haveState) // drawn since: the state is taken again
+                stateIndex = CurrentState(gpu);
+            const float* planes = list.m_planes.data() + triangle.m_planes;
+            const size_t planeFloats = 3 * (1 + 8 + 3 * static_cast<size_t>(work.m_states[stateIndex].m_numTexGens));
+            triangle.m_state = stateIndex;
+            triangle.m_planes = static_cast<uint32_t>(work.m_planes.size());
+            work.m_planes.insert(work.m_planes.end(), planes, planes + planeFloats);
+            Bin(gpu, triangle);
+        }
+}
+
+void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings)
+{
+    Work& work = W();
+    const uint32_t stateIndex = CurrentState(gpu);
+    Triangle triangle;
+    bool notFinite = false;
+    if (SetUpTriangle(gpu.m_pixel, stateIndex, work.m_states[stateIndex], a, b, c, numVaryings, triangle, work.m_planes,
+                      &notFinite))
+        Bin(gpu, triangle);
+    else if (notFinite)
+        LogNotFinite();
 }
 
 void Resolve(Gpu& gpu)

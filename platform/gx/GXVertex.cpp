@@ -469,10 +469,11 @@ float SignedArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVerte
     return (b.m_x - a.m_x) * (c.m_y - a.m_y) - (c.m_x - a.m_x) * (b.m_y - a.m_y);
 }
 
-// Clips, culls and hands one triangle to the rasteriser.
-void DrawTriangle(Gpu& gpu, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
+// Clips, culls and hands one triangle to the rasteriser through emit(a, b, c, varyings).
+template <class Emit>
+void DrawTriangle(const VertexState& state, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+                  const Emit& emit)
 {
-    const VertexState& state = gpu.m_vertex;
     const int varyings = VaryingCount(state);
     const ClipVertex* corners[3] = {&a, &b, &c};
     bool inside = true; // inside every clip plane: clipping would keep the three corners as they are
@@ -525,8 +526,42 @@ void DrawTriangle(Gpu& gpu, const ClipVertex& a, const ClipVertex& b, const Clip
         (state.m_cull == GX_CULL_BACK && !front))
         return;
     for (int i = 1; i + 1 < count; ++i)
-        EmitTriangle(gpu, screen[0], screen[i], screen[i + 1], varyings);
+        emit(screen[0], screen[i], screen[i + 1], varyings);
 }
+
+// The triangles a primitive of `count` vertices assembles, and the corners of triangle t.
+int TriangleCount(uint8_t primitive, int count)
+{
+    switch (primitive & 0xF8)
+    {
+    case GX_TRIANGLES: return count / 3;
+    case GX_QUADS: return count / 4 * 2;
+    case GX_TRIANGLESTRIP:
+    case GX_TRIANGLEFAN: return count >= 3 ? count - 2 : 0;
+    default: return 0;
+    }
+}
+
+void TriangleCorners(uint8_t primitive, int t, int corners[3])
+{
+    switch (primitive & 0xF8)
+    {
+    case GX_TRIANGLES: corners[0] = 3 * t, corners[1] = 3 * t + 1, corners[2] = 3 * t + 2; break;
+    case GX_QUADS:
+    {
+        const int q = 4 * (t / 2);
+        corners[0] = q, corners[1] = q + 1 + (t & 1), corners[2] = q + 2 + (t & 1);
+        break;
+    }
+    case GX_TRIANGLESTRIP: // every other one turned back to the same winding
+        corners[0] = t + (t & 1), corners[1] = t + 1 - (t & 1), corners[2] = t + 2;
+        break;
+    default: corners[0] = 0, corners[1] = t + 1, corners[2] = t + 2; break; // fan
+    }
+}
+
+// Primitives with at least two parts of this many triangles are set up on the tile threads, a part each.
+constexpr int TRIANGLE_PART = 512;
 
 // Transformed vertices of the running primitive by their stream bytes (the GPU runs one primitive at a time).
 struct VertexCache
@@ -678,37 +713,33 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     if (!read)
         return false;
 
-    switch (primitive & 0xF8)
+    if ((primitive & 0xF8) == GX_POINTS)
     {
-    case GX_TRIANGLES:
-        for (uint16_t i = 0; i + 2 < count; i += 3)
-            DrawTriangle(gpu, vertices[i], vertices[i + 1], vertices[i + 2]);
-        break;
-    case GX_QUADS:
-        for (uint16_t i = 0; i + 3 < count; i += 4)
-        {
-            DrawTriangle(gpu, vertices[i], vertices[i + 1], vertices[i + 2]);
-            DrawTriangle(gpu, vertices[i], vertices[i + 2], vertices[i + 3]);
-        }
-        break;
-    case GX_TRIANGLESTRIP:
-        for (uint16_t i = 0; i + 2 < count; ++i)
-        {
-            if (i & 1)
-                DrawTriangle(gpu, vertices[i + 1], vertices[i], vertices[i + 2]);
-            else
-                DrawTriangle(gpu, vertices[i], vertices[i + 1], vertices[i + 2]);
-        }
-        break;
-    case GX_TRIANGLEFAN:
-        for (uint16_t i = 1; i + 1 < count; ++i)
-            DrawTriangle(gpu, vertices[0], vertices[i], vertices[i + 1]);
-        break;
-    case GX_POINTS:
         for (uint16_t i = 0; i < count; ++i)
             DrawPoint(gpu, vertices[i]);
-        break;
-    default: break; // lines: read, not drawn
+        return true;
+    }
+    const int triangles = TriangleCount(primitive, count); // lines: read, not drawn
+    auto draw = [&](int t, const auto& emit) {
+        int corners[3];
+        TriangleCorners(primitive, t, corners);
+        DrawTriangle(state, vertices[corners[0]], vertices[corners[1]], vertices[corners[2]], emit);
+    };
+    if (triangles >= 2 * TRIANGLE_PART && GetThreadCount() > 1)
+        EmitTriangleParts(gpu, (triangles + TRIANGLE_PART - 1) / TRIANGLE_PART, [&](int part, TriangleList& list) {
+            auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings) {
+                AddTriangle(list, a, b, c, varyings);
+            };
+            for (int t = part * TRIANGLE_PART; t < std::min(triangles, (part + 1) * TRIANGLE_PART); ++t)
+                draw(t, add);
+        });
+    else
+    {
+        auto emit = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings) {
+            EmitTriangle(gpu, a, b, c, varyings);
+        };
+        for (int t = 0; t < triangles; ++t)
+            draw(t, emit);
     }
     return true;
 }

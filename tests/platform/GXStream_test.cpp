@@ -547,3 +547,34 @@ TEST_F(GXStream, LongPrimitivesDrawTheSameOnEveryThreadCount)
             EXPECT_GT(drawn, 200000u) << name << ": the grid covers most of the screen";
     }
 }
+
+// A strip turns every other triangle back to the first one's winding: under back-face culling a long strip
+// (set up in parts on several threads, or on one) covers its whole band.
+TEST_F(GXStream, LongStripUnderBackFaceCullingCoversItsBand)
+{
+    constexpr int PAIRS = 1200; // 2,398 triangles
+    std::vector<uint8_t> list = {GX_TRIANGLESTRIP};
+    PutBe16(list, 2 * PAIRS);
+    for (int i = 0; i < PAIRS; ++i)
+        for (float y : {300.0f, 100.0f})
+        {
+            PutBeFloat(list, 10.0f + 620.0f * i / (PAIRS - 1)), PutBeFloat(list, y), PutBeFloat(list, -0.5f);
+            list.insert(list.end(), {200, 100, 50, 255});
+        }
+    PadTo32(list);
+    for (int threads : {1, 4})
+    {
+        SetUp();
+        HostGXSetThreadCount(threads);
+        ClearEfb({0, 0, 0, 255});
+        GXSetCullMode(GX_CULL_BACK);
+        GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+        GXDrawDone();
+        int missing = 0;
+        for (int y = 100; y < 300; ++y)
+            for (int x = 10; x < 630; ++x)
+                missing += Pixel(x, y) != Rgb(200, 100, 50);
+        EXPECT_EQ(missing, 0) << threads << " threads";
+        EXPECT_EQ(Pixel(5, 200), Rgb(0, 0, 0));
+    }
+}
