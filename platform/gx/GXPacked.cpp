@@ -254,10 +254,8 @@ inline __m128i DepthLanes(const double* z, __m128 fx, __m128d fy)
 }
 
 // The texel lanes r, g, b, a of eight RGBA texels (r | g << 8 | b << 16 | a << 24).
-inline void UnpackTexels(const uint32_t* texels, __m128i* out)
+inline void UnpackTexels(__m128i low, __m128i high, __m128i* out)
 {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + 4));
     for (int c = 0; c < 4; ++c)
         out[c] = Component8(low, high, 8 * c);
 }
@@ -305,6 +303,20 @@ PackedShader::PackedShader(const DrawState& state, const float* planes, const do
             for (int plane = 0; plane < 3; ++plane)
                 lanes(9 + 3 * coord + plane);
         }
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+    {
+        const TextureView& view = state.m_textures[packed.m_sampleMaps[k]];
+        if (packed.m_sampleCoords[k] < 0 || !view.m_decoded || view.m_needsLod || view.m_magFilter != GX_NEAR)
+            continue;
+        DecodedSample& sample = m_decodedSamples[k];
+        sample.m_s = NearTexelLanes(view.m_widths[0], view.m_wrapS);
+        sample.m_t = NearTexelLanes(view.m_heights[0], view.m_wrapT);
+        if (sample.m_s.Exact() && sample.m_t.Exact())
+        {
+            sample.m_decoded = view.m_decoded;
+            sample.m_rowPairs = _mm_set1_epi32(1 | view.m_widths[0] << 16);
+        }
+    }
     for (int r = 0; r < 16; ++r)
         m_table[PACKED_REGISTERS + r] = _mm_set1_epi16(packed.m_registers[r]);
     for (int i = 0; i < packed.m_constantCount; ++i)
@@ -366,6 +378,7 @@ void PackedShader::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* d
                 ColorBytesLanes(_mm_mul_ps(value.m_low, w.m_low)), ColorBytesLanes(_mm_mul_ps(value.m_high, w.m_high)));
         }
         alignas(16) float s[GX_MAX_TEXCOORD][GROUP], t[GX_MAX_TEXCOORD][GROUP];
+        Float8 sLanes[GX_MAX_TEXCOORD], tLanes[GX_MAX_TEXCOORD];
         for (unsigned coords = packed.m_coords; coords; coords &= coords - 1)
         {
             const int coord = __builtin_ctz(coords);
@@ -379,21 +392,42 @@ void PackedShader::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* d
                 invQ = {ReciprocalLanes(q.m_low), ReciprocalLanes(q.m_high)};
             }
             const Float8 sValue = PlaneLanes8(planeS[0], fx, fy), tValue = PlaneLanes8(planeS[1], fx, fy);
-            _mm_store_ps(s[coord], _mm_mul_ps(sValue.m_low, invQ.m_low));
-            _mm_store_ps(s[coord] + 4, _mm_mul_ps(sValue.m_high, invQ.m_high));
-            _mm_store_ps(t[coord], _mm_mul_ps(tValue.m_low, invQ.m_low));
-            _mm_store_ps(t[coord] + 4, _mm_mul_ps(tValue.m_high, invQ.m_high));
+            sLanes[coord] = {_mm_mul_ps(sValue.m_low, invQ.m_low), _mm_mul_ps(sValue.m_high, invQ.m_high)};
+            tLanes[coord] = {_mm_mul_ps(tValue.m_low, invQ.m_low), _mm_mul_ps(tValue.m_high, invQ.m_high)};
+            _mm_store_ps(s[coord], sLanes[coord].m_low);
+            _mm_store_ps(s[coord] + 4, sLanes[coord].m_high);
+            _mm_store_ps(t[coord], tLanes[coord].m_low);
+            _mm_store_ps(t[coord] + 4, tLanes[coord].m_high);
         }
         for (int k = 0; k < packed.m_sampleCount; ++k)
         {
             const int coord = packed.m_sampleCoords[k];
             const TextureView& view = state.m_textures[packed.m_sampleMaps[k]];
+            const DecodedSample& decoded = m_decodedSamples[k];
+            if (const uint32_t* level = decoded.m_decoded ? decoded.m_decoded->Complete() : nullptr)
+            {
+                alignas(16) int at[GROUP];
+                const Float8 &sk = sLanes[coord], &tk = tLanes[coord];
+                auto index = [&](__m128 sHalf, __m128 tHalf) {
+                    const __m128i pairs = _mm_or_si128(decoded.m_s(sHalf), _mm_slli_epi32(decoded.m_t(tHalf), 16));
+                    return _mm_madd_epi16(pairs, decoded.m_rowPairs);
+                };
+                _mm_store_si128(reinterpret_cast<__m128i*>(at), index(sk.m_low, tk.m_low));
+                _mm_store_si128(reinterpret_cast<__m128i*>(at + 4), index(sk.m_high, tk.m_high));
+                auto texels = [&](const int* four) {
+                    return _mm_setr_epi32(static_cast<int>(level[four[0]]), static_cast<int>(level[four[1]]),
+                                          static_cast<int>(level[four[2]]), static_cast<int>(level[four[3]]));
+                };
+                UnpackTexels(texels(at), texels(at + 4), table + PACKED_SAMPLES + 4 * k);
+                continue;
+            }
             alignas(16) uint32_t texels[GROUP];
             if (coord >= 0)
                 SampleTexels8(view, s[coord], t[coord], texels);
             else
                 SampleTexels(view, nullptr, nullptr, GROUP, texels);
-            UnpackTexels(texels, table + PACKED_SAMPLES + 4 * k);
+            UnpackTexels(_mm_load_si128(reinterpret_cast<const __m128i*>(texels)),
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(texels + 4)), table + PACKED_SAMPLES + 4 * k);
         }
         for (unsigned reset = packed.m_resetRegisters; reset; reset &= reset - 1)
         {

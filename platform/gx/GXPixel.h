@@ -243,6 +243,13 @@ private:
     float m_invQ[GX_MAX_TEXCOORD];  // 1/q of the coordinates whose q is flat
     bool m_flatQ[GX_MAX_TEXCOORD];
     __m128 m_planeLanes[1 + 8 + 3 * GX_MAX_TEXCOORD][3]; // the planes read by the groups, in lanes
+    // Samples of a decoded level whose texel lanes need no wrap afterwards: read here once it is complete.
+    struct DecodedSample
+    {
+        const DecodedTexels* m_decoded = nullptr;
+        NearTexelLanes m_s, m_t;
+        __m128i m_rowPairs; // (1, width): x + y * width of (x, y) pairs
+    } m_decodedSamples[GX_MAX_TEVSTAGE];
     __m128i m_table[PACKED_ROWS];
 };
 #endif

@@ -417,31 +417,16 @@ uint32_t SampleTexture(const TextureView& view, float s, float t, float lod)
 
 namespace
 {
-// Wrap(Fixed(coordinate, size) >> 8, size, mode) of n coordinates: the texel under each point. In lanes
-// the same texel comes from X = coordinate * size alone: X * 256 is exact, so Fixed(X) >> 8 is floor(X)
-// held to +/-3906250 (1e9 / 256), NaN giving the low end; under a clamp, X held to 0..size - 1 and
-// truncated.
+// Wrap(Fixed(coordinate, size) >> 8, size, mode) of n coordinates: the texel under each point.
 [[gnu::always_inline]] inline void NearTexels(const float* coordinates, int size, uint8_t mode, int n, int* texels)
 {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128 scale = _mm_set1_ps(static_cast<float>(size));
-    const bool clamp = mode != GX_REPEAT && mode != GX_MIRROR;
-    const bool mask = mode == GX_REPEAT && (size & (size - 1)) == 0;
-    const __m128 low = clamp ? _mm_setzero_ps() : _mm_set1_ps(-3906250.0f);
-    const __m128 high = clamp ? _mm_set1_ps(static_cast<float>(size - 1)) : _mm_set1_ps(3906250.0f);
-    const __m128i last = _mm_set1_epi32(size - 1);
+    const NearTexelLanes lanes(size, mode);
     for (; i + 4 <= n; i += 4)
     {
-        // max gives its second operand for NaN.
-        const __m128 held = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(coordinates + i), scale), low), high);
-        __m128i texel = _mm_cvttps_epi32(held);
-        if (!clamp)
-            texel = _mm_add_epi32(texel, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(texel), held)));
-        if (mask)
-            texel = _mm_and_si128(texel, last);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i), texel);
-        if (!clamp && !mask)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i), lanes(_mm_loadu_ps(coordinates + i)));
+        if (!lanes.Exact())
             for (int k = i; k < i + 4; ++k)
                 texels[k] = Wrap(texels[k], size, mode);
     }
