@@ -6,6 +6,7 @@
 #include "gx/GXPixel.h"
 
 #include <atomic>
+#include <cstring>
 
 namespace gx
 {
@@ -306,15 +307,20 @@ PackedShader::PackedShader(const DrawState& state, const float* planes, const do
     for (int k = 0; k < packed.m_sampleCount; ++k)
     {
         const TextureView& view = state.m_textures[packed.m_sampleMaps[k]];
-        if (packed.m_sampleCoords[k] < 0 || !view.m_decoded || view.m_needsLod || view.m_magFilter != GX_NEAR)
+        if (packed.m_sampleCoords[k] < 0 || !(view.m_decoded || view.m_rgba8) || view.m_needsLod ||
+            view.m_magFilter != GX_NEAR)
             continue;
-        DecodedSample& sample = m_decodedSamples[k];
+        LaneSample& sample = m_laneSamples[k];
         sample.m_s = NearTexelLanes(view.m_widths[0], view.m_wrapS);
         sample.m_t = NearTexelLanes(view.m_heights[0], view.m_wrapT);
-        if (sample.m_s.Exact() && sample.m_t.Exact())
+        if (!sample.m_s.Exact() || !sample.m_t.Exact())
+            continue;
+        sample.m_decoded = view.m_decoded;
+        sample.m_rowPairs = _mm_set1_epi32(1 | view.m_widths[0] << 16);
+        if (!view.m_decoded && (view.m_widths[0] + 3) / 4 * 64 < 32768) // the pairs' factor fits 16 bits
         {
-            sample.m_decoded = view.m_decoded;
-            sample.m_rowPairs = _mm_set1_epi32(1 | view.m_widths[0] << 16);
+            sample.m_rgba8 = view.m_levels[0];
+            sample.m_tilePairs = _mm_set1_epi32(64 | ((view.m_widths[0] + 3) / 4 * 64) << 16);
         }
     }
     for (int r = 0; r < 16; ++r)
@@ -403,22 +409,56 @@ void PackedShader::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* d
         {
             const int coord = packed.m_sampleCoords[k];
             const TextureView& view = state.m_textures[packed.m_sampleMaps[k]];
-            const DecodedSample& decoded = m_decodedSamples[k];
-            if (const uint32_t* level = decoded.m_decoded ? decoded.m_decoded->Complete() : nullptr)
+            const LaneSample& lanes = m_laneSamples[k];
+            const Float8 &sk = sLanes[coord], &tk = tLanes[coord];
+            // The texels' (x, y) as pairs of 16-bit lanes.
+            auto texelPairs = [&](__m128 sHalf, __m128 tHalf) {
+                return _mm_or_si128(lanes.m_s(sHalf), _mm_slli_epi32(lanes.m_t(tHalf), 16));
+            };
+            if (const uint32_t* level = lanes.m_decoded ? lanes.m_decoded->Complete() : nullptr)
             {
                 alignas(16) int at[GROUP];
-                const Float8 &sk = sLanes[coord], &tk = tLanes[coord];
-                auto index = [&](__m128 sHalf, __m128 tHalf) {
-                    const __m128i pairs = _mm_or_si128(decoded.m_s(sHalf), _mm_slli_epi32(decoded.m_t(tHalf), 16));
-                    return _mm_madd_epi16(pairs, decoded.m_rowPairs);
-                };
-                _mm_store_si128(reinterpret_cast<__m128i*>(at), index(sk.m_low, tk.m_low));
-                _mm_store_si128(reinterpret_cast<__m128i*>(at + 4), index(sk.m_high, tk.m_high));
+                _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_madd_epi16(texelPairs(sk.m_low, tk.m_low), lanes.m_rowPairs));
+                _mm_store_si128(reinterpret_cast<__m128i*>(at + 4),
+                                _mm_madd_epi16(texelPairs(sk.m_high, tk.m_high), lanes.m_rowPairs));
                 auto texels = [&](const int* four) {
                     return _mm_setr_epi32(static_cast<int>(level[four[0]]), static_cast<int>(level[four[1]]),
                                           static_cast<int>(level[four[2]]), static_cast<int>(level[four[3]]));
                 };
                 UnpackTexels(texels(at), texels(at + 4), table + PACKED_SAMPLES + 4 * k);
+                continue;
+            }
+            if (lanes.m_rgba8)
+            {
+                // A texel's A, R bytes at its offset in the 64-byte tile, its G, B bytes 32 further on.
+                const __m128i withinTile = _mm_setr_epi16(2, 8, 2, 8, 2, 8, 2, 8), three = _mm_set1_epi32(0x30003);
+                alignas(16) int at[GROUP];
+                for (int half = 0; half < 2; ++half)
+                {
+                    const __m128i pairs = half ? texelPairs(sk.m_high, tk.m_high) : texelPairs(sk.m_low, tk.m_low);
+                    const __m128i offset = _mm_add_epi32(_mm_madd_epi16(_mm_srli_epi16(pairs, 2), lanes.m_tilePairs),
+                                                         _mm_madd_epi16(_mm_and_si128(pairs, three), withinTile));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(at + 4 * half), offset);
+                }
+                __m128i ar = _mm_setzero_si128(), gb = _mm_setzero_si128();
+                auto pair = [&](int offset) {
+                    uint16_t value;
+                    std::memcpy(&value, lanes.m_rgba8 + offset, 2);
+                    return value;
+                };
+                ar = _mm_insert_epi16(ar, pair(at[0]), 0), gb = _mm_insert_epi16(gb, pair(at[0] + 32), 0);
+                ar = _mm_insert_epi16(ar, pair(at[1]), 1), gb = _mm_insert_epi16(gb, pair(at[1] + 32), 1);
+                ar = _mm_insert_epi16(ar, pair(at[2]), 2), gb = _mm_insert_epi16(gb, pair(at[2] + 32), 2);
+                ar = _mm_insert_epi16(ar, pair(at[3]), 3), gb = _mm_insert_epi16(gb, pair(at[3] + 32), 3);
+                ar = _mm_insert_epi16(ar, pair(at[4]), 4), gb = _mm_insert_epi16(gb, pair(at[4] + 32), 4);
+                ar = _mm_insert_epi16(ar, pair(at[5]), 5), gb = _mm_insert_epi16(gb, pair(at[5] + 32), 5);
+                ar = _mm_insert_epi16(ar, pair(at[6]), 6), gb = _mm_insert_epi16(gb, pair(at[6] + 32), 6);
+                ar = _mm_insert_epi16(ar, pair(at[7]), 7), gb = _mm_insert_epi16(gb, pair(at[7] + 32), 7);
+                __m128i* rows = table + PACKED_SAMPLES + 4 * k;
+                rows[0] = _mm_srli_epi16(ar, 8);
+                rows[1] = _mm_and_si128(gb, _mm_set1_epi16(255));
+                rows[2] = _mm_srli_epi16(gb, 8);
+                rows[3] = _mm_and_si128(ar, _mm_set1_epi16(255));
                 continue;
             }
             alignas(16) uint32_t texels[GROUP];

@@ -65,6 +65,8 @@ protected:
         m_c8 = RandomBytes(GXGetTexBufferSize(16, 16, GX_TF_C8, GX_FALSE, 0), 4);
         m_cmpr = RandomBytes(GXGetTexBufferSize(32, 32, GX_TF_CMPR, GX_FALSE, 0), 5);
         m_palette = RandomBytes(2 * 256, 6);
+        m_rgba8Wide = RandomBytes(GXGetTexBufferSize(200, 136, GX_TF_RGBA8, GX_FALSE, 0), 7);
+        m_rgba8Large = RandomBytes(GXGetTexBufferSize(256, 256, GX_TF_RGBA8, GX_FALSE, 0), 8);
     }
 
     void TearDown() override
@@ -147,7 +149,7 @@ protected:
         return Capture();
     }
 
-    std::vector<uint8_t> m_rgba8, m_i8, m_ia8, m_c8, m_cmpr, m_palette;
+    std::vector<uint8_t> m_rgba8, m_i8, m_ia8, m_c8, m_cmpr, m_palette, m_rgba8Wide, m_rgba8Large;
     GXTexObj m_objects[GX_MAX_TEXMAP];
     GXTlutObj m_tlut;
 };
@@ -164,6 +166,24 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
          [&] {
              LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
              textured(GX_MODULATE);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+         }},
+        {"RGBA8 too large to decode, clamped, of a width not a power of two",
+         [&] {
+             LoadTexture(m_rgba8Wide, 200, 136, GX_TF_RGBA8, GX_CLAMP, GX_NEAR);
+             textured(GX_MODULATE);
+         }},
+        {"RGBA8 too large to decode, repeated, with a decoded I8 in a second stage",
+         [&] {
+             LoadTexture(m_rgba8Large, 256, 256, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
+             LoadTexture(m_i8, 32, 32, GX_TF_I8, GX_CLAMP, GX_NEAR, GX_TEXMAP1);
+             GXSetNumTevStages(2);
+             textured(GX_REPLACE);
+             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR0A0);
+             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_RASC);
+             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
+             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
              GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
          }},
         {"decal I8 mirrored, depth greater-equal without update",
