@@ -69,7 +69,8 @@ public:
     }
     int Threads() const { return m_threads; }
 
-    // Calls job(tile) once for every tile index below count, spread over the threads.
+    // Calls job(tile) once for every tile index below count, spread over the threads. It returns once every
+    // tile is done, without waiting for workers that have not woken yet (they find nothing left to take).
     template <class Job> void Run(int count, const Job& job)
     {
         auto body = [](const void* context, int tile) { (*static_cast<const Job*>(context))(tile); };
@@ -79,27 +80,41 @@ public:
                 job(tile);
             return;
         }
+        uint64_t generation;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_job = body;
             m_context = &job;
             m_count = count;
-            m_next.store(0);
-            m_busy = static_cast<int>(m_workers.size());
-            ++m_generation;
+            m_completed.store(0);
+            generation = ++m_generation;
+            m_next.store(generation << 32);
         }
         m_wake.notify_all();
-        TakeTiles();
+        TakeTiles(generation, body, &job, count);
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [this] { return m_busy == 0; });
-        m_job = nullptr;
+        m_done.wait(lock, [&] { return m_completed.load() == count; });
     }
 
 private:
-    void TakeTiles()
+    // Takes the tiles of one run while any are left: m_next holds the run's generation above its next tile,
+    // so a worker that woke for an earlier run takes nothing of a later one.
+    void TakeTiles(uint64_t generation, void (*job)(const void*, int), const void* context, int count)
     {
-        for (int tile = m_next.fetch_add(1); tile < m_count; tile = m_next.fetch_add(1))
-            m_job(m_context, tile);
+        for (;;)
+        {
+            uint64_t next = m_next.load();
+            do
+                if (next >> 32 != generation || static_cast<int>(next & 0xFFFFFFFFu) >= count)
+                    return;
+            while (!m_next.compare_exchange_weak(next, next + 1));
+            job(context, static_cast<int>(next & 0xFFFFFFFFu));
+            if (m_completed.fetch_add(1) + 1 == count)
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_done.notify_one();
+            }
+        }
     }
 
     void WorkerLoop()
@@ -107,17 +122,18 @@ private:
         uint64_t seen = 0;
         for (;;)
         {
+            void (*job)(const void*, int);
+            const void* context;
+            int count;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
                 if (m_stop)
                     return;
                 seen = m_generation;
+                job = m_job, context = m_context, count = m_count;
             }
-            TakeTiles();
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (--m_busy == 0)
-                m_done.notify_one();
+            TakeTiles(seen, job, context, count);
         }
     }
 
@@ -140,11 +156,11 @@ private:
     std::condition_variable m_wake, m_done;
     bool m_stop = false;
     uint64_t m_generation = 0;
-    int m_busy = 0;
     void (*m_job)(const void*, int) = nullptr;
     const void* m_context = nullptr;
     int m_count = 0;
-    alignas(64) std::atomic<int> m_next{0}; // on a line of its own: every tile taken writes it
+    alignas(64) std::atomic<uint64_t> m_next{0}; // on a line of its own: every tile taken writes it
+    alignas(64) std::atomic<int> m_completed{0};
 };
 
 TilePool& Pool()
