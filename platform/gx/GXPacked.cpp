@@ -409,6 +409,17 @@ void PackedShader::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* d
         {
             const int coord = packed.m_sampleCoords[k];
             const TextureView& view = state.m_textures[packed.m_sampleMaps[k]];
+            alignas(16) uint32_t texels[GROUP];
+            auto unpackTexels = [&] {
+                UnpackTexels(_mm_load_si128(reinterpret_cast<const __m128i*>(texels)),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(texels + 4)), table + PACKED_SAMPLES + 4 * k);
+            };
+            if (coord < 0)
+            {
+                SampleTexels(view, nullptr, nullptr, GROUP, texels);
+                unpackTexels();
+                continue;
+            }
             const LaneSample& lanes = m_laneSamples[k];
             const Float8 &sk = sLanes[coord], &tk = tLanes[coord];
             // The texels' (x, y) as pairs of 16-bit lanes.
@@ -461,13 +472,8 @@ void PackedShader::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* d
                 rows[3] = _mm_and_si128(ar, _mm_set1_epi16(255));
                 continue;
             }
-            alignas(16) uint32_t texels[GROUP];
-            if (coord >= 0)
-                SampleTexels8(view, s[coord], t[coord], texels);
-            else
-                SampleTexels(view, nullptr, nullptr, GROUP, texels);
-            UnpackTexels(_mm_load_si128(reinterpret_cast<const __m128i*>(texels)),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(texels + 4)), table + PACKED_SAMPLES + 4 * k);
+            SampleTexels8(view, s[coord], t[coord], texels);
+            unpackTexels();
         }
         for (unsigned reset = packed.m_resetRegisters; reset; reset &= reset - 1)
         {
