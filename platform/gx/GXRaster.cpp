@@ -328,15 +328,7 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* pl
 // [x0, x1) x [y0, y1) that has any.
 template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
 {
-    // Per edge: its function at the row's first pixel, its steps, and that value's floor quotient and
-    // remainder by |step x|, carried from row to row without a division.
-    int64_t stepX[3], rowStart[3], stepY[3], quotient[3], remainder[3], quotientStep[3], remainderStep[3], size[3];
-    auto floorDivide = [](int64_t value, int64_t divisor, int64_t* q, int64_t* r) {
-        *q = value / divisor;
-        if (value % divisor < 0)
-            --*q;
-        *r = value - *q * divisor;
-    };
+    int64_t stepX[3], rowStart[3], stepY[3];
     for (int e = 0; e < 3; ++e)
     {
         const int a = e, b = (e + 1) % 3;
@@ -346,18 +338,11 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
         rowStart[e] = dx * (py - triangle.m_y[a]) - dy * (px - triangle.m_x[a]) + triangle.m_bias[e];
         stepX[e] = -dy * SUBPIXEL;
         stepY[e] = dx * SUBPIXEL;
-        size[e] = stepX[e] < 0 ? -stepX[e] : stepX[e];
-        if (size[e] != 0)
-        {
-            floorDivide(rowStart[e], size[e], &quotient[e], &remainder[e]);
-            floorDivide(stepY[e], size[e], &quotientStep[e], &remainderStep[e]);
-        }
     }
     const int last = x1 - x0 - 1;
     for (int py = y0; py < y1; ++py)
     {
-        // Each edge function is linear along the row, so the pixels with all three >= 0 are one run: past
-        // -start / step pixels on an edge rising along the row, up to start / -step on a falling one.
+        // Each edge function is linear along the row, so the pixels with all three >= 0 are one run.
         int low = 0, high = last;
         for (int e = 0; e < 3 && low <= high; ++e)
         {
@@ -365,30 +350,21 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
             if (step > 0)
             {
                 if (start < 0)
-                    low = static_cast<int>(std::max<int64_t>(low, -quotient[e]));
+                    low = static_cast<int>(std::max<int64_t>(low, (-start + step - 1) / step));
             }
             else if (step < 0)
             {
                 if (start < 0)
                     high = -1;
                 else
-                    high = static_cast<int>(std::min<int64_t>(high, quotient[e]));
+                    high = static_cast<int>(std::min<int64_t>(high, start / -step));
             }
             else if (start < 0)
                 high = -1;
         }
         if (low <= high)
             run(x0 + low, x0 + high + 1, py);
-        for (int e = 0; e < 3; ++e)
-        {
-            rowStart[e] += stepY[e];
-            if (size[e] == 0)
-                continue;
-            quotient[e] += quotientStep[e];
-            remainder[e] += remainderStep[e];
-            if (remainder[e] >= size[e])
-                remainder[e] -= size[e], ++quotient[e];
-        }
+        rowStart[0] += stepY[0], rowStart[1] += stepY[1], rowStart[2] += stepY[2];
     }
 }
 
