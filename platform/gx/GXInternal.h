@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace gx
@@ -154,6 +156,20 @@ struct ScreenVertex
 
 // --- the GPU ---
 
+// Storage on cache-line boundaries: the rows of neighbouring EFB tiles, drawn on different threads, then
+// share no line (a tile row is two lines).
+template <class T> struct CacheLineAllocator
+{
+    typedef T value_type;
+    static constexpr std::align_val_t ALIGNMENT{64};
+    CacheLineAllocator() = default;
+    template <class U> CacheLineAllocator(const CacheLineAllocator<U>&) {}
+    T* allocate(size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), ALIGNMENT)); }
+    void deallocate(T* pointer, size_t) { ::operator delete(pointer, ALIGNMENT); }
+    template <class U> bool operator==(const CacheLineAllocator<U>&) const { return true; }
+    template <class U> bool operator!=(const CacheLineAllocator<U>&) const { return false; }
+};
+
 struct Gpu
 {
     VertexState m_vertex;
@@ -161,8 +177,8 @@ struct Gpu
     std::shared_ptr<const Palette> m_palettes[GX_MAX_TLUT];
     bool m_pixelChanged = true;
 
-    std::vector<uint32_t> m_color; // 0x00RRGGBB
-    std::vector<uint32_t> m_depth; // 24 bits
+    std::vector<uint32_t, CacheLineAllocator<uint32_t>> m_color; // 0x00RRGGBB
+    std::vector<uint32_t, CacheLineAllocator<uint32_t>> m_depth; // 24 bits
     GXColor m_clearColor = {0, 0, 0, 255};
     uint32_t m_clearDepth = GX_MAX_Z24;
 
@@ -191,10 +207,18 @@ void ExecuteDisplayList(Gpu& gpu, const uint8_t* list, uint32_t size);
 // GXRaster.cpp: triangles and points are binned into tiles and drawn at the next resolve.
 void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                   int numVaryings);
+// The triangles of a long primitive are set up in parts on the tile threads: produce(part, list) hands a
+// part's triangles to AddTriangle, then every part's are binned in part order, as EmitTriangle would.
+struct TriangleList;
+void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                 int numVaryings);
+void EmitTriangleParts(Gpu& gpu, int parts, const std::function<void(int, TriangleList&)>& produce);
 // Draws everything binned so far (on the configured threads) before the EFB is read or written directly.
 void Resolve(Gpu& gpu);
 void SetThreadCount(int threads);
 int GetThreadCount();
+// Calls job(i) once for every i below count, spread over the tile threads (not while they draw).
+void RunOnThreads(int count, const std::function<void(int)>& job);
 
 // GXCopy.cpp
 void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear);

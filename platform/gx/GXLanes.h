@@ -56,14 +56,30 @@ inline __m128i TevArithmetic8(__m128i a, __m128i b, __m128i c, __m128i d, const 
     return _mm_min_epi16(_mm_max_epi16(value, op.m_low), op.m_high);
 }
 
+// The packed pipeline's value table: every TEV input of a group of eight pixels is one row of it, with
+// the swaps folded into which row a stage reads.
+constexpr int PACKED_REGISTERS = 0;                           // PREV, REG0..2: r, g, b, a each
+constexpr int PACKED_CHANNELS = 16;                           // COLOR0A0, COLOR1A1: r, g, b, a each
+constexpr int PACKED_SAMPLES = 24;                            // r, g, b, a of each distinct (map, coordinate)
+constexpr int PACKED_CONSTANTS = PACKED_SAMPLES + 4 * GX_MAX_TEVSTAGE; // one, half, zero, then the konst values
+constexpr int PACKED_MAX_CONSTANTS = 3 + 4 * GX_MAX_TEVSTAGE;
+constexpr int PACKED_ROWS = PACKED_CONSTANTS + PACKED_MAX_CONSTANTS;
+
 // What the packed pipeline takes of a draw state's stages, once a state.
 struct PackedStages
 {
     TevLaneOp m_colorOps[GX_MAX_TEVSTAGE];
     TevLaneOp m_alphaOps[GX_MAX_TEVSTAGE];
-    uint8_t m_inputs[GX_MAX_TEVSTAGE][4][4]; // the row of input i of component c
-    __m128i m_konst[GX_MAX_TEVSTAGE][4];
-    __m128i m_registers[16];               // PREV, REG0..2 at the start of every pixel
+    uint8_t m_inputs[GX_MAX_TEVSTAGE][4][4]; // the table row of input i of component c
+    uint8_t m_outputs[GX_MAX_TEVSTAGE][4];   // the table row each component is written to
+    int m_sampleCount = 0;
+    int8_t m_sampleMaps[GX_MAX_TEVSTAGE];    // the distinct (map, coordinate) pairs read, in stage order
+    int8_t m_sampleCoords[GX_MAX_TEVSTAGE];
+    unsigned m_coords = 0;                   // the coordinates the samples read, a bit each
+    int m_constantCount = 0;
+    int16_t m_constants[PACKED_MAX_CONSTANTS];
+    int16_t m_registers[16];                 // PREV, REG0..2 at the start of every pixel
+    uint16_t m_resetRegisters = 0;           // register rows written after being read: set again every group
     bool m_usesChannel[2] = {};
 };
 

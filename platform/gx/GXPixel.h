@@ -219,9 +219,42 @@ inline bool DepthPasses(const PixelState& pixel, uint32_t z24, uint32_t& depth)
 bool PreparePackedPipeline(DrawState& state);
 void SetPackedPipeline(bool enabled);
 
-// Shades the pixels [x0, x1) of row py of a triangle as the span stages do (SSE2 only): `planes` holds 1/w, the eight
-// colour components and s, t, q per coordinate; `z` the depth plane; offsets are taken from the origin.
-void ShadePackedSpan(const DrawState& state, const float* planes, const double* z, float originX, float originY,
-                     int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
+#if defined(__SSE2__)
+// One triangle's pixels inside one tile through the packed pipeline, as the span stages shade them. What
+// holds over the whole triangle is taken once: which planes are flat, the flat colours, the registers and
+// the constants of the value table. `planes` holds 1/w, the eight colour components and s, t, q per
+// coordinate; `z` the depth plane; offsets are taken from the origin.
+class PackedShader
+{
+public:
+    PackedShader(const DrawState& state, const float* planes, const double* z, float originX, float originY);
+
+    // Shades the pixels [x0, x1) of row py, all covered by the triangle.
+    void Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
+
+private:
+    const DrawState& m_state;
+    const double* m_z;
+    float m_originX, m_originY;
+    bool m_flatW;
+    float m_w;
+    int m_varyingColorCount = 0;
+    uint8_t m_varyingColors[8];     // the colour components (channel * 4 + c) with gradients
+    float m_invQ[GX_MAX_TEXCOORD];  // 1/q of the coordinates whose q is flat
+    bool m_flatQ[GX_MAX_TEXCOORD];
+    __m128 m_planeLanes[1 + 8 + 3 * GX_MAX_TEXCOORD][3]; // the planes read by the groups, in lanes
+    // Nearest samples whose texel lanes need no wrap afterwards, of a decoded level (read here once it is
+    // complete) or of an RGBA8 level read in place.
+    struct LaneSample
+    {
+        const DecodedTexels* m_decoded = nullptr;
+        const uint8_t* m_rgba8 = nullptr;
+        NearTexelLanes m_s, m_t;
+        __m128i m_rowPairs;  // decoded: (1, width), x + y * width of (x, y) pairs
+        __m128i m_tilePairs; // RGBA8: (64, 64 * tiles a row), the tile's offset of (x / 4, y / 4) pairs
+    } m_laneSamples[GX_MAX_TEVSTAGE];
+    __m128i m_table[PACKED_ROWS];
+};
+#endif
 
 } // namespace gx

@@ -69,7 +69,8 @@ public:
     }
     int Threads() const { return m_threads; }
 
-    // Calls job(tile) once for every tile index below count, spread over the threads.
+    // Calls job(tile) once for every tile index below count, spread over the threads. It returns once every
+    // tile is done, without waiting for workers that have not woken yet (they find nothing left to take).
     template <class Job> void Run(int count, const Job& job)
     {
         auto body = [](const void* context, int tile) { (*static_cast<const Job*>(context))(tile); };
@@ -79,27 +80,41 @@ public:
                 job(tile);
             return;
         }
+        uint64_t generation;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_job = body;
             m_context = &job;
             m_count = count;
-            m_next.store(0);
-            m_busy = static_cast<int>(m_workers.size());
-            ++m_generation;
+            m_completed.store(0);
+            generation = ++m_generation;
+            m_next.store(generation << 32);
         }
         m_wake.notify_all();
-        TakeTiles();
+        TakeTiles(generation, body, &job, count);
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [this] { return m_busy == 0; });
-        m_job = nullptr;
+        m_done.wait(lock, [&] { return m_completed.load() == count; });
     }
 
 private:
-    void TakeTiles()
+    // Takes the tiles of one run while any are left: m_next holds the run's generation above its next tile,
+    // so a worker that woke for an earlier run takes nothing of a later one.
+    void TakeTiles(uint64_t generation, void (*job)(const void*, int), const void* context, int count)
     {
-        for (int tile = m_next.fetch_add(1); tile < m_count; tile = m_next.fetch_add(1))
-            m_job(m_context, tile);
+        for (;;)
+        {
+            uint64_t next = m_next.load();
+            do
+                if (next >> 32 != generation || static_cast<int>(next & 0xFFFFFFFFu) >= count)
+                    return;
+            while (!m_next.compare_exchange_weak(next, next + 1));
+            job(context, static_cast<int>(next & 0xFFFFFFFFu));
+            if (m_completed.fetch_add(1) + 1 == count)
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_done.notify_one();
+            }
+        }
     }
 
     void WorkerLoop()
@@ -107,17 +122,18 @@ private:
         uint64_t seen = 0;
         for (;;)
         {
+            void (*job)(const void*, int);
+            const void* context;
+            int count;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
                 if (m_stop)
                     return;
                 seen = m_generation;
+                job = m_job, context = m_context, count = m_count;
             }
-            TakeTiles();
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (--m_busy == 0)
-                m_done.notify_one();
+            TakeTiles(seen, job, context, count);
         }
     }
 
@@ -140,11 +156,11 @@ private:
     std::condition_variable m_wake, m_done;
     bool m_stop = false;
     uint64_t m_generation = 0;
-    int m_busy = 0;
     void (*m_job)(const void*, int) = nullptr;
     const void* m_context = nullptr;
     int m_count = 0;
-    std::atomic<int> m_next{0};
+    alignas(64) std::atomic<uint64_t> m_next{0}; // on a line of its own: every tile taken writes it
+    alignas(64) std::atomic<int> m_completed{0};
 };
 
 TilePool& Pool()
@@ -207,11 +223,6 @@ uint32_t CurrentState(Gpu& gpu)
 void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* planes, int x0, int x1, int py,
                uint32_t* colorRow, uint32_t* depthRow, Span& span)
 {
-#if defined(__SSE2__)
-    if (state.m_packed)
-        return ShadePackedSpan(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY, x0, x1, py,
-                               colorRow, depthRow);
-#endif
     const PixelState& pixel = state.m_pixel;
     const int n = x1 - x0;
     const float fy = static_cast<float>(py) + 0.5f - triangle.m_originY;
@@ -313,15 +324,10 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* pl
         BlendSpan(pixel, span, alive, colorRow + x0);
 }
 
-void DrawTriangleInTile(const Triangle& triangle, int tileX, int tileY, Gpu& gpu)
+// Calls run(x0, x1, py) with the covered pixels [x0, x1) of every row py of the triangle inside
+// [x0, x1) x [y0, y1) that has any.
+template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
 {
-    const Work& work = W();
-    const DrawState& state = work.m_states[triangle.m_state];
-    const float* planes = work.m_planes.data() + triangle.m_planes;
-    const int x0 = std::max<int>(triangle.m_minX, tileX * TILE);
-    const int x1 = std::min<int>(triangle.m_maxX, tileX * TILE + TILE);
-    const int y0 = std::max<int>(triangle.m_minY, tileY * TILE);
-    const int y1 = std::min<int>(triangle.m_maxY, tileY * TILE + TILE);
     int64_t stepX[3], rowStart[3], stepY[3];
     for (int e = 0; e < 3; ++e)
     {
@@ -333,7 +339,6 @@ void DrawTriangleInTile(const Triangle& triangle, int tileX, int tileY, Gpu& gpu
         stepX[e] = -dy * SUBPIXEL;
         stepY[e] = dx * SUBPIXEL;
     }
-    Span span;
     const int last = x1 - x0 - 1;
     for (int py = y0; py < y1; ++py)
     {
@@ -358,10 +363,35 @@ void DrawTriangleInTile(const Triangle& triangle, int tileX, int tileY, Gpu& gpu
                 high = -1;
         }
         if (low <= high)
-            ShadeSpan(triangle, state, planes, x0 + low, x0 + high + 1, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
-                      gpu.m_depth.data() + py * GX_EFB_WIDTH, span);
+            run(x0 + low, x0 + high + 1, py);
         rowStart[0] += stepY[0], rowStart[1] += stepY[1], rowStart[2] += stepY[2];
     }
+}
+
+void DrawTriangleInTile(const Triangle& triangle, int tileX, int tileY, Gpu& gpu)
+{
+    const Work& work = W();
+    const DrawState& state = work.m_states[triangle.m_state];
+    const float* planes = work.m_planes.data() + triangle.m_planes;
+    const int x0 = std::max<int>(triangle.m_minX, tileX * TILE);
+    const int x1 = std::min<int>(triangle.m_maxX, tileX * TILE + TILE);
+    const int y0 = std::max<int>(triangle.m_minY, tileY * TILE);
+    const int y1 = std::min<int>(triangle.m_maxY, tileY * TILE + TILE);
+#if defined(__SSE2__)
+    if (state.m_packed)
+    {
+        PackedShader shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY);
+        ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
+            shader.Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH, gpu.m_depth.data() + py * GX_EFB_WIDTH);
+        });
+        return;
+    }
+#endif
+    Span span;
+    ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
+        ShadeSpan(triangle, state, planes, low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
+                  gpu.m_depth.data() + py * GX_EFB_WIDTH, span);
+    });
 }
 
 void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, float dx2, float dy2, float area)
@@ -371,17 +401,21 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     plane[2] = ((f2 - f0) * dx1 - (f1 - f0) * dx2) / area;
 }
 
-} // namespace
 
-void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings)
+// Sets up a triangle of the state `stateIndex` for the tiles, its planes added to `planeStore`: false when
+// it is dropped (no pixel centre inside the scissor, or, with `notFinite` set, a position not a number).
+bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState& state, const ScreenVertex& a,
+                   const ScreenVertex& b, const ScreenVertex& c, int numVaryings, Triangle& triangle,
+                   std::vector<float>& planeStore, bool* notFinite)
 {
+    *notFinite = false;
     const ScreenVertex* v[3] = {&a, &b, &c};
     for (const ScreenVertex* vertex : v)
         if (!std::isfinite(vertex->m_x) || !std::isfinite(vertex->m_y) || !std::isfinite(vertex->m_z) ||
             !std::isfinite(vertex->m_invW))
         {
-            Log("GX: a triangle whose window position is not a finite number is dropped");
-            return;
+            *notFinite = true;
+            return false;
         }
     int32_t x[3], y[3];
     for (int i = 0; i < 3; ++i)
@@ -391,7 +425,7 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
     }
     int64_t area = static_cast<int64_t>(x[1] - x[0]) * (y[2] - y[0]) - static_cast<int64_t>(x[2] - x[0]) * (y[1] - y[0]);
     if (area == 0)
-        return;
+        return false;
     if (area < 0)
     {
         std::swap(v[1], v[2]);
@@ -399,8 +433,6 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
         std::swap(y[1], y[2]);
         area = -area;
     }
-    const PixelState& pixel = gpu.m_pixel;
-    Triangle triangle;
     const int32_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
     const int32_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
     // Pixels whose centre (16 p + 8) lies in [min, max].
@@ -411,7 +443,7 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
     triangle.m_minY = static_cast<int16_t>(std::max(first(minY), static_cast<int>(pixel.m_scissor[1])));
     triangle.m_maxY = static_cast<int16_t>(std::min(last(maxY), static_cast<int>(pixel.m_scissor[3])));
     if (triangle.m_minX >= triangle.m_maxX || triangle.m_minY >= triangle.m_maxY)
-        return;
+        return false;
     for (int e = 0; e < 3; ++e)
     {
         triangle.m_x[e] = x[e];
@@ -435,14 +467,12 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
         triangle.m_z[2] = ((z2 - z0) * ddx1 - (z1 - z0) * ddx2) / areaD;
     }
 
-    Work& work = W();
-    triangle.m_state = CurrentState(gpu);
-    const DrawState& state = work.m_states[triangle.m_state];
-    triangle.m_planes = static_cast<uint32_t>(work.m_planes.size());
+    triangle.m_state = stateIndex;
+    triangle.m_planes = static_cast<uint32_t>(planeStore.size());
     // 1/w, 8 colour components (the unused ones are never read but keep the layout fixed), s t q per coordinate.
     const int planeCount = 1 + 8 + 3 * state.m_numTexGens;
-    work.m_planes.resize(work.m_planes.size() + 3 * planeCount);
-    float* planes = work.m_planes.data() + triangle.m_planes;
+    planeStore.resize(planeStore.size() + 3 * planeCount);
+    float* planes = planeStore.data() + triangle.m_planes;
     SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
     for (int i = 0; i < planeCount - 1 && i < numVaryings; ++i)
     {
@@ -451,7 +481,13 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
         SetPlane(planes + 3 * (i + 1), v[0]->m_varyings[i], v[1]->m_varyings[i], v[2]->m_varyings[i], dx1, dy1, dx2,
                  dy2, areaF);
     }
+    return true;
+}
 
+// Adds a set-up triangle to the tiles it touches; past RESOLVE_TRIANGLES the work is drawn.
+void Bin(Gpu& gpu, const Triangle& triangle)
+{
+    Work& work = W();
     const uint32_t index = static_cast<uint32_t>(work.m_triangles.size());
     work.m_triangles.push_back(triangle);
     for (int ty = triangle.m_minY / TILE; ty <= (triangle.m_maxY - 1) / TILE; ++ty)
@@ -459,6 +495,82 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
             work.m_bins[ty * TILES_X + tx].push_back(index);
     if (work.m_triangles.size() >= RESOLVE_TRIANGLES)
         Resolve(gpu);
+}
+
+void LogNotFinite()
+{
+    Log("GX: a triangle whose window position is not a finite number is dropped");
+}
+
+} // namespace
+
+// The triangles of one part of a long primitive, set up on a tile thread and binned afterwards.
+struct TriangleList
+{
+    const PixelState* m_pixel = nullptr;
+    uint32_t m_stateIndex = 0;
+    const DrawState* m_state = nullptr;
+    std::vector<Triangle> m_triangles; // m_state UINT32_MAX: a position not a number (logged when binned)
+    std::vector<float> m_planes;
+};
+
+void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                 int numVaryings)
+{
+    Triangle triangle;
+    bool notFinite = false;
+    if (SetUpTriangle(*list.m_pixel, list.m_stateIndex, *list.m_state, a, b, c, numVaryings, triangle, list.m_planes,
+                      &notFinite))
+        list.m_triangles.push_back(triangle);
+    else if (notFinite)
+    {
+        triangle.m_state = UINT32_MAX;
+        list.m_triangles.push_back(triangle);
+    }
+}
+
+void EmitTriangleParts(Gpu& gpu, int parts, const std::function<void(int, TriangleList&)>& produce)
+{
+    Work& work = W();
+    uint32_t stateIndex = CurrentState(gpu);
+    std::vector<TriangleList> lists(static_cast<size_t>(parts));
+    for (TriangleList& list : lists)
+    {
+        list.m_pixel = &gpu.m_pixel;
+        list.m_stateIndex = stateIndex;
+        list.m_state = &work.m_states[stateIndex];
+    }
+    RunOnThreads(parts, [&](int part) { produce(part, lists[static_cast<size_t>(part)]); });
+    for (const TriangleList& list : lists)
+        for (Triangle triangle : list.m_triangles)
+        {
+            if (triangle.m_state == UINT32_MAX)
+            {
+                LogNotFinite();
+                continue;
+            }
+            if (!work.m_haveState) // drawn since: the state is taken again
+                stateIndex = CurrentState(gpu);
+            const float* planes = list.m_planes.data() + triangle.m_planes;
+            const size_t planeFloats = 3 * (1 + 8 + 3 * static_cast<size_t>(work.m_states[stateIndex].m_numTexGens));
+            triangle.m_state = stateIndex;
+            triangle.m_planes = static_cast<uint32_t>(work.m_planes.size());
+            work.m_planes.insert(work.m_planes.end(), planes, planes + planeFloats);
+            Bin(gpu, triangle);
+        }
+}
+
+void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings)
+{
+    Work& work = W();
+    const uint32_t stateIndex = CurrentState(gpu);
+    Triangle triangle;
+    bool notFinite = false;
+    if (SetUpTriangle(gpu.m_pixel, stateIndex, work.m_states[stateIndex], a, b, c, numVaryings, triangle, work.m_planes,
+                      &notFinite))
+        Bin(gpu, triangle);
+    else if (notFinite)
+        LogNotFinite();
 }
 
 void Resolve(Gpu& gpu)
@@ -490,6 +602,11 @@ void SetThreadCount(int threads)
 int GetThreadCount()
 {
     return Pool().Threads();
+}
+
+void RunOnThreads(int count, const std::function<void(int)>& job)
+{
+    Pool().Run(count, job);
 }
 
 } // namespace gx

@@ -327,6 +327,7 @@ bool PrepareTexture(const TextureMap& map, TextureView* view)
                                                                                   : static_cast<float>(view->m_levelCount - 1);
     view->m_lodBias = object.m_lodBias;
     view->m_needsLod = view->m_levelCount > 1 || object.m_minFilter != object.m_magFilter;
+    view->m_rgba8 = object.m_format == GX_TF_RGBA8 || object.m_format == GX_TF_Z24X8;
     view->m_valid = true;
     // Large levels are mostly read about once a texel: decoding them first would only add work.
     const bool nearest = !view->m_needsLod && view->m_magFilter == GX_NEAR;
@@ -364,7 +365,8 @@ bool DecodedTexels::Bind(TexelFetch fetch, const uint8_t* level, uint32_t width,
     m_palette = palette;
     m_blocksPerRow = (width + BLOCK_COLUMNS - 1) / BLOCK_COLUMNS;
     m_texels.reset(new uint32_t[static_cast<size_t>(width) * height]);
-    m_blocks.reset(new std::atomic<uint8_t>[static_cast<size_t>(m_blocksPerRow) * ((height + BLOCK_ROWS - 1) / BLOCK_ROWS)]());
+    m_blockCount = m_blocksPerRow * ((height + BLOCK_ROWS - 1) / BLOCK_ROWS);
+    m_blocks.reset(new std::atomic<uint8_t>[m_blockCount]());
     return true;
 }
 
@@ -384,6 +386,8 @@ void DecodedTexels::DecodeBlock(uint32_t block)
         for (uint32_t x = left; x < right; ++x)
             m_texels[y * m_width + x] = m_fetch(m_level, m_width, x, y, m_palette.get());
     state.store(READY, std::memory_order_release);
+    if (m_readyBlocks.fetch_add(1, std::memory_order_acq_rel) + 1 == m_blockCount)
+        m_complete.store(true, std::memory_order_release);
 }
 
 uint32_t SampleTexture(const TextureView& view, float s, float t, float lod)
@@ -419,30 +423,11 @@ namespace
 {
     int i = 0;
 #if defined(__SSE2__)
-    const __m128 scale = _mm_set1_ps(static_cast<float>(size)), subtexels = _mm_set1_ps(256.0f);
-    const __m128 low = _mm_set1_ps(-1.0e9f), high = _mm_set1_ps(1.0e9f);
-    const bool clamp = mode != GX_REPEAT && mode != GX_MIRROR;
-    const bool mask = mode == GX_REPEAT && (size & (size - 1)) == 0;
-    const __m128i zero = _mm_setzero_si128(), last = _mm_set1_epi32(size - 1);
+    const NearTexelLanes lanes(size, mode);
     for (; i + 4 <= n; i += 4)
     {
-        __m128 scaled = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(coordinates + i), scale), subtexels);
-        const __m128 above = _mm_cmpgt_ps(scaled, low); // false for NaN, as in Fixed
-        scaled = _mm_or_ps(_mm_and_ps(above, scaled), _mm_andnot_ps(above, low));
-        scaled = _mm_min_ps(scaled, high);
-        const __m128i truncated = _mm_cvttps_epi32(scaled);
-        const __m128i floored = _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), scaled)));
-        __m128i texel = _mm_srai_epi32(floored, 8);
-        if (clamp)
-        {
-            texel = _mm_andnot_si128(_mm_cmplt_epi32(texel, zero), texel);
-            const __m128i over = _mm_cmpgt_epi32(texel, last);
-            texel = _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, texel));
-        }
-        else if (mask)
-            texel = _mm_and_si128(texel, last);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i), texel);
-        if (!clamp && !mask)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i), lanes(_mm_loadu_ps(coordinates + i)));
+        if (!lanes.Exact())
             for (int k = i; k < i + 4; ++k)
                 texels[k] = Wrap(texels[k], size, mode);
     }
@@ -451,32 +436,66 @@ namespace
         texels[i] = Wrap(Fixed(coordinates[i], size) >> 8, size, mode);
 }
 
-// The nearest texels of level 0 through a fetch known at compile time.
-template <TexelFetch FETCH> void FetchNear(const TextureView& view, const int* xs, const int* ys, int n, uint32_t* out)
+// out[i] = texel(i) for n pixels; a group of eight is written as two 16-byte stores, so that the lane
+// loads that read it next are served from the stores.
+template <class Texel> [[gnu::always_inline]] inline void Gather(int n, uint32_t* out, const Texel& texel)
 {
+#if defined(__SSE2__)
+    if (n == 8)
+    {
+        auto lanes = [&](int i) {
+            return _mm_setr_epi32(static_cast<int>(texel(i)), static_cast<int>(texel(i + 1)),
+                                  static_cast<int>(texel(i + 2)), static_cast<int>(texel(i + 3)));
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lanes(0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), lanes(4));
+        return;
+    }
+#endif
     for (int i = 0; i < n; ++i)
-        out[i] = FETCH(view.m_levels[0], view.m_widths[0], static_cast<uint32_t>(xs[i]), static_cast<uint32_t>(ys[i]),
-                       view.m_palette);
+        out[i] = texel(i);
 }
 
-// The nearest texels of level 0, from the decoded level or fetched; false for views that filter.
+// The texels at (xs[i], ys[i]) of level 0 through `fetch`.
+template <class Fetch>
+[[gnu::always_inline]] inline void GatherFetched(const TextureView& view, const int* xs, const int* ys, int n,
+                                                 uint32_t* out, Fetch fetch)
+{
+    Gather(n, out, [&](int i) {
+        return fetch(view.m_levels[0], view.m_widths[0], static_cast<uint32_t>(xs[i]), static_cast<uint32_t>(ys[i]),
+                     view.m_palette);
+    });
+}
+
+// The nearest texels of level 0 of a view that does not filter, from the decoded level or fetched.
+[[gnu::always_inline]] inline void NearestTexels(const TextureView& view, const float* s, const float* t, int n,
+                                                 uint32_t* out)
+{
+    int xs[SPAN], ys[SPAN];
+    const uint32_t width = view.m_widths[0];
+    NearTexels(s, static_cast<int>(width), view.m_wrapS, n, xs);
+    NearTexels(t, view.m_heights[0], view.m_wrapT, n, ys);
+    if (view.m_decoded)
+    {
+        if (const uint32_t* texels = view.m_decoded->Complete())
+            Gather(n, out, [&](int i) { return texels[static_cast<uint32_t>(ys[i]) * width + static_cast<uint32_t>(xs[i])]; });
+        else
+            view.m_decoded->Texels(xs, ys, n, out);
+    }
+    else if (view.m_fetch == FetchRGBA8) // the common formats' fetch inlined
+        GatherFetched(view, xs, ys, n, out, [](auto... at) { return FetchRGBA8(at...); });
+    else if (view.m_fetch == FetchI8)
+        GatherFetched(view, xs, ys, n, out, [](auto... at) { return FetchI8(at...); });
+    else
+        GatherFetched(view, xs, ys, n, out, view.m_fetch);
+}
+
+// The nearest texels of level 0; false for views that filter.
 bool SampleNear(const TextureView& view, const float* s, const float* t, int n, uint32_t* out)
 {
     if (!s || view.m_needsLod || view.m_magFilter != GX_NEAR)
         return false;
-    int xs[SPAN], ys[SPAN];
-    NearTexels(s, view.m_widths[0], view.m_wrapS, n, xs);
-    NearTexels(t, view.m_heights[0], view.m_wrapT, n, ys);
-    if (view.m_decoded)
-        view.m_decoded->Texels(xs, ys, n, out);
-    else if (view.m_fetch == FetchRGBA8)
-        FetchNear<FetchRGBA8>(view, xs, ys, n, out);
-    else if (view.m_fetch == FetchI8)
-        FetchNear<FetchI8>(view, xs, ys, n, out);
-    else
-        for (int i = 0; i < n; ++i)
-            out[i] = view.m_fetch(view.m_levels[0], view.m_widths[0], static_cast<uint32_t>(xs[i]),
-                                  static_cast<uint32_t>(ys[i]), view.m_palette);
+    NearestTexels(view, s, t, n, out);
     return true;
 }
 
@@ -493,6 +512,13 @@ void SampleTexels(const TextureView& view, const float* s, const float* t, int n
         return;
     for (int i = 0; i < n; ++i)
         out[i] = SampleWithoutLod(view, s, t, i);
+}
+
+void SampleTexels8(const TextureView& view, const float* s, const float* t, uint32_t* out)
+{
+    if (view.m_needsLod || view.m_magFilter != GX_NEAR)
+        return SampleTexels(view, s, t, 8, out);
+    NearestTexels(view, s, t, 8, out);
 }
 
 void SampleSpan(const TextureView& view, const float* s, const float* t, const float* stepS, const float* stepT,

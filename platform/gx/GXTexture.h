@@ -5,6 +5,10 @@
 
 #include <atomic>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gx
 {
 
@@ -27,6 +31,40 @@ constexpr int MAX_LEVELS = 11;
 // Levels of at most this many texels are decoded for the nearest texels; larger ones are fetched.
 constexpr uint32_t MAX_DECODED_TEXELS = 128 * 128;
 
+#if defined(__SSE2__)
+// The texel under four coordinates along an axis of `size` texels, as Wrap(Fixed(coordinate, size) >> 8)
+// gives it. X = coordinate * size alone tells it: X * 256 is exact, so Fixed(X) >> 8 is floor(X) held to
+// +/-3906250 (1e9 / 256), NaN giving the low end; under a clamp, X held to 0..size - 1 and truncated. For
+// a mirror or a repeat of another size the lanes hold that floor and the caller wraps them.
+struct NearTexelLanes
+{
+    bool m_clamp, m_mask; // the lanes are the texels (a clamp, or a repeat of a power of two)
+    __m128 m_scale, m_low, m_high;
+    __m128i m_last;
+
+    NearTexelLanes() = default;
+    NearTexelLanes(int size, uint8_t mode)
+        : m_clamp(mode != GX_REPEAT && mode != GX_MIRROR), m_mask(mode == GX_REPEAT && (size & (size - 1)) == 0),
+          m_scale(_mm_set1_ps(static_cast<float>(size))),
+          m_low(m_clamp ? _mm_setzero_ps() : _mm_set1_ps(-3906250.0f)),
+          m_high(m_clamp ? _mm_set1_ps(static_cast<float>(size - 1)) : _mm_set1_ps(3906250.0f)),
+          m_last(_mm_set1_epi32(size - 1))
+    {
+    }
+    bool Exact() const { return m_clamp || m_mask; }
+
+    __m128i operator()(__m128 coordinates) const
+    {
+        // max gives its second operand for NaN.
+        const __m128 held = _mm_min_ps(_mm_max_ps(_mm_mul_ps(coordinates, m_scale), m_low), m_high);
+        __m128i texel = _mm_cvttps_epi32(held);
+        if (!m_clamp)
+            texel = _mm_add_epi32(texel, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(texel), held)));
+        return m_mask ? _mm_and_si128(texel, m_last) : texel;
+    }
+};
+#endif
+
 // GXInvalidateTexAll and the texture copy make every decoded level stale.
 void InvalidateDecodedTexels();
 uint32_t DecodedTexelsGeneration();
@@ -41,6 +79,11 @@ public:
     bool Bind(TexelFetch fetch, const uint8_t* level, uint32_t width, uint32_t height,
               const std::shared_ptr<const Palette>& palette);
     bool Stale() const { return m_generation != DecodedTexelsGeneration(); }
+    // The decoded level (width texels a row) once every block is decoded, else null.
+    const uint32_t* Complete() const
+    {
+        return m_complete.load(std::memory_order_acquire) ? m_texels.get() : nullptr;
+    }
 
     // The texels at (xs[i], ys[i]), every one inside the level.
     void Texels(const int* xs, const int* ys, int n, uint32_t* out)
@@ -75,6 +118,9 @@ private:
     std::shared_ptr<const Palette> m_palette;
     std::unique_ptr<uint32_t[]> m_texels;
     std::unique_ptr<std::atomic<uint8_t>[]> m_blocks;
+    uint32_t m_blockCount = 0;
+    std::atomic<uint32_t> m_readyBlocks{0};
+    std::atomic<bool> m_complete{false}; // every block decoded: reads need no check
 };
 
 // A loaded texture map as the rasteriser reads it.
@@ -92,6 +138,7 @@ struct TextureView
     float m_minLod = 0.0f, m_maxLod = 0.0f, m_lodBias = 0.0f;
     bool m_needsLod = false; // min and mag filters differ or there are levels
     DecodedTexels* m_decoded = nullptr; // level 0 decoded, for the nearest texels (null: fetched each time)
+    bool m_rgba8 = false;               // GX_TF_RGBA8 (or Z24X8: the same bytes)
 };
 
 // False (logged) for an unknown format or a texture without texels.
@@ -101,6 +148,8 @@ uint32_t SampleTexture(const TextureView& view, float s, float t, float lod);
 // Samples n pixels (at most SPAN) of a view without LOD into RGBA texels as SampleTexture gives them;
 // without coordinates (null) every pixel reads (0, 0).
 void SampleTexels(const TextureView& view, const float* s, const float* t, int n, uint32_t* out);
+// SampleTexels of eight pixels with coordinates.
+void SampleTexels8(const TextureView& view, const float* s, const float* t, uint32_t* out);
 // Samples n pixels into out[component][pixel]; without coordinates (null) every pixel reads (0, 0). The
 // steps are the texture-coordinate change per pixel that gives the LOD.
 void SampleSpan(const TextureView& view, const float* s, const float* t, const float* stepS, const float* stepT,

@@ -2,6 +2,8 @@
 // transforms, lighting, texture-coordinate generation, primitive assembly, clipping and culling.
 #include "gx/GXInternal.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -467,10 +469,11 @@ float SignedArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVerte
     return (b.m_x - a.m_x) * (c.m_y - a.m_y) - (c.m_x - a.m_x) * (b.m_y - a.m_y);
 }
 
-// Clips, culls and hands one triangle to the rasteriser.
-void DrawTriangle(Gpu& gpu, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
+// Clips, culls and hands one triangle to the rasteriser through emit(a, b, c, varyings).
+template <class Emit>
+void DrawTriangle(const VertexState& state, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+                  const Emit& emit)
 {
-    const VertexState& state = gpu.m_vertex;
     const int varyings = VaryingCount(state);
     const ClipVertex* corners[3] = {&a, &b, &c};
     bool inside = true; // inside every clip plane: clipping would keep the three corners as they are
@@ -523,8 +526,42 @@ void DrawTriangle(Gpu& gpu, const ClipVertex& a, const ClipVertex& b, const Clip
         (state.m_cull == GX_CULL_BACK && !front))
         return;
     for (int i = 1; i + 1 < count; ++i)
-        EmitTriangle(gpu, screen[0], screen[i], screen[i + 1], varyings);
+        emit(screen[0], screen[i], screen[i + 1], varyings);
 }
+
+// The triangles a primitive of `count` vertices assembles, and the corners of triangle t.
+int TriangleCount(uint8_t primitive, int count)
+{
+    switch (primitive & 0xF8)
+    {
+    case GX_TRIANGLES: return count / 3;
+    case GX_QUADS: return count / 4 * 2;
+    case GX_TRIANGLESTRIP:
+    case GX_TRIANGLEFAN: return count >= 3 ? count - 2 : 0;
+    default: return 0;
+    }
+}
+
+void TriangleCorners(uint8_t primitive, int t, int corners[3])
+{
+    switch (primitive & 0xF8)
+    {
+    case GX_TRIANGLES: corners[0] = 3 * t, corners[1] = 3 * t + 1, corners[2] = 3 * t + 2; break;
+    case GX_QUADS:
+    {
+        const int q = 4 * (t / 2);
+        corners[0] = q, corners[1] = q + 1 + (t & 1), corners[2] = q + 2 + (t & 1);
+        break;
+    }
+    case GX_TRIANGLESTRIP: // every other one turned back to the same winding
+        corners[0] = t + (t & 1), corners[1] = t + 1 - (t & 1), corners[2] = t + 2;
+        break;
+    default: corners[0] = 0, corners[1] = t + 1, corners[2] = t + 2; break; // fan
+    }
+}
+
+// Primitives with at least two parts of this many triangles are set up on the tile threads, a part each.
+constexpr int TRIANGLE_PART = 512;
 
 // Transformed vertices of the running primitive by their stream bytes (the GPU runs one primitive at a time).
 struct VertexCache
@@ -537,11 +574,63 @@ struct VertexCache
     ClipVertex m_vertices[SLOTS];
 };
 
+// One a thread: the threads that transform parts of a primitive each keep their own.
 VertexCache& Cache()
 {
-    static VertexCache* cache = new VertexCache;
+    static thread_local std::unique_ptr<VertexCache> cache(new VertexCache);
     return *cache;
 }
+
+// Reads and transforms the vertices [first, last) of a primitive's stream (each vertexSize bytes from data)
+// into vertices; false when one cannot be read.
+bool TransformVertices(const VertexState& state, uint8_t format, const uint8_t* data, const uint8_t* end,
+                       bool bigEndian, size_t vertexSize, bool useCache, int first, int last, ClipVertex* vertices)
+{
+    int order[GX_VA_MAX_ATTR];
+    const int attributes = AttributeOrder(state, order);
+    // Vertices repeat in indexed lists: the same vertex bytes within one primitive give the same result.
+    VertexCache& cache = Cache();
+    if (useCache)
+        std::memset(cache.m_used, 0, sizeof(cache.m_used));
+    for (int i = first; i < last; ++i)
+    {
+        const uint8_t* bytes = data + static_cast<size_t>(i) * vertexSize;
+        uint32_t slot = 0;
+        if (useCache)
+        {
+            uint32_t hash = 2166136261u;
+            for (size_t b = 0; b < vertexSize; ++b)
+                hash = (hash ^ bytes[b]) * 16777619u;
+            slot = hash % VertexCache::SLOTS;
+            if (cache.m_used[slot] && std::memcmp(cache.m_keys[slot], bytes, vertexSize) == 0)
+            {
+                vertices[i] = cache.m_vertices[slot];
+                continue;
+            }
+        }
+        Reader reader{bytes, end, bigEndian};
+        RawVertex raw = {};
+        raw.m_posMatrix = static_cast<uint8_t>(state.m_currentMatrix);
+        for (int c = 0; c < 2; ++c)
+            for (float& component : raw.m_color[c])
+                component = 255.0f;
+        for (int a = 0; a < attributes; ++a)
+            ReadAttribute(state, format, order[a], reader, raw);
+        if (reader.m_failed)
+            return false;
+        TransformVertex(state, raw, vertices[i]);
+        if (useCache)
+        {
+            cache.m_used[slot] = true;
+            std::memcpy(cache.m_keys[slot], bytes, vertexSize);
+            cache.m_vertices[slot] = vertices[i];
+        }
+    }
+    return true;
+}
+
+// Primitives with at least two parts of this many vertices are transformed on the tile threads, a part each.
+constexpr int VERTEX_PART = 1024;
 
 const float TEX_OFFSETS[6] = {0.0f, 1.0f / 16.0f, 1.0f / 8.0f, 1.0f / 4.0f, 1.0f / 2.0f, 1.0f};
 
@@ -604,81 +693,53 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     if (count == 0)
         return true;
 
-    int order[GX_VA_MAX_ATTR];
-    const int attributes = AttributeOrder(state, order);
     std::unique_ptr<ClipVertex[]> vertices(new ClipVertex[count]);
-    Reader reader{data, data + size, bigEndian};
-    // Vertices repeat in indexed lists: the same vertex bytes within one primitive give the same result.
-    VertexCache& cache = Cache();
     const bool useCache = count >= VertexCache::MIN_VERTICES && vertexSize <= VertexCache::KEY_BYTES;
-    if (useCache)
-        std::memset(cache.m_used, 0, sizeof(cache.m_used));
-    for (uint16_t i = 0; i < count; ++i)
+    bool read;
+    if (count >= 2 * VERTEX_PART && GetThreadCount() > 1)
     {
-        const uint8_t* bytes = reader.m_at;
-        uint32_t slot = 0;
-        if (useCache)
-        {
-            uint32_t hash = 2166136261u;
-            for (size_t b = 0; b < vertexSize; ++b)
-                hash = (hash ^ bytes[b]) * 16777619u;
-            slot = hash % VertexCache::SLOTS;
-            if (cache.m_used[slot] && std::memcmp(cache.m_keys[slot], bytes, vertexSize) == 0)
-            {
-                vertices[i] = cache.m_vertices[slot];
-                reader.m_at += vertexSize;
-                continue;
-            }
-        }
-        RawVertex raw = {};
-        raw.m_posMatrix = static_cast<uint8_t>(state.m_currentMatrix);
-        for (int c = 0; c < 2; ++c)
-            for (float& component : raw.m_color[c])
-                component = 255.0f;
-        for (int a = 0; a < attributes; ++a)
-            ReadAttribute(state, format, order[a], reader, raw);
-        if (reader.m_failed)
-            return false;
-        TransformVertex(state, raw, vertices[i]);
-        if (useCache)
-        {
-            cache.m_used[slot] = true;
-            std::memcpy(cache.m_keys[slot], bytes, vertexSize);
-            cache.m_vertices[slot] = vertices[i];
-        }
+        std::atomic<bool> failed{false};
+        RunOnThreads((count + VERTEX_PART - 1) / VERTEX_PART, [&](int part) {
+            const int first = part * VERTEX_PART, last = std::min<int>(count, first + VERTEX_PART);
+            if (!TransformVertices(state, format, data, data + size, bigEndian, vertexSize, useCache, first, last,
+                                   vertices.get()))
+                failed = true;
+        });
+        read = !failed;
     }
+    else
+        read = TransformVertices(state, format, data, data + size, bigEndian, vertexSize, useCache, 0, count,
+                                 vertices.get());
+    if (!read)
+        return false;
 
-    switch (primitive & 0xF8)
+    if ((primitive & 0xF8) == GX_POINTS)
     {
-    case GX_TRIANGLES:
-        for (uint16_t i = 0; i + 2 < count; i += 3)
-            DrawTriangle(gpu, vertices[i], vertices[i + 1], vertices[i + 2]);
-        break;
-    case GX_QUADS:
-        for (uint16_t i = 0; i + 3 < count; i += 4)
-        {
-            DrawTriangle(gpu, vertices[i], vertices[i + 1], vertices[i + 2]);
-            DrawTriangle(gpu, vertices[i], vertices[i + 2], vertices[i + 3]);
-        }
-        break;
-    case GX_TRIANGLESTRIP:
-        for (uint16_t i = 0; i + 2 < count; ++i)
-        {
-            if (i & 1)
-                DrawTriangle(gpu, vertices[i + 1], vertices[i], vertices[i + 2]);
-            else
-                DrawTriangle(gpu, vertices[i], vertices[i + 1], vertices[i + 2]);
-        }
-        break;
-    case GX_TRIANGLEFAN:
-        for (uint16_t i = 1; i + 1 < count; ++i)
-            DrawTriangle(gpu, vertices[0], vertices[i], vertices[i + 1]);
-        break;
-    case GX_POINTS:
         for (uint16_t i = 0; i < count; ++i)
             DrawPoint(gpu, vertices[i]);
-        break;
-    default: break; // lines: read, not drawn
+        return true;
+    }
+    const int triangles = TriangleCount(primitive, count); // lines: read, not drawn
+    auto draw = [&](int t, const auto& emit) {
+        int corners[3];
+        TriangleCorners(primitive, t, corners);
+        DrawTriangle(state, vertices[corners[0]], vertices[corners[1]], vertices[corners[2]], emit);
+    };
+    if (triangles >= 2 * TRIANGLE_PART && GetThreadCount() > 1)
+        EmitTriangleParts(gpu, (triangles + TRIANGLE_PART - 1) / TRIANGLE_PART, [&](int part, TriangleList& list) {
+            auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings) {
+                AddTriangle(list, a, b, c, varyings);
+            };
+            for (int t = part * TRIANGLE_PART; t < std::min(triangles, (part + 1) * TRIANGLE_PART); ++t)
+                draw(t, add);
+        });
+    else
+    {
+        auto emit = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings) {
+            EmitTriangle(gpu, a, b, c, varyings);
+        };
+        for (int t = 0; t < triangles; ++t)
+            draw(t, emit);
     }
     return true;
 }

@@ -3,7 +3,11 @@
 // and depth on every pixel; and decoded texels follow texture loads, invalidations and texture copies.
 #include "GXFixture.h"
 
+#include "gx/GXTexture.h"
+
 #include <functional>
+#include <limits>
+#include <memory>
 #include <random>
 
 namespace
@@ -61,6 +65,8 @@ protected:
         m_c8 = RandomBytes(GXGetTexBufferSize(16, 16, GX_TF_C8, GX_FALSE, 0), 4);
         m_cmpr = RandomBytes(GXGetTexBufferSize(32, 32, GX_TF_CMPR, GX_FALSE, 0), 5);
         m_palette = RandomBytes(2 * 256, 6);
+        m_rgba8Wide = RandomBytes(GXGetTexBufferSize(200, 136, GX_TF_RGBA8, GX_FALSE, 0), 7);
+        m_rgba8Large = RandomBytes(GXGetTexBufferSize(256, 256, GX_TF_RGBA8, GX_FALSE, 0), 8);
     }
 
     void TearDown() override
@@ -143,7 +149,7 @@ protected:
         return Capture();
     }
 
-    std::vector<uint8_t> m_rgba8, m_i8, m_ia8, m_c8, m_cmpr, m_palette;
+    std::vector<uint8_t> m_rgba8, m_i8, m_ia8, m_c8, m_cmpr, m_palette, m_rgba8Wide, m_rgba8Large;
     GXTexObj m_objects[GX_MAX_TEXMAP];
     GXTlutObj m_tlut;
 };
@@ -160,6 +166,24 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
          [&] {
              LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
              textured(GX_MODULATE);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+         }},
+        {"RGBA8 too large to decode, clamped, of a width not a power of two",
+         [&] {
+             LoadTexture(m_rgba8Wide, 200, 136, GX_TF_RGBA8, GX_CLAMP, GX_NEAR);
+             textured(GX_MODULATE);
+         }},
+        {"RGBA8 too large to decode, repeated, with a decoded I8 in a second stage",
+         [&] {
+             LoadTexture(m_rgba8Large, 256, 256, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
+             LoadTexture(m_i8, 32, 32, GX_TF_I8, GX_CLAMP, GX_NEAR, GX_TEXMAP1);
+             GXSetNumTevStages(2);
+             textured(GX_REPLACE);
+             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR0A0);
+             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_RASC);
+             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
+             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
              GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
          }},
         {"decal I8 mirrored, depth greater-equal without update",
@@ -303,4 +327,61 @@ TEST_F(GXPacked, DecodedTexelsFollowLoadsInvalidationsAndCopies)
     GXCopyTex(copied.data(), GX_FALSE);
     drawAt(40);
     EXPECT_EQ(Pixel(43, 2), Rgb(0x40, 0x50, 0x60));
+}
+
+// The nearest-texel lanes (a group of eight and a scalar tail) against the one-texel fetch, on coordinates
+// at texel edges, past the range that Fixed holds, and not numbers at all.
+TEST(GXNearestTexels, LanesPickTheTexelsOfTheOneTexelFetch)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    const std::vector<float> coordinates = {
+        0.0f, -0.0f, 1e-40f, -1e-40f, 0.4999f, 0.5f, 1.0f, 0.99999994f, 1.0000001f, -0.0001f, -1.0f, -1.5f, 2.75f,
+        -7.3f, 123.456f, 3906.25f, 3906250.0f / 24, 3906251.0f / 24, 1e9f, -1e9f, 1e30f, -1e30f, infinity,
+        -infinity, std::numeric_limits<float>::quiet_NaN(), 1.0f / 3, 63.0f / 64, 65.0f / 64, -1.0f / 64,
+        23.0f / 24, 25.0f / 24, -1.0f / 24};
+    for (int size : {64, 24, 1})
+    {
+        // Every texel tells its own position.
+        std::vector<uint8_t> texels(GXGetTexBufferSize(static_cast<uint16_t>(size), static_cast<uint16_t>(size),
+                                                       GX_TF_RGBA8, GX_FALSE, 0));
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                uint8_t* tile = texels.data() + ((y / 4) * ((size + 3) / 4) + x / 4) * 64;
+                const int at = ((y % 4) * 4 + x % 4) * 2;
+                tile[at] = 255, tile[at + 1] = static_cast<uint8_t>(x), tile[32 + at] = static_cast<uint8_t>(y);
+            }
+        for (GXTexWrapMode wrap : {GX_CLAMP, GX_REPEAT, GX_MIRROR})
+            for (bool decoded : {false, true})
+            {
+                gx::TextureMap map;
+                map.m_loaded = true;
+                GXInitTexObj(&map.m_object, texels.data(), static_cast<uint16_t>(size), static_cast<uint16_t>(size),
+                             GX_TF_RGBA8, wrap, wrap, GX_FALSE);
+                GXInitTexObjLOD(&map.m_object, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+                if (decoded)
+                    map.m_texels = std::make_shared<gx::DecodedTexels>();
+                gx::TextureView view;
+                ASSERT_TRUE(gx::PrepareTexture(map, &view));
+                ASSERT_EQ(view.m_decoded != nullptr, decoded);
+                // Each coordinate as s against a row of t values, in every lane and in the tail.
+                for (float s : coordinates)
+                {
+                    std::vector<float> ss(12, s), ts(coordinates.begin(), coordinates.begin() + 12);
+                    for (size_t start = 0; start + 12 <= coordinates.size(); start += 10)
+                    {
+                        std::copy(coordinates.begin() + start, coordinates.begin() + start + 12, ts.begin());
+                        uint32_t lanes[12], group[8];
+                        gx::SampleTexels(view, ss.data(), ts.data(), 12, lanes);
+                        gx::SampleTexels8(view, ts.data(), ss.data(), group);
+                        for (int i = 0; i < 12; ++i)
+                            EXPECT_EQ(lanes[i], gx::SampleTexture(view, ss[i], ts[i], 0.0f))
+                                << "size " << size << ", wrap " << wrap << ", s " << ss[i] << ", t " << ts[i];
+                        for (int i = 0; i < 8; ++i)
+                            EXPECT_EQ(group[i], gx::SampleTexture(view, ts[i], ss[i], 0.0f))
+                                << "size " << size << ", wrap " << wrap << ", s " << ts[i] << ", t " << ss[i];
+                    }
+                }
+            }
+    }
 }

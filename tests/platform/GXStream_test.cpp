@@ -4,7 +4,9 @@
 
 #include "os/OS.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -426,4 +428,153 @@ TEST_F(GXStream, TextureCopyWithMipmapHalvesByBoxFilter)
     GXCopyTex(rgba.data(), GX_FALSE);
     GXDrawDone();
     EXPECT_EQ(rgba[1], 150);
+}
+
+// Primitives long enough to be transformed in parts on the tile threads draw the same colour and depth,
+// and fail the same way, on one thread as on several: direct and indexed data, the vertex cache, lighting.
+TEST_F(GXStream, LongPrimitivesDrawTheSameOnEveryThreadCount)
+{
+    // A 31 x 31 grid of corners over the screen, drawn as 1,800 triangles (5,400 vertices: five whole parts
+    // and a short one).
+    constexpr int SIDE = 31;
+    std::vector<float> positions, normals;
+    std::vector<uint8_t> colors;
+    for (int j = 0; j < SIDE; ++j)
+        for (int i = 0; i < SIDE; ++i)
+        {
+            positions.insert(positions.end(), {10.0f + i * 20.3f, 8.0f + j * 14.7f, -(0.2f + 0.02f * ((i * 7 + j) % 30))});
+            const float nx = (i - 15) / 40.0f, ny = (j - 15) / 40.0f, nz = std::sqrt(1.0f - nx * nx - ny * ny);
+            normals.insert(normals.end(), {nx, ny, nz});
+            colors.insert(colors.end(), {static_cast<uint8_t>(i * 8), static_cast<uint8_t>(j * 8),
+                                         static_cast<uint8_t>((i * j) & 255), 255});
+        }
+    std::vector<uint16_t> corners;
+    for (int j = 0; j + 1 < SIDE; ++j)
+        for (int i = 0; i + 1 < SIDE; ++i)
+        {
+            const uint16_t a = static_cast<uint16_t>(j * SIDE + i), b = static_cast<uint16_t>(a + 1);
+            const uint16_t c = static_cast<uint16_t>(a + SIDE), d = static_cast<uint16_t>(c + 1);
+            corners.insert(corners.end(), {a, b, d, a, d, c});
+        }
+    // Each corner as direct data or as indices into the arrays, per attribute.
+    auto list = [&](bool direct, int indexedAttributes) {
+        std::vector<uint8_t> bytes = {GX_TRIANGLES};
+        PutBe16(bytes, static_cast<uint16_t>(corners.size()));
+        for (uint16_t corner : corners)
+        {
+            if (direct)
+            {
+                for (int k = 0; k < 3; ++k)
+                    PutBeFloat(bytes, positions[corner * 3 + k]);
+                bytes.insert(bytes.end(), colors.begin() + corner * 4, colors.begin() + corner * 4 + 4);
+                continue;
+            }
+            for (int k = 0; k < indexedAttributes; ++k)
+                PutBe16(bytes, corner);
+        }
+        PadTo32(bytes);
+        return bytes;
+    };
+    auto indexed = [&](int second) {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+        GXSetVtxDesc(static_cast<GXAttr>(second), GX_INDEX16);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+        GXSetArray(GX_VA_POS, positions.data(), 12);
+    };
+    const std::vector<uint8_t> directList = list(true, 0), indexedList = list(false, 2);
+    const std::vector<std::pair<const char*, std::function<const std::vector<uint8_t>*()>>> setUps = {
+        {"direct positions and colours", [&] { return &directList; }},
+        {"indexed positions and colours",
+         [&] {
+             indexed(GX_VA_CLR0);
+             GXSetArray(GX_VA_CLR0, colors.data(), 4);
+             return &indexedList;
+         }},
+        {"indexed positions and normals, lit, depth compared",
+         [&] {
+             indexed(GX_VA_NRM);
+             GXSetArray(GX_VA_NRM, normals.data(), 12);
+             Mtx identity;
+             PSMTXIdentity(identity);
+             GXLoadNrmMtxImm(identity, GX_PNMTX0);
+             GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE);
+             GXSetChanAmbColor(GX_COLOR0A0, {30, 30, 40, 255});
+             GXSetChanMatColor(GX_COLOR0A0, {220, 180, 120, 255});
+             GXLightObj light;
+             GXInitLightPos(&light, 300.0f, 200.0f, 400.0f);
+             GXInitLightColor(&light, {255, 255, 255, 255});
+             GXLoadLightObjImm(&light, GX_LIGHT0);
+             GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+             return &indexedList;
+         }},
+        {"colour array missing: nothing drawn", [&] {
+             indexed(GX_VA_CLR0);
+             return &indexedList;
+         }}};
+    for (const auto& [name, setUp] : setUps)
+    {
+        std::vector<uint32_t> frames[2];
+        std::vector<std::string> messages[2];
+        const int threads[2] = {1, 4};
+        for (int run = 0; run < 2; ++run)
+        {
+            m_log.Clear();
+            SetUp();
+            HostGXSetThreadCount(threads[run]);
+            ClearEfb({40, 60, 80, 255});
+            const std::vector<uint8_t>* bytes = setUp();
+            GXCallDisplayList(bytes->data(), static_cast<uint32_t>(bytes->size()));
+            GXDrawDone();
+            for (int y = 0; y < 456; ++y)
+                for (int x = 0; x < 640; ++x)
+                    frames[run].insert(frames[run].end(), {Pixel(x, y), Depth(x, y)});
+            messages[run] = Messages();
+        }
+        EXPECT_TRUE(frames[0] == frames[1]) << name;
+        EXPECT_EQ(messages[0], messages[1]) << name;
+        const size_t drawn = static_cast<size_t>(std::count_if(frames[0].begin(), frames[0].end(), [&](uint32_t v) {
+                                 return v != Rgb(40, 60, 80) && v != GX_MAX_Z24;
+                             }));
+        if (std::string(name).find("missing") != std::string::npos)
+        {
+            EXPECT_EQ(drawn, 0u) << name;
+            EXPECT_EQ(messages[0].size(), 1u) << name;
+        }
+        else
+            EXPECT_GT(drawn, 200000u) << name << ": the grid covers most of the screen";
+    }
+}
+
+// A strip turns every other triangle back to the first one's winding: under back-face culling a long strip
+// (set up in parts on several threads, or on one) covers its whole band.
+TEST_F(GXStream, LongStripUnderBackFaceCullingCoversItsBand)
+{
+    constexpr int PAIRS = 1200; // 2,398 triangles
+    std::vector<uint8_t> list = {GX_TRIANGLESTRIP};
+    PutBe16(list, 2 * PAIRS);
+    for (int i = 0; i < PAIRS; ++i)
+        for (float y : {300.0f, 100.0f})
+        {
+            PutBeFloat(list, 10.0f + 620.0f * i / (PAIRS - 1)), PutBeFloat(list, y), PutBeFloat(list, -0.5f);
+            list.insert(list.end(), {200, 100, 50, 255});
+        }
+    PadTo32(list);
+    for (int threads : {1, 4})
+    {
+        SetUp();
+        HostGXSetThreadCount(threads);
+        ClearEfb({0, 0, 0, 255});
+        GXSetCullMode(GX_CULL_BACK);
+        GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+        GXDrawDone();
+        int missing = 0;
+        for (int y = 100; y < 300; ++y)
+            for (int x = 10; x < 630; ++x)
+                missing += Pixel(x, y) != Rgb(200, 100, 50);
+        EXPECT_EQ(missing, 0) << threads << " threads";
+        EXPECT_EQ(Pixel(5, 200), Rgb(0, 0, 0));
+    }
 }
