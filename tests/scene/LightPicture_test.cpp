@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,8 @@ int Lerp(int a, int b, int c)
 }
 
 // A horizontal quad over x0..x1, z0..z1 at height y, with a box, drawn with a shader; its vertices carry the
-// normal given (+y: facing up).
-// Its vertex array holds positions and normals and its display list indexes both, as a console-native model's.
+// normal given (+y: facing up). Its positions and normals lie in two arrays and its display list indexes both,
+// as a console-native model's.
 class LITQUAD : public RENDEROBJECT
 {
 public:
@@ -62,20 +63,21 @@ public:
         RenderVertexBuffer* vertices = g_renderer->CreateVertexBuffer(RVFPosNormal, m_vertices);
         if (!vertices || !vertices->SetSize(4, true))
             return false;
-        constexpr unsigned int stride = 24;
+        // Positions, then the normals past the first 255 bytes, each array packed.
+        constexpr unsigned int normals = 300;
         vertices->m_customLayout = true;
-        vertices->m_customByteSize = 4 * stride;
-        vertices->SetAttributeData(GX_VA_POS, 0, stride, GX_INDEX16, 3);
-        vertices->SetAttributeData(GX_VA_NRM, 12, stride, GX_INDEX16, 3);
-        auto* floats = static_cast<float*>(vertices->Lock(0, 0, false));
-        if (!floats)
+        vertices->m_customByteSize = normals + 4 * 12;
+        vertices->SetAttributeData(GX_VA_POS, 0, 12, GX_INDEX16, 3);
+        vertices->SetAttributeData(GX_VA_NRM, normals, 12, GX_INDEX16, 3);
+        auto* bytes = static_cast<uint8_t*>(vertices->Lock(0, 0, false));
+        if (!bytes)
             return false;
-        for (int i = 0; i < 4; ++i, floats += 6)
+        for (int i = 0; i < 4; ++i)
         {
-            const float values[6] = {m_corners[i].x, m_corners[i].y, m_corners[i].z,
-                                     m_normal.x,      m_normal.y,      m_normal.z};
-            for (int k = 0; k < 6; ++k)
-                floats[k] = values[k];
+            const float position[3] = {m_corners[i].x, m_corners[i].y, m_corners[i].z};
+            const float normal[3] = {m_normal.x, m_normal.y, m_normal.z};
+            std::memcpy(bytes + 12 * i, position, 12);
+            std::memcpy(bytes + normals + 12 * i, normal, 12);
         }
         vertices->Unlock();
 
@@ -89,14 +91,14 @@ public:
             return false;
         // Two triangles, each vertex a 16-bit position index and a 16-bit normal index, big-endian.
         const uint8_t corners[6] = {0, 1, 2, 0, 2, 3};
-        uint8_t bytes[32] = {static_cast<uint8_t>(static_cast<int>(GX_TRIANGLES) | static_cast<int>(GX_VTXFMT0)), 0, 6};
+        uint8_t draw[32] = {static_cast<uint8_t>(static_cast<int>(GX_TRIANGLES) | static_cast<int>(GX_VTXFMT0)), 0,
+                            6};
         for (int i = 0; i < 6; ++i)
         {
-            bytes[3 + 4 * i + 1] = corners[i];
-            bytes[3 + 4 * i + 3] = corners[i];
+            draw[3 + 4 * i + 1] = corners[i];
+            draw[3 + 4 * i + 3] = corners[i];
         }
-        for (int i = 0; i < 32; ++i)
-            list[i] = bytes[i];
+        std::memcpy(list, draw, sizeof(draw));
         faces->Unlock();
         return true;
     }
