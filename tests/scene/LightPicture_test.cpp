@@ -300,25 +300,28 @@ TEST_F(LightPictureTest, ADirectionalLightShinesFromFarAlongItsDirectionOnFacesT
         {"towards +x on a face turned to -x", VECTOR3(1.0f, 0.0f, 0.0f), VECTOR3(-1.0f, 0.0f, 0.0f)},
         {"towards +x on a face turned to +x", VECTOR3(1.0f, 0.0f, 0.0f), VECTOR3(1.0f, 0.0f, 0.0f)},
         {"towards -x on a face turned to +x", VECTOR3(-1.0f, 0.0f, 0.0f), VECTOR3(1.0f, 0.0f, 0.0f)},
+        {"towards +z on a face turned to -z", VECTOR3(0.0f, 0.0f, 1.0f), VECTOR3(0.0f, 0.0f, -1.0f)},
+        {"towards +z on a face turned to +z", VECTOR3(0.0f, 0.0f, 1.0f), VECTOR3(0.0f, 0.0f, 1.0f)},
     };
     // Side by side, each quad in a light group of its own with its own light.
     SHADERMASTER* shader = Shader("lit");
     const VECTOR3 from(0.0f, 3.0f, -1.0f);
-    for (int i = 0; i < 4; ++i)
+    constexpr int count = sizeof(cases) / sizeof(cases[0]);
+    for (int i = 0; i < count; ++i)
     {
-        const float x0 = -3.8f + 2.0f * i;
-        Quad(shader, x0, -1.0f, x0 + 1.6f, 1.0f, 0.0f, cases[i].m_normal)->m_lightMask = 1u << i;
+        const float x0 = -3.9f + 1.3f * i;
+        Quad(shader, x0, -1.0f, x0 + 1.0f, 1.0f, 0.0f, cases[i].m_normal)->m_lightMask = 1u << i;
         std::string name = "sun" + std::to_string(i);
         LIGHTMASTER* sun = Master(name.c_str(), LT_DIRECTIONAL, RGBCOLOR(200, 200, 200));
         sun->SetLightMask(1 << i);
         Light(sun, from, cases[i].m_forward);
     }
     DrawFrame();
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < count; ++i)
     {
         // GX places the light 5000 back along its direction.
         const VECTOR3 far = from - cases[i].m_forward * 5000.0f;
-        const float x = -3.0f + 2.0f * i;
+        const float x = -3.4f + 1.3f * i;
         ExpectGrey(Shown(x, 0.0f), Lit(0, VECTOR3(x, 0.0f, 0.0f), {{far, 200, 1.0f}}, cases[i].m_normal),
                    cases[i].m_what);
     }
