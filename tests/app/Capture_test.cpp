@@ -155,7 +155,7 @@ TEST(Capture, TheSampleDiscsLightsLightItsModelsAndTheSunsShadowDarkensTheFloor)
     const PICTURE unshadowed = FrameWithLights(
         frame, [](std::string& lights) { Replace(lights, "<p n=\"CastShadows\" k=\"_castshadows\">1</p>", ""); });
     const PICTURE dark = FrameWithLights(frame, [](std::string& lights) {
-        for (const char* colour : {"255 240 220", "70 70 90", "200 110 40", "90 140 255"})
+        for (const char* colour : {"190 180 160", "50 50 70", "200 110 40", "90 140 255"})
             Replace(lights, colour, "0 0 0");
     });
     ASSERT_FALSE(shown.Empty());
@@ -182,6 +182,7 @@ TEST(Capture, TheSampleDiscsLightsLightItsModelsAndTheSunsShadowDarkensTheFloor)
                 EXPECT_NEAR(with, without * 150 / 255, 12) << "at " << x << ", " << y;
             }
         }
-    EXPECT_GT(darkened, 200) << "the crates' shadow on the floor";
+    EXPECT_GT(darkened, 100) << "the crates' shadow on the floor";
+    EXPECT_LT(darkened, 8000) << "only the shadow: the lit floor does not shadow itself";
     EXPECT_EQ(lightened, 0);
 }

@@ -4,6 +4,7 @@
 // the shadow stages (the colour scaled by the shadow colour where the map holds a nearer caster).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
