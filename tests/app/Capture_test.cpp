@@ -155,7 +155,7 @@ TEST(Capture, TheSampleDiscsLightsLightItsModelsAndTheSunsShadowDarkensTheFloor)
     const PICTURE unshadowed = FrameWithLights(
         frame, [](std::string& lights) { Replace(lights, "<p n=\"CastShadows\" k=\"_castshadows\">1</p>", ""); });
     const PICTURE dark = FrameWithLights(frame, [](std::string& lights) {
-        for (const char* colour : {"190 180 160", "50 50 70", "200 110 40", "90 140 255"})
+        for (const char* colour : {"160 150 130", "40 40 60", "110 60 20", "90 140 255"})
             Replace(lights, colour, "0 0 0");
     });
     ASSERT_FALSE(shown.Empty());
