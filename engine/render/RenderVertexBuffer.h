@@ -55,7 +55,8 @@ public:
     struct ATTRIBUTE
     {
         GXAttr m_attribute;
-        uint8_t m_offset;
+        // Bytes from the start of the storage: the arrays of a custom layout lie one after the other.
+        uint32_t m_offset;
         uint32_t m_stride;
         GXAttrType m_type;
         char m_bindMask;

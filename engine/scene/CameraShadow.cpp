@@ -77,12 +77,32 @@ MATRIX4 WII_GenerateDepthProjectionMatrix(float scale, float near, float far)
     return m;
 }
 
+// Texture rows run down while the light's y runs up: t is scaled by -0.5, so the top of the box reads the
+// first row of the map, the row it was drawn into.
 MATRIX4 WII_GenerateOrthogonalTexProjectionMatrix(float top, float bottom, float left, float right)
 {
     MATRIX4 m = MATRIX4::IDENTITY;
-    C_MTXLightOrtho(m.m_e, top, bottom, left, right, 0.5f, 0.5f, 0.5f, 0.5f);
+    C_MTXLightOrtho(m.m_e, top, bottom, left, right, 0.5f, -0.5f, 0.5f, 0.5f);
     return m;
 }
+
+namespace
+{
+// A clip-space transform (column vectors) as it acts on the map's texture coordinates: s = (x + 1) / 2,
+// t = (1 - y) / 2.
+MATRIX4 InTextureSpace(const MATRIX4& clip)
+{
+    const MATRIX4 toTexture(0.5f, 0.0f, 0.0f, 0.5f,  //
+                            0.0f, -0.5f, 0.0f, 0.5f, //
+                            0.0f, 0.0f, 1.0f, 0.0f,  //
+                            0.0f, 0.0f, 0.0f, 1.0f);
+    const MATRIX4 toClip(2.0f, 0.0f, 0.0f, -1.0f, //
+                         0.0f, -2.0f, 0.0f, 1.0f, //
+                         0.0f, 0.0f, 1.0f, 0.0f,  //
+                         0.0f, 0.0f, 0.0f, 1.0f);
+    return toTexture * clip * toClip;
+}
+} // namespace
 
 void CAMERA::ClearShadowCasters()
 {
@@ -209,7 +229,7 @@ void CAMERA::BuildOrthoShadowProjectionMatrix()
             m_projection = m_projection * crop;
             const MATRIX4 columnCrop = crop.GetTranspose();
             m_projectionMatrix = columnCrop * m_projectionMatrix;
-            m_lightTextureMatrix = columnCrop * m_lightTextureMatrix;
+            m_lightTextureMatrix = InTextureSpace(columnCrop) * m_lightTextureMatrix;
         }
     }
     else

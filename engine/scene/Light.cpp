@@ -453,19 +453,23 @@ void LIGHTRESOURCE::UpdateLightObject(int index)
     const int type = master ? master->GetType() : LT_POINT;
     if (type == LT_AMBIENT)
         return;
+    // The eye space of the draws: the view with x mirrored, as the renderer's position matrix has it.
     Mtx view;
     if (g_renderer)
         g_renderer->GetViewMatrix(view);
     else
         PSMTXIdentity(view);
+    for (float& element : view[0])
+        element = -element;
     VECTOR3 position = m_worldPosition;
     if (type == LT_DIRECTIONAL || type == LT_SPOT)
     {
         if (type == LT_DIRECTIONAL)
             position = position - m_direction * 5000.0f;
         const Vec direction{m_direction.x, m_direction.y, m_direction.z};
+        // A direction: turned by the view, not moved.
         Vec inView;
-        PSMTXMultVec(view, &direction, &inView);
+        PSMTXMultVecSR(view, &direction, &inView);
         GXInitLightDir(&m_lightObject, inView.x, inView.y, inView.z);
         if (type == LT_DIRECTIONAL)
         {

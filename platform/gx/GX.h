@@ -2,7 +2,7 @@
 //
 // Command stream. Every call below (except the few marked "immediate") is a command appended to a FIFO;
 // the host GPU executes the commands in order when the FIFO is flushed (GXFlush, GXDrawDone, GXSetDrawDone,
-// GXPeekARGB / GXPeekZ / GXPokeZ), when a held breakpoint is released and when 65,536 commands wait. The
+// GXPeekARGB / GXPeekZ; GXPokeZ when the GPU is not held), when a held breakpoint is released and when 65,536 commands wait. The
 // FIFO memory given to GXInit is not written: commands are kept on the side, but the write pointer
 // (GXGetFifoPtrs) moves through that memory, 32 bytes per command, wrapping at its end. Re-arming the
 // breakpoint where the GPU is held keeps it held without a second callback. A command reads the memory it names (vertex arrays, display
@@ -1008,8 +1008,9 @@ void GXSetDstAlpha(GXBool enable, uint8_t alpha);
 void GXSetPixelFmt(GXPixelFmt pixelFormat, GXZFmt16 zFormat);
 void GXSetFog(GXFogType type, float startZ, float endZ, float nearZ, float farZ, GXColor color);
 void GXSetFogRangeAdj(GXBool enable, uint16_t center, const GXFogAdjTable* table);
-// Immediate (after the GPU has caught up): write or read one EFB pixel. Colour as 0xAARRGGBB (A 255).
+// Write one EFB depth: after the commands issued before it, at once unless the GPU is held at the breakpoint.
 void GXPokeZ(uint16_t x, uint16_t y, uint32_t z);
+// Immediate (after the GPU has caught up): read one EFB pixel. Colour as 0xAARRGGBB (A 255).
 void GXPeekZ(uint16_t x, uint16_t y, uint32_t* z);
 void GXPeekARGB(uint16_t x, uint16_t y, uint32_t* color);
 

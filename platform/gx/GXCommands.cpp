@@ -50,6 +50,10 @@ struct Stream
     size_t m_next = 0;
     std::vector<uint64_t> m_payload;
     std::vector<uint8_t> m_vertexData;
+    // Stream offsets of m_vertexData[0] and of the end of the last immediate primitive run: the vertex data
+    // before it is no longer needed.
+    size_t m_vertexBase = 0;
+    size_t m_vertexConsumed = 0;
 
     GXFifoObj m_fifo = {nullptr, 0};
     uint64_t m_issued = 0;
@@ -146,6 +150,25 @@ PixelState& Pixel()
     return gpu.m_pixel;
 }
 
+// A GPU held at a breakpoint while the next frame is issued never empties the stream: what has run is
+// dropped once this many commands have, so the stream keeps only what waits.
+constexpr size_t COMPACT_AFTER_COMMANDS = 4096;
+
+void DropExecuted(Stream& stream)
+{
+    const size_t payload = stream.m_commands[stream.m_next].m_payload;
+    stream.m_commands.erase(stream.m_commands.begin(),
+                            stream.m_commands.begin() + static_cast<std::ptrdiff_t>(stream.m_next));
+    for (Command& command : stream.m_commands)
+        command.m_payload -= payload;
+    stream.m_payload.erase(stream.m_payload.begin(), stream.m_payload.begin() + static_cast<std::ptrdiff_t>(payload));
+    const size_t vertices = stream.m_vertexConsumed - stream.m_vertexBase;
+    stream.m_vertexData.erase(stream.m_vertexData.begin(),
+                              stream.m_vertexData.begin() + static_cast<std::ptrdiff_t>(vertices));
+    stream.m_vertexBase = stream.m_vertexConsumed;
+    stream.m_next = 0;
+}
+
 // Runs waiting commands until the stream is empty or the GPU is held at the breakpoint.
 void Drain()
 {
@@ -178,9 +201,12 @@ void Drain()
         stream.m_commands.clear();
         stream.m_payload.clear();
         stream.m_vertexData.clear();
+        stream.m_vertexBase = stream.m_vertexConsumed = 0;
         stream.m_next = 0;
         Resolve(G());
     }
+    else if (stream.m_next >= COMPACT_AFTER_COMMANDS)
+        DropExecuted(stream);
     stream.m_draining = false;
 }
 
@@ -264,6 +290,7 @@ GXFifoObj* GXInit(void* base, uint32_t size)
     stream.m_commands.clear();
     stream.m_payload.clear();
     stream.m_vertexData.clear();
+    stream.m_vertexBase = stream.m_vertexConsumed = 0;
     stream.m_next = 0;
     stream.m_fifo = {static_cast<uint8_t*>(base), base ? size - size % COMMAND_BYTES : 0};
     stream.m_issued = stream.m_executed = 0;
@@ -634,14 +661,16 @@ void GXEnd()
         return;
     }
     stream.m_inBegin = false;
-    const size_t offset = stream.m_vertexData.size();
+    const size_t offset = stream.m_vertexBase + stream.m_vertexData.size();
     const size_t size = stream.m_immediate.size();
     stream.m_vertexData.insert(stream.m_vertexData.end(), stream.m_immediate.begin(), stream.m_immediate.end());
     const uint8_t primitive = stream.m_primitive, format = stream.m_format;
     const uint16_t count = stream.m_count;
     Issue([=] {
         size_t used = 0;
-        const uint8_t* data = S().m_vertexData.data() + offset;
+        Stream& running = S();
+        running.m_vertexConsumed = offset + size;
+        const uint8_t* data = running.m_vertexData.data() + (offset - running.m_vertexBase);
         if (!DrawPrimitive(G(), primitive, format, count, data, size, false, &used) || used != size)
             Log("GXEnd: the vertex data (%zu bytes) does not match %d vertices of the descriptor", size, count);
     });
@@ -820,9 +849,11 @@ void GXPokeZ(uint16_t x, uint16_t y, uint32_t z)
 {
     StreamLock lock;
     GX_CALL_LOG("GXPokeZ(%d, %d, %u)", x, y, z);
-    if (x >= GX_EFB_WIDTH || y >= GX_EFB_HEIGHT || !CatchUp("GXPokeZ"))
+    if (x >= GX_EFB_WIDTH || y >= GX_EFB_HEIGHT)
         return;
-    G().m_depth[y * GX_EFB_WIDTH + x] = z & GX_MAX_Z24;
+    // In order with the draws: at once when the GPU catches up, else when the held breakpoint lets it run.
+    Issue([=] { G().m_depth[y * GX_EFB_WIDTH + x] = z & GX_MAX_Z24; });
+    Drain();
 }
 
 void GXPeekZ(uint16_t x, uint16_t y, uint32_t* z)
@@ -1334,6 +1365,14 @@ uint32_t HostGXReadColor(uint16_t x, uint16_t y)
     if (x >= GX_EFB_WIDTH || y >= GX_EFB_HEIGHT || !CatchUp("HostGXReadColor"))
         return 0;
     return G().m_color[y * GX_EFB_WIDTH + x];
+}
+
+size_t HostGXQueuedBytes()
+{
+    StreamLock lock;
+    const Stream& stream = S();
+    return stream.m_commands.size() * sizeof(Command) + stream.m_payload.size() * sizeof(uint64_t) +
+           stream.m_vertexData.size();
 }
 
 uint32_t HostGXReadDepth(uint16_t x, uint16_t y)

@@ -1,6 +1,8 @@
 // Host controls of the software GX, for tests, tools and the presenter (never called by the engine).
 #pragma once
 
+#include <cstddef>
+
 #include "gx/GX.h"
 
 #include <cstdint>
@@ -26,6 +28,8 @@ void HostGXClearCallLog();
 // The EFB after the GPU has caught up: 0x00RRGGBB colour and 24-bit depth.
 uint32_t HostGXReadColor(uint16_t x, uint16_t y);
 uint32_t HostGXReadDepth(uint16_t x, uint16_t y);
+// Bytes the command stream keeps for its commands (their records, arguments and immediate vertex data).
+size_t HostGXQueuedBytes();
 
 // The external frame buffer's 16-bit units: a pixel pair (Y0 << 8 | U, Y1 << 8 | V), BT.601 studio range.
 inline uint8_t HostGXClampByte(int value)

@@ -111,3 +111,78 @@ TEST(Capture, EveryNthFrameAndAFolderThatCannotBeMade)
     EXPECT_EQ(refused.m_exitCode, 2) << refused.m_output;
     EXPECT_NE(refused.m_output.find("cannot use the capture folder"), std::string::npos) << refused.m_output;
 }
+
+namespace
+{
+// Frame `frame` of a run on a copy of the sample disc whose light templates went through `edit`.
+PICTURE FrameWithLights(int frame, void (*edit)(std::string& lights))
+{
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    const std::string templates = disc.Root() + "/data/templates/light.kxr";
+    std::string lights = FileBytes(templates);
+    edit(lights);
+    std::ofstream(templates, std::ios::binary) << lights;
+    const std::string folder = disc.Root() + "-lights";
+    MOONVALERUN run = RunMoonvale(disc, {"--frames", std::to_string(frame), "--capture", folder,
+                                         "--capture-every", std::to_string(frame), "--input", WriteBootSkipInput(disc)});
+    EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
+    PICTURE picture = ReadPng(folder + name);
+    std::filesystem::remove_all(folder);
+    return picture;
+}
+
+int Luma(uint32_t rgb)
+{
+    return (static_cast<int>(rgb >> 16 & 0xFF) * 299 + static_cast<int>(rgb >> 8 & 0xFF) * 587 +
+            static_cast<int>(rgb & 0xFF) * 114) /
+           1000;
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+} // namespace
+
+TEST(Capture, TheSampleDiscsLightsLightItsModelsAndTheSunsShadowDarkensTheFloor)
+{
+    constexpr int frame = 300;
+    const PICTURE shown = FrameWithLights(frame, [](std::string&) {});
+    const PICTURE unshadowed = FrameWithLights(
+        frame, [](std::string& lights) { Replace(lights, "<p n=\"CastShadows\" k=\"_castshadows\">1</p>", ""); });
+    const PICTURE dark = FrameWithLights(frame, [](std::string& lights) {
+        for (const char* colour : {"160 150 130", "40 40 60", "110 60 20", "90 140 255"})
+            Replace(lights, colour, "0 0 0");
+    });
+    ASSERT_FALSE(shown.Empty());
+    ASSERT_EQ(unshadowed.m_rgb.size(), shown.m_rgb.size());
+    ASSERT_EQ(dark.m_rgb.size(), shown.m_rgb.size());
+
+    // The lights brighten the models and the floor: without them their lit faces are black.
+    int brighter = 0;
+    for (int y = 0; y < shown.m_height; ++y)
+        for (int x = 0; x < shown.m_width; ++x)
+            brighter += Luma(shown.At(x, y)) > Luma(dark.At(x, y)) + 40;
+    EXPECT_GT(brighter, 5000) << "the lit crate and the floor";
+
+    // The sun's map only darkens: where it does, the floor keeps about 150 / 255 of its light.
+    int darkened = 0, lightened = 0;
+    for (int y = 0; y < shown.m_height; ++y)
+        for (int x = 0; x < shown.m_width; ++x)
+        {
+            const int with = Luma(shown.At(x, y)), without = Luma(unshadowed.At(x, y));
+            lightened += with > without + 8;
+            if (with + 30 < without)
+            {
+                ++darkened;
+                EXPECT_NEAR(with, without * 150 / 255, 12) << "at " << x << ", " << y;
+            }
+        }
+    EXPECT_GT(darkened, 100) << "the crates' shadow on the floor";
+    EXPECT_LT(darkened, 8000) << "only the shadow: the lit floor does not shadow itself";
+    EXPECT_EQ(lightened, 0);
+}

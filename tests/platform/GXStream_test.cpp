@@ -283,6 +283,40 @@ TEST_F(GXStream, CallbackThatReArmsWhereItStoppedKeepsTheGpuHeld)
     GXSetBreakPtCallback(nullptr);
 }
 
+TEST_F(GXStream, AGpuAlwaysAFrameBehindKeepsOnlyTheCommandsThatWait)
+{
+    // Each frame re-arms the breakpoint at the end of the frame before: the GPU runs up to it and holds with
+    // the newest frame waiting, so the stream is never empty. Depth pokes wait in line with the draws.
+    void* previous = nullptr;
+    GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &previous);
+    GXEnableBreakPt(previous);
+    // The most the stream holds in the first and in the second half of the run.
+    size_t largest[2] = {0, 0};
+    constexpr int frames = 8000;
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        const float x = static_cast<float>(frame % 60) * 2.0f;
+        Rect(x, 10, x + 2, 12, frame % 2 ? 0x00FF00FF : 0xFF0000FF);
+        GXPokeZ(static_cast<uint16_t>(frame % 60), 20, 0x123456);
+        void* write = nullptr;
+        GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
+        GXEnableBreakPt(previous);
+        GXFlush();
+        previous = write;
+        size_t& half = largest[frame < frames / 2 ? 0 : 1];
+        half = std::max(half, HostGXQueuedBytes());
+    }
+    EXPECT_TRUE(Messages().empty()) << Messages().front();
+    // Kept whole, the second half would hold twice what the first did.
+    EXPECT_LT(largest[1], largest[0] + largest[0] / 4) << largest[0] << " then " << largest[1];
+    GXDisableBreakPt();
+    // The last frame (7999, odd) drew green at x 118 and poked column 59; the one before, red at x 116.
+    EXPECT_EQ(Pixel(118, 10), Rgb(0, 255, 0));
+    EXPECT_EQ(Pixel(116, 10), Rgb(255, 0, 0));
+    EXPECT_EQ(HostGXReadDepth(59, 20), 0x123456u);
+    EXPECT_EQ(HostGXQueuedBytes(), 0u);
+}
+
 TEST_F(GXStream, DrawDoneCallbackRunsWhenTheTokenIsReached)
 {
     Counter::s_drawDones = 0;

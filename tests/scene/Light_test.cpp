@@ -283,7 +283,23 @@ TEST_F(LightTest, HardwareLightsCarryTheAttenuationConstants)
     const GXLightObj& l = lampLight->GetLightObject();
     EXPECT_FLOAT_EQ(l.m_k[1], reach.m_k[1]);
     EXPECT_FLOAT_EQ(l.m_k[2], reach.m_k[2]);
-    EXPECT_FLOAT_EQ(l.m_position[0], 4.0f);
+    // Positions and directions land in the eye space the draws use: the view with x mirrored.
+    EXPECT_FLOAT_EQ(l.m_position[0], -4.0f);
+    EXPECT_FLOAT_EQ(l.m_position[1], 5.0f);
+
+    // A view that moves the world turns the spot's direction but does not move it.
+    spotLight->SetAng(QUATERNION(VECTOR3(1.0f, 0.0f, 0.0f), VECTOR3(0.0f, 1.0f, 0.0f)));
+    spotLight->Step();
+    MATRIX4 moved = MATRIX4::IDENTITY;
+    moved.m_e[0][3] = 7.0f;
+    moved.m_e[2][3] = -9.0f;
+    g_renderer->PLATFORMSetTransformation(RTM_VIEW, &moved);
+    Manager().UpdateLightsForWII();
+    const GXLightObj& aimed = spotLight->GetLightObject();
+    EXPECT_NEAR(aimed.m_direction[0], -1.0f, 1e-5f);
+    EXPECT_NEAR(aimed.m_direction[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(aimed.m_direction[2], 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(aimed.m_position[0], -7.0f) << "the copy stands at the origin, moved by the view";
 }
 
 TEST_F(LightTest, ShadowCamerasArePlacedByLightType)

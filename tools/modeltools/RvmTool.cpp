@@ -1,5 +1,6 @@
 // korvan_rvm: writes a static-model file from a Wavefront OBJ file.
-//   korvan_rvm [--layout portable|bigendian|packed|native] [--format Lighted3D|...] input.obj output.rvm
+//   korvan_rvm [--layout portable|bigendian|packed|native] [--format Lighted3D|...] [--names] input.obj output.rvm
+// --names writes the materials by name only: the loader then takes the shader masters of those names.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
 {
     modeltools::LAYOUT layout = modeltools::LAYOUT_PORTABLE;
     RVFormat format = RVFLighted3D;
+    bool namesOnly = false;
     const char* paths[2] = {nullptr, nullptr};
     int path = 0;
     for (int i = 1; i < argc; ++i)
@@ -30,13 +32,15 @@ int main(int argc, char** argv)
                 if (std::strcmp(RVFormatSTRINGS[f], name) == 0)
                     format = static_cast<RVFormat>(f);
         }
+        else if (std::strcmp(argv[i], "--names") == 0)
+            namesOnly = true;
         else if (path < 2)
             paths[path++] = argv[i];
     }
     if (path != 2)
     {
         std::fprintf(stderr, "usage: korvan_rvm [--layout portable|bigendian|packed|native] [--format NAME] "
-                             "input.obj output.rvm\n");
+                             "[--names] input.obj output.rvm\n");
         return 2;
     }
     std::ifstream input(paths[0]);
@@ -50,8 +54,9 @@ int main(int argc, char** argv)
     modeltools::MODEL model;
     std::string error;
     std::vector<uint8_t> bytes;
-    if (!modeltools::ReadObj(text.str(), format, &model, &error) ||
-        !modeltools::WriteRvm(model, layout, &bytes, &error))
+    bool read = modeltools::ReadObj(text.str(), format, &model, &error);
+    model.m_fullMaterials = !namesOnly;
+    if (!read || !modeltools::WriteRvm(model, layout, &bytes, &error))
     {
         std::fprintf(stderr, "korvan_rvm: %s: %s\n", paths[0], error.c_str());
         return 1;
