@@ -150,7 +150,7 @@ void Replace(std::string& text, const std::string& from, const std::string& to)
 
 TEST(Capture, TheSampleDiscsLightsLightItsModelsAndTheSunsShadowDarkensTheFloor)
 {
-    constexpr int frame = 300;
+    constexpr int frame = 300 + BOOT_LOGO_FRAMES;
     const PICTURE shown = FrameWithLights(frame, [](std::string&) {});
     const PICTURE unshadowed = FrameWithLights(
         frame, [](std::string& lights) { Replace(lights, "<p n=\"CastShadows\" k=\"_castshadows\">1</p>", ""); });
