@@ -55,7 +55,7 @@ public:
     struct ATTRIBUTE
     {
         GXAttr m_attribute;
-        uint8_t m_offset;
+        uint32_t m_offset;
         uint32_t m_stride;
         GXAttrType m_type;
         char m_bindMask;

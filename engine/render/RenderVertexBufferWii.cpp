@@ -79,7 +79,7 @@ bool RenderVertexBuffer::SetAttributeData(GXAttr attribute, unsigned int offset,
         LOG::e("A vertex buffer requieres more than MAX_ATTRIBUTES_BY_VERTEX attrbiutes");
         return false;
     }
-    m_attributes[m_attributeCount++] = {attribute, static_cast<uint8_t>(offset), stride, type, bindMask};
+    m_attributes[m_attributeCount++] = {attribute, offset, stride, type, bindMask};
     return true;
 }
 
