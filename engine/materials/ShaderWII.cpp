@@ -147,8 +147,9 @@ void SHADERMASTER::_BuildCompositeTextures()
             SetDiffuseColor(options.m_diffuseColor);
             break;
         case LTK_RENDERTOTEXTURE:
-            LOG::w("%s> SST_RENDERTOTEXTURE not supported in shader:%s", "_BuildCompositeTextures",
-                   GetName().S());
+            // The texture of the named render target ("rtt/<name>").
+            m_textures[i] = g_TEXTUREManager ? g_TEXTUREManager->GetRTTBitmap(options.m_renderToTexture.S())
+                                             : nullptr;
             break;
         default:
             LOG::l("No texture for %s", GetName().S());
