@@ -119,8 +119,8 @@ TEST_F(RenderMeshTest, DisabledSubMeshesAndTransparentMeshesDrawNothing)
 
 TEST_F(RenderMeshTest, AMeshWhollyOutsideTheCamerasViewDrawsOnlyIntoShadowMaps)
 {
-    // The main camera stands at the origin looking along +z with a 60-degree view over a 4:3 screen: at z = 11
-    // the view reaches 8.47 to either side.
+    // The main camera stands at the origin looking along +z with a view 60 degrees wide: at z = 11 it reaches
+    // 11 tan 30 = 6.35 to either side.
     ASSERT_NE(RENDERER::GetCurrentCamera(), nullptr);
     RenderMesh* mesh = NewMesh();
     AddRange(mesh, m_red, 0, 32);
@@ -133,7 +133,7 @@ TEST_F(RenderMeshTest, AMeshWhollyOutsideTheCamerasViewDrawsOnlyIntoShadowMaps)
     };
     for (const CASE& c : {CASE{VECTOR3(0, 0, 10), false, true}, CASE{VECTOR3(0, 0, -10), false, false},
                           CASE{VECTOR3(0, 0, -10), true, true}, CASE{VECTOR3(100, 0, 10), false, false},
-                          CASE{VECTOR3(8, 0, 10), false, true}})
+                          CASE{VECTOR3(6, 0, 10), false, true}})
     {
         BOUNDINGBOX box;
         box.Set(c.m_centre - VECTOR3(1, 1, 1), c.m_centre + VECTOR3(1, 1, 1));
