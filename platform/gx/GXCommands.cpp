@@ -42,6 +42,7 @@ struct Command
 {
     void (*m_run)(const void* payload);
     size_t m_payload; // offset in words
+    uint64_t m_vertexEnd; // vertex bytes written before the command was issued, counted from the start
 };
 
 struct Stream
@@ -50,6 +51,8 @@ struct Stream
     size_t m_next = 0;
     std::vector<uint64_t> m_payload;
     std::vector<uint8_t> m_vertexData;
+    // Vertex bytes already given back from the front of m_vertexData.
+    uint64_t m_vertexDataBase = 0;
 
     GXFifoObj m_fifo = {nullptr, 0};
     uint64_t m_issued = 0;
@@ -128,7 +131,8 @@ template <class F> void Issue(F&& function)
     const size_t offset = stream.m_payload.size();
     stream.m_payload.resize(offset + words);
     std::memcpy(static_cast<void*>(stream.m_payload.data() + offset), &function, sizeof(Fn));
-    stream.m_commands.push_back({[](const void* payload) { (*static_cast<const Fn*>(payload))(); }, offset});
+    stream.m_commands.push_back({[](const void* payload) { (*static_cast<const Fn*>(payload))(); }, offset,
+                                 stream.m_vertexDataBase + stream.m_vertexData.size()});
     ++stream.m_issued;
     if (stream.m_commands.size() - stream.m_next >= AUTO_FLUSH_COMMANDS)
         Drain();
@@ -178,8 +182,27 @@ void Drain()
         stream.m_commands.clear();
         stream.m_payload.clear();
         stream.m_vertexData.clear();
+        stream.m_vertexDataBase = 0;
         stream.m_next = 0;
         Resolve(G());
+    }
+    else if (stream.m_next > 0)
+    {
+        // Held at the breakpoint: the commands run so far and their data go, so that a stream that never
+        // empties (a frame always waiting behind the one shown) does not grow without end.
+        const uint64_t vertexEnd = stream.m_commands[stream.m_next - 1].m_vertexEnd;
+        stream.m_vertexData.erase(stream.m_vertexData.begin(),
+                                  stream.m_vertexData.begin() +
+                                      static_cast<std::ptrdiff_t>(vertexEnd - stream.m_vertexDataBase));
+        stream.m_vertexDataBase = vertexEnd;
+        const size_t payloadStart = stream.m_commands[stream.m_next].m_payload;
+        stream.m_payload.erase(stream.m_payload.begin(),
+                               stream.m_payload.begin() + static_cast<std::ptrdiff_t>(payloadStart));
+        stream.m_commands.erase(stream.m_commands.begin(),
+                                stream.m_commands.begin() + static_cast<std::ptrdiff_t>(stream.m_next));
+        for (Command& command : stream.m_commands)
+            command.m_payload -= payloadStart;
+        stream.m_next = 0;
     }
     stream.m_draining = false;
 }
@@ -264,6 +287,7 @@ GXFifoObj* GXInit(void* base, uint32_t size)
     stream.m_commands.clear();
     stream.m_payload.clear();
     stream.m_vertexData.clear();
+    stream.m_vertexDataBase = 0;
     stream.m_next = 0;
     stream.m_fifo = {static_cast<uint8_t*>(base), base ? size - size % COMMAND_BYTES : 0};
     stream.m_issued = stream.m_executed = 0;
@@ -634,14 +658,14 @@ void GXEnd()
         return;
     }
     stream.m_inBegin = false;
-    const size_t offset = stream.m_vertexData.size();
+    const uint64_t offset = stream.m_vertexDataBase + stream.m_vertexData.size();
     const size_t size = stream.m_immediate.size();
     stream.m_vertexData.insert(stream.m_vertexData.end(), stream.m_immediate.begin(), stream.m_immediate.end());
     const uint8_t primitive = stream.m_primitive, format = stream.m_format;
     const uint16_t count = stream.m_count;
     Issue([=] {
         size_t used = 0;
-        const uint8_t* data = S().m_vertexData.data() + offset;
+        const uint8_t* data = S().m_vertexData.data() + (offset - S().m_vertexDataBase);
         if (!DrawPrimitive(G(), primitive, format, count, data, size, false, &used) || used != size)
             Log("GXEnd: the vertex data (%zu bytes) does not match %d vertices of the descriptor", size, count);
     });

@@ -81,6 +81,13 @@ TEST(Capture, TheSampleDiscsMapDrawsItsActorsInMotionAndTwoRunsEndOnTheSameFrame
         for (int x = 0; x < last.m_width; ++x)
             drawn += last.At(x, y) != clear;
     EXPECT_GT(drawn, last.m_width * last.m_height / 10) << "the map's drawables show over the clear";
+    // The monitor shows the render target its pass cleared with the pass's own colour.
+    const uint32_t monitorClear = ShownColour(16, 24, 40);
+    int monitor = 0;
+    for (int y = 0; y < last.m_height; ++y)
+        for (int x = 0; x < last.m_width; ++x)
+            monitor += last.At(x, y) == monitorClear;
+    EXPECT_GT(monitor, 2000) << "the render target shows on the monitor";
 
     PICTURE earlier = ReadPng(folders[0] + "/frame_000300.png");
     ASSERT_EQ(earlier.m_rgb.size(), last.m_rgb.size());

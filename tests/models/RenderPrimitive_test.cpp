@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <algorithm>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "models/RenderPrimitive.h"
 #include "render/RenderMesh.h"
@@ -390,5 +392,40 @@ TEST_F(RenderPrimitiveTest, ACopysMeshTakesItsTransformOpacityPassFlagsAndZSort)
     EXPECT_EQ(copy->GetChangeFlags(), 0);
     copy->Activate(false);
     EXPECT_FALSE(mesh->m_visible);
+}
+} // namespace
+
+namespace
+{
+TEST_F(RenderPrimitiveTest, TheSampleDiscsTemplatesSetEveryAttributeThroughTheTable)
+{
+    // Tests run in tests/models.
+    std::ifstream in("../../disc/data/templates/renderprimitive.kxr", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    Write("data/templates/renderprimitive.kxr", text.str());
+    ASSERT_TRUE(g_RENDERPRIMITIVEManager->LoadDefaultMasters(false));
+    auto* floor = static_cast<RENDERPRIMITIVEMASTER*>(g_RENDERPRIMITIVEManager->FindMaster("world/floor"));
+    ASSERT_NE(floor, nullptr);
+    EXPECT_EQ(floor->GetPrimitiveType(), RENDERPRIMITIVETYPE_PATCH);
+    EXPECT_EQ(floor->GetVertexFormat(), RVFNonLighted3D);
+    EXPECT_STREQ(floor->GetRenderShader().S(), "world/floor");
+    EXPECT_FLOAT_EQ(floor->GetResolution().x, 8.0f);
+    EXPECT_FLOAT_EQ(floor->GetResolution().z, 2.0f);
+    EXPECT_FLOAT_EQ(floor->GetSize().x, 1.25f);
+    EXPECT_EQ(floor->GetRenderPassesFlags(), 1);
+    auto* spinner = static_cast<RENDERPRIMITIVEMASTER*>(g_RENDERPRIMITIVEManager->FindMaster("world/spinner"));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(spinner->GetPrimitiveType(), RENDERPRIMITIVETYPE_BOX);
+    EXPECT_EQ(spinner->GetRenderPassesFlags(), 5);
+
+    // A clone takes the six attributes.
+    auto* clone = static_cast<RENDERPRIMITIVEMASTER*>(g_RENDERPRIMITIVEManager->AddMaster("clone"));
+    ASSERT_TRUE(clone->DoCloneAttributes(floor));
+    EXPECT_STREQ(clone->GetRenderShader().S(), "world/floor");
+    EXPECT_FLOAT_EQ(clone->GetResolution().x, 8.0f);
+    EXPECT_FLOAT_EQ(clone->GetSize().z, 0.5f);
+    EXPECT_FALSE(clone->DoCloneAttributes(NewShader("not/a/primitive")));
 }
 } // namespace
