@@ -16,6 +16,8 @@ renderer.BlurBlend = "weightedadd"
 renderer.BlurIntensity = 0.8
 -- The blur quad's texture rows run the other way up from the screen's: mirrored, the trail lies on what left it.
 renderer.BlurScale = CreateV2(1, -1)
+-- A target of half the screen's size: softer, and a quarter of the pixels to draw into.
+renderer.BlurTextureSize = CreateV2(0.5, 0.5)
 renderer.CreateRenderPass("blur")
 renderer.blur.RenderFlag = 4
 renderer.blur.RenderToTextureName = "blur/target"
