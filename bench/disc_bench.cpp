@@ -67,9 +67,8 @@ double TimedRun(int frames, int threads)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_DiscFrame(benchmark::State& state)
+void BM_DiscFrame(benchmark::State& state, int threads)
 {
-    const int threads = static_cast<int>(state.range(0));
     for (auto _ : state)
     {
         const double shortRun = TimedRun(SHORT_RUN, threads);
@@ -86,11 +85,9 @@ void BM_DiscFrame(benchmark::State& state)
 
 void Register(const char* name, int threads)
 {
-    benchmark::RegisterBenchmark(name, BM_DiscFrame)
-        ->Arg(threads)
+    benchmark::RegisterBenchmark(name, BM_DiscFrame, threads)
         ->Iterations(1)
         ->Repetitions(3)
-        ->ReportAggregatesOnly(true)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 }
