@@ -170,6 +170,13 @@ TEST(Window, MouseMotionInTheWindowMovesRemoteOnesPointerInTheHomeMenu)
 
     TESTDISC disc;
     CopySampleDisc(disc.Root());
+    // The pointer needs no scene: without the map and the passes into textures each real-time frame is short,
+    // so the frames checked come soon after each move.
+    disc.Write("data/scripts/init.lua", "Log(\"Init: no map\")\n");
+    disc.Write("data/scripts/renderer/default.lua",
+               "renderer.CreateRenderPass(\"main\")\nrenderer.main.RenderFlag = 1\n"
+               "renderer.CreateRenderPass(\"gui\")\nrenderer.gui.RenderFlag = 2\n"
+               "renderer.gui.CameraName = \"guicam\"\nrenderer.gui.EraseOnStart = false\n");
     std::string folder = disc.Root() + "-window-pointer";
     // Window points (640 x 480) where the mouse goes, and the frames after each move.
     struct MOVE
