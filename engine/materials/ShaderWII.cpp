@@ -147,8 +147,9 @@ void SHADERMASTER::_BuildCompositeTextures()
             SetDiffuseColor(options.m_diffuseColor);
             break;
         case LTK_RENDERTOTEXTURE:
-            LOG::w("%s> SST_RENDERTOTEXTURE not supported in shader:%s", "_BuildCompositeTextures",
-                   GetName().S());
+            // The texture of the named render target ("rtt/<name>").
+            m_textures[i] = g_TEXTUREManager ? g_TEXTUREManager->GetRTTBitmap(options.m_renderToTexture.S())
+                                             : nullptr;
             break;
         default:
             LOG::l("No texture for %s", GetName().S());
@@ -230,6 +231,8 @@ void SHADERTEVPROGRAM::UseKonst(SHADERTEVSTAGE& stage, GXColor color)
     GXSetTevKColor(static_cast<GXTevKColorID>(GX_KCOLOR0 + m_nextKonst), color);
     GXSetTevKColorSel(static_cast<GXTevStageID>(GX_TEVSTAGE0 + Index(stage)),
                       static_cast<GXTevKColorSel>(GX_TEV_KCSEL_K0 + m_nextKonst));
+    // The material's alpha (its diffuse alpha times the draw's opacity) comes with its colour.
+    stage.m_konstAlpha = static_cast<GXTevKAlphaSel>(GX_TEV_KASEL_K0_A + m_nextKonst);
     ++m_nextKonst;
 }
 
@@ -277,7 +280,7 @@ void SHADERTEVPROGRAM::SendToGX() const
     {
         const SHADERTEVSTAGE& st = m_stages[s];
         GXTevStageID id = static_cast<GXTevStageID>(GX_TEVSTAGE0 + s);
-        GXSetTevKAlphaSel(id, GX_TEV_KASEL_8_8);
+        GXSetTevKAlphaSel(id, st.m_konstAlpha);
         const GXTevColorArg c1 = st.m_colorIn[0], c2 = st.m_colorIn[1], c3 = st.m_colorIn[2],
                             c4 = st.m_colorIn[3];
         const GXTevAlphaArg a1 = st.m_alphaIn[0], a2 = st.m_alphaIn[1];

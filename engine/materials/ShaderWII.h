@@ -32,6 +32,8 @@ struct SHADERTEVSTAGE
     GXTevRegID m_out = GX_TEVPREV;
     GXTevSwapSel m_rasSwap = GX_TEV_SWAP0;
     GXTevSwapSel m_texSwap = GX_TEV_SWAP0;
+    // What GX_CA_KONST reads: 1.0, or the alpha of the material's constant register.
+    GXTevKAlphaSel m_konstAlpha = GX_TEV_KASEL_8_8;
 };
 
 // One texture source of a set-up.

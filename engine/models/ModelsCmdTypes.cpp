@@ -1,9 +1,10 @@
-// The command type rows of the decal, mesh-decal and static-model kinds, given to the command manager.
+// The command type rows of the decal, mesh-decal, static-model and render-primitive kinds, given to the command manager.
 #include "models/ModelsCmdTypes.h"
 
 #include "command/CmdMgr.h"
 #include "models/Decal.h"
 #include "models/MeshDecal.h"
+#include "models/RenderPrimitive.h"
 #include "models/RenderVertexModel.h"
 
 namespace
@@ -14,6 +15,8 @@ const CMDTYPEROW s_modelsTypes[] = {
     KORVAN_CMD_ROW(MESHDECALMASTER, ATTACHABLEMASTER),
     KORVAN_CMD_ROW(RenderVertexModelMASTER, ATTACHABLEMASTER),
     KORVAN_CMD_ROW(RenderVertexModelRESOURCE, RESOURCE),
+    KORVAN_CMD_ROW(RENDERPRIMITIVEMASTER, ATTACHABLEMASTER),
+    KORVAN_CMD_ROW(RENDERPRIMITIVERESOURCE, RESOURCE),
 };
 constexpr int MODELS_TYPE_COUNT = sizeof(s_modelsTypes) / sizeof(s_modelsTypes[0]);
 } // namespace

@@ -8,6 +8,7 @@
 #include "render/Renderer.h"
 #include "render/RenderVertexBuffer.h"
 #include "resources/Resources.h"
+#include "scene/Camera.h"
 
 namespace
 {
@@ -369,6 +370,11 @@ void RenderMesh::Render()
         LOG::e("%s> Too low cache sub meshes:%d!", "Render", m_cacheCount);
         return;
     }
+    // A box wholly outside the current camera's view draws nothing (shadow maps see more than the camera).
+    if ((m_flags & FLAG_HASBOX) && !g_renderer->RenderingShadowMaps())
+        if (CAMERA* camera = RENDERER::GetCurrentCamera())
+            if (camera->GetFrustum().Test(m_renderBoundingBox) == FRUSTUM_OUTSIDE)
+                return;
     g_renderer->PLATFORMSetTransformation(RTM_WORLD, &m_worldMatrix);
     g_renderer->SetVertexFormat(GetVertexFormat());
     if (m_callback)

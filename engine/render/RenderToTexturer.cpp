@@ -106,6 +106,13 @@ void RENDERTOTEXTUREMASTER::BuildTexture()
         return;
     // A first reference builds the texture master here, which stores its handle and size in this master.
     texture->AcquireRef();
+    // Another holder (a shader showing the target) may keep a build of an earlier size: build it anew.
+    if (texture->GetTextureBase() &&
+        (texture->GetWidth() != GetDesiredWidth() || texture->GetHeight() != GetDesiredHeight()))
+    {
+        texture->ReleaseResources();
+        texture->RecoverResources();
+    }
     if (texture->GetTextureBase())
     {
         m_built = true;

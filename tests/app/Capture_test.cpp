@@ -81,6 +81,13 @@ TEST(Capture, TheSampleDiscsMapDrawsItsActorsInMotionAndTwoRunsEndOnTheSameFrame
         for (int x = 0; x < last.m_width; ++x)
             drawn += last.At(x, y) != clear;
     EXPECT_GT(drawn, last.m_width * last.m_height / 10) << "the map's drawables show over the clear";
+    // The monitor shows the render target its pass cleared with the pass's own colour.
+    const uint32_t monitorClear = ShownColour(16, 24, 40);
+    int monitor = 0;
+    for (int y = 0; y < last.m_height; ++y)
+        for (int x = 0; x < last.m_width; ++x)
+            monitor += last.At(x, y) == monitorClear;
+    EXPECT_GT(monitor, 2000) << "the render target shows on the monitor";
 
     PICTURE earlier = ReadPng(folders[0] + "/frame_000" + std::to_string(300 + BOOT_LOGO_FRAMES) + ".png");
     ASSERT_EQ(earlier.m_rgb.size(), last.m_rgb.size());
@@ -123,6 +130,16 @@ PICTURE FrameWithLights(int frame, void (*edit)(std::string& lights))
     std::string lights = FileBytes(templates);
     edit(lights);
     std::ofstream(templates, std::ios::binary) << lights;
+    // Without the monitor, whose small picture of the scene would carry the shadow at another scale.
+    const std::string map = disc.Root() + "/data/maps/disc.kxm";
+    std::string actors = FileBytes(map);
+    const size_t monitor = actors.find("<object type=\"ACTOR\" name=\"monitor\">");
+    EXPECT_NE(monitor, std::string::npos);
+    if (monitor == std::string::npos)
+        return PICTURE();
+    const size_t end = actors.find("</object>", monitor);
+    actors.erase(monitor, end + std::string("</object>").size() - monitor);
+    std::ofstream(map, std::ios::binary) << actors;
     const std::string folder = disc.Root() + "-lights";
     MOONVALERUN run = RunMoonvale(disc, {"--frames", std::to_string(frame), "--capture", folder,
                                          "--capture-every", std::to_string(frame), "--input", WriteBootSkipInput(disc)});

@@ -122,6 +122,8 @@ TEST(HomeMenuRun, TheScriptOpensTheMenuGoesBackThenChoosesResetAndTheRunRestarts
 {
     TESTDISC disc;
     CopySampleDisc(disc.Root());
+    // The menu is drawn over the main pass's clear: no scene behind it.
+    WriteSceneFreeScripts(disc);
     std::string folder = disc.Root() + "-menu";
     MOONVALERUN run = RunMenuScript(disc, folder);
     EXPECT_EQ(run.m_exitCode, 71) << run.m_output;

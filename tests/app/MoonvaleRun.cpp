@@ -50,6 +50,17 @@ std::string WriteBootSkipInput(TESTDISC& disc, const std::string& more)
     return disc.Root() + "/boot-skip.txt";
 }
 
+void WriteSceneFreeScripts(TESTDISC& disc)
+{
+    disc.Write("data/scripts/init.lua", "Log(\"Init: no map\")\n");
+    disc.Write("data/scripts/renderer/default.lua",
+               "renderer.CreateRenderPass(\"main\")\nrenderer.main.RenderFlag = 1\n"
+               "renderer.main.UseAppBackgroundColor = false\n"
+               "renderer.main.BackgroundColor = CreateRgb(40, 72, 136)\n"
+               "renderer.CreateRenderPass(\"gui\")\nrenderer.gui.RenderFlag = 2\n"
+               "renderer.gui.CameraName = \"guicam\"\nrenderer.gui.EraseOnStart = false\n");
+}
+
 MOONVALERUN RunMoonvale(const TESTDISC& disc, const std::vector<std::string>& arguments,
                         const char* signalAfter, int signal)
 {

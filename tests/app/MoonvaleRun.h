@@ -52,6 +52,10 @@ constexpr int BOOT_LOGO_FRAMES = 250;
 constexpr int BOOT_SKIPPED_BY = 150 + BOOT_LOGO_FRAMES;
 std::string WriteBootSkipInput(TESTDISC& disc, const std::string& more = "");
 
+// Replaces a copied sample disc's "Init" and rendering scripts with ones that load no map and draw only a main
+// pass (the disc's clear) and the GUI pass: for runs about the screens over the scene, with short frames.
+void WriteSceneFreeScripts(TESTDISC& disc);
+
 // Runs moonvale --disc <disc> --headless plus the arguments. With `signalAfter` set, the signal is sent once
 // the output contains that text.
 MOONVALERUN RunMoonvale(const TESTDISC& disc, const std::vector<std::string>& arguments,

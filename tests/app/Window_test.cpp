@@ -173,6 +173,9 @@ TEST(Window, MouseMotionInTheWindowMovesRemoteOnesPointerInTheHomeMenu)
 
     TESTDISC disc;
     CopySampleDisc(disc.Root());
+    // The pointer needs no scene: without the map and the passes into textures each real-time frame is short,
+    // so the frames checked come soon after each move.
+    WriteSceneFreeScripts(disc);
     std::string folder = disc.Root() + "-window-pointer";
     // Window points (640 x 480) where the mouse goes, and the frames after each move.
     struct MOVE

@@ -146,13 +146,18 @@ TEST_F(ShaderLifeCycleTest, CompositeLayersTakeTheirKinds)
     EXPECT_EQ(colour->GetGXMaterialColor(), 0xFF0000FFu);
     colour->ReleaseRef();
 
+    // A render-target layer takes the target's texture master "rtt/<name>" and gives it back at the end.
     SHADERMASTER* target = NewShader("t");
     target->SetLayersRenderToTexture(0, "rt");
-    ClearLog();
     target->AcquireRef();
     EXPECT_EQ(target->GetLayerTextureKind(0), 6);
-    EXPECT_TRUE(Logged("_BuildCompositeTextures> SST_RENDERTOTEXTURE not supported in shader:t"));
+    TEXTUREMASTER* texture = target->GetTextureSlot(0);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName().S(), "rtt/rt");
+    EXPECT_EQ(texture->GetTextureType(), BITMAPTYPE_RENDERTOTEXTURE);
+    EXPECT_EQ(texture->GetRefCount(), 1);
     target->ReleaseRef();
+    EXPECT_EQ(texture->GetRefCount(), 0);
 }
 
 TEST_F(ShaderLifeCycleTest, MultiLayerShadersFillTheirSlotsAndOtherTypesLog)

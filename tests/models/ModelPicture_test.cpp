@@ -53,6 +53,8 @@ protected:
         copy->Activate(true);
         copy->Step();
         RenderMesh* mesh = copy->GetMeshCopy();
+        // Drawn in screen pixels, not through the camera: no view test.
+        mesh->m_flags &= ~RENDEROBJECT::FLAG_HASBOX;
         mesh->m_ambientColor = sceneAmbient;
         mesh->m_affectingLights = 0;
         mesh->Render();

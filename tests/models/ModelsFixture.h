@@ -46,7 +46,8 @@ class SNAPSHOTRENDERER : public RENDERER
 public:
     RENDERPASSCALLBACK* CreateRenderPassCallBack(const char* name, RENDERPASS* pass) override
     {
-        return std::string(name) == "snapshot" ? new SNAPSHOTCALLBACK(pass, &m_pixels) : nullptr;
+        return std::string(name) == "snapshot" ? new SNAPSHOTCALLBACK(pass, &m_pixels)
+                                                : RENDERER::CreateRenderPassCallBack(name, pass);
     }
     std::vector<uint32_t> m_pixels;
 };

@@ -248,6 +248,31 @@ TEST_F(GXStream, BreakpointCallsBackOnceAndHoldsTheGpuUntilReleased)
     GXSetBreakPtCallback(nullptr);
 }
 
+TEST_F(GXStream, VerticesWaitingBehindAHeldBreakpointDrawWhateverRanBeforeThem)
+{
+    // Each round: one square runs up to the breakpoint, the next waits behind it while the GPU is held (the
+    // stream gives back what ran), then the hold ends.
+    const uint32_t colours[5] = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFF00FF, 0x00FFFFFF};
+    Rect(0, 0, 2, 2, colours[0]);
+    for (int round = 1; round < 5; ++round)
+    {
+        void* write = nullptr;
+        GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
+        GXEnableBreakPt(write);
+        Rect(4.0f * round, 0, 4.0f * round + 2, 2, colours[round]);
+        GXFlush();
+        EXPECT_NE(Pixel(4 * round, 0), Rgb(colours[round] >> 24, (colours[round] >> 16) & 0xFF,
+                                          (colours[round] >> 8) & 0xFF))
+            << "held: round " << round << " has not drawn";
+        GXDisableBreakPt();
+    }
+    GXDrawDone();
+    for (int round = 0; round < 5; ++round)
+        EXPECT_EQ(Pixel(4 * round, 0),
+                  Rgb(colours[round] >> 24, (colours[round] >> 16) & 0xFF, (colours[round] >> 8) & 0xFF))
+            << "round " << round;
+}
+
 TEST_F(GXStream, CallbackThatReArmsElsewhereLetsTheGpuRunToTheNextBreakpoint)
 {
     Counter::s_breaks = 0;

@@ -117,6 +117,35 @@ TEST_F(RenderMeshTest, DisabledSubMeshesAndTransparentMeshesDrawNothing)
     delete empty;
 }
 
+TEST_F(RenderMeshTest, AMeshWhollyOutsideTheCamerasViewDrawsOnlyIntoShadowMaps)
+{
+    // The main camera stands at the origin looking along +z with a view 60 degrees wide: at z = 11 it reaches
+    // 11 tan 30 = 6.35 to either side.
+    ASSERT_NE(RENDERER::GetCurrentCamera(), nullptr);
+    RenderMesh* mesh = NewMesh();
+    AddRange(mesh, m_red, 0, 32);
+    EXPECT_EQ(Draw(mesh), std::vector<unsigned int>{32}) << "no box: no test";
+    struct CASE
+    {
+        VECTOR3 m_centre;
+        bool m_shadowMaps;
+        bool m_drawn;
+    };
+    for (const CASE& c : {CASE{VECTOR3(0, 0, 10), false, true}, CASE{VECTOR3(0, 0, -10), false, false},
+                          CASE{VECTOR3(0, 0, -10), true, true}, CASE{VECTOR3(100, 0, 10), false, false},
+                          CASE{VECTOR3(6, 0, 10), false, true}})
+    {
+        BOUNDINGBOX box;
+        box.Set(c.m_centre - VECTOR3(1, 1, 1), c.m_centre + VECTOR3(1, 1, 1));
+        mesh->SetRenderBoundingBox(&box);
+        g_renderer->m_renderingShadowMaps = c.m_shadowMaps;
+        EXPECT_EQ(Draw(mesh).size(), c.m_drawn ? 1u : 0u)
+            << "box at " << c.m_centre.x << "," << c.m_centre.z << " shadow maps " << c.m_shadowMaps;
+    }
+    g_renderer->m_renderingShadowMaps = false;
+    delete mesh;
+}
+
 TEST_F(RenderMeshTest, SolidityFollowsTheShadersAndTheOpacity)
 {
     // Solid until a sub-mesh of a shader that is not solid joins (no shader answers solid).

@@ -24,11 +24,15 @@ int Channel(uint32_t rgb, int shift)
 class RenderToTexturePictureTest : public RenderToTextureTest
 {
 protected:
-    // A replace-blended shader of one layer showing the texture of that name.
-    SHADERMASTER* Showing(const char* shaderName, const char* textureName)
+    // A replace-blended shader of one layer showing the texture of that name, or the render target of that
+    // name through the layer's render-target setting.
+    SHADERMASTER* Showing(const char* shaderName, const char* textureName, bool renderTarget = false)
     {
         SHADERMASTER* shader = NewShader(shaderName);
-        shader->SetLayersDiffuseName(0, textureName);
+        if (renderTarget)
+            shader->SetLayersRenderToTexture(0, textureName);
+        else
+            shader->SetLayersDiffuseName(0, textureName);
         shader->SetBlend(SB_REPLACE);
         shader->AcquireRef();
         m_shaders.push_back(shader);
@@ -111,6 +115,56 @@ TEST_F(RenderToTexturePictureTest, APassDrawnIntoATargetIsShownAsATextureByTheNe
     // Outside the shown quad, the back buffer's own clear (the application's black).
     EXPECT_EQ(HostGXReadColor(90, 132) & 0xFFFFFF, 0u);
     EXPECT_EQ(HostGXReadColor(180, 132) & 0xFFFFFF, 0u);
+
+    painted.SetVisible(false);
+    shown.SetVisible(false);
+}
+TEST_F(RenderToTexturePictureTest, AShaderLayerNamingTheTargetShowsWhatThePassDrewIntoIt)
+{
+    const uint32_t red = 0xFF0000, background = 0x3070B0;
+    RENDERTOTEXTUREMASTER* target = Target("layer");
+    target->SetWidth(32.0f);
+    target->SetHeight(32.0f);
+    NewTexture("red", red, red);
+
+    g_renderer->ResetRenderPasses();
+    RENDERPASS* into = g_renderer->CreateRenderPass("into");
+    into->SetRenderFlag(2);
+    into->SetRenderToTextureName(CONSTANTSTRING<char>("layer"));
+    into->SetEraseOnStart(true);
+    into->SetUseAppBackgroundColor(false);
+    into->SetBackgroundColor(RGBCOLOR(0x30, 0x70, 0xB0));
+    RENDERPASS* show = g_renderer->CreateRenderPass("show");
+    show->SetRenderFlag(1);
+    show->SetEraseOnStart(true);
+
+    // Red over the target's top half, its clear colour below.
+    SCREENQUAD painted;
+    ASSERT_TRUE(painted.Make(0, 0, 32, 16));
+    painted.m_shader = Showing("paint", "red");
+    painted.m_passFlags = 2;
+    painted.SetVisible(true);
+    // The shader takes the target's texture before any pass drew into it; the quad shows it 4 pixels a texel.
+    SHADERMASTER* shower = Showing("through/layer", "layer", true);
+    ASSERT_EQ(shower->GetTextureSlot(0), TextureOf("layer"));
+    SCREENQUAD shown;
+    ASSERT_TRUE(shown.Make(200, 100, 128, 128));
+    shown.m_shader = shower;
+    shown.m_passFlags = 1;
+    shown.SetVisible(true);
+
+    g_renderer->ProcessRendering(0.0);
+    ASSERT_TRUE(target->IsBuilt());
+    g_renderer->RunRenderPass(into);
+    g_renderer->RunRenderPass(show);
+    GXDrawDone();
+    // Texel rows 0 to 15 are red and 16 to 31 the background; the bilinear filter blends only across row 15.5,
+    // 4 pixels either side of y = 164.
+    ExpectShown(264, 110, red, "top half");
+    ExpectShown(210, 155, red, "top half");
+    ExpectShown(264, 175, background, "bottom half");
+    ExpectShown(320, 220, background, "bottom half");
+    EXPECT_EQ(HostGXReadColor(190, 150) & 0xFFFFFF, 0u);
 
     painted.SetVisible(false);
     shown.SetVisible(false);
