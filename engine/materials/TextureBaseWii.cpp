@@ -9,6 +9,7 @@
 #endif
 
 #include "foundation/Log.h"
+#include "gx/GXHost.h"
 #include "materials/ImageLoader.h"
 #include "materials/Texture.h"
 #include "os/OS.h"
@@ -29,8 +30,10 @@ TEXTUREBASE::~TEXTUREBASE()
 
 void TEXTUREBASE::FreeTexels()
 {
+    // The GPU may still draw with these texels from a queued frame.
     if (m_texels)
-        GetClassHeap()->Deallocate(m_texels);
+        HostGXReleaseAfterQueued([](void* heap, void* texels) { static_cast<HEAP*>(heap)->Deallocate(texels); },
+                                 GetClassHeap(), m_texels);
     m_texels = nullptr;
     m_texelBytes = 0;
 }

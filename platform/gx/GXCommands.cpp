@@ -1367,6 +1367,20 @@ uint32_t HostGXReadColor(uint16_t x, uint16_t y)
     return G().m_color[y * GX_EFB_WIDTH + x];
 }
 
+void HostGXReleaseAfterQueued(void (*release)(void* context, void* block), void* context, void* block)
+{
+    StreamLock lock;
+    Drain();
+    if (S().m_next == S().m_commands.size())
+        release(context, block);
+    else
+        Issue([=] {
+            // Triangles binned so far are drawn first: they may sample the memory.
+            Resolve(G());
+            release(context, block);
+        });
+}
+
 size_t HostGXQueuedBytes()
 {
     StreamLock lock;

@@ -30,6 +30,10 @@ uint32_t HostGXReadColor(uint16_t x, uint16_t y);
 uint32_t HostGXReadDepth(uint16_t x, uint16_t y);
 // Bytes the command stream keeps for its commands (their records, arguments and immediate vertex data).
 size_t HostGXQueuedBytes();
+// Memory the GPU may still read (texels of a texture object loaded by a queued command) is given back with
+// this: release(context, block) runs once the GPU has run every command issued so far, at once when it has.
+// The GPU runs a frame behind the engine while a frame waits at the breakpoint.
+void HostGXReleaseAfterQueued(void (*release)(void* context, void* block), void* context, void* block);
 
 // The external frame buffer's 16-bit units: a pixel pair (Y0 << 8 | U, Y1 << 8 | V), BT.601 studio range.
 inline uint8_t HostGXClampByte(int value)

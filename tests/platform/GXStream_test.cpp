@@ -342,6 +342,40 @@ TEST_F(GXStream, AGpuAlwaysAFrameBehindKeepsOnlyTheCommandsThatWait)
     EXPECT_EQ(HostGXQueuedBytes(), 0u);
 }
 
+TEST_F(GXStream, MemoryReleasedWhileTheGpuIsHeldGoesBackOnlyAfterTheWaitingCommandsRan)
+{
+    // Releases that have to wait record the GPU's progress: the square drawn before them has run by then.
+    struct RELEASE
+    {
+        static void Record(void* context, void* block)
+        {
+            auto* log = static_cast<std::vector<std::pair<void*, uint32_t>>*>(context);
+            log->push_back({block, HostGXReadColor(1, 1)});
+        }
+    };
+    std::vector<std::pair<void*, uint32_t>> released;
+    int idle = 0, held = 0;
+
+    // An idle GPU: at once.
+    HostGXReleaseAfterQueued(RELEASE::Record, &released, &idle);
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0].first, &idle);
+
+    // Held at a breakpoint before a red square: only once the square has been drawn.
+    void* here = nullptr;
+    GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &here);
+    GXEnableBreakPt(here);
+    Rect(0, 0, 4, 4, 0xFF0000FF);
+    HostGXReleaseAfterQueued(RELEASE::Record, &released, &held);
+    GXFlush();
+    EXPECT_EQ(released.size(), 1u) << "released while the GPU still waits";
+    GXDisableBreakPt();
+    GXFlush();
+    ASSERT_EQ(released.size(), 2u);
+    EXPECT_EQ(released[1].first, &held);
+    EXPECT_EQ(released[1].second, Rgb(255, 0, 0));
+}
+
 TEST_F(GXStream, DrawDoneCallbackRunsWhenTheTokenIsReached)
 {
     Counter::s_drawDones = 0;
