@@ -410,6 +410,9 @@ void RENDERER::EnableClearMode()
     GXSetCullMode(GX_CULL_NONE);
     ResetBuffersSelection();
     _ResetStates();
+    // The quad replaces what the target holds, whatever blending the last draw left (a light's additive pass
+    // leaves its weighted add, under which the quad would leave the old picture in place).
+    PLATFORMSetAlphaBlending(TGAB_REPLACE);
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
