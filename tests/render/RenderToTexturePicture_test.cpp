@@ -233,7 +233,7 @@ TEST_F(RenderToTexturePictureTest, TheBlurPassClearsItsTargetInItsFirstFrameOnly
     g_renderer->ResetRenderPasses();
     g_RENDERPRIMITIVEManager = nullptr;
 }
-TEST_F(RenderToTexturePictureTest, AClearAfterAnAdditiveDrawIntoATargetReplacesThePicture)
+TEST_F(RenderToTexturePictureTest, ATargetsClearCoversItsPixelsOnlyAndTheNextClearReplacesThePicture)
 {
     const uint32_t grey = 0x808080, background = 0x204060;
     RENDERTOTEXTUREMASTER* target = Target("pic");
@@ -246,6 +246,8 @@ TEST_F(RenderToTexturePictureTest, AClearAfterAnAdditiveDrawIntoATargetReplacesT
     RENDERPASS* into = g_renderer->CreateRenderPass("into");
     into->SetRenderFlag(2);
     into->SetRenderToTextureName(CONSTANTSTRING<char>("pic"));
+    into->SetUseAppBackgroundColor(false);
+    into->SetBackgroundColor(RGBCOLOR(0x10, 0x18, 0x28));
     RENDERPASS* back = g_renderer->CreateRenderPass("back");
     back->SetRenderFlag(1);
     back->SetUseAppBackgroundColor(false);
@@ -267,6 +269,13 @@ TEST_F(RenderToTexturePictureTest, AClearAfterAnAdditiveDrawIntoATargetReplacesT
     g_renderer->PLATFORMSetAlphaBlending(TGAB_DISABLED);
     EXPECT_EQ(HostGXReadColor(300, 300) & 0xFFFFFF, grey);
     g_renderer->RunRenderPass(into);
+    GXDrawDone();
+    // The target's clear covers its 64 x 64 pixels only (in display units it would reach 67.4 pixels wide);
+    // the copy into its texture cleared them to black.
+    for (auto [x, y] : {std::pair{63, 10}, std::pair{10, 63}})
+        EXPECT_EQ(HostGXReadColor(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+    for (auto [x, y] : {std::pair{64, 10}, std::pair{66, 10}, std::pair{10, 64}})
+        EXPECT_EQ(HostGXReadColor(x, y) & 0xFFFFFF, grey) << x << "," << y << " beside the target";
     g_renderer->RunRenderPass(back);
     GXDrawDone();
     for (auto [x, y] : {std::pair{10, 10}, std::pair{100, 20}, std::pair{300, 300}, std::pair{639, 455}})
