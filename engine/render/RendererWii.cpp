@@ -329,8 +329,12 @@ bool RENDERER::PLATFORMStartTextureRendering(RENDERTOTEXTUREMASTER* target)
     float far = camera ? camera->GetFarClipping() : 1.0f;
     bool clearColour = m_currentPass && m_currentPass->GetEraseOnStart();
     bool clearDepth = m_currentPass && m_currentPass->GetEraseZBuffer();
+    // The quad's corners are in display units, which the full-frame viewport stretches over the frame buffer:
+    // the texture's pixels in those units, so that the clear covers the target and nothing beside it.
+    const float right = texture->GetWidth() * m_screenDisplayWidth / static_cast<float>(FB_WIDTH);
+    const float bottom = texture->GetHeight() * m_screenDisplayHeight / static_cast<float>(EFB_HEIGHT);
     ClearScreen(GXColor{background.r, background.g, background.b, 255}, far, clearColour, clearDepth, 0.0f, 0.0f,
-                static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight()));
+                right, bottom);
     DisableClearMode();
     texture->StartRenderToTexture(false);
     return true;
@@ -410,6 +414,9 @@ void RENDERER::EnableClearMode()
     GXSetCullMode(GX_CULL_NONE);
     ResetBuffersSelection();
     _ResetStates();
+    // The quad replaces what the target holds, whatever blending the last draw left (a light's additive pass
+    // leaves its weighted add, under which the quad would leave the old picture in place).
+    PLATFORMSetAlphaBlending(TGAB_REPLACE);
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);

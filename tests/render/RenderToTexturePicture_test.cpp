@@ -1,6 +1,7 @@
 // Pictures: a pass draws into a render target, a second pass shows that target's texture on a quad of the
 // back buffer; the pixels are checked against the colours the test drew or cleared into the target. The blur
-// pass's target is cleared in the pass's first frame only.
+// pass's target is cleared in the pass's first frame only; a pass after an additive draw into a target clears
+// over what the frame buffer held.
 #include "RenderToTextureFixture.h"
 
 #include <chrono>
@@ -231,5 +232,56 @@ TEST_F(RenderToTexturePictureTest, TheBlurPassClearsItsTargetInItsFirstFrameOnly
     shown.SetVisible(false);
     g_renderer->ResetRenderPasses();
     g_RENDERPRIMITIVEManager = nullptr;
+}
+TEST_F(RenderToTexturePictureTest, ATargetsClearCoversItsPixelsOnlyAndTheNextClearReplacesThePicture)
+{
+    const uint32_t grey = 0x808080, background = 0x204060;
+    RENDERTOTEXTUREMASTER* target = Target("pic");
+    target->SetWidth(64.0f);
+    target->SetHeight(64.0f);
+    ASSERT_NE(g_TEXTUREManager->GetRTTBitmap("pic"), nullptr);
+    NewTexture("white");
+
+    g_renderer->ResetRenderPasses();
+    RENDERPASS* into = g_renderer->CreateRenderPass("into");
+    into->SetRenderFlag(2);
+    into->SetRenderToTextureName(CONSTANTSTRING<char>("pic"));
+    into->SetUseAppBackgroundColor(false);
+    into->SetBackgroundColor(RGBCOLOR(0x10, 0x18, 0x28));
+    RENDERPASS* back = g_renderer->CreateRenderPass("back");
+    back->SetRenderFlag(1);
+    back->SetUseAppBackgroundColor(false);
+    back->SetBackgroundColor(RGBCOLOR(0x20, 0x40, 0x60));
+
+    // The target's last draw blends as a light's additive pass does.
+    SCREENQUAD added;
+    ASSERT_TRUE(added.Make(0, 0, 32, 32));
+    added.m_shader = Showing("added", "white");
+    added.m_shader->SetBlend(SB_WEIGHTEDADD);
+    added.m_passFlags = 2;
+    added.SetVisible(true);
+
+    g_renderer->ProcessRendering(0.0);
+    ASSERT_TRUE(target->IsBuilt());
+    // A picture in the frame buffer outside the target, as a pass drawn earlier can leave it.
+    g_renderer->ClearScreen(GXColor{0x80, 0x80, 0x80, 255}, 1.0f, true, true, 0, 0, 608, 456);
+    g_renderer->DisableClearMode();
+    g_renderer->PLATFORMSetAlphaBlending(TGAB_DISABLED);
+    EXPECT_EQ(HostGXReadColor(300, 300) & 0xFFFFFF, grey);
+    g_renderer->RunRenderPass(into);
+    GXDrawDone();
+    // The target's clear covers its 64 x 64 pixels only (in display units it would reach 67.4 pixels wide);
+    // the copy into its texture cleared them to black.
+    for (auto [x, y] : {std::pair{63, 10}, std::pair{10, 63}})
+        EXPECT_EQ(HostGXReadColor(x, y) & 0xFFFFFF, 0u) << x << "," << y;
+    for (auto [x, y] : {std::pair{64, 10}, std::pair{66, 10}, std::pair{10, 64}})
+        EXPECT_EQ(HostGXReadColor(x, y) & 0xFFFFFF, grey) << x << "," << y << " beside the target";
+    g_renderer->RunRenderPass(back);
+    GXDrawDone();
+    for (auto [x, y] : {std::pair{10, 10}, std::pair{100, 20}, std::pair{300, 300}, std::pair{639, 455}})
+        EXPECT_EQ(HostGXReadColor(x, y) & 0xFFFFFF, background) << x << "," << y;
+
+    added.SetVisible(false);
+    g_renderer->ResetRenderPasses();
 }
 } // namespace

@@ -127,6 +127,36 @@ TEST_F(RendererWiiTest, TheBackBufferClearCoversTheTargetWithColourAndFarDepth)
     g_renderer->m_currentPass = nullptr;
 }
 
+TEST_F(RendererWiiTest, TheClearReplacesThePictureWhateverBlendingTheLastDrawLeft)
+{
+    g_renderer->ResetRenderPasses();
+    RENDERPASS* pass = g_renderer->CreateRenderPass("main");
+    pass->SetUseAppBackgroundColor(false);
+    pass->SetBackgroundColor(RGBCOLOR(200, 100, 50));
+    g_renderer->m_currentPass = pass;
+    struct CASE
+    {
+        const char* m_what;
+        void (*m_leave)();
+    };
+    const CASE cases[] = {
+        {"a light's additive pass", [] { g_renderer->SetUpLights(0x1, 0, 0xFFFFFF, 1, false, true); }},
+        {"add", [] { g_renderer->PLATFORMSetAlphaBlending(TGAB_ADD); }},
+        {"multiply", [] { g_renderer->PLATFORMSetAlphaBlending(TGAB_MULTIPLY); }},
+    };
+    for (const CASE& c : cases)
+    {
+        g_renderer->PLATFORMSetAlphaBlending(TGAB_DISABLED);
+        g_renderer->ClearScreen(GXColor{100, 100, 100, 255}, 1.0f, true, true, 0, 0, 608, 456);
+        g_renderer->DisableClearMode();
+        c.m_leave();
+        ASSERT_TRUE(g_renderer->PLATFORMStartBackBufferRendering());
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{320, 200}, std::pair{639, 455}})
+            EXPECT_EQ(HostGXReadColor(x, y), 0xC86432u) << c.m_what << " at " << x << "," << y;
+    }
+    g_renderer->m_currentPass = nullptr;
+}
+
 TEST_F(RendererWiiTest, TheFrameQueueShowsEachFrameOnceTheGpuAndTheRetracesAllowIt)
 {
     // The device shows XFB 0 (the cleared EFB) and copies the next frame into XFB 1.
