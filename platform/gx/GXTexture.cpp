@@ -215,23 +215,22 @@ inline int Fixed(float coordinate, int size)
     return truncated - (static_cast<float>(truncated) > scaled ? 1 : 0);
 }
 
-uint32_t SampleLevel(const TextureView& view, int level, bool linear, float s, float t)
+// The four texels around a LINEAR sample point weighed: horizontally in pairs of 16-bit lanes, then
+// vertically in floats, exact as every product and sum stays below 2^24.
+inline uint32_t Bilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, int fu, int fv)
 {
-    const int width = view.m_widths[level], height = view.m_heights[level];
-    const uint8_t* texels = view.m_levels[level];
-    int u = Fixed(s, width), v = Fixed(t, height);
-    if (!linear)
-        return view.m_fetch(texels, width, Wrap(u >> 8, width, view.m_wrapS), Wrap(v >> 8, height, view.m_wrapT),
-                            view.m_palette);
-    u -= 128;
-    v -= 128;
-    const int fu = u & 255, fv = v & 255;
-    const int x0 = Wrap(u >> 8, width, view.m_wrapS), x1 = Wrap((u >> 8) + 1, width, view.m_wrapS);
-    const int y0 = Wrap(v >> 8, height, view.m_wrapT), y1 = Wrap((v >> 8) + 1, height, view.m_wrapT);
-    const uint32_t c00 = view.m_fetch(texels, width, x0, y0, view.m_palette);
-    const uint32_t c10 = view.m_fetch(texels, width, x1, y0, view.m_palette);
-    const uint32_t c01 = view.m_fetch(texels, width, x0, y1, view.m_palette);
-    const uint32_t c11 = view.m_fetch(texels, width, x1, y1, view.m_palette);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    auto wide = [&](uint32_t texel) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(texel)), zero); };
+    const __m128i across = _mm_set1_epi32((fu << 16) | (256 - fu));
+    const __m128 top = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpacklo_epi16(wide(c00), wide(c10)), across));
+    const __m128 bottom = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpacklo_epi16(wide(c01), wide(c11)), across));
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(top, _mm_set1_ps(static_cast<float>(256 - fv))),
+                                             _mm_mul_ps(bottom, _mm_set1_ps(static_cast<float>(fv)))),
+                                  _mm_set1_ps(32768.0f));
+    const __m128i value = _mm_srli_epi32(_mm_cvttps_epi32(sum), 16);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(value, zero), zero)));
+#else
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8)
     {
@@ -241,6 +240,33 @@ uint32_t SampleLevel(const TextureView& view, int level, bool linear, float s, f
         out |= static_cast<uint32_t>(value) << shift;
     }
     return out;
+#endif
+}
+
+template <class Fetch>
+[[gnu::always_inline]] inline uint32_t SampleLevelWith(const TextureView& view, int level, bool linear, float s,
+                                                       float t, Fetch fetch)
+{
+    const int width = view.m_widths[level], height = view.m_heights[level];
+    const uint8_t* texels = view.m_levels[level];
+    int u = Fixed(s, width), v = Fixed(t, height);
+    if (!linear)
+        return fetch(texels, width, Wrap(u >> 8, width, view.m_wrapS), Wrap(v >> 8, height, view.m_wrapT),
+                     view.m_palette);
+    u -= 128;
+    v -= 128;
+    const int x0 = Wrap(u >> 8, width, view.m_wrapS), x1 = Wrap((u >> 8) + 1, width, view.m_wrapS);
+    const int y0 = Wrap(v >> 8, height, view.m_wrapT), y1 = Wrap((v >> 8) + 1, height, view.m_wrapT);
+    return Bilinear(fetch(texels, width, x0, y0, view.m_palette), fetch(texels, width, x1, y0, view.m_palette),
+                    fetch(texels, width, x0, y1, view.m_palette), fetch(texels, width, x1, y1, view.m_palette), u & 255,
+                    v & 255);
+}
+
+uint32_t SampleLevel(const TextureView& view, int level, bool linear, float s, float t)
+{
+    if (view.m_fetch == FetchRGBA8) // the common format's fetch inlined
+        return SampleLevelWith(view, level, linear, s, t, [](auto... at) { return FetchRGBA8(at...); });
+    return SampleLevelWith(view, level, linear, s, t, view.m_fetch);
 }
 
 uint32_t Average(uint32_t a, uint32_t b, int weight)
