@@ -329,9 +329,9 @@ TEST_F(GXPacked, DecodedTexelsFollowLoadsInvalidationsAndCopies)
     EXPECT_EQ(Pixel(43, 2), Rgb(0x40, 0x50, 0x60));
 }
 
-// The nearest-texel lanes (a group of eight and a scalar tail) against the one-texel fetch, on coordinates
-// at texel edges, past the range that Fixed holds, and not numbers at all.
-TEST(GXNearestTexels, LanesPickTheTexelsOfTheOneTexelFetch)
+// The nearest- and linear-texel lanes (a group of eight and a scalar tail) against the one-texel sample, on
+// coordinates at texel edges, past the range that Fixed holds, and not numbers at all.
+TEST(GXTexelLanes, NearestAndLinearLanesGiveTheOneTexelSample)
 {
     const float infinity = std::numeric_limits<float>::infinity();
     const std::vector<float> coordinates = {
@@ -352,13 +352,16 @@ TEST(GXNearestTexels, LanesPickTheTexelsOfTheOneTexelFetch)
                 tile[at] = 255, tile[at + 1] = static_cast<uint8_t>(x), tile[32 + at] = static_cast<uint8_t>(y);
             }
         for (GXTexWrapMode wrap : {GX_CLAMP, GX_REPEAT, GX_MIRROR})
-            for (bool decoded : {false, true})
+            for (int variant = 0; variant < 4; ++variant)
             {
+                // Nearest fetched and decoded; linear of RGBA8 (its fetch inlined) and of Z24X8 (the same bytes).
+                const bool decoded = variant == 1, linear = variant >= 2;
                 gx::TextureMap map;
                 map.m_loaded = true;
                 GXInitTexObj(&map.m_object, texels.data(), static_cast<uint16_t>(size), static_cast<uint16_t>(size),
-                             GX_TF_RGBA8, wrap, wrap, GX_FALSE);
-                GXInitTexObjLOD(&map.m_object, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+                             variant == 3 ? GX_TF_Z24X8 : GX_TF_RGBA8, wrap, wrap, GX_FALSE);
+                const GXTexFilter filter = linear ? GX_LINEAR : GX_NEAR;
+                GXInitTexObjLOD(&map.m_object, filter, filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
                 if (decoded)
                     map.m_texels = std::make_shared<gx::DecodedTexels>();
                 gx::TextureView view;
@@ -376,10 +379,12 @@ TEST(GXNearestTexels, LanesPickTheTexelsOfTheOneTexelFetch)
                         gx::SampleTexels8(view, ts.data(), ss.data(), group);
                         for (int i = 0; i < 12; ++i)
                             EXPECT_EQ(lanes[i], gx::SampleTexture(view, ss[i], ts[i], 0.0f))
-                                << "size " << size << ", wrap " << wrap << ", s " << ss[i] << ", t " << ts[i];
+                                << "size " << size << ", wrap " << wrap << ", variant " << variant << ", s " << ss[i]
+                                << ", t " << ts[i];
                         for (int i = 0; i < 8; ++i)
                             EXPECT_EQ(group[i], gx::SampleTexture(view, ts[i], ss[i], 0.0f))
-                                << "size " << size << ", wrap " << wrap << ", s " << ts[i] << ", t " << ss[i];
+                                << "size " << size << ", wrap " << wrap << ", variant " << variant << ", s " << ts[i]
+                                << ", t " << ss[i];
                     }
                 }
             }
