@@ -6,6 +6,7 @@
 #include "gx/GXTexture.h"
 
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
@@ -160,7 +161,7 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
         GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
         GXSetTevOp(GX_TEVSTAGE0, mode);
     };
-    const std::vector<std::pair<const char*, std::function<void()>>> setUps = {
+    std::vector<std::pair<const char*, std::function<void()>>> setUps = {
         {"passed colour, depth less with update", [] { GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE); }},
         {"modulated RGBA8, source-alpha blend",
          [&] {
@@ -269,6 +270,21 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
              GXSetZMode(GX_TRUE, GX_GEQUAL, GX_TRUE); // the depths lie past the clear value
          }},
     };
+    // Blends with factors of every kind, saturating over the background: all but the last pair have a
+    // factor of 0 or 255 at every pixel.
+    const std::pair<GXBlendFactor, GXBlendFactor> blends[] = {
+        {GX_BL_SRCALPHA, GX_BL_ONE},       {GX_BL_DSTCLR, GX_BL_ZERO},        {GX_BL_ZERO, GX_BL_SRCCLR},
+        {GX_BL_INVDSTCLR, GX_BL_ONE},      {GX_BL_ONE, GX_BL_INVSRCALPHA},    {GX_BL_DSTALPHA, GX_BL_INVSRCCLR},
+        {GX_BL_INVDSTALPHA, GX_BL_SRCALPHA}, {GX_BL_SRCALPHA, GX_BL_DSTALPHA}, {GX_BL_DSTCLR, GX_BL_SRCCLR}};
+    std::vector<std::string> blendNames;
+    for (const auto& [source, destination] : blends)
+        blendNames.push_back("modulated C8, blend factors " + std::to_string(source) + " and " + std::to_string(destination));
+    for (size_t i = 0; i < std::size(blends); ++i)
+        setUps.push_back({blendNames[i].c_str(), [&, blend = blends[i]] {
+                              LoadTexture(m_c8, 16, 16, GX_TF_C8, GX_CLAMP, GX_NEAR);
+                              textured(GX_MODULATE);
+                              GXSetBlendMode(GX_BM_BLEND, blend.first, blend.second, GX_LO_CLEAR);
+                          }});
     for (const auto& [name, setUp] : setUps)
         for (int threads : {1, 4})
         {
