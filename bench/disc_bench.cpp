@@ -21,9 +21,10 @@
 
 namespace
 {
-// The boot screens are skipped by frame 101; the map is loaded and drawn well before the short run ends.
-constexpr int SHORT_RUN = 200;
-constexpr int LONG_RUN = 500;
+// The boot screens are skipped at frame 101 and their logo runs to about frame 400; the map is loaded and
+// drawn well before the short run ends, so the frames between the runs are the scene's alone.
+constexpr int SHORT_RUN = 450;
+constexpr int LONG_RUN = 750;
 
 std::string BootSkipInput()
 {

@@ -106,23 +106,27 @@ void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
     Resolve(gpu);
     const uint16_t* source = gpu.m_dispSource;
     const int width = source[2] < gpu.m_dispWidth ? source[2] : gpu.m_dispWidth;
-    const int lines = gpu.m_dispHeight;
-    for (int line = 0; line < lines && source[3] > 0; ++line)
-    {
-        const int sourceY = source[1] + static_cast<int>((static_cast<int64_t>(2 * line + 1) * source[3]) / (2 * lines));
-        uint16_t* out = destination + static_cast<size_t>(line) * gpu.m_dispWidth;
-        for (int x = 0; x < width; x += 2)
+    const int lines = source[3] > 0 ? gpu.m_dispHeight : 0;
+    // Bands of lines on the tile threads: every line is written from the EFB alone.
+    constexpr int BAND = 16;
+    RunOnThreads((lines + BAND - 1) / BAND, [&](int band) {
+        for (int line = band * BAND; line < lines && line < band * BAND + BAND; ++line)
         {
-            const uint32_t a = EfbColor(gpu, source[0] + x, sourceY);
-            const uint32_t b = x + 1 < width ? EfbColor(gpu, source[0] + x + 1, sourceY) : a;
-            const int ar = Channel(a, 16), ag = Channel(a, 8), ab = Channel(a, 0);
-            const int br = Channel(b, 16), bg = Channel(b, 8), bb = Channel(b, 0);
-            const int r = (ar + br + 1) / 2, g = (ag + bg + 1) / 2, bl = (ab + bb + 1) / 2;
-            out[x] = static_cast<uint16_t>(HostGXLuma(ar, ag, ab) << 8 | HostGXChromaU(r, g, bl));
-            if (x + 1 < width)
-                out[x + 1] = static_cast<uint16_t>(HostGXLuma(br, bg, bb) << 8 | HostGXChromaV(r, g, bl));
+            const int sourceY = source[1] + static_cast<int>((static_cast<int64_t>(2 * line + 1) * source[3]) / (2 * lines));
+            uint16_t* out = destination + static_cast<size_t>(line) * gpu.m_dispWidth;
+            for (int x = 0; x < width; x += 2)
+            {
+                const uint32_t a = EfbColor(gpu, source[0] + x, sourceY);
+                const uint32_t b = x + 1 < width ? EfbColor(gpu, source[0] + x + 1, sourceY) : a;
+                const int ar = Channel(a, 16), ag = Channel(a, 8), ab = Channel(a, 0);
+                const int br = Channel(b, 16), bg = Channel(b, 8), bb = Channel(b, 0);
+                const int r = (ar + br + 1) / 2, g = (ag + bg + 1) / 2, bl = (ab + bb + 1) / 2;
+                out[x] = static_cast<uint16_t>(HostGXLuma(ar, ag, ab) << 8 | HostGXChromaU(r, g, bl));
+                if (x + 1 < width)
+                    out[x + 1] = static_cast<uint16_t>(HostGXLuma(br, bg, bb) << 8 | HostGXChromaV(r, g, bl));
+            }
         }
-    }
+    });
     if (clear)
         ClearEfb(gpu, source);
 }

@@ -116,6 +116,51 @@ inline void BlendSourceAlpha8(__m128i r, __m128i g, __m128i b, __m128i alpha, __
              blend(b, Component8(*low, *high, 0)), low, high);
 }
 
+// A blend factor (0..255) of one component of eight pixels, as Factors() gives it: `colour` is what the
+// factor's colour terms read (the destination for a source factor, the source for a destination one).
+inline __m128i BlendFactor8(uint8_t factor, __m128i colour, __m128i alpha)
+{
+    const __m128i byte = _mm_set1_epi16(255);
+    switch (factor)
+    {
+    case GX_BL_ONE:
+    case GX_BL_DSTALPHA: return byte;
+    case GX_BL_SRCCLR: return colour;
+    case GX_BL_INVSRCCLR: return _mm_sub_epi16(byte, colour);
+    case GX_BL_SRCALPHA: return alpha;
+    case GX_BL_INVSRCALPHA: return _mm_sub_epi16(byte, alpha);
+    default: return _mm_setzero_si128();
+    }
+}
+
+// A factor that is 0 or 255 at every pixel: with one such, a blend's sum fits 16 bits (below).
+inline bool ConstantBlendFactor(uint8_t factor)
+{
+    return factor != GX_BL_SRCCLR && factor != GX_BL_INVSRCCLR && factor != GX_BL_SRCALPHA && factor != GX_BL_INVSRCALPHA;
+}
+
+// min(255, (s * sf + d * df + 127) / 255) of each component of eight pixels, one factor constant: a factor
+// of 255 adds its colour whole ((255 c + y) / 255 = c + y / 255), so what is divided stays below 65280 and
+// x / 255 = (x * 0x8081) >> 23 holds. The destination pixels are updated in place.
+inline void BlendConstantFactor8(uint8_t source, uint8_t destination, __m128i r, __m128i g, __m128i b,
+                                 __m128i alpha, __m128i* low, __m128i* high)
+{
+    const __m128i rounding = _mm_set1_epi16(127), reciprocal = _mm_set1_epi16(static_cast<int16_t>(0x8081));
+    const bool sourceConstant = ConstantBlendFactor(source);
+    auto blend = [&](__m128i s, __m128i d) {
+        const __m128i sourceFactor = BlendFactor8(source, d, alpha);
+        const __m128i destinationFactor = BlendFactor8(destination, s, alpha);
+        // The constant term: its colour where the factor is 255, else 0; the other term divided.
+        const __m128i whole = sourceConstant ? _mm_and_si128(s, _mm_cmpeq_epi16(sourceFactor, _mm_set1_epi16(255)))
+                                             : _mm_and_si128(d, _mm_cmpeq_epi16(destinationFactor, _mm_set1_epi16(255)));
+        const __m128i product = sourceConstant ? _mm_mullo_epi16(d, destinationFactor) : _mm_mullo_epi16(s, sourceFactor);
+        const __m128i part = _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(product, rounding), reciprocal), 7);
+        return _mm_min_epi16(_mm_add_epi16(whole, part), _mm_set1_epi16(255));
+    };
+    PackRgb8(blend(r, Component8(*low, *high, 16)), blend(g, Component8(*low, *high, 8)),
+             blend(b, Component8(*low, *high, 0)), low, high);
+}
+
 } // namespace gx
 
 #endif

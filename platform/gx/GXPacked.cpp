@@ -340,6 +340,8 @@ void PackedShader::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* d
     const __m128d fyDouble = _mm_set1_pd(fyValue);
     const bool sourceAlpha = pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_SRCALPHA &&
                              pixel.m_blendDestination == GX_BL_INVSRCALPHA;
+    const bool constantFactor = pixel.m_blendMode == GX_BM_BLEND && (ConstantBlendFactor(pixel.m_blendSource) ||
+                                                                     ConstantBlendFactor(pixel.m_blendDestination));
     const bool earlyDepth = state.m_depthTest && pixel.m_zBeforeTexture;
     const bool lateDepth = state.m_depthTest && !pixel.m_zBeforeTexture;
     const __m128 half = _mm_set1_ps(0.5f), origin = _mm_set1_ps(m_originX);
@@ -511,7 +513,7 @@ void PackedShader::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* d
             continue;
 
         uint32_t* row = colorRow + x;
-        if (pixel.m_blendMode != GX_BM_NONE && !sourceAlpha)
+        if (pixel.m_blendMode != GX_BM_NONE && !sourceAlpha && !constantFactor)
         {
             Span span;
             span.m_count = count;
@@ -530,6 +532,9 @@ void PackedShader::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* d
         const __m128i oldLow = low, oldHigh = high;
         if (sourceAlpha)
             BlendSourceAlpha8(out[0], out[1], out[2], out[3], &low, &high);
+        else if (constantFactor)
+            BlendConstantFactor8(pixel.m_blendSource, pixel.m_blendDestination, out[0], out[1], out[2], out[3], &low,
+                                 &high);
         else
             PackRgb8(out[0], out[1], out[2], &low, &high);
         if (alive != 0xFF)

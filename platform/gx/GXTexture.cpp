@@ -215,23 +215,22 @@ inline int Fixed(float coordinate, int size)
     return truncated - (static_cast<float>(truncated) > scaled ? 1 : 0);
 }
 
-uint32_t SampleLevel(const TextureView& view, int level, bool linear, float s, float t)
+// The four texels around a LINEAR sample point weighed: horizontally in pairs of 16-bit lanes, then
+// vertically in floats, exact as every product and sum stays below 2^24.
+inline uint32_t Bilinear(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, int fu, int fv)
 {
-    const int width = view.m_widths[level], height = view.m_heights[level];
-    const uint8_t* texels = view.m_levels[level];
-    int u = Fixed(s, width), v = Fixed(t, height);
-    if (!linear)
-        return view.m_fetch(texels, width, Wrap(u >> 8, width, view.m_wrapS), Wrap(v >> 8, height, view.m_wrapT),
-                            view.m_palette);
-    u -= 128;
-    v -= 128;
-    const int fu = u & 255, fv = v & 255;
-    const int x0 = Wrap(u >> 8, width, view.m_wrapS), x1 = Wrap((u >> 8) + 1, width, view.m_wrapS);
-    const int y0 = Wrap(v >> 8, height, view.m_wrapT), y1 = Wrap((v >> 8) + 1, height, view.m_wrapT);
-    const uint32_t c00 = view.m_fetch(texels, width, x0, y0, view.m_palette);
-    const uint32_t c10 = view.m_fetch(texels, width, x1, y0, view.m_palette);
-    const uint32_t c01 = view.m_fetch(texels, width, x0, y1, view.m_palette);
-    const uint32_t c11 = view.m_fetch(texels, width, x1, y1, view.m_palette);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    auto wide = [&](uint32_t texel) { return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(texel)), zero); };
+    const __m128i across = _mm_set1_epi32((fu << 16) | (256 - fu));
+    const __m128 top = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpacklo_epi16(wide(c00), wide(c10)), across));
+    const __m128 bottom = _mm_cvtepi32_ps(_mm_madd_epi16(_mm_unpacklo_epi16(wide(c01), wide(c11)), across));
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(top, _mm_set1_ps(static_cast<float>(256 - fv))),
+                                             _mm_mul_ps(bottom, _mm_set1_ps(static_cast<float>(fv)))),
+                                  _mm_set1_ps(32768.0f));
+    const __m128i value = _mm_srli_epi32(_mm_cvttps_epi32(sum), 16);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(value, zero), zero)));
+#else
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8)
     {
@@ -241,6 +240,33 @@ uint32_t SampleLevel(const TextureView& view, int level, bool linear, float s, f
         out |= static_cast<uint32_t>(value) << shift;
     }
     return out;
+#endif
+}
+
+template <class Fetch>
+[[gnu::always_inline]] inline uint32_t SampleLevelWith(const TextureView& view, int level, bool linear, float s,
+                                                       float t, Fetch fetch)
+{
+    const int width = view.m_widths[level], height = view.m_heights[level];
+    const uint8_t* texels = view.m_levels[level];
+    int u = Fixed(s, width), v = Fixed(t, height);
+    if (!linear)
+        return fetch(texels, width, Wrap(u >> 8, width, view.m_wrapS), Wrap(v >> 8, height, view.m_wrapT),
+                     view.m_palette);
+    u -= 128;
+    v -= 128;
+    const int x0 = Wrap(u >> 8, width, view.m_wrapS), x1 = Wrap((u >> 8) + 1, width, view.m_wrapS);
+    const int y0 = Wrap(v >> 8, height, view.m_wrapT), y1 = Wrap((v >> 8) + 1, height, view.m_wrapT);
+    return Bilinear(fetch(texels, width, x0, y0, view.m_palette), fetch(texels, width, x1, y0, view.m_palette),
+                    fetch(texels, width, x0, y1, view.m_palette), fetch(texels, width, x1, y1, view.m_palette), u & 255,
+                    v & 255);
+}
+
+uint32_t SampleLevel(const TextureView& view, int level, bool linear, float s, float t)
+{
+    if (view.m_fetch == FetchRGBA8) // the common format's fetch inlined
+        return SampleLevelWith(view, level, linear, s, t, [](auto... at) { return FetchRGBA8(at...); });
+    return SampleLevelWith(view, level, linear, s, t, view.m_fetch);
 }
 
 uint32_t Average(uint32_t a, uint32_t b, int weight)
@@ -506,10 +532,94 @@ inline uint32_t SampleWithoutLod(const TextureView& view, const float* s, const 
 }
 } // namespace
 
+#if defined(__SSE2__)
+namespace
+{
+// Fixed() of four lanes (max gives its second operand for NaN, as the comparison of Fixed does).
+inline __m128i FixedLanes(__m128 coordinates, __m128 size)
+{
+    const __m128 scaled = _mm_min_ps(
+        _mm_max_ps(_mm_mul_ps(_mm_mul_ps(coordinates, size), _mm_set1_ps(256.0f)), _mm_set1_ps(-1.0e9f)),
+        _mm_set1_ps(1.0e9f));
+    const __m128i truncated = _mm_cvttps_epi32(scaled);
+    return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), scaled)));
+}
+
+// Wrap() of four lanes under a clamp or a repeat of a power of two; false for the other modes.
+inline bool WrapLanes(__m128i* texels, int size, uint8_t mode)
+{
+    const __m128i last = _mm_set1_epi32(size - 1);
+    if (mode == GX_REPEAT || mode == GX_MIRROR)
+    {
+        if (mode == GX_MIRROR || (size & (size - 1)) != 0)
+            return false;
+        *texels = _mm_and_si128(*texels, last);
+        return true;
+    }
+    const __m128i low = _mm_andnot_si128(_mm_cmplt_epi32(*texels, _mm_setzero_si128()), *texels);
+    const __m128i above = _mm_cmpgt_epi32(low, last);
+    *texels = _mm_or_si128(_mm_and_si128(above, last), _mm_andnot_si128(above, low));
+    return true;
+}
+
+// The LINEAR samples of level 0 at n points, four at a time: the points and their texels found in lanes,
+// the texels read through `fetch`.
+template <class Fetch>
+[[gnu::always_inline]] inline void LinearTexels(const TextureView& view, const float* s, const float* t, int n,
+                                                uint32_t* out, Fetch fetch)
+{
+    const int width = view.m_widths[0], height = view.m_heights[0];
+    const uint8_t* level = view.m_levels[0];
+    const __m128 widthLanes = _mm_set1_ps(static_cast<float>(width)), heightLanes = _mm_set1_ps(static_cast<float>(height));
+    const __m128i half = _mm_set1_epi32(128), one = _mm_set1_epi32(1), fraction = _mm_set1_epi32(255);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128i u = _mm_sub_epi32(FixedLanes(_mm_loadu_ps(s + i), widthLanes), half);
+        const __m128i v = _mm_sub_epi32(FixedLanes(_mm_loadu_ps(t + i), heightLanes), half);
+        __m128i x0 = _mm_srai_epi32(u, 8), y0 = _mm_srai_epi32(v, 8);
+        __m128i x1 = _mm_add_epi32(x0, one), y1 = _mm_add_epi32(y0, one);
+        alignas(16) int xs[2][4], ys[2][4], fu[4], fv[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(fu), _mm_and_si128(u, fraction));
+        _mm_store_si128(reinterpret_cast<__m128i*>(fv), _mm_and_si128(v, fraction));
+        const bool wrappedX = WrapLanes(&x0, width, view.m_wrapS) && WrapLanes(&x1, width, view.m_wrapS);
+        const bool wrappedY = WrapLanes(&y0, height, view.m_wrapT) && WrapLanes(&y1, height, view.m_wrapT);
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs[0]), x0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs[1]), x1);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys[0]), y0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys[1]), y1);
+        for (int k = 0; k < 4; ++k)
+        {
+            if (!wrappedX)
+                xs[0][k] = Wrap(xs[0][k], width, view.m_wrapS), xs[1][k] = Wrap(xs[1][k], width, view.m_wrapS);
+            if (!wrappedY)
+                ys[0][k] = Wrap(ys[0][k], height, view.m_wrapT), ys[1][k] = Wrap(ys[1][k], height, view.m_wrapT);
+            auto texel = [&](int x, int y) {
+                return fetch(level, width, static_cast<uint32_t>(xs[x][k]), static_cast<uint32_t>(ys[y][k]), view.m_palette);
+            };
+            out[i + k] = Bilinear(texel(0, 0), texel(1, 0), texel(0, 1), texel(1, 1), fu[k], fv[k]);
+        }
+    }
+    for (; i < n; ++i)
+        out[i] = SampleLevelWith(view, 0, true, s[i], t[i], fetch);
+}
+} // namespace
+#endif
+
 void SampleTexels(const TextureView& view, const float* s, const float* t, int n, uint32_t* out)
 {
     if (SampleNear(view, s, t, n, out))
         return;
+#if defined(__SSE2__)
+    if (s && !view.m_needsLod) // LINEAR at level 0
+    {
+        if (view.m_fetch == FetchRGBA8)
+            LinearTexels(view, s, t, n, out, [](auto... at) { return FetchRGBA8(at...); });
+        else
+            LinearTexels(view, s, t, n, out, view.m_fetch);
+        return;
+    }
+#endif
     for (int i = 0; i < n; ++i)
         out[i] = SampleWithoutLod(view, s, t, i);
 }

@@ -6,6 +6,7 @@
 #include "gx/GXTexture.h"
 
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
@@ -160,7 +161,7 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
         GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
         GXSetTevOp(GX_TEVSTAGE0, mode);
     };
-    const std::vector<std::pair<const char*, std::function<void()>>> setUps = {
+    std::vector<std::pair<const char*, std::function<void()>>> setUps = {
         {"passed colour, depth less with update", [] { GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE); }},
         {"modulated RGBA8, source-alpha blend",
          [&] {
@@ -269,6 +270,21 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
              GXSetZMode(GX_TRUE, GX_GEQUAL, GX_TRUE); // the depths lie past the clear value
          }},
     };
+    // Blends with factors of every kind, saturating over the background: all but the last pair have a
+    // factor of 0 or 255 at every pixel.
+    const std::pair<GXBlendFactor, GXBlendFactor> blends[] = {
+        {GX_BL_SRCALPHA, GX_BL_ONE},       {GX_BL_DSTCLR, GX_BL_ZERO},        {GX_BL_ZERO, GX_BL_SRCCLR},
+        {GX_BL_INVDSTCLR, GX_BL_ONE},      {GX_BL_ONE, GX_BL_INVSRCALPHA},    {GX_BL_DSTALPHA, GX_BL_INVSRCCLR},
+        {GX_BL_INVDSTALPHA, GX_BL_SRCALPHA}, {GX_BL_SRCALPHA, GX_BL_DSTALPHA}, {GX_BL_DSTCLR, GX_BL_SRCCLR}};
+    std::vector<std::string> blendNames;
+    for (const auto& [source, destination] : blends)
+        blendNames.push_back("modulated C8, blend factors " + std::to_string(source) + " and " + std::to_string(destination));
+    for (size_t i = 0; i < std::size(blends); ++i)
+        setUps.push_back({blendNames[i].c_str(), [&, blend = blends[i]] {
+                              LoadTexture(m_c8, 16, 16, GX_TF_C8, GX_CLAMP, GX_NEAR);
+                              textured(GX_MODULATE);
+                              GXSetBlendMode(GX_BM_BLEND, blend.first, blend.second, GX_LO_CLEAR);
+                          }});
     for (const auto& [name, setUp] : setUps)
         for (int threads : {1, 4})
         {
@@ -329,9 +345,9 @@ TEST_F(GXPacked, DecodedTexelsFollowLoadsInvalidationsAndCopies)
     EXPECT_EQ(Pixel(43, 2), Rgb(0x40, 0x50, 0x60));
 }
 
-// The nearest-texel lanes (a group of eight and a scalar tail) against the one-texel fetch, on coordinates
-// at texel edges, past the range that Fixed holds, and not numbers at all.
-TEST(GXNearestTexels, LanesPickTheTexelsOfTheOneTexelFetch)
+// The nearest- and linear-texel lanes (a group of eight and a scalar tail) against the one-texel sample, on
+// coordinates at texel edges, past the range that Fixed holds, and not numbers at all.
+TEST(GXTexelLanes, NearestAndLinearLanesGiveTheOneTexelSample)
 {
     const float infinity = std::numeric_limits<float>::infinity();
     const std::vector<float> coordinates = {
@@ -352,13 +368,16 @@ TEST(GXNearestTexels, LanesPickTheTexelsOfTheOneTexelFetch)
                 tile[at] = 255, tile[at + 1] = static_cast<uint8_t>(x), tile[32 + at] = static_cast<uint8_t>(y);
             }
         for (GXTexWrapMode wrap : {GX_CLAMP, GX_REPEAT, GX_MIRROR})
-            for (bool decoded : {false, true})
+            for (int variant = 0; variant < 4; ++variant)
             {
+                // Nearest fetched and decoded; linear of RGBA8 (its fetch inlined) and of Z24X8 (the same bytes).
+                const bool decoded = variant == 1, linear = variant >= 2;
                 gx::TextureMap map;
                 map.m_loaded = true;
                 GXInitTexObj(&map.m_object, texels.data(), static_cast<uint16_t>(size), static_cast<uint16_t>(size),
-                             GX_TF_RGBA8, wrap, wrap, GX_FALSE);
-                GXInitTexObjLOD(&map.m_object, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+                             variant == 3 ? GX_TF_Z24X8 : GX_TF_RGBA8, wrap, wrap, GX_FALSE);
+                const GXTexFilter filter = linear ? GX_LINEAR : GX_NEAR;
+                GXInitTexObjLOD(&map.m_object, filter, filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
                 if (decoded)
                     map.m_texels = std::make_shared<gx::DecodedTexels>();
                 gx::TextureView view;
@@ -376,10 +395,12 @@ TEST(GXNearestTexels, LanesPickTheTexelsOfTheOneTexelFetch)
                         gx::SampleTexels8(view, ts.data(), ss.data(), group);
                         for (int i = 0; i < 12; ++i)
                             EXPECT_EQ(lanes[i], gx::SampleTexture(view, ss[i], ts[i], 0.0f))
-                                << "size " << size << ", wrap " << wrap << ", s " << ss[i] << ", t " << ts[i];
+                                << "size " << size << ", wrap " << wrap << ", variant " << variant << ", s " << ss[i]
+                                << ", t " << ts[i];
                         for (int i = 0; i < 8; ++i)
                             EXPECT_EQ(group[i], gx::SampleTexture(view, ts[i], ss[i], 0.0f))
-                                << "size " << size << ", wrap " << wrap << ", s " << ts[i] << ", t " << ss[i];
+                                << "size " << size << ", wrap " << wrap << ", variant " << variant << ", s " << ts[i]
+                                << ", t " << ss[i];
                     }
                 }
             }

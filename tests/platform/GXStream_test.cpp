@@ -446,12 +446,18 @@ TEST_F(GXStream, DisplayCopyScalesLinesAndClears)
     }
     const uint32_t lines = GXSetDispCopyYScale(GXGetYScaleFactor(456, 542));
     ASSERT_EQ(lines, 542u);
-    std::vector<uint16_t> xfb(640 * 542, 0);
     GXSetDispCopySrc(0, 0, 640, 456);
     GXSetDispCopyDst(640, static_cast<uint16_t>(lines));
+    // The lines are copied in bands on the tile threads: four give the bytes of one.
+    std::vector<uint16_t> xfb(640 * 542, 0), xfbOnFourThreads(xfb.size(), 0);
+    HostGXSetThreadCount(4);
+    GXCopyDisp(xfbOnFourThreads.data(), GX_FALSE);
+    GXDrawDone();
+    HostGXSetThreadCount(1);
     GXSetCopyClear({0, 0, 255, 255}, 0x123456);
     GXCopyDisp(xfb.data(), GX_TRUE);
     GXDrawDone();
+    EXPECT_TRUE(xfbOnFourThreads == xfb);
     for (int line : {0, 1, 100, 271, 541})
     {
         const int source = (2 * line + 1) * 456 / (2 * 542);

@@ -2,6 +2,7 @@
 // tiled layouts, palettes, wrap modes, filters and levels.
 #include "GXFixture.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -41,6 +42,31 @@ void Place(std::vector<uint8_t>& texels, int width, int tw, int th, int bitsPerT
         base[2 * index] = static_cast<uint8_t>(value >> 8);
         base[2 * index + 1] = static_cast<uint8_t>(value);
     }
+}
+
+// Writes texel (x, y) of an RGBA8 texture: A and R in a tile's first 32 bytes, G and B in its second.
+void PlaceRgba8(uint8_t* level, int width, int x, int y, Rgba c)
+{
+    uint8_t* tile = level + ((y / 4) * ((width + 3) / 4) + x / 4) * 64;
+    const int at = ((y % 4) * 4 + x % 4) * 2;
+    tile[at] = static_cast<uint8_t>(c.a), tile[at + 1] = static_cast<uint8_t>(c.r);
+    tile[32 + at] = static_cast<uint8_t>(c.g), tile[33 + at] = static_cast<uint8_t>(c.b);
+}
+
+// Bytes that look unrelated from texel to texel and channel to channel.
+int Scrambled(int x, int y, int channel)
+{
+    return ((x * 73 + y * 151 + channel * 89) ^ (x * y * 37 + channel * 13)) & 255;
+}
+
+int WrapTexel(int texel, int size, GXTexWrapMode mode)
+{
+    if (mode == GX_CLAMP)
+        return std::clamp(texel, 0, size - 1);
+    if (mode == GX_REPEAT)
+        return ((texel % size) + size) % size;
+    const int m = ((texel % (2 * size)) + 2 * size) % (2 * size);
+    return m < size ? m : 2 * size - 1 - m;
 }
 
 Rgba FromRGB565(int v)
@@ -151,13 +177,7 @@ TEST_F(GXTexture, RGBA8KeepsAlphaRedThenGreenBlueHalves)
     auto colour = [](int x, int y) { return Rgba{x * 30, y * 30, x * y, 100 + x}; };
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-        {
-            const Rgba c = colour(x, y);
-            uint8_t* tile = texels.data() + ((y / 4) * 2 + x / 4) * 64;
-            const int at = ((y % 4) * 4 + x % 4) * 2;
-            tile[at] = static_cast<uint8_t>(c.a), tile[at + 1] = static_cast<uint8_t>(c.r);
-            tile[32 + at] = static_cast<uint8_t>(c.g), tile[33 + at] = static_cast<uint8_t>(c.b);
-        }
+            PlaceRgba8(texels.data(), 8, x, y, colour(x, y));
     Load(texels.data(), 8, 8, GX_TF_RGBA8);
     ExpectTexels(8, 8, colour, "RGBA8");
 }
@@ -304,6 +324,115 @@ TEST_F(GXTexture, LinearFilterWeighsTheFourNearestTexels)
     }
     EXPECT_EQ(Pixel(0, 0) & 255, 0u) << "clamped left of the first texel centre";
     EXPECT_EQ(Pixel(15, 0) & 255, 255u);
+}
+
+TEST_F(GXTexture, LinearFilterIsExactInEveryComponentAndWrapMode)
+{
+    // RGBA8 of scrambled bytes drawn over 256 x 64 pixels for s and t in [-0.5, 1.5): every coordinate is a
+    // short binary fraction, so each pixel's point is known exactly and its four texels and weights with it.
+    struct Case
+    {
+        int width, height;
+        GXTexWrapMode wrap;
+    };
+    const Case cases[] = {{16, 8, GX_CLAMP}, {16, 8, GX_REPEAT}, {16, 8, GX_MIRROR},
+                          {12, 6, GX_CLAMP}, {12, 6, GX_REPEAT}, {12, 6, GX_MIRROR}};
+    constexpr int PIXELS_X = 256, PIXELS_Y = 64;
+    for (const Case& test : cases)
+    {
+        std::vector<uint8_t> texels(GXGetTexBufferSize(static_cast<uint16_t>(test.width),
+                                                       static_cast<uint16_t>(test.height), GX_TF_RGBA8, GX_FALSE, 0));
+        for (int y = 0; y < test.height; ++y)
+            for (int x = 0; x < test.width; ++x)
+                PlaceRgba8(texels.data(), test.width, x, y,
+                           {Scrambled(x, y, 0), Scrambled(x, y, 1), Scrambled(x, y, 2), Scrambled(x, y, 3)});
+        Load(texels.data(), test.width, test.height, GX_TF_RGBA8, test.wrap, GX_LINEAR);
+        GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+        TexturedRect(0, 0, PIXELS_X, PIXELS_Y, -0.5f, -0.5f, 1.5f, 1.5f);
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXA);
+        TexturedRect(0, PIXELS_Y, PIXELS_X, 2 * PIXELS_Y, -0.5f, -0.5f, 1.5f, 1.5f);
+        for (int py = 0; py < PIXELS_Y; ++py)
+            for (int px = 0; px < PIXELS_X; ++px)
+            {
+                const double s = -0.5 + (px + 0.5) * 2.0 / PIXELS_X, t = -0.5 + (py + 0.5) * 2.0 / PIXELS_Y;
+                const int u = static_cast<int>(std::floor(s * test.width * 256.0)) - 128;
+                const int v = static_cast<int>(std::floor(t * test.height * 256.0)) - 128;
+                const int fu = u & 255, fv = v & 255;
+                const int x0 = WrapTexel(u >> 8, test.width, test.wrap), x1 = WrapTexel((u >> 8) + 1, test.width, test.wrap);
+                const int y0 = WrapTexel(v >> 8, test.height, test.wrap), y1 = WrapTexel((v >> 8) + 1, test.height, test.wrap);
+                int want[4];
+                for (int c = 0; c < 4; ++c)
+                {
+                    const int top = Scrambled(x0, y0, c) * (256 - fu) + Scrambled(x1, y0, c) * fu;
+                    const int bottom = Scrambled(x0, y1, c) * (256 - fu) + Scrambled(x1, y1, c) * fu;
+                    want[c] = (top * (256 - fv) + bottom * fv + 32768) >> 16;
+                }
+                ASSERT_EQ(Pixel(px, py), Rgb(want[0], want[1], want[2]))
+                    << test.width << "x" << test.height << " wrap " << test.wrap << " pixel " << px << "," << py;
+                ASSERT_EQ(Pixel(px, PIXELS_Y + py), Rgb(want[3], want[3], want[3]))
+                    << test.width << "x" << test.height << " wrap " << test.wrap << " alpha " << px << "," << py;
+            }
+    }
+}
+
+TEST_F(GXTexture, RGBA8AndZ24X8OfTheSameBytesSampleAlike)
+{
+    // Z24X8 texels are the RGBA8 bytes read through the general fetch, RGBA8 through the one inlined in the
+    // sampler: every filter, wrap and size, drawn minified, magnified and rotated, gives the same pixels.
+    struct Case
+    {
+        int width, height;
+        GXTexWrapMode wrap;
+        GXTexFilter minFilter, magFilter;
+        bool mipmap;
+    };
+    const Case cases[] = {
+        {16, 16, GX_CLAMP, GX_LINEAR, GX_LINEAR, false},
+        {20, 12, GX_REPEAT, GX_LINEAR, GX_LINEAR, false},
+        {12, 20, GX_MIRROR, GX_LINEAR, GX_LINEAR, false},
+        {200, 150, GX_CLAMP, GX_NEAR, GX_NEAR, false},
+        {16, 16, GX_REPEAT, GX_LIN_MIP_LIN, GX_LINEAR, true},
+        {32, 16, GX_MIRROR, GX_NEAR_MIP_LIN, GX_NEAR, true},
+        {16, 32, GX_CLAMP, GX_LIN_MIP_NEAR, GX_NEAR, true},
+    };
+    for (const Case& test : cases)
+    {
+        const uint16_t width = static_cast<uint16_t>(test.width), height = static_cast<uint16_t>(test.height);
+        std::vector<uint8_t> texels(GXGetTexBufferSize(width, height, GX_TF_RGBA8, test.mipmap, 10));
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = static_cast<uint8_t>(Scrambled(static_cast<int>(i % 61), static_cast<int>(i / 61), 0));
+        std::vector<uint32_t> frames[2];
+        const GXTexFmt formats[2] = {GX_TF_RGBA8, GX_TF_Z24X8};
+        for (int f = 0; f < 2; ++f)
+        {
+            ClearEfb({0, 0, 0, 0});
+            GXInitTexObj(&m_object, texels.data(), width, height, formats[f], test.wrap, test.wrap,
+                         test.mipmap ? GX_TRUE : GX_FALSE);
+            GXInitTexObjLOD(&m_object, test.minFilter, test.magFilter, 0, 10, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+            GXLoadTexObj(&m_object, GX_TEXMAP0);
+            GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+            TexturedRect(0, 0, 96, 80, -0.3f, -0.7f, 1.9f, 1.3f);      // magnified
+            TexturedRect(100, 0, 124, 20, -1.1f, 0.2f, 2.7f, 3.1f);    // minified
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4);                           // rotated, uneven scales
+            const float xs[4] = {140, 230, 210, 130}, ys[4] = {10, 30, 110, 90};
+            const float ss[4] = {0.1f, 1.7f, 1.3f, -0.4f}, ts[4] = {-0.2f, 0.3f, 2.2f, 1.1f};
+            for (int i = 0; i < 4; ++i)
+            {
+                GXPosition3f32(xs[i], ys[i], -0.5f);
+                GXColor1u32(0xFFFFFFFF);
+                GXTexCoord2f32(ss[i], ts[i]);
+            }
+            GXEnd();
+            GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXA);
+            TexturedRect(0, 120, 96, 200, -0.3f, -0.7f, 1.9f, 1.3f);
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 240; ++x)
+                    frames[f].push_back(Pixel(x, y));
+        }
+        EXPECT_EQ(frames[0], frames[1]) << test.width << "x" << test.height << " wrap " << test.wrap << " filters "
+                                        << test.minFilter << "/" << test.magFilter;
+        EXPECT_NE(frames[0][40 * 240 + 40], 0u) << "the texture is drawn";
+    }
 }
 
 TEST_F(GXTexture, MipmapLevelFollowsTheTexelStepPerPixel)
