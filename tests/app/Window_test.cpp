@@ -191,14 +191,17 @@ TEST(Window, MouseMotionInTheWindowMovesRemoteOnesPointerInTheHomeMenu)
     MOONVALERUNOPTIONS options;
     options.m_headless = false;
     options.m_display = server.Name().c_str();
+    // The mouse is sent to each place again every time the run is looked at, from the move's frame until its
+    // checked frame is written: a motion the window has not taken yet (it may still be settling) comes again.
+    auto written = [&](int frame) {
+        return std::filesystem::exists(folder + "/frame_000" + std::to_string(frame) + ".png");
+    };
     options.m_whileRunning = [&](const std::string&)
     {
-        if (next < 2 && std::filesystem::exists(folder + "/frame_000" +
-                                                std::to_string(moves[next].m_afterFrame) + ".png"))
-        {
-            warped = WarpPointer(server.Name(), moves[next].m_x, moves[next].m_y) && warped;
+        if (next < 2 && written(moves[next].m_afterFrame))
             ++next;
-        }
+        if (next > 0 && !written(moves[next - 1].m_checkFrame))
+            warped = WarpPointer(server.Name(), moves[next - 1].m_x, moves[next - 1].m_y) && warped;
     };
     MOONVALERUN run =
         RunMoonvale(disc,
