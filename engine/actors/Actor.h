@@ -472,7 +472,7 @@ public:
     // Effects (ActorEffects.cpp). An effect copy attached to the actor (id), optionally bound to a tag of a
     // slot's copy ("slot,tag"), activated; the not-valid id when none was made or the tag binding failed.
     SAFEID CreateFXAttached(const char* name, const SAFEID& actor, const VECTOR3& position,
-                            const QUATERNION& orientation, const char* boneSpecification);
+                            const QUATERNION& orientation, const char* slotAndTag);
     // Counts the generated names of SpawnTag across all actors.
     static int s_spawnTagCounter;
 

@@ -21,7 +21,7 @@ int ACTOR::s_spawnTagCounter = 0;
 
 namespace
 {
-// Names and bone specifications reach the effect operations through buffers of this size.
+// Names and "slot,tag" texts reach the effect operations through buffers of this size.
 using EFFECTTEXT = FIXEDSTRING<512, char>;
 
 const QUATERNION IDENTITY;
@@ -61,7 +61,7 @@ template <class CALL> void ForEachSoundCopy(const ACTOR* actor, CALL call)
 } // namespace
 
 SAFEID ACTOR::CreateFXAttached(const char* name, const SAFEID& actor, const VECTOR3& position,
-                               const QUATERNION& orientation, const char* boneSpecification)
+                               const QUATERNION& orientation, const char* slotAndTag)
 {
     if (!name || !name[0] || !actor.Valid() || !g_FXManager)
         return SAFEID::NOTVALID;
@@ -84,10 +84,10 @@ SAFEID ACTOR::CreateFXAttached(const char* name, const SAFEID& actor, const VECT
         copy->SetZSort(0);
     copy->Attach(actor);
 
-    if (boneSpecification && boneSpecification[0])
+    if (slotAndTag && slotAndTag[0])
     {
         PARSER fields;
-        fields.Explode(boneSpecification, ",");
+        fields.Explode(slotAndTag, ",");
         int slot = std::atoi(fields.GetArgv(0));
         slot = slot < 0
                    ? 0

@@ -1054,9 +1054,14 @@ SHADERMASTER* SHADERMANAGER::AcquireShader(const char* name)
     return shader;
 }
 
+SHADERMASTER* ShaderMasterOf(const SAFEID& id)
+{
+    return g_resources && id.Valid() ? dynamic_cast<SHADERMASTER*>(g_resources->GetMaster(id)) : nullptr;
+}
+
 SHADERMASTER* SHADERMANAGER::AcquireShader(SAFEID id)
 {
-    SHADERMASTER* shader = dynamic_cast<SHADERMASTER*>(g_resources ? g_resources->GetMaster(id) : nullptr);
+    SHADERMASTER* shader = ShaderMasterOf(id);
     if (shader)
         shader->AcquireRef();
     return shader;
@@ -1064,8 +1069,7 @@ SHADERMASTER* SHADERMANAGER::AcquireShader(SAFEID id)
 
 void SHADERMANAGER::ReleaseShader(SAFEID id)
 {
-    if (SHADERMASTER* shader =
-            dynamic_cast<SHADERMASTER*>(g_resources ? g_resources->GetMaster(id) : nullptr))
+    if (SHADERMASTER* shader = ShaderMasterOf(id))
         shader->ReleaseRef();
 }
 

@@ -543,6 +543,9 @@ private:
     bool m_emissiveBlack = true;
 };
 
+// The shader master of the handle; null when there is none or the handle names a master of another kind.
+SHADERMASTER* ShaderMasterOf(const SAFEID& id);
+
 class SHADERMANAGER : public RESOURCEMANAGER
 {
 public:

@@ -426,12 +426,7 @@ void DECALRESOURCE::AddMeshPart()
 
 void DECALRESOURCE::RemoveMeshPart()
 {
-    if (m_meshPartId.Valid() && g_resources)
-    {
-        if (RESOURCE* part = g_resources->GetResource(m_meshPartId))
-            part->Release();
-    }
-    m_meshPartId = SAFEID::NOTVALID;
+    ReleaseMeshPart(m_meshPartId);
     m_meshPart = nullptr;
 }
 

@@ -18,11 +18,6 @@ namespace
 constexpr float MESH_IDLE_LIMIT = 3.0f;
 // Indices sent in one GX primitive.
 constexpr int MESH_INDICES_PER_BATCH = 3072;
-
-SHADERMASTER* FindShader(const SAFEID& id)
-{
-    return g_resources ? dynamic_cast<SHADERMASTER*>(g_resources->GetMaster(id)) : nullptr;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -40,7 +35,7 @@ const char* MESHMANAGER::GetResourceTypeCode()
 
 SAFEID MESHMANAGER::GetMeshMasterId(const SAFEID& shader, int zSort, int passFlags, const char* prefix)
 {
-    SHADERMASTER* shaderMaster = FindShader(shader);
+    SHADERMASTER* shaderMaster = ShaderMasterOf(shader);
     if (!shaderMaster)
     {
         LOG::e("Error - no shader to build mesh!");
@@ -123,7 +118,7 @@ void MESHMASTER::ReleaseShader()
 {
     if (m_shaderId.Valid())
     {
-        if (SHADERMASTER* shader = FindShader(m_shaderId))
+        if (SHADERMASTER* shader = ShaderMasterOf(m_shaderId))
             shader->ReleaseRef();
         else
             LOG::e("mesh %s COULD NOT release shader!", GetName().S());
@@ -135,7 +130,7 @@ void MESHMASTER::SwitchShader(const SAFEID& shader)
 {
     ReleaseShader();
     m_shaderId = shader;
-    if (SHADERMASTER* master = FindShader(shader))
+    if (SHADERMASTER* master = ShaderMasterOf(shader))
         master->AcquireRef();
     else
         LOG::e("mesh %s COULD NOT acquire shader!", GetName().S());
@@ -166,7 +161,7 @@ void MESHMASTER::Render()
     g_renderer->PLATFORMUnSetFaceBuffer(SAFEID::NOTVALID);
     g_renderer->SetVertexFormat(RVFNonLighted3D);
     g_renderer->SetInternalVertexFormat(true);
-    if (SHADERMASTER* shader = FindShader(m_shaderId))
+    if (SHADERMASTER* shader = ShaderMasterOf(m_shaderId))
         shader->Render(this, 1.0f);
 }
 
@@ -281,4 +276,12 @@ void MESHRESOURCE::Reset()
     m_faceCount = 0;
     m_shown = 0;
     m_red = m_green = m_blue = 255;
+}
+
+void ReleaseMeshPart(SAFEID& part)
+{
+    if (part.Valid() && g_resources)
+        if (RESOURCE* copy = g_resources->GetResource(part))
+            copy->Release();
+    part = SAFEID::NOTVALID;
 }

@@ -142,3 +142,6 @@ public:
 };
 
 KORVAN_RESOURCEMANAGER_EXTERN(MESH)
+
+// Gives the mesh part of the handle back (when it still exists) and clears the handle.
+void ReleaseMeshPart(SAFEID& part);

@@ -66,11 +66,6 @@ void LogUndefinedSwitch(int line)
     LOG::e("Switch used with default value in %d %s: undefined behavior", line, unit ? unit + 1 : __FILE__);
 }
 
-SHADERMASTER* FindShader(const SAFEID& id)
-{
-    return g_resources ? dynamic_cast<SHADERMASTER*>(g_resources->GetMaster(id)) : nullptr;
-}
-
 bool IsZeroVector(const VECTOR3& v)
 {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
@@ -157,7 +152,7 @@ void MESHDECALMASTER::SetShader(const CONSTANTSTRING<char>& name)
     bool swapped = false;
     if (std::strcmp(name.S(), m_Shader.S()) != 0 && m_shaderAcquired)
     {
-        if (SHADERMASTER* shader = FindShader(m_shaderId))
+        if (SHADERMASTER* shader = ShaderMasterOf(m_shaderId))
             shader->ReleaseRef();
         m_shaderAcquired = false;
         swapped = true;
@@ -166,18 +161,18 @@ void MESHDECALMASTER::SetShader(const CONSTANTSTRING<char>& name)
     m_shaderId = g_SHADERManager ? g_SHADERManager->GetResourceMasterId(name.S()) : SAFEID::NOTVALID;
     if (m_shaderId.GetType() <= 0)
         m_Shader = CONSTANTSTRING<char>::EMPTY;
-    if (swapped && FindShader(m_shaderId))
+    if (swapped && ShaderMasterOf(m_shaderId))
         AcquireShader();
 }
 
 SHADERMASTER* MESHDECALMASTER::GetShaderMaster() const
 {
-    return FindShader(m_shaderId);
+    return ShaderMasterOf(m_shaderId);
 }
 
 void MESHDECALMASTER::AcquireShader()
 {
-    SHADERMASTER* shader = FindShader(m_shaderId);
+    SHADERMASTER* shader = ShaderMasterOf(m_shaderId);
     if (!shader)
         return;
     shader->AcquireRef();
@@ -189,7 +184,7 @@ void MESHDECALMASTER::AcquireShader()
 
 void MESHDECALMASTER::ReleaseShader()
 {
-    if (SHADERMASTER* shader = FindShader(m_shaderId))
+    if (SHADERMASTER* shader = ShaderMasterOf(m_shaderId))
     {
         shader->ReleaseRef();
         m_shaderAcquired = false;
@@ -366,12 +361,7 @@ void MESHDECALRESOURCE::AddMeshPart()
 
 void MESHDECALRESOURCE::RemoveMeshPart()
 {
-    if (m_meshCopyId.Valid() && g_resources)
-    {
-        if (RESOURCE* part = g_resources->GetResource(m_meshCopyId))
-            part->Release();
-    }
-    m_meshCopyId = SAFEID::NOTVALID;
+    ReleaseMeshPart(m_meshCopyId);
 }
 
 void MESHDECALRESOURCE::SetZSort(int zSort)

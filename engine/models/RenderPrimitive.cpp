@@ -214,8 +214,7 @@ void RENDERPRIMITIVEMASTER::OnCopyDestroyed()
         return;
     _DestroyMesh();
     if (m_shaderHeld)
-        if (SHADERMASTER* shader = dynamic_cast<SHADERMASTER*>(g_resources ? g_resources->GetMaster(m_shaderId)
-                                                                           : nullptr))
+        if (SHADERMASTER* shader = ShaderMasterOf(m_shaderId))
             shader->ReleaseRef();
     m_shaderHeld = false;
     m_shaderId = SAFEID::NOTVALID;

@@ -225,7 +225,7 @@ void RenderVertexModelMASTER::OnCopyCreated()
         return;
     MarkNotReady();
     for (const SAFEID& id : m_shaderListHandles)
-        if (auto* shader = dynamic_cast<SHADERMASTER*>(g_resources ? g_resources->GetMaster(id) : nullptr))
+        if (auto* shader = ShaderMasterOf(id))
         {
             shader->AcquireRef();
             AddLoadingDependency(shader);
@@ -254,7 +254,7 @@ bool RenderVertexModelMASTER::DestroyModel()
     // The listed shaders were referenced by the first copy, whether the file loaded or not.
     if (m_shaderListHeld)
         for (const SAFEID& id : m_shaderListHandles)
-            if (auto* shader = dynamic_cast<SHADERMASTER*>(g_resources ? g_resources->GetMaster(id) : nullptr))
+            if (auto* shader = ShaderMasterOf(id))
                 shader->ReleaseRef();
     m_shaderListHeld = false;
     MarkNotQueried();
@@ -362,7 +362,7 @@ void RenderVertexModelMASTER::FindObjectDependencies(int depth, std::map<CMDBASE
         LoadModel(name);
     for (const SAFEID& id : m_materialShaders)
     {
-        auto* shader = dynamic_cast<SHADERMASTER*>(g_resources ? g_resources->GetMaster(id) : nullptr);
+        auto* shader = ShaderMasterOf(id);
         if (!shader)
             continue;
         if (objects && objects->find(shader) == objects->end())

@@ -24,11 +24,6 @@ ATTINFO RenderVertexModelRESOURCE::_ATT_RenderVertexModelRESOURCE[] = {KORVAN_AT
 
 namespace
 {
-SHADERMASTER* ShaderOf(const SAFEID& id)
-{
-    return dynamic_cast<SHADERMASTER*>(g_resources && id.Valid() ? g_resources->GetMaster(id) : nullptr);
-}
-
 RESOURCEMASTER* ShaderNamed(const char* name)
 {
     return g_SHADERManager && name ? g_SHADERManager->GetMaster(name) : nullptr;
@@ -204,7 +199,7 @@ CMDBASE* RenderVertexModelRESOURCE::FindObjectInMyContext(const char* name)
             LOG::e("%s> Invalid shader index", "FindObjectInMyContext");
             return nullptr;
         }
-        if (SHADERMASTER* shader = ShaderOf(master->GetMaterialShader(n)))
+        if (SHADERMASTER* shader = ShaderMasterOf(master->GetMaterialShader(n)))
             return shader;
     }
     if (CMDBASE* found = ATTACHABLERESOURCE::FindObjectInMyContext(name))
@@ -248,7 +243,7 @@ bool RenderVertexModelRESOURCE::SetMaterial(const char* material, const char* sh
         return false;
     for (const auto& entry : source->m_subMeshes)
     {
-        SHADERMASTER* current = ShaderOf(entry.second->m_shader);
+        SHADERMASTER* current = ShaderMasterOf(entry.second->m_shader);
         if (current && current->GetName().S() && stricmp(current->GetName().S(), material) == 0)
             return SetMaterial(entry.first, shader);
     }
@@ -296,7 +291,7 @@ int RenderVertexModelRESOURCE::GetMaterialCount()
 const char* RenderVertexModelRESOURCE::GetMaterialById(unsigned int index)
 {
     RenderSubMesh* subMesh = m_meshCopy ? m_meshCopy->GetSubMesh(static_cast<int>(index)) : nullptr;
-    SHADERMASTER* shader = subMesh ? ShaderOf(subMesh->m_shader) : nullptr;
+    SHADERMASTER* shader = subMesh ? ShaderMasterOf(subMesh->m_shader) : nullptr;
     if (!shader)
         return nullptr;
     return shader->GetName().S() ? shader->GetName().S() : "";
@@ -308,7 +303,7 @@ bool RenderVertexModelRESOURCE::SetEmissiveColor(RGBCOLOR colour)
     if (!m_meshCopy || !source)
         return false;
     for (const auto& entry : source->m_subMeshes)
-        if (SHADERMASTER* shader = ShaderOf(entry.second->m_shader))
+        if (SHADERMASTER* shader = ShaderMasterOf(entry.second->m_shader))
             shader->SetEmissiveColor(colour);
     return true;
 }
@@ -319,7 +314,7 @@ bool RenderVertexModelRESOURCE::ResetEmissiveColor()
     if (!m_meshCopy || !source)
         return false;
     for (const auto& entry : source->m_subMeshes)
-        if (SHADERMASTER* shader = ShaderOf(entry.second->m_shader))
+        if (SHADERMASTER* shader = ShaderMasterOf(entry.second->m_shader))
             shader->ResetEmissiveColor();
     return true;
 }
@@ -330,7 +325,7 @@ bool RenderVertexModelRESOURCE::SetSpecularColor(RGBCOLOR colour)
     if (!m_meshCopy || !source)
         return false;
     for (const auto& entry : source->m_subMeshes)
-        if (SHADERMASTER* shader = ShaderOf(entry.second->m_shader))
+        if (SHADERMASTER* shader = ShaderMasterOf(entry.second->m_shader))
             shader->SetSpecularColor(colour);
     return true;
 }
@@ -341,7 +336,7 @@ bool RenderVertexModelRESOURCE::ResetSpecularColor()
     if (!m_meshCopy || !source)
         return false;
     for (const auto& entry : source->m_subMeshes)
-        if (SHADERMASTER* shader = ShaderOf(entry.second->m_shader))
+        if (SHADERMASTER* shader = ShaderMasterOf(entry.second->m_shader))
             shader->ResetSpecularColor();
     return true;
 }

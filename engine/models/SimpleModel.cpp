@@ -14,11 +14,6 @@ namespace
 {
 const char* const SHADER_NAME = "default";
 const char* const CUSTOM_PREFIX = "custom";
-
-SHADERMASTER* ShaderOf(const SAFEID& id)
-{
-    return g_resources && id.Valid() ? dynamic_cast<SHADERMASTER*>(g_resources->GetMaster(id)) : nullptr;
-}
 } // namespace
 
 bool IsCustomSimpleModelName(const char* name)
@@ -131,7 +126,7 @@ void SIMPLEMODELMASTER::OnCopyDestroyed()
 
 void SIMPLEMODELMASTER::AcquireShader()
 {
-    SHADERMASTER* shader = ShaderOf(m_shaderId);
+    SHADERMASTER* shader = ShaderMasterOf(m_shaderId);
     if (!shader)
         return;
     shader->AcquireRef();
@@ -144,7 +139,7 @@ void SIMPLEMODELMASTER::AcquireShader()
 void SIMPLEMODELMASTER::ReleaseShader()
 {
     if (m_shaderAcquired)
-        if (SHADERMASTER* shader = ShaderOf(m_shaderId))
+        if (SHADERMASTER* shader = ShaderMasterOf(m_shaderId))
             shader->ReleaseRef();
     m_shaderAcquired = false;
 }
@@ -268,10 +263,7 @@ void SIMPLEMODELRESOURCE::AddMeshPart()
 
 void SIMPLEMODELRESOURCE::RemoveMeshPart()
 {
-    if (m_meshPartId.Valid() && g_resources)
-        if (RESOURCE* part = g_resources->GetResource(m_meshPartId))
-            part->Release();
-    m_meshPartId = SAFEID::NOTVALID;
+    ReleaseMeshPart(m_meshPartId);
 }
 
 bool SIMPLEMODELRESOURCE::SetCustomVertexData(const float* positions, int vertexCount, int faceCount)

@@ -227,8 +227,7 @@ bool RCBBLUR::_CheckRebuild()
     if (m_builtBlend != m_blend)
     {
         m_builtBlend = m_blend;
-        if (auto* shader = dynamic_cast<SHADERMASTER*>(g_resources ? g_resources->GetMaster(m_targetShaderId)
-                                                                   : nullptr))
+        if (SHADERMASTER* shader = ShaderMasterOf(m_targetShaderId))
             shader->SetBlend(m_blend);
     }
     return false;

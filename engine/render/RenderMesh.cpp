@@ -24,13 +24,6 @@ void ReleaseShader(SAFEID& shader)
     shader = SAFEID::NOTVALID;
 }
 
-SHADERMASTER* ShaderMaster(const SAFEID& shader)
-{
-    if (!g_resources || !shader.Valid())
-        return nullptr;
-    return dynamic_cast<SHADERMASTER*>(g_resources->GetMaster(shader));
-}
-
 void ReleaseVertexBuffer(SAFEID& id)
 {
     if (id.Valid() && g_renderer)
@@ -346,7 +339,7 @@ void RenderMesh::CacheOrderPasses()
                     continue;
                 }
                 m_cacheSubMeshes[filled] = subMesh;
-                m_cacheShaders[filled] = ShaderMaster(subMesh->m_shader);
+                m_cacheShaders[filled] = ShaderMasterOf(subMesh->m_shader);
                 if (++filled == m_cacheCount)
                     full = true;
             }
@@ -477,7 +470,7 @@ void RenderSimpleMesh::Render()
         return;
     g_renderer->PLATFORMSetTransformation(RTM_WORLD, &m_worldMatrix);
     g_renderer->SetVertexFormat(m_format);
-    if (SHADERMASTER* shader = ShaderMaster(m_shader))
+    if (SHADERMASTER* shader = ShaderMasterOf(m_shader))
     {
         if (m_callback)
             m_callback->PreRender();

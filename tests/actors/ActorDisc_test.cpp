@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ActorFixture.h"
-#include "app/App.h"
-#include "host/HostDisc.h"
-#include "resources/FileHandlerWiiDVD.h"
-#include "resources/FileSystem.h"
+#include "ActorsDisc.h"
 
 class ActorDiscTest : public ActorTest
 {
@@ -14,21 +11,13 @@ protected:
     void SetUp() override
     {
         ActorTest::SetUp();
-        HostSetDiscRoot(KORVAN_ACTORS_DISC);
-        APP::m_gamePath[0] = 0;
-        g_fileHandlerWii = FILEHANDLERWIIDVDCreate();
-        ASSERT_TRUE(g_fileHandlerWii->Init());
-        g_fileSystem = FILESYSTEMCreator();
+        ASSERT_TRUE(MountActorsDisc());
         ASSERT_TRUE(g_ACTORRESOURCESManager->LoadDefaultMasters(false));
     }
     void TearDown() override
     {
         ActorTest::TearDown();
-        delete g_fileSystem;
-        g_fileSystem = nullptr;
-        delete g_fileHandlerWii;
-        g_fileHandlerWii = nullptr;
-        HostSetDiscRoot(nullptr);
+        UnmountActorsDisc();
     }
 };
 

@@ -3,11 +3,8 @@
 // after its frames.
 #include <gtest/gtest.h>
 
+#include "ActorsDisc.h"
 #include "PathFixture.h"
-#include "app/App.h"
-#include "host/HostDisc.h"
-#include "resources/FileHandlerWiiDVD.h"
-#include "resources/FileSystem.h"
 
 class PathScriptTest : public PathTest
 {
@@ -15,21 +12,13 @@ protected:
     void SetUp() override
     {
         PathTest::SetUp();
-        HostSetDiscRoot(KORVAN_ACTORS_DISC);
-        APP::m_gamePath[0] = 0;
-        g_fileHandlerWii = FILEHANDLERWIIDVDCreate();
-        ASSERT_TRUE(g_fileHandlerWii->Init());
-        g_fileSystem = FILESYSTEMCreator();
+        ASSERT_TRUE(MountActorsDisc());
     }
 
     void TearDown() override
     {
         PathTest::TearDown();
-        delete g_fileSystem;
-        g_fileSystem = nullptr;
-        delete g_fileHandlerWii;
-        g_fileHandlerWii = nullptr;
-        HostSetDiscRoot(nullptr);
+        UnmountActorsDisc();
     }
 };
 
