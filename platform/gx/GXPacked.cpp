@@ -315,7 +315,7 @@ PackedShader::PackedShader(const DrawState& state, const float* planes, const do
         sample.m_t = NearTexelLanes(view.m_heights[0], view.m_wrapT);
         if (!sample.m_s.Exact() || !sample.m_t.Exact())
             continue;
-        sample.m_decoded = view.m_decoded;
+        sample.m_decoded = view.m_decoded ? view.m_decoded->Level() : nullptr;
         sample.m_rowPairs = _mm_set1_epi32(1 | view.m_widths[0] << 16);
         if (!view.m_decoded && (view.m_widths[0] + 3) / 4 * 64 < 32768) // the pairs' factor fits 16 bits
         {
@@ -428,7 +428,7 @@ void PackedShader::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* d
             auto texelPairs = [&](__m128 sHalf, __m128 tHalf) {
                 return _mm_or_si128(lanes.m_s(sHalf), _mm_slli_epi32(lanes.m_t(tHalf), 16));
             };
-            if (const uint32_t* level = lanes.m_decoded ? lanes.m_decoded->Complete() : nullptr)
+            if (const uint32_t* level = lanes.m_decoded)
             {
                 alignas(16) int at[GROUP];
                 _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_madd_epi16(texelPairs(sk.m_low, tk.m_low), lanes.m_rowPairs));

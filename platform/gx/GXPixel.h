@@ -243,11 +243,11 @@ private:
     float m_invQ[GX_MAX_TEXCOORD];  // 1/q of the coordinates whose q is flat
     bool m_flatQ[GX_MAX_TEXCOORD];
     __m128 m_planeLanes[1 + 8 + 3 * GX_MAX_TEXCOORD][3]; // the planes read by the groups, in lanes
-    // Nearest samples whose texel lanes need no wrap afterwards, of a decoded level (read here once it is
-    // complete) or of an RGBA8 level read in place.
+    // Nearest samples whose texel lanes need no wrap afterwards, of a decoded level or of an RGBA8 level
+    // read in place.
     struct LaneSample
     {
-        const DecodedTexels* m_decoded = nullptr;
+        const uint32_t* m_decoded = nullptr;
         const uint8_t* m_rgba8 = nullptr;
         NearTexelLanes m_s, m_t;
         __m128i m_rowPairs;  // decoded: (1, width), x + y * width of (x, y) pairs

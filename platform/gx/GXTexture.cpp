@@ -389,31 +389,24 @@ bool DecodedTexels::Bind(TexelFetch fetch, const uint8_t* level, uint32_t width,
     m_width = width;
     m_height = height;
     m_palette = palette;
-    m_blocksPerRow = (width + BLOCK_COLUMNS - 1) / BLOCK_COLUMNS;
     m_texels.reset(new uint32_t[static_cast<size_t>(width) * height]);
-    m_blockCount = m_blocksPerRow * ((height + BLOCK_ROWS - 1) / BLOCK_ROWS);
-    m_blocks.reset(new std::atomic<uint8_t>[m_blockCount]());
+    m_blockCount = (height + BLOCK_ROWS - 1) / BLOCK_ROWS;
     return true;
 }
 
-void DecodedTexels::DecodeBlock(uint32_t block)
+void DecodedTexels::DecodeRemaining()
 {
-    std::atomic<uint8_t>& state = m_blocks[block];
-    uint8_t expected = EMPTY;
-    if (!state.compare_exchange_strong(expected, DECODING, std::memory_order_acquire))
+    for (uint32_t block; (block = m_nextBlock.fetch_add(1, std::memory_order_relaxed)) < m_blockCount;)
     {
-        while (state.load(std::memory_order_acquire) != READY)
-            std::this_thread::yield();
-        return;
+        const uint32_t top = block * BLOCK_ROWS, bottom = std::min(m_height, top + BLOCK_ROWS);
+        for (uint32_t y = top; y < bottom; ++y)
+            for (uint32_t x = 0; x < m_width; ++x)
+                m_texels[y * m_width + x] = m_fetch(m_level, m_width, x, y, m_palette.get());
+        if (m_decodedBlocks.fetch_add(1, std::memory_order_acq_rel) + 1 == m_blockCount)
+            m_complete.store(true, std::memory_order_release);
     }
-    const uint32_t top = block / m_blocksPerRow * BLOCK_ROWS, left = block % m_blocksPerRow * BLOCK_COLUMNS;
-    const uint32_t bottom = std::min(m_height, top + BLOCK_ROWS), right = std::min(m_width, left + BLOCK_COLUMNS);
-    for (uint32_t y = top; y < bottom; ++y)
-        for (uint32_t x = left; x < right; ++x)
-            m_texels[y * m_width + x] = m_fetch(m_level, m_width, x, y, m_palette.get());
-    state.store(READY, std::memory_order_release);
-    if (m_readyBlocks.fetch_add(1, std::memory_order_acq_rel) + 1 == m_blockCount)
-        m_complete.store(true, std::memory_order_release);
+    while (!m_complete.load(std::memory_order_acquire))
+        std::this_thread::yield();
 }
 
 uint32_t SampleTexture(const TextureView& view, float s, float t, float lod)
@@ -503,10 +496,8 @@ template <class Fetch>
     NearTexels(t, view.m_heights[0], view.m_wrapT, n, ys);
     if (view.m_decoded)
     {
-        if (const uint32_t* texels = view.m_decoded->Complete())
-            Gather(n, out, [&](int i) { return texels[static_cast<uint32_t>(ys[i]) * width + static_cast<uint32_t>(xs[i])]; });
-        else
-            view.m_decoded->Texels(xs, ys, n, out);
+        const uint32_t* texels = view.m_decoded->Level();
+        Gather(n, out, [&](int i) { return texels[static_cast<uint32_t>(ys[i]) * width + static_cast<uint32_t>(xs[i])]; });
     }
     else if (view.m_fetch == FetchRGBA8) // the common formats' fetch inlined
         GatherFetched(view, xs, ys, n, out, [](auto... at) { return FetchRGBA8(at...); });
