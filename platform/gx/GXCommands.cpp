@@ -1410,6 +1410,18 @@ void HostGXSetPackedPipeline(bool enabled)
     SetPackedPipeline(enabled);
 }
 
+void HostGXSetPackedLanes(int lanes)
+{
+    StreamLock lock;
+    Resolve(GetGpu());
+    SetPackedLanes(lanes);
+}
+
+int HostGXGetPackedLanes()
+{
+    return PackedLanes();
+}
+
 int HostGXGetThreadCount()
 {
     return GetThreadCount();

@@ -1,63 +1,278 @@
-// Eight pixels in 16-bit SSE2 lanes: the TEV arithmetic and the source-alpha blend, shared by the span
-// stages (GXPixel.cpp) and the packed pipeline (GXPacked.cpp). Every TEV value (-1024..1023) and every
-// intermediate of the arithmetic below (at most 4 * 1406 in size) fits a lane.
+// Pixels in 16-bit lanes: the TEV arithmetic, the blends and the nearest texels, shared by the span stages
+// (GXPixel.cpp, GXTexture.cpp) and the packed pipeline (GXPacked.cpp), each written once over a lane set:
+// `Lanes8` (SSE2: eight pixels in 128-bit registers) and, where the GX is built for AVX2, `Lanes16`
+// (sixteen pixels in 256-bit registers). Every TEV value (-1024..1023) and every intermediate of the
+// arithmetic below (at most 4 * 1406 in size) fits a lane.
+//
+// A group's 32-bit values (pixels, texel coordinates, depths) are two registers, the group's first and
+// second half in pixel order. Packs32 makes them one register of 16-bit lanes and UnpackLow16 /
+// UnpackHigh16 give the halves back in order; between the two, Lanes16 holds pixels 0-3, 8-11, 4-7, 12-15
+// (AVX2 packs each 128-bit half on its own), which no lane-by-lane read sees: 16-bit lanes leave a group
+// only through StoreInts.
 #pragma once
 
 #include "gx/GX.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace gx
 {
 
-inline __m128i Load8(const int* row)
+struct Lanes8
 {
-    return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4)));
+    static constexpr int COUNT = 8;
+    typedef __m128i Int;
+    typedef __m128 Float;
+
+    static Int Zero() { return _mm_setzero_si128(); }
+    static Int Set16(int value) { return _mm_set1_epi16(static_cast<int16_t>(value)); }
+    static Int Set32(int value) { return _mm_set1_epi32(value); }
+    static Int Iota32() { return _mm_setr_epi32(0, 1, 2, 3); }
+    static Int And(Int a, Int b) { return _mm_and_si128(a, b); }
+    static Int AndNot(Int a, Int b) { return _mm_andnot_si128(a, b); }
+    static Int Or(Int a, Int b) { return _mm_or_si128(a, b); }
+    static Int Xor(Int a, Int b) { return _mm_xor_si128(a, b); }
+    static Int Add16(Int a, Int b) { return _mm_add_epi16(a, b); }
+    static Int Sub16(Int a, Int b) { return _mm_sub_epi16(a, b); }
+    static Int Mullo16(Int a, Int b) { return _mm_mullo_epi16(a, b); }
+    static Int MulhiUnsigned16(Int a, Int b) { return _mm_mulhi_epu16(a, b); }
+    static Int Min16(Int a, Int b) { return _mm_min_epi16(a, b); }
+    static Int Max16(Int a, Int b) { return _mm_max_epi16(a, b); }
+    static Int Equal16(Int a, Int b) { return _mm_cmpeq_epi16(a, b); }
+    static Int ShiftRight16(Int a, int n) { return _mm_srli_epi16(a, n); }
+    static Int ShiftRightSigned16(Int a, int n) { return _mm_srai_epi16(a, n); }
+    static Int ShiftLeft16(Int a, int n) { return _mm_sll_epi16(a, _mm_cvtsi32_si128(n)); }
+    static Int Add32(Int a, Int b) { return _mm_add_epi32(a, b); }
+    static Int Equal32(Int a, Int b) { return _mm_cmpeq_epi32(a, b); }
+    static Int Greater32(Int a, Int b) { return _mm_cmpgt_epi32(a, b); }
+    static Int ShiftRight32(Int a, int n) { return _mm_srli_epi32(a, n); }
+    static Int ShiftLeft32(Int a, int n) { return _mm_slli_epi32(a, n); }
+    static Int Madd16(Int a, Int b) { return _mm_madd_epi16(a, b); }
+    static Int Packs32(Int a, Int b) { return _mm_packs_epi32(a, b); }
+    static Int UnpackLow16(Int a, Int b) { return _mm_unpacklo_epi16(a, b); }
+    static Int UnpackHigh16(Int a, Int b) { return _mm_unpackhi_epi16(a, b); }
+    static unsigned SignBits32(Int a) { return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(a))); }
+    static int First32(Int a) { return _mm_cvtsi128_si32(a); }
+    static Int Load(const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); }
+    static void Store(void* at, Int value) { _mm_storeu_si128(static_cast<__m128i*>(at), value); }
+
+    static Float SetF(float value) { return _mm_set1_ps(value); }
+    static Float ZeroF() { return _mm_setzero_ps(); }
+    static Float AddF(Float a, Float b) { return _mm_add_ps(a, b); }
+    static Float SubF(Float a, Float b) { return _mm_sub_ps(a, b); }
+    static Float MulF(Float a, Float b) { return _mm_mul_ps(a, b); }
+    static Float DivF(Float a, Float b) { return _mm_div_ps(a, b); }
+    static Float MinF(Float a, Float b) { return _mm_min_ps(a, b); }
+    static Float MaxF(Float a, Float b) { return _mm_max_ps(a, b); }
+    static Float NotEqualF(Float a, Float b) { return _mm_cmpneq_ps(a, b); }
+    static Float GreaterF(Float a, Float b) { return _mm_cmpgt_ps(a, b); }
+    static Float AndF(Float a, Float b) { return _mm_and_ps(a, b); }
+    static Float OrF(Float a, Float b) { return _mm_or_ps(a, b); }
+    static Float AndNotF(Float a, Float b) { return _mm_andnot_ps(a, b); }
+    static Int Truncate(Float a) { return _mm_cvttps_epi32(a); }
+    static Float ToFloat(Int a) { return _mm_cvtepi32_ps(a); }
+    static Int Bits(Float a) { return _mm_castps_si128(a); }
+
+    // The first n (any number) 32-bit values at `at`, the rest zero, read without touching those past them
+    // (another tile's pixels, maybe drawn at the same time); and written back the same way.
+    static Int LoadFirst(const uint32_t* at, int n)
+    {
+        if (n >= 4)
+            return Load(at);
+        if (n <= 0)
+            return Zero();
+        const __m128i first = n >= 2 ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))
+                                     : _mm_cvtsi32_si128(static_cast<int>(at[0]));
+        return n == 3 ? _mm_unpacklo_epi64(first, _mm_cvtsi32_si128(static_cast<int>(at[2]))) : first;
+    }
+    static void StoreFirst(uint32_t* at, int n, Int value)
+    {
+        if (n >= 4)
+            return Store(at, value);
+        if (n >= 2)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(at), value);
+        if (n == 1 || n == 3)
+            at[n - 1] = static_cast<uint32_t>(_mm_cvtsi128_si32(n == 3 ? _mm_srli_si128(value, 8) : value));
+    }
+    // The 32-bit values at base + offset (bytes) of each lane.
+    static Int Gather(const uint8_t* base, Int offsets)
+    {
+        alignas(16) int at[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), offsets);
+        auto word = [&](int i) {
+            int value;
+            std::memcpy(&value, base + at[i], 4);
+            return value;
+        };
+        return _mm_setr_epi32(word(0), word(1), word(2), word(3));
+    }
+    // The 32-bit texels level[index] of each lane.
+    static Int GatherTexels(const uint32_t* level, Int index)
+    {
+        alignas(16) int at[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+        return _mm_setr_epi32(static_cast<int>(level[at[0]]), static_cast<int>(level[at[1]]),
+                              static_cast<int>(level[at[2]]), static_cast<int>(level[at[3]]));
+    }
+    // DepthAt() of a half's lanes. The plane and offsets are finite, so max and min clamp as its
+    // comparisons do.
+    static Int Depth(const double* z, Float fx, double fy)
+    {
+        auto two = [&](__m128 pair) {
+            const __m128d value = _mm_add_pd(_mm_add_pd(_mm_set1_pd(z[0]), _mm_mul_pd(_mm_set1_pd(z[1]), _mm_cvtps_pd(pair))),
+                                             _mm_mul_pd(_mm_set1_pd(z[2]), _mm_set1_pd(fy)));
+            const __m128d clamped = _mm_min_pd(_mm_max_pd(value, _mm_setzero_pd()), _mm_set1_pd(1.0));
+            return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(clamped, _mm_set1_pd(GX_MAX_Z24)), _mm_set1_pd(0.5)));
+        };
+        return _mm_unpacklo_epi64(two(fx), two(_mm_movehl_ps(fx, fx)));
+    }
+};
+
+#if defined(__AVX2__)
+struct Lanes16
+{
+    static constexpr int COUNT = 16;
+    typedef __m256i Int;
+    typedef __m256 Float;
+
+    static Int Zero() { return _mm256_setzero_si256(); }
+    static Int Set16(int value) { return _mm256_set1_epi16(static_cast<int16_t>(value)); }
+    static Int Set32(int value) { return _mm256_set1_epi32(value); }
+    static Int Iota32() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    static Int And(Int a, Int b) { return _mm256_and_si256(a, b); }
+    static Int AndNot(Int a, Int b) { return _mm256_andnot_si256(a, b); }
+    static Int Or(Int a, Int b) { return _mm256_or_si256(a, b); }
+    static Int Xor(Int a, Int b) { return _mm256_xor_si256(a, b); }
+    static Int Add16(Int a, Int b) { return _mm256_add_epi16(a, b); }
+    static Int Sub16(Int a, Int b) { return _mm256_sub_epi16(a, b); }
+    static Int Mullo16(Int a, Int b) { return _mm256_mullo_epi16(a, b); }
+    static Int MulhiUnsigned16(Int a, Int b) { return _mm256_mulhi_epu16(a, b); }
+    static Int Min16(Int a, Int b) { return _mm256_min_epi16(a, b); }
+    static Int Max16(Int a, Int b) { return _mm256_max_epi16(a, b); }
+    static Int Equal16(Int a, Int b) { return _mm256_cmpeq_epi16(a, b); }
+    static Int ShiftRight16(Int a, int n) { return _mm256_srli_epi16(a, n); }
+    static Int ShiftRightSigned16(Int a, int n) { return _mm256_srai_epi16(a, n); }
+    static Int ShiftLeft16(Int a, int n) { return _mm256_sll_epi16(a, _mm_cvtsi32_si128(n)); }
+    static Int Add32(Int a, Int b) { return _mm256_add_epi32(a, b); }
+    static Int Equal32(Int a, Int b) { return _mm256_cmpeq_epi32(a, b); }
+    static Int Greater32(Int a, Int b) { return _mm256_cmpgt_epi32(a, b); }
+    static Int ShiftRight32(Int a, int n) { return _mm256_srli_epi32(a, n); }
+    static Int ShiftLeft32(Int a, int n) { return _mm256_slli_epi32(a, n); }
+    static Int Madd16(Int a, Int b) { return _mm256_madd_epi16(a, b); }
+    static Int Packs32(Int a, Int b) { return _mm256_packs_epi32(a, b); }
+    static Int UnpackLow16(Int a, Int b) { return _mm256_unpacklo_epi16(a, b); }
+    static Int UnpackHigh16(Int a, Int b) { return _mm256_unpackhi_epi16(a, b); }
+    static unsigned SignBits32(Int a) { return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(a))); }
+    static int First32(Int a) { return _mm256_cvtsi256_si32(a); }
+    static Int Load(const void* at) { return _mm256_loadu_si256(static_cast<const __m256i*>(at)); }
+    static void Store(void* at, Int value) { _mm256_storeu_si256(static_cast<__m256i*>(at), value); }
+
+    static Float SetF(float value) { return _mm256_set1_ps(value); }
+    static Float ZeroF() { return _mm256_setzero_ps(); }
+    static Float AddF(Float a, Float b) { return _mm256_add_ps(a, b); }
+    static Float SubF(Float a, Float b) { return _mm256_sub_ps(a, b); }
+    static Float MulF(Float a, Float b) { return _mm256_mul_ps(a, b); }
+    static Float DivF(Float a, Float b) { return _mm256_div_ps(a, b); }
+    static Float MinF(Float a, Float b) { return _mm256_min_ps(a, b); }
+    static Float MaxF(Float a, Float b) { return _mm256_max_ps(a, b); }
+    static Float NotEqualF(Float a, Float b) { return _mm256_cmp_ps(a, b, _CMP_NEQ_UQ); }
+    static Float GreaterF(Float a, Float b) { return _mm256_cmp_ps(a, b, _CMP_GT_OS); }
+    static Float AndF(Float a, Float b) { return _mm256_and_ps(a, b); }
+    static Float OrF(Float a, Float b) { return _mm256_or_ps(a, b); }
+    static Float AndNotF(Float a, Float b) { return _mm256_andnot_ps(a, b); }
+    static Int Truncate(Float a) { return _mm256_cvttps_epi32(a); }
+    static Float ToFloat(Int a) { return _mm256_cvtepi32_ps(a); }
+    static Int Bits(Float a) { return _mm256_castps_si256(a); }
+
+    // Masked loads and stores touch no value past the first n.
+    static Int FirstMask(int n) { return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), Iota32()); }
+    static Int LoadFirst(const uint32_t* at, int n)
+    {
+        if (n >= 8)
+            return Load(at);
+        return n <= 0 ? Zero() : _mm256_maskload_epi32(reinterpret_cast<const int*>(at), FirstMask(n));
+    }
+    static void StoreFirst(uint32_t* at, int n, Int value)
+    {
+        if (n >= 8)
+            return Store(at, value);
+        if (n > 0)
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(at), FirstMask(n), value);
+    }
+    static Int Gather(const uint8_t* base, Int offsets)
+    {
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 1);
+    }
+    static Int GatherTexels(const uint32_t* level, Int index)
+    {
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(level), index, 4);
+    }
+    static Int Depth(const double* z, Float fx, double fy)
+    {
+        auto four = [&](__m128 quad) {
+            const __m256d value = _mm256_add_pd(
+                _mm256_add_pd(_mm256_set1_pd(z[0]), _mm256_mul_pd(_mm256_set1_pd(z[1]), _mm256_cvtps_pd(quad))),
+                _mm256_mul_pd(_mm256_set1_pd(z[2]), _mm256_set1_pd(fy)));
+            const __m256d clamped = _mm256_min_pd(_mm256_max_pd(value, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
+            return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(GX_MAX_Z24)), _mm256_set1_pd(0.5)));
+        };
+        return _mm256_set_m128i(four(_mm256_extractf128_ps(fx, 1)), four(_mm256_castps256_ps128(fx)));
+    }
+};
+#endif
+
+// COUNT 32-bit values as 16-bit lanes, and back.
+template <class L> inline typename L::Int LoadInts(const int* row)
+{
+    return L::Packs32(L::Load(row), L::Load(row + L::COUNT / 2));
 }
 
-inline void Store8(int* row, __m128i value)
+template <class L> inline void StoreInts(int* row, typename L::Int value)
 {
-    const __m128i sign = _mm_srai_epi16(value, 15);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(row), _mm_unpacklo_epi16(value, sign));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4), _mm_unpackhi_epi16(value, sign));
+    const typename L::Int sign = L::ShiftRightSigned16(value, 15);
+    L::Store(row, L::UnpackLow16(value, sign));
+    L::Store(row + L::COUNT / 2, L::UnpackHigh16(value, sign));
 }
 
-// What one TEV arithmetic op takes once a stage: bias, scale and the clamp range in lanes.
+// What one TEV arithmetic op takes once a stage: bias, scale and the clamp range.
 struct TevLaneOp
 {
     bool m_subtract;
     bool m_divide;
-    __m128i m_bias, m_shift, m_low, m_high;
+    int m_bias, m_shift, m_low, m_high;
 
     TevLaneOp() = default;
     TevLaneOp(bool subtract, int bias, uint8_t scale, int low, int high)
-        : m_subtract(subtract), m_divide(scale == GX_CS_DIVIDE_2), m_bias(_mm_set1_epi16(static_cast<int16_t>(bias))),
-          m_shift(_mm_cvtsi32_si128(scale == GX_CS_SCALE_2 ? 1 : (scale == GX_CS_SCALE_4 ? 2 : 0))),
-          m_low(_mm_set1_epi16(static_cast<int16_t>(low))), m_high(_mm_set1_epi16(static_cast<int16_t>(high)))
+        : m_subtract(subtract), m_divide(scale == GX_CS_DIVIDE_2), m_bias(bias),
+          m_shift(scale == GX_CS_SCALE_2 ? 1 : (scale == GX_CS_SCALE_4 ? 2 : 0)), m_low(low), m_high(high)
     {
     }
 };
 
 // (d +/- lerp(a, b, c) + bias) * scale, clamped. The lerp's a * (256 - c) + b * c + 128 stays below
 // 65536, so it is exact in unsigned 16-bit lanes.
-inline __m128i TevArithmetic8(__m128i a, __m128i b, __m128i c, __m128i d, const TevLaneOp& op)
+template <class L>
+inline typename L::Int TevArithmetic(typename L::Int a, typename L::Int b, typename L::Int c, typename L::Int d,
+                                     const TevLaneOp& op)
 {
-    const __m128i byte = _mm_set1_epi16(255), full = _mm_set1_epi16(256), half = _mm_set1_epi16(128);
-    const __m128i a8 = _mm_and_si128(a, byte), b8 = _mm_and_si128(b, byte);
-    __m128i c8 = _mm_and_si128(c, byte);
-    c8 = _mm_add_epi16(c8, _mm_srli_epi16(c8, 7));
-    const __m128i mixed = _mm_add_epi16(_mm_mullo_epi16(a8, _mm_sub_epi16(full, c8)), _mm_mullo_epi16(b8, c8));
-    const __m128i lerp = _mm_srli_epi16(_mm_add_epi16(mixed, half), 8);
-    __m128i value = op.m_subtract ? _mm_sub_epi16(d, lerp) : _mm_add_epi16(d, lerp);
-    value = _mm_add_epi16(value, op.m_bias);
-    value = op.m_divide ? _mm_srai_epi16(value, 1) : _mm_sll_epi16(value, op.m_shift);
-    return _mm_min_epi16(_mm_max_epi16(value, op.m_low), op.m_high);
+    typedef typename L::Int Int;
+    const Int byte = L::Set16(255), full = L::Set16(256), half = L::Set16(128);
+    const Int a8 = L::And(a, byte), b8 = L::And(b, byte);
+    Int c8 = L::And(c, byte);
+    c8 = L::Add16(c8, L::ShiftRight16(c8, 7));
+    const Int mixed = L::Add16(L::Mullo16(a8, L::Sub16(full, c8)), L::Mullo16(b8, c8));
+    const Int lerp = L::ShiftRight16(L::Add16(mixed, half), 8);
+    Int value = op.m_subtract ? L::Sub16(d, lerp) : L::Add16(d, lerp);
+    value = L::Add16(value, L::Set16(op.m_bias));
+    value = op.m_divide ? L::ShiftRightSigned16(value, 1) : L::ShiftLeft16(value, op.m_shift);
+    return L::Min16(L::Max16(value, L::Set16(op.m_low)), L::Set16(op.m_high));
 }
 
-// The packed pipeline's value table: every TEV input of a group of eight pixels is one row of it, with
-// the swaps folded into which row a stage reads.
+// The packed pipeline's value table: every TEV input of a group of pixels is one row of it, with the swaps
+// folded into which row a stage reads.
 constexpr int PACKED_REGISTERS = 0;                           // PREV, REG0..2: r, g, b, a each
 constexpr int PACKED_CHANNELS = 16;                           // COLOR0A0, COLOR1A1: r, g, b, a each
 constexpr int PACKED_SAMPLES = 24;                            // r, g, b, a of each distinct (map, coordinate)
@@ -83,53 +298,55 @@ struct PackedStages
     bool m_usesChannel[2] = {};
 };
 
-// One component of eight 0x00RRGGBB pixels (two registers) in 16-bit lanes.
-inline __m128i Component8(__m128i low, __m128i high, int shift)
+// One component of a group's 0x00RRGGBB pixels (two registers) in 16-bit lanes.
+template <class L> inline typename L::Int Component(typename L::Int low, typename L::Int high, int shift)
 {
-    const __m128i byte = _mm_set1_epi32(255);
-    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, shift), byte),
-                           _mm_and_si128(_mm_srli_epi32(high, shift), byte));
+    const typename L::Int byte = L::Set32(255);
+    return L::Packs32(L::And(L::ShiftRight32(low, shift), byte), L::And(L::ShiftRight32(high, shift), byte));
 }
 
-// Eight 16-bit r, g, b lanes (0..255) as 0x00RRGGBB pixels in two registers.
-inline void PackRgb8(__m128i r, __m128i g, __m128i b, __m128i* low, __m128i* high)
+// A group's 16-bit r, g, b lanes (0..255) as 0x00RRGGBB pixels in two registers.
+template <class L>
+inline void PackRgb(typename L::Int r, typename L::Int g, typename L::Int b, typename L::Int* low, typename L::Int* high)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i rbLow = _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(r, zero), 16), _mm_unpacklo_epi16(b, zero));
-    const __m128i rbHigh = _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(r, zero), 16), _mm_unpackhi_epi16(b, zero));
-    *low = _mm_or_si128(rbLow, _mm_slli_epi32(_mm_unpacklo_epi16(g, zero), 8));
-    *high = _mm_or_si128(rbHigh, _mm_slli_epi32(_mm_unpackhi_epi16(g, zero), 8));
+    const typename L::Int zero = L::Zero();
+    const typename L::Int rbLow = L::Or(L::ShiftLeft32(L::UnpackLow16(r, zero), 16), L::UnpackLow16(b, zero));
+    const typename L::Int rbHigh = L::Or(L::ShiftLeft32(L::UnpackHigh16(r, zero), 16), L::UnpackHigh16(b, zero));
+    *low = L::Or(rbLow, L::ShiftLeft32(L::UnpackLow16(g, zero), 8));
+    *high = L::Or(rbHigh, L::ShiftLeft32(L::UnpackHigh16(g, zero), 8));
 }
 
-// (s * a + d * (255 - a) + 127) / 255 of each component of eight pixels; the destination pixels are
+// (s * a + d * (255 - a) + 127) / 255 of each component of a group's pixels; the destination pixels are
 // updated in place. The sum stays below 65536 and x / 255 = (x * 0x8081) >> 23 for every x below 66299.
-inline void BlendSourceAlpha8(__m128i r, __m128i g, __m128i b, __m128i alpha, __m128i* low, __m128i* high)
+template <class L>
+inline void BlendSourceAlpha(typename L::Int r, typename L::Int g, typename L::Int b, typename L::Int alpha,
+                             typename L::Int* low, typename L::Int* high)
 {
-    const __m128i rounding = _mm_set1_epi16(127), reciprocal = _mm_set1_epi16(static_cast<int16_t>(0x8081));
-    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
-    auto blend = [&](__m128i source, __m128i destination) {
-        const __m128i sum = _mm_add_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(source, alpha), _mm_mullo_epi16(destination, inverse)), rounding);
-        return _mm_srli_epi16(_mm_mulhi_epu16(sum, reciprocal), 7);
+    typedef typename L::Int Int;
+    const Int rounding = L::Set16(127), reciprocal = L::Set16(0x8081);
+    const Int inverse = L::Sub16(L::Set16(255), alpha);
+    auto blend = [&](Int source, Int destination) {
+        const Int sum = L::Add16(L::Add16(L::Mullo16(source, alpha), L::Mullo16(destination, inverse)), rounding);
+        return L::ShiftRight16(L::MulhiUnsigned16(sum, reciprocal), 7);
     };
-    PackRgb8(blend(r, Component8(*low, *high, 16)), blend(g, Component8(*low, *high, 8)),
-             blend(b, Component8(*low, *high, 0)), low, high);
+    PackRgb<L>(blend(r, Component<L>(*low, *high, 16)), blend(g, Component<L>(*low, *high, 8)),
+               blend(b, Component<L>(*low, *high, 0)), low, high);
 }
 
-// A blend factor (0..255) of one component of eight pixels, as Factors() gives it: `colour` is what the
-// factor's colour terms read (the destination for a source factor, the source for a destination one).
-inline __m128i BlendFactor8(uint8_t factor, __m128i colour, __m128i alpha)
+// A blend factor (0..255) of one component of a group's pixels, as Factors() gives it: `colour` is what
+// the factor's colour terms read (the destination for a source factor, the source for a destination one).
+template <class L> inline typename L::Int BlendFactor(uint8_t factor, typename L::Int colour, typename L::Int alpha)
 {
-    const __m128i byte = _mm_set1_epi16(255);
+    const typename L::Int byte = L::Set16(255);
     switch (factor)
     {
     case GX_BL_ONE:
     case GX_BL_DSTALPHA: return byte;
     case GX_BL_SRCCLR: return colour;
-    case GX_BL_INVSRCCLR: return _mm_sub_epi16(byte, colour);
+    case GX_BL_INVSRCCLR: return L::Sub16(byte, colour);
     case GX_BL_SRCALPHA: return alpha;
-    case GX_BL_INVSRCALPHA: return _mm_sub_epi16(byte, alpha);
-    default: return _mm_setzero_si128();
+    case GX_BL_INVSRCALPHA: return L::Sub16(byte, alpha);
+    default: return L::Zero();
     }
 }
 
@@ -139,27 +356,60 @@ inline bool ConstantBlendFactor(uint8_t factor)
     return factor != GX_BL_SRCCLR && factor != GX_BL_INVSRCCLR && factor != GX_BL_SRCALPHA && factor != GX_BL_INVSRCALPHA;
 }
 
-// min(255, (s * sf + d * df + 127) / 255) of each component of eight pixels, one factor constant: a factor
-// of 255 adds its colour whole ((255 c + y) / 255 = c + y / 255), so what is divided stays below 65280 and
-// x / 255 = (x * 0x8081) >> 23 holds. The destination pixels are updated in place.
-inline void BlendConstantFactor8(uint8_t source, uint8_t destination, __m128i r, __m128i g, __m128i b,
-                                 __m128i alpha, __m128i* low, __m128i* high)
+// min(255, (s * sf + d * df + 127) / 255) of each component of a group's pixels, one factor constant: a
+// factor of 255 adds its colour whole ((255 c + y) / 255 = c + y / 255), so what is divided stays below
+// 65280 and x / 255 = (x * 0x8081) >> 23 holds. The destination pixels are updated in place.
+template <class L>
+inline void BlendConstantFactor(uint8_t source, uint8_t destination, typename L::Int r, typename L::Int g,
+                                typename L::Int b, typename L::Int alpha, typename L::Int* low, typename L::Int* high)
 {
-    const __m128i rounding = _mm_set1_epi16(127), reciprocal = _mm_set1_epi16(static_cast<int16_t>(0x8081));
+    typedef typename L::Int Int;
+    const Int rounding = L::Set16(127), reciprocal = L::Set16(0x8081), byte = L::Set16(255);
     const bool sourceConstant = ConstantBlendFactor(source);
-    auto blend = [&](__m128i s, __m128i d) {
-        const __m128i sourceFactor = BlendFactor8(source, d, alpha);
-        const __m128i destinationFactor = BlendFactor8(destination, s, alpha);
+    auto blend = [&](Int s, Int d) {
+        const Int sourceFactor = BlendFactor<L>(source, d, alpha);
+        const Int destinationFactor = BlendFactor<L>(destination, s, alpha);
         // The constant term: its colour where the factor is 255, else 0; the other term divided.
-        const __m128i whole = sourceConstant ? _mm_and_si128(s, _mm_cmpeq_epi16(sourceFactor, _mm_set1_epi16(255)))
-                                             : _mm_and_si128(d, _mm_cmpeq_epi16(destinationFactor, _mm_set1_epi16(255)));
-        const __m128i product = sourceConstant ? _mm_mullo_epi16(d, destinationFactor) : _mm_mullo_epi16(s, sourceFactor);
-        const __m128i part = _mm_srli_epi16(_mm_mulhi_epu16(_mm_add_epi16(product, rounding), reciprocal), 7);
-        return _mm_min_epi16(_mm_add_epi16(whole, part), _mm_set1_epi16(255));
+        const Int whole = sourceConstant ? L::And(s, L::Equal16(sourceFactor, byte))
+                                         : L::And(d, L::Equal16(destinationFactor, byte));
+        const Int product = sourceConstant ? L::Mullo16(d, destinationFactor) : L::Mullo16(s, sourceFactor);
+        const Int part = L::ShiftRight16(L::MulhiUnsigned16(L::Add16(product, rounding), reciprocal), 7);
+        return L::Min16(L::Add16(whole, part), byte);
     };
-    PackRgb8(blend(r, Component8(*low, *high, 16)), blend(g, Component8(*low, *high, 8)),
-             blend(b, Component8(*low, *high, 0)), low, high);
+    PackRgb<L>(blend(r, Component<L>(*low, *high, 16)), blend(g, Component<L>(*low, *high, 8)),
+               blend(b, Component<L>(*low, *high, 0)), low, high);
 }
+
+// The texel under a half group's coordinates along an axis of `size` texels, as
+// Wrap(Fixed(coordinate, size) >> 8) gives it. X = coordinate * size alone tells it: X * 256 is exact, so
+// Fixed(X) >> 8 is floor(X) held to +/-3906250 (1e9 / 256), NaN giving the low end; under a clamp, X held
+// to 0..size - 1 and truncated. For a mirror or a repeat of another size the lanes hold that floor and
+// the caller wraps them.
+template <class L> struct NearTexelLanes
+{
+    bool m_clamp, m_mask; // the lanes are the texels (a clamp, or a repeat of a power of two)
+    typename L::Float m_scale, m_low, m_high;
+    typename L::Int m_last;
+
+    NearTexelLanes() = default;
+    NearTexelLanes(int size, uint8_t mode)
+        : m_clamp(mode != GX_REPEAT && mode != GX_MIRROR), m_mask(mode == GX_REPEAT && (size & (size - 1)) == 0),
+          m_scale(L::SetF(static_cast<float>(size))), m_low(m_clamp ? L::ZeroF() : L::SetF(-3906250.0f)),
+          m_high(m_clamp ? L::SetF(static_cast<float>(size - 1)) : L::SetF(3906250.0f)), m_last(L::Set32(size - 1))
+    {
+    }
+    bool Exact() const { return m_clamp || m_mask; }
+
+    typename L::Int operator()(typename L::Float coordinates) const
+    {
+        // max gives its second operand for NaN.
+        const typename L::Float held = L::MinF(L::MaxF(L::MulF(coordinates, m_scale), m_low), m_high);
+        typename L::Int texel = L::Truncate(held);
+        if (!m_clamp)
+            texel = L::Add32(texel, L::Bits(L::GreaterF(L::ToFloat(texel), held)));
+        return m_mask ? L::And(texel, m_last) : texel;
+    }
+};
 
 } // namespace gx
 

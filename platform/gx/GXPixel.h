@@ -213,18 +213,22 @@ inline bool DepthPasses(const PixelState& pixel, uint32_t z24, uint32_t& depth)
 
 // --- the packed pipeline (GXPacked.cpp) ---
 
-// Whether a draw state can be shaded in one pass over groups of eight pixels in 16-bit lanes, with the
-// same pixels as the span stages: arithmetic TEV ops only and no texture LOD; if so its stages are set
-// up for it. The switch turns it off (tests compare both pipelines).
+// Whether a draw state can be shaded in one pass over groups of pixels in 16-bit lanes, with the same
+// pixels as the span stages: arithmetic TEV ops only and no texture LOD; if so its stages are set up for
+// it. The switch turns it off (tests compare both pipelines).
 bool PreparePackedPipeline(DrawState& state);
 void SetPackedPipeline(bool enabled);
+// The packed pipeline's lanes a group: 16 where the GX is built for AVX2, else 8; set to 8 there, the
+// groups are of eight (tests compare both).
+int PackedLanes();
+void SetPackedLanes(int lanes);
 
 #if defined(__SSE2__)
-// One triangle's pixels inside one tile through the packed pipeline, as the span stages shade them. What
-// holds over the whole triangle is taken once: which planes are flat, the flat colours, the registers and
-// the constants of the value table. `planes` holds 1/w, the eight colour components and s, t, q per
-// coordinate; `z` the depth plane; offsets are taken from the origin.
-class PackedShader
+// One triangle's pixels inside one tile through the packed pipeline, as the span stages shade them, in
+// groups of L::COUNT pixels. What holds over the whole triangle is taken once: which planes are flat, the
+// flat colours, the registers and the constants of the value table. `planes` holds 1/w, the eight colour
+// components and s, t, q per coordinate; `z` the depth plane; offsets are taken from the origin.
+template <class L> class PackedShader
 {
 public:
     PackedShader(const DrawState& state, const float* planes, const double* z, float originX, float originY);
@@ -233,6 +237,17 @@ public:
     void Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
 
 private:
+    typedef typename L::Int Int;
+    typedef typename L::Float Float;
+    // A group's floats: its first and second half.
+    struct Floats
+    {
+        Float m_low, m_high;
+    };
+    Floats PlaneAt(const Float* plane, const Floats& fx, Float fy) const;
+    unsigned DepthTest(const Int z[2], uint32_t* depthRow, int count, unsigned alive) const;
+    void Sample(int k, const Floats* sLanes, const Floats* tLanes);
+
     const DrawState& m_state;
     const double* m_z;
     float m_originX, m_originY;
@@ -242,18 +257,18 @@ private:
     uint8_t m_varyingColors[8];     // the colour components (channel * 4 + c) with gradients
     float m_invQ[GX_MAX_TEXCOORD];  // 1/q of the coordinates whose q is flat
     bool m_flatQ[GX_MAX_TEXCOORD];
-    __m128 m_planeLanes[1 + 8 + 3 * GX_MAX_TEXCOORD][3]; // the planes read by the groups, in lanes
+    Float m_planeLanes[1 + 8 + 3 * GX_MAX_TEXCOORD][3]; // the planes read by the groups, in lanes
     // Nearest samples whose texel lanes need no wrap afterwards, of a decoded level or of an RGBA8 level
     // read in place.
     struct LaneSample
     {
         const uint32_t* m_decoded = nullptr;
         const uint8_t* m_rgba8 = nullptr;
-        NearTexelLanes m_s, m_t;
-        __m128i m_rowPairs;  // decoded: (1, width), x + y * width of (x, y) pairs
-        __m128i m_tilePairs; // RGBA8: (64, 64 * tiles a row), the tile's offset of (x / 4, y / 4) pairs
+        NearTexelLanes<L> m_s, m_t;
+        Int m_rowPairs;  // decoded: (1, width), x + y * width of (x, y) pairs
+        Int m_tilePairs; // RGBA8: (64, 64 * tiles a row), the tile's offset of (x / 4, y / 4) pairs
     } m_laneSamples[GX_MAX_TEVSTAGE];
-    __m128i m_table[PACKED_ROWS];
+    Int m_table[PACKED_ROWS];
 };
 #endif
 

@@ -58,19 +58,22 @@ public:
 
     void SetThreads(int threads)
     {
-        threads = threads < 1 ? 1 : (threads > 64 ? 64 : threads);
+        threads = threads < 1 ? 1 : (threads > MAX_THREADS ? MAX_THREADS : threads);
         if (threads == m_threads)
             return;
         Stop();
         m_threads = threads;
         m_stop = false;
         for (int i = 1; i < threads; ++i)
-            m_workers.emplace_back([this] { WorkerLoop(); });
+            m_workers.emplace_back([this, i] { WorkerLoop(i); });
     }
     int Threads() const { return m_threads; }
 
-    // Calls job(tile) once for every tile index below count, spread over the threads. It returns once every
-    // tile is done, without waiting for workers that have not woken yet (they find nothing left to take).
+    // Calls job(tile) once for every tile index below count (below 65,536), spread over the threads: each
+    // takes the tiles of its own band of consecutive indices in order (the same band every run, so a
+    // tile's pixels mostly stay in one core's cache), then helps with the others' bands from their ends.
+    // It returns once every tile is done, without waiting for workers that have not woken yet (they find
+    // nothing left to take).
     template <class Job> void Run(int count, const Job& job)
     {
         auto body = [](const void* context, int tile) { (*static_cast<const Job*>(context))(tile); };
@@ -87,37 +90,60 @@ public:
             m_context = &job;
             m_count = count;
             m_completed.store(0);
-            generation = ++m_generation;
-            m_next.store(generation << 32);
+            generation = ++m_generation & 0xFFFFFFFFu;
+            for (int band = 0; band < m_threads; ++band)
+            {
+                const uint64_t front = static_cast<uint64_t>(count) * band / m_threads;
+                const uint64_t back = static_cast<uint64_t>(count) * (band + 1) / m_threads;
+                m_bands[band].m_range.store(generation << 32 | front << 16 | back);
+            }
         }
         m_wake.notify_all();
-        TakeTiles(generation, body, &job, count);
+        TakeTiles(0, generation, body, &job, count);
         std::unique_lock<std::mutex> lock(m_mutex);
         m_done.wait(lock, [&] { return m_completed.load() == count; });
     }
 
 private:
-    // Takes the tiles of one run while any are left: m_next holds the run's generation above its next tile,
-    // so a worker that woke for an earlier run takes nothing of a later one.
-    void TakeTiles(uint64_t generation, void (*job)(const void*, int), const void* context, int count)
+    static constexpr int MAX_THREADS = 64;
+
+    // Takes a band's first tile (its own thread) or its last (a helper), or -1 when none is left: the
+    // band's range holds the run's generation above its first and its end, so a worker that woke for an
+    // earlier run takes nothing of a later one.
+    int TakeTile(int band, uint64_t generation, bool first)
     {
-        for (;;)
+        std::atomic<uint64_t>& range = m_bands[band].m_range;
+        uint64_t value = range.load();
+        uint64_t taken;
+        do
         {
-            uint64_t next = m_next.load();
-            do
-                if (next >> 32 != generation || static_cast<int>(next & 0xFFFFFFFFu) >= count)
-                    return;
-            while (!m_next.compare_exchange_weak(next, next + 1));
-            job(context, static_cast<int>(next & 0xFFFFFFFFu));
-            if (m_completed.fetch_add(1) + 1 == count)
+            const uint64_t front = value >> 16 & 0xFFFF, back = value & 0xFFFF;
+            if (value >> 32 != generation || front >= back)
+                return -1;
+            taken = first ? front : back - 1;
+        } while (!range.compare_exchange_weak(value, first ? value + (1u << 16) : value - 1));
+        return static_cast<int>(taken);
+    }
+
+    // Thread `self` takes its own band's tiles, then those left in the bands after it.
+    void TakeTiles(int self, uint64_t generation, void (*job)(const void*, int), const void* context, int count)
+    {
+        for (int step = 0; step < m_threads; ++step)
+        {
+            const int band = (self + step) % m_threads;
+            for (int tile; (tile = TakeTile(band, generation, step == 0)) >= 0;)
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_done.notify_one();
+                job(context, tile);
+                if (m_completed.fetch_add(1) + 1 == count)
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_done.notify_one();
+                }
             }
         }
     }
 
-    void WorkerLoop()
+    void WorkerLoop(int self)
     {
         uint64_t seen = 0;
         for (;;)
@@ -133,7 +159,7 @@ private:
                 seen = m_generation;
                 job = m_job, context = m_context, count = m_count;
             }
-            TakeTiles(seen, job, context, count);
+            TakeTiles(self, seen & 0xFFFFFFFFu, job, context, count);
         }
     }
 
@@ -159,7 +185,11 @@ private:
     void (*m_job)(const void*, int) = nullptr;
     const void* m_context = nullptr;
     int m_count = 0;
-    alignas(64) std::atomic<uint64_t> m_next{0}; // on a line of its own: every tile taken writes it
+    // Each band's range on a line of its own: its thread writes it with every tile it takes.
+    struct alignas(64) Band
+    {
+        std::atomic<uint64_t> m_range{0};
+    } m_bands[MAX_THREADS];
     alignas(64) std::atomic<int> m_completed{0};
 };
 
@@ -380,11 +410,20 @@ void DrawTriangleInTile(const Triangle& triangle, int tileX, int tileY, Gpu& gpu
 #if defined(__SSE2__)
     if (state.m_packed)
     {
-        PackedShader shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY);
-        ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
-            shader.Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH, gpu.m_depth.data() + py * GX_EFB_WIDTH);
-        });
-        return;
+        auto shade = [&](auto& shader) {
+            ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
+                shader.Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH, gpu.m_depth.data() + py * GX_EFB_WIDTH);
+            });
+        };
+#if defined(__AVX2__)
+        if (PackedLanes() == 16)
+        {
+            PackedShader<Lanes16> shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY);
+            return shade(shader);
+        }
+#endif
+        PackedShader<Lanes8> shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY);
+        return shade(shader);
     }
 #endif
     Span span;
@@ -580,6 +619,15 @@ void Resolve(Gpu& gpu)
     {
         auto drawTile = [&](int tile) {
             const int tileX = tile % TILES_X, tileY = tile / TILES_X;
+            if (work.m_bins[tile].empty())
+                return;
+            // The tile's rows are read whole by most draws: ask for all their lines at once.
+            for (int y = tileY * TILE; y < std::min<int>(GX_EFB_HEIGHT, tileY * TILE + TILE); ++y)
+                for (int x = tileX * TILE; x < std::min<int>(GX_EFB_WIDTH, tileX * TILE + TILE); x += 16)
+                {
+                    __builtin_prefetch(gpu.m_color.data() + y * GX_EFB_WIDTH + x, 1);
+                    __builtin_prefetch(gpu.m_depth.data() + y * GX_EFB_WIDTH + x, 1);
+                }
             for (uint32_t index : work.m_bins[tile])
                 DrawTriangleInTile(work.m_triangles[index], tileX, tileY, gpu);
         };

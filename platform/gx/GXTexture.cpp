@@ -1,13 +1,11 @@
 // Texture objects, palettes, texel decoding of every texture format and sampling.
 #include "gx/GXTexture.h"
 
+#include "gx/GXLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace gx
 {
@@ -442,7 +440,7 @@ namespace
 {
     int i = 0;
 #if defined(__SSE2__)
-    const NearTexelLanes lanes(size, mode);
+    const NearTexelLanes<Lanes8> lanes(size, mode);
     for (; i + 4 <= n; i += 4)
     {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i), lanes(_mm_loadu_ps(coordinates + i)));

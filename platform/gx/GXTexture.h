@@ -5,10 +5,6 @@
 
 #include <atomic>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace gx
 {
 
@@ -31,39 +27,6 @@ constexpr int MAX_LEVELS = 11;
 // Levels of at most this many texels are decoded for the nearest texels; larger ones are fetched.
 constexpr uint32_t MAX_DECODED_TEXELS = 128 * 128;
 
-#if defined(__SSE2__)
-// The texel under four coordinates along an axis of `size` texels, as Wrap(Fixed(coordinate, size) >> 8)
-// gives it. X = coordinate * size alone tells it: X * 256 is exact, so Fixed(X) >> 8 is floor(X) held to
-// +/-3906250 (1e9 / 256), NaN giving the low end; under a clamp, X held to 0..size - 1 and truncated. For
-// a mirror or a repeat of another size the lanes hold that floor and the caller wraps them.
-struct NearTexelLanes
-{
-    bool m_clamp, m_mask; // the lanes are the texels (a clamp, or a repeat of a power of two)
-    __m128 m_scale, m_low, m_high;
-    __m128i m_last;
-
-    NearTexelLanes() = default;
-    NearTexelLanes(int size, uint8_t mode)
-        : m_clamp(mode != GX_REPEAT && mode != GX_MIRROR), m_mask(mode == GX_REPEAT && (size & (size - 1)) == 0),
-          m_scale(_mm_set1_ps(static_cast<float>(size))),
-          m_low(m_clamp ? _mm_setzero_ps() : _mm_set1_ps(-3906250.0f)),
-          m_high(m_clamp ? _mm_set1_ps(static_cast<float>(size - 1)) : _mm_set1_ps(3906250.0f)),
-          m_last(_mm_set1_epi32(size - 1))
-    {
-    }
-    bool Exact() const { return m_clamp || m_mask; }
-
-    __m128i operator()(__m128 coordinates) const
-    {
-        // max gives its second operand for NaN.
-        const __m128 held = _mm_min_ps(_mm_max_ps(_mm_mul_ps(coordinates, m_scale), m_low), m_high);
-        __m128i texel = _mm_cvttps_epi32(held);
-        if (!m_clamp)
-            texel = _mm_add_epi32(texel, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(texel), held)));
-        return m_mask ? _mm_and_si128(texel, m_last) : texel;
-    }
-};
-#endif
 
 // GXInvalidateTexAll and the texture copy make every decoded level stale.
 void InvalidateDecodedTexels();

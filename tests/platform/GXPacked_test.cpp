@@ -1,6 +1,7 @@
-// The packed pipeline against the span stages: a table of draw set-ups, each drawn both ways over the same
-// scene (gradients, partial pixel groups, overlapping triangles, perspective), must give the same colour
-// and depth on every pixel; and decoded texels follow texture loads, invalidations and texture copies.
+// The packed pipeline (in groups of eight and of sixteen) against the span stages: a table of draw set-ups,
+// each drawn every way over the same scene (gradients, partial pixel groups, overlapping triangles,
+// perspective, a texture drawn at its own size), must give the same colour and depth on every pixel; and
+// decoded texels follow texture loads, invalidations and texture copies.
 #include "GXFixture.h"
 
 #include "gx/GXTexture.h"
@@ -73,6 +74,7 @@ protected:
     void TearDown() override
     {
         HostGXSetPackedPipeline(true);
+        HostGXSetPackedLanes(16);
         GXFixture::TearDown();
     }
 
@@ -291,9 +293,16 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
             SetUp();
             HostGXSetThreadCount(threads);
             const Frame reference = Draw(setUp, false);
-            const Frame packed = Draw(setUp, true);
-            EXPECT_TRUE(packed == reference) << name << ", " << threads << " threads: first difference at "
-                                             << FirstDifference(packed, reference);
+            // Groups of eight, and of sixteen where the GX is built for them.
+            for (int lanes : {8, 16})
+            {
+                HostGXSetPackedLanes(lanes);
+                if (HostGXGetPackedLanes() != lanes)
+                    continue;
+                const Frame packed = Draw(setUp, true);
+                EXPECT_TRUE(packed == reference) << name << ", " << threads << " threads, " << lanes
+                                                 << " lanes: first difference at " << FirstDifference(packed, reference);
+            }
             const bool drawn = std::any_of(reference.m_color.begin(), reference.m_color.end(),
                                            [](uint32_t color) { return color != Rgb(40, 60, 80); }) ||
                                std::any_of(reference.m_depth.begin(), reference.m_depth.end(),
