@@ -254,6 +254,7 @@ template <void (*Draw)()> void BM_Frame(benchmark::State& state)
     state.counters["MP/s"] = benchmark::Counter(covered * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["threads"] = threads;
     state.counters["packed"] = packed;
+    state.counters["lanes"] = packed ? HostGXGetPackedLanes() : 0;
     HostGXSetThreadCount(1);
     HostGXSetPackedPipeline(true);
 }

@@ -852,7 +852,10 @@ void GXPokeZ(uint16_t x, uint16_t y, uint32_t z)
     if (x >= GX_EFB_WIDTH || y >= GX_EFB_HEIGHT)
         return;
     // In order with the draws: at once when the GPU catches up, else when the held breakpoint lets it run.
-    Issue([=] { G().m_depth[y * GX_EFB_WIDTH + x] = z & GX_MAX_Z24; });
+    Issue([=] {
+        Resolve(G()); // after the draws issued before it
+        G().m_depth[y * GX_EFB_WIDTH + x] = z & GX_MAX_Z24;
+    });
     Drain();
 }
 

@@ -215,6 +215,9 @@ void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& 
 void EmitTriangleParts(Gpu& gpu, int parts, const std::function<void(int, TriangleList&)>& produce);
 // Draws everything binned so far (on the configured threads) before the EFB is read or written directly.
 void Resolve(Gpu& gpu);
+// After a primitive: with enough binned and the tile threads idle, they draw it while the next commands
+// are binned (each tile's triangles still in issue order; Resolve waits for them).
+void DrawAhead(Gpu& gpu);
 void SetThreadCount(int threads);
 int GetThreadCount();
 // Calls job(i) once for every i below count, spread over the tile threads (not while they draw).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -38,12 +39,33 @@ struct Work
     std::vector<Triangle> m_triangles;
     std::vector<float> m_planes;
     std::vector<uint32_t> m_bins[TILES_X * TILES_Y];
+    int64_t m_binnedPixels = 0; // the binned triangles' boxes
     bool m_haveState = false;
     uint8_t m_numChans = 0xFF, m_numTexGens = 0xFF;
     uint32_t m_texelsGeneration = 0;
+
+    void Clear()
+    {
+        if (!m_triangles.empty())
+            for (std::vector<uint32_t>& bin : m_bins)
+                bin.clear();
+        m_triangles.clear();
+        m_planes.clear();
+        m_states.clear();
+        m_binnedPixels = 0;
+        m_haveState = false;
+    }
 };
 
+// The work being binned.
 Work& W()
+{
+    static Work work;
+    return work;
+}
+
+// The work the worker threads draw ahead while the next commands are binned.
+Work& Ahead()
 {
     static Work work;
     return work;
@@ -76,21 +98,50 @@ public:
     // nothing left to take).
     template <class Job> void Run(int count, const Job& job)
     {
-        auto body = [](const void* context, int tile) { (*static_cast<const Job*>(context))(tile); };
+        Wait();
         if (m_threads == 1)
         {
             for (int tile = 0; tile < count; ++tile)
                 job(tile);
             return;
         }
-        uint64_t generation;
+        Begin(count, job);
+        Wait();
+    }
+
+    // Run() on the workers alone (at least two threads), returning at once: `job` lives until Wait().
+    template <class Job> void Start(int count, const Job& job)
+    {
+        Wait();
+        Begin(count, job);
+    }
+
+    // Takes what is left of the last run's tiles, and returns once they are all done.
+    void Wait()
+    {
+        if (!m_running)
+            return;
+        TakeTiles(0, m_generation & 0xFFFFFFFFu, m_job, m_context, m_count);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [&] { return m_completed.load() == m_count; });
+        m_running = false;
+    }
+
+    bool Idle() const { return !m_running || m_completed.load() == m_count; }
+
+private:
+    static constexpr int MAX_THREADS = 64;
+
+    template <class Job> void Begin(int count, const Job& job)
+    {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_job = body;
+            m_job = [](const void* context, int tile) { (*static_cast<const Job*>(context))(tile); };
             m_context = &job;
             m_count = count;
             m_completed.store(0);
-            generation = ++m_generation & 0xFFFFFFFFu;
+            const uint64_t generation = ++m_generation & 0xFFFFFFFFu;
+            m_begun.store(m_generation, std::memory_order_release);
             for (int band = 0; band < m_threads; ++band)
             {
                 const uint64_t front = static_cast<uint64_t>(count) * band / m_threads;
@@ -98,14 +149,9 @@ public:
                 m_bands[band].m_range.store(generation << 32 | front << 16 | back);
             }
         }
+        m_running = true;
         m_wake.notify_all();
-        TakeTiles(0, generation, body, &job, count);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [&] { return m_completed.load() == count; });
     }
-
-private:
-    static constexpr int MAX_THREADS = 64;
 
     // Takes a band's first tile (its own thread) or its last (a helper), or -1 when none is left: the
     // band's range holds the run's generation above its first and its end, so a worker that woke for an
@@ -151,6 +197,10 @@ private:
             void (*job)(const void*, int);
             const void* context;
             int count;
+            // Runs often follow one another within a frame: look for the next a little before sleeping.
+            const auto spinEnd = std::chrono::steady_clock::now() + SPIN_BEFORE_SLEEP;
+            while (m_begun.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < spinEnd)
+                std::this_thread::yield();
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
@@ -165,6 +215,7 @@ private:
 
     void Stop()
     {
+        Wait();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_stop = true;
@@ -185,6 +236,9 @@ private:
     void (*m_job)(const void*, int) = nullptr;
     const void* m_context = nullptr;
     int m_count = 0;
+    bool m_running = false; // a run was begun and not yet waited for
+    std::atomic<uint64_t> m_begun{0}; // m_generation, for the workers' look before they sleep
+    static constexpr std::chrono::microseconds SPIN_BEFORE_SLEEP{100};
     // Each band's range on a line of its own: its thread writes it with every tile it takes.
     struct alignas(64) Band
     {
@@ -370,12 +424,22 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
         stepY[e] = dx * SUBPIXEL;
     }
     const int last = x1 - x0 - 1;
+    // An edge function that is >= 0 at the box's four corner pixels is so at every pixel of it (it is
+    // linear): such edges are left out.
+    int edges[3], edgeCount = 0;
+    for (int e = 0; e < 3; ++e)
+    {
+        const int64_t right = stepX[e] * last, bottom = stepY[e] * (y1 - 1 - y0);
+        if (std::min<int64_t>(0, right) + std::min<int64_t>(0, bottom) + rowStart[e] < 0)
+            edges[edgeCount++] = e;
+    }
     for (int py = y0; py < y1; ++py)
     {
         // Each edge function is linear along the row, so the pixels with all three >= 0 are one run.
         int low = 0, high = last;
-        for (int e = 0; e < 3 && low <= high; ++e)
+        for (int k = 0; k < edgeCount && low <= high; ++k)
         {
+            const int e = edges[k];
             const int64_t start = rowStart[e], step = stepX[e];
             if (step > 0)
             {
@@ -398,9 +462,8 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
     }
 }
 
-void DrawTriangleInTile(const Triangle& triangle, int tileX, int tileY, Gpu& gpu)
+void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, int tileY, Gpu& gpu)
 {
-    const Work& work = W();
     const DrawState& state = work.m_states[triangle.m_state];
     const float* planes = work.m_planes.data() + triangle.m_planes;
     const int x0 = std::max<int>(triangle.m_minX, tileX * TILE);
@@ -532,6 +595,7 @@ void Bin(Gpu& gpu, const Triangle& triangle)
     for (int ty = triangle.m_minY / TILE; ty <= (triangle.m_maxY - 1) / TILE; ++ty)
         for (int tx = triangle.m_minX / TILE; tx <= (triangle.m_maxX - 1) / TILE; ++tx)
             work.m_bins[ty * TILES_X + tx].push_back(index);
+    work.m_binnedPixels += (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
     if (work.m_triangles.size() >= RESOLVE_TRIANGLES)
         Resolve(gpu);
 }
@@ -612,33 +676,64 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
         LogNotFinite();
 }
 
-void Resolve(Gpu& gpu)
+namespace
+{
+// Past this many binned pixels (of the triangles' boxes), idle workers are woken to draw them ahead.
+constexpr int64_t DRAW_AHEAD_PIXELS = 32 * 1024;
+
+// Draws a work's tiles, each tile's triangles in issue order.
+struct TileJob
+{
+    const Work* m_work;
+    Gpu* m_gpu;
+
+    void operator()(int tile) const
+    {
+        const Work& work = *m_work;
+        Gpu& gpu = *m_gpu;
+        const int tileX = tile % TILES_X, tileY = tile / TILES_X;
+        if (work.m_bins[tile].empty())
+            return;
+        // The tile's rows are read whole by most draws: ask for all their lines at once.
+        for (int y = tileY * TILE; y < std::min<int>(GX_EFB_HEIGHT, tileY * TILE + TILE); ++y)
+            for (int x = tileX * TILE; x < std::min<int>(GX_EFB_WIDTH, tileX * TILE + TILE); x += 16)
+            {
+                __builtin_prefetch(gpu.m_color.data() + y * GX_EFB_WIDTH + x, 1);
+                __builtin_prefetch(gpu.m_depth.data() + y * GX_EFB_WIDTH + x, 1);
+            }
+        for (uint32_t index : work.m_bins[tile])
+            DrawTriangleInTile(work, work.m_triangles[index], tileX, tileY, gpu);
+    }
+};
+
+TileJob s_aheadJob;
+
+// Waits for the work drawn ahead, and lets it go.
+void FinishAhead()
+{
+    Pool().Wait();
+    Ahead().Clear();
+}
+} // namespace
+
+void DrawAhead(Gpu& gpu)
 {
     Work& work = W();
+    if (Pool().Threads() < 2 || work.m_binnedPixels < DRAW_AHEAD_PIXELS || !Pool().Idle())
+        return;
+    FinishAhead();
+    std::swap(work, Ahead());
+    s_aheadJob = {&Ahead(), &gpu};
+    Pool().Start(TILES_X * TILES_Y, s_aheadJob);
+}
+
+void Resolve(Gpu& gpu)
+{
+    FinishAhead();
+    Work& work = W();
     if (!work.m_triangles.empty())
-    {
-        auto drawTile = [&](int tile) {
-            const int tileX = tile % TILES_X, tileY = tile / TILES_X;
-            if (work.m_bins[tile].empty())
-                return;
-            // The tile's rows are read whole by most draws: ask for all their lines at once.
-            for (int y = tileY * TILE; y < std::min<int>(GX_EFB_HEIGHT, tileY * TILE + TILE); ++y)
-                for (int x = tileX * TILE; x < std::min<int>(GX_EFB_WIDTH, tileX * TILE + TILE); x += 16)
-                {
-                    __builtin_prefetch(gpu.m_color.data() + y * GX_EFB_WIDTH + x, 1);
-                    __builtin_prefetch(gpu.m_depth.data() + y * GX_EFB_WIDTH + x, 1);
-                }
-            for (uint32_t index : work.m_bins[tile])
-                DrawTriangleInTile(work.m_triangles[index], tileX, tileY, gpu);
-        };
-        Pool().Run(TILES_X * TILES_Y, drawTile);
-        for (std::vector<uint32_t>& bin : work.m_bins)
-            bin.clear();
-        work.m_triangles.clear();
-        work.m_planes.clear();
-    }
-    work.m_states.clear();
-    work.m_haveState = false;
+        Pool().Run(TILES_X * TILES_Y, TileJob{&work, &gpu});
+    work.Clear();
 }
 
 void SetThreadCount(int threads)

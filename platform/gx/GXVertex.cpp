@@ -741,6 +741,7 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
         for (int t = 0; t < triangles; ++t)
             draw(t, emit);
     }
+    DrawAhead(gpu);
     return true;
 }
 

@@ -135,6 +135,16 @@ TEST_F(GXRaster, PokeZBlocksLaterPixelsBehindIt)
     EXPECT_EQ(Pixel(4, 5), Rgb(0, 255, 0));
 }
 
+TEST_F(GXRaster, PokeZLandsAfterTheDrawsIssuedBeforeIt)
+{
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    Rect(0, 0, 10, 10, 0x00FF00FF, 0.5f);
+    GXPokeZ(5, 5, 0x100000);
+    EXPECT_EQ(Depth(5, 5), 0x100000u);
+    EXPECT_NE(Depth(4, 5), 0x100000u);
+    EXPECT_EQ(Pixel(5, 5), Rgb(0, 255, 0));
+}
+
 TEST_F(GXRaster, EachBlendModeMixesAsItsFactorsSay)
 {
     struct Case
