@@ -219,6 +219,11 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
                               float originY)
     : m_state(state), m_z(z), m_originX(originX), m_originY(originY)
 {
+    const PixelState& pixel = state.m_pixel;
+    m_sourceAlpha = pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_SRCALPHA &&
+                    pixel.m_blendDestination == GX_BL_INVSRCALPHA;
+    m_constantFactor = pixel.m_blendMode == GX_BM_BLEND &&
+                       (ConstantBlendFactor(pixel.m_blendSource) || ConstantBlendFactor(pixel.m_blendDestination));
     const PackedStages& packed = state.m_packedStages;
     auto lanes = [&](int plane) {
         for (int i = 0; i < 3; ++i)
@@ -396,10 +401,7 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
     Int* table = m_table;
     const float fyValue = static_cast<float>(py) + 0.5f - m_originY;
     const Float fy = L::SetF(fyValue);
-    const bool sourceAlpha = pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_SRCALPHA &&
-                             pixel.m_blendDestination == GX_BL_INVSRCALPHA;
-    const bool constantFactor = pixel.m_blendMode == GX_BM_BLEND && (ConstantBlendFactor(pixel.m_blendSource) ||
-                                                                     ConstantBlendFactor(pixel.m_blendDestination));
+    const bool sourceAlpha = m_sourceAlpha, constantFactor = m_constantFactor;
     const bool earlyDepth = state.m_depthTest && pixel.m_zBeforeTexture;
     const bool lateDepth = state.m_depthTest && !pixel.m_zBeforeTexture;
     const Float half = L::SetF(0.5f), origin = L::SetF(m_originX);

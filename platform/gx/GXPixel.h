@@ -251,6 +251,8 @@ private:
     const DrawState& m_state;
     const double* m_z;
     float m_originX, m_originY;
+    bool m_sourceAlpha;    // the usual alpha blend
+    bool m_constantFactor; // a blend with one factor of 0 or 255 at every pixel
     bool m_flatW;
     float m_w;
     int m_varyingColorCount = 0;

@@ -694,13 +694,6 @@ struct TileJob
         const int tileX = tile % TILES_X, tileY = tile / TILES_X;
         if (work.m_bins[tile].empty())
             return;
-        // The tile's rows are read whole by most draws: ask for all their lines at once.
-        for (int y = tileY * TILE; y < std::min<int>(GX_EFB_HEIGHT, tileY * TILE + TILE); ++y)
-            for (int x = tileX * TILE; x < std::min<int>(GX_EFB_WIDTH, tileX * TILE + TILE); x += 16)
-            {
-                __builtin_prefetch(gpu.m_color.data() + y * GX_EFB_WIDTH + x, 1);
-                __builtin_prefetch(gpu.m_depth.data() + y * GX_EFB_WIDTH + x, 1);
-            }
         for (uint32_t index : work.m_bins[tile])
             DrawTriangleInTile(work, work.m_triangles[index], tileX, tileY, gpu);
     }
