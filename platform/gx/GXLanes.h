@@ -102,7 +102,8 @@ struct Lanes8
     {
         alignas(16) int at[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), offsets);
-        auto word = [&](int i) {
+        auto word = [&](int i)
+        {
             int value;
             std::memcpy(&value, base + at[i], 4);
             return value;
@@ -121,11 +122,14 @@ struct Lanes8
     // comparisons do.
     static Int Depth(const double* z, Float fx, double fy)
     {
-        auto two = [&](__m128 pair) {
-            const __m128d value = _mm_add_pd(_mm_add_pd(_mm_set1_pd(z[0]), _mm_mul_pd(_mm_set1_pd(z[1]), _mm_cvtps_pd(pair))),
-                                             _mm_mul_pd(_mm_set1_pd(z[2]), _mm_set1_pd(fy)));
+        auto two = [&](__m128 pair)
+        {
+            const __m128d value =
+                _mm_add_pd(_mm_add_pd(_mm_set1_pd(z[0]), _mm_mul_pd(_mm_set1_pd(z[1]), _mm_cvtps_pd(pair))),
+                           _mm_mul_pd(_mm_set1_pd(z[2]), _mm_set1_pd(fy)));
             const __m128d clamped = _mm_min_pd(_mm_max_pd(value, _mm_setzero_pd()), _mm_set1_pd(1.0));
-            return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(clamped, _mm_set1_pd(GX_MAX_Z24)), _mm_set1_pd(0.5)));
+            return _mm_cvttpd_epi32(
+                _mm_add_pd(_mm_mul_pd(clamped, _mm_set1_pd(GX_MAX_Z24)), _mm_set1_pd(0.5)));
         };
         return _mm_unpacklo_epi64(two(fx), two(_mm_movehl_ps(fx, fx)));
     }
@@ -165,7 +169,10 @@ struct Lanes16
     static Int Packs32(Int a, Int b) { return _mm256_packs_epi32(a, b); }
     static Int UnpackLow16(Int a, Int b) { return _mm256_unpacklo_epi16(a, b); }
     static Int UnpackHigh16(Int a, Int b) { return _mm256_unpackhi_epi16(a, b); }
-    static unsigned SignBits32(Int a) { return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(a))); }
+    static unsigned SignBits32(Int a)
+    {
+        return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(a)));
+    }
     static int First32(Int a) { return _mm256_cvtsi256_si32(a); }
     static Int Load(const void* at) { return _mm256_loadu_si256(static_cast<const __m256i*>(at)); }
     static void Store(void* at, Int value) { _mm256_storeu_si256(static_cast<__m256i*>(at), value); }
@@ -212,12 +219,16 @@ struct Lanes16
     }
     static Int Depth(const double* z, Float fx, double fy)
     {
-        auto four = [&](__m128 quad) {
-            const __m256d value = _mm256_add_pd(
-                _mm256_add_pd(_mm256_set1_pd(z[0]), _mm256_mul_pd(_mm256_set1_pd(z[1]), _mm256_cvtps_pd(quad))),
-                _mm256_mul_pd(_mm256_set1_pd(z[2]), _mm256_set1_pd(fy)));
-            const __m256d clamped = _mm256_min_pd(_mm256_max_pd(value, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
-            return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(GX_MAX_Z24)), _mm256_set1_pd(0.5)));
+        auto four = [&](__m128 quad)
+        {
+            const __m256d value =
+                _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(z[0]),
+                                            _mm256_mul_pd(_mm256_set1_pd(z[1]), _mm256_cvtps_pd(quad))),
+                              _mm256_mul_pd(_mm256_set1_pd(z[2]), _mm256_set1_pd(fy)));
+            const __m256d clamped =
+                _mm256_min_pd(_mm256_max_pd(value, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
+            return _mm256_cvttpd_epi32(
+                _mm256_add_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(GX_MAX_Z24)), _mm256_set1_pd(0.5)));
         };
         return _mm256_set_m128i(four(_mm256_extractf128_ps(fx, 1)), four(_mm256_castps256_ps128(fx)));
     }
@@ -255,8 +266,8 @@ struct TevLaneOp
 // (d +/- lerp(a, b, c) + bias) * scale, clamped. The lerp's a * (256 - c) + b * c + 128 stays below
 // 65536, so it is exact in unsigned 16-bit lanes.
 template <class L>
-inline typename L::Int TevArithmetic(typename L::Int a, typename L::Int b, typename L::Int c, typename L::Int d,
-                                     const TevLaneOp& op)
+inline typename L::Int TevArithmetic(typename L::Int a, typename L::Int b, typename L::Int c,
+                                     typename L::Int d, const TevLaneOp& op)
 {
     typedef typename L::Int Int;
     const Int byte = L::Set16(255), full = L::Set16(256), half = L::Set16(128);
@@ -273,10 +284,11 @@ inline typename L::Int TevArithmetic(typename L::Int a, typename L::Int b, typen
 
 // The packed pipeline's value table: every TEV input of a group of pixels is one row of it, with the swaps
 // folded into which row a stage reads.
-constexpr int PACKED_REGISTERS = 0;                           // PREV, REG0..2: r, g, b, a each
-constexpr int PACKED_CHANNELS = 16;                           // COLOR0A0, COLOR1A1: r, g, b, a each
-constexpr int PACKED_SAMPLES = 24;                            // r, g, b, a of each distinct (map, coordinate)
-constexpr int PACKED_CONSTANTS = PACKED_SAMPLES + 4 * GX_MAX_TEVSTAGE; // one, half, zero, then the konst values
+constexpr int PACKED_REGISTERS = 0; // PREV, REG0..2: r, g, b, a each
+constexpr int PACKED_CHANNELS = 16; // COLOR0A0, COLOR1A1: r, g, b, a each
+constexpr int PACKED_SAMPLES = 24;  // r, g, b, a of each distinct (map, coordinate)
+constexpr int PACKED_CONSTANTS =
+    PACKED_SAMPLES + 4 * GX_MAX_TEVSTAGE; // one, half, zero, then the konst values
 constexpr int PACKED_MAX_CONSTANTS = 3 + 4 * GX_MAX_TEVSTAGE;
 constexpr int PACKED_ROWS = PACKED_CONSTANTS + PACKED_MAX_CONSTANTS;
 
@@ -288,13 +300,13 @@ struct PackedStages
     uint8_t m_inputs[GX_MAX_TEVSTAGE][4][4]; // the table row of input i of component c
     uint8_t m_outputs[GX_MAX_TEVSTAGE][4];   // the table row each component is written to
     int m_sampleCount = 0;
-    int8_t m_sampleMaps[GX_MAX_TEVSTAGE];    // the distinct (map, coordinate) pairs read, in stage order
+    int8_t m_sampleMaps[GX_MAX_TEVSTAGE]; // the distinct (map, coordinate) pairs read, in stage order
     int8_t m_sampleCoords[GX_MAX_TEVSTAGE];
-    unsigned m_coords = 0;                   // the coordinates the samples read, a bit each
+    unsigned m_coords = 0; // the coordinates the samples read, a bit each
     int m_constantCount = 0;
     int16_t m_constants[PACKED_MAX_CONSTANTS];
-    int16_t m_registers[16];                 // PREV, REG0..2 at the start of every pixel
-    uint16_t m_resetRegisters = 0;           // register rows written after being read: set again every group
+    int16_t m_registers[16];       // PREV, REG0..2 at the start of every pixel
+    uint16_t m_resetRegisters = 0; // register rows written after being read: set again every group
     bool m_usesChannel[2] = {};
 };
 
@@ -307,11 +319,13 @@ template <class L> inline typename L::Int Component(typename L::Int low, typenam
 
 // A group's 16-bit r, g, b lanes (0..255) as 0x00RRGGBB pixels in two registers.
 template <class L>
-inline void PackRgb(typename L::Int r, typename L::Int g, typename L::Int b, typename L::Int* low, typename L::Int* high)
+inline void PackRgb(typename L::Int r, typename L::Int g, typename L::Int b, typename L::Int* low,
+                    typename L::Int* high)
 {
     const typename L::Int zero = L::Zero();
     const typename L::Int rbLow = L::Or(L::ShiftLeft32(L::UnpackLow16(r, zero), 16), L::UnpackLow16(b, zero));
-    const typename L::Int rbHigh = L::Or(L::ShiftLeft32(L::UnpackHigh16(r, zero), 16), L::UnpackHigh16(b, zero));
+    const typename L::Int rbHigh =
+        L::Or(L::ShiftLeft32(L::UnpackHigh16(r, zero), 16), L::UnpackHigh16(b, zero));
     *low = L::Or(rbLow, L::ShiftLeft32(L::UnpackLow16(g, zero), 8));
     *high = L::Or(rbHigh, L::ShiftLeft32(L::UnpackHigh16(g, zero), 8));
 }
@@ -325,8 +339,10 @@ inline void BlendSourceAlpha(typename L::Int r, typename L::Int g, typename L::I
     typedef typename L::Int Int;
     const Int rounding = L::Set16(127), reciprocal = L::Set16(0x8081);
     const Int inverse = L::Sub16(L::Set16(255), alpha);
-    auto blend = [&](Int source, Int destination) {
-        const Int sum = L::Add16(L::Add16(L::Mullo16(source, alpha), L::Mullo16(destination, inverse)), rounding);
+    auto blend = [&](Int source, Int destination)
+    {
+        const Int sum =
+            L::Add16(L::Add16(L::Mullo16(source, alpha), L::Mullo16(destination, inverse)), rounding);
         return L::ShiftRight16(L::MulhiUnsigned16(sum, reciprocal), 7);
     };
     PackRgb<L>(blend(r, Component<L>(*low, *high, 16)), blend(g, Component<L>(*low, *high, 8)),
@@ -335,25 +351,33 @@ inline void BlendSourceAlpha(typename L::Int r, typename L::Int g, typename L::I
 
 // A blend factor (0..255) of one component of a group's pixels, as Factors() gives it: `colour` is what
 // the factor's colour terms read (the destination for a source factor, the source for a destination one).
-template <class L> inline typename L::Int BlendFactor(uint8_t factor, typename L::Int colour, typename L::Int alpha)
+template <class L>
+inline typename L::Int BlendFactor(uint8_t factor, typename L::Int colour, typename L::Int alpha)
 {
     const typename L::Int byte = L::Set16(255);
     switch (factor)
     {
     case GX_BL_ONE:
-    case GX_BL_DSTALPHA: return byte;
-    case GX_BL_SRCCLR: return colour;
-    case GX_BL_INVSRCCLR: return L::Sub16(byte, colour);
-    case GX_BL_SRCALPHA: return alpha;
-    case GX_BL_INVSRCALPHA: return L::Sub16(byte, alpha);
-    default: return L::Zero();
+    case GX_BL_DSTALPHA:
+        return byte;
+    case GX_BL_SRCCLR:
+        return colour;
+    case GX_BL_INVSRCCLR:
+        return L::Sub16(byte, colour);
+    case GX_BL_SRCALPHA:
+        return alpha;
+    case GX_BL_INVSRCALPHA:
+        return L::Sub16(byte, alpha);
+    default:
+        return L::Zero();
     }
 }
 
 // A factor that is 0 or 255 at every pixel: with one such, a blend's sum fits 16 bits (below).
 inline bool ConstantBlendFactor(uint8_t factor)
 {
-    return factor != GX_BL_SRCCLR && factor != GX_BL_INVSRCCLR && factor != GX_BL_SRCALPHA && factor != GX_BL_INVSRCALPHA;
+    return factor != GX_BL_SRCCLR && factor != GX_BL_INVSRCCLR && factor != GX_BL_SRCALPHA &&
+           factor != GX_BL_INVSRCALPHA;
 }
 
 // min(255, (s * sf + d * df + 127) / 255) of each component of a group's pixels, one factor constant: a
@@ -361,12 +385,14 @@ inline bool ConstantBlendFactor(uint8_t factor)
 // 65280 and x / 255 = (x * 0x8081) >> 23 holds. The destination pixels are updated in place.
 template <class L>
 inline void BlendConstantFactor(uint8_t source, uint8_t destination, typename L::Int r, typename L::Int g,
-                                typename L::Int b, typename L::Int alpha, typename L::Int* low, typename L::Int* high)
+                                typename L::Int b, typename L::Int alpha, typename L::Int* low,
+                                typename L::Int* high)
 {
     typedef typename L::Int Int;
     const Int rounding = L::Set16(127), reciprocal = L::Set16(0x8081), byte = L::Set16(255);
     const bool sourceConstant = ConstantBlendFactor(source);
-    auto blend = [&](Int s, Int d) {
+    auto blend = [&](Int s, Int d)
+    {
         const Int sourceFactor = BlendFactor<L>(source, d, alpha);
         const Int destinationFactor = BlendFactor<L>(destination, s, alpha);
         // The constant term: its colour where the factor is 255, else 0; the other term divided.
@@ -393,9 +419,11 @@ template <class L> struct NearTexelLanes
 
     NearTexelLanes() = default;
     NearTexelLanes(int size, uint8_t mode)
-        : m_clamp(mode != GX_REPEAT && mode != GX_MIRROR), m_mask(mode == GX_REPEAT && (size & (size - 1)) == 0),
-          m_scale(L::SetF(static_cast<float>(size))), m_low(m_clamp ? L::ZeroF() : L::SetF(-3906250.0f)),
-          m_high(m_clamp ? L::SetF(static_cast<float>(size - 1)) : L::SetF(3906250.0f)), m_last(L::Set32(size - 1))
+        : m_clamp(mode != GX_REPEAT && mode != GX_MIRROR),
+          m_mask(mode == GX_REPEAT && (size & (size - 1)) == 0), m_scale(L::SetF(static_cast<float>(size))),
+          m_low(m_clamp ? L::ZeroF() : L::SetF(-3906250.0f)),
+          m_high(m_clamp ? L::SetF(static_cast<float>(size - 1)) : L::SetF(3906250.0f)),
+          m_last(L::Set32(size - 1))
     {
     }
     bool Exact() const { return m_clamp || m_mask; }

@@ -76,16 +76,23 @@ uint8_t InputRow(PackedStages& packed, const CompiledStage& stage, int sample, T
     case ROW_PREV:
     case ROW_REG0:
     case ROW_REG1:
-    case ROW_REG2: return static_cast<uint8_t>(PACKED_REGISTERS + place);
+    case ROW_REG2:
+        return static_cast<uint8_t>(PACKED_REGISTERS + place);
     case ROW_TEXTURE:
-        return sample < 0 ? ConstantRow(packed, 0) : static_cast<uint8_t>(PACKED_SAMPLES + 4 * sample + stage.m_texSwap[c]);
+        return sample < 0 ? ConstantRow(packed, 0)
+                          : static_cast<uint8_t>(PACKED_SAMPLES + 4 * sample + stage.m_texSwap[c]);
     case ROW_RASTER:
-        return stage.m_channel < 0 ? ConstantRow(packed, 0)
-                                   : static_cast<uint8_t>(PACKED_CHANNELS + 4 * stage.m_channel + stage.m_rasSwap[c]);
-    case ROW_KONST: return ConstantRow(packed, stage.m_konst[c] & 255);
-    case ROW_ONE: return ConstantRow(packed, 255);
-    case ROW_HALF: return ConstantRow(packed, 128);
-    default: return ConstantRow(packed, 0);
+        return stage.m_channel < 0
+                   ? ConstantRow(packed, 0)
+                   : static_cast<uint8_t>(PACKED_CHANNELS + 4 * stage.m_channel + stage.m_rasSwap[c]);
+    case ROW_KONST:
+        return ConstantRow(packed, stage.m_konst[c] & 255);
+    case ROW_ONE:
+        return ConstantRow(packed, 255);
+    case ROW_HALF:
+        return ConstantRow(packed, 128);
+    default:
+        return ConstantRow(packed, 0);
     }
 }
 } // namespace
@@ -179,7 +186,8 @@ template <class L> inline typename L::Int ColorBytesLanes(typename L::Float valu
 // The bit (1 << pixel) of each 32-bit lane of a group's half.
 template <class L> inline typename L::Int PixelBits(int half)
 {
-    alignas(32) static const int bits[16] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
+    alignas(32) static const int bits[16] = {1,   2,   4,    8,    16,   32,   64,    128,
+                                             256, 512, 1024, 2048, 4096, 8192, 16384, 32768};
     return L::Load(bits + half * (L::COUNT / 2));
 }
 
@@ -201,7 +209,8 @@ template <class L> inline typename L::Int TexelsAt(const uint32_t* level, typena
     return L::GatherTexels(level, index);
 }
 
-template <class L> inline typename L::Int Select(typename L::Int mask, typename L::Int whereSet, typename L::Int elsewhere)
+template <class L>
+inline typename L::Int Select(typename L::Int mask, typename L::Int whereSet, typename L::Int elsewhere)
 {
     return L::Or(L::And(mask, whereSet), L::AndNot(mask, elsewhere));
 }
@@ -222,10 +231,11 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
     const PixelState& pixel = state.m_pixel;
     m_sourceAlpha = pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_SRCALPHA &&
                     pixel.m_blendDestination == GX_BL_INVSRCALPHA;
-    m_constantFactor = pixel.m_blendMode == GX_BM_BLEND &&
-                       (ConstantBlendFactor(pixel.m_blendSource) || ConstantBlendFactor(pixel.m_blendDestination));
+    m_constantFactor = pixel.m_blendMode == GX_BM_BLEND && (ConstantBlendFactor(pixel.m_blendSource) ||
+                                                            ConstantBlendFactor(pixel.m_blendDestination));
     const PackedStages& packed = state.m_packedStages;
-    auto lanes = [&](int plane) {
+    auto lanes = [&](int plane)
+    {
         for (int i = 0; i < 3; ++i)
             m_planeLanes[plane][i] = L::SetF(planes[3 * plane + i]);
     };
@@ -288,7 +298,8 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
 
 // Plane() of a group's lanes: (value + d/dx * fx) + d/dy * fy, the coefficients already in lanes.
 template <class L>
-inline typename PackedShader<L>::Floats PackedShader<L>::PlaneAt(const Float* plane, const Floats& fx, Float fy) const
+inline typename PackedShader<L>::Floats PackedShader<L>::PlaneAt(const Float* plane, const Floats& fx,
+                                                                 Float fy) const
 {
     const Float row = L::MulF(plane[2], fy);
     return {L::AddF(L::AddF(plane[0], L::MulF(plane[1], fx.m_low)), row),
@@ -311,14 +322,30 @@ unsigned PackedShader<L>::DepthTest(const Int z[2], uint32_t* depthRow, int coun
         Int pass;
         switch (pixel.m_zFunction)
         {
-        case GX_NEVER: pass = L::Zero(); break;
-        case GX_LESS: pass = L::Greater32(b, a); break;
-        case GX_EQUAL: pass = L::Equal32(a, b); break;
-        case GX_LEQUAL: pass = L::Xor(L::Greater32(a, b), all); break;
-        case GX_GREATER: pass = L::Greater32(a, b); break;
-        case GX_NEQUAL: pass = L::Xor(L::Equal32(a, b), all); break;
-        case GX_GEQUAL: pass = L::Xor(L::Greater32(b, a), all); break;
-        default: pass = all; break;
+        case GX_NEVER:
+            pass = L::Zero();
+            break;
+        case GX_LESS:
+            pass = L::Greater32(b, a);
+            break;
+        case GX_EQUAL:
+            pass = L::Equal32(a, b);
+            break;
+        case GX_LEQUAL:
+            pass = L::Xor(L::Greater32(a, b), all);
+            break;
+        case GX_GREATER:
+            pass = L::Greater32(a, b);
+            break;
+        case GX_NEQUAL:
+            pass = L::Xor(L::Equal32(a, b), all);
+            break;
+        case GX_GEQUAL:
+            pass = L::Xor(L::Greater32(b, a), all);
+            break;
+        default:
+            pass = all;
+            break;
         }
         passing |= L::SignBits32(pass) << (HALF * half);
     }
@@ -332,8 +359,7 @@ unsigned PackedShader<L>::DepthTest(const Int z[2], uint32_t* depthRow, int coun
 }
 
 // The texels of sample k of a group into its four table rows.
-template <class L>
-inline void PackedShader<L>::Sample(int k, const Floats* sLanes, const Floats* tLanes)
+template <class L> inline void PackedShader<L>::Sample(int k, const Floats* sLanes, const Floats* tLanes)
 {
     const DrawState& state = m_state;
     const PackedStages& packed = state.m_packedStages;
@@ -351,9 +377,8 @@ inline void PackedShader<L>::Sample(int k, const Floats* sLanes, const Floats* t
     const LaneSample& lanes = m_laneSamples[k];
     const Floats &sk = sLanes[coord], &tk = tLanes[coord];
     // The texels' (x, y) as pairs of 16-bit lanes.
-    auto texelPairs = [&](Float sHalf, Float tHalf) {
-        return L::Or(lanes.m_s(sHalf), L::ShiftLeft32(lanes.m_t(tHalf), 16));
-    };
+    auto texelPairs = [&](Float sHalf, Float tHalf)
+    { return L::Or(lanes.m_s(sHalf), L::ShiftLeft32(lanes.m_t(tHalf), 16)); };
     if (const uint32_t* level = lanes.m_decoded)
     {
         const Int low = TexelsAt<L>(level, L::Madd16(texelPairs(sk.m_low, tk.m_low), lanes.m_rowPairs));
@@ -376,8 +401,10 @@ inline void PackedShader<L>::Sample(int k, const Floats* sLanes, const Floats* t
             ar[half] = L::Gather(lanes.m_rgba8, offset);
             gb[half] = L::Gather(lanes.m_rgba8, L::Add32(offset, L::Set32(30)));
         }
-        rows[0] = L::Packs32(L::And(L::ShiftRight32(ar[0], 8), byte), L::And(L::ShiftRight32(ar[1], 8), byte));
-        rows[1] = L::Packs32(L::And(L::ShiftRight32(gb[0], 16), byte), L::And(L::ShiftRight32(gb[1], 16), byte));
+        rows[0] =
+            L::Packs32(L::And(L::ShiftRight32(ar[0], 8), byte), L::And(L::ShiftRight32(ar[1], 8), byte));
+        rows[1] =
+            L::Packs32(L::And(L::ShiftRight32(gb[0], 16), byte), L::And(L::ShiftRight32(gb[1], 16), byte));
         rows[2] = L::Packs32(L::ShiftRight32(gb[0], 24), L::ShiftRight32(gb[1], 24));
         rows[3] = L::Packs32(L::And(ar[0], byte), L::And(ar[1], byte));
         return;
@@ -440,7 +467,8 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
         {
             const Floats value = PlaneAt(m_planeLanes[1 + m_varyingColors[k]], fx, fy);
             table[PACKED_CHANNELS + m_varyingColors[k]] =
-                L::Packs32(ColorBytesLanes<L>(L::MulF(value.m_low, w.m_low)), ColorBytesLanes<L>(L::MulF(value.m_high, w.m_high)));
+                L::Packs32(ColorBytesLanes<L>(L::MulF(value.m_low, w.m_low)),
+                           ColorBytesLanes<L>(L::MulF(value.m_high, w.m_high)));
         }
         Floats sLanes[GX_MAX_TEXCOORD], tLanes[GX_MAX_TEXCOORD];
         for (unsigned coords = packed.m_coords; coords; coords &= coords - 1)
@@ -515,8 +543,8 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
         if (sourceAlpha)
             BlendSourceAlpha<L>(out[0], out[1], out[2], out[3], &low, &high);
         else if (constantFactor)
-            BlendConstantFactor<L>(pixel.m_blendSource, pixel.m_blendDestination, out[0], out[1], out[2], out[3],
-                                   &low, &high);
+            BlendConstantFactor<L>(pixel.m_blendSource, pixel.m_blendDestination, out[0], out[1], out[2],
+                                   out[3], &low, &high);
         else
             PackRgb<L>(out[0], out[1], out[2], &low, &high);
         if (alive != (1u << GROUP) - 1)

@@ -148,12 +148,14 @@ void CompareOp(const Rows& rows, const CompiledStage& stage, uint8_t op, const T
 
 #if defined(__SSE2__)
 // ArithmeticOp on the first whole groups of eight pixels; returns how many pixels it did.
-int ArithmeticLanes(const int* a, const int* b, const int* c, const int* d, const TevLaneOp& op, int n, int* out)
+int ArithmeticLanes(const int* a, const int* b, const int* c, const int* d, const TevLaneOp& op, int n,
+                    int* out)
 {
     int i = 0;
     for (; i + 8 <= n; i += 8)
-        StoreInts<Lanes8>(out + i, TevArithmetic<Lanes8>(LoadInts<Lanes8>(a + i), LoadInts<Lanes8>(b + i), LoadInts<Lanes8>(c + i),
-                                                            LoadInts<Lanes8>(d + i), op));
+        StoreInts<Lanes8>(out + i,
+                          TevArithmetic<Lanes8>(LoadInts<Lanes8>(a + i), LoadInts<Lanes8>(b + i),
+                                                LoadInts<Lanes8>(c + i), LoadInts<Lanes8>(d + i), op));
     return i;
 }
 #endif
@@ -344,7 +346,8 @@ void BlendSourceAlpha(const Span& span, const bool* alive, uint32_t* row)
         __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
         __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 4));
         gx::BlendSourceAlpha<Lanes8>(LoadInts<Lanes8>(span.m_out[0] + i), LoadInts<Lanes8>(span.m_out[1] + i),
-                                     LoadInts<Lanes8>(span.m_out[2] + i), LoadInts<Lanes8>(span.m_out[3] + i), &low, &high);
+                                     LoadInts<Lanes8>(span.m_out[2] + i), LoadInts<Lanes8>(span.m_out[3] + i),
+                                     &low, &high);
         alignas(16) uint32_t mixed[8];
         _mm_store_si128(reinterpret_cast<__m128i*>(mixed), low);
         _mm_store_si128(reinterpret_cast<__m128i*>(mixed + 4), high);
