@@ -225,7 +225,7 @@ template <class L> inline void UnpackTexels(typename L::Int low, typename L::Int
 
 template <class L>
 PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const double* z, float originX,
-                              float originY)
+                              float originY, int boxPixels)
     : m_state(state), m_z(z), m_originX(originX), m_originY(originY)
 {
     const PixelState& pixel = state.m_pixel;
@@ -282,7 +282,11 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
         sample.m_t = NearTexelLanes<L>(view.m_heights[0], view.m_wrapT);
         if (!sample.m_s.Exact() || !sample.m_t.Exact())
             continue;
-        sample.m_decoded = view.m_decoded ? view.m_decoded->Level() : nullptr;
+        // A triangle that covers at least a quarter as many pixels as the level has texels has it decoded
+        // whole; a smaller one reads it in lanes once other draws have.
+        const bool large = 4 * static_cast<int64_t>(boxPixels) >= view.m_widths[0] * view.m_heights[0];
+        if (view.m_decoded)
+            sample.m_decoded = large ? view.m_decoded->Level() : view.m_decoded->Complete();
         sample.m_rowPairs = L::Set32(1 | view.m_widths[0] << 16);
         if (!view.m_decoded && (view.m_widths[0] + 3) / 4 * 64 < 32768) // the pairs' factor fits 16 bits
         {

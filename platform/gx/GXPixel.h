@@ -227,11 +227,13 @@ void SetPackedLanes(int lanes);
 // One triangle's pixels inside one tile through the packed pipeline, as the span stages shade them, in
 // groups of L::COUNT pixels. What holds over the whole triangle is taken once: which planes are flat, the
 // flat colours, the registers and the constants of the value table. `planes` holds 1/w, the eight colour
-// components and s, t, q per coordinate; `z` the depth plane; offsets are taken from the origin.
+// components and s, t, q per coordinate; `z` the depth plane; offsets are taken from the origin;
+// `boxPixels` the pixels of the triangle's box.
 template <class L> class PackedShader
 {
 public:
-    PackedShader(const DrawState& state, const float* planes, const double* z, float originX, float originY);
+    PackedShader(const DrawState& state, const float* planes, const double* z, float originX, float originY,
+                 int boxPixels);
 
     // Shades the pixels [x0, x1) of row py, all covered by the triangle.
     void Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);

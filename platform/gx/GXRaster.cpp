@@ -473,6 +473,7 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
 #if defined(__SSE2__)
     if (state.m_packed)
     {
+        const int boxPixels = (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
         auto shade = [&](auto& shader) {
             ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
                 shader.Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH, gpu.m_depth.data() + py * GX_EFB_WIDTH);
@@ -481,11 +482,11 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
 #if defined(__AVX2__)
         if (PackedLanes() == 16)
         {
-            PackedShader<Lanes16> shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY);
+            PackedShader<Lanes16> shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY, boxPixels);
             return shade(shader);
         }
 #endif
-        PackedShader<Lanes8> shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY);
+        PackedShader<Lanes8> shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY, boxPixels);
         return shade(shader);
     }
 #endif

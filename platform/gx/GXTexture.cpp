@@ -387,24 +387,45 @@ bool DecodedTexels::Bind(TexelFetch fetch, const uint8_t* level, uint32_t width,
     m_width = width;
     m_height = height;
     m_palette = palette;
+    m_blocksPerRow = (width + BLOCK_COLUMNS - 1) / BLOCK_COLUMNS;
     m_texels.reset(new uint32_t[static_cast<size_t>(width) * height]);
-    m_blockCount = (height + BLOCK_ROWS - 1) / BLOCK_ROWS;
+    m_blockCount = m_blocksPerRow * ((height + BLOCK_ROWS - 1) / BLOCK_ROWS);
+    m_blocks.reset(new std::atomic<uint8_t>[m_blockCount]());
     return true;
 }
 
-void DecodedTexels::DecodeRemaining()
+void DecodedTexels::DecodeBlock(uint32_t block)
 {
-    for (uint32_t block; (block = m_nextBlock.fetch_add(1, std::memory_order_relaxed)) < m_blockCount;)
+    std::atomic<uint8_t>& state = m_blocks[block];
+    uint8_t expected = EMPTY;
+    if (!state.compare_exchange_strong(expected, DECODING, std::memory_order_acquire))
     {
-        const uint32_t top = block * BLOCK_ROWS, bottom = std::min(m_height, top + BLOCK_ROWS);
-        for (uint32_t y = top; y < bottom; ++y)
-            for (uint32_t x = 0; x < m_width; ++x)
-                m_texels[y * m_width + x] = m_fetch(m_level, m_width, x, y, m_palette.get());
-        if (m_decodedBlocks.fetch_add(1, std::memory_order_acq_rel) + 1 == m_blockCount)
-            m_complete.store(true, std::memory_order_release);
+        while (state.load(std::memory_order_acquire) != READY)
+            std::this_thread::yield();
+        return;
     }
-    while (!m_complete.load(std::memory_order_acquire))
-        std::this_thread::yield();
+    const uint32_t top = block / m_blocksPerRow * BLOCK_ROWS, left = block % m_blocksPerRow * BLOCK_COLUMNS;
+    const uint32_t bottom = std::min(m_height, top + BLOCK_ROWS), right = std::min(m_width, left + BLOCK_COLUMNS);
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t x = left; x < right; ++x)
+            m_texels[y * m_width + x] = m_fetch(m_level, m_width, x, y, m_palette.get());
+    state.store(READY, std::memory_order_release);
+    if (m_readyBlocks.fetch_add(1, std::memory_order_acq_rel) + 1 == m_blockCount)
+        m_complete.store(true, std::memory_order_release);
+}
+
+const uint32_t* DecodedTexels::Level()
+{
+    if (m_complete.load(std::memory_order_acquire))
+        return m_texels.get();
+    for (uint32_t block; (block = m_nextBlock.fetch_add(1, std::memory_order_relaxed)) < m_blockCount;)
+        if (m_blocks[block].load(std::memory_order_acquire) != READY)
+            DecodeBlock(block);
+    // Blocks another thread took (DecodeBlock waits for those it is decoding).
+    for (uint32_t block = 0; block < m_blockCount; ++block)
+        if (m_blocks[block].load(std::memory_order_acquire) != READY)
+            DecodeBlock(block);
+    return m_texels.get();
 }
 
 uint32_t SampleTexture(const TextureView& view, float s, float t, float lod)
@@ -494,8 +515,10 @@ template <class Fetch>
     NearTexels(t, view.m_heights[0], view.m_wrapT, n, ys);
     if (view.m_decoded)
     {
-        const uint32_t* texels = view.m_decoded->Level();
-        Gather(n, out, [&](int i) { return texels[static_cast<uint32_t>(ys[i]) * width + static_cast<uint32_t>(xs[i])]; });
+        if (const uint32_t* texels = view.m_decoded->Complete())
+            Gather(n, out, [&](int i) { return texels[static_cast<uint32_t>(ys[i]) * width + static_cast<uint32_t>(xs[i])]; });
+        else
+            view.m_decoded->Texels(xs, ys, n, out);
     }
     else if (view.m_fetch == FetchRGBA8) // the common formats' fetch inlined
         GatherFetched(view, xs, ys, n, out, [](auto... at) { return FetchRGBA8(at...); });

@@ -32,8 +32,9 @@ constexpr uint32_t MAX_DECODED_TEXELS = 128 * 128;
 void InvalidateDecodedTexels();
 uint32_t DecodedTexelsGeneration();
 
-// Level 0 of one loaded texture decoded into RGBA texels (as the fetch gives them) on first use: every
-// tile thread that needs it takes the blocks of rows no other thread has taken, then waits for the rest.
+// Level 0 of one loaded texture decoded into RGBA texels (as the fetch gives them) on first use, a block
+// of texels at a time, by whichever tile thread first reads the block; the others wait for it. A draw that
+// reads much of the level has it decoded whole first (Level).
 class DecodedTexels
 {
 public:
@@ -42,25 +43,50 @@ public:
     bool Bind(TexelFetch fetch, const uint8_t* level, uint32_t width, uint32_t height,
               const std::shared_ptr<const Palette>& palette);
     bool Stale() const { return m_generation != DecodedTexelsGeneration(); }
-    // The decoded level, width texels a row, decoded first where it is not yet.
-    const uint32_t* Level()
+    // The decoded level (width texels a row) once every block is decoded, else null.
+    const uint32_t* Complete() const
     {
-        if (!m_complete.load(std::memory_order_acquire))
-            DecodeRemaining();
-        return m_texels.get();
+        return m_complete.load(std::memory_order_acquire) ? m_texels.get() : nullptr;
+    }
+    // The decoded level, its blocks not yet decoded decoded first: the threads that ask take them in turn.
+    const uint32_t* Level();
+
+    // The texels at (xs[i], ys[i]), every one inside the level.
+    void Texels(const int* xs, const int* ys, int n, uint32_t* out)
+    {
+        const uint32_t* texels = m_texels.get();
+        const uint32_t width = m_width, blocksPerRow = m_blocksPerRow;
+        uint32_t decoded = ~0u;
+        for (int i = 0; i < n; ++i)
+        {
+            const uint32_t x = static_cast<uint32_t>(xs[i]), y = static_cast<uint32_t>(ys[i]);
+            const uint32_t block = (y / BLOCK_ROWS) * blocksPerRow + x / BLOCK_COLUMNS;
+            if (block != decoded)
+            {
+                if (m_blocks[block].load(std::memory_order_acquire) != READY)
+                    DecodeBlock(block);
+                decoded = block;
+            }
+            out[i] = texels[y * width + x];
+        }
     }
 
 private:
-    static constexpr uint32_t BLOCK_ROWS = 4;
-    void DecodeRemaining();
+    // Blocks small enough that the tile threads seldom wait for one another.
+    static constexpr uint32_t BLOCK_ROWS = 4, BLOCK_COLUMNS = 32;
+    enum : uint8_t { EMPTY, DECODING, READY };
+    void DecodeBlock(uint32_t block);
 
     const uint32_t m_generation = DecodedTexelsGeneration();
     TexelFetch m_fetch = nullptr;
     const uint8_t* m_level = nullptr;
-    uint32_t m_width = 0, m_height = 0, m_blockCount = 0;
+    uint32_t m_width = 0, m_height = 0, m_blocksPerRow = 0;
     std::shared_ptr<const Palette> m_palette;
     std::unique_ptr<uint32_t[]> m_texels;
-    std::atomic<uint32_t> m_nextBlock{0}, m_decodedBlocks{0};
+    std::unique_ptr<std::atomic<uint8_t>[]> m_blocks;
+    uint32_t m_blockCount = 0;
+    std::atomic<uint32_t> m_readyBlocks{0};
+    std::atomic<uint32_t> m_nextBlock{0}; // the next block Level() tries
     std::atomic<bool> m_complete{false}; // every block decoded: reads need no check
 };
 
