@@ -546,6 +546,29 @@ private:
 // The shader master of the handle; null when there is none or the handle names a master of another kind.
 SHADERMASTER* ShaderMasterOf(const SAFEID& id);
 
+// A master that draws with a shader holds a reference on it while it has copies: taking it makes the shader
+// one of the master's loading dependencies (the master is not ready again until the shader is); nothing
+// without a shader.
+template <class Master> void HoldShader(Master& master, SHADERMASTER* shader, bool& held)
+{
+    if (!shader)
+        return;
+    shader->AcquireRef();
+    held = true;
+    master.MarkNotReady();
+    master.AddLoadingDependency(shader);
+    master.RequestLoad();
+}
+
+// Gives back the reference HoldShader took, once.
+inline void ReleaseHeldShader(SHADERMASTER* shader, bool& held)
+{
+    if (!shader || !held)
+        return;
+    shader->ReleaseRef();
+    held = false;
+}
+
 class SHADERMANAGER : public RESOURCEMANAGER
 {
 public:

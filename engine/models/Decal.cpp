@@ -215,8 +215,7 @@ void DECALMASTER::SetShader(const CONSTANTSTRING<char>& name)
     {
         if (m_shaderAcquired)
         {
-            if (SHADERMASTER* shader = GetShaderMaster())
-                shader->ReleaseRef();
+            ReleaseHeldShader(GetShaderMaster(), m_shaderAcquired);
             m_shaderAcquired = false;
             reacquire = true;
         }
@@ -254,24 +253,12 @@ SHADERMASTER* DECALMASTER::GetShaderMaster()
 
 void DECALMASTER::AcquireShader()
 {
-    SHADERMASTER* shader = GetShaderMaster();
-    if (!shader)
-        return;
-    shader->AcquireRef();
-    m_shaderAcquired = true;
-    MarkNotReady();
-    AddLoadingDependency(shader);
-    RequestLoad();
+    HoldShader(*this, GetShaderMaster(), m_shaderAcquired);
 }
 
 void DECALMASTER::ReleaseShader()
 {
-    SHADERMASTER* shader = GetShaderMaster();
-    if (shader && m_shaderAcquired)
-    {
-        shader->ReleaseRef();
-        m_shaderAcquired = false;
-    }
+    ReleaseHeldShader(GetShaderMaster(), m_shaderAcquired);
 }
 
 void DECALMASTER::OnCopyCreated()

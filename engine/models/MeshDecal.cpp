@@ -152,8 +152,7 @@ void MESHDECALMASTER::SetShader(const CONSTANTSTRING<char>& name)
     bool swapped = false;
     if (std::strcmp(name.S(), m_Shader.S()) != 0 && m_shaderAcquired)
     {
-        if (SHADERMASTER* shader = ShaderMasterOf(m_shaderId))
-            shader->ReleaseRef();
+        ReleaseHeldShader(ShaderMasterOf(m_shaderId), m_shaderAcquired);
         m_shaderAcquired = false;
         swapped = true;
     }
@@ -172,23 +171,12 @@ SHADERMASTER* MESHDECALMASTER::GetShaderMaster() const
 
 void MESHDECALMASTER::AcquireShader()
 {
-    SHADERMASTER* shader = ShaderMasterOf(m_shaderId);
-    if (!shader)
-        return;
-    shader->AcquireRef();
-    m_shaderAcquired = true;
-    MarkNotReady();
-    AddLoadingDependency(shader);
-    RequestLoad();
+    HoldShader(*this, ShaderMasterOf(m_shaderId), m_shaderAcquired);
 }
 
 void MESHDECALMASTER::ReleaseShader()
 {
-    if (SHADERMASTER* shader = ShaderMasterOf(m_shaderId))
-    {
-        shader->ReleaseRef();
-        m_shaderAcquired = false;
-    }
+    ReleaseHeldShader(ShaderMasterOf(m_shaderId), m_shaderAcquired);
 }
 
 void MESHDECALMASTER::OnCopyCreated()

@@ -126,21 +126,12 @@ void SIMPLEMODELMASTER::OnCopyDestroyed()
 
 void SIMPLEMODELMASTER::AcquireShader()
 {
-    SHADERMASTER* shader = ShaderMasterOf(m_shaderId);
-    if (!shader)
-        return;
-    shader->AcquireRef();
-    m_shaderAcquired = true;
-    MarkNotReady();
-    AddLoadingDependency(shader);
-    RequestLoad();
+    HoldShader(*this, ShaderMasterOf(m_shaderId), m_shaderAcquired);
 }
 
 void SIMPLEMODELMASTER::ReleaseShader()
 {
-    if (m_shaderAcquired)
-        if (SHADERMASTER* shader = ShaderMasterOf(m_shaderId))
-            shader->ReleaseRef();
+    ReleaseHeldShader(ShaderMasterOf(m_shaderId), m_shaderAcquired);
     m_shaderAcquired = false;
 }
 
