@@ -10,7 +10,9 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
     liblua5.1-0-dev libtinyxml2-dev libpugixml-dev clang libclang-rt-14-dev libjpeg62-turbo-dev
-    libjpeg-turbo-progs libpng-dev libsdl2-dev xvfb x11-apps)
+    libjpeg-turbo-progs libpng-dev libsdl2-dev xvfb x11-apps xdotool
+    libfreetype-dev fonts-dejavu-core libvorbis-dev libsndfile1-dev sox libavformat-dev libavcodec-dev
+    libswresample-dev ffmpeg espeak-ng)
 
 install_missing() {
     local missing=()
@@ -52,7 +54,7 @@ test)
     build build
     ctest --test-dir build --output-on-failure -j"$JOBS"
     build build-asan -DKORVAN_SANITIZE=ON -DKORVAN_BENCH=OFF
-    export ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+    export ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
     ctest --test-dir build-asan --output-on-failure -j"$JOBS"
     # The tests that use threads, under the thread sanitizer: any race report fails the run.
     cmake -S . -B build-tsan -G Ninja -DKORVAN_TSAN=ON -DKORVAN_BENCH=OFF >/dev/null

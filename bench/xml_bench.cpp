@@ -1,15 +1,15 @@
 // Throughput of the XML reader next to tinyxml2 and pugixml on the same generated documents: a large entity
 // file and a language text bank. The reader parses wide text (one UTF-16 unit per wchar_t), the others the
 // UTF-8 bytes of the same document; throughput is counted in UTF-8 bytes for all. Timing covers parse and
-// tree release.
-// tinyxml2 allocates through the engine's global new: run it with a larger MEM2 arena
-// (KORVAN_MEM2_SIZE=1024M).
+// tree release. The references allocate from the host's C library (HOSTALLOCATIONSCOPE), as they would in a
+// program of their own, not from the engine's console-sized banks.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
 
+#include "foundation/HeapManager.h"
 #include "foundation/xmlParser.h"
 
 #ifdef KORVAN_HAVE_TINYXML2
@@ -151,6 +151,7 @@ void korvanParse(benchmark::State& state, const Document& document)
 #ifdef KORVAN_HAVE_TINYXML2
 void tinyxml2Parse(benchmark::State& state, const Document& document)
 {
+    HOSTALLOCATIONSCOPE host;
     int children = 0;
     for (auto _ : state)
     {
@@ -169,6 +170,7 @@ void tinyxml2Parse(benchmark::State& state, const Document& document)
 #ifdef KORVAN_HAVE_PUGIXML
 void pugixmlParse(benchmark::State& state, const Document& document)
 {
+    HOSTALLOCATIONSCOPE host;
     int children = 0;
     for (auto _ : state)
     {

@@ -7,8 +7,14 @@
 #include "command/CmdMgr.h"
 #include "foundation/Log.h"
 #include "game/MoonvaleSaveContent.h"
+#include "media/SoundFMODEX.h"
+#include "media/VideoCri.h"
 #include "resources/KorvanDVDHandler.h"
 #include "scripting/KorvanLUA.h"
+#include "game/CmdMgrQV.h"
+#include "game/GameQV.h"
+#include "game/GuiQV.h"
+#include "game/KernelCommandsQV.h"
 #include "game/ResourcesQV.h"
 #include "game/StartupQV.h"
 
@@ -28,26 +34,42 @@ NETMAN* NETMAN_NOT_USING_Create()
 {
     return new NETMAN_NOT_USING_();
 }
+
+// The skeletal-animation plug-in has no boned-model kit to install yet: its place in the order is kept.
+void KORVANCALInit(void*) {}
+void KORVANCALDestroy() {}
 } // namespace
 
 void InitPlugins(void* instance)
 {
     CMDMGR::SetScriptInterpreterDefault(LUA_INTERPRETER);
+    INPUT::g_nunchuckEnabled = false;
+    INPUT::g_classicControllerEnabled = false;
+    // The kit plug-ins: sound, disc, skeletal animation, Lua, film.
+    KORVANFMODEXInit(instance);
     KorvanDVDHandlerInit(instance);
+    KORVANCALInit(instance);
     KorvanLUAInit(instance);
+    KORVANCRIInit(instance);
+    g_FUNCLIST_CmdLoadRunners.PushBack(LoadRunnersInformationQV);
     g_FUNCLIST_ResourcesLoadManagers.PushBack(LoadManagersQV);
     g_FUNCLIST_ResourcesRegisterRenderPasses.PushBack(RegisterRenderPassesQV);
+    GAMECreator = GAMEQVCreate;
+    GUICreator = GUIQVCreate;
+    RESOURCESCreator = RESOURCESQVCreate;
+    KERNELCOMMANDSCreator = KERNELCOMMANDSQVCreate;
     STARTUPCreator = STARTUPQVCreate;
     NETMANCreator = NETMAN_NOT_USING_Create;
     MoonvaleSaveBannerInit();
-    INPUT::g_nunchuckEnabled = false;
-    INPUT::g_classicControllerEnabled = false;
     LOG::i("%s> plug-ins initialised", "InitPlugins");
 }
 
 void DestroyPlugins()
 {
+    KORVANCRIDestroy();
     KorvanLUADestroy();
+    KORVANCALDestroy();
+    KORVANFMODEXDestroy();
     KorvanDVDHandlerDestroy();
     LOG::i("%s> plug-ins shut down", "DestroyPlugins");
 }

@@ -1,5 +1,6 @@
-// Player templates: the player masters, and their manager PLAYERMANAGER (type code "PLYR"):
-// the least the resource root needs of the kind so far.
+// Player templates: PLAYERMASTER, what the screens' scripts read for one player (the player's colour and the
+// GUI group template of the player's panel), and their manager PLAYERMANAGER (type code "PLYR", template file
+// "player"). No game code reads them: the scripts read their attributes.
 #pragma once
 
 #include "resources/ResourceMaster.h"
@@ -11,6 +12,20 @@ class PLAYERMASTER : public RESOURCEMASTER
 
 public:
     using RESOURCEMASTER::RESOURCEMASTER;
+
+    int GetObjectVersion() override { return 1; }
+    // The base's copy, then the colour and the group.
+    bool DoCloneAttributes(CMDBASE* source) override;
+
+    virtual void SetColor(RGBCOLOR color) { m_color = color; }
+    virtual void SetGuiGroup(const CONSTANTSTRING<char>& group) { m_guiGroup = group; }
+
+    RGBCOLOR GetColor() const { return m_color; }
+    const CONSTANTSTRING<char>& GetGuiGroup() const { return m_guiGroup; }
+
+private:
+    CONSTANTSTRING<char> m_guiGroup;
+    RGBCOLOR m_color{255, 255, 255};
 };
 
 class PLAYERMANAGER : public RESOURCEMANAGER
@@ -20,6 +35,7 @@ public:
     PLAYERMANAGER();
     RESOURCEMASTER* NewMaster(const char* name) override;
     const char* GetResourceTypeCode() override;
+    int GetMastersCmdTypeToSave() override;
 };
 
 extern int CMDTYPE_PLAYERMASTERId;

@@ -140,9 +140,15 @@ void ACTOR::SetResources(unsigned long slot, const CONSTANTSTRING<char>& name)
     }
     DeactivateResource(static_cast<int>(slot));
     StoreSlotValue(m_resources, slot, name, &SLOT::m_resource);
-    m_slotMasters[slot] = g_resources ? g_resources->GetResourceMasterId(GetResources(slot).S()) : SAFEID::NOTVALID;
+    const char* resourceName = GetResources(slot).S();
+    m_slotMasters[slot] = g_resources ? g_resources->GetResourceMasterId(resourceName) : SAFEID::NOTVALID;
     if (!m_slotMasters[slot].Valid())
+    {
+        if (resourceName[0])
+            LOG::e("%s> resource %s of slot %d not found for actor:%s", "SetResources", resourceName,
+                   static_cast<int>(slot), GetName().S());
         return;
+    }
     if (m_slotCount < static_cast<int>(slot) + 1)
         m_slotCount = static_cast<int>(slot) + 1;
     if (m_active)

@@ -42,3 +42,11 @@ void ATTACHABLEMASTER::SetBoundingBoxMax(const VECTOR3& max)
     m_box.Set(m_boundingBoxMin, m_boundingBoxMax);
     ++m_boxChangeCounter;
 }
+
+void ATTACHABLEMASTER::StoreBoundingBox(const VECTOR3& min, const VECTOR3& max)
+{
+    m_boundingBoxMin = min;
+    m_boundingBoxMax = max;
+    m_box.Set(m_boundingBoxMin, m_boundingBoxMax);
+    ++m_boxChangeCounter;
+}

@@ -39,6 +39,10 @@ public:
     // All corners at the origin until min or max is set.
     const BOUNDINGBOX& GetBoundingBox() const { return m_box; }
 
+protected:
+    // Stores both corners, rebuilds the box and counts one change.
+    void StoreBoundingBox(const VECTOR3& min, const VECTOR3& max);
+
 private:
     VECTOR3 m_boundingBoxMin{-0.5f, -0.5f, -0.5f};
     VECTOR3 m_boundingBoxMax{0.5f, 0.5f, 0.5f};

@@ -6,6 +6,7 @@
 
 #include "actors/Actor.h"
 #include "actors/AttachableMaster.h"
+#include "app/Kernel.h"
 #include "foundation/Log.h"
 #include "render/Renderer.h"
 #include "resources/Resources.h"
@@ -27,6 +28,11 @@ void StoreFlagged(V& field, const V& value, uint8_t& flags, uint8_t bits, SAME s
         return;
     field = value;
     flags |= bits;
+}
+
+const char* MasterName(const RESOURCE* copy)
+{
+    return copy->GetMaster() ? copy->GetMaster()->GetFullName() : "";
 }
 } // namespace
 
@@ -115,12 +121,34 @@ void ATTACHABLERESOURCE::DeleteTag()
     m_tag = nullptr;
 }
 
+bool ATTACHABLERESOURCE::FollowsTagOf(const ATTACHABLERESOURCE* owner) const
+{
+    // The bindings made so far form no circle, so the walk up from the owner ends.
+    for (const ATTACHABLERESOURCE* link = owner; link;)
+    {
+        if (link == this)
+            return true;
+        if (!link->m_tagOwner.Valid() || !g_resources)
+            return false;
+        link = dynamic_cast<ATTACHABLERESOURCE*>(g_resources->GetResource(link->m_tagOwner));
+    }
+    return false;
+}
+
 void ATTACHABLERESOURCE::AttachToTag(ATTACHABLERESOURCE* owner, const char* name)
 {
     m_tagOwner.Clean();
     DeleteTag();
     if (!owner)
         return;
+    if (FollowsTagOf(owner))
+    {
+        LOG::e(
+            "%s> a copy of %s cannot hang on tag %s of a copy of %s: the tags would follow each other in a "
+            "circle",
+            "AttachToTag", MasterName(this), name ? name : "", MasterName(owner));
+        return;
+    }
     if (!owner->IsReady())
     {
         LOG::e("ERROR! trying to attach to a tag %s of a resource that is not loaded yet!", name ? name : "");
@@ -250,7 +278,15 @@ void ATTACHABLERESOURCE::StoreOpacity(float opacity)
 {
     m_opacity = opacity;
     m_changeFlags |= ATTACHABLECHANGE_OPACITY;
-    m_opacityByte = static_cast<int>(opacity * 255.0f);
+    // The byte of an opacity outside 0 to 1 (a script's or a text tag's value, NaN too) is that of the nearer end.
+    m_opacityByte = !(opacity > 0.0f) ? 0 : opacity >= 1.0f ? 255 : static_cast<int>(opacity * 255.0f);
+}
+
+float ATTACHABLERESOURCE::GetStepDt() const
+{
+    if (!g_kernel)
+        return 0.0f;
+    return m_timeSpace == 1 ? g_kernel->m_rawDt : g_kernel->m_gameDt;
 }
 
 void ATTACHABLERESOURCE::SetOpacity(float opacity)

@@ -90,6 +90,12 @@ public:
     virtual VECTOR3 GetRenderScale() const { return m_renderScale; }
     // The slot's specific value; the kinds that use one take it here.
     virtual void SetSpecificValue(int) {}
+    // The clock the copy advances by: 0 the kernel's game step, 1 its raw step (a GUI view sets its
+    // group's).
+    void SetTimeSpace(int timeSpace) { m_timeSpace = timeSpace; }
+    int GetTimeSpace() const { return m_timeSpace; }
+    // The kernel step of the copy's time space (0 without a kernel).
+    float GetStepDt() const;
     // The master's box carried into the actor's frame by the attached transform.
     virtual BOUNDINGBOX* GetBoundingBoxTransformed();
     // A new tag for the named point, owned by the caller; null here (no tags).
@@ -100,8 +106,11 @@ public:
     // Follows the actor (detaching first from another one).
     void Attach(SAFEID actor);
     void Detach();
-    // Follows the owner's named tag; a null owner follows the actor again.
+    // Follows the owner's named tag; a null owner follows the actor again. An owner that is this copy or
+    // follows it through its own tags is refused with a message (the copy then follows the actor).
     void AttachToTag(ATTACHABLERESOURCE* owner, const char* name);
+    // Whether the owner is this copy or hangs, through a chain of tags, on a tag of this copy.
+    bool FollowsTagOf(const ATTACHABLERESOURCE* owner) const;
     // The attached actor through the scene; null when unattached or without a scene.
     ACTOR* GetActor() const;
     // Full opacity and the like for copies placed on their own (not attached).
@@ -163,6 +172,7 @@ protected:
     int m_opacityByte = 255;
     QUATERNION m_angle;
     int m_lightMask = 1;
+    int m_timeSpace = 0;
     float m_forcedCamDist = -1.0f;
     int m_masterBoxCounterSeen = -1;
     VECTOR3 m_renderPos{0.0f, 0.0f, 0.0f};

@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "app/PluginFuncList.h"
 #include "foundation/Log.h"
+#include "host/HostClock.h"
 #include "resources/FileHandlerWii.h"
 #include "resources/FileSystem.h"
 
@@ -42,7 +43,9 @@ int APP::MainStart(void* instance)
         return START_FAILED;
     }
     m_hInstance = instance;
-    srand(static_cast<unsigned>(time(nullptr)));
+    // A headless run goes by the virtual clock: its generator starts the same way every time, so the same
+    // disc and input give the same run.
+    srand(HostClockIsVirtual() ? 1u : static_cast<unsigned>(time(nullptr)));
     TimerInit();
     g_log = new LOG();
     InitPlugins(instance);
@@ -114,6 +117,7 @@ bool APP::DetectWiiSpecifics()
             return true;
         }
     }
-    LOG::e("%s> Missing Wii region code identifier!", "DetectWiiSpecifics");
+    LOG::e("%s> Missing Wii region code identifier! (the disc holds none of SKU_NOA, SKU_NOE, SKU_NOJ)",
+           "DetectWiiSpecifics");
     return false;
 }

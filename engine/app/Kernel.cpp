@@ -1,6 +1,7 @@
 // The kernel's creation order, frame step, clocks, tear-down, match start and end, the reset and power
 // handling and the ROM-font message.
 #include "app/Kernel.h"
+#include "media/Sound.h"
 
 #include <algorithm>
 
@@ -13,6 +14,7 @@
 #include "command/CmdMgr.h"
 #include "dvd/DVD.h"
 #include "foundation/Log.h"
+#include "gui/GuiCmdTypes.h"
 #include "gui/gui.h"
 #include "host/HostSystem.h"
 #include "materials/ShaderCmdTypes.h"
@@ -31,6 +33,7 @@
 #include "scripting/KernelCommands.h"
 #include "scripting/ScriptingCmdTypes.h"
 #include "scripting/ValueManager.h"
+#include "text/TextCmdTypes.h"
 #include "vi/VI.h"
 
 KERNEL* g_kernel = nullptr;
@@ -193,6 +196,9 @@ KERNEL::KERNEL()
     ProvideActorsCmdTypes();
     ProvideModelsCmdTypes();
     ProvideSceneCmdTypes();
+    ProvideGuiCmdTypes();
+    ProvideTextCmdTypes();
+    ProvideMediaCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
     HostSetFatalScreen(ShowFatalMessage);
@@ -211,6 +217,9 @@ KERNEL::~KERNEL()
     WithdrawActorsCmdTypes();
     WithdrawModelsCmdTypes();
     WithdrawSceneCmdTypes();
+    WithdrawGuiCmdTypes();
+    WithdrawTextCmdTypes();
+    WithdrawMediaCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()

@@ -2,7 +2,9 @@
 // runtime library's pool hooks, the engine lock and a per-thread cache of small blocks.
 #include "foundation/HeapManager.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <unistd.h>
@@ -50,8 +52,35 @@ MEMHeapHandle BankOfAddress(const void* p)
     return MEMIsBlockOfExpHeap(ghWIIExpendedHeap1, p) ? ghWIIExpendedHeap1 : ghWIIExpendedHeap2;
 }
 
+// Host allocation (HOSTALLOCATIONSCOPE): the scopes open on this thread, and the C library's blocks not
+// yet given back (while there are none, a free looks no further).
+constinit thread_local int t_hostScopes = 0;
+std::atomic<long> s_hostBlocks{0};
+
+void* AllocateFromHost(std::size_t size, std::size_t alignment)
+{
+    void* p = nullptr;
+    if (posix_memalign(&p, alignment, size ? size : 1) != 0)
+        return nullptr;
+    s_hostBlocks.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+
+// Gives a block of the C library back; false for a block of the banks.
+bool FreeToHost(void* p)
+{
+    if (s_hostBlocks.load(std::memory_order_relaxed) == 0 || MEMIsBlockOfExpHeap(ghWIIExpendedHeap1, p) ||
+        MEMIsBlockOfExpHeap(ghWIIExpendedHeap2, p))
+        return false;
+    free(p);
+    s_hostBlocks.fetch_sub(1, std::memory_order_relaxed);
+    return true;
+}
+
 void* AllocateFromDefault(std::size_t size, std::size_t alignment)
 {
+    if (t_hostScopes > 0)
+        return AllocateFromHost(size, alignment);
     HEAP* heap = HEAPFACTORY::GetDefaultHeap();
     if (!heap)
     {
@@ -445,8 +474,18 @@ HEAP* HEAPFACTORY::GetDefaultHeap()
 
 void HEAPFACTORY::GenericFree(void* p)
 {
-    if (p)
+    if (p && !FreeToHost(p))
         FreeByAddress(p);
+}
+
+HOSTALLOCATIONSCOPE::HOSTALLOCATIONSCOPE()
+{
+    ++t_hostScopes;
+}
+
+HOSTALLOCATIONSCOPE::~HOSTALLOCATIONSCOPE()
+{
+    --t_hostScopes;
 }
 
 void HEAPFACTORY::FlushThreadCache()
@@ -465,6 +504,32 @@ void* HEAP::Align(unsigned long alignment, unsigned long size, const char*, int)
     void* p = AllocateFromBank(BankOf(this), rounded, alignment);
     OSUnlockMutex(&g_HeapSection);
     return p;
+}
+
+unsigned long HEAP::GetRoom() const
+{
+    if (!m_bank)
+        return 0;
+    OSLockMutex(&g_HeapSection);
+    const size_t room = MEMGetAllocatableSizeForExpHeapEx(BankOf(this), static_cast<int>(BLOCK_GRAIN));
+    OSUnlockMutex(&g_HeapSection);
+    return static_cast<unsigned long>(room);
+}
+
+unsigned long HEAP::GetReserve() const
+{
+    // The bank's size is kept by the root heap of the tree ("MEM1" or "MEM2").
+    const HEAP* root = this;
+    while (root->m_parent)
+        root = root->m_parent;
+    return root->m_size / 16;
+}
+
+bool HEAP::HasRoomFor(unsigned long bytes, CLAIM claim) const
+{
+    const unsigned long room = GetRoom();
+    const unsigned long kept = claim == CLAIM_SCRIPT ? GetReserve() / 2 : GetReserve();
+    return room > bytes && room - bytes >= kept;
 }
 
 // By address, like every free form: a heap moved to the other bank may still free its earlier blocks.

@@ -56,6 +56,21 @@ public:
     HEAP* GetNextSibling() const { return m_nextSibling; }
     void* GetBank() const { return m_bank; }
     unsigned int GetSize() const { return m_size; }
+    // The largest block the heap's bank could give now (blocks the threads keep cached count as given).
+    unsigned long GetRoom() const;
+    // Whether the bank can give `bytes` and still keep its reserve, a sixteenth of the bank: the room that
+    // what is never refused (strings, lists, a frame's work) needs once content has taken the rest. What
+    // content asks for (actors, resource copies, script memory) is checked here first and refused when there
+    // is none. Script memory keeps half the reserve only, so that a script goes on after the actors or copies
+    // it asked for were refused.
+    enum CLAIM
+    {
+        CLAIM_CONTENT,
+        CLAIM_SCRIPT
+    };
+    bool HasRoomFor(unsigned long bytes, CLAIM claim = CLAIM_CONTENT) const;
+    // The whole reserve, in bytes.
+    unsigned long GetReserve() const;
 
 private:
     friend class HEAPFACTORY;
@@ -70,6 +85,19 @@ private:
     HEAP* m_prevSibling;
     void* m_bank;
     unsigned int m_size;
+};
+
+// While one lives on a thread, the global new of that thread takes its blocks from the host's C library, not
+// from the banks: for host libraries that allocate through new and must not fill the console-sized arenas
+// (the benchmarks' reference readers). The global delete gives such blocks back to the C library on any
+// thread; blocks of the banks are freed as ever.
+class HOSTALLOCATIONSCOPE
+{
+public:
+    HOSTALLOCATIONSCOPE();
+    ~HOSTALLOCATIONSCOPE();
+    HOSTALLOCATIONSCOPE(const HOSTALLOCATIONSCOPE&) = delete;
+    HOSTALLOCATIONSCOPE& operator=(const HOSTALLOCATIONSCOPE&) = delete;
 };
 
 // Allocation from a named heap; file and line name the caller and are not used.

@@ -63,14 +63,29 @@ void TEXTUREMASTER_MutexByTextureType::AllocGroup()
         return;
     switch (m_type)
     {
-    case BITMAPTYPE_COLOR: m_group = NewGroup<TEXTUREMASTER_Color>(); break;
-    case BITMAPTYPE_DIFFUSE: m_group = NewGroup<TEXTUREMASTER_Diffuse>(); break;
-    case BITMAPTYPE_VOLUME: m_group = NewGroup<TEXTUREMASTER_Volume>(); break;
-    case BITMAPTYPE_ANIMATION: m_group = NewGroup<TEXTUREMASTER_Animation>(); break;
-    case BITMAPTYPE_RENDERTOTEXTURE: m_group = NewGroup<TEXTUREMASTER_RenderToTexture>(); break;
-    case BITMAPTYPE_RENDERTOTEXTUREFLASH: m_group = NewGroup<TEXTUREMASTER_Flash>(); break;
-    case BITMAPTYPE_RENDERTOTEXTUREVIDEO: m_group = NewGroup<TEXTUREMASTER_Video>(); break;
-    default: break;
+    case BITMAPTYPE_COLOR:
+        m_group = NewGroup<TEXTUREMASTER_Color>();
+        break;
+    case BITMAPTYPE_DIFFUSE:
+        m_group = NewGroup<TEXTUREMASTER_Diffuse>();
+        break;
+    case BITMAPTYPE_VOLUME:
+        m_group = NewGroup<TEXTUREMASTER_Volume>();
+        break;
+    case BITMAPTYPE_ANIMATION:
+        m_group = NewGroup<TEXTUREMASTER_Animation>();
+        break;
+    case BITMAPTYPE_RENDERTOTEXTURE:
+        m_group = NewGroup<TEXTUREMASTER_RenderToTexture>();
+        break;
+    case BITMAPTYPE_RENDERTOTEXTUREFLASH:
+        m_group = NewGroup<TEXTUREMASTER_Flash>();
+        break;
+    case BITMAPTYPE_RENDERTOTEXTUREVIDEO:
+        m_group = NewGroup<TEXTUREMASTER_Video>();
+        break;
+    default:
+        break;
     }
 }
 
@@ -80,14 +95,29 @@ void TEXTUREMASTER_MutexByTextureType::FreeGroup()
         return;
     switch (m_type)
     {
-    case BITMAPTYPE_COLOR: DeleteGroup<TEXTUREMASTER_Color>(m_group); break;
-    case BITMAPTYPE_DIFFUSE: DeleteGroup<TEXTUREMASTER_Diffuse>(m_group); break;
-    case BITMAPTYPE_VOLUME: DeleteGroup<TEXTUREMASTER_Volume>(m_group); break;
-    case BITMAPTYPE_ANIMATION: DeleteGroup<TEXTUREMASTER_Animation>(m_group); break;
-    case BITMAPTYPE_RENDERTOTEXTURE: DeleteGroup<TEXTUREMASTER_RenderToTexture>(m_group); break;
-    case BITMAPTYPE_RENDERTOTEXTUREFLASH: DeleteGroup<TEXTUREMASTER_Flash>(m_group); break;
-    case BITMAPTYPE_RENDERTOTEXTUREVIDEO: DeleteGroup<TEXTUREMASTER_Video>(m_group); break;
-    default: break;
+    case BITMAPTYPE_COLOR:
+        DeleteGroup<TEXTUREMASTER_Color>(m_group);
+        break;
+    case BITMAPTYPE_DIFFUSE:
+        DeleteGroup<TEXTUREMASTER_Diffuse>(m_group);
+        break;
+    case BITMAPTYPE_VOLUME:
+        DeleteGroup<TEXTUREMASTER_Volume>(m_group);
+        break;
+    case BITMAPTYPE_ANIMATION:
+        DeleteGroup<TEXTUREMASTER_Animation>(m_group);
+        break;
+    case BITMAPTYPE_RENDERTOTEXTURE:
+        DeleteGroup<TEXTUREMASTER_RenderToTexture>(m_group);
+        break;
+    case BITMAPTYPE_RENDERTOTEXTUREFLASH:
+        DeleteGroup<TEXTUREMASTER_Flash>(m_group);
+        break;
+    case BITMAPTYPE_RENDERTOTEXTUREVIDEO:
+        DeleteGroup<TEXTUREMASTER_Video>(m_group);
+        break;
+    default:
+        break;
     }
     m_group = nullptr;
 }
@@ -148,11 +178,14 @@ ATTINFO TEXTUREMASTER::_ATT_TEXTUREMASTER[] = {
     AttRow<ATTTYPE_INT>("Mipmaps", &TEXTUREMASTER::GetMipmaps, &TEXTUREMASTER::SetMipmaps),
     AttRow<ATTTYPE_BOOL>("AllowResize", &TEXTUREMASTER::GetAllowResize, &TEXTUREMASTER::SetAllowResize),
     AttRow<ATTTYPE_BOOL>("AllowCompress", &TEXTUREMASTER::GetAllowCompress, &TEXTUREMASTER::SetAllowCompress),
-    AttEnumRow("UVAddressX", TEXTUREADDRESSSTRINGS, &TEXTUREMASTER::GetUVAddressX, &TEXTUREMASTER::SetUVAddressX),
-    AttEnumRow("UVAddressY", TEXTUREADDRESSSTRINGS, &TEXTUREMASTER::GetUVAddressY, &TEXTUREMASTER::SetUVAddressY),
+    AttEnumRow("UVAddressX", TEXTUREADDRESSSTRINGS, &TEXTUREMASTER::GetUVAddressX,
+               &TEXTUREMASTER::SetUVAddressX),
+    AttEnumRow("UVAddressY", TEXTUREADDRESSSTRINGS, &TEXTUREMASTER::GetUVAddressY,
+               &TEXTUREMASTER::SetUVAddressY),
     AttRow<ATTTYPE_STRING>("TplName", &TEXTUREMASTER::GetTplName, &TEXTUREMASTER::SetTplName),
     AttRow<ATTTYPE_INT>("TplIndex", &TEXTUREMASTER::GetTplIndex, &TEXTUREMASTER::SetTplIndex),
-    AttEnumRow("TextureType", BITMAPTYPESTRINGS, &TEXTUREMASTER::GetTextureType, &TEXTUREMASTER::SetTextureType),
+    AttEnumRow("TextureType", BITMAPTYPESTRINGS, &TEXTUREMASTER::GetTextureType,
+               &TEXTUREMASTER::SetTextureType),
     AttRow<ATTTYPE_RGB>("Color", &TEXTUREMASTER::GetColor, &TEXTUREMASTER::SetColor),
     AttRow<ATTTYPE_STRING>("ColorAlphaFile", &TEXTUREMASTER::GetColorAlphaFile,
                            &TEXTUREMASTER::SetColorAlphaFile),
@@ -164,7 +197,8 @@ ATTINFO TEXTUREMASTER::_ATT_TEXTUREMASTER[] = {
     AttRow<ATTTYPE_STRING>("VolumeFile", &TEXTUREMASTER::GetVolumeFile, &TEXTUREMASTER::SetVolumeFile),
     AttRow<ATTTYPE_INT>("VolumeSlicesX", &TEXTUREMASTER::GetVolumeSlicesX, &TEXTUREMASTER::SetVolumeSlicesX),
     AttRow<ATTTYPE_INT>("VolumeSlicesY", &TEXTUREMASTER::GetVolumeSlicesY, &TEXTUREMASTER::SetVolumeSlicesY),
-    AttRow<ATTTYPE_STRING>("AnimationFile", &TEXTUREMASTER::GetAnimationFile, &TEXTUREMASTER::SetAnimationFile),
+    AttRow<ATTTYPE_STRING>("AnimationFile", &TEXTUREMASTER::GetAnimationFile,
+                           &TEXTUREMASTER::SetAnimationFile),
     AttRow<ATTTYPE_STRING>("RTTMaster", &TEXTUREMASTER::GetRTTMaster, &TEXTUREMASTER::SetRTTMaster),
     AttRow<ATTTYPE_STRING>("FlashMaster", &TEXTUREMASTER::GetFlashMaster, &TEXTUREMASTER::SetFlashMaster),
     AttRow<ATTTYPE_STRING>("VideoMaster", &TEXTUREMASTER::GetVideoMaster, &TEXTUREMASTER::SetVideoMaster),
@@ -186,7 +220,8 @@ bool IsBuiltFromCode(int type)
            type == BITMAPTYPE_CODECREATED;
 }
 
-// Render targets of every kind: RenderToTexture, RenderToTexturePrivate, RenderToTextureFlash, RenderToTextureVideo.
+// Render targets of every kind: RenderToTexture, RenderToTexturePrivate, RenderToTextureFlash,
+// RenderToTextureVideo.
 bool IsRenderTarget(int type)
 {
     return type >= BITMAPTYPE_RENDERTOTEXTURE && type <= BITMAPTYPE_RENDERTOTEXTUREVIDEO;
@@ -323,26 +358,26 @@ void TEXTUREMASTER::SetTextureType(int type)
 // A group attribute of another type than the current one is neither stored nor read: the group is absent or
 // of another layout.
 #define KORVAN_TEXTURE_GROUP_ATTRIBUTE(GROUP, FIELD, GETTYPE, SETTYPE, FALLBACK)                             \
-    GETTYPE TEXTUREMASTER::Get##FIELD() const                                                                 \
-    {                                                                                                         \
-        const auto* group = TypeRecord().Get##GROUP();                                                        \
-        return group ? group->FIELD : FALLBACK;                                                               \
-    }                                                                                                         \
-    void TEXTUREMASTER::Set##FIELD(SETTYPE value)                                                             \
-    {                                                                                                         \
-        auto* group = m_typeRecord.Get##GROUP();                                                              \
-        if (!group)                                                                                           \
-        {                                                                                                     \
+    GETTYPE TEXTUREMASTER::Get##FIELD() const                                                                \
+    {                                                                                                        \
+        const auto* group = TypeRecord().Get##GROUP();                                                       \
+        return group ? group->FIELD : FALLBACK;                                                              \
+    }                                                                                                        \
+    void TEXTUREMASTER::Set##FIELD(SETTYPE value)                                                            \
+    {                                                                                                        \
+        auto* group = m_typeRecord.Get##GROUP();                                                             \
+        if (!group)                                                                                          \
+        {                                                                                                    \
             LOG::d("Set" #FIELD "> %s is not of the type that has it", GetFullName());                       \
-            return;                                                                                           \
-        }                                                                                                     \
-        group->FIELD = value;                                                                                 \
-        RebuildTexture();                                                                                     \
+            return;                                                                                          \
+        }                                                                                                    \
+        group->FIELD = value;                                                                                \
+        RebuildTexture();                                                                                    \
     }
 
 KORVAN_TEXTURE_GROUP_ATTRIBUTE(Color, Color, RGBCOLOR, RGBCOLOR, RGBCOLOR(0, 0, 0))
-KORVAN_TEXTURE_GROUP_ATTRIBUTE(Color, ColorAlphaFile, const CONSTANTSTRING<char>&, const CONSTANTSTRING<char>&,
-                               EmptyText())
+KORVAN_TEXTURE_GROUP_ATTRIBUTE(Color, ColorAlphaFile, const CONSTANTSTRING<char>&,
+                               const CONSTANTSTRING<char>&, EmptyText())
 KORVAN_TEXTURE_GROUP_ATTRIBUTE(Color, ColorWidth, int, int, 0)
 KORVAN_TEXTURE_GROUP_ATTRIBUTE(Color, ColorHeight, int, int, 0)
 KORVAN_TEXTURE_GROUP_ATTRIBUTE(Diffuse, DiffuseFile, const CONSTANTSTRING<char>&, const CONSTANTSTRING<char>&,
@@ -403,11 +438,20 @@ bool TEXTUREMASTER::DoCloneAttributes(CMDBASE* source)
         SetVolumeSlicesX(other->GetVolumeSlicesX());
         SetVolumeSlicesY(other->GetVolumeSlicesY());
         break;
-    case BITMAPTYPE_ANIMATION: SetAnimationFile(other->GetAnimationFile()); break;
-    case BITMAPTYPE_RENDERTOTEXTURE: SetRTTMaster(other->GetRTTMaster()); break;
-    case BITMAPTYPE_RENDERTOTEXTUREFLASH: SetFlashMaster(other->GetFlashMaster()); break;
-    case BITMAPTYPE_RENDERTOTEXTUREVIDEO: SetVideoMaster(other->GetVideoMaster()); break;
-    default: break;
+    case BITMAPTYPE_ANIMATION:
+        SetAnimationFile(other->GetAnimationFile());
+        break;
+    case BITMAPTYPE_RENDERTOTEXTURE:
+        SetRTTMaster(other->GetRTTMaster());
+        break;
+    case BITMAPTYPE_RENDERTOTEXTUREFLASH:
+        SetFlashMaster(other->GetFlashMaster());
+        break;
+    case BITMAPTYPE_RENDERTOTEXTUREVIDEO:
+        SetVideoMaster(other->GetVideoMaster());
+        break;
+    default:
+        break;
     }
     return true;
 }
@@ -485,12 +529,19 @@ bool TEXTUREMASTER::BuildTexture()
 {
     switch (GetTextureType())
     {
-    case BITMAPTYPE_COLOR: BuildColorTexture(); break;
-    case BITMAPTYPE_DIFFUSE: BuildDiffuseTexture(); break;
+    case BITMAPTYPE_COLOR:
+        BuildColorTexture();
+        break;
+    case BITMAPTYPE_DIFFUSE:
+        BuildDiffuseTexture();
+        break;
     case BITMAPTYPE_RENDERTOTEXTURE:
     case BITMAPTYPE_RENDERTOTEXTUREFLASH:
-    case BITMAPTYPE_RENDERTOTEXTUREVIDEO: BuildRenderToTexture(); break;
-    default: break;
+    case BITMAPTYPE_RENDERTOTEXTUREVIDEO:
+        BuildRenderToTexture();
+        break;
+    default:
+        break;
     }
     return true;
 }
@@ -531,15 +582,15 @@ bool TEXTUREMASTER::GetTextureFromTPL(TPLPalette* palette, int index)
     const auto wrapS = static_cast<GXTexWrapMode>(header.wrapS);
     const auto wrapT = static_cast<GXTexWrapMode>(header.wrapT);
     if (header.format == GX_TF_C4 || header.format == GX_TF_C8)
-        GXInitTexObjCI(&m_texObj, header.data, header.width, header.height, static_cast<GXCITexFmt>(header.format),
-                       wrapS, wrapT, mipmap, GX_TLUT0);
+        GXInitTexObjCI(&m_texObj, header.data, header.width, header.height,
+                       static_cast<GXCITexFmt>(header.format), wrapS, wrapT, mipmap, GX_TLUT0);
     else
-        GXInitTexObj(&m_texObj, header.data, header.width, header.height, static_cast<GXTexFmt>(header.format),
-                     wrapS, wrapT, mipmap);
+        GXInitTexObj(&m_texObj, header.data, header.width, header.height,
+                     static_cast<GXTexFmt>(header.format), wrapS, wrapT, mipmap);
     GXInitTexObjLOD(&m_texObj, static_cast<GXTexFilter>(header.minFilter),
                     static_cast<GXTexFilter>(header.magFilter), static_cast<float>(header.minLOD),
-                    static_cast<float>(header.maxLOD), header.LODBias, GX_FALSE, header.edgeLODEnable ? GX_TRUE : GX_FALSE,
-                    GX_ANISO_1);
+                    static_cast<float>(header.maxLOD), header.LODBias, GX_FALSE,
+                    header.edgeLODEnable ? GX_TRUE : GX_FALSE, GX_ANISO_1);
     return true;
 }
 
@@ -560,8 +611,16 @@ bool TEXTUREMASTER::BuildDiffuseTexture()
         return true;
     }
 
+    // Neither a palette-file entry nor an image file: the art folder itself is no image to load.
+    const char* file = GetDiffuseFile().S();
+    if (!file || !*file)
+    {
+        LOG::e("%s> texture %s has no entry in the texture index %s and no DiffuseFile: it is not drawn",
+               "BuildDiffuseTexture", GetFullName(), TEXTUREMANAGER::INDEX_PATH);
+        return true;
+    }
     char path[600];
-    std::snprintf(path, sizeof(path), "%s%s", "data/art/", GetDiffuseFile().S());
+    std::snprintf(path, sizeof(path), "%s%s", "data/art/", file);
     IMAGELOADER* image = IMAGELOADERCreator();
     if (!image)
         return true;
@@ -589,10 +648,26 @@ bool TEXTUREMASTER::BuildRenderToTexture()
     const int type = GetTextureType();
     if (type == BITMAPTYPE_RENDERTOTEXTUREVIDEO)
     {
-        if (!g_VIDEOManager || !g_VIDEOManager->FindMaster(GetVideoMaster().S()))
+        auto* video = g_VIDEOManager ? dynamic_cast<VIDEOMASTER*>(g_VIDEOManager->FindMaster(GetVideoMaster().S()))
+                                     : nullptr;
+        if (!video)
+        {
             LOG::e("%s> Could not find video master: %s", "BuildRenderToTexture", GetVideoMaster().S());
-        else
+            return true;
+        }
+        video->AcquireMasterVideo(this);
+        DeletePlatformTexture();
+        m_textureBase = TEXTUREBASECreator();
+        if (m_textureBase)
+            m_textureBase->SetOwner(this);
+        if (!m_textureBase ||
+            !m_textureBase->PLATFORMCreateRenderToTexture(video->m_width, video->m_height,
+                                                          RENDERTOTEXTURETYPE_LEA8R8G8B8, 1, RTTANTIALISING_NONE))
+        {
             LOG::e("%s> Error Creating render to texture: %s", "BuildRenderToTexture", GetVideoMaster().S());
+            DeletePlatformTexture();
+            video->ReleaseMasterVideo();
+        }
         return true;
     }
     if (type == BITMAPTYPE_RENDERTOTEXTUREFLASH)
@@ -603,23 +678,24 @@ bool TEXTUREMASTER::BuildRenderToTexture()
             LOG::e("%s> Error Creating render to texture: %s", "BuildRenderToTexture", GetFlashMaster().S());
         return true;
     }
-    auto* target = g_RENDERTOTEXTUREManager ? dynamic_cast<RENDERTOTEXTUREMASTER*>(
-                                                  g_RENDERTOTEXTUREManager->FindMaster(GetRTTMaster().S()))
-                                            : nullptr;
+    auto* target =
+        g_RENDERTOTEXTUREManager
+            ? dynamic_cast<RENDERTOTEXTUREMASTER*>(g_RENDERTOTEXTUREManager->FindMaster(GetRTTMaster().S()))
+            : nullptr;
     if (!target)
     {
-        LOG::e("%s> Could not get render to texture template: %s", "BuildRenderToTexture", GetRTTMaster().S());
+        LOG::e("%s> Could not get render to texture template: %s", "BuildRenderToTexture",
+               GetRTTMaster().S());
         return true;
     }
     DeletePlatformTexture();
     m_textureBase = TEXTUREBASECreator();
     if (m_textureBase)
         m_textureBase->SetOwner(this);
-    if (!m_textureBase ||
-        !m_textureBase->PLATFORMCreateRenderToTexture(target->GetDesiredWidth(), target->GetDesiredHeight(),
-                                                      static_cast<RENDERTOTEXTURETYPE>(target->GetType()),
-                                                      GetMipmaps(),
-                                                      static_cast<RTTANTIALISING>(target->GetAntialising())))
+    if (!m_textureBase || !m_textureBase->PLATFORMCreateRenderToTexture(
+                              target->GetDesiredWidth(), target->GetDesiredHeight(),
+                              static_cast<RENDERTOTEXTURETYPE>(target->GetType()), GetMipmaps(),
+                              static_cast<RTTANTIALISING>(target->GetAntialising())))
     {
         LOG::e("%s> Error Creating render to texture: %s", "BuildRenderToTexture", GetRTTMaster().S());
         DeletePlatformTexture();

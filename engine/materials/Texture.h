@@ -298,12 +298,15 @@ struct TPLDATA
 class TEXTUREMANAGER : public RESOURCEMANAGER
 {
 public:
+    // The texture index: which palette-file entry holds each master's texels.
+    static constexpr const char* INDEX_PATH = "data/art/textures.idx";
+
     // Reads the template file "texture".
     TEXTUREMANAGER();
     // Releases all resources and frees the palette table (the masters give their shares back first).
     ~TEXTUREMANAGER() override;
 
-    // The base OnLoad, then the texture index "data/art/textures.idx".
+    // The base OnLoad, then the texture index (INDEX_PATH).
     void OnLoad() override;
     void OnRendererResetRelease() override;
     void OnRendererResetRecover() override;

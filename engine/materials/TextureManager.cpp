@@ -16,7 +16,6 @@ KORVAN_RESOURCEMANAGER_DEFINE(TEXTURE)
 
 namespace
 {
-constexpr const char* INDEX_PATH = "data/art/textures.idx";
 
 // Bounded little-endian reads over the index bytes.
 class INDEXREADER
@@ -241,7 +240,7 @@ void TEXTUREMANAGER::OnLoad()
     if (data)
         ReadTextureIndex(reinterpret_cast<const uint8_t*>(data), loader->GetFileSize());
     else
-        LOG::e("Texture index file is damaged, no entry could be read");
+        LOG::e("Texture index file %s is damaged, no entry could be read", INDEX_PATH);
     delete loader;
 }
 
@@ -251,7 +250,7 @@ bool TEXTUREMANAGER::ReadTextureIndex(const uint8_t* data, uint32_t size)
     uint32_t count = 0;
     if (!reader.U32(&count))
     {
-        LOG::e("Texture index file is damaged, no entry could be read");
+        LOG::e("Texture index file %s is damaged, no entry could be read", INDEX_PATH);
         return false;
     }
     std::map<std::string, uint32_t> numbers;
@@ -262,7 +261,7 @@ bool TEXTUREMANAGER::ReadTextureIndex(const uint8_t* data, uint32_t size)
         int index = 0;
         if (!reader.Text(&masterName) || !reader.Text(&paletteName) || !reader.I16(&index))
         {
-            LOG::e("Texture index file is damaged, the entries from %u on are ignored", entry);
+            LOG::e("Texture index file %s is damaged, the entries from %u on are ignored", INDEX_PATH, entry);
             return false;
         }
         auto* master = static_cast<TEXTUREMASTER*>(FindMaster(masterName.c_str()));

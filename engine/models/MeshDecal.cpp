@@ -406,7 +406,7 @@ void MESHDECALRESOURCE::Step()
     if (!IsActive())
         return;
     MESHDECALMASTER* master = GetMeshDecalMaster();
-    const float dt = g_kernel ? g_kernel->m_gameDt : 0.0f;
+    const float dt = GetStepDt();
     if (m_flipBook.m_animating)
         m_flipBook.Advance(m_decalOrder, master->GetStartFrame(), master->GetLastFrame(), master->GetLoop(),
                            master->GetFwBk(), dt, false);

@@ -2,6 +2,7 @@
 // from the first copy to the last, and the queries of the loaded model.
 #include "models/RenderVertexModel.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -95,7 +96,6 @@ RenderVertexModelMASTER::RenderVertexModelMASTER(RESOURCEMANAGER* manager, const
         m_order[i] = i;
     }
     m_shadersPriorityList = "0";
-    m_modelBox.Set(m_modelBoxMin, m_modelBoxMax);
     MarkNotQueried();
 }
 
@@ -285,6 +285,8 @@ void RenderVertexModelMASTER::FreeModel()
         m_materialShaders.clear();
         m_defaultShader = SAFEID::NOTVALID;
     }
+    m_wiiPositionCount = 0;
+    m_wiiUVCount = 0;
 }
 
 RVMTag* RenderVertexModelMASTER::GetTag(const char* name)
@@ -299,7 +301,9 @@ RVMTag* RenderVertexModelMASTER::GetTag(const char* name)
 
 int RenderVertexModelMASTER::GetVertexCount()
 {
-    return m_renderMesh ? m_renderMesh->GetVertexCount() : 0;
+    if (!m_renderMesh)
+        return 0;
+    return m_wiiPositionCount > 0 ? m_wiiPositionCount : m_renderMesh->GetVertexCount();
 }
 
 int RenderVertexModelMASTER::FillBufferWithVertexData(float* positions, int maximum, float* uvs)
@@ -309,6 +313,8 @@ int RenderVertexModelMASTER::FillBufferWithVertexData(float* positions, int maxi
     int n = GetVertexCount();
     if (maximum < n)
         n = maximum;
+    if (m_wiiPositionCount > 0)
+        return FillBufferWithWiiVertexData(positions, n, uvs);
     unsigned int size = 0, uvOffset = 0;
     switch (m_renderMesh->GetVertexFormat())
     {
@@ -347,6 +353,48 @@ int RenderVertexModelMASTER::FillBufferWithVertexData(float* positions, int maxi
             std::memcpy(uvs + 2 * i, vertex + uvOffset, 8);
     }
     m_renderMesh->UnLockVertexBuffer();
+    return n;
+}
+
+int RenderVertexModelMASTER::FillBufferWithWiiVertexData(float* positions, int n, float* uvs)
+{
+    RenderVertexBuffer* buffer =
+        g_renderer ? g_renderer->GetVertexBuffer(m_renderMesh->m_vertexBuffer) : nullptr;
+    if (!buffer || n <= 0)
+        return 0;
+    const RenderVertexBuffer::ATTRIBUTE* position = nullptr;
+    const RenderVertexBuffer::ATTRIBUTE* uv = nullptr;
+    for (int a = 0; a < buffer->m_attributeCount; ++a)
+    {
+        if (buffer->m_attributes[a].m_attribute == GX_VA_POS)
+            position = &buffer->m_attributes[a];
+        else if (buffer->m_attributes[a].m_attribute == GX_VA_TEX0)
+            uv = &buffer->m_attributes[a];
+    }
+    const auto* bytes = static_cast<const uint8_t*>(buffer->Lock(0, 0, false));
+    if (!position || !bytes)
+    {
+        if (bytes)
+            buffer->Unlock();
+        return 0;
+    }
+    // A file's offsets may point anywhere: only whole entries inside the block are read.
+    const size_t size = buffer->m_customByteSize;
+    auto entriesInside = [size](const RenderVertexBuffer::ATTRIBUTE* array, size_t entry)
+    { return array && array->m_offset <= size ? (size - array->m_offset) / entry : 0; };
+    n = static_cast<int>(std::min<size_t>(static_cast<size_t>(n), entriesInside(position, 12)));
+    const size_t uvCount = std::min<size_t>(static_cast<size_t>(m_wiiUVCount), entriesInside(uv, 8));
+    for (int i = 0; i < n; ++i)
+    {
+        std::memcpy(positions + 3 * i, bytes + position->m_offset + static_cast<size_t>(i) * 12, 12);
+        if (!uvs)
+            continue;
+        if (static_cast<size_t>(i) < uvCount)
+            std::memcpy(uvs + 2 * i, bytes + uv->m_offset + static_cast<size_t>(i) * 8, 8);
+        else
+            uvs[2 * i] = uvs[2 * i + 1] = 0.0f;
+    }
+    buffer->Unlock();
     return n;
 }
 

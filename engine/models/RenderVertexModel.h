@@ -163,11 +163,6 @@ public:
     const SAFEID& GetPieceVertexBuffer() const { return m_pieceVertexBuffer; }
     const SAFEID& GetPieceFaceBuffer() const { return m_pieceFaceBuffer; }
     const std::vector<SAFEID>& GetShaderListHandles() const { return m_shaderListHandles; }
-    // The model's box (from the file, or the cube of +-0.5) and a counter of its changes.
-    const BOUNDINGBOX& GetModelBox() const { return m_modelBox; }
-    const VECTOR3& GetModelBoxMin() const { return m_modelBoxMin; }
-    const VECTOR3& GetModelBoxMax() const { return m_modelBoxMax; }
-    int GetBoxChanges() const { return m_boxChanges; }
 
 private:
     void SetFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
@@ -175,8 +170,12 @@ private:
     void ApplyMaterials(const RVMFILE& file, const char* folder, const char* materialPrefix);
     bool LoadPortable(const RVMFILE& file, const char* fileName, const char* folder, const char* materialPrefix);
     void LoadPieces(const RVMFILE& file);
+    // The loaded model's box into the attachable box: detected from the file (the header's box when flagged,
+    // else the vertices; the console-native layout's position array) or built from BoundingBoxMin and Max.
     void SetBoxFromFile(const RVMFILE& file);
     void FillShaderListHandles();
+    // The console-native mesh's positions (and UV set 0 where its array has an entry) of up to n vertices.
+    int FillBufferWithWiiVertexData(float* positions, int n, float* uvs);
     // Frees the loaded model (the load thread's own clean-up: no pending load is touched).
     void FreeModel();
 
@@ -203,13 +202,12 @@ private:
     uint32_t m_flags = 0;
     std::vector<RVMBoneInfo> m_pieces;
     int m_pieceFaceCount = 0;
+    // The entry counts of a console-native mesh's position and UV 0 arrays (its vertex buffer counts bytes).
+    int m_wiiPositionCount = 0;
+    int m_wiiUVCount = 0;
     SAFEID m_pieceVertexBuffer;
     SAFEID m_pieceFaceBuffer;
     SAFEID m_physicMasterId;
-    VECTOR3 m_modelBoxMin{-0.5f, -0.5f, -0.5f};
-    VECTOR3 m_modelBoxMax{0.5f, 0.5f, 0.5f};
-    BOUNDINGBOX m_modelBox;
-    int m_boxChanges = 0;
     bool m_shaderListHeld = false;
 };
 

@@ -283,12 +283,12 @@ SRESULT RenderVertexModelRESOURCE::Explode(const CALLBACKARGUMENT&)
 SRESULT RenderVertexModelRESOURCE::SetExplotion(const CALLBACKARGUMENT& arguments)
 {
     VECTOR3 vector(0.0f, 0.0f, 0.0f);
-    if (!arguments.GetArgument(vector, 0))
+    if (!arguments.GetArgument(vector, 1))
         vector = VECTOR3(0.0f, 0.0f, 0.0f);
     float force = 0.0f;
-    arguments.GetArgument(force, 1);
+    arguments.GetArgument(force, 2);
     int type = 0;
-    arguments.GetArgument(type, 2);
+    arguments.GetArgument(type, 3);
     m_explosionVector = vector;
     m_explosionForce = force;
     m_explosionType = static_cast<RESOURCEEXPLOSIONTYPE>(type);

@@ -661,6 +661,30 @@ uint32_t RVMWIIDATA::IndexedVertexSize() const
     return size;
 }
 
+std::vector<uint8_t> RVMWIIDATA::PositionOnlyList(const uint8_t* list, uint32_t size) const
+{
+    const uint32_t vertexSize = IndexedVertexSize();
+    const uint32_t positionSize = IndexSize(0);
+    std::vector<uint8_t> out;
+    uint32_t at = 0;
+    while (at + 3 <= size)
+    {
+        if (list[at] == 0)
+        {
+            ++at;
+            continue;
+        }
+        const uint32_t vertices = static_cast<uint32_t>(list[at + 1] << 8 | list[at + 2]);
+        if (static_cast<uint64_t>(vertices) * vertexSize > size - at - 3)
+            break;
+        out.insert(out.end(), list + at, list + at + 3);
+        at += 3;
+        for (uint32_t v = 0; v < vertices; ++v, at += vertexSize)
+            out.insert(out.end(), list + at, list + at + positionSize);
+    }
+    return out;
+}
+
 RVMPARSERESULT ParseRvmFile(const uint8_t* data, size_t size, RVMFILE& out, const char** reason)
 {
     static const char* none = "";

@@ -141,6 +141,9 @@ struct RVMWIIDATA
     uint32_t ElementSize(int a) const;
     uint32_t IndexSize(int a) const;
     uint32_t IndexedVertexSize() const;
+    // The position-only form of a display list the parser accepted: each draw command's 3 header bytes and
+    // the position index of each of its vertices, in the list's order; the no-op padding is left out.
+    std::vector<uint8_t> PositionOnlyList(const uint8_t* list, uint32_t size) const;
 };
 
 struct RVMFILE

@@ -1,6 +1,7 @@
 // Loading a static model: the file is read whole and parsed (RenderVertexModelFile.cpp); only a file that
 // parses completely builds anything: the shader masters of its materials, the render mesh with one sub-mesh
 // per material, the tags, the pieces and the box.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -268,20 +269,46 @@ bool RenderVertexModelMASTER::LoadPortable(const RVMFILE& file, const char* file
 
 void RenderVertexModelMASTER::SetBoxFromFile(const RVMFILE& file)
 {
-    BOUNDINGBOX box;
+    if (GetBoundingBoxMode() != BBOXUPDATEMODE_DETECTINGAME)
+    {
+        StoreBoundingBox(GetBoundingBoxMin(), GetBoundingBoxMax());
+        return;
+    }
     VECTOR3 low(file.m_header.m_boxMin[0], file.m_header.m_boxMin[1], file.m_header.m_boxMin[2]);
     VECTOR3 high(file.m_header.m_boxMax[0], file.m_header.m_boxMax[1], file.m_header.m_boxMax[2]);
-    if ((file.m_header.m_flags & RVM::FLAG_HEADERBOX) == 0)
+    if (file.IsWiiNative())
     {
-        GetBoundingBoxFromVertexPool(file.m_vertices.data(), file.m_meshFormat, file.m_header.m_vertexCount, &box);
+        // The native layout's header box is not kept by its writers: the box of the position array.
+        const RVMWIIDATA& wii = file.m_wii;
+        const size_t count = wii.m_counts[0];
+        const size_t at = count > 0 && !wii.m_offsets.empty() ? wii.m_offsets[0] : 0;
+        if (count == 0 || at + count * 12 > wii.m_vertexData.size())
+        {
+            StoreBoundingBox(GetBoundingBoxMin(), GetBoundingBoxMax());
+            return;
+        }
+        float p[3];
+        for (size_t v = 0; v < count; ++v)
+        {
+            std::memcpy(p, wii.m_vertexData.data() + at + v * 12, sizeof p);
+            const VECTOR3 position(p[0], p[1], p[2]);
+            if (v == 0)
+                low = high = position;
+            low.Set(std::min(low.x, position.x), std::min(low.y, position.y), std::min(low.z, position.z));
+            high.Set(std::max(high.x, position.x), std::max(high.y, position.y),
+                     std::max(high.z, position.z));
+        }
+    }
+    else if ((file.m_header.m_flags & RVM::FLAG_HEADERBOX) == 0)
+    {
+        BOUNDINGBOX box;
+        GetBoundingBoxFromVertexPool(file.m_vertices.data(), file.m_meshFormat, file.m_header.m_vertexCount,
+                                     &box);
         box.UpdateAABB();
         low = box.GetMinCoordsAABB();
         high = box.GetMaxCoordsAABB();
     }
-    m_modelBoxMin = low;
-    m_modelBoxMax = high;
-    m_modelBox.Set(low, high);
-    ++m_boxChanges;
+    StoreBoundingBox(low, high);
 }
 
 void RenderVertexModelMASTER::LoadPieces(const RVMFILE& file)
@@ -369,20 +396,33 @@ bool RenderVertexModelMASTER::LoadWiiRvm(const RVMFILE& file, const char* folder
     }
     std::memcpy(block, wii.m_vertexData.data(), wii.m_vertexData.size());
     vertices->Unlock();
+    m_wiiPositionCount = wii.m_counts[0];
+    m_wiiUVCount = wii.m_counts[3];
 
-    // The shadow lists: stored, or the position indices of the main lists.
+    // The shadow lists: stored, or made of the position indices of the main lists' draw commands (a list may
+    // hold several). A made list's slot is at least the size the list's length gives, rounded up to 32.
     const int materials = header.m_materialCount;
     const uint32_t vertexSize = wii.IndexedVertexSize();
     const uint32_t positionSize = wii.IndexSize(0);
     std::vector<uint32_t> shadowSizes(static_cast<size_t>(materials));
+    std::vector<std::vector<uint8_t>> madeShadows(
+        wii.m_shadowListSizes.empty() ? static_cast<size_t>(materials) : 0);
     uint32_t shadowTotal = 0;
-    for (int i = 0; i < materials; ++i)
+    for (int i = 0, from = 0; i < materials; ++i)
     {
-        uint32_t size = wii.m_shadowListSizes.empty()
-                            ? ((wii.m_listSizes[static_cast<size_t>(i)] - 3) / vertexSize * positionSize + 3 + 31) /
-                                  32 * 32
-                            : wii.m_shadowListSizes[static_cast<size_t>(i)];
-        shadowSizes[static_cast<size_t>(i)] = size;
+        const size_t m = static_cast<size_t>(i);
+        uint32_t size = 0;
+        if (wii.m_shadowListSizes.empty())
+        {
+            const uint32_t listSize = wii.m_listSizes[m];
+            madeShadows[m] = wii.PositionOnlyList(wii.m_lists.data() + from, listSize);
+            from += static_cast<int>(listSize);
+            const uint32_t made = static_cast<uint32_t>(madeShadows[m].size());
+            size = (std::max((listSize - 3) / vertexSize * positionSize + 3, made) + 31) / 32 * 32;
+        }
+        else
+            size = wii.m_shadowListSizes[m];
+        shadowSizes[m] = size;
         shadowTotal += size;
     }
     g_renderer->CreateFaceBuffer(mesh->m_shadowFaceBuffer);
@@ -428,17 +468,12 @@ bool RenderVertexModelMASTER::LoadWiiRvm(const RVMFILE& file, const char* folder
                 std::memcpy(shadowBytes, wii.m_shadowLists.data(), wii.m_shadowLists.size());
             else
             {
-                uint32_t from = 0, to = 0;
+                uint32_t to = 0;
                 for (int i = 0; i < materials; ++i)
                 {
-                    const uint32_t size = wii.m_listSizes[static_cast<size_t>(i)];
-                    const uint8_t* source = wii.m_lists.data() + from;
-                    std::memcpy(shadowBytes + to, source, 3);
-                    const uint32_t count = (size - 3) / vertexSize;
-                    for (uint32_t v = 0; v < count; ++v)
-                        std::memcpy(shadowBytes + to + 3 + v * positionSize, source + 3 + v * vertexSize,
-                                    positionSize);
-                    from += size;
+                    const std::vector<uint8_t>& made = madeShadows[static_cast<size_t>(i)];
+                    if (!made.empty())
+                        std::memcpy(shadowBytes + to, made.data(), made.size());
                     to += shadowSizes[static_cast<size_t>(i)];
                 }
             }
@@ -446,6 +481,6 @@ bool RenderVertexModelMASTER::LoadWiiRvm(const RVMFILE& file, const char* folder
         }
     }
     m_defaultShader = m_materialShaders.empty() ? SAFEID::NOTVALID : m_materialShaders[0];
-    ++m_boxChanges;
+    SetBoxFromFile(file);
     return true;
 }

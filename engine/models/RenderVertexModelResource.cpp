@@ -146,11 +146,11 @@ void RenderVertexModelRESOURCE::SetZSort(int z)
 MATRIX4 RenderVertexModelRESOURCE::WorldMatrix() const
 {
     MATRIX4 scale;
-    scale.SetScale(GetScale());
+    scale.SetScale(GetRenderScale());
     MATRIX4 rotation;
     GetAng().CopyTransformationMatrix(&rotation);
     MATRIX4 world = scale * rotation;
-    world.ModifyTranslation(GetPos());
+    world.ModifyTranslation(GetRenderPos());
     return world;
 }
 
@@ -174,7 +174,7 @@ void RenderVertexModelRESOURCE::Step()
     m_meshCopy->SetOpacity(GetOpacity());
     m_meshCopy->m_passFlags = master->GetRenderPassesFlags();
     m_meshCopy->m_noPassFlags = master->GetNoRenderPassesFlags();
-    m_meshCopy->SetRenderBoundingBoxAndTransform(&master->GetModelBox(), &world);
+    m_meshCopy->SetRenderBoundingBoxAndTransform(&master->GetBoundingBox(), &world);
 }
 
 void RenderVertexModelRESOURCE::Release()
@@ -347,7 +347,7 @@ bool RenderVertexModelRESOURCE::ResetSpecularColor()
 SRESULT RenderVertexModelRESOURCE::EmmitParticles(const CALLBACKARGUMENT& arguments)
 {
     int slot = -1;
-    arguments.GetArgument(slot, 0);
+    arguments.GetArgument(slot, 1);
     return BoolResult(EmmitParticles(slot));
 }
 

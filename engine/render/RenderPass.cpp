@@ -5,6 +5,7 @@
 #include "command/CmdMgr.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
+#include "materials/Texture.h"
 #include "render/RCBBlur.h"
 #include "render/Renderer.h"
 #include "render/RenderToTexturer.h"
@@ -138,6 +139,7 @@ RENDERPASS::RENDERPASS()
 
 RENDERPASS::~RENDERPASS()
 {
+    ReleaseAuxTextures();
     ReleaseRenderTarget();
     delete m_callback;
 }
@@ -224,8 +226,22 @@ void RENDERPASS::SetAuxTextures(unsigned long index, const CONSTANTSTRING<char>&
 {
     if (index >= AUX_TEXTURES || stricmp(name.S(), GetAuxTextures(index).S()) == 0)
         return;
-    // The names are kept; no texture master kind exists yet to acquire them from.
     m_main.m_auxTextures[index] = name;
+    if (m_auxTextureSlots[index])
+        m_auxTextureSlots[index]->ReleaseRef();
+    m_auxTextureSlots[index] = nullptr;
+    if (name.Length() > 0 && g_TEXTUREManager)
+        m_auxTextureSlots[index] = g_TEXTUREManager->AcquireTexture(name.S());
+}
+
+void RENDERPASS::ReleaseAuxTextures()
+{
+    for (TEXTUREMASTER*& texture : m_auxTextureSlots)
+    {
+        if (texture && g_resources)
+            texture->ReleaseRef();
+        texture = nullptr;
+    }
 }
 
 void RENDERPASS::SetGlobalAlphaBlending(int value)

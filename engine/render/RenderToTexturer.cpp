@@ -1,6 +1,9 @@
 // The render-to-texture masters and their manager.
 #include "render/RenderToTexturer.h"
 
+#include <algorithm>
+
+
 #include "foundation/Log.h"
 #include "materials/Texture.h"
 #include "render/Renderer.h"
@@ -138,18 +141,32 @@ TEXTUREMASTER* RENDERTOTEXTUREMASTER::GetTextureMaster() const
     return dynamic_cast<TEXTUREMASTER*>(g_resources->GetMaster(m_textureMasterId));
 }
 
+namespace
+{
+// A share of the screen target is made within the frame buffer: on a wide display the target is 832 units
+// across, which the frame buffer holds in its 640 pixels, so a factor of 1 there is the whole frame buffer, not
+// a target bigger than it (which could not be made at all).
+int WithinFrameBuffer(int size, bool across)
+{
+    const GXRenderModeObj* mode = g_renderer ? g_renderer->m_renderMode : nullptr;
+    if (!mode)
+        return size;
+    return std::min(size, static_cast<int>(across ? mode->fbWidth : mode->efbHeight));
+}
+} // namespace
+
 int RENDERTOTEXTUREMASTER::GetDesiredWidth() const
 {
     if (m_sizeType == RTTSIZETYPE_PIXELS)
         return static_cast<int>(m_width);
-    return static_cast<int>(RENDERER::m_screenTargetWidth * m_width);
+    return WithinFrameBuffer(static_cast<int>(RENDERER::m_screenTargetWidth * m_width), true);
 }
 
 int RENDERTOTEXTUREMASTER::GetDesiredHeight() const
 {
     if (m_sizeType == RTTSIZETYPE_PIXELS)
         return static_cast<int>(m_height);
-    return static_cast<int>(RENDERER::m_screenTargetHeight * m_height);
+    return WithinFrameBuffer(static_cast<int>(RENDERER::m_screenTargetHeight * m_height), false);
 }
 
 void RENDERTOTEXTUREMASTER::SetRealDimension(int width, int height)

@@ -81,6 +81,8 @@ public:
                           char bindMask);
     bool SetAttributeDateFromVformat();
     bool Bind(int mask);
+    // GXSetArray of the attribute's array, bounded for the GX by the bytes the array has.
+    void BindArray(const ATTRIBUTE& entry) const;
     bool BindAttribute(GXAttr attribute, int mask);
 
     RVFormat m_format = RVFNullVertex;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/Log.h"
+#include "gx/GXHost.h"
 #include "os/OS.h"
 #include "render/RenderVertexBuffer.h"
 #include "render/Renderer.h"
@@ -132,6 +133,21 @@ bool RenderVertexBuffer::SetAttributeDateFromVformat()
     return true;
 }
 
+void RenderVertexBuffer::BindArray(const ATTRIBUTE& entry) const
+{
+    GXSetArray(entry.m_attribute, m_storage + entry.m_offset, static_cast<uint8_t>(entry.m_stride));
+    // The GX reads no index past the array: the storage's end, or in a custom layout (arrays one after the
+    // other) the next array's start.
+    const size_t storage = m_storage ? static_cast<size_t>(m_storageCount) * m_stride : 0;
+    size_t end = storage;
+    if (m_customLayout)
+        for (int i = 0; i < m_attributeCount; ++i)
+            if (m_attributes[i].m_offset > entry.m_offset && m_attributes[i].m_offset < end)
+                end = m_attributes[i].m_offset;
+    HostGXSetArraySize(entry.m_attribute,
+                       end > entry.m_offset ? static_cast<uint32_t>(end - entry.m_offset) : 0);
+}
+
 bool RenderVertexBuffer::Bind(int mask)
 {
     for (int i = 0; i < m_attributeCount; ++i)
@@ -139,7 +155,7 @@ bool RenderVertexBuffer::Bind(int mask)
         const ATTRIBUTE& entry = m_attributes[i];
         int bits = mask | entry.m_bindMask;
         if (bits & BIND_ARRAY)
-            GXSetArray(entry.m_attribute, m_storage + entry.m_offset, static_cast<uint8_t>(entry.m_stride));
+            BindArray(entry);
         if (bits & BIND_DESCRIPTOR)
             GXSetVtxDesc(entry.m_attribute, entry.m_type);
     }
@@ -155,7 +171,7 @@ bool RenderVertexBuffer::BindAttribute(GXAttr attribute, int mask)
             continue;
         int bits = mask | entry.m_bindMask;
         if (bits & BIND_ARRAY)
-            GXSetArray(entry.m_attribute, m_storage + entry.m_offset, static_cast<uint8_t>(entry.m_stride));
+            BindArray(entry);
         if (bits & BIND_DESCRIPTOR)
             GXSetVtxDesc(entry.m_attribute, entry.m_type);
     }

@@ -357,6 +357,8 @@ public:
     RENDERTOTEXTUREMASTER* GetRenderTarget();
     // Gives back the reference on the remembered render target, when it still resolves.
     void ReleaseRenderTarget();
+    // Gives back the aux textures while the resource root exists.
+    void ReleaseAuxTextures();
 
     bool Switch(uint32_t bit) const { return (m_main.m_switches & bit) != 0; }
     void SetSwitch(uint32_t bit, bool on)
@@ -376,6 +378,7 @@ public:
     SAFEID m_cameraId;
     int m_targetWidth = 0;
     int m_targetHeight = 0;
+    // The textures the AuxTextures names acquired (each held once); given back when renamed and at the end.
     TEXTUREMASTER* m_auxTextureSlots[10] = {};
     RENDERPASSCALLBACK* m_callback = nullptr;
     int m_targetKind = TARGET_BACKBUFFER;

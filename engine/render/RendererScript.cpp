@@ -323,8 +323,14 @@ void RENDERER::UnqueueCamera(CAMERA* camera)
 
 void RENDERER::UpdateCameras(float dt, float time)
 {
+    // A camera's step may delete it (a tween's end, a lost parent): the scene deletes it once the queue is
+    // walked.
+    if (g_scene)
+        g_scene->AvoidDeletingActors();
     for (CAMERA* camera = m_cameraQueue; camera; camera = camera->m_queueNext)
         camera->Step(dt, time);
+    if (g_scene)
+        g_scene->AllowDeletingActors();
 }
 
 CAMERA* RENDERER::GetCamera(const char* name)

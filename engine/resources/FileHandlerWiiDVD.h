@@ -40,8 +40,9 @@ public:
     int CloseDir(COMMONDIRHANDLER** dir) override;
 
     // Blocks until the request on `info` has ended or was cancelled, showing the disc message while the
-    // drive is in a fault. A request that failed with the drive in order ends the wait; so does a power or
-    // reset press whose shut-down returns (only under a host leave handler), which cancels the request.
+    // drive is in a fault. A request that failed is a fatal fault: its message stays until power or reset. A
+    // power or reset press whose shut-down returns (only under a host leave handler) ends the wait and
+    // cancels the request.
     static void WaitForDVDRead(DVDFileInfo* info);
 };
 

@@ -55,6 +55,17 @@ bool FaultMessage(int32_t status, WIIERRORMESSAGES* message)
     }
 }
 
+// The status an episode watches: the drive's; for an episode that a failed request opened, the request's own
+// while the drive itself reports nothing (a failed request stays failed, so its message stands until power
+// or reset).
+int32_t EpisodeStatus(const DVDCommandBlock* failedRequest)
+{
+    int32_t drive = DVDGetDriveStatus();
+    if (failedRequest && drive == DVD_STATE_END)
+        return DVDGetCommandBlockStatus(failedRequest);
+    return drive;
+}
+
 bool StillInFault(int32_t opening, int32_t status)
 {
     if (status == opening || status == DVD_STATE_BUSY || status == DVD_STATE_WAITING)
@@ -87,8 +98,9 @@ bool MainThreadYielded()
 }
 
 // The episode, run by the holder of the drive-error lock; true when a power or reset press ended it without
-// the drive recovering (the shut-down returned to its caller).
-bool RunErrorEpisode(int32_t opening, WIIERRORMESSAGES message)
+// the drive recovering (the shut-down returned to its caller). `failedRequest` is the request whose failure
+// opened it, null when the drive's status did.
+bool RunErrorEpisode(int32_t opening, WIIERRORMESSAGES message, const DVDCommandBlock* failedRequest)
 {
     // A menu asked to open but not set up yet closes instead.
     if (g_homeMenuWii && g_homeMenuWii->m_isOpen && !g_homeMenuWii->m_menuReady)
@@ -109,7 +121,8 @@ bool RunErrorEpisode(int32_t opening, WIIERRORMESSAGES message)
     int drawsLeft = MESSAGE_DRAWS;
     double lastDraw = APP::GetAppTime() - FIRST_DRAW_BACKDATE;
     bool leaving = false;
-    for (int32_t status = opening; StillInFault(opening, status) && !leaving; status = DVDGetDriveStatus())
+    for (int32_t status = opening; StillInFault(opening, status) && !leaving;
+         status = EpisodeStatus(failedRequest))
     {
         if (MainThreadYielded())
         {
@@ -158,21 +171,23 @@ void FILEHANDLERWIIDVD::WaitForDVDRead(DVDFileInfo* info)
         int32_t status = DVDGetDriveStatus();
         WIIERRORMESSAGES message = WIIERROR_FATAL;
         bool fault = FaultMessage(status, &message);
+        const DVDCommandBlock* failedRequest = nullptr;
         if (!fault)
         {
             int32_t request = DVDGetCommandBlockStatus(&info->cb);
             if (request == DVD_STATE_END || request == DVD_STATE_CANCELED)
                 return;
-            // A request that failed while the drive is in order is not waited for again.
+            // A request that failed while the drive is in order is a fatal fault of its own.
             if (request == DVD_STATE_FATAL_ERROR)
             {
-                LOG::e("%s> FATAL ERROR", "WaitForDVDRead");
-                return;
+                fault = FaultMessage(request, &message);
+                status = request;
+                failedRequest = &info->cb;
             }
         }
         if (fault && OSTryLockMutex(&s_driveErrorLock))
         {
-            bool left = RunErrorEpisode(status, message);
+            bool left = RunErrorEpisode(status, message, failedRequest);
             OSUnlockMutex(&s_driveErrorLock);
             if (left)
             {

@@ -81,6 +81,13 @@ bool RESOURCEMASTER::CreateCopy()
         OnLoad();
         m_loaded = true;
     }
+    const HEAP* heap = RESOURCE::GetClassHeap();
+    if (heap && !heap->HasRoomFor(0))
+    {
+        LOG::e("%s> no room for another copy of %s: %lu bytes left in heap %s, which keeps %lu", "CreateCopy",
+               GetFullName(), heap->GetRoom(), heap->GetName(), heap->GetReserve());
+        return false;
+    }
     RESOURCE* copy = NewCopy();
     if (!copy)
     {

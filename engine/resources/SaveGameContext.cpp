@@ -261,6 +261,12 @@ SAVEGAMECONTEXT::SAVEGAMECONTEXT(PLAYERPROFILE* profile) : m_profile(profile)
 
 SAVEGAMECONTEXT::~SAVEGAMECONTEXT()
 {
+    for (SGC_ACTIONDATA* action : m_actions)
+    {
+        // A worker still at its storage calls uses the action and the context's contents: it ends first.
+        while (action->m_threadSlot >= 0 && !action->m_finished)
+            OSYieldThread();
+    }
     ClearContents();
     for (SGC_ACTIONDATA* action : m_actions)
     {
@@ -472,7 +478,7 @@ void SAVEGAMECONTEXT::LoadContents(void* user)
     bool inSync;
     {
         StorageLock lock;
-        inSync = m_Entries.m_inSync;
+        inSync = !NeedsStorageWork(action);
         if (inSync)
             action->CopyContentNames();
     }
@@ -510,10 +516,25 @@ void SAVEGAMECONTEXT::FinishNewContent(const wchar_t* path, const wchar_t*, void
     action->m_content = content;
     action->m_contentId = content->m_contentId;
     action->m_context = this;
+    bool full;
     {
         StorageLock lock;
-        m_Entries.m_contents.push_back(VFS_Content(Narrow(content->m_path).c_str()));
-        m_Entries.m_inSync = false;
+        // An index of more contents than a list holds would be refused when read again.
+        full = m_Entries.m_contents.size() >= size_t(SGC_ACTIONDATA::MAX_LISTED_CONTENTS);
+        if (!full)
+        {
+            m_Entries.m_contents.push_back(VFS_Content(Narrow(content->m_path).c_str()));
+            m_Entries.m_inSync = false;
+        }
+    }
+    if (full)
+    {
+        LOG::e("%s> the save index holds %d contents already: %s is not made", "NewContent",
+               SGC_ACTIONDATA::MAX_LISTED_CONTENTS, Narrow(content->m_path).c_str());
+        delete content;
+        delete action;
+        OnNewContentCompleted(SGC_ERROR_NO_SPACE, 0, user);
+        return;
     }
     if (!StartWorker(action, SGC_ACTIONDATA::FlushEntryFile))
     {
@@ -578,7 +599,7 @@ bool SAVEGAMECONTEXT::QueueContentAction(SGC_ACTIONDATA* action, OSThreadStartFu
     bool inSync;
     {
         StorageLock lock;
-        inSync = m_Entries.m_inSync;
+        inSync = !NeedsStorageWork(action);
     }
     if (inSync)
         action->m_finished = true;
@@ -591,12 +612,55 @@ bool SAVEGAMECONTEXT::QueueContentAction(SGC_ACTIONDATA* action, OSThreadStartFu
     return true;
 }
 
+bool SAVEGAMECONTEXT::NeedsStorageWork(const SGC_ACTIONDATA* action)
+{
+    if (action->m_type == SGC_ACTIONDATA::TYPE_UNMOUNT)
+    {
+        // Another content's unmount may have brought the index in sync: an unmount still writes what its own
+        // content changed.
+        return !m_Entries.m_inSync || action->m_content->m_unsaved;
+    }
+    // A list or mount reads the index from storage, which would drop the changes of a content that have not
+    // reached storage yet: the index in memory, newer, serves then.
+    return !m_Entries.m_inSync && !HasUnsavedContent();
+}
+
+bool SAVEGAMECONTEXT::HasUnsavedContent()
+{
+    for (const SAVEGAMECONTEXT* context : m_localSaveGameContextList)
+    {
+        for (const auto& entry : context->m_contents)
+        {
+            if (entry.second->m_unsaved)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool SAVEGAMECONTEXT::IsUnmountQueued(const SAVEGAMECONTENT* content) const
+{
+    for (const SGC_ACTIONDATA* action : m_actions)
+    {
+        if (action->m_type == SGC_ACTIONDATA::TYPE_UNMOUNT && action->m_content == content)
+            return true;
+    }
+    return false;
+}
+
 void SAVEGAMECONTEXT::CreateNewFile(int contentId, SAVEGAMEFILEDATA file, void* user)
 {
     SAVEGAMECONTENT* content = GetContentById(contentId);
     if (!content)
     {
         LOG::e("System was requested to create a New File on a Content that doesn't exist");
+        OnWriteToFileCompleted(SGC_ERROR_NO_CONTENT, file, user);
+        return;
+    }
+    if (IsUnmountQueued(content))
+    {
+        LOG::e("%s> content %s is being unmounted: no file is created in it", "CreateNewFile",
+               Narrow(content->m_leafName).c_str());
         OnWriteToFileCompleted(SGC_ERROR_NO_CONTENT, file, user);
         return;
     }
@@ -610,6 +674,7 @@ void SAVEGAMECONTEXT::CreateNewFile(int contentId, SAVEGAMEFILEDATA file, void* 
             if (entry)
                 entry->m_files.push_back(VFS_File(Narrow(added->m_fullName).c_str()));
             m_Entries.m_inSync = false;
+            content->m_unsaved = true;
         }
     }
     if (!added)
@@ -644,11 +709,19 @@ void SAVEGAMECONTEXT::WriteToFile(int contentId, SAVEGAMEFILEDATA file, void* us
         OnWriteToFileCompleted(SGC_ERROR_NO_FILE, file, user);
         return;
     }
+    if (IsUnmountQueued(content))
+    {
+        LOG::e("%s> content %s is being unmounted: file %d is not written", "WriteToFile",
+               Narrow(content->m_leafName).c_str(), file.m_fileId);
+        OnWriteToFileCompleted(SGC_ERROR_NO_FILE, file, user);
+        return;
+    }
     {
         StorageLock lock;
         target->WriteToFile(file.m_data, file.m_size);
         content->RefreshFileTables();
         m_Entries.m_inSync = false;
+        content->m_unsaved = true;
     }
     SGC_ACTIONDATA* action = new SGC_ACTIONDATA(SGC_ACTIONDATA::TYPE_WRITE, user);
     if (!action)
@@ -678,6 +751,13 @@ void SAVEGAMECONTEXT::ReadFromFile(int contentId, int fileId, void* user)
         else
             LOG::e("Content %s was requested to read a file that was tagged for deletion, with ID %d",
                    Narrow(content->m_leafName).c_str(), fileId);
+        OnReadFromFileCompleted(SGC_ERROR_NO_FILE, SAVEGAMEFILEDATA{}, user);
+        return;
+    }
+    if (IsUnmountQueued(content))
+    {
+        LOG::e("%s> content %s is being unmounted: file %d is not read", "ReadFromFile",
+               Narrow(content->m_leafName).c_str(), fileId);
         OnReadFromFileCompleted(SGC_ERROR_NO_FILE, SAVEGAMEFILEDATA{}, user);
         return;
     }
@@ -739,7 +819,7 @@ void SAVEGAMECONTEXT::Deliver(SGC_ACTIONDATA* action)
             m_contents[m_nextContentId++] = content;
         }
         RefreshContentTables();
-        OnLoadContentsCompleted(SGC_ERROR_NONE, GetData(), user);
+        OnLoadContentsCompleted(action->m_error, GetData(), user);
         break;
     }
     case SGC_ACTIONDATA::TYPE_NEW_CONTENT:

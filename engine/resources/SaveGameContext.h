@@ -129,6 +129,9 @@ public:
     std::vector<uint8_t> m_filePresent;
     std::vector<uint8_t> m_fileHasData;
     bool m_mounted = false;
+    // Files were created or written since the content last reached storage: its unmount writes, whatever
+    // another content's unmount did to the index (under the storage lock).
+    bool m_unsaved = false;
 };
 
 // One queued action and the storage work of its worker.
@@ -193,13 +196,35 @@ public:
     static std::atomic<bool> s_BannerFileHasBeenReWritten;
     static std::atomic<bool> s_BannerFileHasBeenMoved;
 
-    // Copies the index's content names into the action; an index of more contents than a list holds is
-    // refused (logged, read as no contents). Under the storage lock.
+    // Copies the index's content names into the action, at most MAX_LISTED_CONTENTS. Under the storage lock.
     void CopyContentNames();
+    // Reads an index image from storage into the save index, which is then in sync. An index of more
+    // contents than a list holds is refused (logged, error 14): it is not used, and no index is written over
+    // it while the refusal stands. Under the storage lock.
+    bool LoadEntryImage(const uint8_t* buffer, uint32_t size);
+    // Whether the index on storage may be written over: not while it stands refused (error 14 then).
+    bool MayWriteEntryFile();
 
 private:
+    // The step of a storage file's write that failed, and the storage result it answered.
+    enum WRITESTEP
+    {
+        WRITESTEP_NONE,
+        WRITESTEP_OPEN,
+        WRITESTEP_WRITE,
+        WRITESTEP_CLOSE
+    };
+    struct WRITEFAILURE
+    {
+        WRITESTEP m_step = WRITESTEP_NONE;
+        int32_t m_result = NAND_RESULT_OK;
+    };
+
     bool ReadStorageFile(const char* name, const char* function, uint8_t** data, uint32_t* size);
-    bool WriteStorageFile(const char* name, const uint8_t* data, uint32_t size);
+    // Opens, writes whole and closes a storage file; on failure the error is set and, when asked, the step
+    // and result that failed given back.
+    bool WriteStorageFile(const char* name, const uint8_t* data, uint32_t size,
+                          WRITEFAILURE* failure = nullptr);
     bool LoadBannerTexture(const char* file, uint32_t imageSize, uint8_t* const* images, uint32_t count);
     void Fail(int32_t result);
     void Finish();
@@ -275,9 +300,17 @@ private:
     // Starts the worker of an action on a free slot; false (slot given back) when none is free or the
     // thread cannot start.
     bool StartWorker(SGC_ACTIONDATA* action, OSThreadStartFunction routine);
-    // Queues a mount or unmount: finished at once while the index is in sync, else run by a worker; false
+    // Queues a mount or unmount: finished at once when it needs no storage work, else run by a worker; false
     // (the action deleted) when no worker starts.
     bool QueueContentAction(SGC_ACTIONDATA* action, OSThreadStartFunction routine);
+    // Whether a list, mount or unmount needs its worker: a list or mount reads the index unless it is in sync
+    // or a content holds changes storage lacks; an unmount writes unless the index is in sync and its
+    // content holds nothing unsaved. Under the storage lock.
+    static bool NeedsStorageWork(const SGC_ACTIONDATA* action);
+    static bool HasUnsavedContent();
+    // Whether an unmount of the content waits in the queue: its delivery deletes the content's files, so no
+    // later action may hold one.
+    bool IsUnmountQueued(const SAVEGAMECONTENT* content) const;
     void Deliver(SGC_ACTIONDATA* action);
     void RefreshContentTables();
 };

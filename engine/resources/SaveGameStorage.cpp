@@ -153,17 +153,44 @@ void SGC_ACTIONDATA::Finish()
 
 void SGC_ACTIONDATA::CopyContentNames()
 {
-    const std::vector<VFS_Content>& contents = SAVEGAMECONTEXT::m_Entries.m_contents;
     m_contentCount = 0;
-    if (contents.size() > MAX_LISTED_CONTENTS)
+    for (const VFS_Content& content : SAVEGAMECONTEXT::m_Entries.m_contents)
     {
-        LOG::e("%s> the save index lists %zu contents, more than %d: it is not read", "CopyContentNames",
-               contents.size(), MAX_LISTED_CONTENTS);
-        SAVEGAMECONTEXT::m_Entries.m_contents.clear();
-        return;
-    }
-    for (const VFS_Content& content : contents)
+        if (m_contentCount == MAX_LISTED_CONTENTS)
+            break;
         memcpy(m_contentNames[m_contentCount++], content.m_name, VFS_NAME_SIZE);
+    }
+}
+
+bool SGC_ACTIONDATA::LoadEntryImage(const uint8_t* buffer, uint32_t size)
+{
+    VFS_EntryFile& entries = SAVEGAMECONTEXT::m_Entries;
+    // A damaged or foreign image reads as an index without contents.
+    entries.ReadFromBuffer(buffer, int(size));
+    if (entries.m_contents.size() > MAX_LISTED_CONTENTS)
+    {
+        LOG::e("%s> the save index %s lists %zu contents, more than %d: it is corrupt and left as it is",
+               "LoadEntryImage", ENTRY_FILE, entries.m_contents.size(), MAX_LISTED_CONTENTS);
+        entries.m_contents.clear();
+        entries.m_refused = true;
+        entries.m_inSync = false;
+        m_error = SGC_ERROR_CORRUPT;
+        return false;
+    }
+    entries.m_refused = false;
+    entries.m_inSync = true;
+    return true;
+}
+
+// Whether the index on storage may be written over; when not, the action fails with 14.
+bool SGC_ACTIONDATA::MayWriteEntryFile()
+{
+    if (!SAVEGAMECONTEXT::m_Entries.m_refused)
+        return true;
+    LOG::e("%s> the save index %s was refused as corrupt: nothing is written", "MayWriteEntryFile",
+           ENTRY_FILE);
+    m_error = SGC_ERROR_CORRUPT;
+    return false;
 }
 
 // ---- storage routines ----
@@ -193,11 +220,15 @@ bool SGC_ACTIONDATA::ReadStorageFile(const char* name, const char* function, uin
     }
     uint32_t length = 0;
     result = NANDGetLength(&file, &length);
-    uint8_t* buffer = result == NAND_RESULT_OK ? AllocateBuffer(length) : nullptr;
-    if (result == NAND_RESULT_OK && buffer)
-        result = NANDRead(&file, buffer, RoundUp32(length));
-    else if (result == NAND_RESULT_OK)
-        result = NAND_RESULT_ALLOC_FAILED;
+    if (result != NAND_RESULT_OK)
+    {
+        LOG::e("%s> Could not get file %s length, ErrCode=%s", function, name, NAND_TranslateErrCode(result));
+        NANDClose(&file);
+        Fail(result);
+        return false;
+    }
+    uint8_t* buffer = AllocateBuffer(length);
+    result = buffer ? NANDRead(&file, buffer, RoundUp32(length)) : NAND_RESULT_ALLOC_FAILED;
     if (result <= 0)
     {
         if (buffer)
@@ -222,10 +253,9 @@ bool SGC_ACTIONDATA::NAND_ReadEntryFile()
     uint32_t size = 0;
     if (!ReadStorageFile(ENTRY_FILE, "NAND_ReadEntryFile", &buffer, &size))
         return false;
-    SAVEGAMECONTEXT::m_Entries.ReadFromBuffer(buffer, int(size));
-    SAVEGAMECONTEXT::m_Entries.m_inSync = true;
+    bool loaded = LoadEntryImage(buffer, size);
     GetClassHeap()->Deallocate(buffer);
-    return true;
+    return loaded;
 }
 
 bool SGC_ACTIONDATA::NAND_ReadFile()
@@ -285,26 +315,35 @@ bool SGC_ACTIONDATA::NAND_ReadFile()
     return true;
 }
 
-bool SGC_ACTIONDATA::WriteStorageFile(const char* name, const uint8_t* data, uint32_t size)
+bool SGC_ACTIONDATA::WriteStorageFile(const char* name, const uint8_t* data, uint32_t size,
+                                      WRITEFAILURE* failure)
 {
+    WRITEFAILURE failed;
     NANDFileInfo file;
     int32_t result = NANDOpen(name, &file, NAND_ACCESS_WRITE);
     if (result != NAND_RESULT_OK)
+        failed = WRITEFAILURE{WRITESTEP_OPEN, result};
+    else
     {
-        Fail(result);
-        return false;
+        result = NANDWrite(&file, data, size);
+        if (result != int32_t(size))
+        {
+            NANDClose(&file);
+            // A short write is no storage result of its own.
+            failed = WRITEFAILURE{WRITESTEP_WRITE, result < 0 ? result : NAND_RESULT_FATAL_ERROR};
+        }
+        else
+        {
+            result = NANDClose(&file);
+            if (result != NAND_RESULT_OK)
+                failed = WRITEFAILURE{WRITESTEP_CLOSE, result};
+        }
     }
-    result = NANDWrite(&file, data, size);
-    if (result != int32_t(size))
+    if (failed.m_step != WRITESTEP_NONE)
     {
-        NANDClose(&file);
-        Fail(result < 0 ? result : NAND_RESULT_FATAL_ERROR);
-        return false;
-    }
-    result = NANDClose(&file);
-    if (result != NAND_RESULT_OK)
-    {
-        Fail(result);
+        Fail(failed.m_result);
+        if (failure)
+            *failure = failed;
         return false;
     }
     m_error = SGC_ERROR_NONE;
@@ -493,10 +532,19 @@ bool SGC_ACTIONDATA::NAND_WriteFileList()
             }
             file->m_onStorage = true;
         }
-        if (!WriteStorageFile(storage, file->m_data, file->m_dataSize))
+        WRITEFAILURE failure;
+        if (!WriteStorageFile(storage, file->m_data, file->m_dataSize, &failure))
         {
-            LOG::e("%s> File writting failed! %s[%s], ErrCode=%d", "NAND_WriteFileList", base.c_str(),
-                   storage, m_error);
+            const char* result = NAND_TranslateErrCode(failure.m_result);
+            if (failure.m_step == WRITESTEP_OPEN)
+                LOG::e("%s> Could not open file %s[%s], ErrCode=%s", "NAND_WriteFileList", base.c_str(),
+                       storage, result);
+            else if (failure.m_step == WRITESTEP_WRITE)
+                LOG::e("%s> File writting failed! %s[%s], ErrCode=%s", "NAND_WriteFileList", base.c_str(),
+                       storage, result);
+            else
+                LOG::e("%s> Could not close file %s[%s], ErrCode=%s", "NAND_WriteFileList", base.c_str(),
+                       storage, result);
             return false;
         }
         file->m_modified = false;
@@ -527,21 +575,23 @@ void* SGC_ACTIONDATA::FetchContents(void* argument)
         RefreshBanner(action);
         uint8_t type = 0;
         int32_t exists = NANDGetType(ENTRY_FILE, &type);
+        bool refused = false;
         if (exists == NAND_RESULT_OK && type == NAND_TYPE_FILE)
         {
             uint8_t* buffer = nullptr;
             uint32_t size = 0;
             if (action->ReadStorageFile(ENTRY_FILE, "FetchContents", &buffer, &size))
             {
-                SAVEGAMECONTEXT::m_Entries.ReadFromBuffer(buffer, int(size));
-                action->CopyContentNames();
+                refused = !action->LoadEntryImage(buffer, size);
+                if (!refused)
+                    action->CopyContentNames();
                 GetClassHeap()->Deallocate(buffer);
-                SAVEGAMECONTEXT::m_Entries.m_inSync = true;
             }
         }
         else if (exists != NAND_RESULT_NOEXISTS && exists != NAND_RESULT_OK)
             action->Fail(exists);
-        action->m_error = SGC_ERROR_NONE;
+        // Other failures list no contents with success; a refused index answers its error.
+        action->m_error = refused ? SGC_ERROR_CORRUPT : SGC_ERROR_NONE;
     }
     action->Finish();
     return nullptr;
@@ -553,7 +603,7 @@ void* SGC_ACTIONDATA::FlushEntryFile(void* argument)
     {
         StorageLock lock;
         RefreshBanner(action);
-        if (action->NAND_WriteEntryFile())
+        if (action->MayWriteEntryFile() && action->NAND_WriteEntryFile())
             SAVEGAMECONTEXT::m_Entries.m_inSync = true;
     }
     action->Finish();
@@ -586,7 +636,8 @@ void* SGC_ACTIONDATA::FlushFiles(void* argument)
     {
         StorageLock lock;
         action->m_error = SGC_ERROR_NONE;
-        if (action->NAND_CheckSpaceForEntryAndFiles() && action->NAND_WriteFileList())
+        if (action->MayWriteEntryFile() && action->NAND_CheckSpaceForEntryAndFiles() &&
+            action->NAND_WriteFileList())
             action->NAND_WriteEntryFile();
 
         // The banner step keeps an earlier failure of this unmount.
@@ -607,9 +658,12 @@ void* SGC_ACTIONDATA::FlushFiles(void* argument)
             else
                 action->Fail(result);
         }
-        // An index that failed to reach storage stays out of sync, so the next unmount writes again.
+        // An index or files that failed to reach storage stay out of sync, so the next unmount writes again.
         if (action->m_error == SGC_ERROR_NONE)
+        {
             SAVEGAMECONTEXT::m_Entries.m_inSync = true;
+            action->m_content->m_unsaved = false;
+        }
     }
     action->Finish();
     return nullptr;

@@ -48,6 +48,9 @@ public:
     static uint32_t Checksum(const unsigned char* bytes, uint32_t count);
 
     bool m_inSync = false;
+    // The index on storage was refused by the save system (it lists more contents than it handles): nothing
+    // may be written over it. Set and cleared by the save system.
+    bool m_refused = false;
     std::vector<VFS_Content> m_contents;
 };
 

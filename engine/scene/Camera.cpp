@@ -252,7 +252,7 @@ SRESULT CAMERA::Jitter(const CALLBACKARGUMENT& arguments)
 {
     float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (unsigned int i = 0; i < 4; ++i)
-        arguments.GetArgument(values[i], i);
+        arguments.GetArgument(values[i], i + 1);
     Jitter(values[0], values[1], values[2], values[3]);
     return BoolResult(true);
 }
@@ -312,6 +312,8 @@ VECTOR3 CAMERA::UpdateJitters()
 
 void CAMERA::OnStep()
 {
+    // The actor's own step first: motion mode, fades and tweens move the camera before its shake.
+    ACTOR::OnStep();
     SetPos(m_main.m_pos + UpdateJitters());
     UpdateCameraComponents(false);
 }

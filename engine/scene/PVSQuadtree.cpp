@@ -107,6 +107,13 @@ void PVSQuadtreeNode::UpdatePVSShow(CAMERAFRUSTUM* frustum)
 PVSQuadtree::PVSQuadtree(VECTOR3 minimum, VECTOR3 maximum, int depth)
     : m_depth(depth), m_maximum(maximum), m_minimum(minimum)
 {
+    // The whole tree is one array of (4^(depth + 1) - 1) / 3 nodes: a depth from a script or a map past the
+    // largest the heaps hold (or below 0) is brought into range.
+    if (depth < 0 || depth > MAX_DEPTH)
+    {
+        m_depth = depth < 0 ? 0 : MAX_DEPTH;
+        LOG::e("PVSQuadtree> depth %d out of range 0 to %d, using %d", depth, MAX_DEPTH, m_depth);
+    }
     CreateQuadtree();
 }
 

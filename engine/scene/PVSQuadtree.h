@@ -46,6 +46,10 @@ class PVSQuadtree
     KORVAN_HEAP_ROOT(PVSQuadtree)
 
 public:
+    // The deepest tree: 87,381 nodes of some 200 bytes, about 17 MB; one level more would take four times as
+    // much, past what the console's heaps give one structure.
+    static constexpr int MAX_DEPTH = 8;
+
     PVSQuadtree(VECTOR3 minimum, VECTOR3 maximum, int depth);
     ~PVSQuadtree();
     PVSQuadtree(const PVSQuadtree&) = delete;

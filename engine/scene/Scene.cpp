@@ -217,6 +217,14 @@ ACTOR* SCENE::CreateActor(int actorType)
 {
     if (actorType < 0 || actorType >= g_sceneMaxActorTypes || !g_actorCreator[actorType])
         return nullptr;
+    const HEAP* heap = ACTOR::GetClassHeap();
+    if (heap && !heap->HasRoomFor(0))
+    {
+        LOG::e("%s> no room for another actor of type %s: %lu bytes left in heap %s, which keeps %lu",
+               "CreateActor", ACTORTYPESTRINGS[actorType], heap->GetRoom(), heap->GetName(),
+               heap->GetReserve());
+        return nullptr;
+    }
     ACTOR* actor = g_actorCreator[actorType]();
     if (!actor)
         return nullptr;
@@ -225,8 +233,10 @@ ACTOR* SCENE::CreateActor(int actorType)
     SAFEID id = m_actors.Insert(inserted, RENAMENEW);
     if (!id.Valid())
     {
+        // Nothing would own an actor without an entry: it is not kept.
         LOG::e("SCENE::CreateActor - Could create insert actor type:%s", ACTORTYPESTRINGS[actorType]);
-        return actor;
+        delete actor;
+        return nullptr;
     }
     m_actorFlags[id.GetIndex()] = 0;
     actor->Init();
@@ -511,8 +521,8 @@ SRESULT SCENE::CreatePVS(const CALLBACKARGUMENT& arguments)
 {
     const char* typeName = "";
     const char* params = "";
-    arguments.GetValue(typeName, 0);
-    arguments.GetValue(params, 1);
+    arguments.GetValue(typeName, 1);
+    arguments.GetValue(params, 2);
     PVSCreate(typeName, params);
     return BoolResult(true);
 }
@@ -583,7 +593,7 @@ void SCENE::SetAutoActivateActors(bool on)
 SRESULT SCENE::MoveAllActors(const CALLBACKARGUMENT& arguments)
 {
     VECTOR3 offset(0.0f, 0.0f, 0.0f);
-    if (!arguments.GetArgument(offset, 0))
+    if (!arguments.GetArgument(offset, 1))
         offset = VECTOR3(0.0f, 0.0f, 0.0f);
     if (offset.x == 0.0f && offset.y == 0.0f && offset.z == 0.0f)
         return BoolResult(false);
@@ -598,7 +608,7 @@ SRESULT SCENE::MoveAllActors(const CALLBACKARGUMENT& arguments)
 SRESULT SCENE::RotateAllActors(const CALLBACKARGUMENT& arguments)
 {
     float angle = 0.0f;
-    arguments.GetArgument(angle, 0);
+    arguments.GetArgument(angle, 1);
     if (angle == 0.0f)
         return BoolResult(false);
     MATRIX4 rotation;

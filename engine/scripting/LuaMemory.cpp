@@ -77,6 +77,21 @@ constexpr int PoolIndexOf(unsigned long size)
     return pool;
 }
 
+// A block of the heap for Lua; while a script runs, none that would eat into the heap's reserve.
+void* TakeFromHeap(HEAP* heap, std::size_t bytes)
+{
+    if (!heap)
+        return nullptr;
+    if (SCRIPTINTERPRETERLUA::IsScriptRunning() && !heap->HasRoomFor(bytes, HEAP::CLAIM_SCRIPT))
+    {
+        LOG::e("%s> no room for %lu more bytes of script memory: %lu bytes left in heap %s, which keeps %lu",
+               "KorvanLua_alloc", static_cast<unsigned long>(bytes), heap->GetRoom(), heap->GetName(),
+               heap->GetReserve() / 2);
+        return nullptr;
+    }
+    return heap->Align(BLOCK_ALIGNMENT, bytes, __FILE__, __LINE__);
+}
+
 template <unsigned long N> struct LuaAllocator
 {
     static constexpr int POOL = PoolIndexOf(N);
@@ -86,8 +101,7 @@ template <unsigned long N> struct LuaAllocator
 
     static char* malloc(size_type bytes)
     {
-        char* block =
-            s_heap ? static_cast<char*>(s_heap->Align(BLOCK_ALIGNMENT, bytes, __FILE__, __LINE__)) : nullptr;
+        char* block = static_cast<char*>(TakeFromHeap(s_heap, bytes));
         if (block)
             AddPoolRange(block, bytes, POOL);
         return block;
@@ -196,7 +210,7 @@ int ClassOf(size_t size)
 void* TakeBlock(int sizeClass, size_t size)
 {
     if (sizeClass == HEAP_CLASS)
-        return KorvanLuaHeap2 ? KorvanLuaHeap2->Align(BLOCK_ALIGNMENT, size, __FILE__, __LINE__) : nullptr;
+        return TakeFromHeap(KorvanLuaHeap2, size);
     return s_pools[sizeClass] ? s_pools[sizeClass]->Take() : nullptr;
 }
 

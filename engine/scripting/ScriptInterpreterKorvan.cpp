@@ -12,6 +12,7 @@
 #include "command/CmdBase.h"
 #include "foundation/Log.h"
 #include "foundation/Parser.h"
+#include "scripting/ScriptBudget.h"
 
 namespace
 {
@@ -78,6 +79,7 @@ bool SCRIPTINTERPRETERKORVAN::RunScript(SCRIPTBASE<>* script, const SAFEID& cont
     if (!script || script->IsEmpty())
         return false;
     const char* text = script->m_text.S();
+    SCRIPTBUDGET::CALL call;
     return _RunScript(text ? text : "", context);
 }
 
@@ -86,6 +88,7 @@ SRESULT SCRIPTINTERPRETERKORVAN::EvaluateCommand(SCRIPTBASE<1>* expression, cons
     if (!expression || expression->IsEmpty())
         return SRESULT::EMPTY;
     const char* text = expression->m_text.S();
+    SCRIPTBUDGET::CALL call;
     return _EvaluateCommand(text ? text : "", context);
 }
 
@@ -126,7 +129,8 @@ bool SCRIPTINTERPRETERKORVAN::_RunScript(const char* text, const SAFEID& context
     PARSER statements;
     statements.Explode(text ? text : "", ";");
     bool succeeded = true;
-    for (int i = 0; i < statements.m_argc; ++i)
+    // A spent budget ends the script at once: the statement that spent it failed, whatever it answered.
+    for (int i = 0; i < statements.m_argc && !SCRIPTBUDGET::IsSpent(); ++i)
     {
         PARSER check;
         bool open = false;
@@ -148,13 +152,15 @@ bool SCRIPTINTERPRETERKORVAN::_RunScript(const char* text, const SAFEID& context
             succeeded = false;
         }
     }
-    return succeeded;
+    return succeeded && !SCRIPTBUDGET::IsSpent();
 }
 
 SRESULT SCRIPTINTERPRETERKORVAN::_EvaluateCommand(const char* text, const SAFEID& context)
 {
     if (!text)
         text = "";
+    if (!SCRIPTBUDGET::Take(SCRIPTBUDGET::LUA_STEPS_PER_STATEMENT, "Korvan"))
+        return SRESULT();
     const char first = text[0];
     if (first == 0 || first == '#' || first == '/')
         return BoolResult(true);

@@ -12,6 +12,7 @@
 #include "resources/FileHandlerWii.h"
 #include "resources/FileLoader.h"
 #include "scripting/LuaInternalCompiler.h"
+#include "scripting/ScriptBudget.h"
 #include "scripting/lundump.h"
 
 SAFEID SCRIPTINTERPRETERLUA::m_currentMeId = SAFEID::NOTVALID;
@@ -236,6 +237,29 @@ SCRIPTINTERPRETERLUA::~SCRIPTINTERPRETERLUA()
     ForgetBindings();
 }
 
+namespace
+{
+// Instructions between two calls of the count hook.
+constexpr int HOOK_INTERVAL = 1000;
+
+// Charges the instructions run since the last call to the script call's budget; a spent budget raises an
+// error at every instruction of the thread from then on, so a protected call inside the script cannot go on.
+void CountHook(lua_State* L, lua_Debug*)
+{
+    if (SCRIPTBUDGET::Take(lua_gethookcount(L), "lua"))
+        return;
+    lua_sethook(L, CountHook, LUA_MASKCOUNT, 1);
+    luaL_error(L, "the script ran past its budget of %d steps in one call",
+               static_cast<int>(SCRIPTBUDGET::s_steps));
+}
+
+// A full interval for the thread before a call runs it (a thread stopped before counts every instruction).
+void WatchThread(lua_State* thread)
+{
+    lua_sethook(thread, CountHook, LUA_MASKCOUNT, HOOK_INTERVAL);
+}
+} // namespace
+
 int SCRIPTINTERPRETERLUA::panic(lua_State* L)
 {
     const char* message = lua_tostring(L, -1);
@@ -271,6 +295,8 @@ void SCRIPTINTERPRETERLUA::Init()
         return;
     }
     lua_atpanic(m_luaState, panic);
+    // Threads take the hook of the state they are made from.
+    WatchThread(m_luaState);
     if (!OpenLibraries())
     {
         lua_close(m_luaState);
@@ -408,6 +434,7 @@ void SCRIPTINTERPRETERLUA::CancelScript(void* handle)
 {
     if (!m_luaState || !handle)
         return;
+    SCRIPTRUNS host(false);
     lua_State* thread = static_cast<lua_State*>(handle);
     // A yield granted during the command that cancels it no longer suspends the script.
     CollectYields(thread);
@@ -420,6 +447,7 @@ bool SCRIPTINTERPRETERLUA::RunScript(SCRIPTBASE<>* script, const SAFEID& context
 {
     if (!script || script->IsEmpty() || !m_luaState)
         return false;
+    SCRIPTRUNS host(false);
     lua_State* thread = lua_newthread(m_luaState);
     bool result = false;
     if (!thread)
@@ -458,6 +486,7 @@ bool SCRIPTINTERPRETERLUA::ResumeScript(void* handle, const SAFEID& context)
     lua_State* thread = static_cast<lua_State*>(handle);
     if (!thread || !m_luaState)
         return false;
+    SCRIPTRUNS host(false);
     // Only its anchor keeps a script's thread alive: without it the handle may name freed memory.
     if (!IsAnchored(thread))
     {
@@ -469,7 +498,13 @@ bool SCRIPTINTERPRETERLUA::ResumeScript(void* handle, const SAFEID& context)
     if (m_isReady)
         PushMeHandle(context, &savedId, &savedType);
     m_resumedThreads.push_back(thread);
-    const int status = lua_resume(thread, 0);
+    int status = 0;
+    {
+        SCRIPTBUDGET::CALL call;
+        SCRIPTRUNS script(true);
+        WatchThread(thread);
+        status = lua_resume(thread, 0);
+    }
     m_resumedThreads.pop_back();
     const bool yieldGranted = CollectYields(thread);
     bool result = true;
@@ -615,6 +650,7 @@ SRESULT SCRIPTINTERPRETERLUA::EvaluateCommand(SCRIPTBASE<1>* expression, const S
     SRESULT result;
     if (!expression || expression->IsEmpty() || !m_luaState)
         return result;
+    SCRIPTRUNS host(false);
     lua_State* L = m_luaState;
     SAFEID savedId;
     int savedType = CMDTYPE_NONEId;
@@ -634,7 +670,12 @@ SRESULT SCRIPTINTERPRETERLUA::EvaluateCommand(SCRIPTBASE<1>* expression, const S
                                  expression->m_compiledSize, "");
     }
     if (status == 0)
+    {
+        SCRIPTBUDGET::CALL call;
+        SCRIPTRUNS script(true);
+        WatchThread(L);
         status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    }
     if (status != 0)
         LogLuaError(L, 1);
     else if (lua_gettop(L) > base)

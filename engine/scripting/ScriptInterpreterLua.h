@@ -115,6 +115,23 @@ public:
     static YIELDOUTCOME TakeYieldOutcome(lua_State* thread);
     static bool HasYieldRequests() { return !m_yieldRequests.empty(); }
 
+    // While Lua code of a script runs (in a resume or a protected call), the Lua allocator refuses a block
+    // that would eat into its heap's reserve, which Lua raises as a memory error of the script; the
+    // interpreter's own work around the calls runs unprotected, where an error would end the program, and may
+    // use the reserve. Opened around each resume and protected call, and as not running at each entry.
+    class SCRIPTRUNS
+    {
+    public:
+        explicit SCRIPTRUNS(bool running) : m_saved(s_scriptRuns) { s_scriptRuns = running; }
+        ~SCRIPTRUNS() { s_scriptRuns = m_saved; }
+        SCRIPTRUNS(const SCRIPTRUNS&) = delete;
+        SCRIPTRUNS& operator=(const SCRIPTRUNS&) = delete;
+
+    private:
+        bool m_saved;
+    };
+    static bool IsScriptRunning() { return s_scriptRuns; }
+
     static SAFEID m_currentMeId;
     static std::vector<lua_State*> m_currentCallbackStates;
     // The script threads ResumeScript is running, innermost last.
@@ -122,6 +139,8 @@ public:
     static std::vector<YIELDREQUEST> m_yieldRequests;
 
 private:
+    inline static bool s_scriptRuns = false;
+
     bool OpenLibraries();
     void PushThreadName(lua_State* thread);
     bool IsAnchored(lua_State* thread);

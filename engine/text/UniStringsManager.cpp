@@ -1,12 +1,21 @@
-// The named-string manager, its masters and its table of texts by name.
+// The named-string manager and its masters.
 #include "text/UniStringsManager.h"
-
-#include "foundation/PlatformUtil.h"
 
 KORVAN_CMD_DEFINE_ABSTRACT(UNISTRINGSMASTER, RESOURCEMASTER)
 
 CMDINFO UNISTRINGSMASTER::_CMD_UNISTRINGSMASTER[] = {KORVAN_CMD_END_ROW};
-ATTINFO UNISTRINGSMASTER::_ATT_UNISTRINGSMASTER[] = {KORVAN_ATT_END_ROW};
+ATTINFO UNISTRINGSMASTER::_ATT_UNISTRINGSMASTER[] = {
+    AttRow<ATTTYPE_UNICODESTRING>("Text", &UNISTRINGSMASTER::GetText, &UNISTRINGSMASTER::SetText),
+    KORVAN_ATT_END_ROW};
+
+bool UNISTRINGSMASTER::DoCloneAttributes(CMDBASE* source)
+{
+    UNISTRINGSMASTER* other = dynamic_cast<UNISTRINGSMASTER*>(source);
+    if (!other)
+        return false;
+    SetText(other->GetText());
+    return true;
+}
 
 KORVAN_RESOURCEMANAGER_DEFINE(UNISTRINGS)
 
@@ -25,29 +34,27 @@ const char* UNISTRINGSMANAGER::GetResourceTypeCode()
     return "UNIS";
 }
 
-namespace
+int UNISTRINGSMANAGER::GetMastersCmdTypeToSave()
 {
-// Names compare ignoring case: the table is keyed by the lowered name.
-std::string Key(const char* name)
-{
-    std::string key = name;
-    for (char& c : key)
-        c = static_cast<char>(LowerChar(static_cast<unsigned char>(c)));
-    return key;
+    return CMDTYPE_UNISTRINGSMASTERId;
 }
-} // namespace
+
+const wchar_t* UNISTRINGSMANAGER::GetText(const char* name, const wchar_t* defaultText)
+{
+    if (!name || !*name)
+        return defaultText;
+    // The manager never creates a named string here: an unknown name gives the default.
+    auto* master = dynamic_cast<UNISTRINGSMASTER*>(FindMaster(name));
+    return master ? master->GetText().S() : defaultText;
+}
 
 void UNISTRINGSMANAGER::SetText(const char* name, const wchar_t* text)
 {
-    if (!name)
+    if (!name || !*name)
         return;
-    m_texts[Key(name)] = text ? text : L"";
-}
-
-const wchar_t* UNISTRINGSMANAGER::GetText(const char* name, const wchar_t* defaultText) const
-{
-    if (!name)
-        return defaultText;
-    const auto found = m_texts.find(Key(name));
-    return found == m_texts.end() ? defaultText : found->second.c_str();
+    auto* master = dynamic_cast<UNISTRINGSMASTER*>(FindMaster(name));
+    if (!master)
+        master = dynamic_cast<UNISTRINGSMASTER*>(AddMaster(name));
+    if (master)
+        master->SetText(CONSTANTSTRING<wchar_t>(text ? text : L""));
 }

@@ -1,10 +1,9 @@
-// Named localisable strings: UNISTRINGSMASTER and their manager UNISTRINGSMANAGER (type code "UNIS"), which
-// keeps the wide text of each named string. Reached through g_UNISTRINGSManager.
+// Named strings: UNISTRINGSMASTER, one wide text under a name (attribute Text), and their
+// manager UNISTRINGSMANAGER ("UNIS", g_UNISTRINGSManager), which never creates a named string on a lookup.
+// Wide text keeps one UTF-16 unit per wchar_t.
 #pragma once
 
-#include <map>
-#include <string>
-
+#include "foundation/ConstString.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceMaster.h"
 
@@ -14,6 +13,15 @@ class UNISTRINGSMASTER : public RESOURCEMASTER
 
 public:
     using RESOURCEMASTER::RESOURCEMASTER;
+
+    int GetObjectVersion() override { return 1; }
+    bool DoCloneAttributes(CMDBASE* source) override;
+
+    virtual void SetText(const CONSTANTSTRING<wchar_t>& text) { m_text = text; }
+    const CONSTANTSTRING<wchar_t>& GetText() const { return m_text; }
+
+private:
+    CONSTANTSTRING<wchar_t> m_text;
 };
 
 class UNISTRINGSMANAGER : public RESOURCEMANAGER
@@ -24,14 +32,16 @@ public:
 
     RESOURCEMASTER* NewMaster(const char* name) override;
     const char* GetResourceTypeCode() override;
+    int GetMastersCmdTypeToSave() override;
+    // Nothing: named strings do not step.
+    void Step() override {}
 
-    // Stores the text of a named string (an empty text when null), replacing any earlier one.
+    // The named string's text (an empty text when unset); defaultText for an empty or unknown name. Never
+    // creates a named string.
+    const wchar_t* GetText(const char* name, const wchar_t* defaultText);
+    // Sets the text of the named string, making it when there is none (code and tests; content sets texts
+    // through the template file and the text banks).
     void SetText(const char* name, const wchar_t* text);
-    // The text of the named string (names compare ignoring case); defaultText when no string has that name.
-    const wchar_t* GetText(const char* name, const wchar_t* defaultText) const;
-
-private:
-    std::map<std::string, std::wstring> m_texts;
 };
 
 KORVAN_RESOURCEMANAGER_EXTERN(UNISTRINGS)

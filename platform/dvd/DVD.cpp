@@ -233,8 +233,13 @@ void DVDInit()
 {
     DiscState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    if (!ResolveRoot(state))
-        DiscError("DVDInit> disc root not found: %s", state.root.c_str());
+    struct stat info;
+    if (stat(state.root.c_str(), &info) != 0)
+        DiscError("DVDInit> there is no disc folder '%s'", state.root.c_str());
+    else if (!S_ISDIR(info.st_mode))
+        DiscError("DVDInit> the disc root '%s' is a file, not a folder", state.root.c_str());
+    else if (!ResolveRoot(state))
+        DiscError("DVDInit> the disc folder '%s' cannot be opened", state.root.c_str());
 }
 
 int32_t DVDConvertPathToEntrynum(const char* path)

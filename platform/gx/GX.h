@@ -668,6 +668,77 @@ enum GXTevColorChan
     GX_CH_ALPHA
 };
 
+// Indirect texture stages: an indirect stage reads a texture map through a texture coordinate (nearest
+// texel of level 0, the map's own wrap) and gives three 8-bit offsets per pixel, s from the texel's alpha, t
+// from its blue and u from its green component (an IA8 texel: s its alpha byte, t and u its intensity). A
+// TEV stage set to an indirect stage (GXSetTevIndirect) takes them, subtracts the bias (128 for 8-bit
+// offsets) from each selected component, multiplies them by an indirect matrix (GXSetIndTexMtx: two rows
+// of three elements, rounded to 1/1024, times 2 to the scale exponent) and adds the two results, in texels
+// of the stage's map, to the stage's texture coordinate before it samples. Only 8-bit offsets, the three
+// static matrices, no wrap, no previous-stage accumulation and no bump alpha are offered; the other choices
+// are logged and draw the stage direct. Draws with an indirect stage go through the span stages.
+enum GXIndTexStageID
+{
+    GX_INDTEXSTAGE0 = 0,
+    GX_INDTEXSTAGE1,
+    GX_INDTEXSTAGE2,
+    GX_INDTEXSTAGE3,
+    GX_MAX_INDTEXSTAGE
+};
+
+enum GXIndTexFormat
+{
+    GX_ITF_8 = 0,
+    GX_ITF_5,
+    GX_ITF_4,
+    GX_ITF_3
+};
+
+enum GXIndTexBiasSel
+{
+    GX_ITB_NONE = 0,
+    GX_ITB_S,
+    GX_ITB_T,
+    GX_ITB_ST,
+    GX_ITB_U,
+    GX_ITB_SU,
+    GX_ITB_TU,
+    GX_ITB_STU
+};
+
+enum GXIndTexMtxID
+{
+    GX_ITM_OFF = 0,
+    GX_ITM_0,
+    GX_ITM_1,
+    GX_ITM_2,
+    GX_ITM_S0 = 5,
+    GX_ITM_S1,
+    GX_ITM_S2,
+    GX_ITM_T0 = 9,
+    GX_ITM_T1,
+    GX_ITM_T2
+};
+
+enum GXIndTexWrap
+{
+    GX_ITW_OFF = 0,
+    GX_ITW_256,
+    GX_ITW_128,
+    GX_ITW_64,
+    GX_ITW_32,
+    GX_ITW_16,
+    GX_ITW_0
+};
+
+enum GXIndTexAlphaSel
+{
+    GX_ITBA_OFF = 0,
+    GX_ITBA_S,
+    GX_ITBA_T,
+    GX_ITBA_U
+};
+
 enum GXTexMapID
 {
     GX_TEXMAP0 = 0,
@@ -918,6 +989,9 @@ GXFifoObj* GXGetCPUFifo();
 GXFifoObj* GXGetGPFifo();
 // Read pointer: where the GPU is; write pointer: where the next command goes.
 void GXGetFifoPtrs(GXFifoObj* fifo, void** readPtr, void** writePtr);
+// In real time (a window), a flush that ends a presented frame (the breakpoint armed, a display copy issued
+// since the last flush) returns once that copy has run and is on display: the host's frame pacing
+// (HostWaitUntilShown, host/HostVideo.h). Headless it never waits.
 void GXFlush();
 void GXEnableBreakPt(void* breakPt);
 void GXDisableBreakPt();
@@ -1075,8 +1149,16 @@ void GXSetTevKAlphaSel(GXTevStageID stage, GXTevKAlphaSel select);
 void GXSetTevSwapMode(GXTevStageID stage, GXTevSwapSel rasSwap, GXTevSwapSel texSwap);
 void GXSetTevSwapModeTable(GXTevSwapSel table, GXTevColorChan red, GXTevColorChan green, GXTevColorChan blue,
                            GXTevColorChan alpha);
-// Direct texturing (no indirect offset) for the stage; indirect stages are not offered.
+// Direct texturing (no indirect offset) for the stage.
 void GXSetTevDirect(GXTevStageID stage);
+// Indirect stages in use (0 to 4), each one's coordinate and map, the matrices, and a TEV stage's use of one
+// (the rules above the indirect enumerations).
+void GXSetNumIndStages(uint8_t count);
+void GXSetIndTexOrder(GXIndTexStageID stage, GXTexCoordID coord, GXTexMapID map);
+void GXSetIndTexMtx(GXIndTexMtxID matrix, const float offsets[2][3], int8_t scaleExp);
+void GXSetTevIndirect(GXTevStageID stage, GXIndTexStageID indirectStage, GXIndTexFormat format,
+                      GXIndTexBiasSel bias, GXIndTexMtxID matrix, GXIndTexWrap wrapS, GXIndTexWrap wrapT,
+                      GXBool addPrevious, GXBool unmodifiedLod, GXIndTexAlphaSel alpha);
 
 // --- copies ---
 

@@ -2,9 +2,14 @@
 // FIFO pointers, the breakpoint and draw-done callbacks, and the call log.
 #include "gx/GXHost.h"
 #include "gx/GXPixel.h"
+#include "host/HostAllocator.h"
+#include "host/HostClock.h"
 #include "host/HostLog.h"
+#include "host/HostVideo.h"
 #include "os/OS.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -44,12 +49,14 @@ struct Command
     size_t m_payload; // offset in words
 };
 
+// What the stream holds grows with a frame's draws: it lives in the host's memory, as the console's FIFO
+// lives outside the engine's heaps.
 struct Stream
 {
-    std::vector<Command> m_commands;
+    HOSTVECTOR<Command> m_commands;
     size_t m_next = 0;
-    std::vector<uint64_t> m_payload;
-    std::vector<uint8_t> m_vertexData;
+    HOSTVECTOR<uint64_t> m_payload;
+    HOSTVECTOR<uint8_t> m_vertexData;
     // Stream offsets of m_vertexData[0] and of the end of the last immediate primitive run: the vertex data
     // before it is no longer needed.
     size_t m_vertexBase = 0;
@@ -67,6 +74,11 @@ struct Stream
     uint64_t m_drawDoneIssued = 0;
     uint64_t m_drawDoneExecuted = 0;
     bool m_draining = false;
+    // The display copies issued, run and flushed so far, and the buffer of the last issued.
+    uint64_t m_displayCopiesIssued = 0;
+    uint64_t m_displayCopiesRun = 0;
+    uint64_t m_displayCopiesFlushed = 0;
+    void* m_lastDisplayCopy = nullptr;
 
     bool m_logEnabled = false;
     std::vector<std::string> m_log;
@@ -76,7 +88,7 @@ struct Stream
     uint8_t m_primitive = 0;
     uint8_t m_format = 0;
     uint16_t m_count = 0;
-    std::vector<uint8_t> m_immediate;
+    HOSTVECTOR<uint8_t> m_immediate;
 };
 
 Stream& S()
@@ -326,11 +338,31 @@ void GXGetFifoPtrs(GXFifoObj* fifo, void** readPtr, void** writePtr)
         *writePtr = valid ? fifo->m_base + (stream.m_issued * COMMAND_BYTES) % fifo->m_size : nullptr;
 }
 
-void GXFlush()
+// True once every display copy issued so far has run (the breakpoint may hold the last until a retrace).
+bool DisplayCopiesRun()
 {
     StreamLock lock;
-    GX_CALL_LOG("GXFlush()");
-    Drain();
+    return S().m_displayCopiesRun == S().m_displayCopiesIssued;
+}
+
+void GXFlush()
+{
+    void* shown = nullptr;
+    {
+        StreamLock lock;
+        GX_CALL_LOG("GXFlush()");
+        Stream& stream = S();
+        // A frame presented in real time: its drawing ended by the breakpoint, then its display copy. The
+        // flush returns when the copy has run and is on display (host/HostVideo.h).
+        const bool presenting = lock.m_enabled && stream.m_breakArmed && !HostClockIsVirtual() &&
+                                stream.m_displayCopiesIssued != stream.m_displayCopiesFlushed;
+        stream.m_displayCopiesFlushed = stream.m_displayCopiesIssued;
+        Drain();
+        if (presenting)
+            shown = stream.m_lastDisplayCopy;
+    }
+    if (shown)
+        HostWaitUntilShown(shown, DisplayCopiesRun);
 }
 
 void GXEnableBreakPt(void* breakPt)
@@ -633,7 +665,15 @@ void GXSetArray(GXAttr attribute, const void* base, uint8_t stride)
     GX_CALL_LOG("GXSetArray(%d, %s, %d)", attribute, Ptr(base), stride);
     if (!CheckAttribute(attribute, "GXSetArray"))
         return;
-    Issue([=] { G().m_vertex.m_arrays[attribute] = {static_cast<const uint8_t*>(base), stride}; });
+    Issue([=] { G().m_vertex.m_arrays[attribute] = {static_cast<const uint8_t*>(base), stride, 0}; });
+}
+
+void HostGXSetArraySize(GXAttr attribute, uint32_t bytes)
+{
+    StreamLock lock;
+    if (!CheckAttribute(attribute, "HostGXSetArraySize"))
+        return;
+    Issue([=] { G().m_vertex.m_arrays[attribute].m_size = bytes; });
 }
 
 void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertexCount)
@@ -1226,7 +1266,83 @@ void GXSetTevDirect(GXTevStageID stage)
 {
     StreamLock lock;
     GX_CALL_LOG("GXSetTevDirect(%d)", stage);
-    CheckStage(stage, "GXSetTevDirect");
+    if (!CheckStage(stage, "GXSetTevDirect"))
+        return;
+    Issue([=] { Pixel().m_stages[stage].m_indMatrix = GX_ITM_OFF; });
+}
+
+void GXSetNumIndStages(uint8_t count)
+{
+    StreamLock lock;
+    GX_CALL_LOG("GXSetNumIndStages(%d)", count);
+    if (count > GX_MAX_INDTEXSTAGE)
+    {
+        Log("GXSetNumIndStages: %d is not 0 to 4", count);
+        return;
+    }
+    Issue([=] { Pixel().m_numIndStages = count; });
+}
+
+void GXSetIndTexOrder(GXIndTexStageID stage, GXTexCoordID coord, GXTexMapID map)
+{
+    StreamLock lock;
+    GX_CALL_LOG("GXSetIndTexOrder(%d, %d, %d)", stage, coord, map);
+    if (static_cast<unsigned>(stage) >= GX_MAX_INDTEXSTAGE)
+    {
+        Log("GXSetIndTexOrder: no indirect stage %d", static_cast<int>(stage));
+        return;
+    }
+    Issue([=] {
+        IndirectOrder& target = Pixel().m_indOrders[stage];
+        target.m_coord = static_cast<unsigned>(coord) < GX_MAX_TEXCOORD ? static_cast<uint8_t>(coord)
+                                                                        : static_cast<uint8_t>(GX_TEXCOORD_NULL);
+        target.m_map = static_cast<unsigned>(map) < GX_MAX_TEXMAP ? static_cast<uint8_t>(map)
+                                                                  : static_cast<uint8_t>(GX_TEXMAP_NULL);
+    });
+}
+
+void GXSetIndTexMtx(GXIndTexMtxID matrix, const float offsets[2][3], int8_t scaleExp)
+{
+    StreamLock lock;
+    GX_CALL_LOG("GXSetIndTexMtx(%d, %s, %d)", matrix, Ptr(offsets), scaleExp);
+    if (matrix < GX_ITM_0 || matrix > GX_ITM_2 || !offsets)
+    {
+        Log("GXSetIndTexMtx: matrix %d is not one of the three static ones", static_cast<int>(matrix));
+        return;
+    }
+    IndirectMatrix value;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 3; ++column)
+        {
+            // Elements are held in 1/1024 from -1 to 1023/1024.
+            const float element = std::clamp(std::round(offsets[row][column] * 1024.0f), -1024.0f, 1023.0f);
+            value.m_rows[row][column] = std::ldexp(element / 1024.0f, scaleExp);
+        }
+    Issue([=] { Pixel().m_indMatrices[matrix - GX_ITM_0] = value; });
+}
+
+void GXSetTevIndirect(GXTevStageID stage, GXIndTexStageID indirectStage, GXIndTexFormat format,
+                      GXIndTexBiasSel bias, GXIndTexMtxID matrix, GXIndTexWrap wrapS, GXIndTexWrap wrapT,
+                      GXBool addPrevious, GXBool unmodifiedLod, GXIndTexAlphaSel alpha)
+{
+    StreamLock lock;
+    GX_CALL_LOG("GXSetTevIndirect(%d, %d, %d, %d, %d, %d, %d, %d, %d, %d)", stage, indirectStage, format, bias,
+                matrix, wrapS, wrapT, addPrevious, unmodifiedLod, alpha);
+    if (!CheckStage(stage, "GXSetTevIndirect"))
+        return;
+    const bool offered = static_cast<unsigned>(indirectStage) < GX_MAX_INDTEXSTAGE && format == GX_ITF_8 &&
+                         (matrix == GX_ITM_OFF || (matrix >= GX_ITM_0 && matrix <= GX_ITM_2)) &&
+                         wrapS == GX_ITW_OFF && wrapT == GX_ITW_OFF && !addPrevious && !unmodifiedLod &&
+                         alpha == GX_ITBA_OFF;
+    if (!offered)
+        Log("GXSetTevIndirect: stage %d asks for an indirect set-up that is not offered; drawn direct",
+            static_cast<int>(stage));
+    Issue([=] {
+        TevStage& target = Pixel().m_stages[stage];
+        target.m_indStage = static_cast<uint8_t>(indirectStage & 3);
+        target.m_indBias = static_cast<uint8_t>(bias & 7);
+        target.m_indMatrix = offered ? static_cast<uint8_t>(matrix) : static_cast<uint8_t>(GX_ITM_OFF);
+    });
 }
 
 // --- copies ---
@@ -1305,7 +1421,12 @@ void GXCopyDisp(void* destination, GXBool clear)
         return;
     }
     uint16_t* target = static_cast<uint16_t*>(destination);
-    Issue([=] { CopyDisplay(G(), target, clear); });
+    S().m_lastDisplayCopy = target;
+    ++S().m_displayCopiesIssued;
+    Issue([=] {
+        CopyDisplay(G(), target, clear);
+        ++S().m_displayCopiesRun;
+    });
 }
 
 void GXSetTexCopySrc(uint16_t left, uint16_t top, uint16_t width, uint16_t height)

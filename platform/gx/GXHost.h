@@ -1,4 +1,5 @@
-// Host controls of the software GX, for tests, tools and the presenter (never called by the engine).
+// Host controls of the software GX, for tests, tools and the presenter; the engine calls only the two that
+// make it safe to give memory back and to bound its arrays.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +39,11 @@ size_t HostGXQueuedBytes();
 // this: release(context, block) runs once the GPU has run every command issued so far, at once when it has.
 // The GPU runs a frame behind the engine while a frame waits at the breakpoint.
 void HostGXReleaseAfterQueued(void (*release)(void* context, void* block), void* context, void* block);
+
+// The array GXSetArray last bound to the attribute holds `bytes` bytes (in stream order, like GXSetArray): an
+// indexed read whose element would reach past them fails its draw with a message instead of reading beyond.
+// GXSetArray leaves an array unbounded until this is called again; 0 unbounds it.
+void HostGXSetArraySize(GXAttr attribute, uint32_t bytes);
 
 // The external frame buffer's 16-bit units: a pixel pair (Y0 << 8 | U, Y1 << 8 | V), BT.601 studio range.
 inline uint8_t HostGXClampByte(int value)

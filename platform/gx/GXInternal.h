@@ -30,6 +30,8 @@ struct ArrayBinding
 {
     const uint8_t* m_base = nullptr;
     uint8_t m_stride = 0;
+    // The array's size in bytes when the host gave it (HostGXSetArraySize), else 0: unbounded.
+    uint32_t m_size = 0;
 };
 
 struct TexGen
@@ -97,6 +99,20 @@ struct TevStage
     uint8_t m_kAlphaSel = GX_TEV_KASEL_8_8;
     uint8_t m_rasSwap = 0;
     uint8_t m_texSwap = 0;
+    uint8_t m_indStage = 0;
+    uint8_t m_indBias = GX_ITB_NONE;
+    uint8_t m_indMatrix = GX_ITM_OFF; // GX_ITM_OFF: direct
+};
+
+struct IndirectOrder
+{
+    uint8_t m_coord = GX_TEXCOORD_NULL;
+    uint8_t m_map = GX_TEXMAP_NULL;
+};
+
+struct IndirectMatrix
+{
+    float m_rows[2][3] = {}; // the elements times 2 to the scale exponent
 };
 
 struct Palette
@@ -120,6 +136,9 @@ struct PixelState
     uint16_t m_scissor[4] = {0, 0, 640, 456}; // left, top, right, bottom (exclusive)
     uint8_t m_numStages = 1;
     TevStage m_stages[GX_MAX_TEVSTAGE];
+    uint8_t m_numIndStages = 0;
+    IndirectOrder m_indOrders[GX_MAX_INDTEXSTAGE];
+    IndirectMatrix m_indMatrices[3];
     int16_t m_registers[4][4] = {}; // PREV, REG0..2: r, g, b, a
     uint8_t m_konst[4][4] = {};
     uint8_t m_swapTables[4][4] = {{0, 1, 2, 3}, {0, 0, 0, 3}, {1, 1, 1, 3}, {2, 2, 2, 3}};

@@ -99,7 +99,7 @@ uint8_t InputRow(PackedStages& packed, const CompiledStage& stage, int sample, T
 
 bool PreparePackedPipeline(DrawState& state)
 {
-    if (!s_packedEnabled)
+    if (!s_packedEnabled || state.m_indirect)
         return false;
     const PixelState& pixel = state.m_pixel;
     for (int s = 0; s < pixel.m_numStages; ++s)

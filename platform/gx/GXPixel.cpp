@@ -75,6 +75,22 @@ void CompileTev(DrawState& state)
         out.m_alphaClamp = stage.m_alphaClamp;
         out.m_colorOut = stage.m_colorOut;
         out.m_alphaOut = stage.m_alphaOut;
+        out.m_indirect = -1;
+        if (stage.m_indMatrix != GX_ITM_OFF && stage.m_indStage < pixel.m_numIndStages && out.m_map >= 0 &&
+            out.m_coord >= 0)
+        {
+            const IndirectOrder& order = pixel.m_indOrders[stage.m_indStage];
+            if (order.m_map < GX_MAX_TEXMAP && state.m_textures[order.m_map].m_valid &&
+                order.m_coord < state.m_numTexGens)
+            {
+                out.m_indirect = static_cast<int8_t>(stage.m_indStage);
+                std::copy(&pixel.m_indMatrices[stage.m_indMatrix - GX_ITM_0].m_rows[0][0],
+                          &pixel.m_indMatrices[stage.m_indMatrix - GX_ITM_0].m_rows[0][0] + 6, &out.m_indRows[0][0]);
+                for (int k = 0; k < 3; ++k)
+                    out.m_indBias[k] = (stage.m_indBias >> k) & 1 ? 128 : 0;
+                state.m_indirect = true;
+            }
+        }
     }
 }
 
@@ -227,11 +243,45 @@ void RunTev(const DrawState& state, Span& span)
     }
     alignas(32) int sampled[4][SPAN];
     int lastKey = -1;
+    // The indirect stages' texels (s from alpha, t from blue, u from green), read once a span.
+    alignas(32) int indirect[GX_MAX_INDTEXSTAGE][4][SPAN];
+    if (state.m_indirect)
+        for (int k = 0; k < pixel.m_numIndStages; ++k)
+        {
+            const IndirectOrder& order = pixel.m_indOrders[k];
+            if (order.m_map < GX_MAX_TEXMAP && state.m_textures[order.m_map].m_valid &&
+                order.m_coord < state.m_numTexGens)
+                SampleSpan(state.m_textures[order.m_map], span.m_s[order.m_coord], span.m_t[order.m_coord],
+                           span.m_stepS[order.m_coord], span.m_stepT[order.m_coord], n, indirect[k]);
+        }
 
     for (int stageIndex = 0; stageIndex < pixel.m_numStages; ++stageIndex)
     {
         const CompiledStage& stage = state.m_stages[stageIndex];
-        if (stage.m_map >= 0)
+        if (stage.m_map >= 0 && stage.m_indirect >= 0)
+        {
+            // The coordinate moved by the matrix's offsets, in texels of the map's level 0.
+            const TextureView& view = state.m_textures[stage.m_map];
+            const float width = view.m_widths[0], height = view.m_heights[0];
+            const int(*texel)[SPAN] = indirect[stage.m_indirect];
+            alignas(32) float s[SPAN], t[SPAN];
+            const float* baseS = span.m_s[stage.m_coord];
+            const float* baseT = span.m_t[stage.m_coord];
+            for (int i = 0; i < n; ++i)
+            {
+                const float offset[3] = {static_cast<float>(texel[3][i] - stage.m_indBias[0]),
+                                         static_cast<float>(texel[2][i] - stage.m_indBias[1]),
+                                         static_cast<float>(texel[1][i] - stage.m_indBias[2])};
+                const float(*matrix)[3] = stage.m_indRows;
+                s[i] = baseS[i] + (matrix[0][0] * offset[0] + matrix[0][1] * offset[1] + matrix[0][2] * offset[2]) / width;
+                t[i] = baseT[i] + (matrix[1][0] * offset[0] + matrix[1][1] * offset[1] + matrix[1][2] * offset[2]) / height;
+            }
+            SampleSpan(view, s, t, span.m_stepS[stage.m_coord], span.m_stepT[stage.m_coord], n, sampled);
+            lastKey = -1;
+            for (int c = 0; c < 4; ++c)
+                rows[ROW_TEXTURE * 4 + c] = sampled[stage.m_texSwap[c]];
+        }
+        else if (stage.m_map >= 0)
         {
             const int key = stage.m_map << 8 | (stage.m_coord & 0xFF);
             if (key != lastKey)

@@ -46,6 +46,11 @@ struct CompiledStage
     uint8_t m_colorScale, m_alphaScale;
     bool m_colorClamp, m_alphaClamp;
     uint8_t m_colorOut, m_alphaOut;
+    // An indirect stage's offsets added to the coordinate: -1 none, else the indirect stage; the matrix rows
+    // and the bias of s, t, u (0 or 128).
+    int8_t m_indirect;
+    float m_indRows[2][3];
+    int m_indBias[3];
 };
 
 // Everything a drawn pixel needs, taken when a draw follows a state change.
@@ -62,6 +67,7 @@ struct DrawState
     bool m_alphaAlways = false;     // every alpha passes the alpha compare
     bool m_alphaPasses[256] = {};   // the alpha compare's result for each TEV output alpha
     bool m_packed = false;          // drawn through the packed pipeline (GXPacked.cpp)
+    bool m_indirect = false;        // a stage takes indirect offsets
 #if defined(__SSE2__)
     PackedStages m_packedStages;    // its set-up of the stages
 #endif

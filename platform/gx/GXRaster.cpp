@@ -1,6 +1,7 @@
 // Rasterising: triangle set-up in 1/16-pixel fixed point, binning into 32 x 32 tiles, and drawing the
 // tiles (each tile's triangles in issue order, so any number of threads gives the same pixels).
 #include "gx/GXPixel.h"
+#include "host/HostAllocator.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,12 +34,13 @@ struct Triangle
     uint32_t m_planes; // offset in the plane store: 1/w, then the varyings in use, 3 floats each
 };
 
+// A frame's raster work grows with its draws: it lives in the host's memory (host/HostAllocator.h).
 struct Work
 {
-    std::deque<DrawState> m_states;
-    std::vector<Triangle> m_triangles;
-    std::vector<float> m_planes;
-    std::vector<uint32_t> m_bins[TILES_X * TILES_Y];
+    HOSTDEQUE<DrawState> m_states;
+    HOSTVECTOR<Triangle> m_triangles;
+    HOSTVECTOR<float> m_planes;
+    HOSTVECTOR<uint32_t> m_bins[TILES_X * TILES_Y];
     int64_t m_binnedPixels = 0; // the binned triangles' boxes
     bool m_haveState = false;
     uint8_t m_numChans = 0xFF, m_numTexGens = 0xFF;
@@ -47,7 +49,7 @@ struct Work
     void Clear()
     {
         if (!m_triangles.empty())
-            for (std::vector<uint32_t>& bin : m_bins)
+            for (HOSTVECTOR<uint32_t>& bin : m_bins)
                 bin.clear();
         m_triangles.clear();
         m_planes.clear();
@@ -275,6 +277,9 @@ uint32_t CurrentState(Gpu& gpu)
     for (int s = 0; s < state.m_pixel.m_numStages; ++s)
         if (state.m_pixel.m_stages[s].m_map < GX_MAX_TEXMAP)
             used[state.m_pixel.m_stages[s].m_map] = true;
+    for (int k = 0; k < state.m_pixel.m_numIndStages; ++k)
+        if (state.m_pixel.m_indOrders[k].m_map < GX_MAX_TEXMAP)
+            used[state.m_pixel.m_indOrders[k].m_map] = true;
     for (int map = 0; map < GX_MAX_TEXMAP; ++map)
     {
         TextureMap& textureMap = state.m_pixel.m_maps[map];
@@ -509,7 +514,7 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
 // it is dropped (no pixel centre inside the scissor, or, with `notFinite` set, a position not a number).
 bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState& state, const ScreenVertex& a,
                    const ScreenVertex& b, const ScreenVertex& c, int numVaryings, Triangle& triangle,
-                   std::vector<float>& planeStore, bool* notFinite)
+                   HOSTVECTOR<float>& planeStore, bool* notFinite)
 {
     *notFinite = false;
     const ScreenVertex* v[3] = {&a, &b, &c};
@@ -614,8 +619,8 @@ struct TriangleList
     const PixelState* m_pixel = nullptr;
     uint32_t m_stateIndex = 0;
     const DrawState* m_state = nullptr;
-    std::vector<Triangle> m_triangles; // m_state UINT32_MAX: a position not a number (logged when binned)
-    std::vector<float> m_planes;
+    HOSTVECTOR<Triangle> m_triangles; // m_state UINT32_MAX: a position not a number (logged when binned)
+    HOSTVECTOR<float> m_planes;
 };
 
 void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,

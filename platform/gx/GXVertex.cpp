@@ -221,8 +221,16 @@ void ReadAttribute(const VertexState& state, uint8_t format, int attribute, Read
             stream.m_failed = stream.m_failed || !array.m_base;
             return;
         }
-        const uint8_t* at = array.m_base + static_cast<size_t>(index) * array.m_stride;
-        source = Reader{at, at + DirectSize(state, format, attribute), false};
+        const size_t offset = static_cast<size_t>(index) * array.m_stride;
+        const size_t size = DirectSize(state, format, attribute);
+        if (array.m_size != 0 && offset + size > array.m_size)
+        {
+            Log("GX: index %u of attribute %d reaches past its array of %u bytes", index, arrayId, array.m_size);
+            stream.m_failed = true;
+            return;
+        }
+        const uint8_t* at = array.m_base + offset;
+        source = Reader{at, at + size, false};
     }
     Reader& reader = desc == GX_DIRECT ? stream : source;
     const AttrFormat& f = state.m_format[format][attribute];

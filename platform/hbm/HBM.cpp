@@ -41,9 +41,26 @@ struct MENU
     bool m_pointing[HBM_REMOTES] = {};
     HBMVec2 m_pointer[HBM_REMOTES] = {};
     OSFontHeader* m_font = nullptr;
+    // Where the GPU's FIFO was written to once the menu's last draws were issued (null: it drew nothing).
+    const uint8_t* m_drawnUpTo = nullptr;
 };
 
 MENU s_menu;
+
+// True when the GPU has read the FIFO past `mark`: from the mark, the read pointer is no further on than the
+// write pointer (both go round the FIFO).
+bool GpuHasRunPast(const uint8_t* mark)
+{
+    GXFifoObj* fifo = GXGetGPFifo();
+    void* read = nullptr;
+    void* write = nullptr;
+    GXGetFifoPtrs(fifo, &read, &write);
+    if (!fifo || !fifo->m_size || !read || !write)
+        return false;
+    auto ahead = [&](const void* pointer)
+    { return (static_cast<const uint8_t*>(pointer) - mark + fifo->m_size) % fifo->m_size; };
+    return ahead(read) <= ahead(write);
+}
 
 float HalfWidth()
 {
@@ -251,9 +268,12 @@ void HBMInit()
 
 void HBMDelete()
 {
-    // The GPU reads the labels' font from the menu's memory when it runs the draws: let it finish them before
-    // the caller frees that memory.
-    if (s_menu.m_created)
+    // The GPU reads the labels' font from the menu's memory when it runs the draws: it must have run them
+    // before the caller frees that memory. The menu closes as a frame is drawn, when the GPU is mostly held at
+    // the breakpoint of the frame before (its copy waits for the retrace); the menu's last draws came before
+    // that breakpoint and have run, so only draws the GPU has not reached yet are waited for (a draw-done wait
+    // would wait for the held copy as well).
+    if (s_menu.m_created && s_menu.m_drawnUpTo && !GpuHasRunPast(s_menu.m_drawnUpTo))
         GXDrawDone();
     s_menu = MENU();
 }
@@ -326,6 +346,9 @@ void HBMDraw()
     }
     DrawLabels();
     DrawPointers();
+    void* written = nullptr;
+    GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &written);
+    s_menu.m_drawnUpTo = static_cast<const uint8_t*>(written);
 }
 
 bool HostHBMIsCreated()

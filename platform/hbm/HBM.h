@@ -73,7 +73,8 @@ struct HBMControllerData
 void HBMCreate(const HBMDataInfo* info);
 // Starts the menu with no choice made and no choice under a pointer.
 void HBMInit();
-// Waits until the GPU has run the menu's draws, since they read the menu's work memory.
+// Waits until the GPU has run the menu's draws, since they read the menu's work memory; draws the GPU has run
+// already (it may be held at a later breakpoint) are not waited for.
 void HBMDelete();
 void HBMSetAdjustFlag(int32_t flag);
 void HBMCreateSound(void* soundData, void* work, uint32_t workSize);

@@ -16,6 +16,10 @@ std::atomic<HostLogSink> s_sink{nullptr};
 // Messages from several threads reach standard error and the sink one at a time.
 OSMutex s_writeLock;
 
+// The first error message standard error did not show, written once under s_writeLock.
+char s_firstUnshownError[1024];
+std::atomic<bool> s_hasUnshownError{false};
+
 const char* const LEVEL_NAMES[] = {"trace", "debug", "log", "info", "warning", "error", "off"};
 } // namespace
 
@@ -45,7 +49,8 @@ bool HostLogParseLevel(const char* text, HostLogLevel* level)
 void HostLogWriteV(HostLogLevel level, const char* format, va_list args)
 {
     HostLogSink sink = s_sink;
-    if (level < s_stderrLevel && !sink)
+    const bool keep = level >= HOSTLOG_ERROR && level < s_stderrLevel && !s_hasUnshownError;
+    if (level < s_stderrLevel && !sink && !keep)
         return;
 
     // Formatting on the stack: the log must not allocate, it is called from inside the heaps.
@@ -56,5 +61,15 @@ void HostLogWriteV(HostLogLevel level, const char* format, va_list args)
         fprintf(stderr, "[%s] %s\n", LEVEL_NAMES[level], message);
     if (sink)
         sink(level, message);
+    if (keep && !s_hasUnshownError)
+    {
+        memcpy(s_firstUnshownError, message, sizeof message);
+        s_hasUnshownError = true;
+    }
     OSUnlockMutex(&s_writeLock);
+}
+
+const char* HostLogFirstUnshownError()
+{
+    return s_hasUnshownError ? s_firstUnshownError : "";
 }

@@ -26,3 +26,9 @@ void HostLogSetSink(HostLogSink sink);
 bool HostLogParseLevel(const char* text, HostLogLevel* level);
 
 void HostLogWriteV(HostLogLevel level, const char* format, va_list args);
+
+// The first error-level message of the run that standard error did not show (its level was below the one
+// asked for), "" when none. A run that ends with a failure status prints it in one line as it leaves
+// (os/OSSystem.cpp), so that the cause of a failed start (no disc folder, no region marker) shows at the
+// default level too.
+const char* HostLogFirstUnshownError();

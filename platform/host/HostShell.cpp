@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/HostAudio.h"
 #include "host/HostClock.h"
 #include "host/HostDisc.h"
 #include "host/HostLog.h"
@@ -125,6 +126,16 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
             continue;
         }
 
+        HostAudioOptionResult audio =
+            HostAudioParseOption(program, argv[i], i + 1 < argc ? argv[i + 1] : nullptr, err);
+        if (audio == HOSTAUDIO_OPTION_ERROR)
+            return HOSTSHELL_ERROR;
+        if (audio != HOSTAUDIO_OPTION_NONE)
+        {
+            i += audio == HOSTAUDIO_OPTION_VALUE ? 1 : 0;
+            continue;
+        }
+
         // The remotes' scripted input file (pad/PadScript.h): a bad line stops the run here.
         if (strcmp(argv[i], "--input") == 0)
         {
@@ -156,6 +167,7 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
         if (strcmp(option, "--help") == 0)
         {
             HostShellPrintHelp(out, program);
+            HostAudioPrintHelp(out);
             HostFaultPrintHelp(out);
             return HOSTSHELL_HELP;
         }

@@ -25,9 +25,10 @@ enum HostNandCall
 const char* HostNandCallName(HostNandCall call);
 bool HostNandParseCall(const char* name, HostNandCall* call);
 
-// The call of that kind after `skip` more of them answers `result` and does nothing else. Several faults may
-// wait, one a kind.
-void HostNandFailCall(HostNandCall call, int32_t result, uint32_t skip = 0);
+// The call of that kind after `skip` more of them answers `result` and does nothing else, and so do the
+// `times` - 1 calls of that kind after it (times 0: every later one, until the faults are reset). Several
+// faults may wait, one a kind.
+void HostNandFailCall(HostNandCall call, int32_t result, uint32_t skip = 0, uint32_t times = 1);
 // Power is cut at the storage call numbered `step` from now (1 = the next call): that call and every later
 // one do nothing and answer NAND_RESULT_FATAL_ERROR. A close that was to write a file has written it aside
 // but not renamed it. 0 cancels a cut to come.

@@ -19,3 +19,14 @@ void HostRetracesOnSleep(int64_t ticks);
 // clock the clock moves on by one frame and the retrace runs here; with the real clock this waits for the
 // retrace thread's next one. The window is not updated.
 void HostPresentFrame();
+
+// The host's frame pacing in real time (a window), so that a frame shows the latest input: a GXFlush that
+// ends a presented frame (its drawing ended at an armed breakpoint, then its display copy) returns only once
+// the copy has run (`copied` true; the breakpoint may hold it until a retrace) and the retrace has put that
+// buffer on display, or after three retraces (a buffer nobody shows); a frame whose work took longer than a
+// retrace's time does not wait, so that long frames keep their rate. The CPU then starts the next frame after
+// the retrace that shows the last one, and as late as its work still ends before the next retrace (the
+// longest of the last 30 frames' work and 5 ms kept free): from a remote's input read to its frame on display
+// is then under a frame, where the overlap of drawing and display makes it three. With the virtual clock
+// (headless) nothing waits, so headless frames are the same as ever. Called by GXFlush, interrupts enabled.
+void HostWaitUntilShown(const void* frameBuffer, bool (*copied)());

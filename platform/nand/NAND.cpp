@@ -37,6 +37,8 @@ struct Fault
     bool armed = false;
     uint32_t skip = 0;
     int32_t result = NAND_RESULT_OK;
+    // Calls still to answer the result; 0 for every one.
+    uint32_t times = 1;
 };
 
 struct StorageState
@@ -86,7 +88,8 @@ Gate Enter(StorageState& state, HostNandCall call, int32_t* result)
     {
         if (fault.skip == 0)
         {
-            fault.armed = false;
+            if (fault.times != 0 && --fault.times == 0)
+                fault.armed = false;
             *result = fault.result;
             return Gate::Fail;
         }
@@ -326,13 +329,13 @@ bool HostNandParseCall(const char* name, HostNandCall* call)
     return false;
 }
 
-void HostNandFailCall(HostNandCall call, int32_t result, uint32_t skip)
+void HostNandFailCall(HostNandCall call, int32_t result, uint32_t skip, uint32_t times)
 {
     if (call < 0 || call >= HOSTNAND_CALL_COUNT)
         return;
     StorageState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
-    state.faults[call] = Fault{true, skip, result};
+    state.faults[call] = Fault{true, skip, result, times};
 }
 
 void HostNandCutPowerAtStep(uint32_t step)

@@ -218,6 +218,8 @@ uint32_t OSGetResetButtonState();
 // OSReturnToMenu exits with 0, OSShutdownSystem with 70, OSRestart with 71, OSFatal with 72. A host leave
 // handler (host/HostSystem.h) replaces the exit, and then the call returns to its caller.
 void OSReturnToMenu();
+// Leaves for the console's data management screen; on the host, as OSReturnToMenu (exit code 0).
+void OSReturnToDataManager();
 void OSShutdownSystem();
 void OSRestart(uint32_t resetCode);
 // The fatal-error screen: the message in the foreground colour on the background (0xRRGGBBAA each).

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/HostLog.h"
 #include "host/HostSystem.h"
 #include "host/HostVideo.h"
 #include "os/OS.h"
@@ -36,6 +37,10 @@ void Leave(HostLeaveKind kind, const char* message)
         handler(kind, message);
         return;
     }
+    // A failed run says why in one line, even when the log shows nothing.
+    const char* cause = HostLogFirstUnshownError();
+    if (s_failureExit != 0 && cause[0])
+        fprintf(stderr, "moonvale: %s\n", cause);
     fprintf(stderr, "%s\n", message);
     fflush(nullptr);
     _Exit(ExitCodeOf(kind));
@@ -83,6 +88,11 @@ int HostLeaveExitCode(HostLeaveKind kind)
 void OSReturnToMenu()
 {
     Leave(HOSTLEAVE_RETURN_TO_MENU, "OSReturnToMenu> returning to the system menu");
+}
+
+void OSReturnToDataManager()
+{
+    Leave(HOSTLEAVE_RETURN_TO_MENU, "OSReturnToDataManager> leaving for the data management screen");
 }
 
 void OSShutdownSystem()

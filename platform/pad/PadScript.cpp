@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -100,10 +101,13 @@ bool ParseEvent(const std::vector<std::string>& words, PADSCRIPTEVENT* event, st
         *why = "the frame '" + words[0] + "' is not a whole number";
         return false;
     }
-    if (words.size() == 2 && (words[1] == "reset" || words[1] == "power"))
+    if (words[1] == "reset" || words[1] == "power")
     {
         event->m_kind = words[1] == "reset" ? PADSCRIPT_RESET : PADSCRIPT_POWER;
-        return true;
+        if (words.size() == 2)
+            return true;
+        *why = "'" + words[1] + "' takes no value, not '" + words[2] + "'";
+        return false;
     }
     if (words[1] == "disc")
     {
@@ -353,20 +357,35 @@ bool PadScriptParse(const char* text, size_t size, std::vector<PADSCRIPTEVENT>* 
 bool HostPadLoadScript(const char* path, std::string* error)
 {
     PadScriptDrop();
-    std::ifstream file(path ? path : "", std::ios::binary);
-    if (!file)
+    std::error_code code;
+    std::ifstream file;
+    // A folder opens as a stream on some libraries and throws on the first read: refuse it as unreadable.
+    if (!std::filesystem::is_directory(path ? path : "", code))
+        file.open(path ? path : "", std::ios::binary);
+    if (!file.is_open())
     {
         if (error)
             *error = std::string(path ? path : "") + ": cannot be read";
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text;
+    bool unreadable = false;
+    try
+    {
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        unreadable = file.bad();
+    }
+    catch (const std::exception&)
+    {
+        // The library reports a failed read by throwing from the stream buffer.
+        unreadable = true;
+    }
     std::vector<PADSCRIPTEVENT> events;
     std::string why;
-    if (file.bad() || !PadScriptParse(text.data(), text.size(), &events, &why))
+    if (unreadable || !PadScriptParse(text.data(), text.size(), &events, &why))
     {
         if (error)
-            *error = std::string(path) + ": " + (file.bad() ? "cannot be read" : why);
+            *error = std::string(path) + ": " + (unreadable ? "cannot be read" : why);
         return false;
     }
     HostPadUseScript(std::move(events));

@@ -291,6 +291,33 @@ void HandleKey(const SDL_KeyboardEvent& key, bool down)
         return;
     }
 }
+// The left mouse button is remote 1's A, the right one its B; the click points where it is, so that a click on
+// a choice chooses it even without a motion before it.
+void HandleMouseButton(const SDL_MouseButtonEvent& button, bool down)
+{
+    uint32_t remoteButton = 0;
+    if (button.button == SDL_BUTTON_LEFT)
+        remoteButton = WPAD_BUTTON_A;
+    else if (button.button == SDL_BUTTON_RIGHT)
+        remoteButton = WPAD_BUTTON_B;
+    else
+        return;
+    if (down)
+    {
+        SDLSOURCE& source = Source();
+        float x = 0.0f;
+        float y = 0.0f;
+        {
+            std::lock_guard<std::mutex> guard(source.m_lock);
+            x = static_cast<float>(button.x) / static_cast<float>(source.m_width);
+            y = static_cast<float>(button.y) / static_cast<float>(source.m_height);
+        }
+        HostPadPoint(0, x, y);
+        HostPadPress(0, remoteButton);
+    }
+    else
+        HostPadRelease(0, remoteButton);
+}
 } // namespace
 
 HOSTPADFROMCONTROLLER HostPadMapController(const HOSTPADCONTROLLER& controller, bool nunchuk)
@@ -361,6 +388,10 @@ void HostPadHandleSdlEvent(const SDL_Event& event)
             HostPadShake(0, HOSTPAD_SHAKE_FRAMES);
         break;
     }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        HandleMouseButton(event.button, event.type == SDL_MOUSEBUTTONDOWN);
+        break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_LEAVE)
             HostPadPointAway(0);

@@ -2,7 +2,9 @@
 //
 // Remote 1 connects when the window attaches; the mouse is its pointer (leaving the window points away) and a
 // quick shake of the mouse (three turns within 250 ms over at least one and a half picture widths) shakes
-// it. Remotes 2 to 4 connect at their first key. Keys (a held key holds the button):
+// it. The left mouse button is its A and the right one its B (a click points where it is, so a click on a
+// Home menu choice chooses it). Remotes 2 to 4 connect at their first key. Keys (a held key holds the
+// button):
 //
 //   remote   up  down  left  right   A       B          1     2      plus  minus  Home   shake
 //   1        arrow keys              Return  Backspace  1     2      =     -      Home   Space

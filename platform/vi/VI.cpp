@@ -1,6 +1,7 @@
 // The retrace, its callbacks, black-out, frame buffers, video mode and flush of the host video interface.
 #include "vi/VI.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "gx/GX.h"
+#include "host/HostAudio.h"
 #include "host/HostClock.h"
 #include "host/HostSystem.h"
 #include "host/HostVideo.h"
@@ -20,6 +22,9 @@ namespace
 {
 constexpr uint16_t DEFAULT_WIDTH = 640;
 constexpr uint16_t DEFAULT_HEIGHT = 480;
+
+// What the frame pacing keeps free before the retrace beyond the longest recent frame.
+constexpr int64_t FRAME_START_MARGIN_MS = 5;
 
 std::atomic<uint32_t> s_retraces{0};
 std::atomic<uint32_t> s_frameLimit{0};
@@ -43,12 +48,20 @@ struct RETRACETHREAD
     std::condition_variable m_ticked;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    // The frame pacing of HostWaitUntilShown (the presenting thread's own): when the frame began, and the work
+    // of the last frames.
+    static constexpr int RECENT_FRAMES = 30;
+    OSTime m_frameStart = 0;
+    OSTime m_recentWork[RECENT_FRAMES] = {};
+    int m_nextWork = 0;
 };
 
 RETRACETHREAD& RetraceThread()
 {
-    static RETRACETHREAD retrace;
-    return retrace;
+    // Never destroyed: a thread may still wait on it while the process exits (the window's thread ends the
+    // process when the display goes away).
+    static RETRACETHREAD* retrace = new RETRACETHREAD;
+    return *retrace;
 }
 
 // One retrace, in interrupt context: the callbacks run holding the interrupt lock.
@@ -60,17 +73,21 @@ void RunRetrace()
         pre(before);
     s_currentFrameBuffer = s_flushedFrameBuffer.load();
     uint32_t count = ++s_retraces;
+    const uint16_t* shown = s_black ? nullptr : static_cast<const uint16_t*>(s_currentFrameBuffer.load());
+    // The window (when open) presents the frame at once, from its own thread, before the post-retrace
+    // callback lets the GPU run on (the copies it releases go to the other buffer).
+    HostShowFrame(shown, s_width, s_height);
     if (VIRetraceCallback post = s_postRetrace)
         post(count);
     OSRestoreInterrupts(enabled);
 
     uint32_t limit = s_frameLimit;
     if (limit == 0 || count <= limit)
-        HostCaptureFrame(count, s_black ? nullptr : static_cast<const uint16_t*>(s_currentFrameBuffer.load()),
-                         s_width, s_height);
+        HostCaptureFrame(count, shown, s_width, s_height);
     if (limit != 0 && count == limit)
         HostPressPower(0);
     HostPadOnRetrace(count);
+    HostAudioOnRetrace();
     HostPumpButtons();
 }
 
@@ -152,6 +169,48 @@ void HostRetracesOnSleep(int64_t ticks)
     }
 }
 
+void HostWaitUntilShown(const void* frameBuffer, bool (*copied)())
+{
+    if (HostClockIsVirtual() || !frameBuffer)
+        return;
+    RETRACETHREAD& retrace = RetraceThread();
+    // The frame's work: from the return of the last wait to this one (its input read, drawing and copy).
+    const OSTime arrived = OSGetTime();
+    const OSTime work = retrace.m_frameStart ? arrived - retrace.m_frameStart : HOSTCLOCK_FRAME_TICKS;
+    // A frame longer than a retrace's time goes on at once: waiting for the display would only halve the
+    // frame rate (its copy waits for the display as ever, held by the breakpoint when its buffer is on show).
+    if (work >= HOSTCLOCK_FRAME_TICKS)
+    {
+        retrace.m_frameStart = arrived;
+        return;
+    }
+    // Looked at after each retrace, outside the retrace's lock (`copied` takes the interrupt lock).
+    const uint32_t before = s_retraces;
+    for (;;)
+    {
+        const uint32_t seen = s_retraces;
+        if ((s_currentFrameBuffer.load() == frameBuffer && copied()) || seen - before >= 3 || retrace.m_stop)
+            break;
+        std::unique_lock<std::mutex> hold(retrace.m_lock);
+        if (!retrace.m_thread.joinable())
+            return;
+        retrace.m_ticked.wait(hold, [&] { return s_retraces != seen || retrace.m_stop; });
+    }
+    // The next frame starts as late as its work (the longest of the last frames, and a margin) still ends
+    // before the next retrace: its input is then read as late as it can be.
+    OSTime longest = work;
+    for (OSTime past : retrace.m_recentWork)
+        longest = std::max(longest, past);
+    retrace.m_recentWork[retrace.m_nextWork] = work;
+    retrace.m_nextWork = (retrace.m_nextWork + 1) % RETRACETHREAD::RECENT_FRAMES;
+    const OSTime now = OSGetTime();
+    const OSTime nextRetrace = (now / HOSTCLOCK_FRAME_TICKS + 1) * HOSTCLOCK_FRAME_TICKS;
+    const OSTime start = nextRetrace - longest - OSMillisecondsToTicks(FRAME_START_MARGIN_MS);
+    if (start > now)
+        OSSleepTicks(start - now);
+    retrace.m_frameStart = OSGetTime();
+}
+
 void VIInit()
 {
     OSInit();
@@ -160,8 +219,6 @@ void VIInit()
 void VIWaitForRetrace()
 {
     HostPresentFrame();
-    HostShowFrame(s_black ? nullptr : static_cast<const uint16_t*>(s_currentFrameBuffer.load()), s_width,
-                  s_height);
 }
 
 uint32_t VIGetRetraceCount()

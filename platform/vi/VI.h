@@ -4,11 +4,11 @@
 //
 // A retrace: holding the interrupt lock (the retrace interrupt), it runs the pre-retrace callback, makes the
 // buffer committed by the last VIFlush the one shown, counts the retrace and runs the post-retrace callback;
-// then the frame shown is captured (vi/VIPresenter.h), counted against the host's frame limit
-// (host/HostVideo.h), and reset and power presses are delivered. With the virtual clock (headless) the
-// retrace happens in VIWaitForRetrace, which first moves the clock on by one frame of 1/60 s; with the real
-// clock a host thread makes one at every 1/60 s boundary (started by the first VIWaitForRetrace), and
-// VIWaitForRetrace waits for the next one. Either way VIWaitForRetrace then shows the frame in the window.
+// then the frame shown is captured and handed to the window (vi/VIPresenter.h), counted against the host's
+// frame limit (host/HostVideo.h), and reset and power presses are delivered. With the virtual clock
+// (headless) the retrace happens in VIWaitForRetrace, which first moves the clock on by one frame of 1/60 s;
+// with the real clock a host thread makes one at every 1/60 s boundary (started by the first
+// VIWaitForRetrace), and VIWaitForRetrace waits for the next one.
 //
 // Frame buffers hold 16-bit units, a pixel pair (Y0 << 8 | U, Y1 << 8 | V) as the GX display copy writes it;
 // the size shown is the configured mode's fbWidth x xfbHeight (640 x 480 until VIConfigure).

@@ -1,6 +1,6 @@
 // The presenter: what each retrace shows goes, converted from the external frame buffer's YUYV to RGB, to the
-// capture folder as PNG files (at the retrace, in the retrace's context) and to the window (on the main
-// thread, when it waits for a retrace). Host controls, set by the host shell's options.
+// capture folder as PNG files and to the window, both at the retrace (the window presents it at once on its
+// own thread, vi/VIWindow.cpp). Host controls, set by the host shell's options.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +15,12 @@ void HostSetCapture(const char* folder, uint32_t every);
 bool HostOpenWindow(bool widescreen, std::string* why);
 bool HostWindowIsOpen();
 void HostCloseWindow();
-// Shows a packed RGB8 picture in the open window and handles the window's events (vi/VIWindow.cpp).
+// Hands a packed RGB8 picture to the open window, which presents it at once on its thread (any thread).
 void HostShowInWindow(const uint8_t* rgb, uint16_t width, uint16_t height);
 // Captures one retrace's frame when it is due: `xfb` is the buffer shown (null: black), `width` x `height`
 // pixels.
 void HostCaptureFrame(uint32_t retrace, const uint16_t* xfb, uint16_t width, uint16_t height);
-// Shows a frame in the window when it is open (main thread).
+// Shows a frame in the window when it is open (the retrace calls it, on any thread).
 void HostShowFrame(const uint16_t* xfb, uint16_t width, uint16_t height);
 // The RGB8 picture of a frame (black for a null buffer), as the presenter shows it; read holding the interrupt
 // lock.

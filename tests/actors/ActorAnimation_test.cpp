@@ -1,6 +1,7 @@
 // The animation commands reach the skeletal model in the named slot with the defaults scripts get, and
 // answer -1, false or 0.0 with the reason when there is no animated copy there.
 #include "ActorModelDoubles.h"
+#include "scripting/ScriptCalls.h"
 
 TEST_F(ActorModelTest, AnimationCommandsReachTheSlotsModelWithTheirDefaults)
 {
@@ -50,9 +51,13 @@ TEST_F(ActorModelTest, AnimationCommandsReachTheSlotsModelWithTheirDefaults)
         const SRESULT result = Command(c.command, c.arguments);
         ASSERT_EQ(model->m_calls.size(), 1u) << c.command;
         EXPECT_EQ(model->m_calls[0], c.call);
-        EXPECT_EQ(result.GetType(), c.type) << c.command;
+        // Lua holds an integer answer as a number.
+        EXPECT_EQ(result.GetType(), c.type == SRESULT::INT ? SRESULT::FLOAT : c.type) << c.command;
         EXPECT_EQ(result.GetInt(-100), c.answer) << c.command;
     }
+    const SRESULT native = SCRIPTCALLS::Native("my.PlayAnimation 2 walk 1", m_hero->GetSafeId());
+    EXPECT_EQ(native.GetType(), SRESULT::INT);
+    EXPECT_EQ(native.GetInt(-100), 7);
 
     // The model's own answer comes back unchanged.
     model->m_answer = -1;
@@ -67,7 +72,8 @@ TEST_F(ActorModelTest, AnimationCommandsReachTheSlotsModelWithTheirDefaults)
 TEST_F(ActorModelTest, NativeCallsReadTheSlotAndFlagsFromTheirText)
 {
     Fill(1, "BONE:one");
-    ASSERT_TRUE(m_manager->Run("my.PlayAnimation 1 walk 1; my.PauseAnimation 1 0", m_hero->GetSafeId(), 0));
+    ASSERT_TRUE(
+        SCRIPTCALLS::RunNative("my.PlayAnimation 1 walk 1; my.PauseAnimation 1 0", m_hero->GetSafeId()));
     EXPECT_EQ(CopyIn<TESTBONEDCOPY>(1)->m_calls, (std::vector<std::string>{"Play walk 1 1 0 -1", "Pause 0"}));
 }
 

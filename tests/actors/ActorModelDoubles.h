@@ -1,7 +1,6 @@
 // Copies that record what the actor asks of them: a skeletal model (animations, materials, shader variations,
 // and the tag "Hand" one unit above it), a static model (materials) and a sound (its sound effect), each with
-// a master and a manager of its own, on top of the actor fixture. Commands are called as a typed script
-// would.
+// a master and a manager of its own, on top of the actor fixture. Commands are called from Lua.
 #pragma once
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "effects/Fx.h"
 #include "media/SoundManager.h"
 #include "models/RenderVertexModel.h"
+#include "scripting/ScriptCalls.h"
 
 // Formats one recorded call.
 template <class... ARGS> std::string Call(const char* format, ARGS... arguments)
@@ -214,20 +214,10 @@ protected:
         return dynamic_cast<COPY*>((actor ? actor : m_hero)->GetSlotCopy(slot));
     }
 
-    // The command as a typed (Lua) call with the values after its name.
+    // The command called from Lua on the actor ("me"), with the values written as Lua source.
     SRESULT Command(const char* name, std::initializer_list<SRESULT> values, ACTOR* actor = nullptr)
     {
-        ACTOR* target = actor ? actor : m_hero;
-        std::vector<SRESULT> all(1);
-        all[0].SetValue(name);
-        all.insert(all.end(), values.begin(), values.end());
-        const unsigned int count = static_cast<unsigned int>(all.size());
-        CMDINFO* command = FindCommand(name, CMDTYPE_ACTORId, static_cast<int>(count));
-        EXPECT_NE(command, nullptr) << name << " with " << count - 1 << " arguments";
-        if (!command)
-            return SRESULT();
-        CALLBACKARGUMENT arguments(all.data(), count, CALLBACKARGUMENT::LUA, target->GetSafeId());
-        return target->RunCmdInto(command, arguments);
+        return SCRIPTCALLS::LuaCommand(actor ? actor : m_hero, name, values);
     }
 
     static SRESULT Text(const char* text)

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "PathFixture.h"
+#include "scripting/ScriptCalls.h"
 
 TEST_F(PathTest, PathPosAdvancesBySpeedOverTheLength)
 {
@@ -241,21 +242,21 @@ TEST_F(PathTest, PathPointCommandsNeedPathModeAndACopy)
     };
     for (const Case& c : cases)
     {
-        EXPECT_FALSE(m_manager->EvaluateCommand(c.command, c.actor->GetSafeId(), 0).GetBool(true)) << c.command;
+        EXPECT_FALSE(SCRIPTCALLS::Native(c.command, c.actor->GetSafeId()).GetBool(true)) << c.command;
         EXPECT_TRUE(Logged(c.message)) << c.command;
     }
 
     line->BackupPoints();
     line->SetStorePointsBackup(true);
     ACTOR* walker = NewFollower("walker", "line");
-    ASSERT_TRUE(m_manager->EvaluateCommand("my.SetPathPointPos 1 (CreateV3 4 5 6)", walker->GetSafeId(), 0)
-                    .GetBool(false));
-    const SRESULT read = m_manager->EvaluateCommand("my.GetPathPointPos 1", walker->GetSafeId(), 0);
+    ASSERT_TRUE(
+        SCRIPTCALLS::Native("my.SetPathPointPos 1 (CreateV3 4 5 6)", walker->GetSafeId()).GetBool(false));
+    const SRESULT read = SCRIPTCALLS::Native("my.GetPathPointPos 1", walker->GetSafeId());
     ASSERT_EQ(read.GetType(), SRESULT::V3);
     ExpectNear(read.GetV3(VECTOR3::ZERO), VECTOR3(4.0f, 5.0f, 6.0f));
-    EXPECT_FALSE(m_manager->EvaluateCommand("my.GetPathPointPos 2", walker->GetSafeId(), 0).GetBool(true))
+    EXPECT_FALSE(SCRIPTCALLS::Native("my.GetPathPointPos 2", walker->GetSafeId()).GetBool(true))
         << "past the last point";
 
-    EXPECT_TRUE(m_manager->EvaluateCommand("my.ResetPath", walker->GetSafeId(), 0).GetBool(false));
+    EXPECT_TRUE(SCRIPTCALLS::Native("my.ResetPath", walker->GetSafeId()).GetBool(false));
     ExpectNear(line->GetPoint(1).m_position, VECTOR3(10.0f, 0.0f, 0.0f));
 }

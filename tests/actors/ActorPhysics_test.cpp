@@ -8,6 +8,7 @@
 #include "ActorFixture.h"
 #include "physics/CollisionMesh.h"
 #include "physics/Physic.h"
+#include "scripting/ScriptCalls.h"
 
 namespace
 {
@@ -271,10 +272,10 @@ TEST_F(PhysicTest, AReadyLinkDrivesTheActorOrFollowsItByItsType)
 TEST_F(PhysicTest, ApplyForceNeedsALinkAndAVector)
 {
     ACTOR* actor = NewBody("pushed");
-    EXPECT_FALSE(m_manager->EvaluateCommand("my.ApplyForce (CreateV3 1 2 3)", actor->GetSafeId(), 0).GetBool(true));
+    EXPECT_FALSE(SCRIPTCALLS::Native("my.ApplyForce (CreateV3 1 2 3)", actor->GetSafeId()).GetBool(true));
     StepActor(actor);
-    EXPECT_TRUE(m_manager->EvaluateCommand("my.ApplyForce (CreateV3 1 2 3)", actor->GetSafeId(), 0).GetBool(false));
-    EXPECT_FALSE(m_manager->EvaluateCommand("my.ApplyForce 7", actor->GetSafeId(), 0).GetBool(true));
+    EXPECT_TRUE(SCRIPTCALLS::Native("my.ApplyForce (CreateV3 1 2 3)", actor->GetSafeId()).GetBool(false));
+    EXPECT_FALSE(SCRIPTCALLS::Native("my.ApplyForce 7", actor->GetSafeId()).GetBool(true));
     ASSERT_EQ(LinkOf(actor)->m_forces.size(), 1u);
     ExpectNear(LinkOf(actor)->m_forces[0], VECTOR3(1.0f, 2.0f, 3.0f));
 }
@@ -285,7 +286,7 @@ TEST_F(PhysicTest, SetConstraintRefusesWithoutBothBodiesOrAKnownType)
     ACTOR* b = NewBody("b");
     ACTOR* loose = NewActor("loose");
     const SAFEID id = a->GetSafeId();
-    EXPECT_FALSE(m_manager->EvaluateCommand("my.SetConstraint b ball", id, 0).GetBool(true));
+    EXPECT_FALSE(SCRIPTCALLS::Native("my.SetConstraint b ball", id).GetBool(true));
     EXPECT_TRUE(Logged("ACTOR::SetConstraint - Actor must be physic to set a constraint"));
     StepActor(a);
     StepActor(b);
@@ -303,7 +304,7 @@ TEST_F(PhysicTest, SetConstraintRefusesWithoutBothBodiesOrAKnownType)
     for (const Case& c : cases)
     {
         m_log.Clear();
-        EXPECT_FALSE(m_manager->EvaluateCommand(c.command, id, 0).GetBool(true)) << c.command;
+        EXPECT_FALSE(SCRIPTCALLS::Native(c.command, id).GetBool(true)) << c.command;
         EXPECT_TRUE(Logged(c.message)) << c.command;
     }
     EXPECT_TRUE(m_solver->m_constraints.empty());
@@ -325,7 +326,7 @@ TEST_F(PhysicTest, ConstraintFramesAndParametersComeFromTheArguments)
         "my.SetConstraint b ball nothing nothing",
     };
     for (const char* command : commands)
-        EXPECT_TRUE(m_manager->EvaluateCommand(command, id, 0).GetBool(false)) << command;
+        EXPECT_TRUE(SCRIPTCALLS::Native(command, id).GetBool(false)) << command;
     EXPECT_TRUE(Logged("Using contraint:hinge"));
     EXPECT_TRUE(Logged("Constraint sucessuflly created"));
     ASSERT_EQ(m_solver->m_constraints.size(), 4u);

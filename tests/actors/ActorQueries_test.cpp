@@ -9,6 +9,7 @@
 
 #include "ActorFixture.h"
 #include "scene/Camera.h"
+#include "scripting/ScriptCalls.h"
 
 namespace
 {
@@ -22,15 +23,15 @@ TEST_F(ActorTest, IsRemovedHoldsOnlyWhileTheSceneHoldsTheDeletion)
 {
     ACTOR* actor = NewActor("a");
     g_scene->AvoidDeletingActors();
-    ASSERT_TRUE(m_manager->Run("my.Remove", actor->GetSafeId(), 0));
+    ASSERT_TRUE(SCRIPTCALLS::RunNative("my.Remove", actor->GetSafeId()));
     EXPECT_EQ(g_scene->ActorGet("a"), actor);
-    EXPECT_TRUE(m_manager->EvaluateCommand("my.IsRemoved", actor->GetSafeId(), 0).GetBool(false));
+    EXPECT_TRUE(SCRIPTCALLS::Native("my.IsRemoved", actor->GetSafeId()).GetBool(false));
     g_scene->AllowDeletingActors();
     EXPECT_EQ(g_scene->ActorGet("a"), nullptr);
 
     ACTOR* other = NewActor("b");
-    EXPECT_FALSE(m_manager->EvaluateCommand("my.IsRemoved", other->GetSafeId(), 0).GetBool(true));
-    EXPECT_TRUE(m_manager->EvaluateCommand("my.Remove", other->GetSafeId(), 0).GetBool(false));
+    EXPECT_FALSE(SCRIPTCALLS::Native("my.IsRemoved", other->GetSafeId()).GetBool(true));
+    EXPECT_TRUE(SCRIPTCALLS::Native("my.Remove", other->GetSafeId()).GetBool(false));
     EXPECT_EQ(g_scene->ActorGet("b"), nullptr) << "without a hold the actor goes at once";
 }
 
@@ -43,31 +44,32 @@ TEST_F(ActorTest, CreateMakesAPlainActorWithThePlacementTheOptionsAndTheTemplate
 
     for (bool active : {true, false})
     {
-        SUBACTOR source;
-        source.SetPos(VECTOR3(1.0f, 2.0f, 3.0f));
-        source.SetAng(QUATERNION(30.0f, 0.0f, 0.0f));
-        source.SetScale(VECTOR3(2.0f, 2.0f, 2.0f));
-        source.SetZSort(4);
-        source.SetActivation(ACTIVATIONOPTION_MANUALLY);
-        source.SetDeactivation(DEACTIVATIONOPTION_MANUALLY);
+        static const int s_subActorType =
+            SCENE::RegisterActorType("SUBACTOR", -1, []() -> ACTOR* { return new SUBACTOR(); });
+        ACTOR* source = g_scene->CreateActor(s_subActorType);
+        ASSERT_NE(source, nullptr);
+        source->SetName(CONSTANTSTRING<char>("source"));
+        source->SetPos(VECTOR3(1.0f, 2.0f, 3.0f));
+        source->SetAng(QUATERNION(30.0f, 0.0f, 0.0f));
+        source->SetScale(VECTOR3(2.0f, 2.0f, 2.0f));
+        source->SetZSort(4);
+        source->SetActivation(ACTIVATIONOPTION_MANUALLY);
+        source->SetDeactivation(DEACTIVATIONOPTION_MANUALLY);
         // What "Create" does not carry over.
-        source.SetBehavior(ACTORBEHAVIOR_LINEAL);
-        source.SetVel(VECTOR3(5.0f, 0.0f, 0.0f));
-        source.SetOpacity(0.5f);
-        source.SetResources(0, CONSTANTSTRING<char>("PROP:lamp"));
-        source.AttachTo(parent->GetSafeId());
-        source.Activate(active);
+        source->SetBehavior(ACTORBEHAVIOR_LINEAL);
+        source->SetVel(VECTOR3(5.0f, 0.0f, 0.0f));
+        source->SetOpacity(0.5f);
+        source->SetResources(0, CONSTANTSTRING<char>("PROP:lamp"));
+        source->AttachTo(parent->GetSafeId());
+        source->Activate(active);
 
-        SRESULT values[2];
-        values[1].SetValue("tpl");
-        CALLBACKARGUMENT arguments(values, 2, CALLBACKARGUMENT::LUA, SAFEID::NOTVALID);
-        ASSERT_TRUE(source.Duplicate(arguments).GetBool(false));
+        ASSERT_TRUE(SCRIPTCALLS::Lua("me.Create(\"tpl\")", source->GetSafeId()).GetBool(false));
         // The copy has no name of its own.
         ACTOR* copy = g_scene->ActorGet("");
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(typeid(*copy), typeid(ACTOR));
         ExpectNear(copy->GetPos(), VECTOR3(1.0f, 2.0f, 3.0f));
-        EXPECT_TRUE(copy->GetAng() == source.GetAng());
+        EXPECT_TRUE(copy->GetAng() == source->GetAng());
         ExpectNear(copy->GetScale(), VECTOR3(2.0f, 2.0f, 2.0f));
         EXPECT_EQ(copy->GetZSort(), 4);
         EXPECT_EQ(copy->GetActivation(), ACTIVATIONOPTION_MANUALLY);
@@ -82,8 +84,9 @@ TEST_F(ActorTest, CreateMakesAPlainActorWithThePlacementTheOptionsAndTheTemplate
         ExpectNear(copy->GetVel(), VECTOR3::ZERO);
         EXPECT_FLOAT_EQ(copy->GetOpacity(), 1.0f);
         EXPECT_FALSE(copy->m_attachTarget.Valid());
-        source.Activate(false);
+        source->Activate(false);
         g_scene->DeleteActor(copy);
+        g_scene->DeleteActor(source);
     }
 }
 
@@ -91,17 +94,14 @@ TEST_F(ActorTest, MoveTakesADisplacementAndRefusesAnythingElse)
 {
     ACTOR* actor = NewActor("a");
     g_scene->SetCachedActorFlag(actor->GetSafeId(), 0xFF, 0);
-    EXPECT_TRUE(m_manager->EvaluateCommand("my.Move (CreateV3 1 0 0)", actor->GetSafeId(), 0).GetBool(false));
+    EXPECT_TRUE(SCRIPTCALLS::Native("my.Move (CreateV3 1 0 0)", actor->GetSafeId()).GetBool(false));
     ExpectNear(actor->GetPos(), VECTOR3(1.0f, 0.0f, 0.0f));
     EXPECT_EQ(SceneFlags(actor) & ACTORSCENEFLAG_MOVED, ACTORSCENEFLAG_MOVED) << "the scene hears of the move";
-    ASSERT_TRUE(m_manager->Run("me.Move(CreateV3(0, 2, 0))", actor->GetSafeId(), SCRIPTINTERPRETERLUA::TYPE));
+    ASSERT_TRUE(SCRIPTCALLS::RunLua("me.Move(CreateV3(0, 2, 0))", actor->GetSafeId()));
     ExpectNear(actor->GetPos(), VECTOR3(1.0f, 2.0f, 0.0f));
 
     // A typed value that is no vector.
-    SRESULT values[2];
-    values[1].SetValue(3.0f);
-    CALLBACKARGUMENT number(values, 2, CALLBACKARGUMENT::LUA, actor->GetSafeId());
-    EXPECT_FALSE(actor->Move(number).GetBool(true));
+    EXPECT_FALSE(SCRIPTCALLS::Lua("me.Move(3)", actor->GetSafeId()).GetBool(true));
     EXPECT_TRUE(Logged("ACTOR::Move - Invalid parameters:0.000000, 0.000000, 0.000000"));
     ExpectNear(actor->GetPos(), VECTOR3(1.0f, 2.0f, 0.0f));
 }
@@ -111,10 +111,10 @@ TEST_F(ActorTest, DistanceToAnswersAFloatForAKnownActorAndTheInteger0Otherwise)
     ACTOR* a = NewActor("a");
     ACTOR* b = NewActor("b");
     b->SetPos(VECTOR3(3.0f, 4.0f, 0.0f));
-    SRESULT found = m_manager->EvaluateCommand("my.DistanceTo b", a->GetSafeId(), 0);
+    SRESULT found = SCRIPTCALLS::Native("my.DistanceTo b", a->GetSafeId());
     EXPECT_EQ(found.GetType(), SRESULT::FLOAT);
     EXPECT_FLOAT_EQ(found.GetFloat(0.0f), 5.0f);
-    SRESULT missing = m_manager->EvaluateCommand("my.DistanceTo nobody", a->GetSafeId(), 0);
+    SRESULT missing = SCRIPTCALLS::Native("my.DistanceTo nobody", a->GetSafeId());
     EXPECT_EQ(missing.GetType(), SRESULT::INT);
     EXPECT_EQ(missing.GetInt(-1), 0);
 }
@@ -123,7 +123,7 @@ TEST_F(ActorTest, SetSpeedAimsTheVelocityAlongTheTurnedForwardAxis)
 {
     ACTOR* actor = NewActor("a");
     actor->SetAng(QUATERNION(90.0f, 0.0f, 0.0f));
-    EXPECT_TRUE(m_manager->EvaluateCommand("my.SetSpeed 2", actor->GetSafeId(), 0).GetBool(false));
+    EXPECT_TRUE(SCRIPTCALLS::Native("my.SetSpeed 2", actor->GetSafeId()).GetBool(false));
     // A quarter turn about y takes the forward axis (0, 0, 1) to x.
     EXPECT_NEAR(std::fabs(actor->GetVel().x), 2.0f, 1e-5f);
     EXPECT_NEAR(actor->GetVel().y, 0.0f, 1e-5f);
@@ -133,13 +133,13 @@ TEST_F(ActorTest, SetSpeedAimsTheVelocityAlongTheTurnedForwardAxis)
 TEST_F(ActorTest, TheTypeNameAndTheScreenPositionAnswerAsValues)
 {
     ACTOR* actor = NewActor("a");
-    EXPECT_STREQ(m_manager->EvaluateCommand("my.GetActorType", actor->GetSafeId(), 0).GetString(""), "ACTOR");
+    EXPECT_STREQ(SCRIPTCALLS::Native("my.GetActorType", actor->GetSafeId()).GetString(""), "ACTOR");
 
     // An actor straight ahead of the current camera stands at the middle of the screen.
     CAMERA* camera = RENDERER::GetCurrentCamera();
     ASSERT_NE(camera, nullptr);
     actor->SetPos(camera->GetPos() + camera->GetForward() * 10.0f);
-    SRESULT point = m_manager->EvaluateCommand("my.GetScreenPos", actor->GetSafeId(), 0);
+    SRESULT point = SCRIPTCALLS::Native("my.GetScreenPos", actor->GetSafeId());
     ASSERT_EQ(point.GetType(), SRESULT::V2);
     float x = 0.5f, y = 0.5f;
     RENDERER::ScreenTargetToGuiPos(&x, &y);
@@ -175,7 +175,7 @@ TEST_F(ActorTest, TheScriptContextNamesTheSlotsTheirMastersTheSpawnerAndTheFathe
     EXPECT_EQ(actor->FindObjectInMyContext("father"), nullptr);
     EXPECT_TRUE(Logged("ACTOR::FindObjectInMyContext, a Could not find:father"));
     actor->AttachTo(parent->GetSafeId());
-    ASSERT_TRUE(m_manager->Run("my.father.Set ZSort 4", actor->GetSafeId(), 0));
+    ASSERT_TRUE(SCRIPTCALLS::RunNative("my.father.Set ZSort 4", actor->GetSafeId()));
     EXPECT_EQ(parent->GetZSort(), 4);
     actor->Activate(false);
 }
@@ -250,10 +250,10 @@ TEST_F(ActorTest, SlotNumbersFromScriptsOutsideTheSlotsAreRefusedAndTheCommandsS
     };
     for (const CASE& c : cases)
     {
-        EXPECT_TRUE(m_manager->EvaluateCommand(c.command, actor->GetSafeId(), 0).GetBool(false)) << c.command;
+        EXPECT_TRUE(SCRIPTCALLS::Native(c.command, actor->GetSafeId()).GetBool(false)) << c.command;
         EXPECT_TRUE(Logged(c.message)) << c.command;
     }
-    EXPECT_TRUE(m_manager->EvaluateCommand("my.DeactivateResource 1e20", actor->GetSafeId(), 0).GetBool(false));
+    EXPECT_TRUE(SCRIPTCALLS::Native("my.DeactivateResource 1e20", actor->GetSafeId()).GetBool(false));
     EXPECT_NE(actor->GetSlotCopy(0), nullptr) << "the slot in range is untouched";
     actor->Activate(false);
 }

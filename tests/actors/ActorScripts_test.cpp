@@ -3,20 +3,21 @@
 #include <gtest/gtest.h>
 
 #include "ActorFixture.h"
+#include "scripting/ScriptCalls.h"
 
 TEST_F(ActorTest, LuaAndNativeScriptsCreateMoveAndTweenActors)
 {
-    ASSERT_TRUE(m_manager->Run("CreateActor('ACTOR', 'runner');"
-                               "scene.runner.Behavior = 'LINEAL';"
-                               "scene.runner.Activation = 'AlwaysActive';"
-                               "scene.runner.Vel = CreateV3(2, 0, 0);"
-                               "scene.runner.QueueBh2('B2FadeTo', '1,0,2')",
-                               SAFEID::NOTVALID, SCRIPTINTERPRETERLUA::TYPE));
-    ASSERT_TRUE(m_manager->Run("CreateActor actor walker;"
-                               "scene.walker.Set Deactivation Manually;"
-                               "scene.walker.QueueBh2 B2Goto3 '(4,0,-2),2';"
-                               "scene.walker.Move (CreateV3 0 1 0)",
-                               SAFEID::NOTVALID, 0));
+    ASSERT_TRUE(SCRIPTCALLS::RunLua("CreateActor('ACTOR', 'runner');"
+                                    "scene.runner.Behavior = 'LINEAL';"
+                                    "scene.runner.Activation = 'AlwaysActive';"
+                                    "scene.runner.Vel = CreateV3(2, 0, 0);"
+                                    "scene.runner.QueueBh2('B2FadeTo', '1,0,2')",
+                                    SAFEID::NOTVALID));
+    ASSERT_TRUE(SCRIPTCALLS::RunNative("CreateActor actor walker;"
+                                       "scene.walker.Set Deactivation Manually;"
+                                       "scene.walker.QueueBh2 B2Goto3 '(4,0,-2),2';"
+                                       "scene.walker.Move (CreateV3 0 1 0)",
+                                       SAFEID::NOTVALID));
     ACTOR* runner = g_scene->ActorGet("runner");
     ACTOR* walker = g_scene->ActorGet("walker");
     ASSERT_NE(runner, nullptr);
@@ -39,8 +40,8 @@ TEST_F(ActorTest, LuaAndNativeScriptsCreateMoveAndTweenActors)
     EXPECT_EQ(walker->GetBehavior2Count(), 0);
 
     // A script stops one, removes the other from inside the scene's step.
-    ASSERT_TRUE(m_manager->Run("scene.runner.Vel = CreateV3(0, 0, 0); scene.walker.QueueBh2('B2Die', '0')",
-                               SAFEID::NOTVALID, SCRIPTINTERPRETERLUA::TYPE));
+    ASSERT_TRUE(SCRIPTCALLS::RunLua(
+        "scene.runner.Vel = CreateV3(0, 0, 0); scene.walker.QueueBh2('B2Die', '0')", SAFEID::NOTVALID));
     Frame(0.5f);
     ExpectNear(runner->GetPos(), VECTOR3(6.0f, 0.0f, 0.0f));
     EXPECT_EQ(g_scene->ActorGet("walker"), nullptr);

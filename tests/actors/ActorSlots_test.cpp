@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ActorFixture.h"
+#include "scripting/ScriptCalls.h"
 
 namespace
 {
@@ -145,7 +146,8 @@ TEST_F(ActorTest, ASlotCanHangOnATagOfAnotherSlotsCopy)
     ExpectNear(hat->GetPos(), VECTOR3(0.0f, 6.0f, 0.0f));
 
     actor->SetResourcesBoneAttach(1, CONSTANTSTRING<char>("40,Hand"));
-    EXPECT_TRUE(Logged("SetResourcesBoneAttach> tried to attach to a bone of null resource (actor:a index 23)!"));
+    EXPECT_TRUE(
+        Logged("SetResourcesBoneAttach> tried to attach to a bone of null resource (actor:a index 23)!"));
     EXPECT_FALSE(hat->HasTag());
     actor->SetResourcesBoneAttach(1, CONSTANTSTRING<char>("0,"));
     EXPECT_TRUE(Logged("tried to attach to a bone but not specified a name on actor:a!"));
@@ -161,7 +163,7 @@ TEST_F(ActorTest, ResettingEmptiesTheSlotsButKeepsTheirOpacities)
     actor->SetResourcesOpacity(1, 0.3f);
     actor->SetResourcesZSort(1, 4);
     actor->Activate(true);
-    ASSERT_TRUE(m_manager->Run("my.ResetResources", actor->GetSafeId(), 0));
+    ASSERT_TRUE(SCRIPTCALLS::RunNative("my.ResetResources", actor->GetSafeId()));
     EXPECT_EQ(actor->m_slotCount, 0);
     EXPECT_STREQ(actor->GetResources(1).S(), "");
     EXPECT_EQ(actor->GetResourcesZSort(1), 0);
@@ -176,13 +178,13 @@ TEST_F(ActorTest, TheResourceCommandsBringOneSlotToLifeAndDropIt)
     actor->SetResources(0, CONSTANTSTRING<char>("PROP:lamp"));
     EXPECT_EQ(actor->GetSlotCopy(0), nullptr);
     // A copy follows an active actor only: on an inactive one it detaches in its first step.
-    ASSERT_TRUE(m_manager->Run("my.ActivateResource 0", actor->GetSafeId(), 0));
+    ASSERT_TRUE(SCRIPTCALLS::RunNative("my.ActivateResource 0", actor->GetSafeId()));
     EXPECT_EQ(actor->GetSlotCopy(0), nullptr);
     actor->Activate(true);
     actor->DeactivateResource(0);
-    ASSERT_TRUE(m_manager->Run("my.ActivateResource 0", actor->GetSafeId(), 0));
+    ASSERT_TRUE(SCRIPTCALLS::RunNative("my.ActivateResource 0", actor->GetSafeId()));
     EXPECT_NE(actor->GetSlotCopy(0), nullptr);
-    ASSERT_TRUE(m_manager->Run("my.DeactivateResource 0", actor->GetSafeId(), 0));
+    ASSERT_TRUE(SCRIPTCALLS::RunNative("my.DeactivateResource 0", actor->GetSafeId()));
     EXPECT_EQ(actor->GetSlotCopy(0), nullptr);
 }
 
@@ -225,4 +227,47 @@ TEST_F(ActorTest, CloningATemplateCopiesItsSlotsAndBox)
     PROPMASTER* other = AddProp("lamp");
     EXPECT_FALSE(target->DoCloneAttributes(other));
     EXPECT_STREQ(target->GetResources(1).S(), "PROP:lamp") << "unchanged";
+}
+
+TEST_F(ActorTest, ASlotNamingAMissingResourceIsLogged)
+{
+    AddProp("lamp");
+    NewActor("a");
+    ASSERT_TRUE(m_manager->Run("scene.a.Resources[2] = 'ACRS:missing'; scene.a.Resources[3] = 'PROP:lamp'",
+                               SAFEID::NOTVALID, SCRIPTINTERPRETERLUA::TYPE));
+    ACTOR* actor = g_scene->ActorGet("a");
+    EXPECT_TRUE(Logged("SetResources> resource ACRS:missing of slot 2 not found for actor:a"));
+    EXPECT_FALSE(actor->m_slotMasters[2].Valid());
+    EXPECT_TRUE(actor->m_slotMasters[3].Valid());
+    EXPECT_FALSE(Logged("resource PROP:lamp")) << "a slot that resolves is not logged";
+    EXPECT_EQ(actor->m_slotCount, 4);
+}
+
+TEST_F(ActorTest, ATagBindingThatWouldCloseACircleIsRefused)
+{
+    AddProp("body");
+    AddProp("hat");
+    NewActor("a")->SetPos(VECTOR3(0.0f, 5.0f, 0.0f));
+    ASSERT_TRUE(m_manager->Run("scene.a.Resources[0] = 'PROP:body'; scene.a.Resources[1] = 'PROP:hat';"
+                               "scene.a.Activate();"
+                               "scene.a.ResourcesBoneAttach[0] = '0,Hand';"
+                               "scene.a.ResourcesBoneAttach[1] = '0,Hand';"
+                               "scene.a.ResourcesBoneAttach[0] = '1,Hand'",
+                               SAFEID::NOTVALID, SCRIPTINTERPRETERLUA::TYPE));
+    ACTOR* actor = g_scene->ActorGet("a");
+    PROPCOPY* body = CopyOf(actor, 0);
+    PROPCOPY* hat = CopyOf(actor, 1);
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(hat, nullptr);
+    const std::string refusal = "AttachToTag> a copy of PROP:body cannot hang on tag Hand of a copy of ";
+    EXPECT_TRUE(Logged(refusal + "PROP:body: the tags would follow each other in a circle")) << "on itself";
+    EXPECT_TRUE(Logged(refusal + "PROP:hat: the tags would follow each other in a circle"))
+        << "through the hat";
+    EXPECT_FALSE(body->HasTag()) << "the body follows the actor";
+    EXPECT_EQ(hat->GetTagOwner(), body->GetSafeId()) << "the binding that closes no circle holds";
+
+    body->Step();
+    hat->Step();
+    ExpectNear(body->GetPos(), VECTOR3(0.0f, 5.0f, 0.0f));
+    ExpectNear(hat->GetPos(), VECTOR3(0.0f, 6.0f, 0.0f));
 }

@@ -7,6 +7,7 @@
 #include "ActorFixture.h"
 #include "render/Renderer.h"
 #include "scene/Camera.h"
+#include "scripting/ScriptCalls.h"
 
 namespace
 {
@@ -196,7 +197,7 @@ TEST_F(ActorTest, TheOpacityFadeLandsOnItsTarget)
     EXPECT_FLOAT_EQ(actor->GetOpacity(), 0.8f);
 
     // "Fade 0 1 2": transparent at once, opaque after two game seconds.
-    ASSERT_TRUE(m_manager->Run("my.Fade 0 1 2", actor->GetSafeId(), 0));
+    ASSERT_TRUE(SCRIPTCALLS::RunNative("my.Fade 0 1 2", actor->GetSafeId()));
     EXPECT_FLOAT_EQ(actor->GetOpacity(), 0.0f);
     for (int i = 0; i < 4; ++i)
         StepAt(actor, 0.5f, time);
@@ -275,11 +276,11 @@ TEST_F(ActorTest, ActivatingTwiceRunsTheScriptOnceAndCommandsSwitchTheActor)
     actor->Activate(true);
     EXPECT_EQ(actor->GetZSort(), 1);
     EXPECT_EQ(actor->m_activationCount, 1);
-    EXPECT_TRUE(m_manager->EvaluateCommand("my.IsActive", actor->GetSafeId(), 0).GetBool(false));
-    EXPECT_TRUE(m_manager->Run("my.Deactivate", actor->GetSafeId(), 0));
+    EXPECT_TRUE(SCRIPTCALLS::Native("my.IsActive", actor->GetSafeId()).GetBool(false));
+    EXPECT_TRUE(SCRIPTCALLS::RunNative("my.Deactivate", actor->GetSafeId()));
     EXPECT_FALSE(actor->IsActive());
     EXPECT_EQ(actor->GetZSort(), 11);
     EXPECT_EQ(actor->m_activeLayerSlot, -1);
-    EXPECT_TRUE(m_manager->Run("my.Activate", actor->GetSafeId(), 0));
+    EXPECT_TRUE(SCRIPTCALLS::RunNative("my.Activate", actor->GetSafeId()));
     EXPECT_EQ(actor->m_activationCount, 2);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ActorFixture.h"
+#include "scripting/ScriptCalls.h"
 
 namespace
 {
@@ -221,7 +222,7 @@ TEST_F(ActorTest, LocalAndWorldConversionsAreInversesForNonZeroScales)
 TEST_F(ActorTest, TheFadeCommandsStartTheirFades)
 {
     ACTOR* actor = NewActor("a");
-    ASSERT_TRUE(m_manager->Run("my.Fade 0 1 2", actor->GetSafeId(), 0));
+    ASSERT_TRUE(SCRIPTCALLS::RunNative("my.Fade 0 1 2", actor->GetSafeId()));
     EXPECT_FLOAT_EQ(actor->GetOpacity(), 0.0f) << "transparent at once";
     float time = 0.0f;
     for (int step = 0; step < 4; ++step)
@@ -232,7 +233,7 @@ TEST_F(ActorTest, TheFadeCommandsStartTheirFades)
     EXPECT_FLOAT_EQ(actor->GetOpacity(), 1.0f) << "opaque after 2 game seconds";
 
     // An animation-speed fade of no length lands on its target at the next step, not before.
-    ASSERT_TRUE(m_manager->Run("me.FadeAnimSpeed(1, 0.25, 0)", actor->GetSafeId(), SCRIPTINTERPRETERLUA::TYPE));
+    ASSERT_TRUE(SCRIPTCALLS::RunLua("me.FadeAnimSpeed(1, 0.25, 0)", actor->GetSafeId()));
     EXPECT_FLOAT_EQ(actor->GetAnimSpeed(), 1.0f);
     time += 0.5f;
     actor->Step(0.5f, time);

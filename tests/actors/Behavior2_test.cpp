@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ActorFixture.h"
+#include "scripting/ScriptCalls.h"
 
 namespace
 {
@@ -237,7 +238,7 @@ TEST_F(ActorTest, ActorsTakeThe3DTweensAndAnAttachedOneTakesThemAsItsOffset)
 {
     ACTOR* actor = NewActor("a");
     actor->SetPos(VECTOR3(1.0f, 0.0f, 0.0f));
-    ASSERT_TRUE(m_manager->Run("my.QueueBh2 B2Goto3 '(1,2,3),4'", actor->GetSafeId(), 0));
+    ASSERT_TRUE(SCRIPTCALLS::RunNative("my.QueueBh2 B2Goto3 '(1,2,3),4'", actor->GetSafeId()));
     actor->QueueBehavior2("B2Scale3To", "(1,1,1),(3,3,3),2");
     float time = 0.0f;
     for (int i = 0; i < 2; ++i)

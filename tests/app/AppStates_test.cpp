@@ -81,7 +81,7 @@ TEST_F(AppStates, StartingCreatesOneThingPerFrame)
     EXPECT_TRUE(g_kernel->m_initialised);
     // Without an "Init" script master the screen "Init" is shown.
     ASSERT_NE(g_gui, nullptr);
-    EXPECT_STREQ(g_gui->GetScreenName(), "Init");
+    EXPECT_STREQ(g_gui->GetScreen(), "Init");
     EXPECT_NE(g_renderer->GetRenderPass("Main"), nullptr);
 }
 

@@ -14,7 +14,8 @@ TEST(Capture, HeadlessFramesAreOnePngFileEachAndShowTheSampleDiscsClearOnceRunni
     TESTDISC disc;
     CopySampleDisc(disc.Root());
     std::string folder = disc.Root() + "-capture";
-    constexpr int frames = BOOT_SKIPPED_BY + 10;
+    // The running game's first screen fades in from black over its first second.
+    constexpr int frames = BOOT_SKIPPED_BY + 80;
     static_assert(frames > BOOT_SKIPPED_BY, "the last frame is a running one");
     MOONVALERUN run = RunMoonvale(
         disc, {"--frames", std::to_string(frames), "--capture", folder, "--input", WriteBootSkipInput(disc)});
@@ -172,7 +173,7 @@ TEST(Capture, TheSampleDiscsLightsLightItsModelsAndTheSunsShadowDarkensTheFloor)
     const PICTURE unshadowed = FrameWithLights(
         frame, [](std::string& lights) { Replace(lights, "<p n=\"CastShadows\" k=\"_castshadows\">1</p>", ""); });
     const PICTURE dark = FrameWithLights(frame, [](std::string& lights) {
-        for (const char* colour : {"160 150 130", "40 40 60", "110 60 20", "90 140 255"})
+        for (const char* colour : {"50 45 40", "25 25 35", "180 95 30", "80 140 255"})
             Replace(lights, colour, "0 0 0");
     });
     ASSERT_FALSE(shown.Empty());
@@ -202,4 +203,31 @@ TEST(Capture, TheSampleDiscsLightsLightItsModelsAndTheSunsShadowDarkensTheFloor)
     EXPECT_GT(darkened, 100) << "the crates' shadow on the floor";
     EXPECT_LT(darkened, 8000) << "only the shadow: the lit floor does not shadow itself";
     EXPECT_EQ(lightened, 0);
+}
+
+TEST(Capture, TheFloorKeepsEachLightsPoolBelowWhite)
+{
+    constexpr int frame = 300 + BOOT_LOGO_FRAMES;
+    const PICTURE shown = FrameWithLights(frame, [](std::string&) {});
+    // One light at a time taken out (its colour black): the pixels it brightened by a visible step.
+    auto darkened = [&shown](const PICTURE& without) {
+        int count = 0;
+        for (int y = 0; y < shown.m_height && without.m_rgb.size() == shown.m_rgb.size(); ++y)
+            for (int x = 0; x < shown.m_width; ++x)
+                count += Luma(without.At(x, y)) + 12 < Luma(shown.At(x, y));
+        return count;
+    };
+    const PICTURE noLamp =
+        FrameWithLights(frame, [](std::string& lights) { Replace(lights, "180 95 30", "0 0 0"); });
+    const PICTURE noSpot =
+        FrameWithLights(frame, [](std::string& lights) { Replace(lights, "80 140 255", "0 0 0"); });
+    ASSERT_FALSE(shown.Empty());
+    // The floor covers the lower middle of the view: at most the spot's hot centre is burnt out to white.
+    int white = 0;
+    for (int y = shown.m_height * 3 / 4; y < shown.m_height; ++y)
+        for (int x = shown.m_width / 4; x < shown.m_width * 3 / 4; ++x)
+            white += (shown.At(x, y) & 0xF0F0F0) == 0xF0F0F0;
+    EXPECT_LT(white, (shown.m_width / 2) * (shown.m_height / 4) / 50) << "floor pixels at white";
+    EXPECT_GT(darkened(noLamp), 3000) << "the lamp";
+    EXPECT_GT(darkened(noSpot), 1000) << "the spot";
 }

@@ -11,9 +11,10 @@
 namespace
 {
 // The fault episodes come before the boot screens, which a press at frame 200 then skips; the running game
-// shows its clear colour from about 50 frames after the press and the logo's timeline.
+// shows its clear colour from about 50 frames after the press and the logo's timeline, once its first screen
+// has faded in from black (one second).
 constexpr int SKIP_PRESS = 200;
-constexpr int FRAMES = SKIP_PRESS + 70 + BOOT_LOGO_FRAMES;
+constexpr int FRAMES = SKIP_PRESS + 140 + BOOT_LOGO_FRAMES;
 
 std::string FramePath(const std::string& folder, int frame)
 {
@@ -115,9 +116,11 @@ TEST(DiscFaultScreen, TheScriptedInputFileOpensAndClosesTheCover)
     ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
     EXPECT_NE(run.m_output.find("WaitForDVDRead> NO DISK"), std::string::npos) << run.m_output;
 
-    // The message stands from the first read after the cover opens until the cover closes at frame 40.
+    // The message stands from the first read after the cover opens until the cover closes at frame 40. (The
+    // running game's first screen fades in from black under the pointer's arrow: the boot screens' frames are
+    // the ones looked at.)
     int firstMessage = 0, lastMessage = 0;
-    for (int frame = 1; frame <= FRAMES; ++frame)
+    for (int frame = 1; frame <= SKIP_PRESS; ++frame)
     {
         PICTURE picture = ReadPng(FramePath(folder, frame));
         ASSERT_FALSE(picture.Empty()) << "frame " << frame << " was not captured";

@@ -6,8 +6,10 @@
 
 #include "MoonvaleRun.h"
 #include "app/Game.h"
+#include "app/Kernel.h"
 #include "host/HostLog.h"
 #include "scene/Scene.h"
+#include "scripting/ScriptCalls.h"
 
 namespace
 {
@@ -75,32 +77,31 @@ protected:
     }
     static inline std::vector<SAFEID> s_ids;
 
-    // Calls a command handler with the arguments after the command's name.
-    template <class HANDLER> static bool Run(GAME& game, HANDLER handler, std::vector<SRESULT> values = {})
+    // Calls the match's command from Lua, the match standing as the root name "game".
+    static bool Run(GAME& game, const char* command, const char* arguments = "")
     {
-        values.insert(values.begin(), SRESULT());
-        values[0].SetValue("command");
-        CALLBACKARGUMENT arguments(values.data(), static_cast<unsigned int>(values.size()), 0,
-                                   SAFEID::NOTVALID);
-        SRESULT result = (game.*handler)(arguments);
-        EXPECT_EQ(result.m_type, SRESULT::BOOL);
+        g_game = &game;
+        SRESULT result = SCRIPTCALLS::Lua(std::string("game.") + command + "(" + arguments + ")");
+        g_game = nullptr;
+        EXPECT_EQ(result.m_type, SRESULT::BOOL) << command;
         return result.m_bool;
     }
-};
 
-using HANDLER = SRESULT (GAME::*)(const CALLBACKARGUMENT&);
+    KERNEL m_kernel;
+    SCRIPTCALLS m_scripts;
+};
 } // namespace
 
 TEST_F(GameTest, BaseMatchCannotBePausedAndContinueDoesNothing)
 {
     GAME game;
-    EXPECT_TRUE(Run(game, &GAME::PauseGame));
+    EXPECT_TRUE(Run(game, "PauseGame"));
     EXPECT_FALSE(game.m_paused);
-    EXPECT_TRUE(Run(game, &GAME::ContinueGame));
+    EXPECT_TRUE(Run(game, "ContinueGame"));
     EXPECT_FALSE(game.m_paused);
-    EXPECT_TRUE(Run(game, static_cast<HANDLER>(&GAME::IsPlaying)));
-    EXPECT_FALSE(Run(game, static_cast<HANDLER>(&GAME::IsLoading)));
-    EXPECT_TRUE(Run(game, &GAME::ExportStrings));
+    EXPECT_TRUE(Run(game, "IsPlaying"));
+    EXPECT_FALSE(Run(game, "IsLoading"));
+    EXPECT_TRUE(Run(game, "ExportStrings"));
     EXPECT_TRUE(game.CanStepActors());
     EXPECT_EQ(ActorCount(), 3);
 }
@@ -114,8 +115,8 @@ TEST_F(GameTest, PausingCallsItsHooksOncePerChange)
     EXPECT_EQ(game.m_pauses, 1);
     game.Step();
     EXPECT_TRUE(game.m_previousPaused);
-    Run(game, &GAME::ContinueGame);
-    Run(game, &GAME::ContinueGame);
+    Run(game, "ContinueGame");
+    Run(game, "ContinueGame");
     EXPECT_FALSE(game.m_paused);
     EXPECT_EQ(game.m_continues, 1);
     game.m_loading = true;
@@ -125,9 +126,7 @@ TEST_F(GameTest, PausingCallsItsHooksOncePerChange)
 TEST_F(GameTest, LoadWithoutATextEmptiesTheSceneAndLoadsTheEmptyName)
 {
     GAME game;
-    std::vector<SRESULT> values(1);
-    values[0].SetValue(2.0f);
-    EXPECT_TRUE(Run(game, static_cast<HANDLER>(&GAME::Load), values));
+    EXPECT_TRUE(Run(game, "Load", "2"));
     EXPECT_EQ(ActorCount(), 0);
     bool emptyName = false;
     for (const std::string& message : g_messages)

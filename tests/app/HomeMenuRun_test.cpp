@@ -131,6 +131,9 @@ TEST(HomeMenuRun, TheScriptOpensTheMenuGoesBackThenChoosesResetAndTheRunRestarts
                                              "START HBM", "OSRestart> restarting the game"}),
               "")
         << run.m_output;
+    // Opening and closing the menu are normal actions: no error (the menu's close used to wait for the GPU
+    // while it was held at the breakpoint of the frame before).
+    EXPECT_EQ(run.m_output.find("[error]"), std::string::npos) << run.m_output;
 
     // The strap screen of the console's language (1.6 x 1.06 screens), then the logo (1.3333 x 1 screens).
     const struct

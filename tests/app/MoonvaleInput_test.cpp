@@ -42,3 +42,18 @@ TEST(MoonvaleInput, ABadLineStopsTheRunWithItsNumber)
     EXPECT_NE(run.m_output.find("input.txt: line 3: unknown button 'X'"), std::string::npos) << run.m_output;
     EXPECT_EQ(run.m_output.find("Kernel created"), std::string::npos);
 }
+
+TEST(MoonvaleInput, AFolderAsTheInputFileStopsTheRunAsAnUnreadableFileDoes)
+{
+    TESTDISC disc;
+    WriteStartingDisc(disc);
+    disc.Write("inputs/keep.txt", "");
+    const std::string folder = disc.Root() + "/inputs";
+    for (const std::string& input : {folder, disc.Root() + "/missing.txt"})
+    {
+        SCOPED_TRACE(input);
+        MOONVALERUN run = RunMoonvale(disc, {"--input", input, "--frames", "60"});
+        EXPECT_EQ(run.m_exitCode, 2) << run.m_output;
+        EXPECT_NE(run.m_output.find(input + ": cannot be read"), std::string::npos) << run.m_output;
+    }
+}

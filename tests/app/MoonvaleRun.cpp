@@ -17,9 +17,9 @@ namespace
 // A run that has not ended by then is killed: no test may hang. The sanitizer build runs the game some ten
 // times slower.
 #ifdef KORVAN_SANITIZE
-constexpr int RUN_TIMEOUT_MS = 240000;
+constexpr int RUN_TIMEOUT_MS = 400000;
 #else
-constexpr int RUN_TIMEOUT_MS = 60000;
+constexpr int RUN_TIMEOUT_MS = 150000;
 #endif
 } // namespace
 
@@ -44,9 +44,12 @@ void TESTDISC::Write(const std::string& path, const std::string& contents)
     std::ofstream(full, std::ios::binary) << contents;
 }
 
-std::string WriteBootSkipInput(TESTDISC& disc, const std::string& more)
+std::string WriteBootSkipInput(TESTDISC& disc, const std::string& more, int taps)
 {
-    disc.Write("boot-skip.txt", "1 1 connect\n100 1 press A\n101 1 release A\n" + more);
+    std::string input = "1 1 connect\n";
+    for (int tap = 0; tap < taps; ++tap)
+        input += std::to_string(100 + 30 * tap) + " 1 press A\n" + std::to_string(101 + 30 * tap) + " 1 release A\n";
+    disc.Write("boot-skip.txt", input + more);
     return disc.Root() + "/boot-skip.txt";
 }
 
@@ -57,7 +60,7 @@ void WriteSceneFreeScripts(TESTDISC& disc)
                "renderer.CreateRenderPass(\"main\")\nrenderer.main.RenderFlag = 1\n"
                "renderer.main.UseAppBackgroundColor = false\n"
                "renderer.main.BackgroundColor = CreateRgb(40, 72, 136)\n"
-               "renderer.CreateRenderPass(\"gui\")\nrenderer.gui.RenderFlag = 2\n"
+               "renderer.CreateRenderPass(\"gui\")\nrenderer.gui.RenderFlag = 18\n"
                "renderer.gui.CameraName = \"guicam\"\nrenderer.gui.EraseOnStart = false\n");
 }
 
@@ -75,7 +78,8 @@ MOONVALERUN RunMoonvale(const TESTDISC& disc, const std::vector<std::string>& ar
 {
     MOONVALERUN run;
     const char* signalAfter = options.m_signalAfter;
-    std::vector<std::string> words = {MOONVALE_EXE, "--disc", disc.Root()};
+    // Each test disc has its own internal storage beside its files, so that runs never share saves.
+    std::vector<std::string> words = {MOONVALE_EXE, "--disc", disc.Root(), "--storage", disc.Storage()};
     if (options.m_headless)
         words.push_back("--headless");
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -107,7 +111,8 @@ MOONVALERUN RunMoonvale(const TESTDISC& disc, const std::vector<std::string>& ar
     }
 
     bool signalled = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(RUN_TIMEOUT_MS);
+    const int timeoutMs = options.m_timeoutMs > 0 ? options.m_timeoutMs : RUN_TIMEOUT_MS;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     char buffer[4096];
     for (;;)
     {

@@ -24,6 +24,8 @@ public:
 
     void Write(const std::string& path, const std::string& contents);
     const std::string& Root() const { return m_root; }
+    // The internal storage of the runs on this disc (a folder below the disc root, made by the first run).
+    std::string Storage() const { return m_root + "/storage"; }
 
 private:
     std::string m_root;
@@ -40,6 +42,8 @@ struct MOONVALERUNOPTIONS
     int m_signal = SIGTERM;
     // Called about every 100 ms while the game runs, with its output so far.
     std::function<void(const std::string&)> m_whileRunning;
+    // A run still going after this many milliseconds is killed (0: the usual time-out).
+    int m_timeoutMs = 0;
 };
 
 // The boot screens hold the strap screen for up to 20 s unless a button skips it (from 1 s into the hold);
@@ -47,10 +51,12 @@ struct MOONVALERUNOPTIONS
 // screen or the logo: BOOT_LOGO_FRAMES covers it.
 // WriteBootSkipInput writes an input file below the disc that connects remote 1 at the first frame and
 // presses and lets go of A at frames 100 and 101, and returns its path: a run with it (--input) is running
-// by frame BOOT_SKIPPED_BY; `more` is appended to the file (its frames after 101).
+// by frame BOOT_SKIPPED_BY; `more` is appended to the file (its frames after 101). On the real clock (a window)
+// a busy machine may reach the skippable hold after frame 100: `taps` of A, 30 frames apart, leave it room (four
+// taps end at frame 191, and the run is then going by frame 191 + BOOT_LOGO_FRAMES at the latest).
 constexpr int BOOT_LOGO_FRAMES = 250;
 constexpr int BOOT_SKIPPED_BY = 150 + BOOT_LOGO_FRAMES;
-std::string WriteBootSkipInput(TESTDISC& disc, const std::string& more = "");
+std::string WriteBootSkipInput(TESTDISC& disc, const std::string& more = "", int taps = 1);
 
 // Replaces a copied sample disc's "Init" and rendering scripts with ones that load no map and draw only a main
 // pass (the disc's clear) and the GUI pass: for runs about the screens over the scene, with short frames.

@@ -113,6 +113,34 @@ TEST(Moonvale, StartUpFailuresEndWithCode4)
     }
 }
 
+// At the default log level (nothing shown) a failed start still says why, in one line, before it returns to
+// the system menu with code 4.
+TEST(Moonvale, AFailedStartSaysWhyInOneLineAtTheDefaultLevel)
+{
+    TESTDISC disc;
+    disc.Write("data/scripts/init.lua", "-- init\n");
+    const std::string file = disc.Root() + "/data/scripts/init.lua";
+    struct CASE
+    {
+        std::string m_disc;
+        std::string m_cause;
+    };
+    const CASE cases[] = {
+        {disc.Root() + "/missing", "moonvale: DVDInit> there is no disc folder '" + disc.Root() + "/missing'"},
+        {file, "moonvale: DVDInit> the disc root '" + file + "' is a file, not a folder"},
+        {disc.Root(), "moonvale: DetectWiiSpecifics> Missing Wii region code identifier! (the disc holds none of "
+                      "SKU_NOA, SKU_NOE, SKU_NOJ)"},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.m_disc);
+        // The test disc's root is replaced by the --disc given last.
+        MOONVALERUN run = RunMoonvale(disc, {"--disc", c.m_disc, "--frames", "60"});
+        EXPECT_EQ(run.m_exitCode, 4) << run.m_output;
+        EXPECT_EQ(run.m_output, c.m_cause + "\nOSReturnToMenu> returning to the system menu\n");
+    }
+}
+
 TEST(Moonvale, RegionFollowsTheFirstMarkerFound)
 {
     struct CASE

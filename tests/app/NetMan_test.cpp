@@ -10,6 +10,7 @@
 #include "NetFixture.h"
 #include "command/CmdMgr.h"
 #include "scripting/KernelCommands.h"
+#include "scripting/ScriptCalls.h"
 
 namespace
 {
@@ -293,7 +294,7 @@ TEST(NetMan, TheEmptyManagerAnswersScriptsAndDoesNothing)
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.command);
-        const SRESULT result = g_cmdMgr->EvaluateCommand(c.command, SAFEID::NOTVALID, 0);
+        const SRESULT result = SCRIPTCALLS::Native(c.command, SAFEID::NOTVALID);
         ASSERT_EQ(result.m_type, c.type);
         EXPECT_EQ(c.type == SRESULT::BOOL ? static_cast<int>(result.m_bool) : result.m_int, c.value);
     }

@@ -49,15 +49,14 @@ TEST(SubsystemLookups, ActorHandlesNeedTheScene)
 TEST(SubsystemLookups, GuiControlHandlesNeedTheGui)
 {
     g_gui = new GUI();
-    GUICONTROL* control = new GUICONTROL();
-    control->SetIndexName("button");
-    ASSERT_TRUE(g_gui->AddControl(control));
+    GUICONTROL* control = GUICONTROL::Create(SAFEID::NOTVALID, nullptr, nullptr);
+    control->Init();
     SAFEID id = control->GetSafeId();
     EXPECT_EQ(id.GetType(), SAFEIDTYPE_GUICONTROL);
     EXPECT_EQ(CMDBASE::GetObject(id), control);
-    EXPECT_EQ(g_gui->GetControl("BUTTON"), control);
-    g_gui->Destroy();
+    control->Destroy();
     EXPECT_EQ(CMDBASE::GetObject(id), nullptr) << "destroyed controls leave the registry";
+    g_gui->Destroy();
     delete g_gui;
     g_gui = nullptr;
     EXPECT_EQ(CMDBASE::GetObject(id), nullptr);

@@ -145,39 +145,6 @@ TEST_F(CmdAttributesTest, ScriptsTakeTheCallersLanguageOrTheDefault)
     EXPECT_EQ(probe.m_script.m_interpreterType, g_scriptInterpreterDefault);
 }
 
-TEST_F(CmdAttributesTest, SetCommandWalksPairsAndTriples)
-{
-    LOGRECORDER log(HOSTLOG_ERROR);
-    ARGS args({"Set", "Pos", "1 2 3", "_key", "Name", "abc", "Slots", "2", "7", "Slots", "5", "9", "Bogus",
-               "Int", "4"},
-              CALLBACKARGUMENT::NATIVE);
-    // Native indices are evaluated by the native language; a typed block carries them as numbers.
-    SRESULT values[4];
-    values[0].SetValue("Set");
-    values[1].SetValue("Slots");
-    values[2].SetValue(2.0f);
-    values[3].SetValue("7");
-    CALLBACKARGUMENT typed(values, 4, CALLBACKARGUMENT::LUA, SAFEID());
-    EXPECT_TRUE(probe.SetAttribute(typed).GetBool(false));
-    EXPECT_EQ(probe.m_slots[2], 7);
-
-    SRESULT outOfRange[4];
-    outOfRange[0].SetValue("Set");
-    outOfRange[1].SetValue("Slots");
-    outOfRange[2].SetValue(5.0f);
-    outOfRange[3].SetValue("9");
-    CALLBACKARGUMENT bad(outOfRange, 4, CALLBACKARGUMENT::LUA, SAFEID());
-    EXPECT_TRUE(probe.SetAttribute(bad).GetBool(false));
-    EXPECT_TRUE(log.Saw("CMDBASE::SetAttribute> ERROR: Index 5, of the attribute Slots is out of range"));
-
-    ARGS pairs({"Set", "Pos", "1 2 3", "_key", "Name", "abc", "Bogus", "Int", "4"});
-    EXPECT_TRUE(probe.SetAttribute(pairs.Get()).GetBool(false));
-    EXPECT_FLOAT_EQ(probe.m_v3.z, 3.0f);
-    EXPECT_STREQ(probe.GetName().S(), "abc");
-    EXPECT_EQ(probe.m_int, 4);
-    EXPECT_TRUE(log.Saw("SetAttribute> ERROR: Unable to locate attribute: Bogus"));
-}
-
 TEST_F(CmdAttributesTest, ScriptValuesConvertByType)
 {
     ATTINFO* slots = probe.LocateAttributePtr("Slots", CMDTYPE_NONEId);

@@ -1,6 +1,5 @@
 // A scriptable test class with one command and one attribute of every value type (plus an enumeration, an
-// array and a derived class hiding a command), registered after the engine's types; and an argument block
-// builder.
+// array and a derived class hiding a command), registered after the engine's types.
 #pragma once
 
 #include <string>
@@ -56,17 +55,3 @@ KORVAN_CMD_EXTERN(PROBECHILD)
 
 // Registers the engine's types and then PROBE and PROBECHILD.
 void RegisterProbeTypes();
-
-// Builds a native argument block from texts (element 0 is the command word).
-class ARGS
-{
-public:
-    ARGS(std::initializer_list<const char*> texts, unsigned int interpreterType = CALLBACKARGUMENT::NATIVE,
-         SAFEID context = SAFEID());
-    const CALLBACKARGUMENT& Get() const { return *m_block; }
-    ~ARGS();
-
-private:
-    std::vector<SRESULT> m_values;
-    CALLBACKARGUMENT* m_block;
-};

@@ -236,6 +236,44 @@ TEST(HeapFree, BlocksGoBackToTheirBankByAddress)
     }
 }
 
+// Under a host allocation scope the global new takes the C library's blocks, even one larger than both banks
+// together, and leaves the banks as they were; delete gives them back, on another thread too, and a bank
+// block made before the scope is freed as ever inside it.
+TEST(HeapHostScope, NewTakesTheHostsBlocksWhileAScopeLives)
+{
+    int* bankBlock = new int(5);
+    const size_t mem1Before = MEMGetAllocatableSizeForExpHeapEx(MEM1Bank(), 32);
+    const size_t mem2Before = MEMGetAllocatableSizeForExpHeapEx(MEM2Bank(), 32);
+    char* huge = nullptr;
+    void* aligned = nullptr;
+    void* quiet = nullptr;
+    {
+        HOSTALLOCATIONSCOPE host;
+        const size_t size = mem1Before + mem2Before + (1u << 20);
+        huge = new char[size];
+        huge[0] = 1;
+        huge[size - 1] = 2;
+        aligned = ::operator new(100, std::align_val_t(256));
+        quiet = ::operator new(64, std::nothrow);
+        for (void* p : {static_cast<void*>(huge), aligned, quiet})
+        {
+            EXPECT_FALSE(MEMIsBlockOfExpHeap(MEM1Bank(), p));
+            EXPECT_FALSE(MEMIsBlockOfExpHeap(MEM2Bank(), p));
+        }
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 256, 0u);
+        delete bankBlock;
+    }
+    EXPECT_GE(MEMGetAllocatableSizeForExpHeapEx(MEM1Bank(), 32), mem1Before);
+    EXPECT_GE(MEMGetAllocatableSizeForExpHeapEx(MEM2Bank(), 32), mem2Before);
+    std::thread([&] { delete[] huge; }).join();
+    ::operator delete(aligned, std::align_val_t(256));
+    ::operator delete(quiet);
+    // Outside the scope new serves from the banks again.
+    int* again = new int(6);
+    EXPECT_TRUE(MEMIsBlockOfExpHeap(MEM1Bank(), again) || MEMIsBlockOfExpHeap(MEM2Bank(), again));
+    delete again;
+}
+
 TEST(HeapFree, NullIsIgnoredByEveryFreeForm)
 {
     const size_t mem2Before = MEMGetAllocatableSizeForExpHeapEx(MEM2Bank(), 32);

@@ -1,9 +1,14 @@
 // The entity types of the entity file targets.
 #include "FuzzEntities.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 #include "FuzzSupport.h"
 #include "actors/Actor.h"
 #include "command/CmdBase.h"
+#include "command/CmdMgr.h"
 #include "command/EveryValue.h"
 #include "materials/TextureDesc.h"
 #include "resources/ResourceManager.h"
@@ -90,38 +95,97 @@ ACTOR* MakeFuzzActor()
     return new FUZZACTOR;
 }
 
-void RegisterEntityTypes()
+FUZZMANAGER* s_fuzzManager = nullptr;
+
+// The input as the entity readers' file, read from memory: a read from the disc waits for the drive in
+// steps of a millisecond, longer than the reading of most inputs. Two zero bytes follow the bytes, as they
+// follow a file the loader reads whole.
+struct INPUTFILE : public CMDFILE
 {
-    static bool s_registered = false;
-    if (s_registered)
+    char* GetFileInBuffer() override { return m_bytes.empty() ? nullptr : m_bytes.data(); }
+    uint32_t GetFileSize() override { return uint32_t(m_size); }
+
+    std::vector<char> m_bytes;
+    size_t m_size = 0;
+};
+
+const char* s_inputPath = nullptr;
+std::vector<char> s_input;
+size_t s_inputSize = 0;
+
+bool InputExists(const char* path)
+{
+    return s_inputPath && path && strcmp(path, s_inputPath) == 0;
+}
+
+CMDFILE* OpenInput(const char* path)
+{
+    if (!InputExists(path) || s_inputSize == 0)
+        return nullptr;
+    auto* file = new INPUTFILE;
+    file->m_bytes = s_input;
+    file->m_size = s_inputSize;
+    return file;
+}
+
+void StopWorld()
+{
+    delete g_scene;
+    g_scene = nullptr;
+    delete g_resources;
+    g_resources = nullptr;
+    s_fuzzManager = nullptr;
+}
+
+// The resource root with its two managers, the scene and the entity types, made once: the root's loader
+// threads alone take longer to start and stop than an input takes to read.
+void StartWorld()
+{
+    if (g_resources)
         return;
-    s_registered = true;
     FuzzStartCommands();
     static const CMDTYPEROW rows[] = {KORVAN_CMD_ROW(FUZZMASTER, RESOURCEMASTER),
                                       KORVAN_CMD_ROW(FUZZACTOR, ACTOR)};
     RegisterCmdTypes(rows, 2, "FuzzEntities");
     SCENE::RegisterActorType("FUZZACTOR", CMDTYPE_FUZZACTORId, MakeFuzzActor);
+    g_resources = new RESOURCES;
+    s_fuzzManager = new FUZZMANAGER;
+    RESOURCES::AddManager(s_fuzzManager, nullptr, "FUZZ", 0);
+    CreateResourceManager(SCRIPTSMANAGERCreator, g_SCRIPTSManager, "SCRIPTS", RESOURCEFLAG_NOPOOL);
+    g_scene = new SCENE;
+    std::atexit(StopWorld);
+    // The disc serves every other file an input names.
+    FuzzWriteDiscFile("data/templates/.keep", nullptr, 0);
+    CMDMGR::SetFileAccess(InputExists, OpenInput);
+}
+
+// Takes away what an input made: its actors, the masters of both managers with their copies, and what it
+// left queued in the command manager.
+void ResetWorld()
+{
+    g_scene->DeleteAllActors();
+    RESOURCEMANAGER* const managers[] = {s_fuzzManager, g_SCRIPTSManager};
+    for (RESOURCEMANAGER* manager : managers)
+    {
+        manager->UnloadResources(true);
+        while (RESOURCEMASTER* master = manager->GetFirstMaster())
+            manager->RemoveMaster(master->GetSafeId());
+    }
+    FuzzResetCommands();
 }
 } // namespace
 
 void FuzzLoadEntities(const uint8_t* data, size_t size, bool binary)
 {
-    RegisterEntityTypes();
-    g_resources = new RESOURCES;
-    RESOURCES::AddManager(new FUZZMANAGER, nullptr, "FUZZ", 0);
-    CreateResourceManager(SCRIPTSMANAGERCreator, g_SCRIPTSManager, "SCRIPTS", RESOURCEFLAG_NOPOOL);
-    g_scene = new SCENE;
-
-    const char* path =
-        FuzzWriteDiscFile(binary ? "data/templates/fuzz.kbr" : "data/templates/fuzz.kxr", data, size);
+    StartWorld();
+    const char* path = binary ? "data/templates/fuzz.kbr" : "data/templates/fuzz.kxr";
+    s_inputPath = path;
+    s_input.assign(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
+    s_input.resize(size + 2, 0);
+    s_inputSize = size;
     if (binary)
         CMDBASE::LoadEntitiesFromBinaryFile(path);
     else
         CMDBASE::LoadEntitiesFromXMLFile(path);
-
-    delete g_scene;
-    g_scene = nullptr;
-    delete g_resources;
-    g_resources = nullptr;
-    FuzzResetCommands();
+    ResetWorld();
 }

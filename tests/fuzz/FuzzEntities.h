@@ -1,6 +1,6 @@
 // The entity file targets' world: a resource manager "FUZZ" whose masters (type FUZZMASTER) have an
 // attribute of every value type and an array, an actor type FUZZACTOR, the scripts manager and a scene,
-// made anew for each input.
+// made once per process; after each input its actors and masters are taken away.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // Shader references: builds and releases of the textures, the manager's acquire and release paths, the
 // default shader, the textures each type takes, colour layers and the colour snapshots.
 #include "ShaderFixture.h"
+#include "scripting/ScriptCalls.h"
 
 namespace
 {
@@ -104,9 +105,9 @@ TEST_F(ShaderLifeCycleTest, ATemplatesDefaultShaderStaysAsItWasMade)
 TEST_F(ShaderLifeCycleTest, ReloadTexturesAnswersTrueAndKeepsTheTextures)
 {
     m_shader->AcquireRef();
-    SRESULT values[1];
-    CALLBACKARGUMENT arguments(values, 1, CALLBACKARGUMENT::LUA, SAFEID::NOTVALID);
-    EXPECT_TRUE(m_shader->ReloadTextures(arguments).GetBool(false));
+    SCRIPTCALLS scripts;
+    EXPECT_TRUE(scripts.Lua("me.ReloadTextures()", m_shader->GetSafeId()).GetBool(false));
+    EXPECT_TRUE(scripts.Native("my.ReloadTextures", m_shader->GetSafeId()).GetBool(false));
     EXPECT_EQ(m_shader->GetTextureSlot(0), m_red);
     EXPECT_EQ(m_red->GetRefCount(), 1);
     m_shader->ReleaseRef();

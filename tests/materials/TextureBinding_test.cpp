@@ -74,3 +74,26 @@ TEST_F(TextureBindingTest, TexturesBindToTheirMapAndIndexedOnesBringTheirLookupT
     EXPECT_FALSE(g_renderer->PLATFORMSetTexture(0, AddTexture("unbuilt", BITMAPTYPE_EMPTY)));
     EXPECT_TRUE(HostGXGetCallLog().empty());
 }
+
+TEST_F(ShaderTest, ARenderPassHoldsItsAuxTexturesUntilRenamedOrDeleted)
+{
+    TEXTUREMASTER* sky = NewColorTexture("sky", RGBCOLOR(1, 2, 3));
+    TEXTUREMASTER* sea = NewColorTexture("sea", RGBCOLOR(4, 5, 6));
+    auto* pass = new RENDERPASS();
+    ATTINFO* row = pass->LocateAttributePtr("AuxTextures", pass->GetCmdType());
+    ASSERT_NE(row, nullptr);
+    // Set from text, as a template or a script does.
+    pass->SetAttribute(row, 0, "sky", 0);
+    pass->SetAttribute(row, 3, "sky", 0);
+    EXPECT_EQ(sky->GetRefCount(), 2) << "one hold a slot";
+    pass->SetAttribute(row, 3, "SKY", 0);
+    EXPECT_EQ(sky->GetRefCount(), 2) << "the same name (in any case) changes nothing";
+    pass->SetAttribute(row, 3, "sea", 0);
+    EXPECT_EQ(sky->GetRefCount(), 1);
+    EXPECT_EQ(sea->GetRefCount(), 1);
+    pass->SetAttribute(row, 5, "no such texture", 0);
+    pass->SetAttribute(row, 0, "", 0);
+    EXPECT_EQ(sky->GetRefCount(), 0) << "an empty name gives the texture back";
+    delete pass;
+    EXPECT_EQ(sea->GetRefCount(), 0) << "the pass gives back what it holds";
+}

@@ -30,7 +30,8 @@ TEST_F(TextureTest, IndexEntriesShareTheNumbersOfTheirPaletteFiles)
     TEXTUREMASTER* c = AddTexture("c", BITMAPTYPE_DIFFUSE);
     TEXTUREMASTER* d = AddTexture("d", BITMAPTYPE_DIFFUSE);
     const std::string longName(600, 'p');
-    const auto index = Index({{"a", "ui/pack", 1}, {"b", "ui/pack", -2}, {"ZRTT:c", "world", 0}, {"d", longName, 5}});
+    const auto index =
+        Index({{"a", "ui/pack", 1}, {"b", "ui/pack", -2}, {"ZRTT:c", "world", 0}, {"d", longName, 5}});
     ClearLog();
     EXPECT_TRUE(m_manager->ReadTextureIndex(index.data(), static_cast<uint32_t>(index.size())));
     EXPECT_EQ(IndexMessages(), 0);
@@ -65,7 +66,8 @@ TEST_F(TextureTest, AnUnknownMasterStopsTheReading)
     TEXTUREMASTER* b = AddTexture("b", BITMAPTYPE_DIFFUSE);
     const auto index = Index({{"a", "one", 0}, {"ghost", "two", 0}, {"b", "one", 1}});
     EXPECT_FALSE(m_manager->ReadTextureIndex(index.data(), static_cast<uint32_t>(index.size())));
-    EXPECT_TRUE(Logged("Texture index file is out of date, you should save texture resources with the editor"));
+    EXPECT_TRUE(
+        Logged("Texture index file is out of date, you should save texture resources with the editor"));
     EXPECT_EQ(a->GetTplFileNumber(), 0);
     EXPECT_EQ(b->GetTplFileNumber(), -1);
 }
@@ -84,14 +86,15 @@ TEST_F(TextureTest, ADamagedIndexKeepsTheEntriesReadWhole)
     };
     std::vector<Case> cases;
     for (size_t cut = 0; cut < index.size(); ++cut)
-        cases.push_back({std::vector<uint8_t>(index.begin(), index.begin() + static_cast<long>(cut)), cut >= firstEnd,
-                         false});
+        cases.push_back({std::vector<uint8_t>(index.begin(), index.begin() + static_cast<long>(cut)),
+                         cut >= firstEnd, false});
     // A count beyond the entries, and name lengths beyond the file.
     const struct
     {
         size_t at;
         bool firstBound, secondBound;
-    } flips[] = {{3, true, true}, {7, false, false}, {firstEnd + 3, true, false}, {firstEnd + 13, true, false}};
+    } flips[] = {
+        {3, true, true}, {7, false, false}, {firstEnd + 3, true, false}, {firstEnd + 13, true, false}};
     for (const auto& flip : flips)
     {
         auto bytes = index;
@@ -185,4 +188,32 @@ TEST_F(TextureTest, AMissingOrDamagedPaletteFileLeavesTheTextureUndrawable)
     // The failed loads' shares were given back.
     EXPECT_EQ(m_manager->GetPaletteTable()[0].shares, 0);
     EXPECT_EQ(m_manager->GetPaletteTable()[1].shares, 0);
+}
+
+// A damaged index leaves the masters after the damage without a palette entry; one that has no image file
+// either is built undrawable, with a message naming it and the index, and the run goes on.
+TEST_F(TextureTest, AMasterTheDamagedIndexLeftUnboundNamesWhatIsMissing)
+{
+    TEXTUREMASTER* bound = AddTexture("ui/bound", BITMAPTYPE_DIFFUSE);
+    TEXTUREMASTER* checker = AddTexture("ui/checker", BITMAPTYPE_DIFFUSE);
+    WritePalette("ui/pack", {Rgba(255, 0, 0, 255)});
+    // The second entry is cut short.
+    auto index = Index({{"ui/bound", "ui/pack", 0}, {"ui/checker", "ui/pack", 0}});
+    index.resize(index.size() - 3);
+    Write("data/art/textures.idx", Bytes(index));
+    ClearLog();
+    m_manager->OnLoad();
+    EXPECT_TRUE(
+        Logged("Texture index file data/art/textures.idx is damaged, the entries from 1 on are ignored"));
+    Acquire(bound);
+    EXPECT_EQ(bound->GetTexWidth(), 4u);
+    ClearLog();
+    Acquire(checker);
+    EXPECT_TRUE(Logged("BuildDiffuseTexture> texture ZRTT:ui/checker has no entry in the texture index "
+                       "data/art/textures.idx and no DiffuseFile: it is not drawn"));
+    EXPECT_EQ(CountLogged("FILELOADER"), 0);
+    EXPECT_EQ(checker->GetLoadState(), RESOURCELOAD_READY);
+    EXPECT_EQ(checker->GetTexWidth(), 0u);
+    checker->ReleaseRef();
+    bound->ReleaseRef();
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "command/CmdMgr.h"
+#include "scripting/ScriptCalls.h"
 
 namespace
 {
@@ -266,32 +267,26 @@ TEST_F(DecalTest, TheCommandsReadTypedAndNativeArguments)
 {
     NewMaster("cmd");
     DECALRESOURCE* decal = ActiveDecal("cmd");
-    VECTOR2 position(0.25f, 0.75f);
-    SRESULT values[2];
-    values[1].SetData(SRESULT::V2, values[1].m_pV2, &position);
-    {
-        CALLBACKARGUMENT arguments(values, 2, CALLBACKARGUMENT::LUA, SAFEID::NOTVALID);
-        decal->SetScreenPos(arguments);
-        decal->SetDecalScale(arguments);
-    }
+    SCRIPTCALLS scripts;
+    const SAFEID me = decal->GetSafeId();
+    EXPECT_TRUE(scripts.Lua("me.SetScreenPos(CreateV2(0.25, 0.75))", me).GetBool(false));
+    EXPECT_TRUE(scripts.Lua("me.SetScale(CreateV2(0.25, 0.75))", me).GetBool(false));
     EXPECT_TRUE(decal->IsScreenMode());
     EXPECT_FLOAT_EQ(decal->GetScreenPosition().y, 0.75f);
     EXPECT_FLOAT_EQ(decal->GetScale().x, 0.25f);
     EXPECT_FLOAT_EQ(decal->GetScale().z, 1.0f);
-    SRESULT none;
-    EXPECT_FLOAT_EQ(decal->GetScreenPos(CALLBACKARGUMENT(&none, 1, CALLBACKARGUMENT::LUA, SAFEID::NOTVALID))
-                        .GetV2(VECTOR2::ZERO)
-                        .x,
-                    0.25f);
+    EXPECT_FLOAT_EQ(scripts.Lua("me.GetScreenPos()", me).GetV2(VECTOR2::ZERO).x, 0.25f);
+    EXPECT_FLOAT_EQ(scripts.Lua("me.GetScale()", me).GetV2(VECTOR2::ZERO).y, 0.75f);
     // A typed argument of another type counts as (0, 0).
-    values[1].SetValue(2.0f);
-    decal->SetScreenPos(CALLBACKARGUMENT(values, 2, CALLBACKARGUMENT::LUA, SAFEID::NOTVALID));
+    EXPECT_TRUE(scripts.Lua("me.SetScreenPos(2)", me).GetBool(false));
     EXPECT_FLOAT_EQ(decal->GetScreenPosition().x, 0.0f);
-    values[1].SetValue(90.0f);
-    decal->SetRotation(CALLBACKARGUMENT(values, 2, CALLBACKARGUMENT::LUA, SAFEID::NOTVALID));
-    EXPECT_NEAR(decal->GetRotation(CALLBACKARGUMENT(&none, 1, CALLBACKARGUMENT::LUA, SAFEID::NOTVALID))
-                    .GetFloat(0.0f),
-                90.0f, 1e-3f);
+    EXPECT_TRUE(scripts.Lua("me.SetRotation(90)", me).GetBool(false));
+    EXPECT_NEAR(scripts.Lua("me.GetRotation()", me).GetFloat(0.0f), 90.0f, 1e-3f);
+    // The native language reads a vector written as numbers in one argument.
+    EXPECT_TRUE(scripts.Native("my.SetScreenPos '0.5 0.125'", me).GetBool(false));
+    EXPECT_FLOAT_EQ(decal->GetScreenPosition().y, 0.125f);
+    EXPECT_TRUE(scripts.Native("my.SetRotation 45", me).GetBool(false));
+    EXPECT_NEAR(scripts.Lua("me.GetRotation()", me).GetFloat(0.0f), 45.0f, 1e-3f);
     // Leaving screen mode.
     decal->SetPos(VECTOR3(1.0f, 2.0f, 3.0f));
     EXPECT_FALSE(decal->IsScreenMode());

@@ -1,6 +1,7 @@
 // Destructible models: the cut into pieces (shared edges, growth limit, walls, the piece buffers' limit), the
 // pieces a file brings, and explosions that switch a copy between the whole model and its pieces.
 #include "ModelFixture.h"
+#include "scripting/ScriptCalls.h"
 
 namespace
 {
@@ -150,6 +151,35 @@ TEST_F(DestructibleTest, AFileBringsItsPieces)
     EXPECT_EQ(v[5].m_skin[4], 1.0f) << "bound to piece -1 - (-2)";
     EXPECT_EQ(v[4].m_position.x, 1.0f) << "model vertex 2";
     buffer->Unlock();
+}
+
+TEST_F(DestructibleTest, ScriptsSetTheExplosionsPointForceAndKind)
+{
+    WriteModel("rvm/q.rvm", Quad(0, 0, 1, 1, 0));
+    RenderVertexModelRESOURCE* copy = TakeCopy(NewModel("q", "rvm/q.rvm"));
+    SCRIPTCALLS scripts;
+    EXPECT_TRUE(scripts.Lua("me.SetExplosion(CreateV3(1, 2, 3), 5, 2)", copy->GetSafeId()).GetBool(false));
+    EXPECT_FLOAT_EQ(copy->GetExplosionVector().x, 1.0f);
+    EXPECT_FLOAT_EQ(copy->GetExplosionVector().y, 2.0f);
+    EXPECT_FLOAT_EQ(copy->GetExplosionVector().z, 3.0f);
+    EXPECT_FLOAT_EQ(copy->GetExplosionForce(), 5.0f);
+    EXPECT_EQ(copy->GetExplosionType(), RET_LOCALDIRECTION);
+    EXPECT_FALSE(copy->IsExploding()) << "setting explodes nothing";
+
+    EXPECT_TRUE(scripts.Native("my.SetExplosion '4 5 6' 0.5 1", copy->GetSafeId()).GetBool(false));
+    EXPECT_FLOAT_EQ(copy->GetExplosionVector().x, 4.0f);
+    EXPECT_FLOAT_EQ(copy->GetExplosionVector().y, 5.0f);
+    EXPECT_FLOAT_EQ(copy->GetExplosionVector().z, 6.0f);
+    EXPECT_FLOAT_EQ(copy->GetExplosionForce(), 0.5f);
+    EXPECT_EQ(copy->GetExplosionType(), RET_WORLDDIRECTION);
+
+    // A typed first argument that is not a vector stores the zero vector.
+    EXPECT_TRUE(scripts.Lua("me.SetExplosion(7, 1, 0)", copy->GetSafeId()).GetBool(false));
+    EXPECT_FLOAT_EQ(copy->GetExplosionVector().x, 0.0f);
+    EXPECT_FLOAT_EQ(copy->GetExplosionVector().y, 0.0f);
+    EXPECT_FLOAT_EQ(copy->GetExplosionVector().z, 0.0f);
+    EXPECT_FLOAT_EQ(copy->GetExplosionForce(), 1.0f);
+    EXPECT_EQ(copy->GetExplosionType(), RET_FROMPOINT);
 }
 
 TEST_F(DestructibleTest, ExplodeSwitchesBetweenTheModelAndItsPieces)

@@ -205,22 +205,42 @@ TEST_F(ModelFileTest, TagsKeepNamePositionScaleAndRotation)
     EXPECT_FLOAT_EQ(found->m_rotation.m_e[2][1], -1.0f);
 }
 
-TEST_F(ModelFileTest, TheHeaderBoxIsUsedWhenFlagged)
+TEST_F(ModelFileTest, TheModelsBoxBecomesTheAttachableBox)
 {
     modeltools::MODEL model = Quad(0, 0, 2, 3, 4);
     WriteModel("rvm/free.rvm", model);
+    WriteModel("rvm/native.rvm", model, LAYOUT_WIINATIVE);
     model.m_headerBox = true;
     model.m_boxMin = VECTOR3(-9, -9, -9);
     model.m_boxMax = VECTOR3(9, 9, 9);
     WriteModel("rvm/boxed.rvm", model);
     RenderVertexModelMASTER* free = NewModel("free", "rvm/free.rvm");
     RenderVertexModelMASTER* boxed = NewModel("boxed", "rvm/boxed.rvm");
+    RenderVertexModelMASTER* native = NewModel("native", "rvm/native.rvm");
+    RenderVertexModelMASTER* manual = NewModel("manual", "rvm/boxed.rvm");
+    manual->SetBoundingBoxMode(BBOXUPDATEMODE_MANUALLY);
+    manual->SetBoundingBoxMin(VECTOR3(-1, -2, -3));
+    manual->SetBoundingBoxMax(VECTOR3(1, 2, 3));
+    const int manualChanges = manual->GetBoxChangeCounter();
     ASSERT_TRUE(free->LoadModel("rvm/free.rvm"));
     ASSERT_TRUE(boxed->LoadModel("rvm/boxed.rvm"));
-    ExpectNear(free->GetModelBoxMin(), VECTOR3(0, 0, 4), 0, "from the vertices");
-    ExpectNear(free->GetModelBoxMax(), VECTOR3(2, 3, 4), 0, "from the vertices");
-    ExpectNear(boxed->GetModelBoxMax(), VECTOR3(9, 9, 9), 0, "from the header");
-    EXPECT_EQ(boxed->GetBoxChanges(), 1);
+    ASSERT_TRUE(native->LoadModel("rvm/native.rvm"));
+    ASSERT_TRUE(manual->LoadModel("rvm/boxed.rvm"));
+    ExpectNear(free->GetBoundingBoxMin(), VECTOR3(0, 0, 4), 0, "from the vertices");
+    ExpectNear(free->GetBoundingBoxMax(), VECTOR3(2, 3, 4), 0, "from the vertices");
+    ExpectNear(boxed->GetBoundingBoxMin(), VECTOR3(-9, -9, -9), 0, "from the header");
+    ExpectNear(boxed->GetBoundingBoxMax(), VECTOR3(9, 9, 9), 0, "from the header");
+    EXPECT_EQ(boxed->GetBoxChangeCounter(), 1);
+    ExpectNear(native->GetBoundingBoxMin(), VECTOR3(0, 0, 4), 0, "from the native position array");
+    ExpectNear(native->GetBoundingBoxMax(), VECTOR3(2, 3, 4), 0, "from the native position array");
+    EXPECT_EQ(native->GetBoxChangeCounter(), 1);
+    ExpectNear(manual->GetBoundingBoxMin(), VECTOR3(-1, -2, -3), 0, "kept when set by hand");
+    ExpectNear(manual->GetBoundingBoxMax(), VECTOR3(1, 2, 3), 0, "kept when set by hand");
+    EXPECT_EQ(manual->GetBoxChangeCounter(), manualChanges + 1);
+    // The box the copies and the actors read is the one of those corners.
+    BOUNDINGBOX box = native->GetBoundingBox();
+    box.UpdateAABB();
+    ExpectNear(box.GetMaxCoordsAABB(), VECTOR3(2, 3, 4), 0, "the native box");
 }
 
 TEST_F(ModelFileTest, ConsoleNativeFilesLoadStraightIntoTheBuffers)
@@ -309,6 +329,46 @@ TEST_F(ModelFileTest, ShadowListSizesFollowThePositionIndices)
     EXPECT_EQ(mesh->GetSubMesh(1)->m_rangeOffset, 67u);
 }
 
+TEST_F(ModelFileTest, MadeShadowListsFollowEveryDrawCommandOfAList)
+{
+    // One material whose list holds two draw commands of 3 vertices (4 one-byte indices each) and padding:
+    // its shadow list takes both commands, each with its position indices only.
+    modeltools::MODEL model = Quad(0, 0, 1, 1, 0, RVFColorLighted3D);
+    model.m_materials[0].m_lastFace = 1;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(modeltools::WriteRvm(model, LAYOUT_WIINATIVE, &bytes, &error));
+    RVMFILE file;
+    ASSERT_EQ(ParseRvmFile(bytes.data(), bytes.size(), file, nullptr), RVMPARSE_OK);
+    ASSERT_TRUE(file.m_wii.m_shadowListSizes.empty());
+    ASSERT_EQ(file.m_wii.IndexedVertexSize(), 4u);
+    const size_t listsAt = bytes.size() - file.m_wii.m_lists.size() - 4;
+    bytes.resize(listsAt);
+    std::vector<uint8_t> list = {0x90, 0, 3};
+    for (int v : {0, 1, 2})
+        list.insert(list.end(), 4, static_cast<uint8_t>(v));
+    list.insert(list.end(), {0x90, 0, 3});
+    for (int v : {0, 2, 3})
+        list.insert(list.end(), 4, static_cast<uint8_t>(v));
+    while (list.size() % 32)
+        list.push_back(0);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(list.size() >> (24 - 8 * i)));
+    bytes.insert(bytes.end(), list.begin(), list.end());
+    WriteBytes("rvm/two.rvm", bytes);
+    RenderVertexModelMASTER* two = NewModel("two", "rvm/two.rvm");
+    ASSERT_TRUE(two->LoadModel("rvm/two.rvm"));
+    RenderMesh* mesh = two->GetRenderMesh();
+    ASSERT_NE(mesh, nullptr);
+    RenderFaceBuffer* shadows = g_renderer->GetFaceBuffer(mesh->m_shadowFaceBuffer);
+    ASSERT_NE(shadows, nullptr);
+    ASSERT_GE(mesh->GetSubMesh(0)->m_shadowRangeSize, 12u);
+    const uint8_t expected[12] = {0x90, 0, 3, 0, 1, 2, 0x90, 0, 3, 0, 2, 3};
+    EXPECT_EQ(0, std::memcmp(shadows->m_displayList, expected, 12));
+    for (uint32_t b = 12; b < mesh->GetSubMesh(0)->m_shadowRangeSize; ++b)
+        EXPECT_EQ(shadows->m_displayList[b], 0) << "padding at " << b;
+}
+
 TEST(RvmWriter, FilesReadBackAsWritten)
 {
     modeltools::MODEL model;
@@ -390,6 +450,44 @@ TEST(SampleDisc, TheCrateComesInBothLayouts)
         EXPECT_EQ(file.m_materials[0].m_name, "sides");
         EXPECT_EQ(file.m_header.m_vertexCount, 24) << name;
     }
+}
+
+TEST(SampleDisc, TheCratesFacesAreWoundAsTheirNormalsSay)
+{
+    // Counter-clockwise seen from the side the normal points to: (b - a) x (c - a) along the normal.
+    std::ifstream in(std::string(KORVAN_SAMPLE_DISC) + "/data/art/rvm/crate.rvw", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    RVMFILE file;
+    ASSERT_EQ(ParseRvmFile(bytes.data(), bytes.size(), file, nullptr), RVMPARSE_OK);
+    const size_t stride = GetVertexStride(file.m_meshFormat);
+    auto vector = [&](uint16_t vertex, size_t offset) {
+        VECTOR3 v;
+        std::memcpy(&v, file.m_vertices.data() + vertex * stride + offset, 12);
+        return v;
+    };
+    ASSERT_EQ(file.m_faces.size(), 12u);
+    for (const RenderFace& face : file.m_faces)
+    {
+        const VECTOR3 a = vector(face.m_index[0], 0), b = vector(face.m_index[1], 0), c = vector(face.m_index[2], 0);
+        const VECTOR3 e = b - a, f = c - a;
+        const VECTOR3 wound(e.y * f.z - e.z * f.y, e.z * f.x - e.x * f.z, e.x * f.y - e.y * f.x);
+        EXPECT_GT(wound.Dot(vector(face.m_index[0], 12)), 0.0f) << face.m_index[0];
+    }
+}
+
+TEST(RvmWriter, FacesWoundAgainstTheirNormalsAreWarnedOf)
+{
+    // A quad in the xy plane, counter-clockwise seen from +z: right with the normal +z, wrong with -z.
+    const std::string quad = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 0 1\nvn 0 0 -1\n";
+    modeltools::MODEL model;
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(modeltools::ReadObj(quad + "f 1//1 2//1 3//1 4//1\n", RVFLighted3D, &model, &error, &warnings));
+    EXPECT_TRUE(warnings.empty());
+    ASSERT_TRUE(modeltools::ReadObj(quad + "f 1//1 2//1 3//1\nf 1//2 2//2 3//2 4//2\n", RVFLighted3D, &model, &error,
+                                    &warnings));
+    EXPECT_EQ(warnings, std::vector<std::string>{"line 8: a face wound against its normals"});
 }
 
 TEST(RvmWriter, ObjFilesBecomeModelsWithMaterialsAndTags)

@@ -6,6 +6,7 @@
 #include "command/EntityFiles.h"
 #include "effects/ParticleEmitter.h"
 #include "scene/Scene.h"
+#include "scripting/ScriptCalls.h"
 
 namespace
 {
@@ -268,6 +269,89 @@ TEST_F(StaticModelTest, ParticlesComeFromAnEmitterInOneOfTheActorsSlots)
     auto* particles = static_cast<PARTICLEEMITTERRESOURCE*>(emitter);
     ASSERT_EQ(particles->m_emitPositions.size(), 12u);
     EXPECT_EQ(particles->m_emitPositions[3], 1.0f);
+
+    // Scripts name the slot as the command's one argument.
+    SCRIPTCALLS scripts;
+    particles->m_emitPositions.clear();
+    EXPECT_TRUE(scripts.Lua("me.EmmitParticles(3)", copy->GetSafeId()).GetBool(false));
+    EXPECT_EQ(particles->m_emitPositions.size(), 12u);
+    particles->m_emitPositions.clear();
+    EXPECT_TRUE(scripts.Native("my.EmmitParticles 3", copy->GetSafeId()).GetBool(false));
+    EXPECT_EQ(particles->m_emitPositions.size(), 12u);
+    ClearLog();
+    EXPECT_FALSE(scripts.Lua("me.EmmitParticles(4)", copy->GetSafeId()).GetBool(true));
+    EXPECT_TRUE(Logged("EmmitParticles> Resource must be a particle emitter"));
     copy->m_actorId = SAFEID::NOTVALID;
+}
+
+TEST_F(StaticModelTest, ConsoleNativeModelsEmitFromTheirPositionArray)
+{
+    CreateResourceManager(PARTICLEEMITTERMANAGERCreator, g_PARTICLEEMITTERManager, "PARTICLEEMITTER", 0);
+    WriteModel("rvm/n.rvm", Quad(0, 0, 1, 1, 0, RVFColorLighted3D), modeltools::LAYOUT_WIINATIVE);
+    RenderVertexModelMASTER* native = NewModel("n", "rvm/n.rvm");
+    RenderVertexModelRESOURCE* copy = TakeCopy(native);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(native->GetVertexCount(), 4) << "vertices, not the bytes of the GX arrays";
+    float positions[3 * 8], uvs[2 * 8];
+    ASSERT_EQ(native->FillBufferWithVertexData(positions, 8, uvs), 4);
+    const float expected[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int v = 0; v < 4; ++v)
+    {
+        EXPECT_EQ(positions[3 * v], expected[v][0]) << v;
+        EXPECT_EQ(positions[3 * v + 1], expected[v][1]) << v;
+        EXPECT_EQ(positions[3 * v + 2], 0.0f) << v;
+    }
+
+    g_scene = new SCENE();
+    ACTOR* actor =
+        g_scene->CreateActor(SCENE::RegisterActorType("SLOTACTOR", -1, [] { return new ACTOR(); }));
+    ASSERT_NE(actor, nullptr);
+    copy->m_actorId = actor->GetSafeId();
+    RESOURCE* emitter = g_PARTICLEEMITTERManager->AddMaster("sparks")->GetUnusedCopy();
+    ASSERT_NE(emitter, nullptr);
+    actor->m_slotCopies[2] = emitter->GetSafeId();
+    EXPECT_TRUE(copy->EmmitParticles(2));
+    EXPECT_EQ(static_cast<PARTICLEEMITTERRESOURCE*>(emitter)->m_emitPositions.size(), 12u);
+    copy->m_actorId = SAFEID::NOTVALID;
+}
+
+TEST_F(StaticModelTest, CopiesArePlacedByTheirRenderTransformAndTestedWithTheModelsBox)
+{
+    WriteModel("rvm/wide.rvm", Quad(-3, -1, 3, 1, 0, RVFColorLighted3D), modeltools::LAYOUT_WIINATIVE);
+    g_scene = new SCENE();
+    ACTOR* actor = g_scene->CreateActor(SCENE::RegisterActorType("BOXACTOR", -1, [] { return new ACTOR(); }));
+    ASSERT_NE(actor, nullptr);
+    NewModel("wide", "rvm/wide.rvm");
+    actor->SetActivation(ACTIVATIONOPTION_ALWAYSACTIVE);
+    actor->SetResources(0, CONSTANTSTRING<char>("RVMP:rvm/wide.rvm"));
+    // The main camera is at the origin; the actor 8 away along +z is drawn 2 away, a quarter of its size.
+    actor->SetPos(VECTOR3(0, 0, 8));
+    actor->SetForcedCamDist(2.0f);
+    actor->OnCreate();
+    actor->Activate(true);
+    auto* copy = dynamic_cast<RenderVertexModelRESOURCE*>(actor->GetSlotCopy(0));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->GetMeshCopy(), nullptr);
+    for (int step = 0; step < 2; ++step)
+        actor->Step(0.1f, 0.1f * static_cast<float>(step + 1));
+    copy->Step();
+
+    const MATRIX4& world = copy->GetMeshCopy()->GetWorldMatrix();
+    EXPECT_NEAR(world.m_e[3][2], 2.0f, 1e-5f) << "the render position";
+    EXPECT_NEAR(world.m_e[0][0], 0.25f, 1e-5f) << "the render scale";
+    // The model's own box (-3..3 by -1..1), placed like the model, not a cube of one unit.
+    BOUNDINGBOX box = copy->GetMeshCopy()->m_renderBoundingBox;
+    box.UpdateAABB();
+    EXPECT_NEAR(box.GetMinCoordsAABB().x, -0.75f, 1e-5f);
+    EXPECT_NEAR(box.GetMaxCoordsAABB().x, 0.75f, 1e-5f);
+    EXPECT_NEAR(box.GetMaxCoordsAABB().y, 0.25f, 1e-5f);
+    EXPECT_NEAR(box.GetMaxCoordsAABB().z, 2.0f, 1e-5f);
+    // The actor detects its box from the model: the model's box and the origin.
+    BOUNDINGBOX detected = actor->GetLocalBox();
+    detected.UpdateAABB();
+    EXPECT_NEAR(detected.GetMinCoordsAABB().x, -3.0f, 1e-5f);
+    EXPECT_NEAR(detected.GetMaxCoordsAABB().x, 3.0f, 1e-5f);
+    EXPECT_NEAR(detected.GetMaxCoordsAABB().y, 1.0f, 1e-5f);
+    g_scene->DeleteAllActors();
 }
 } // namespace

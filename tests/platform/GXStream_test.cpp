@@ -2,6 +2,7 @@
 // breakpoint hold and callbacks, the call log, the display copy to YUYV and back, and the texture copy.
 #include "GXFixture.h"
 
+#include "foundation/HeapManager.h"
 #include "os/OS.h"
 
 #include <algorithm>
@@ -196,6 +197,52 @@ TEST_F(GXStream, ImmediateIndexedVerticesReadTheArrays)
     GXDrawDone();
     EXPECT_EQ(Pixel(4, 4), Rgb(0, 255, 0));
     EXPECT_EQ(Messages().size(), 1u);
+}
+
+TEST_F(GXStream, IndexedReadsStayInsideTheArraysTheHostBounded)
+{
+    // The arrays hold four positions and four colours; the host says so. A draw whose indices stay inside
+    // draws as without the bound; one that names position 4 (past the array) is dropped with a message.
+    Arrays arrays(0, 0);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_INDEX8);
+    GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
+    GXSetArray(GX_VA_POS, arrays.m_positions, 12);
+    HostGXSetArraySize(GX_VA_POS, sizeof arrays.m_positions);
+    GXSetArray(GX_VA_CLR0, arrays.m_colors, 4);
+    HostGXSetArraySize(GX_VA_CLR0, sizeof arrays.m_colors);
+    std::vector<uint8_t> inside = {0x80, 0, 4, 0, 1, 1, 1, 2, 1, 3, 1};
+    PadTo32(inside);
+    GXCallDisplayList(inside.data(), static_cast<uint32_t>(inside.size()));
+    GXDrawDone();
+    EXPECT_EQ(Pixel(4, 4), Rgb(0, 255, 0));
+    EXPECT_TRUE(Messages().empty());
+
+    // Moved right by 16: the square of positions 0, 1, 2 and 4 would reach past the four positions.
+    Arrays right(16, 0);
+    GXSetArray(GX_VA_POS, right.m_positions, 12);
+    HostGXSetArraySize(GX_VA_POS, sizeof right.m_positions);
+    std::vector<uint8_t> past = {0x90, 0, 3, 0, 0, 1, 0, 4, 0};
+    PadTo32(past);
+    GXCallDisplayList(past.data(), static_cast<uint32_t>(past.size()));
+    GXDrawDone();
+    EXPECT_EQ(Pixel(20, 2), 0u) << "the triangle reading past the array is not drawn";
+    auto logged = [this](const std::string& text)
+    {
+        const std::vector<std::string> messages = Messages();
+        return std::any_of(messages.begin(), messages.end(),
+                           [&text](const std::string& m) { return m.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(logged("GX: index 4 of attribute 9 reaches past its array of 48 bytes"));
+    EXPECT_TRUE(logged("GXCallDisplayList: the draw at byte 0 does not fit its 3 vertices"));
+
+    // A colour index past its array fails the same way.
+    std::vector<uint8_t> colour = {0x90, 0, 3, 0, 4, 1, 0, 2, 0};
+    PadTo32(colour);
+    GXCallDisplayList(colour.data(), static_cast<uint32_t>(colour.size()));
+    GXDrawDone();
+    EXPECT_EQ(Pixel(20, 2), 0u);
+    EXPECT_TRUE(logged("GX: index 4 of attribute 11 reaches past its array of 16 bytes"));
 }
 
 TEST_F(GXStream, WritePointerMovesThirtyTwoBytesACommandAndWraps)
@@ -676,4 +723,26 @@ TEST_F(GXStream, LongStripUnderBackFaceCullingCoversItsBand)
         EXPECT_EQ(missing, 0) << threads << " threads";
         EXPECT_EQ(Pixel(5, 200), Rgb(0, 0, 0));
     }
+}
+
+TEST_F(GXStream, WaitingCommandsAndVerticesLiveOutsideTheEngineHeaps)
+{
+    // The GPU holds at what was issued so far; everything after waits in the stream.
+    void* write = nullptr;
+    GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
+    GXEnableBreakPt(write);
+    HEAP* heap = HEAPFACTORY::GetDefaultHeap();
+    HEAPFACTORY::FlushThreadCache();
+    const long room = static_cast<long>(heap->GetRoom());
+    for (int i = 0; i < 40000; ++i)
+        Rect(static_cast<float>(i % 60), 10, static_cast<float>(i % 60) + 2, 12, 0x00FF00FF);
+    GXFlush();
+    const size_t queued = HostGXQueuedBytes();
+    HEAPFACTORY::FlushThreadCache();
+    const long taken = room - static_cast<long>(heap->GetRoom());
+    GXDisableBreakPt();
+    GXDrawDone();
+    ASSERT_GT(queued, 2u << 20);
+    EXPECT_LT(taken, 256 * 1024) << queued << " bytes waited";
+    EXPECT_EQ(Pixel(40, 10), Rgb(0, 255, 0));
 }

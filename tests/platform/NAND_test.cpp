@@ -165,6 +165,18 @@ TEST_F(NANDTest, InjectedResultsAndFreeSpace)
     EXPECT_EQ(NANDOpen("data.bin", &file, NAND_ACCESS_READ), NAND_RESULT_ECC_CRIT);
     EXPECT_EQ(NANDOpen("data.bin", &file, NAND_ACCESS_READ), NAND_RESULT_OK);
     NANDClose(&file);
+    // Repeated: that many calls in a row, or (0) every one until the reset.
+    HostNandFailCall(HOSTNAND_OPEN, NAND_RESULT_BUSY, 0, 2);
+    EXPECT_EQ(NANDOpen("data.bin", &file, NAND_ACCESS_READ), NAND_RESULT_BUSY);
+    EXPECT_EQ(NANDOpen("data.bin", &file, NAND_ACCESS_READ), NAND_RESULT_BUSY);
+    EXPECT_EQ(NANDOpen("data.bin", &file, NAND_ACCESS_READ), NAND_RESULT_OK);
+    NANDClose(&file);
+    HostNandFailCall(HOSTNAND_OPEN, NAND_RESULT_BUSY, 0, 0);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(NANDOpen("data.bin", &file, NAND_ACCESS_READ), NAND_RESULT_BUSY);
+    HostNandResetFaults();
+    EXPECT_EQ(NANDOpen("data.bin", &file, NAND_ACCESS_READ), NAND_RESULT_OK);
+    NANDClose(&file);
 
     uint32_t answer = 99;
     EXPECT_EQ(NANDCheck(100, 10, &answer), NAND_RESULT_OK);

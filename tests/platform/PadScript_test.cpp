@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -138,7 +139,8 @@ TEST(PadScriptParse, ABadLineIsRefusedWithItsNumber)
         {"5 1 shake 601", "1 to 600 frames"},
         {"5 1 battery 5", "0 to 4"},
         {"5 1 battery", "takes 1 values"},
-        {"5 reset now", "neither a remote"},
+        {"5 reset now", "'reset' takes no value, not 'now'"},
+        {"5 power off", "'power' takes no value, not 'off'"},
         {"5 1 reset", "unknown event 'reset'"},
         {"5 disc", "'disc' takes 1 value"},
         {"5 disc open", "unknown disc state 'open'"},
@@ -226,4 +228,10 @@ TEST_F(PadScriptRun, TheHostOptionStopsAtABadLine)
     std::string error;
     EXPECT_FALSE(HostPadLoadScript("/nonexistent/input.txt", &error));
     EXPECT_EQ(error, "/nonexistent/input.txt: cannot be read");
+    // A folder is no input file: the same message, not an exception.
+    const std::string folder = testing::TempDir() + "pad-script-folder";
+    std::filesystem::create_directories(folder);
+    EXPECT_FALSE(HostPadLoadScript(folder.c_str(), &error));
+    EXPECT_EQ(error, folder + ": cannot be read");
+    std::filesystem::remove(folder);
 }

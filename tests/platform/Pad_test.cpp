@@ -233,6 +233,38 @@ TEST_F(Pad, WindowKeysAndMouseDriveTheRemotes)
     EXPECT_FALSE(HostPadIsConnected(1)) << "key repeats are ignored";
 }
 
+TEST_F(Pad, TheLeftMouseButtonIsAAndTheRightOneBWhereTheMousePoints)
+{
+    HostPadSdlAttach(640, 480);
+    KPADEnableDPD(0);
+    auto button = [](uint8_t which, bool down, int x, int y)
+    {
+        SDL_Event event = {};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.button = which;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = x;
+        event.button.y = y;
+        return event;
+    };
+    // No motion before the click: the click itself points.
+    HostPadHandleSdlEvent(button(SDL_BUTTON_LEFT, true, 480, 120));
+    KPADStatus status = Read(0);
+    EXPECT_EQ(status.hold, WPAD_BUTTON_A);
+    EXPECT_EQ(status.trig, WPAD_BUTTON_A);
+    EXPECT_EQ(status.dpdValid, 2);
+    EXPECT_FLOAT_EQ(status.pos.x, 0.5f);
+    EXPECT_FLOAT_EQ(status.pos.y, -0.5f);
+    HostPadHandleSdlEvent(button(SDL_BUTTON_LEFT, false, 480, 120));
+    EXPECT_EQ(Read(0).release, WPAD_BUTTON_A);
+    HostPadHandleSdlEvent(button(SDL_BUTTON_RIGHT, true, 320, 240));
+    EXPECT_EQ(Read(0).hold, WPAD_BUTTON_B);
+    HostPadHandleSdlEvent(button(SDL_BUTTON_RIGHT, false, 320, 240));
+    EXPECT_EQ(Read(0).release, WPAD_BUTTON_B);
+    HostPadHandleSdlEvent(button(SDL_BUTTON_MIDDLE, true, 320, 240));
+    EXPECT_EQ(Read(0).hold, 0u) << "the middle button is no button of the remote";
+}
+
 TEST_F(Pad, AQuickMouseShakeShakesRemoteOne)
 {
     HostPadSdlAttach(640, 480);

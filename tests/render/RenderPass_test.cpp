@@ -4,6 +4,7 @@
 
 #include "RendererFixture.h"
 #include "scripting/KernelCommands.h"
+#include "scripting/ScriptCalls.h"
 
 namespace
 {
@@ -36,23 +37,6 @@ public:
     }
 };
 
-// Arguments of a command call: index 0 is the command itself.
-struct ARGUMENTS
-{
-    explicit ARGUMENTS(std::vector<const char*> words)
-    {
-        m_values.resize(words.size() + 1);
-        for (size_t i = 0; i < words.size(); ++i)
-            m_values[i + 1].SetValue(words[i]);
-    }
-    CALLBACKARGUMENT Block()
-    {
-        return CALLBACKARGUMENT(m_values.data(), static_cast<unsigned int>(m_values.size()),
-                                CALLBACKARGUMENT::LUA, SAFEID::NOTVALID);
-    }
-    std::vector<SRESULT> m_values;
-};
-
 class RenderPassTest : public RendererFixture
 {
 protected:
@@ -62,6 +46,12 @@ protected:
     {
         RendererFixture::SetUp();
         g_renderer->ResetRenderPasses();
+        m_scripts = std::make_unique<SCRIPTCALLS>();
+    }
+    void TearDown() override
+    {
+        m_scripts.reset();
+        RendererFixture::TearDown();
     }
 
     static std::vector<std::string> PassNames()
@@ -71,11 +61,13 @@ protected:
             names.push_back(pass->GetName().S());
         return names;
     }
-    static bool Command(SRESULT (RENDERER::*command)(const CALLBACKARGUMENT&), std::vector<const char*> words)
+    // The renderer's command called from Lua with text arguments.
+    static bool Command(const char* command, std::vector<const char*> words)
     {
-        ARGUMENTS arguments(std::move(words));
-        CALLBACKARGUMENT block = arguments.Block();
-        return (g_renderer->*command)(block).GetBool(false);
+        std::string call = std::string("renderer.") + command + "(";
+        for (size_t i = 0; i < words.size(); ++i)
+            call += (i ? ", " : "") + SCRIPTCALLS::Quoted(words[i]);
+        return SCRIPTCALLS::Lua(call + ")").GetBool(false);
     }
     static PROBECALLBACK* ProbeOf(RENDERPASS* pass)
     {
@@ -91,6 +83,7 @@ protected:
     }
 
     std::vector<std::string> m_drawn;
+    std::unique_ptr<SCRIPTCALLS> m_scripts;
 };
 } // namespace
 
@@ -187,12 +180,7 @@ TEST_F(RenderPassTest, CallbacksRunAroundPassesThatDrawNothing)
     };
     const CASE cases[] = {
         {"null target",
-         [](RENDERPASS* p)
-         {
-             ARGUMENTS none({});
-             CALLBACKARGUMENT b = none.Block();
-             p->SetNullTarget(b);
-         },
+         [](RENDERPASS* p) { SCRIPTCALLS::Lua("me.SetNullTarget()", p->GetSafeId()); },
          1},
         {"render flag 0", [](RENDERPASS* p) { p->SetRenderFlag(0); }, 1},
         {"cube reflection on the back buffer", [](RENDERPASS* p) { p->SetMode(RPM_CUBEMAP); }, 0},
@@ -230,21 +218,21 @@ TEST_F(RenderPassTest, AReflectionPassSkippedForItsActorStillEndsTheBackBuffer)
 
 TEST_F(RenderPassTest, ThePassListCommands)
 {
-    EXPECT_TRUE(Command(&RENDERER::CreateRenderPass, {"b"}));
-    EXPECT_TRUE(Command(&RENDERER::CreateRenderPass, {"d"}));
-    EXPECT_TRUE(Command(&RENDERER::CreateRenderPassAtStart, {"a"}));
-    EXPECT_TRUE(Command(&RENDERER::CreateRenderPassAfterPass, {"c", "B"}));
+    EXPECT_TRUE(Command("CreateRenderPass", {"b"}));
+    EXPECT_TRUE(Command("CreateRenderPass", {"d"}));
+    EXPECT_TRUE(Command("CreateRenderPassAtStart", {"a"}));
+    EXPECT_TRUE(Command("CreateRenderPassAfterPass", {"c", "B"}));
     EXPECT_EQ(PassNames(), (std::vector<std::string>{"a", "b", "c", "d"}));
-    EXPECT_TRUE(Command(&RENDERER::CreateRenderPassAfterPass, {"x", "nowhere"}));
+    EXPECT_TRUE(Command("CreateRenderPassAfterPass", {"x", "nowhere"}));
     EXPECT_TRUE(Logged("Pass :nowhere not found"));
-    EXPECT_TRUE(Command(&RENDERER::DeleteRenderPass, {"nothing"}));
-    EXPECT_TRUE(Command(&RENDERER::DeleteRenderPass, {"C"}));
-    EXPECT_TRUE(Command(&RENDERER::DeleteRenderPass, {"d"}));
+    EXPECT_TRUE(Command("DeleteRenderPass", {"nothing"}));
+    EXPECT_TRUE(Command("DeleteRenderPass", {"C"}));
+    EXPECT_TRUE(Command("DeleteRenderPass", {"d"}));
     EXPECT_EQ(PassNames(), (std::vector<std::string>{"a", "b"}));
-    EXPECT_TRUE(Command(&RENDERER::CreateRenderPass, {"e"}));
+    EXPECT_TRUE(Command("CreateRenderPass", {"e"}));
     EXPECT_EQ(PassNames(), (std::vector<std::string>{"a", "b", "e"})) << "the tail link survived the deletes";
     EXPECT_EQ(g_renderer->FindObjectInMyContext("E"), g_renderer->GetRenderPass("e"));
-    EXPECT_TRUE(Command(&RENDERER::ResetRenderPasses, {}));
+    EXPECT_TRUE(Command("ResetRenderPasses", {}));
     EXPECT_TRUE(PassNames().empty());
 }
 
@@ -257,9 +245,7 @@ TEST_F(RenderPassTest, PassHandlesAreNewForEveryPassAndResolveOnlyWhileListed)
     EXPECT_EQ(b->GetSafeId().GetSerial(), a->GetSafeId().GetSerial() + 1);
     EXPECT_EQ(RENDERER::GetRenderPassObject(b->GetSafeId()), b);
     SAFEID id = b->GetSafeId();
-    ARGUMENTS arguments({"b"});
-    CALLBACKARGUMENT block = arguments.Block();
-    g_renderer->DeleteRenderPass(block);
+    EXPECT_TRUE(Command("DeleteRenderPass", {"b"}));
     EXPECT_EQ(RENDERER::GetRenderPassObject(id), nullptr);
 }
 

@@ -83,7 +83,9 @@ TEST_F(RenderToTexturerTest, FactorsOfTheScreenTargetAreTruncated)
         int m_width;
         int m_height;
     };
-    for (const CASE& c : {CASE{0.5f, 400, 300}, CASE{0.3333f, 266, 199}, CASE{1.0f, 800, 600}})
+    // A share bigger than the frame buffer (640 x 456 in this video mode) is made the frame buffer's size: a
+    // target bigger could not be made at all (a factor of 1 on a wide display's 832 units across).
+    for (const CASE& c : {CASE{0.5f, 400, 300}, CASE{0.3333f, 266, 199}, CASE{1.0f, 640, 456}})
     {
         target->SetWidth(c.m_factor);
         target->SetHeight(c.m_factor);

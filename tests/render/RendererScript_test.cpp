@@ -2,15 +2,16 @@
 // attributes, suspension, and the screen geometry with its conversions.
 #include "RendererFixture.h"
 #include "scene/Camera.h"
+#include "scripting/ScriptCalls.h"
+
+#include <memory>
 
 namespace
 {
-SRESULT Call(SRESULT (RENDERER::*command)(const CALLBACKARGUMENT&), std::vector<SRESULT> values)
+// The renderer's command called from Lua.
+SRESULT Call(const char* command, std::initializer_list<SRESULT> values)
 {
-    values.insert(values.begin(), SRESULT());
-    CALLBACKARGUMENT block(values.data(), static_cast<unsigned int>(values.size()), CALLBACKARGUMENT::LUA,
-                           SAFEID::NOTVALID);
-    return (g_renderer->*command)(block);
+    return SCRIPTCALLS::LuaCommand(g_renderer, command, values);
 }
 
 SRESULT Text(const char* text)
@@ -38,13 +39,21 @@ protected:
         RENDERER::m_displayIsWidescreen = wide;
         RENDERER::UpdateScreenTargetSize(false);
     }
+    void SetUp() override
+    {
+        RendererFixture::SetUp();
+        m_scripts = std::make_unique<SCRIPTCALLS>();
+    }
     void TearDown() override
     {
+        m_scripts.reset();
         Display(608, 456, false);
         RENDERER::m_screenDisplayMarginX = 0.0f;
         RENDERER::m_screenDisplayMarginY = 0.0f;
         RendererFixture::TearDown();
     }
+
+    std::unique_ptr<SCRIPTCALLS> m_scripts;
 };
 } // namespace
 
@@ -57,25 +66,25 @@ TEST_F(RendererScriptTest, UserOptionsByWordIgnoringCase)
     };
     const CASE cases[] = {{"bloom", 1}, {"SHADOWS", 1}, {"Spotlights", 1}, {"Bloomy", 0}, {"", 0}};
     for (const CASE& c : cases)
-        EXPECT_EQ(Call(&RENDERER::GetUsrOption, {Text(c.m_word)}).GetInt(-1), c.m_value) << c.m_word;
+        EXPECT_EQ(Call("GetUsrOption", {Text(c.m_word)}).GetInt(-1), c.m_value) << c.m_word;
     EXPECT_TRUE(Logged("Option not found"));
 
-    EXPECT_EQ(Call(&RENDERER::SetUsrOption, {Text("Shadows"), Int(0)}).GetInt(-1), 0);
+    EXPECT_EQ(Call("SetUsrOption", {Text("Shadows"), Int(0)}).GetInt(-1), 0);
     EXPECT_EQ(g_renderer->GetUsrOption("shadows"), 0);
-    EXPECT_EQ(Call(&RENDERER::SetUsrOption, {Text("Distortion"), Int(7)}).GetInt(-1), 7);
+    EXPECT_EQ(Call("SetUsrOption", {Text("Distortion"), Int(7)}).GetInt(-1), 7);
     EXPECT_EQ(g_renderer->m_userOptions[RUO_DISTORTION], 7);
-    EXPECT_EQ(Call(&RENDERER::SetUsrOption, {Text("nothing"), Int(5)}).GetInt(-1), 0)
+    EXPECT_EQ(Call("SetUsrOption", {Text("nothing"), Int(5)}).GetInt(-1), 0)
         << "unknown: changes nothing";
-    EXPECT_EQ(Call(&RENDERER::GetUsrOption, {Int(3)}).GetInt(-1), 0)
+    EXPECT_EQ(Call("GetUsrOption", {Int(3)}).GetInt(-1), 0)
         << "a word that is not a string is empty";
 }
 
 TEST_F(RendererScriptTest, RenderOptionsByWord)
 {
     g_renderer->m_renderOptions[RO_FOG] = 4;
-    EXPECT_EQ(Call(&RENDERER::GetOption, {Text("fog")}).GetInt(-1), 4);
-    EXPECT_EQ(Call(&RENDERER::GetOption, {Text("Lightmap")}).GetInt(-1), 0);
-    EXPECT_EQ(Call(&RENDERER::GetOption, {Text("SHADOWS")}).GetInt(-1), 0);
+    EXPECT_EQ(Call("GetOption", {Text("fog")}).GetInt(-1), 4);
+    EXPECT_EQ(Call("GetOption", {Text("Lightmap")}).GetInt(-1), 0);
+    EXPECT_EQ(Call("GetOption", {Text("SHADOWS")}).GetInt(-1), 0);
     EXPECT_TRUE(Logged("Option SHADOWS not found"));
 }
 
@@ -89,7 +98,7 @@ TEST_F(RendererScriptTest, SettingTheRenderingScriptResetsThePassesEachTime)
     g_renderer->SetRenderingScript(CONSTANTSTRING<char>("renderer/none"));
     EXPECT_EQ(g_renderer->GetRenderPassCount(), 0) << "the same name runs again";
     g_renderer->CreateRenderPass("once more");
-    EXPECT_TRUE(Call(&RENDERER::RunRenderingScript, {}).GetBool(false));
+    EXPECT_TRUE(Call("RunRenderingScript", {}).GetBool(false));
     EXPECT_EQ(g_renderer->GetRenderPassCount(), 0);
 }
 
@@ -126,10 +135,10 @@ TEST_F(RendererScriptTest, AttributesStartAtTheirDefaultsAndCloneFromAnotherRend
 TEST_F(RendererScriptTest, SuspendStopsTheFramesAndResumeHasNoLowerBound)
 {
     unsigned int frames = g_renderer->GetFrameCount();
-    EXPECT_TRUE(Call(&RENDERER::Suspend, {}).GetBool(false));
+    EXPECT_TRUE(Call("Suspend", {}).GetBool(false));
     g_renderer->Render();
     EXPECT_EQ(g_renderer->GetFrameCount(), frames);
-    EXPECT_TRUE(Call(&RENDERER::Resume, {}).GetBool(false));
+    EXPECT_TRUE(Call("Resume", {}).GetBool(false));
     g_renderer->Render();
     EXPECT_EQ(g_renderer->GetFrameCount(), frames + 1);
     g_renderer->Resume();
@@ -178,7 +187,7 @@ TEST_F(RendererScriptTest, ScreenGeometryOfA4By3And16By9Display)
     {
         Display(640, 456, c.m_wide);
         EXPECT_FLOAT_EQ(RENDERER::m_screenAspectRatioFactor, c.m_factor);
-        EXPECT_EQ(Call(&RENDERER::IsWideScreen, {}).GetBool(!c.m_isWide), c.m_isWide);
+        EXPECT_EQ(Call("IsWideScreen", {}).GetBool(!c.m_isWide), c.m_isWide);
         const float gui[3] = {0.0f, 0.5f, 1.0f};
         const float target[3] = {c.m_gui0, c.m_gui05, c.m_gui1};
         for (int i = 0; i < 3; ++i)

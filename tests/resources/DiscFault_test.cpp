@@ -22,6 +22,7 @@
 #include "media/SoundManager.h"
 #include "media/Video.h"
 #include "render/Renderer.h"
+#include "resources/FileHandlerWiiDVD.h"
 #include "resources/KorvanError.h"
 
 namespace
@@ -188,6 +189,36 @@ TEST_F(DiscFault, PowerDuringAFatalDriveErrorShutsDown)
     EXPECT_EQ(Frame(), expected);
     EXPECT_FALSE(g_renderer->IsSuspended());
     HostDiscSetDriveStatus(DVD_STATE_END);
+}
+
+// A request that failed while the drive itself is in order is a fatal fault too: the waiting thread shows
+// message 2 and keeps it on screen, the sound muted, until power is pressed.
+TEST_F(DiscFault, AFailedRequestShowsTheFatalMessageUntilPower)
+{
+    const std::vector<uint16_t> expected = FrameOf(GetLocalizedErrorMessage(WIIERROR_FATAL, 1, 0));
+    DVDFileInfo failed{};
+    failed.cb.state = DVD_STATE_FATAL_ERROR;
+    std::atomic<bool> returned{false};
+    std::thread waiter(
+        [&]
+        {
+            FILEHANDLERWIIDVD::WaitForDVDRead(&failed);
+            returned = true;
+        });
+    // The fault stands: the wait goes on with the sound muted. The waiting thread draws the message into the
+    // frame buffer all the while, so the frame is read once it has returned.
+    for (int i = 0; i < 2000 && !SOUNDMANAGER::IsAllSoundMuted(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(returned);
+    EXPECT_TRUE(SOUNDMANAGER::IsAllSoundMuted());
+    __atomic_store_n(&g_WIIShutdownPressed, true, __ATOMIC_RELEASE);
+    waiter.join();
+    EXPECT_EQ(Frame(), expected);
+    EXPECT_EQ(s_leaves, 1);
+    EXPECT_EQ(s_lastLeave, HOSTLEAVE_SHUTDOWN);
+    EXPECT_TRUE(Logged("WaitForDVDRead> FATAL ERROR"));
+    EXPECT_FALSE(g_renderer->IsSuspended());
 }
 
 TEST_F(DiscFault, ResetHeldDuringAFaultReturnsToTheMenu)

@@ -17,6 +17,7 @@
 #include "resources/FileSystem.h"
 #include "resources/ResourceManager.h"
 #include "resources/Resources.h"
+#include "scripting/ScriptCalls.h"
 
 // A copy that counts its steps and can leave the active list during its own step.
 class STEPCOPY : public RESOURCE
@@ -154,13 +155,12 @@ protected:
         return master;
     }
 
-    static SRESULT Run(SRESULT (RESOURCES::*command)(const CALLBACKARGUMENT&), const char* text)
+    // The resource root's command called from Lua, with one text argument or none.
+    static SRESULT Run(const char* command, const char* text)
     {
-        SRESULT values[2];
-        if (text)
-            values[1].SetValue(text);
-        CALLBACKARGUMENT arguments(values, text ? 2 : 1, CALLBACKARGUMENT::LUA, SAFEID::NOTVALID);
-        return (g_resources->*command)(arguments);
+        SCRIPTCALLS scripts;
+        const std::string argument = text ? SCRIPTCALLS::Quoted(text) : "";
+        return scripts.Lua(std::string("resources.") + command + "(" + argument + ")");
     }
 
     static bool LoggedPart(const std::string& part)

@@ -289,13 +289,13 @@ TEST_F(ResourcesTest, PruningSparesTheKindsWithoutPoolsButDeleteUnusedDoesNot)
         first->Release();
         second->Release();
     }
-    Run(&RESOURCES::JustKeepOneCopy, nullptr);
+    Run("JustKeepOneCopy", nullptr);
     EXPECT_EQ(a->GetCopyCount(), 1) << "one used, its two free copies deleted";
     EXPECT_EQ(b->GetCopyCount(), 3);
     EXPECT_TRUE(Logged("Justkeep one copy for (RemoveUnused): POOL:a"));
-    EXPECT_TRUE(Run(&RESOURCES::UnloadUnusedResources, nullptr).GetBool(false));
+    EXPECT_TRUE(Run("UnloadUnusedResources", nullptr).GetBool(false));
     EXPECT_EQ(b->GetCopyCount(), 3);
-    EXPECT_TRUE(Run(&RESOURCES::DeleteUnused, nullptr).GetBool(false));
+    EXPECT_TRUE(Run("DeleteUnused", nullptr).GetBool(false));
     EXPECT_EQ(b->GetCopyCount(), 1);
     EXPECT_EQ(b->GetUsedCount(), 1);
     EXPECT_TRUE(Logged("Removing unused resources"));
@@ -306,22 +306,22 @@ TEST_F(ResourcesTest, CommandsReloadAndUnloadMasterTakeTheirNames)
     TESTMANAGER* scripts = AddKind("SCRI", "SCRIPTS", RESOURCEFLAG_NOPOOL);
     Write("data/templates/scripts.kxr", "<Korvan><object type=\"SCRIPTSMASTER\" name=\"Init\"/></Korvan>");
     for (const char* name : {"SCRI", "scri", "Scripts", "nothing", ""})
-        EXPECT_TRUE(Run(&RESOURCES::Reload, name).GetBool(false)) << name;
+        EXPECT_TRUE(Run("Reload", name).GetBool(false)) << name;
     EXPECT_EQ(scripts->GetMasterCount(), 1);
     EXPECT_NE(scripts->FindMaster("Init"), nullptr);
 
     LOADMASTER* init = static_cast<LOADMASTER*>(scripts->FindMaster("Init"));
     init->GetUnusedCopy()->Release();
-    EXPECT_FALSE(Run(&RESOURCES::UnloadMaster, "Init").GetBool(true));
+    EXPECT_FALSE(Run("UnloadMaster", "Init").GetBool(true));
     EXPECT_TRUE(Logged("RESOURCE::UnloadMaster - Could not find:Init"));
     EXPECT_EQ(init->GetCopyCount(), 1);
-    EXPECT_TRUE(Run(&RESOURCES::UnloadMaster, "scri:init").GetBool(false));
+    EXPECT_TRUE(Run("UnloadMaster", "scri:init").GetBool(false));
     EXPECT_EQ(init->GetCopyCount(), 0);
     EXPECT_TRUE(Logged("Removed unused copies of:scri:init"));
 
-    EXPECT_FALSE(Run(&RESOURCES::IsReady, nullptr).GetBool(true));
+    EXPECT_FALSE(Run("IsReady", nullptr).GetBool(true));
     Advance(0.1f);
     g_resources->Step();
-    EXPECT_TRUE(Run(&RESOURCES::IsReady, nullptr).GetBool(false));
+    EXPECT_TRUE(Run("IsReady", nullptr).GetBool(false));
 }
 } // namespace

@@ -2,10 +2,14 @@
 // failure at its callback, the worker pool, delivery order, and saves cut by a power failure.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 
 #include "StorageFixture.h"
+#include "platform/LogRecorder.h"
 #include "host/HostDisc.h"
 #include "resources/FileHandlerWiiDVD.h"
 #include "resources/KorvanError.h"
@@ -126,6 +130,29 @@ TEST_F(SaveGameContextTest, FourBusyWorkersAnswerTheFifthAtOnce)
     EXPECT_EQ(g_Wii_ThreadFlags, 0u);
 }
 
+// A context made away while its worker is still at the storage waits for the worker, which uses the context's
+// contents, to end before anything is freed.
+TEST_F(SaveGameContextTest, AContextMadeAwayWaitsForItsBusyWorker)
+{
+    auto* context = new RecordingContext;
+    OSLockMutex(&SGC_ACTIONDATA::m_CriticalSection);
+    context->LoadContents(nullptr);
+    ASSERT_EQ(g_Wii_ThreadFlags, 1u);
+    std::atomic<bool> deleted{false};
+    std::thread remover(
+        [&]
+        {
+            delete context;
+            deleted = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(deleted) << "the worker holds the context";
+    OSUnlockMutex(&SGC_ACTIONDATA::m_CriticalSection);
+    remover.join();
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(g_Wii_ThreadFlags, 0u);
+}
+
 // Each storage failure, injected into the call that meets it, reaches the right callback with its result.
 TEST_F(SaveGameContextTest, StorageResultsReachTheirCallbacks)
 {
@@ -212,27 +239,234 @@ TEST_F(SaveGameContextTest, AFailedUnmountKeepsTheDataAndReportsTheError)
     EXPECT_EQ(ReadHost(Home() / "02295829.864"), record);
 }
 
-TEST_F(SaveGameContextTest, AnIndexOfMoreContentsThanAListHoldsIsRefused)
+namespace
+{
+// An index of `count` contents named content0, content1, ... written to the save folder; its bytes.
+std::vector<uint8_t> WriteCrowdedIndex(const std::filesystem::path& home, int count)
 {
     VFS_EntryFile crowded;
-    for (int i = 0; i < 65; ++i)
+    for (int i = 0; i < count; ++i)
         crowded.m_contents.push_back(VFS_Content(("content" + std::to_string(i)).c_str()));
-    std::vector<unsigned char> image(crowded.GetBufferSize());
+    std::vector<uint8_t> image(crowded.GetBufferSize());
     crowded.WriteToBuffer(image.data());
-    std::filesystem::create_directories(Home());
-    std::ofstream(Home() / "ENTRY.DIR", std::ios::binary)
+    std::filesystem::create_directories(home);
+    std::ofstream(home / "ENTRY.DIR", std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+    return image;
+}
 
+std::string StorageName(const wchar_t* content, const wchar_t* file)
+{
+    std::string name;
+    Get_VFS_HashName(name, content, file);
+    return name;
+}
+} // namespace
+
+// An index listing more contents than a list holds is refused as corrupt: the list answers 14, and neither
+// a new content nor an unmount writes over it.
+TEST_F(SaveGameContextTest, AnIndexOfMoreContentsThanAListHoldsIsRefusedAndKept)
+{
+    const std::vector<uint8_t> image = WriteCrowdedIndex(Home(), 65);
+    RecordingContext context;
+    context.LoadContents(nullptr);
+    const Completion listed = context.Await();
+    EXPECT_EQ(listed.error, SGC_ERROR_CORRUPT);
+    EXPECT_TRUE(listed.names.empty());
+
+    // The game's save: the new content's index is not written...
+    EXPECT_EQ(context.Save(Bytes(10, 2)), SGC_ERROR_CORRUPT);
+    SAVEGAMECONTENT* content = context.GetContent(L"TriviaData", 0);
+    ASSERT_NE(content, nullptr);
+    // ...nor is the index read by a mount used, nor are its files or the index written by the unmount.
+    context.MountContent(content->m_contentId, nullptr);
+    EXPECT_EQ(context.Await().error, SGC_ERROR_CORRUPT);
+    std::vector<uint8_t> record = Bytes(10, 2);
+    context.CreateNewFile(content->m_contentId,
+                          SAVEGAMEFILEDATA{L"trivia.bin", record.data(), uint32_t(record.size()), 0},
+                          nullptr);
+    EXPECT_EQ(context.Await().error, SGC_ERROR_NONE);
+    context.UnmountContent(content->m_contentId, nullptr);
+    EXPECT_EQ(context.Await().error, SGC_ERROR_CORRUPT);
+    EXPECT_EQ(ReadHost(Home() / "ENTRY.DIR"), image);
+    EXPECT_FALSE(std::filesystem::exists(Home() / StorageName(L"TriviaData", L"trivia.bin")));
+}
+
+// An index of as many contents as a list holds lists them all and takes no further content.
+TEST_F(SaveGameContextTest, AFullIndexListsEveryContentAndTakesNoMore)
+{
+    const std::vector<uint8_t> image = WriteCrowdedIndex(Home(), SGC_ACTIONDATA::MAX_LISTED_CONTENTS);
     RecordingContext context;
     context.LoadContents(nullptr);
     const Completion listed = context.Await();
     EXPECT_EQ(listed.error, SGC_ERROR_NONE);
-    EXPECT_TRUE(listed.names.empty());
-    // The game then makes its content again, and the save reads back.
-    EXPECT_EQ(context.Save(Bytes(10, 2)), SGC_ERROR_NONE);
+    ASSERT_EQ(listed.names.size(), size_t(SGC_ACTIONDATA::MAX_LISTED_CONTENTS));
+    EXPECT_EQ(listed.names.back(), L"content63");
+    context.NewContent(L"TriviaData", L"TriviaData", nullptr, 0);
+    EXPECT_EQ(context.Await().error, SGC_ERROR_NO_SPACE);
+    EXPECT_EQ(context.GetContent(L"TriviaData", 0), nullptr);
+    EXPECT_EQ(ReadHost(Home() / "ENTRY.DIR"), image);
+}
+
+// Two contents changed in turn: the mount of the second does not read the index over the first's change, and
+// each unmount writes its own content, even the one that comes after the other's unmount brought the index
+// in sync.
+TEST_F(SaveGameContextTest, EveryUnmountWritesWhatItsContentChanged)
+{
+    const std::vector<uint8_t> first = Bytes(300, 1);
+    const std::vector<uint8_t> second = Bytes(200, 2);
+    {
+        RecordingContext context;
+        context.LoadContents(nullptr);
+        context.Await();
+        context.NewContent(L"First", L"First", nullptr, 0);
+        const int a = context.Await().id;
+        context.NewContent(L"Second", L"Second", nullptr, 0);
+        const int b = context.Await().id;
+        context.MountContent(a, nullptr);
+        EXPECT_EQ(context.Await().error, SGC_ERROR_NONE);
+        context.CreateNewFile(
+            a, SAVEGAMEFILEDATA{L"a.bin", const_cast<uint8_t*>(first.data()), uint32_t(first.size()), 0},
+            nullptr);
+        EXPECT_EQ(context.Await().error, SGC_ERROR_NONE);
+        context.MountContent(b, nullptr);
+        EXPECT_EQ(context.Await().error, SGC_ERROR_NONE);
+        context.CreateNewFile(
+            b, SAVEGAMEFILEDATA{L"b.bin", const_cast<uint8_t*>(second.data()), uint32_t(second.size()), 0},
+            nullptr);
+        EXPECT_EQ(context.Await().error, SGC_ERROR_NONE);
+        context.UnmountContent(b, nullptr);
+        EXPECT_EQ(context.Await().error, SGC_ERROR_NONE);
+        context.UnmountContent(a, nullptr);
+        EXPECT_EQ(context.Await().error, SGC_ERROR_NONE);
+    }
+    EXPECT_EQ(ReadHost(Home() / StorageName(L"First", L"a.bin")), first);
+    EXPECT_EQ(ReadHost(Home() / StorageName(L"Second", L"b.bin")), second);
+
+    // The next run finds both files through the index.
     StartOfRun();
     RecordingContext next;
-    EXPECT_EQ(next.Load().data, Bytes(10, 2));
+    next.LoadContents(nullptr);
+    const Completion listed = next.Await();
+    ASSERT_EQ(listed.names.size(), 2u);
+    const std::vector<uint8_t>* expected[] = {&first, &second};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        next.MountContent(listed.ids[i], nullptr);
+        const Completion mounted = next.Await();
+        ASSERT_EQ(mounted.names.size(), 1u) << i;
+        next.ReadFromFile(listed.ids[i], mounted.ids[0], nullptr);
+        const Completion read = next.Await();
+        EXPECT_EQ(read.error, SGC_ERROR_NONE) << i;
+        EXPECT_EQ(read.data, *expected[listed.names[i] == L"First" ? 0 : 1]) << i;
+    }
+}
+
+// Once a content's unmount is queued, its delivery deletes the content's files: reads, writes and new files
+// asked for after it are refused at once (18, or 5 for a new file), and the unmount then completes.
+TEST_F(SaveGameContextTest, AContentBeingUnmountedTakesNoFileRequests)
+{
+    const std::vector<uint8_t> record = Bytes(500, 6);
+    {
+        RecordingContext context;
+        ASSERT_EQ(context.Save(record), SGC_ERROR_NONE);
+    }
+    for (bool changed : {false, true})
+    {
+        StartOfRun();
+        RecordingContext context;
+        context.LoadContents(nullptr);
+        const int contentId = context.Await().ids.at(0);
+        context.MountContent(contentId, nullptr);
+        const int fileId = RecordingContext::FileId(context.Await());
+        ASSERT_GE(fileId, 1);
+        if (changed)
+        {
+            // The unmount then has storage work to do on its worker.
+            context.WriteToFile(contentId,
+                                SAVEGAMEFILEDATA{nullptr, const_cast<uint8_t*>(record.data()),
+                                                 uint32_t(record.size()), fileId},
+                                nullptr);
+            context.Await();
+        }
+        context.UnmountContent(contentId, nullptr);
+        const size_t before = context.m_done.size();
+        context.ReadFromFile(contentId, fileId, nullptr);
+        context.WriteToFile(
+            contentId,
+            SAVEGAMEFILEDATA{nullptr, const_cast<uint8_t*>(record.data()), uint32_t(record.size()), fileId},
+            nullptr);
+        context.CreateNewFile(
+            contentId,
+            SAVEGAMEFILEDATA{L"more.bin", const_cast<uint8_t*>(record.data()), uint32_t(record.size()), 0},
+            nullptr);
+        ASSERT_EQ(context.m_done.size(), before + 3) << changed;
+        EXPECT_EQ(context.m_done[before].kind, "read");
+        EXPECT_EQ(context.m_done[before].error, SGC_ERROR_NO_FILE);
+        EXPECT_EQ(context.m_done[before + 1].error, SGC_ERROR_NO_FILE);
+        EXPECT_EQ(context.m_done[before + 2].error, SGC_ERROR_NO_CONTENT);
+        ASSERT_TRUE(context.WaitFor(before + 4));
+        EXPECT_EQ(context.m_done[before + 3].kind, "unmount");
+        EXPECT_EQ(context.m_done[before + 3].error, SGC_ERROR_NONE);
+        EXPECT_FALSE(SAVEGAMECONTEXT::AreAnyActionsPending());
+    }
+    StartOfRun();
+    RecordingContext after;
+    EXPECT_EQ(after.Load().data, record);
+}
+
+// Failed storage calls name the call that failed, the file and the storage's result.
+TEST_F(SaveGameContextTest, StorageFailuresAreLoggedWithTheirOwnMessages)
+{
+    struct Case
+    {
+        HostNandCall call;
+        uint32_t skip; // the index's own open and close come first
+        const char* line;
+    };
+    const Case writes[] = {
+        {HOSTNAND_OPEN, 1,
+         "NAND_WriteFileList> Could not open file trivia[02295829.864], ErrCode=NAND_RESULT_BUSY"},
+        {HOSTNAND_WRITE, 1,
+         "NAND_WriteFileList> File writting failed! trivia[02295829.864], ErrCode=NAND_RESULT_BUSY"},
+        {HOSTNAND_CLOSE, 1,
+         "NAND_WriteFileList> Could not close file trivia[02295829.864], ErrCode=NAND_RESULT_BUSY"},
+    };
+    for (const Case& c : writes)
+    {
+        std::filesystem::remove_all(m_root);
+        std::filesystem::create_directories(m_root);
+        StartOfRun();
+        HostNandResetFaults();
+        LOGRECORDER log(HOSTLOG_ERROR);
+        HostNandFailCall(c.call, NAND_RESULT_BUSY, c.skip);
+        RecordingContext context;
+        EXPECT_EQ(context.Save(Bytes(64, 3)), SGC_ERROR_STORAGE) << c.line;
+        EXPECT_TRUE(log.SawLine(c.line)) << c.line;
+        HostNandResetFaults();
+    }
+
+    // The index's length cannot be read, by a list and by a mount.
+    {
+        RecordingContext context;
+        ASSERT_EQ(context.Save(Bytes(64, 3)), SGC_ERROR_NONE);
+    }
+    StartOfRun();
+    LOGRECORDER log(HOSTLOG_ERROR);
+    RecordingContext context;
+    HostNandFailCall(HOSTNAND_GETLENGTH, NAND_RESULT_BUSY);
+    context.LoadContents(nullptr);
+    EXPECT_TRUE(context.Await().names.empty());
+    EXPECT_TRUE(log.SawLine("FetchContents> Could not get file ENTRY.DIR length, ErrCode=NAND_RESULT_BUSY"));
+    context.LoadContents(nullptr);
+    const int contentId = context.Await().ids.at(0);
+    // The index in memory forgotten, the mount reads it.
+    StartOfRun();
+    HostNandFailCall(HOSTNAND_GETLENGTH, NAND_RESULT_BUSY);
+    context.MountContent(contentId, nullptr);
+    EXPECT_EQ(context.Await().error, SGC_ERROR_STORAGE);
+    EXPECT_TRUE(
+        log.SawLine("NAND_ReadEntryFile> Could not get file ENTRY.DIR length, ErrCode=NAND_RESULT_BUSY"));
 }
 
 // A save cut by a power failure at each of its storage calls in turn leaves the previous save readable and

@@ -7,6 +7,7 @@
 
 #include "app/Game.h"
 #include "scene/SceneFixture.h"
+#include "scripting/ScriptCalls.h"
 
 namespace
 {
@@ -263,17 +264,54 @@ TEST_F(CameraTest, ClonesCopyTheAttributesAndCamerasJoinTheQueue)
 
 TEST_F(CameraTest, ScriptsReachTheJitterCommandAndTheAttributes)
 {
+    SCRIPTCALLS scripts;
     CAMERA* camera = MakeCamera();
-    SRESULT values[4];
-    for (int i = 0; i < 4; ++i)
-        values[i].SetValue(0.25f * static_cast<float>(i + 1));
-    CALLBACKARGUMENT arguments(values, 4, CALLBACKARGUMENT::LUA, camera->GetSafeId());
-    CMDINFO* command = FindCommand("Jitter", CMDTYPE_CAMERAId, 5);
-    ASSERT_NE(command, nullptr);
-    EXPECT_TRUE(camera->RunCmdInto(command, arguments).GetBool(false));
+    // Amplitude, attack, sustain and release in that order, from either language.
+    EXPECT_TRUE(scripts.Lua("me.Jitter(0.5, 0.25, 0.1, 0.4)", camera->GetSafeId()).GetBool(false));
     EXPECT_EQ(camera->GetJitterCount(), 1);
+    const float expected[] = {0.2f, 0.4f, 0.5f, 0.4375f, 0.3125f, 0.1875f, 0.0625f, 0.0f};
+    for (float intensity : expected)
+    {
+        Frame(camera, 0.1f);
+        EXPECT_NEAR(camera->GetJitterIntensity(), intensity, 1e-5f);
+    }
+    EXPECT_EQ(camera->GetJitterCount(), 0);
+    EXPECT_TRUE(scripts.Native("my.Jitter 0.3 0 1 1", camera->GetSafeId()).GetBool(false));
+    Frame(camera, 0.1f);
+    EXPECT_FLOAT_EQ(camera->GetJitterIntensity(), 0.3f);
+    EXPECT_EQ(scripts.Lua("me.Jitter(0.3, 0, 1) == nil", camera->GetSafeId()).GetBool(false), true)
+        << "three arguments are refused";
 
     EXPECT_FLOAT_EQ(camera->GetAttributeAsFloat("FarClipping", 0), 1500.0f);
     EXPECT_FLOAT_EQ(camera->GetAttributeAsFloat("ZFarMax", 0), 800.0f);
     EXPECT_NE(camera->LocateAttributePtr("CameraType", CMDTYPE_CAMERAId), nullptr);
+}
+
+TEST_F(CameraTest, TheCameraStepRunsTheActorsMotionAndTweensBeforeTheShake)
+{
+    CAMERA* lineal = MakeCamera();
+    lineal->SetBehavior(ACTORBEHAVIOR_LINEAL);
+    lineal->SetVel(VECTOR3(1.0f, 0.0f, 2.0f));
+    CAMERA* tweened = MakeCamera();
+    tweened->SetPos(VECTOR3(0.0f, 1.0f, 0.0f));
+    tweened->QueueBehavior2("B2Goto3", "(4,1,0),2");
+    CAMERA* dying = MakeCamera();
+    dying->QueueBehavior2("B2Die", "0.25");
+    const SAFEID dyingId = dying->GetSafeId();
+
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        m_time += 0.1f;
+        m_kernel->m_gameDt = 0.1f;
+        g_renderer->UpdateCameras(0.1f, m_time);
+    }
+    EXPECT_NEAR(lineal->GetPos().x, 0.5f, 1e-5f);
+    EXPECT_NEAR(lineal->GetPos().z, 1.0f, 1e-5f);
+    EXPECT_NEAR(tweened->GetPos().x, 1.0f, 1e-5f) << "a quarter of the way in 0.5 of 2 s";
+    // The view follows the moved position.
+    EXPECT_NEAR(tweened->GetViewMatrix().m_e[3][0], -1.0f, 1e-5f);
+    // The camera deleted by its own tween leaves the queue once the step is over.
+    EXPECT_EQ(g_scene->ActorGet(dyingId), nullptr);
+    for (CAMERA* camera = RENDERER::m_cameraQueue; camera; camera = camera->m_queueNext)
+        EXPECT_NE(camera, dying);
 }

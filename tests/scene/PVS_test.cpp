@@ -155,3 +155,33 @@ TEST_F(PVSTest, SceneStepReinsertsAMovedActorAndMarksItTheSameFrame)
     EXPECT_EQ(actor->m_pvsNode, g_scene->GetQuadtree()->GetRoot()->GetChild(3));
     EXPECT_EQ(Flags(actor) & SCENE::ACTORFLAG_MOVED, 0);
 }
+
+TEST_F(PVSTest, AQuadtreeDepthOutOfRangeIsBroughtIntoRangeWithAMessage)
+{
+    // (4^(d + 1) - 1) / 3 nodes: depth 8 is the deepest, 87,381 nodes; 12 would be 22 M, 16 overflows.
+    struct DEPTHCASE
+    {
+        const char* m_depth;
+        int m_nodes;
+        const char* m_message;
+    };
+    const DEPTHCASE cases[] = {
+        {"8", 87381, nullptr},
+        {"12", 87381, "PVSQuadtree> depth 12 out of range 0 to 8, using 8"},
+        {"16", 87381, "PVSQuadtree> depth 16 out of range 0 to 8, using 8"},
+        {"-3", 1, "PVSQuadtree> depth -3 out of range 0 to 8, using 0"},
+    };
+    for (const DEPTHCASE& c : cases)
+    {
+        g_scene->PVSCreate("Quadtree", (std::string("(0,-10,0) (100,10,100) ") + c.m_depth).c_str());
+        PVSQuadtree* tree = g_scene->GetQuadtree();
+        ASSERT_NE(tree, nullptr) << c.m_depth;
+        EXPECT_EQ(tree->GetTotalNodes(), c.m_nodes) << c.m_depth;
+        if (c.m_message)
+            EXPECT_TRUE(Logged(c.m_message)) << c.m_depth;
+    }
+    // The tree in range still takes members.
+    ACTOR* actor = Member("deep", VECTOR3(10, 0, 10), 0.1f);
+    g_scene->PVSAddMember(actor);
+    EXPECT_NE(actor->m_pvsNode, nullptr);
+}

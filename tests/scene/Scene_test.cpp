@@ -9,6 +9,7 @@
 #include "scene/PVSOctree.h"
 #include "scene/ScenePVS.h"
 #include "scene/SceneFixture.h"
+#include "scripting/ScriptCalls.h"
 
 namespace
 {
@@ -34,35 +35,6 @@ public:
     bool m_playing = false;
 };
 
-SRESULT Vector(const VECTOR3& v)
-{
-    SRESULT value;
-    value.SetData(SRESULT::V3, value.m_pV3, &v);
-    return value;
-}
-
-SRESULT Number(float f)
-{
-    SRESULT value;
-    value.SetValue(f);
-    return value;
-}
-
-SRESULT Text(const char* text)
-{
-    SRESULT value;
-    value.SetValue(text);
-    return value;
-}
-
-SRESULT RunCommand(CMDBASE* object, const char* name, std::vector<SRESULT> values)
-{
-    CALLBACKARGUMENT arguments(values.data(), static_cast<unsigned int>(values.size()), CALLBACKARGUMENT::LUA,
-                               object->GetSafeId());
-    CMDINFO* command = FindCommand(name, object->GetCmdType(), static_cast<int>(values.size()) + 1);
-    EXPECT_NE(command, nullptr) << name;
-    return command ? object->RunCmdInto(command, arguments) : SRESULT();
-}
 } // namespace
 
 class SceneTest : public SceneFixture
@@ -228,26 +200,58 @@ TEST_F(SceneTest, ActorsStepOnlyWhileTheMatchPlays)
     g_game = nullptr;
 }
 
-TEST_F(SceneTest, WholeSceneCommands)
+TEST_F(SceneTest, WholeSceneCommandsFromLua)
 {
-    ACTOR* actor = MakeActor("mover", VECTOR3(1.0f, 2.0f, 3.0f), ACTIVATIONOPTION_MANUALLY, DEACTIVATIONOPTION_MANUALLY);
-    EXPECT_FALSE(RunCommand(g_scene, "MoveAllActors", {Vector(VECTOR3(0.0f, 0.0f, 0.0f))}).GetBool(true));
-    EXPECT_TRUE(RunCommand(g_scene, "MoveAllActors", {Vector(VECTOR3(1.0f, 0.0f, -1.0f))}).GetBool(false));
+    SCRIPTCALLS scripts;
+    ACTOR* actor =
+        MakeActor("mover", VECTOR3(1.0f, 2.0f, 3.0f), ACTIVATIONOPTION_MANUALLY, DEACTIVATIONOPTION_MANUALLY);
+    EXPECT_FALSE(scripts.Lua("scene.MoveAllActors(CreateV3(0, 0, 0))").GetBool(true));
+    EXPECT_TRUE(scripts.Lua("scene.MoveAllActors(CreateV3(1, 0, -1))").GetBool(false));
     EXPECT_FLOAT_EQ(actor->GetPos().x, 2.0f);
+    EXPECT_FLOAT_EQ(actor->GetPos().y, 2.0f);
     EXPECT_FLOAT_EQ(actor->GetPos().z, 2.0f);
-    EXPECT_FALSE(RunCommand(g_scene, "RotateAllActors", {Number(0.0f)}).GetBool(true));
-    EXPECT_TRUE(RunCommand(g_scene, "RotateAllActors", {Number(90.0f)}).GetBool(false));
+    EXPECT_FALSE(scripts.Lua("scene.RotateAllActors(0)").GetBool(true));
+    EXPECT_TRUE(scripts.Lua("scene.RotateAllActors(90)").GetBool(false));
     // A quarter turn about y moves (2, 2, 2) to (+-2, 2, -+2): the length in x and z is kept and y unchanged.
     EXPECT_NEAR(std::fabs(actor->GetPos().x), 2.0f, 1e-5f);
     EXPECT_NEAR(actor->GetPos().y, 2.0f, 1e-5f);
     EXPECT_NEAR(actor->GetPos().x, -actor->GetPos().z, 1e-5f);
 
-    EXPECT_TRUE(RunCommand(g_scene, "CreatePVS", {Text("OCTREE"), Text("(0,0,0) (1,1,1)")}).GetBool(false));
+    EXPECT_TRUE(scripts.Lua("scene.CreatePVS(\"OCTREE\", \"(-8,0,-8) (8,4,8) 2\")").GetBool(false));
+    EXPECT_EQ(g_scene->GetPartitionType(), PARTITION_OCTREE);
+    EXPECT_TRUE(
+        Logged("Create new octree: -8.000000 0.000000 -8.000000 -> 8.000000 4.000000 8.000000 depth: 2"));
+    // A parameter that is not text counts as the empty text: an octree from zero vectors and depth 0.
+    EXPECT_TRUE(scripts.Lua("scene.CreatePVS(\"octree\", 1)").GetBool(false));
     EXPECT_EQ(g_scene->GetPartitionType(), PARTITION_OCTREE);
     EXPECT_TRUE(
         Logged("Create new octree: 0.000000 0.000000 0.000000 -> 0.000000 0.000000 0.000000 depth: 0"));
-    RunCommand(g_scene, "CreatePVS", {Text("nonsense"), Number(1.0f)});
+    EXPECT_TRUE(scripts.Lua("scene.CreatePVS(\"nonsense\", \"\")").GetBool(false));
     EXPECT_EQ(g_scene->GetPartitionType(), PARTITION_NONE);
+}
+
+TEST_F(SceneTest, WholeSceneCommandsFromTheNativeLanguage)
+{
+    SCRIPTCALLS scripts;
+    ACTOR* actor =
+        MakeActor("mover", VECTOR3(1.0f, 2.0f, 3.0f), ACTIVATIONOPTION_MANUALLY, DEACTIVATIONOPTION_MANUALLY);
+    // A vector written as three numbers in one argument, or as an expression whose value is a vector.
+    EXPECT_TRUE(scripts.Native("scene.MoveAllActors '1 0 -1'").GetBool(false));
+    EXPECT_TRUE(scripts.Native("scene.MoveAllActors (CreateV3 0 1 0)").GetBool(false));
+    EXPECT_FLOAT_EQ(actor->GetPos().x, 2.0f);
+    EXPECT_FLOAT_EQ(actor->GetPos().y, 3.0f);
+    EXPECT_FLOAT_EQ(actor->GetPos().z, 2.0f);
+    EXPECT_FALSE(scripts.Native("scene.MoveAllActors '0 0 0'").GetBool(true));
+    EXPECT_TRUE(scripts.Native("scene.RotateAllActors 180").GetBool(false));
+    EXPECT_NEAR(actor->GetPos().x, -2.0f, 1e-5f);
+    EXPECT_NEAR(actor->GetPos().y, 3.0f, 1e-5f);
+    EXPECT_NEAR(actor->GetPos().z, -2.0f, 1e-5f);
+    EXPECT_FALSE(scripts.Native("scene.RotateAllActors 0").GetBool(true));
+
+    EXPECT_TRUE(scripts.Native("scene.CreatePVS QUADTREE '(0,0,0) (4,4,4) 1'").GetBool(false));
+    EXPECT_EQ(g_scene->GetPartitionType(), PARTITION_QUADTREE);
+    EXPECT_TRUE(scripts.Native("scene.CreatePVS OneNode ''").GetBool(false));
+    EXPECT_EQ(g_scene->GetPartitionType(), PARTITION_ONENODE);
 }
 
 TEST_F(SceneTest, DefaultGroundAndSurface)

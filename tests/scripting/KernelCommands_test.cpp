@@ -6,6 +6,7 @@
 #include <string>
 
 #include "KorvanFixture.h"
+#include "LuaFixture.h"
 #include "actors/Actor.h"
 #include "app/Game.h"
 #include "gui/gui.h"
@@ -14,6 +15,7 @@
 #include "scripting/InterpolationManager.h"
 #include "scripting/Scripts.h"
 #include "text/UniStringsManager.h"
+#include "scripting/ScriptCalls.h"
 
 // A control with a TimeSpace enumeration: Game (0) or Real (1).
 const CMDENUMWORD TIMESPACEWORDS[] = {"Game", "Real", ""};
@@ -23,6 +25,7 @@ class TIMEDCONTROL : public GUICONTROL
     KORVAN_CMD_DECLARE(TIMEDCONTROL, GUICONTROL)
 
 public:
+    TIMEDCONTROL() : GUICONTROL(SAFEID::NOTVALID, nullptr, nullptr) {}
     int GetTimeSpace() const { return m_timeSpace; }
     void SetTimeSpace(int v) { m_timeSpace = v; }
 
@@ -277,15 +280,16 @@ TEST_F(KernelCommandsTest, ADelayFromARealTimeControlRunsOnTheRealClock)
     TIMEDCONTROL* real = new TIMEDCONTROL();
     real->m_timeSpace = 1;
     TIMEDCONTROL* game = new TIMEDCONTROL();
-    ASSERT_TRUE(gui->AddControl(real));
-    ASSERT_TRUE(gui->AddControl(game));
+    gui->RegisterControl(real);
+    gui->RegisterControl(game);
+    ASSERT_TRUE(real->GetSafeId().Valid());
+    ASSERT_TRUE(game->GetSafeId().Valid());
 
     SetGameClock(0.0f, 0);
     SetRealClock(0.0f, 0);
-    EXPECT_TRUE(m_manager->EvaluateCommand("Delay 1 {probe.Bump real}", real->GetSafeId(), 0).GetBool(false));
-    EXPECT_TRUE(m_manager->EvaluateCommand("Delay 1 {probe.Bump game}", game->GetSafeId(), 0).GetBool(false));
-    EXPECT_TRUE(
-        m_manager->EvaluateCommand("DelayFrames 1 {probe.Bump frame}", real->GetSafeId(), 0).GetBool(false));
+    EXPECT_TRUE(SCRIPTCALLS::Native("Delay 1 {probe.Bump real}", real->GetSafeId()).GetBool(false));
+    EXPECT_TRUE(SCRIPTCALLS::Native("Delay 1 {probe.Bump game}", game->GetSafeId()).GetBool(false));
+    EXPECT_TRUE(SCRIPTCALLS::Native("DelayFrames 1 {probe.Bump frame}", real->GetSafeId()).GetBool(false));
 
     // The game stands still (paused); only real time goes on.
     SetRealClock(1.0f, 1);
@@ -295,6 +299,9 @@ TEST_F(KernelCommandsTest, ADelayFromARealTimeControlRunsOnTheRealClock)
     m_manager->Step();
     EXPECT_EQ(m_probe->m_bumpTexts.back(), "game");
 
+    gui->UnRegisterControl(real);
+    gui->UnRegisterControl(game);
+    gui->CleanMarkForDeleteControls();
     g_gui = nullptr;
     delete gui;
 }
@@ -307,15 +314,15 @@ TEST_F(KernelCommandsTest, AnObjectsRunScriptRunsTheMasterInThatObjectsContext)
     ASSERT_NE(master, nullptr);
     master->SetScript(SCRIPTBASE<>("LogVal (Exist my); my.Bump", 0));
 
-    EXPECT_TRUE(m_manager->EvaluateCommand("probe.RunScript t", SAFEID::NOTVALID, 0).GetBool(false));
+    EXPECT_TRUE(SCRIPTCALLS::Native("probe.RunScript t", SAFEID::NOTVALID).GetBool(false));
     EXPECT_TRUE(Logged("Exist my:true"));
     EXPECT_EQ(m_probe->m_bumpContexts, (std::vector<SAFEID>{m_probe->GetSafeId()}));
 
     // The root's own RunScript keeps the caller's context.
     m_log.Clear();
-    EXPECT_FALSE(m_manager->EvaluateCommand("RunScript t", SAFEID::NOTVALID, 0).GetBool(true));
+    EXPECT_FALSE(SCRIPTCALLS::Native("RunScript t", SAFEID::NOTVALID).GetBool(true));
     EXPECT_TRUE(Logged("Exist my:false"));
-    EXPECT_TRUE(m_manager->EvaluateCommand("RunScript t", m_probe->GetSafeId(), 0).GetBool(false));
+    EXPECT_TRUE(SCRIPTCALLS::Native("RunScript t", m_probe->GetSafeId()).GetBool(false));
     EXPECT_EQ(m_probe->m_bumps, 2);
 
     delete g_resources;
@@ -424,11 +431,7 @@ TEST_F(KernelCommandsTest, FormatsThatDoNotFitTheValueAreNotPrinted)
     {
         SCOPED_TRACE(format);
         m_log.Clear();
-        SRESULT values[3];
-        values[1].SetValue(format);
-        values[2].SetValue("12");
-        CALLBACKARGUMENT arguments(values, 3, CALLBACKARGUMENT::NATIVE, SAFEID::NOTVALID);
-        const SRESULT result = m_root->ToFormattedUniString(arguments);
+        const SRESULT result = Eval((std::string("ToFormattedUniString '") + format + "' 12").c_str());
         std::wstring expected;
         for (const char* p = format; *p; ++p)
             expected += static_cast<wchar_t>(*p);
@@ -437,65 +440,61 @@ TEST_F(KernelCommandsTest, FormatsThatDoNotFitTheValueAreNotPrinted)
     }
 }
 
-TEST_F(KernelCommandsTest, FormattedTextFromTypedValues)
-{
-    struct CASE
-    {
-        const char* format;
-        SRESULT value;
-        const wchar_t* expected;
-    };
-    SRESULT seven;
-    seven.SetData(SRESULT::INT, seven.m_int, 7);
-    SRESULT half;
-    half.SetValue(2.5f);
-    SRESULT yes;
-    yes.SetValue(true);
-    SRESULT letter;
-    letter.SetData(SRESULT::CHAR, letter.m_char, 'k');
-    const CASE cases[] = {
-        {"[%03d]", seven, L"[007]"}, {"%.1f s", half, L"2.5 s"}, {"%d", yes, L"1"},
-        {"<%c>", letter, L"<k>"},    {"%s", seven, L"%s"},       {"%f", seven, L"%f"},
-    };
-    for (const CASE& c : cases)
-    {
-        SCOPED_TRACE(c.format);
-        SRESULT values[3];
-        values[1].SetValue(c.format);
-        values[2] = c.value;
-        CALLBACKARGUMENT arguments(values, 3, CALLBACKARGUMENT::LUA, SAFEID::NOTVALID);
-        EXPECT_EQ(WideOf(m_root->ToFormattedUniString(arguments)), c.expected);
-    }
-
-    SRESULT values[3];
-    values[1].SetValue("%s");
-    const VECTOR3 v(1.0f, 2.0f, 3.0f);
-    values[2].SetData(SRESULT::V3, values[2].m_pV3, &v);
-    CALLBACKARGUMENT arguments(values, 3, CALLBACKARGUMENT::LUA, SAFEID::NOTVALID);
-    EXPECT_EQ(WideOf(m_root->ToFormattedUniString(arguments)), L"");
-    EXPECT_TRUE(Logged("Cannot use ToFormattedUniString with a"));
-}
-
-TEST_F(KernelCommandsTest, UniStringCatReadsWideTextOnlyFromTypedCallers)
+TEST_F(KernelCommandsTest, UniStringCatReadsNoWideTextFromNativeCallers)
 {
     EXPECT_EQ(WideOf(Eval("UniStringCat a b")), L"");
     EXPECT_TRUE(Logged("CALLBACK_GET_ARGUMENT is not supported for wchar_t* in KVN"));
+}
+} // namespace
 
-    SRESULT values[3];
-    values[1].SetData(SRESULT::UNICODESTRING, values[1].m_pUnicodeString, L"ab", 3);
-    values[2].SetData(SRESULT::UNICODESTRING, values[2].m_pUnicodeString, L"cd", 3);
-    CALLBACKARGUMENT arguments(values, 3, CALLBACKARGUMENT::LUA, SAFEID::NOTVALID);
-    EXPECT_EQ(WideOf(m_root->UniStringCat(arguments)), L"abcd");
+// The typed values of a Lua caller: numbers come as reals, flags as flags, texts as texts (an integer or a
+// character value never reaches a command from a script).
+class KernelCommandsLuaTest : public LuaFixture
+{
+};
+
+TEST_F(KernelCommandsLuaTest, FormattedTextFromTypedValues)
+{
+    struct CASE
+    {
+        const char* call;
+        const wchar_t* expected;
+    };
+    const CASE cases[] = {
+        {"ToFormattedUniString('%.1f s', 2.5)", L"2.5 s"}, {"ToFormattedUniString('%d', true)", L"1"},
+        {"ToFormattedUniString('<%s>', 'k')", L"<k>"},      {"ToFormattedUniString('[%03d]', 7)", L"[%03d]"},
+        {"ToFormattedUniString('%s', 7)", L"%s"},          {"ToFormattedUniString('%f', '7')", L"%f"},
+        {"ToFormattedUniString('%s', ToUniString('wide'))", L"wide"},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(WideOf(Eval(c.call)), c.expected);
+    }
+    EXPECT_EQ(WideOf(Eval("ToFormattedUniString('%s', CreateV3(1, 2, 3))")), L"");
+    EXPECT_TRUE(Logged("Cannot use ToFormattedUniString with a"));
 }
 
+TEST_F(KernelCommandsLuaTest, UniStringCatJoinsWideTextsFromTypedCallers)
+{
+    EXPECT_EQ(WideOf(Eval("UniStringCat(ToUniString('ab'), ToUniString('cd'))")), L"abcd");
+    EXPECT_EQ(WideOf(Eval("UniStringCat('ab', ToUniString('cd'))")), L"cd")
+        << "a narrow text counts as empty";
+}
+
+namespace
+{
 TEST_F(KernelCommandsTest, GetUnistringReadsTheNamedStringManager)
 {
     EXPECT_EQ(WideOf(Eval("GetUnistring title")), L"");
-    UNISTRINGSMANAGER strings;
-    g_UNISTRINGSManager = &strings;
-    strings.SetText("Title", L"Hello");
+    // Named strings are templates of the resource root.
+    g_resources = new RESOURCES();
+    CreateResourceManager(UNISTRINGSMANAGERCreator, g_UNISTRINGSManager, "UNISTRINGS", RESOURCEFLAG_NOPOOL);
+    g_UNISTRINGSManager->SetText("Title", L"Hello");
     EXPECT_EQ(WideOf(Eval("GetUnistring title")), L"Hello");
     EXPECT_EQ(WideOf(Eval("GetUnistring other")), L"");
+    delete g_resources;
+    g_resources = nullptr;
     g_UNISTRINGSManager = nullptr;
 }
 
@@ -525,14 +524,14 @@ TEST_F(KernelCommandsTest, ActorsAreCreatedThroughTheScene)
     EXPECT_TRUE(Logged("Unable to SpawnMyPos, because origin actor id is invalid"));
 
     // From an actor's context.
-    EXPECT_TRUE(m_manager->EvaluateCommand("CreateAttached Actor (my.Set Name child)", hero->GetSafeId(), 0)
-                    .GetBool(false));
+    EXPECT_TRUE(
+        SCRIPTCALLS::Native("CreateAttached Actor (my.Set Name child)", hero->GetSafeId()).GetBool(false));
     ACTOR* child = scene->ActorGet("child");
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->m_attachTarget, hero->GetSafeId());
 
     hero->SetPos(VECTOR3(1.0f, 2.0f, 3.0f));
-    EXPECT_TRUE(m_manager->EvaluateCommand("SpawnPos child", hero->GetSafeId(), 0).GetBool(false));
+    EXPECT_TRUE(SCRIPTCALLS::Native("SpawnPos child", hero->GetSafeId()).GetBool(false));
     ACTOR* copy = scene->ActorGet("child_spwmypos_0");
     ASSERT_NE(copy, nullptr);
     EXPECT_FLOAT_EQ(copy->GetPos().y, 2.0f);

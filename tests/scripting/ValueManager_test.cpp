@@ -4,32 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "app/Kernel.h"
 #include "platform/LogRecorder.h"
-#include "scripting/RecordingInterpreter.h"
-#include "scripting/ScriptingCmdTypes.h"
+#include "scripting/ScriptCalls.h"
 #include "scripting/ValueManager.h"
 
 class ValueManagerTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ProvideScriptingCmdTypes();
-        LoadRunnersInformation();
-    }
-    void TearDown() override { WithdrawScriptingCmdTypes(); }
+    void SetUp() override { g_valueManager = &m_store; }
+    void TearDown() override { g_valueManager = nullptr; }
 
-    // Runs a command of the store by name, the way an interpreter does: arguments are texts.
+    // Runs a command of the store as a native script does: "var.<command> <arguments>".
     SRESULT Call(const char* command, std::vector<std::string> arguments)
     {
-        std::vector<SRESULT> values(arguments.size() + 1);
-        values[0].SetValue(command);
-        for (size_t i = 0; i < arguments.size(); ++i)
-            values[i + 1].SetValue(arguments[i].c_str());
-        CALLBACKARGUMENT block(values.data(), static_cast<unsigned int>(values.size()),
-                               CALLBACKARGUMENT::NATIVE, SAFEID());
-        CMDINFO* row = FindCommand(command, m_store.GetCmdType(), static_cast<int>(values.size()));
-        return row ? m_store.RunCmdInto(row, block) : SRESULT();
+        std::string statement = std::string("var.") + command;
+        for (const std::string& argument : arguments)
+            statement += " " + (argument.empty() ? std::string("''") : argument);
+        return SCRIPTCALLS::Native(statement);
     }
 
     SRESULT Read(const char* name)
@@ -39,7 +31,8 @@ protected:
     }
 
     LOGRECORDER m_log{HOSTLOG_TRACE};
-    RECORDINGCMDMGR m_cmdMgr;
+    KERNEL m_kernel;
+    SCRIPTCALLS m_scripts;
     VALUEMANAGER m_store;
 };
 
@@ -51,9 +44,10 @@ TEST_F(ValueManagerTest, DeclareSetReadAndDelete)
     EXPECT_EQ(Read("score").GetType(), SRESULT::NOTSET);
 
     EXPECT_TRUE(Call("Set", {"score", "42"}).GetBool(false));
-    EXPECT_EQ(Read("score").GetType(), SRESULT::INT);
+    // The stored value is what the native language makes of the text: numbers are reals.
+    EXPECT_EQ(Read("score").GetType(), SRESULT::FLOAT);
     EXPECT_EQ(Read("score").GetInt(0), 42);
-    EXPECT_TRUE(Call("SetEval", {"score", "high"}).GetBool(false));
+    EXPECT_TRUE(Call("SetEval", {"score", "'ToString high'"}).GetBool(false));
     EXPECT_STREQ(Read("score").GetString(""), "high");
 
     EXPECT_TRUE(Call("Delete", {"score"}).GetBool(false));

@@ -2,6 +2,8 @@
 // content of the sample disc DISC and from small samples of each format like those the unit tests use.
 // Binary seeds are made here: entity files by a little-endian writer, precompiled Lua chunks by compiling
 // Lua sources and dumping them in every layout the chunk reader takes.
+#include "ClipWriter.h"
+#include "SoundBankWriter.h"
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,7 @@
 
 #include <lua5.1/lua.hpp>
 
+#include "FontWriter.h"
 #include "app/NetMan.h"
 #include "command/CmdBase.h"
 #include "resources/EntityFileWriter.h"
@@ -74,6 +77,28 @@ std::vector<std::string> DiscFiles(const fs::path& folder, const char* extension
     for (const fs::path& path : paths)
         contents.push_back(ReadFile(path));
     return contents;
+}
+
+// A UTF-16LE text bank cut after its first `fields` text fields and closed again.
+std::string BankHead(const std::string& bank, int fields)
+{
+    auto units = [](const char* text)
+    {
+        std::string out;
+        for (const char* p = text; *p; ++p)
+            out += std::string{*p, '\0'};
+        return out;
+    };
+    const std::string fieldEnd = units("</textfield>");
+    size_t end = 0;
+    for (int field = 0; field < fields; ++field)
+    {
+        const size_t at = bank.find(fieldEnd, end);
+        if (at == std::string::npos)
+            return bank;
+        end = at + fieldEnd.size();
+    }
+    return bank.substr(0, end) + units("\n</textbank>\n");
 }
 
 // A master of the targets' type FUZZMASTER with one value of every attribute, and an actor FUZZACTOR.
@@ -278,15 +303,17 @@ const char* const TIMELINE_SAMPLES[] = {
 std::vector<std::string> DisplayLists()
 {
     auto list = [](uint8_t setup) { return std::string(1, static_cast<char>(setup)); };
-    auto put = [](std::string& bytes, std::initializer_list<int> values) {
+    auto put = [](std::string& bytes, std::initializer_list<int> values)
+    {
         for (int value : values)
             bytes.push_back(static_cast<char>(value));
     };
-    auto putFloat = [&](std::string& bytes, float value) {
+    auto putFloat = [&](std::string& bytes, float value)
+    {
         uint32_t bits;
         std::memcpy(&bits, &value, sizeof(bits));
-        put(bytes, {static_cast<int>(bits >> 24), static_cast<int>(bits >> 16 & 255), static_cast<int>(bits >> 8 & 255),
-                    static_cast<int>(bits & 255)});
+        put(bytes, {static_cast<int>(bits >> 24), static_cast<int>(bits >> 16 & 255),
+                    static_cast<int>(bits >> 8 & 255), static_cast<int>(bits & 255)});
     };
     std::vector<std::string> lists;
     std::string direct = list(0x00);
@@ -322,10 +349,17 @@ const char* const PADSCRIPT_SAMPLES[] = {
     "4294967295 1 connect\n"};
 
 // Tween kinds and their parameter strings, a line each.
-const char* const TWEEN_SAMPLES[] = {
-    "B2Move\n(0,0),(10,20),2",        "B2FadeToLoop\n0,1,1",           "B2FadeToAndBackLoop\n0,1,2",
-    "B2Scale2ToSwitch\n(1, 2),(3, 4),1", "B2Rotate3\n(0,0,0),(90,0,0),2", "B2Goto3\n(1,2,3),4",
-    "b2die\n0",                        "B2MoveToLoop\n(100,50),1e-30",  "B2Rotate2To\n90,-1"};
+const char* const TWEEN_SAMPLES[] = {"B2Move\n(0,0),(10,20),2",
+                                     "B2FadeToLoop\n0,1,1",
+                                     "B2FadeToAndBackLoop\n0,1,2",
+                                     "B2Scale2ToSwitch\n(1, 2),(3, 4),1",
+                                     "B2Rotate3\n(0,0,0),(90,0,0),2",
+                                     "B2Goto3\n(1,2,3),4",
+                                     "b2die\n0",
+                                     "B2MoveToLoop\n(100,50),1e-30",
+                                     "B2Rotate2To\n90,-1"};
+const char* const KEYBINDING_SAMPLES[] = {"up=Log('u')\n\n-up=Log('-u')", "buta=Click()\nbutb=x = 1",
+                                          "up =Log('x')\nnoequals\nf12=Log(12)", "-butrs=a\nbutLT=b\nq=c"};
 // Small palette files in several formats (one with levels, one with a palette) and texture indices.
 std::vector<std::string> TextureSeeds(bool index)
 {
@@ -375,7 +409,8 @@ std::vector<std::string> NetPackets()
 {
     const SAFEID actor(0, 0, SAFEIDTYPE_NETACTOR);
     std::vector<std::vector<unsigned char>> messages;
-    auto add = [&](NETOUTMSG& msg) {
+    auto add = [&](NETOUTMSG& msg)
+    {
         const unsigned char* bytes = msg.m_stream.GetData();
         messages.emplace_back(bytes, bytes + msg.m_stream.GetNumberOfBytesUsed());
     };
@@ -497,6 +532,51 @@ std::vector<std::string> ModelSeeds()
     return out;
 }
 
+// Small banks: a stereo PCM sub-sound beside a Vorbis one, and a looping mono PCM one.
+// Two small clips, silent and with a tone, as the clip writer encodes them; none when ffmpeg is missing.
+std::vector<std::string> ClipSeeds()
+{
+    std::vector<std::string> clips;
+    for (float tone : {0.0f, 440.0f})
+    {
+        CLIPDESC clip;
+        clip.frames = {{40, 100, 160}, {200, 60, 120}, {120, 200, 80}};
+        clip.width = 32;
+        clip.height = 16;
+        clip.toneHz = tone;
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("korvan_seed_clip_" + std::to_string(int(tone)) + ".webm"))
+                                     .string();
+        std::string why;
+        if (!WriteClip(clip, path, &why))
+            continue;
+        std::ifstream in(path, std::ios::binary);
+        clips.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::remove(path.c_str());
+    }
+    return clips;
+}
+
+std::vector<std::string> SoundBankSeeds()
+{
+    SOUNDBANKSOURCE pcm = ToneSource("pcm", 440.0f, 0.02f, 0.5f, 22050, 2);
+    pcm.m_vorbis = false;
+    SOUNDBANKSOURCE vorbis = ToneSource("vorbis", 880.0f, 0.05f, 0.5f);
+    SOUNDBANKSOURCE loop = ToneSource("loop", 220.0f, 0.02f, 0.5f, 8000);
+    loop.m_vorbis = false;
+    loop.m_loopStart = 10;
+    loop.m_loopEnd = 100;
+    std::vector<std::string> banks;
+    for (const std::vector<SOUNDBANKSOURCE>& sources :
+         {std::vector<SOUNDBANKSOURCE>{pcm, vorbis}, std::vector<SOUNDBANKSOURCE>{loop}})
+    {
+        std::string why;
+        std::vector<unsigned char> bank = WriteSoundBank(sources, &why);
+        banks.emplace_back(bank.begin(), bank.end());
+    }
+    return banks;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -549,6 +629,8 @@ int main(int argc, char** argv)
         seeds.Add("padscript", text);
     for (const char* text : TWEEN_SAMPLES)
         seeds.Add("tween", text);
+    for (const char* text : KEYBINDING_SAMPLES)
+        seeds.Add("keybindings", text);
     for (const std::string& bytes : DisplayLists())
         seeds.Add("gx_display_list", bytes);
     for (const std::string& file : DiscFiles(disc / "data/art", ".tpl"))
@@ -567,6 +649,12 @@ int main(int argc, char** argv)
         seeds.Add("model", file);
     for (const std::string& file : ModelSeeds())
         seeds.Add("model", file);
+    for (const std::string& file : DiscFiles(disc / "data/sound", ".fsb"))
+        seeds.Add("soundbank", file);
+    for (const std::string& bank : SoundBankSeeds())
+        seeds.Add("soundbank", bank);
+    for (const std::string& clip : ClipSeeds())
+        seeds.Add("moviekit", clip);
     // Save indexes: empty, and the example of one content with one file.
     VFS_EntryFile index;
     for (int contents = 0; contents < 2; ++contents)
@@ -577,6 +665,75 @@ int main(int argc, char** argv)
         index.m_contents.push_back(VFS_Content("TriviaData"));
         index.m_contents.back().m_files.push_back(VFS_File("trivia.bin"));
     }
+    // Game records ("trivia.bin"): version 21 with an all-zero body and its checksum 0x37A2C141, padded to
+    // 5,664 bytes as a write into an existing content leaves it, with two text questions counted, of
+    // another version, and cut.
+    {
+        std::string record(5648, '\0');
+        record[0] = 21;
+        const char checksum[4] = {'\x37', '\xA2', '\xC1', '\x41'};
+        record.replace(4, 4, checksum, 4);
+        seeds.Add("trivia_record", record);
+        seeds.Add("trivia_record", record + std::string(16, '\0'));
+        std::string counted = record;
+        counted[9] = 2;
+        seeds.Add("trivia_record", counted);
+        std::string old = record;
+        old[0] = 20;
+        seeds.Add("trivia_record", old);
+        seeds.Add("trivia_record", record.substr(0, 100));
+    }
+    // Fonts: the disc's, and small ones the font tools make from DejaVu (whole, and cut in a glyph record).
+    for (const std::string& file : DiscFiles(disc / "data/fonts", ".fnt"))
+        seeds.Add("bmfont", file);
+    for (const std::string& file : DiscFiles(disc / "data/fonts", ".tbl"))
+        seeds.Add("chartable", file);
+    {
+        const std::string dejavu = std::string(KORVAN_DEJAVU_DIR) + "/DejaVuSans.ttf";
+        const std::vector<uint16_t> few = {'A', 'b', ' ', 0xE9, 0xDF};
+        fonttools::BMFONT bm;
+        std::string error;
+        if (fonttools::MakeBmFont(dejavu, 12, 64, few, "fuzz", &bm, &error))
+        {
+            seeds.Add("bmfont", bm.description);
+            seeds.Add("bmfont", bm.description.substr(0, bm.description.find("char id=98") + 40));
+        }
+        fonttools::GRIDFONT grid;
+        if (fonttools::MakeGridFont(dejavu, 8, few, &grid, &error))
+            seeds.Add("chartable", std::string(grid.table.begin(), grid.table.end()));
+    }
+    // Text banks and tagged texts: the head of each of the disc's banks (UTF-16LE) for both, and texts with every
+    // tag. The whole banks hold the questions (some 870 KB each): a corpus of them outgrows the engine's heaps
+    // that the fuzzer's own copies come from.
+    for (const std::string& file : DiscFiles(disc / "data/languages", ".xml"))
+    {
+        const std::string head = BankHead(file, 12);
+        seeds.Add("textbank", head);
+        seeds.Add("texttags", head.substr(2));
+    }
+    for (const char* tagged : {"Hi [:a]! &:255 0 0;red%:0.5; {:p 2 1 1 0}!:1.5;big!:0;@:1;",
+                               "[:c][:c]{:p 1 2}&:1 2;%:;!:;[:a", "one two-three\nfour five six seven"})
+    {
+        std::string units;
+        for (const char* p = tagged; *p; ++p)
+            units += std::string{*p, '\0'};
+        seeds.Add("texttags", units);
+    }
+    // Rich-text tags: a format byte, then the text in 16-bit little-endian units; every tag, refused ones too.
+    const char* richTexts[] = {
+        "A<:color,255 0 0>B<:op,0.5><:scale,2>C<:align,center>D\n\nE<:font,1>F<:font,3>G<:font,0>H",
+        "<:str,a><:str,c><:str,nosuch><:eval,1><:run,x><:runo,y><:runc,z><:runc,>I<:br>J",
+        "<:font,16>K<:color 1 2 3>L<:color,1 2<:what>M<:decal,icon 1 2 0.1 -0.5 0>N<:decal,icon 1>",
+        "one two-three four five six seven eight nine ten eleven twelve\nthirteen fourteen fifteen"};
+    int format = 0;
+    for (const char* tagged : richTexts)
+        for (int variant = 0; variant < 2; ++variant)
+        {
+            std::string units(1, static_cast<char>(format++ % 8));
+            for (const char* p = tagged; *p; ++p)
+                units += std::string{*p, '\0'};
+            seeds.Add("richtexttags", units);
+        }
     std::printf("%d fuzz seeds written to %s\n", seeds.Total(), argv[1]);
     return 0;
 }

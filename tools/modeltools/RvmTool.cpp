@@ -54,7 +54,10 @@ int main(int argc, char** argv)
     modeltools::MODEL model;
     std::string error;
     std::vector<uint8_t> bytes;
-    bool read = modeltools::ReadObj(text.str(), format, &model, &error);
+    std::vector<std::string> warnings;
+    bool read = modeltools::ReadObj(text.str(), format, &model, &error, &warnings);
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "korvan_rvm: %s: warning: %s\n", paths[0], warning.c_str());
     model.m_fullMaterials = !namesOnly;
     if (!read || !modeltools::WriteRvm(model, layout, &bytes, &error))
     {

@@ -328,7 +328,8 @@ bool WriteRvm(const MODEL& model, LAYOUT layout, std::vector<uint8_t>* out, std:
     return WritePortable(model, layout, out, error);
 }
 
-bool ReadObj(const std::string& text, RVFormat format, MODEL* out, std::string* error)
+bool ReadObj(const std::string& text, RVFormat format, MODEL* out, std::string* error,
+             std::vector<std::string>* warnings)
 {
     *out = MODEL();
     out->m_format = format;
@@ -399,6 +400,20 @@ bool ReadObj(const std::string& text, RVFormat format, MODEL* out, std::string* 
                 }
                 polygon.push_back(found->second);
             }
+            // The polygon's own normal (Newell's sum, counter-clockwise seen from the front) against the sum of
+            // its corners' normals: a face wound the other way shows its back where the normals face.
+            VECTOR3 wound(0.0f, 0.0f, 0.0f), given(0.0f, 0.0f, 0.0f);
+            for (size_t k = 0; k < polygon.size(); ++k)
+            {
+                const VERTEX& a = out->m_vertices[polygon[k]];
+                const VERTEX& b = out->m_vertices[polygon[(k + 1) % polygon.size()]];
+                wound.x += (a.m_position.y - b.m_position.y) * (a.m_position.z + b.m_position.z);
+                wound.y += (a.m_position.z - b.m_position.z) * (a.m_position.x + b.m_position.x);
+                wound.z += (a.m_position.x - b.m_position.x) * (a.m_position.y + b.m_position.y);
+                given = given + a.m_normal;
+            }
+            if (warnings && wound.Dot(given) < 0.0f)
+                warnings->push_back("line " + std::to_string(number) + ": a face wound against its normals");
             for (size_t k = 2; k < polygon.size(); ++k)
             {
                 out->m_faces.push_back(RenderFace{{polygon[0], polygon[k - 1], polygon[k]}});

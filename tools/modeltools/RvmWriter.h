@@ -107,6 +107,8 @@ bool WriteRvm(const MODEL& model, LAYOUT layout, std::vector<uint8_t>* out, std:
 uint16_t PackUnitVector(const VECTOR3& v);
 // A Wavefront OBJ text (v, vt, vn, f with polygons fanned into triangles, usemtl for materials and
 // "#tag name x y z" lines for tags) as a model of the format, its coordinates taken as the engine's axes;
-// false with `error` for what it cannot read.
-bool ReadObj(const std::string& text, RVFormat format, MODEL* out, std::string* error);
+// false with `error` for what it cannot read. A face wound against its corners' normals (counter-clockwise
+// is its front, as the normals should see it) adds a line to `warnings`.
+bool ReadObj(const std::string& text, RVFormat format, MODEL* out, std::string* error,
+             std::vector<std::string>* warnings = nullptr);
 } // namespace modeltools

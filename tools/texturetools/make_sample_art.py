@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Makes the sample disc's art: palette files in several GX formats, JPEG pictures, the texture index, the boot
-screens (the strap screen of each language and the logo) and the Home menu's files.
+screens (the strap screen of each language and the logo), the GUI's pointer, the Home menu's files and the static
+models.
 
     tools/texturetools/make_sample_art.py BUILD_DIR DISC_DIR
 
 Pictures are drawn here as raw RGBA (the save banner's come from art/*.ppm); korvan_tpl and korvan_texidx (from
-BUILD_DIR) and Debian's cjpeg write them.
+BUILD_DIR) and Debian's cjpeg write them. korvan_rvm (from BUILD_DIR) writes the models from
+tools/modeltools/art/*.obj: the crate in the portable layout (vertex format ColorLighted3D) and the console-native
+one, the floor native with its materials by name.
 """
 import math
 import os
@@ -43,6 +46,17 @@ def frames(x, y):
     border = x % 32 in (0, 31) or y % 32 in (0, 31)
     colours = [(200, 40, 40, 255), (40, 200, 40, 255), (40, 40, 200, 255), (200, 200, 40, 255)]
     return (255, 255, 255, 255) if border else colours[cell]
+
+
+def pointer(x, y):
+    """The GUI's pointer: a white arrow with a dark rim, its tip at the top-left corner, transparent around."""
+    inside = x <= y and x + y // 2 < 24 and y < 28
+    rim = inside and not (x + 2 <= y and x + y // 2 < 21 and y < 25 and x >= 1)
+    if rim:
+        return (20, 24, 40, 255)
+    if inside:
+        return (250, 250, 250, 255)
+    return (0, 0, 0, 0)
 
 
 def moon(x, y):
@@ -140,6 +154,35 @@ def ppm_as_raw(path, work):
     return 'RAW:%dx%d:%s' % (width, height, out)
 
 
+# The disc's fonts, made by korvan_font from Debian's DejaVu fonts: (name, outline font, mode, size). Each
+# page n of font "fonts/NAME" is the texture "fonts/NAME_n", image n of "data/art/fonts/NAME.tpl".
+DEJAVU = '/usr/share/fonts/truetype/dejavu'
+FONTS = [('title', 'DejaVuSans-Bold.ttf', 'bmfont', 40), ('body', 'DejaVuSans.ttf', 'bmfont', 24),
+         ('grid', 'DejaVuSansMono.ttf', 'grid', 32)]
+
+
+def make_fonts(build, disc):
+    """Writes the fonts' character data (data/fonts/) and pages (data/art/fonts/); the texture index entries."""
+    tool = os.path.join(build, 'tools', 'fonttools', 'korvan_font')
+    data = os.path.join(disc, 'data', 'fonts')
+    pages_dir = os.path.join(disc, 'data', 'art', 'fonts')
+    os.makedirs(data, exist_ok=True)
+    os.makedirs(pages_dir, exist_ok=True)
+    entries = []
+    for name, face, mode, size in FONTS:
+        tpl = os.path.join(pages_dir, name + '.tpl')
+        if mode == 'bmfont':
+            said = subprocess.check_output([tool, 'bmfont', os.path.join(DEJAVU, face), str(size), '256',
+                                            'fonts/' + name, os.path.join(data, name + '.fnt'), tpl]).decode()
+            pages = int(said.split(':')[1].split()[0])
+        else:
+            subprocess.check_call([tool, 'grid', os.path.join(DEJAVU, face), str(size),
+                                   os.path.join(data, name + '.tbl'), tpl])
+            pages = 1
+        entries += ['fonts/%s_%d=fonts/%s:%d' % (name, n, name, n) for n in range(pages)]
+    return entries
+
+
 def main():
     build, disc = sys.argv[1], sys.argv[2]
     art = os.path.join(disc, 'data', 'art')
@@ -159,6 +202,9 @@ def main():
                                'C8/RGB5A3:' + raw('stripes', 32, 32, stripes),
                                'RGB565:' + raw('frames', 64, 64, frames)])
         subprocess.check_call([tpl, os.path.join(art, 'sky.tpl'), 'CMPR@2:' + raw('sky', 64, 64, sky)])
+        os.makedirs(os.path.join(art, 'gui'), exist_ok=True)
+        subprocess.check_call([tpl, os.path.join(art, 'gui', 'pointer.tpl'),
+                               'RGBA8:' + raw('pointer', 32, 32, pointer)])
         pictures = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'art')
         for name in ('banner', 'icon'):
             subprocess.check_call([tpl, os.path.join(art, 'Wii_SaveContent_%s.tpl' % name),
@@ -176,9 +222,19 @@ def main():
             out.write(b'P6\n96 80\n255\n' + picture(96, 80, moon))
         with open(os.path.join(art, 'moon.jpg'), 'wb') as out:
             subprocess.check_call(['cjpeg', '-quality', '90', ppm], stdout=out)
+    font_pages = make_fonts(build, disc)
     subprocess.check_call([idx, os.path.join(art, 'textures.idx'),
                            'ui/checker=ui/pack:0', 'ui/glow=ui/pack:1', 'ui/stripes=ui/pack:2',
-                           'ui/frames=ui/pack:3', 'sky=sky:0'])
+                           'ui/frames=ui/pack:3', 'sky=sky:0', 'gui/pointer=gui/pointer:0'] + font_pages)
+    rvm = os.path.join(build, 'tools', 'modeltools', 'korvan_rvm')
+    models = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'modeltools', 'art')
+    os.makedirs(os.path.join(art, 'rvm'), exist_ok=True)
+    # crate_gui.rvw: an unlit crate for the widget screen's actor view (the GUI's pass has no lights).
+    for options, source, target in ((['--format', 'ColorLighted3D'], 'crate.obj', 'crate.rvw'),
+                                    (['--format', 'NonLighted3D'], 'crate.obj', 'crate_gui.rvw'),
+                                    (['--layout', 'native'], 'crate.obj', 'crate_native.rvw'),
+                                    (['--layout', 'native', '--names'], 'floor.obj', 'floor.rvw')):
+        subprocess.check_call([rvm] + options + [os.path.join(models, source), os.path.join(art, 'rvm', target)])
 
 
 if __name__ == '__main__':

@@ -4,7 +4,8 @@
 -- Passes into textures come first (they draw in the one frame buffer before "main" does): "monitor" draws
 -- the scene into the render target "monitor", which the monitor in the scene shows; "blur", whose quads face
 -- the camera of the pass before it, draws what moves fast (pass bit 2) into the blur target, whose quad adds
--- the fading trail to the picture. "main" draws pass bits 0 and 3 (the monitor only there).
+-- the fading trail to the picture. "main" draws pass bits 0 and 3 (the monitor only there); "gui" draws pass
+-- bit 1 and bit 4, the bit of every layer of the game's GUI.
 renderer.CreateRenderPass("monitor")
 renderer.monitor.RenderFlag = 1
 renderer.monitor.RenderToTextureName = "monitor"
@@ -31,6 +32,6 @@ renderer.main.UseAppBackgroundColor = false
 renderer.main.BackgroundColor = CreateRgb(40, 72, 136)
 
 renderer.CreateRenderPass("gui")
-renderer.gui.RenderFlag = 2
+renderer.gui.RenderFlag = 18
 renderer.gui.CameraName = "guicam"
 renderer.gui.EraseOnStart = false

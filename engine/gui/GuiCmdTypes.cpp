@@ -1,0 +1,62 @@
+// The GUI's command type rows, given to the command manager.
+#include "gui/GuiCmdTypes.h"
+
+#include "command/CmdMgr.h"
+#include "gui/Cursor.h"
+#include "gui/GuiGroup.h"
+#include "gui/GuiMessageSystem.h"
+#include "gui/gui.h"
+#include "gui/widgets/GuiActor.h"
+#include "gui/widgets/GuiButton.h"
+#include "gui/widgets/GuiEditBox.h"
+#include "gui/widgets/GuiLabel.h"
+#include "gui/widgets/GuiPicture.h"
+#include "gui/widgets/GuiProgressBar.h"
+#include "gui/widgets/GuiResource.h"
+#include "gui/widgets/GuiScrollBar.h"
+#include "gui/widgets/guirichtext.h"
+
+namespace
+{
+const CMDTYPEROW s_guiTypes[] = {
+    KORVAN_CMD_ROW(GUI, CMDBASE),
+    KORVAN_CMD_ROW(GUICONTROL, CMDBASE),
+    KORVAN_CMD_ROW(GUICLICKABLE, GUICONTROL),
+    KORVAN_CMD_ROW(GUIGROUP, GUICLICKABLE),
+    KORVAN_CMD_ROW(GUIMESSAGESYSTEM, CMDBASE),
+    KORVAN_CMD_ROW(GUICONTROLMASTER, RESOURCEMASTER),
+    KORVAN_CMD_ROW(GUICLICKABLEMASTER, GUICONTROLMASTER),
+    KORVAN_CMD_ROW(GUIGROUPMASTER, GUICLICKABLEMASTER),
+    KORVAN_CMD_ROW(GUIMESSAGEMASTER, GUICONTROLMASTER),
+    KORVAN_CMD_ROW(CURSORMASTER, RESOURCEMASTER),
+    KORVAN_CMD_ROW(GUIPROGRESSBAR, GUICONTROL),
+    KORVAN_CMD_ROW(GUIPROGRESSBARMASTER, GUICONTROLMASTER),
+    KORVAN_CMD_ROW(GUIACTOR, GUICONTROL),
+    KORVAN_CMD_ROW(GUIACTORMASTER, GUICONTROLMASTER),
+    KORVAN_CMD_ROW(GUIRESOURCE, GUICONTROL),
+    KORVAN_CMD_ROW(GUIRESOURCEMASTER, GUICONTROLMASTER),
+    KORVAN_CMD_ROW(GUIBUTTON, GUICLICKABLE),
+    KORVAN_CMD_ROW(GUIBUTTONMASTER, GUICLICKABLEMASTER),
+    KORVAN_CMD_ROW(GUIEDITBOX, GUICLICKABLE),
+    KORVAN_CMD_ROW(GUIEDITBOXMASTER, GUICLICKABLEMASTER),
+    KORVAN_CMD_ROW(GUISCROLLBAR, GUICLICKABLE),
+    KORVAN_CMD_ROW(GUISCROLLBARMASTER, GUICLICKABLEMASTER),
+    KORVAN_CMD_ROW(GUILABEL, GUICONTROL),
+    KORVAN_CMD_ROW(GUILABELMASTER, GUICONTROLMASTER),
+    KORVAN_CMD_ROW(GUIPICTURE, GUICONTROL),
+    KORVAN_CMD_ROW(GUIPICTUREMASTER, GUICONTROLMASTER),
+    KORVAN_CMD_ROW(GUIRICHTEXT, GUICONTROL),
+    KORVAN_CMD_ROW(GUIRICHTEXTMASTER, GUICONTROLMASTER),
+};
+constexpr int GUI_TYPE_COUNT = static_cast<int>(sizeof(s_guiTypes) / sizeof(s_guiTypes[0]));
+} // namespace
+
+void ProvideGuiCmdTypes()
+{
+    CMDMGR::SetEngineCmdTypes(s_guiTypes, GUI_TYPE_COUNT);
+}
+
+void WithdrawGuiCmdTypes()
+{
+    CMDMGR::WithdrawEngineCmdTypes(s_guiTypes, GUI_TYPE_COUNT);
+}

@@ -1,0 +1,664 @@
+// The 14 effects: biquad filters (the audio EQ cookbook's), delay lines, a Freeverb-style reverberator, a
+// delay-line pitch shifter, envelope followers.
+#include "soundkit/SoundKitEffects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ax/AX.h"
+
+namespace soundkit
+{
+namespace
+{
+constexpr float RATE = static_cast<float>(AX_SAMPLE_RATE);
+constexpr float PI = 3.14159265358979f;
+
+float DbToGain(float db)
+{
+    return std::pow(10.0f, db / 20.0f);
+}
+
+// Millibels (hundredths of a dB) to a gain; -10000 and below is silence.
+float MbToGain(float mb)
+{
+    return mb <= -10000.0f ? 0.0f : std::pow(10.0f, mb / 2000.0f);
+}
+
+// --- parameter tables (index order = the engine's group order) ---
+const PARAMETERINFO OSCILLATOR_INFO[] = {{0, 5, 0}, {1, 22000, 220}};
+const PARAMETERINFO LOWPASS_INFO[] = {{10, 22000, 5000}, {1, 10, 1}};
+const PARAMETERINFO HIGHPASS_INFO[] = {{10, 22000, 5000}, {1, 10, 1}};
+const PARAMETERINFO ECHO_INFO[] = {{10, 5000, 500}, {0, 1, 0.5f}, {0, 16, 0}, {0, 1, 1}, {0, 1, 1}};
+const PARAMETERINFO FLANGE_INFO[] = {{0, 1, 0.45f}, {0, 1, 0.55f}, {0.01f, 1, 1}, {0, 20, 0.1f}};
+const PARAMETERINFO DISTORTION_INFO[] = {{0, 1, 0.5f}};
+const PARAMETERINFO NORMALIZE_INFO[] = {{0, 20000, 5000}, {0, 1, 0.1f}, {1, 100000, 20}};
+const PARAMETERINFO PARAMEQ_INFO[] = {{20, 22000, 8000}, {0.2f, 5, 1}, {0.05f, 3, 1}};
+const PARAMETERINFO PITCHSHIFT_INFO[] = {{0.5f, 2, 1}, {256, 4096, 1024}, {1, 32, 4}, {0, 16, 0}};
+const PARAMETERINFO CHORUS_INFO[] = {{0, 1, 0.5f}, {0, 1, 0.5f},  {0, 1, 0.5f},  {0, 1, 0.5f},
+                                     {0, 100, 40}, {0, 20, 0.8f}, {0, 1, 0.03f}, {-1, 1, 0}};
+const PARAMETERINFO REVERB_INFO[] = {{0, 1, 0.5f},  {0, 1, 0.5f}, {0, 1, 0.33f},
+                                     {0, 1, 0.66f}, {0, 1, 1},    {0, 1, 0}};
+const PARAMETERINFO COMPRESSOR_INFO[] = {{-60, 0, 0}, {10, 200, 50}, {20, 1000, 50}, {0, 30, 0}};
+const PARAMETERINFO SFXREVERB_INFO[] = {
+    {-10000, 0, 0},  {-10000, 0, 0},         {-10000, 0, 0},    {0, 10, 10},       {0.1f, 20, 1},
+    {0.1f, 2, 0.5f}, {-10000, 1000, -10000}, {0, 0.3f, 0.02f},  {-10000, 2000, 0}, {0, 0.1f, 0.04f},
+    {0, 100, 100},   {0, 100, 100},          {20, 20000, 5000}, {-10000, 0, 0},    {20, 1000, 250}};
+const PARAMETERINFO LOWPASS_SIMPLE_INFO[] = {{10, 22000, 5000}};
+
+// A biquad of the audio EQ cookbook, one state per side.
+struct BIQUAD
+{
+    float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    float x1[2] = {}, x2[2] = {}, y1[2] = {}, y2[2] = {};
+
+    void Set(float nb0, float nb1, float nb2, float a0, float na1, float na2)
+    {
+        b0 = nb0 / a0;
+        b1 = nb1 / a0;
+        b2 = nb2 / a0;
+        a1 = na1 / a0;
+        a2 = na2 / a0;
+    }
+    void Lowpass(float cutoff, float q)
+    {
+        float w = 2 * PI * std::min(cutoff, RATE * 0.49f) / RATE, c = std::cos(w),
+              alpha = std::sin(w) / (2 * q);
+        Set((1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha);
+    }
+    void Highpass(float cutoff, float q)
+    {
+        float w = 2 * PI * std::min(cutoff, RATE * 0.49f) / RATE, c = std::cos(w),
+              alpha = std::sin(w) / (2 * q);
+        Set((1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha);
+    }
+    void Peaking(float centre, float octaves, float gain)
+    {
+        float a = std::sqrt(gain), w = 2 * PI * std::min(centre, RATE * 0.49f) / RATE;
+        float alpha = std::sin(w) * std::sinh(std::log(2.0f) / 2 * octaves * w / std::sin(w));
+        float c = std::cos(w);
+        Set(1 + alpha * a, -2 * c, 1 - alpha * a, 1 + alpha / a, -2 * c, 1 - alpha / a);
+    }
+    void Reset()
+    {
+        for (int s = 0; s < 2; ++s)
+            x1[s] = x2[s] = y1[s] = y2[s] = 0;
+    }
+    void Process(const float* in, float* out, int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            for (int s = 0; s < 2; ++s)
+            {
+                float x = in[2 * i + s];
+                float y = b0 * x + b1 * x1[s] + b2 * x2[s] - a1 * y1[s] - a2 * y2[s];
+                x2[s] = x1[s];
+                x1[s] = x;
+                y2[s] = y1[s];
+                y1[s] = y;
+                out[2 * i + s] = y;
+            }
+    }
+};
+
+// A delay line per side with fractional reads.
+struct DELAYLINE
+{
+    std::vector<float> m_buffer[2];
+    size_t m_write = 0;
+
+    void Resize(size_t frames)
+    {
+        for (auto& side : m_buffer)
+            side.assign(std::max<size_t>(frames, 2), 0.0f);
+        m_write = 0;
+    }
+    size_t Size() const { return m_buffer[0].size(); }
+    // `delay` frames ago (1 .. Size()-1).
+    float Read(int side, float delay) const
+    {
+        const std::vector<float>& buffer = m_buffer[side];
+        const float size = static_cast<float>(buffer.size());
+        float position = static_cast<float>(m_write) - delay;
+        if (position < 0)
+            position += size;
+        if (position < 0 || position >= size)
+            position = 0;
+        size_t i0 = static_cast<size_t>(position);
+        size_t i1 = i0 + 1 == buffer.size() ? 0 : i0 + 1;
+        float frac = position - static_cast<float>(i0);
+        return buffer[i0] * (1 - frac) + buffer[i1] * frac;
+    }
+    void Write(int side, float value) { m_buffer[side][m_write] = value; }
+    void Advance()
+    {
+        if (++m_write == m_buffer[0].size())
+            m_write = 0;
+    }
+    void Reset()
+    {
+        for (auto& side : m_buffer)
+            std::fill(side.begin(), side.end(), 0.0f);
+    }
+};
+
+class OSCILLATOR : public EFFECT
+{
+public:
+    void Process(const float*, float* out, int frames) override
+    {
+        int type = static_cast<int>(m_params[0]);
+        float step = m_params[1] / RATE;
+        for (int i = 0; i < frames; ++i)
+        {
+            float p = m_phase, v = 0;
+            switch (type)
+            {
+            case 0:
+                v = std::sin(2 * PI * p);
+                break;
+            case 1:
+                v = p < 0.5f ? 1.0f : -1.0f;
+                break;
+            case 2:
+                v = 2 * p - 1;
+                break;
+            case 3:
+                v = 1 - 2 * p;
+                break;
+            case 4:
+                v = p < 0.5f ? 4 * p - 1 : 3 - 4 * p;
+                break;
+            default:
+                m_noise = m_noise * 1664525u + 1013904223u;
+                v = static_cast<float>(m_noise >> 8) / 8388608.0f - 1.0f;
+                break;
+            }
+            out[2 * i] = out[2 * i + 1] = v;
+            m_phase += step;
+            m_phase -= std::floor(m_phase);
+        }
+    }
+    void Reset() override { m_phase = 0; }
+
+private:
+    float m_phase = 0;
+    uint32_t m_noise = 12345;
+};
+
+class FILTER : public EFFECT
+{
+public:
+    explicit FILTER(FMOD_DSP_TYPE type) : m_type(type) {}
+    void Process(const float* in, float* out, int frames) override { m_biquad.Process(in, out, frames); }
+    void Reset() override { m_biquad.Reset(); }
+
+protected:
+    void Update() override
+    {
+        if (m_type == FMOD_DSP_TYPE_LOWPASS)
+            m_biquad.Lowpass(m_params[0], m_params[1]);
+        else if (m_type == FMOD_DSP_TYPE_HIGHPASS)
+            m_biquad.Highpass(m_params[0], m_params[1]);
+        else
+            m_biquad.Peaking(m_params[0], m_params[1], m_params[2]);
+    }
+
+private:
+    FMOD_DSP_TYPE m_type;
+    BIQUAD m_biquad;
+};
+
+class ECHO : public EFFECT
+{
+public:
+    void Process(const float* in, float* out, int frames) override
+    {
+        float delay = m_params[0] * RATE / 1000.0f;
+        size_t size = static_cast<size_t>(delay);
+        if (m_line.Size() != size)
+            m_line.Resize(size);
+        float decay = m_params[1], dry = m_params[3], wet = m_params[4];
+        for (int i = 0; i < frames; ++i)
+        {
+            for (int s = 0; s < 2; ++s)
+            {
+                float x = in[2 * i + s];
+                // The oldest frame of a line of exactly `delay` frames.
+                float echoed = m_line.m_buffer[s][m_line.m_write];
+                m_line.Write(s, x + echoed * decay);
+                out[2 * i + s] = dry * x + wet * echoed;
+            }
+            m_line.Advance();
+        }
+    }
+    void Reset() override { m_line.Reset(); }
+
+private:
+    DELAYLINE m_line;
+};
+
+class FLANGE : public EFFECT
+{
+public:
+    FLANGE() { m_line.Resize(static_cast<size_t>(RATE * 0.02f)); }
+    void Process(const float* in, float* out, int frames) override
+    {
+        float dry = m_params[0], wet = m_params[1], depth = m_params[2], rate = m_params[3];
+        float maxDelay = RATE * 0.01f * depth;
+        // The sweep is computed at the block's ends and followed linearly between them.
+        float start = 1.0f + maxDelay * (0.5f + 0.5f * std::sin(2 * PI * m_phase));
+        float endPhase = m_phase + rate / RATE * static_cast<float>(frames);
+        float end = 1.0f + maxDelay * (0.5f + 0.5f * std::sin(2 * PI * endPhase));
+        for (int i = 0; i < frames; ++i)
+        {
+            float delay = start + (end - start) * static_cast<float>(i) / static_cast<float>(frames);
+            for (int s = 0; s < 2; ++s)
+            {
+                float x = in[2 * i + s];
+                m_line.Write(s, x);
+                out[2 * i + s] = dry * x + wet * m_line.Read(s, delay);
+            }
+            m_line.Advance();
+        }
+        m_phase = endPhase - std::floor(endPhase);
+    }
+    void Reset() override { m_line.Reset(); }
+
+private:
+    DELAYLINE m_line;
+    float m_phase = 0;
+};
+
+class DISTORTION : public EFFECT
+{
+public:
+    void Process(const float* in, float* out, int frames) override
+    {
+        float level = std::min(m_params[0], 0.999f);
+        float k = 2 * level / (1 - level);
+        for (int i = 0; i < frames * 2; ++i)
+        {
+            float x = in[i];
+            out[i] = (1 + k) * x / (1 + k * std::fabs(x));
+        }
+    }
+};
+
+class NORMALIZE : public EFFECT
+{
+public:
+    void Process(const float* in, float* out, int frames) override
+    {
+        float fade = std::max(m_params[0], 1.0f) * RATE / 1000.0f;
+        float fall = std::exp(-1.0f / fade);
+        float threshold = std::max(m_params[1], 1e-4f), maxAmp = m_params[2];
+        for (int i = 0; i < frames; ++i)
+        {
+            float peak = std::max(std::fabs(in[2 * i]), std::fabs(in[2 * i + 1]));
+            m_peak = std::max(peak, m_peak * fall);
+            float gain = std::min(maxAmp, 1.0f / std::max(m_peak, threshold));
+            out[2 * i] = in[2 * i] * gain;
+            out[2 * i + 1] = in[2 * i + 1] * gain;
+        }
+    }
+    void Reset() override { m_peak = 0; }
+
+private:
+    float m_peak = 0;
+};
+
+// Two read taps slide through a delay line at the pitch ratio, each faded in and out over the window, half a
+// window apart, so their sum is continuous.
+class PITCHSHIFT : public EFFECT
+{
+public:
+    void Process(const float* in, float* out, int frames) override
+    {
+        float window = std::clamp(m_params[1], 256.0f, 4096.0f) * 2;
+        if (m_line.Size() != static_cast<size_t>(window) + 4)
+        {
+            m_line.Resize(static_cast<size_t>(window) + 4);
+            m_offset = 0;
+        }
+        float pitch = m_params[0];
+        for (int i = 0; i < frames; ++i)
+        {
+            for (int s = 0; s < 2; ++s)
+                m_line.Write(s, in[2 * i + s]);
+            float sums[2] = {0, 0};
+            for (int tap = 0; tap < 2; ++tap)
+            {
+                float d = m_offset + tap * window / 2;
+                d -= std::floor(d / window) * window;
+                float weight = std::sin(PI * d / window);
+                weight *= weight;
+                for (int s = 0; s < 2; ++s)
+                    sums[s] += weight * m_line.Read(s, d + 1);
+            }
+            out[2 * i] = sums[0];
+            out[2 * i + 1] = sums[1];
+            m_line.Advance();
+            // The read point moves at `pitch` while the write point moves at 1: the delay shrinks by pitch-1.
+            m_offset -= pitch - 1;
+            m_offset -= std::floor(m_offset / window) * window;
+        }
+    }
+    void Reset() override { m_line.Reset(); }
+
+private:
+    DELAYLINE m_line;
+    float m_offset = 0;
+};
+
+class CHORUS : public EFFECT
+{
+public:
+    CHORUS() { m_line.Resize(static_cast<size_t>(RATE * 0.25f)); }
+    void Process(const float* in, float* out, int frames) override
+    {
+        float dry = m_params[0], delay = m_params[4] * RATE / 1000.0f, rate = m_params[5];
+        float depth = m_params[6], feedback = m_params[7];
+        // Each tap's sweep at the block's ends, followed linearly between them.
+        float endPhase = m_phase + rate / RATE * static_cast<float>(frames);
+        float start[3], step[3];
+        for (int tap = 0; tap < 3; ++tap)
+        {
+            start[tap] = 1 + delay * (1 + depth * std::sin(2 * PI * (m_phase + tap / 3.0f)));
+            float end = 1 + delay * (1 + depth * std::sin(2 * PI * (endPhase + tap / 3.0f)));
+            step[tap] = (end - start[tap]) / static_cast<float>(frames);
+        }
+        for (int i = 0; i < frames; ++i)
+        {
+            float taps[2] = {0, 0};
+            float first[2] = {0, 0};
+            for (int tap = 0; tap < 3; ++tap)
+            {
+                float d = start[tap] + step[tap] * static_cast<float>(i);
+                for (int s = 0; s < 2; ++s)
+                {
+                    float v = m_line.Read(s, d);
+                    if (tap == 0)
+                        first[s] = v;
+                    taps[s] += m_params[1 + tap] * v;
+                }
+            }
+            for (int s = 0; s < 2; ++s)
+            {
+                float x = in[2 * i + s];
+                m_line.Write(s, x + feedback * first[s]);
+                out[2 * i + s] = dry * x + taps[s];
+            }
+            m_line.Advance();
+        }
+        m_phase = endPhase - std::floor(endPhase);
+    }
+    void Reset() override { m_line.Reset(); }
+
+private:
+    DELAYLINE m_line;
+    float m_phase = 0;
+};
+
+// The Freeverb structure: eight damped feedback combs in parallel and four allpasses in series per side.
+struct FREEVERB
+{
+    struct COMB
+    {
+        std::vector<float> m_buffer;
+        size_t m_index = 0;
+        float m_store = 0;
+        float Process(float x, float feedback, float damp)
+        {
+            float y = m_buffer[m_index];
+            m_store = y * (1 - damp) + m_store * damp;
+            m_buffer[m_index] = x + m_store * feedback;
+            if (++m_index == m_buffer.size())
+                m_index = 0;
+            return y;
+        }
+    };
+    struct ALLPASS
+    {
+        std::vector<float> m_buffer;
+        size_t m_index = 0;
+        float Process(float x)
+        {
+            float b = m_buffer[m_index];
+            float y = -x + b;
+            m_buffer[m_index] = x + b * 0.5f;
+            if (++m_index == m_buffer.size())
+                m_index = 0;
+            return y;
+        }
+    };
+    COMB m_combs[2][8];
+    ALLPASS m_allpasses[2][4];
+
+    FREEVERB()
+    {
+        static const int COMBS[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+        static const int ALLPASSES[4] = {556, 441, 341, 225};
+        float scale = RATE / 44100.0f;
+        for (int s = 0; s < 2; ++s)
+        {
+            for (int c = 0; c < 8; ++c)
+                m_combs[s][c].m_buffer.assign(static_cast<size_t>((COMBS[c] + 23 * s) * scale), 0.0f);
+            for (int a = 0; a < 4; ++a)
+                m_allpasses[s][a].m_buffer.assign(static_cast<size_t>((ALLPASSES[a] + 23 * s) * scale), 0.0f);
+        }
+    }
+    // The wet signal of one side for input x.
+    float Process(int side, float x, float feedback, float damp)
+    {
+        float sum = 0;
+        for (COMB& comb : m_combs[side])
+            sum += comb.Process(x, feedback, damp);
+        for (ALLPASS& allpass : m_allpasses[side])
+            sum = allpass.Process(sum);
+        return sum;
+    }
+    void Reset()
+    {
+        for (auto& side : m_combs)
+            for (COMB& comb : side)
+                std::fill(comb.m_buffer.begin(), comb.m_buffer.end(), 0.0f), comb.m_store = 0;
+        for (auto& side : m_allpasses)
+            for (ALLPASS& allpass : side)
+                std::fill(allpass.m_buffer.begin(), allpass.m_buffer.end(), 0.0f);
+    }
+};
+
+class REVERB : public EFFECT
+{
+public:
+    void Process(const float* in, float* out, int frames) override
+    {
+        bool freeze = m_params[5] >= 0.5f;
+        float feedback = freeze ? 1.0f : m_params[0] * 0.28f + 0.7f;
+        float damp = freeze ? 0.0f : m_params[1] * 0.4f;
+        float inputGain = freeze ? 0.0f : 0.015f;
+        float wet = m_params[2] * 3, dry = m_params[3] * 2, width = m_params[4];
+        float wet1 = wet * (width / 2 + 0.5f), wet2 = wet * ((1 - width) / 2);
+        for (int i = 0; i < frames; ++i)
+        {
+            float l = in[2 * i], r = in[2 * i + 1];
+            float x = (l + r) * inputGain;
+            float wl = m_core.Process(0, x, feedback, damp), wr = m_core.Process(1, x, feedback, damp);
+            out[2 * i] = wl * wet1 + wr * wet2 + l * dry;
+            out[2 * i + 1] = wr * wet1 + wl * wet2 + r * dry;
+        }
+    }
+    void Reset() override { m_core.Reset(); }
+
+private:
+    FREEVERB m_core;
+};
+
+class COMPRESSOR : public EFFECT
+{
+public:
+    void Process(const float* in, float* out, int frames) override
+    {
+        float threshold = DbToGain(m_params[0]);
+        float attack = std::exp(-1.0f / (m_params[1] * RATE / 1000.0f));
+        float release = std::exp(-1.0f / (m_params[2] * RATE / 1000.0f));
+        float makeup = DbToGain(m_params[3]);
+        for (int i = 0; i < frames; ++i)
+        {
+            float level = std::max(std::fabs(in[2 * i]), std::fabs(in[2 * i + 1]));
+            float k = level > m_envelope ? attack : release;
+            m_envelope = level + k * (m_envelope - level);
+            // Above the threshold, a 4:1 ratio.
+            float gain = 1;
+            if (m_envelope > threshold)
+                gain = std::pow(m_envelope / threshold, 1.0f / 4.0f - 1.0f);
+            out[2 * i] = in[2 * i] * gain * makeup;
+            out[2 * i + 1] = in[2 * i + 1] * gain * makeup;
+        }
+    }
+    void Reset() override { m_envelope = 0; }
+
+private:
+    float m_envelope = 0;
+};
+
+// The I3DL2 parameters over the Freeverb core: the combs' feedback gives DecayTime (a fall of 60 dB), the
+// damping DecayHFRatio, a pre-delay ReverbDelay, one early reflection at ReflectionsDelay.
+class SFXREVERB : public EFFECT
+{
+public:
+    SFXREVERB() { m_predelay.Resize(static_cast<size_t>(RATE * 0.45f)); }
+    void Process(const float* in, float* out, int frames) override
+    {
+        float dry = MbToGain(m_params[0]);
+        float room = MbToGain(m_params[1]);
+        float decay = m_params[4];
+        // A mean comb length of ~29 ms: the feedback that falls by 60 dB in DecayTime.
+        float feedback = std::min(std::pow(10.0f, -3.0f * 0.029f / decay), 0.98f);
+        float damp = std::clamp(1.0f - m_params[5], 0.0f, 0.9f) * 0.5f;
+        float reflections = room * MbToGain(m_params[6]);
+        float reflectionsDelay = 1 + m_params[7] * RATE;
+        float reverb = room * MbToGain(m_params[8]) * 0.2f;
+        float reverbDelay = 1 + (m_params[7] + m_params[9]) * RATE;
+        for (int i = 0; i < frames; ++i)
+        {
+            float l = in[2 * i], r = in[2 * i + 1];
+            m_predelay.Write(0, l);
+            m_predelay.Write(1, r);
+            float early[2] = {m_predelay.Read(0, reflectionsDelay), m_predelay.Read(1, reflectionsDelay)};
+            float late = (m_predelay.Read(0, reverbDelay) + m_predelay.Read(1, reverbDelay)) * 0.015f;
+            float wl = m_core.Process(0, late, feedback, damp), wr = m_core.Process(1, late, feedback, damp);
+            out[2 * i] = l * dry + early[0] * reflections + wl * reverb;
+            out[2 * i + 1] = r * dry + early[1] * reflections + wr * reverb;
+            m_predelay.Advance();
+        }
+    }
+    void Reset() override
+    {
+        m_core.Reset();
+        m_predelay.Reset();
+    }
+
+private:
+    FREEVERB m_core;
+    DELAYLINE m_predelay;
+};
+
+class LOWPASS_SIMPLE : public EFFECT
+{
+public:
+    void Process(const float* in, float* out, int frames) override
+    {
+        float a = std::exp(-2 * PI * m_params[0] / RATE);
+        for (int i = 0; i < frames; ++i)
+            for (int s = 0; s < 2; ++s)
+            {
+                m_state[s] = (1 - a) * in[2 * i + s] + a * m_state[s];
+                out[2 * i + s] = m_state[s];
+            }
+    }
+    void Reset() override { m_state[0] = m_state[1] = 0; }
+
+private:
+    float m_state[2] = {};
+};
+
+} // namespace
+
+void EFFECT::SetParameter(int index, float value)
+{
+    if (index < 0 || index >= m_count)
+        return;
+    m_params[index] = std::clamp(value, m_info[index].m_min, m_info[index].m_max);
+    Update();
+}
+
+std::unique_ptr<EFFECT> CreateEffect(FMOD_DSP_TYPE type)
+{
+    std::unique_ptr<EFFECT> effect;
+    const PARAMETERINFO* info = nullptr;
+    int count = 0;
+    auto use = [&](EFFECT* made, const PARAMETERINFO* table, int n)
+    {
+        effect.reset(made);
+        info = table;
+        count = n;
+    };
+#define KIT_USE(CLASS, TABLE) use(new CLASS, TABLE, static_cast<int>(sizeof(TABLE) / sizeof(TABLE[0])))
+    switch (type)
+    {
+    case FMOD_DSP_TYPE_OSCILLATOR:
+        KIT_USE(OSCILLATOR, OSCILLATOR_INFO);
+        break;
+    case FMOD_DSP_TYPE_LOWPASS:
+        use(new FILTER(type), LOWPASS_INFO, 2);
+        break;
+    case FMOD_DSP_TYPE_HIGHPASS:
+        use(new FILTER(type), HIGHPASS_INFO, 2);
+        break;
+    case FMOD_DSP_TYPE_ECHO:
+        KIT_USE(ECHO, ECHO_INFO);
+        break;
+    case FMOD_DSP_TYPE_FLANGE:
+        KIT_USE(FLANGE, FLANGE_INFO);
+        break;
+    case FMOD_DSP_TYPE_DISTORTION:
+        KIT_USE(DISTORTION, DISTORTION_INFO);
+        break;
+    case FMOD_DSP_TYPE_NORMALIZE:
+        KIT_USE(NORMALIZE, NORMALIZE_INFO);
+        break;
+    case FMOD_DSP_TYPE_PARAMEQ:
+        use(new FILTER(type), PARAMEQ_INFO, 3);
+        break;
+    case FMOD_DSP_TYPE_PITCHSHIFT:
+        KIT_USE(PITCHSHIFT, PITCHSHIFT_INFO);
+        break;
+    case FMOD_DSP_TYPE_CHORUS:
+        KIT_USE(CHORUS, CHORUS_INFO);
+        break;
+    case FMOD_DSP_TYPE_REVERB:
+        KIT_USE(REVERB, REVERB_INFO);
+        break;
+    case FMOD_DSP_TYPE_COMPRESSOR:
+        KIT_USE(COMPRESSOR, COMPRESSOR_INFO);
+        break;
+    case FMOD_DSP_TYPE_SFXREVERB:
+        KIT_USE(SFXREVERB, SFXREVERB_INFO);
+        break;
+    case FMOD_DSP_TYPE_LOWPASS_SIMPLE:
+        KIT_USE(LOWPASS_SIMPLE, LOWPASS_SIMPLE_INFO);
+        break;
+    default:
+        return nullptr;
+    }
+#undef KIT_USE
+    effect->m_info = info;
+    effect->m_count = count;
+    for (int i = 0; i < count; ++i)
+        effect->m_params[i] = info[i].m_default;
+    effect->Update();
+    return effect;
+}
+} // namespace soundkit

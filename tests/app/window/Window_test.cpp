@@ -1,0 +1,490 @@
+// Under an X server (Xvfb) the game opens its window, and a screenshot of the screen shows in the window the
+// same picture as the frames it captures. Skipped, saying why, when no X server can be started.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <dlfcn.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "app/MoonvaleRun.h"
+#include "app/Pictures.h"
+#include "app/XServer.h"
+
+namespace
+{
+constexpr const char* XWD = "/usr/bin/xwd";
+// Taps of A that skip the strap screen on the real clock (see WriteBootSkipInput).
+constexpr int WINDOW_BOOT_TAPS = 4;
+
+} // namespace
+
+TEST(Window, TheWindowShowsTheSamePictureAsTheCapture)
+{
+    if (access(XVFB, X_OK) != 0 || access(XWD, X_OK) != 0)
+        GTEST_SKIP() << "no X server can be started: " << XVFB << " or " << XWD
+                     << " is missing (packages xvfb and x11-apps)";
+    XSERVER server;
+    if (!server.Running())
+        GTEST_SKIP() << "no X server can be started: Xvfb did not come up";
+
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    // Without the map and its moving actors the picture holds still, whichever frame the screenshot catches.
+    disc.Write("data/scripts/init.lua", "Log(\"Init: no map\")\n");
+    std::string folder = disc.Root() + "-window-capture";
+    std::string shot = disc.Root() + "-screen.xwd";
+    bool taken = false;
+    MOONVALERUNOPTIONS options;
+    options.m_headless = false;
+    options.m_display = server.Name().c_str();
+    // Once the window has shown the scene for a while, dump the whole screen.
+    options.m_whileRunning = [&](const std::string&)
+    {
+        if (taken ||
+            !std::filesystem::exists(folder + "/frame_000" + std::to_string(180 + BOOT_LOGO_FRAMES) + ".png"))
+            return;
+        std::string command = std::string(XWD) + " -root -silent -display " + server.Name() + " -out " + shot;
+        taken = std::system(command.c_str()) == 0;
+    };
+    MOONVALERUN run = RunMoonvale(disc,
+                                  {"--frames", std::to_string(240 + BOOT_LOGO_FRAMES), "--capture", folder,
+                                   "--input", WriteBootSkipInput(disc, "", WINDOW_BOOT_TAPS)},
+                                  options);
+    ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
+    EXPECT_EQ(run.m_output.find("no display can be opened"), std::string::npos) << run.m_output;
+    ASSERT_TRUE(taken) << "no screenshot was taken";
+
+    PICTURE screen = ReadXwd(shot);
+    PICTURE frame = ReadPng(folder + "/frame_000" + std::to_string(180 + BOOT_LOGO_FRAMES) + ".png");
+    ASSERT_FALSE(screen.Empty());
+    ASSERT_EQ(frame.m_width, 640);
+    ASSERT_EQ(frame.m_height, 456);
+    // The window sits at the screen's top-left corner: 640 x 480, the frame stretched to it (4:3 kept).
+    int mismatches = 0;
+    for (int gy = 1; gy < 8; ++gy)
+        for (int gx = 1; gx < 8; ++gx)
+        {
+            int wx = gx * 640 / 8, wy = gy * 480 / 8;
+            int fx = wx * 640 / 640, fy = wy * 456 / 480;
+            if (screen.At(wx, wy) != frame.At(fx, fy))
+                ++mismatches;
+        }
+    EXPECT_EQ(mismatches, 0) << "screen " << std::hex << screen.At(320, 240) << " frame "
+                             << frame.At(320, 228);
+    EXPECT_EQ(screen.At(639, 479), frame.At(639, 455)) << "the picture fills the window to its corner";
+    EXPECT_EQ(screen.At(640, 0), 0u) << "outside the window the screen stays black";
+    EXPECT_EQ(screen.At(0, 480), 0u);
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(shot);
+}
+
+namespace
+{
+constexpr const char* PYTHON = "/usr/bin/python3";
+
+// Moves the X server's pointer to (x, y) of its screen (the window sits at the top-left corner), through
+// Xlib's XWarpPointer: the window receives the motion as a user's mouse would make it.
+bool WarpPointer(const std::string& display, int x, int y)
+{
+    std::string script = "import ctypes; x = ctypes.cdll.LoadLibrary('libX11.so.6'); "
+                         "x.XOpenDisplay.restype = ctypes.c_void_p; "
+                         "x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]; "
+                         "x.XDefaultRootWindow.restype = ctypes.c_ulong; "
+                         "x.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong] + "
+                         "[ctypes.c_int] * 2 + [ctypes.c_uint] * 2 + [ctypes.c_int] * 2; "
+                         "x.XFlush.argtypes = [ctypes.c_void_p]; "
+                         "d = x.XOpenDisplay(b'" +
+                         display + "'); x.XWarpPointer(d, 0, x.XDefaultRootWindow(d), 0, 0, 0, 0, " +
+                         std::to_string(x) + ", " + std::to_string(y) + "); x.XFlush(d)";
+    std::string command = std::string(PYTHON) + " -c \"" + script + "\"";
+    return std::system(command.c_str()) == 0;
+}
+
+// The centre of the pixels of remote 1's pointer colour, or (-1, -1) when none shows.
+void PointerCentre(const PICTURE& picture, int* x, int* y)
+{
+    const uint32_t colour = ShownColour(72, 152, 255);
+    long sumX = 0, sumY = 0, count = 0;
+    for (int py = 0; py < picture.m_height; ++py)
+        for (int px = 0; px < picture.m_width; ++px)
+            if (picture.At(px, py) == colour)
+            {
+                sumX += px;
+                sumY += py;
+                ++count;
+            }
+    *x = count ? static_cast<int>(sumX / count) : -1;
+    *y = count ? static_cast<int>(sumY / count) : -1;
+}
+} // namespace
+
+TEST(Window, MouseMotionInTheWindowMovesRemoteOnesPointerInTheHomeMenu)
+{
+    if (access(XVFB, X_OK) != 0 || access(PYTHON, X_OK) != 0)
+        GTEST_SKIP() << "no X server can be started or driven: " << XVFB << " or " << PYTHON
+                     << " is missing (packages xvfb and python3)";
+    XSERVER server;
+    if (!server.Running())
+        GTEST_SKIP() << "no X server can be started: Xvfb did not come up";
+
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    // The pointer needs no scene: without the map and the passes into textures each real-time frame is short,
+    // so the frames checked come soon after each move.
+    WriteSceneFreeScripts(disc);
+    std::string folder = disc.Root() + "-window-pointer";
+    // Window points (640 x 480) where the mouse goes, and the frames after each move.
+    struct MOVE
+    {
+        int m_x, m_y;
+        int m_afterFrame;
+        int m_checkFrame;
+    };
+    constexpr int B = BOOT_LOGO_FRAMES;
+    const MOVE moves[] = {{200, 160, 215 + B, 250 + B}, {440, 330, 265 + B, 300 + B}};
+    int next = 0;
+    bool warped = true;
+    MOONVALERUNOPTIONS options;
+    options.m_headless = false;
+    options.m_display = server.Name().c_str();
+    // The mouse is sent to each place again every time the run is looked at, from the move's frame until its
+    // checked frame is written: a motion the window has not taken yet (it may still be settling) comes again.
+    auto written = [&](int frame)
+    { return std::filesystem::exists(folder + "/frame_000" + std::to_string(frame) + ".png"); };
+    options.m_whileRunning = [&](const std::string&)
+    {
+        if (next < 2 && written(moves[next].m_afterFrame))
+            ++next;
+        if (next > 0 && !written(moves[next - 1].m_checkFrame))
+            warped = WarpPointer(server.Name(), moves[next - 1].m_x, moves[next - 1].m_y) && warped;
+    };
+    MOONVALERUN run =
+        RunMoonvale(disc,
+                    {"--frames", std::to_string(320 + B), "--capture", folder, "--log", "info", "--input",
+                     WriteBootSkipInput(disc, std::to_string(200 + B) + " 1 press home\n" +
+                                                  std::to_string(201 + B) + " 1 release home\n", WINDOW_BOOT_TAPS)},
+                    options);
+    ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
+    ASSERT_TRUE(warped && next == 2) << "the pointer was not moved";
+    EXPECT_NE(run.m_output.find("START HBM"), std::string::npos) << run.m_output;
+    for (const MOVE& move : moves)
+    {
+        SCOPED_TRACE(move.m_checkFrame);
+        PICTURE frame = ReadPng(folder + "/frame_000" + std::to_string(move.m_checkFrame) + ".png");
+        ASSERT_FALSE(frame.Empty());
+        int x = 0, y = 0;
+        PointerCentre(frame, &x, &y);
+        // The arrow hangs down and to the right of its tip, which is where the mouse is (480 window rows are
+        // the picture's 456).
+        const int tipY = move.m_y * 456 / 480;
+        EXPECT_GT(x, move.m_x);
+        EXPECT_LT(x, move.m_x + 20);
+        EXPECT_GT(y, tipY);
+        EXPECT_LT(y, tipY + 35);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+namespace
+{
+// Xlib, loaded when a test needs it (the tests do not link the X libraries): moves the server's pointer with
+// XWarpPointer, each move flushed at once, and resizes a window.
+class XPOINTER
+{
+public:
+    explicit XPOINTER(const std::string& display)
+    {
+        m_library = dlopen("libX11.so.6", RTLD_NOW);
+        if (!m_library)
+            return;
+        auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(m_library, "XOpenDisplay"));
+        m_root = reinterpret_cast<unsigned long (*)(void*)>(dlsym(m_library, "XDefaultRootWindow"));
+        m_warp = reinterpret_cast<int (*)(void*, unsigned long, unsigned long, int, int, unsigned, unsigned,
+                                          int, int)>(dlsym(m_library, "XWarpPointer"));
+        m_flush = reinterpret_cast<int (*)(void*)>(dlsym(m_library, "XFlush"));
+        m_close = reinterpret_cast<int (*)(void*)>(dlsym(m_library, "XCloseDisplay"));
+        if (open && m_root && m_warp && m_flush && m_close)
+            m_display = open(display.c_str());
+    }
+    ~XPOINTER()
+    {
+        if (m_display)
+            m_close(m_display);
+        if (m_library)
+            dlclose(m_library);
+    }
+    bool Ready() const { return m_display != nullptr; }
+    void MoveTo(int x, int y)
+    {
+        m_warp(m_display, 0, m_root(m_display), 0, 0, 0, 0, x, y);
+        m_flush(m_display);
+    }
+
+private:
+    void* m_library = nullptr;
+    void* m_display = nullptr;
+    unsigned long (*m_root)(void*) = nullptr;
+    int (*m_warp)(void*, unsigned long, unsigned long, int, int, unsigned, unsigned, int, int) = nullptr;
+    int (*m_flush)(void*) = nullptr;
+    int (*m_close)(void*) = nullptr;
+};
+
+double SecondsNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+// From a mouse move sent to the window to the first frame shown whose Home menu pointer is there: at most two
+// frames at 60 Hz. A watcher sees each frame as the retrace writes it (the capture of every frame) and moves
+// the mouse 0, 4, 8 or 12 ms after one appears, in turn between two places; the delay is the time
+// from the move to the appearance of the first frame that shows the pointer at its new place.
+TEST(Window, ThePointerShowsWhereTheMouseIsWithinTwoFrames)
+{
+#ifdef KORVAN_SANITIZE
+    GTEST_SKIP()
+        << "frame timing is measured in the normal build: the sanitizer build runs several times slower";
+#endif
+    if (access(XVFB, X_OK) != 0)
+        GTEST_SKIP() << "no X server can be started: " << XVFB << " is missing (package xvfb)";
+    XSERVER server;
+    if (!server.Running())
+        GTEST_SKIP() << "no X server can be started: Xvfb did not come up";
+    XPOINTER pointer(server.Name());
+    if (!pointer.Ready())
+        GTEST_SKIP() << "the X server cannot be driven: libX11.so.6 cannot be loaded or opened";
+
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    // The Home menu over the disc's clear: the frames are short, so what is measured is the way from the
+    // mouse to the screen, not the drawing.
+    WriteSceneFreeScripts(disc);
+    const std::string folder = disc.Root() + "-window-latency";
+    constexpr int B = BOOT_LOGO_FRAMES;
+    constexpr int FIRST_MOVE = 240 + B;
+    constexpr int MOVES = 24;
+    constexpr int MOVE_EVERY = 9;
+    const int places[2][2] = {{200, 160}, {440, 330}};
+    auto name = [&](int frame)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "/frame_%06d.png", frame);
+        return folder + text;
+    };
+    // When each frame appeared, and when and after which frame each move was made.
+    std::vector<double> appeared(FIRST_MOVE + MOVES * MOVE_EVERY + 40, 0.0);
+    double movedAt[MOVES] = {};
+    int movedAfter[MOVES] = {};
+    std::atomic<bool> running{true};
+    std::thread watcher(
+        [&]
+        {
+            int next = 1, move = 0;
+            while (running && next < static_cast<int>(appeared.size()))
+            {
+                if (!std::filesystem::exists(name(next)))
+                {
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
+                    continue;
+                }
+                appeared[next] = SecondsNow();
+                if (move < MOVES && next >= FIRST_MOVE + move * MOVE_EVERY)
+                {
+                    // At four points of the frame in turn: the delay depends on where in the frame the
+                    // move comes.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(move % 4 * 4));
+                    pointer.MoveTo(places[move % 2][0], places[move % 2][1]);
+                    movedAt[move] = SecondsNow();
+                    movedAfter[move] = next;
+                    ++move;
+                }
+                ++next;
+            }
+        });
+    MOONVALERUNOPTIONS options;
+    options.m_headless = false;
+    options.m_display = server.Name().c_str();
+    MOONVALERUN run =
+        RunMoonvale(disc,
+                    {"--frames", std::to_string(appeared.size() - 10), "--capture", folder, "--input",
+                     WriteBootSkipInput(disc, std::to_string(200 + B) + " 1 press home\n" +
+                                                  std::to_string(201 + B) + " 1 release home\n", WINDOW_BOOT_TAPS)},
+                    options);
+    running = false;
+    watcher.join();
+    ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
+
+    double worst = 0.0, total = 0.0;
+    int late = 0;
+    std::string delays;
+    for (int move = 0; move < MOVES; ++move)
+    {
+        SCOPED_TRACE(move);
+        ASSERT_GT(movedAfter[move], 0) << "the mouse was not moved";
+        const int x = places[move % 2][0], tipY = places[move % 2][1] * 456 / 480;
+        int shownIn = 0;
+        for (int frame = movedAfter[move]; frame < movedAfter[move] + MOVE_EVERY && !shownIn; ++frame)
+        {
+            PICTURE picture = ReadPng(name(frame));
+            int px = 0, py = 0;
+            PointerCentre(picture, &px, &py);
+            if (px > x && px < x + 20 && py > tipY && py < tipY + 35)
+                shownIn = frame;
+        }
+        ASSERT_GT(shownIn, 0) << "the pointer did not come to the mouse within " << MOVE_EVERY << " frames";
+        const double frames = (appeared[shownIn] - movedAt[move]) * 60.0;
+        delays += " " + std::to_string(frames).substr(0, 4);
+        worst = std::max(worst, frames);
+        total += frames;
+        late += frames > 2.0 ? 1 : 0;
+    }
+    std::printf("pointer delay in frames (60 Hz), each move:%s; mean %.2f, worst %.2f\n", delays.c_str(),
+                total / MOVES, worst);
+    // A machine busy with other work (the whole suite runs in parallel) may hold up a frame now and then:
+    // three moves of the twenty-four may come later.
+    EXPECT_LE(late, 3) << "the delays:" << delays;
+    std::filesystem::remove_all(folder);
+}
+
+// A resize redraws at once and the picture goes on following the game at the new size, scaled with its aspect
+// kept: after the window is made 1000 x 700, each mouse move shows in a screenshot taken 150 ms later, the
+// Home menu's pointer where the mouse is, the picture 933 x 700 between black bars.
+TEST(Window, AfterAResizeThePictureFollowsAtOnceScaledWithItsAspectKept)
+{
+#ifdef KORVAN_SANITIZE
+    GTEST_SKIP()
+        << "frame timing is measured in the normal build: the sanitizer build runs several times slower";
+#endif
+    constexpr const char* XDOTOOL = "/usr/bin/xdotool";
+    if (access(XVFB, X_OK) != 0 || access(XWD, X_OK) != 0 || access(XDOTOOL, X_OK) != 0)
+        GTEST_SKIP() << "no X server can be started or driven: " << XVFB << ", " << XWD << " or " << XDOTOOL
+                     << " is missing (packages xvfb, x11-apps and xdotool)";
+    XSERVER server;
+    if (!server.Running())
+        GTEST_SKIP() << "no X server can be started: Xvfb did not come up";
+    XPOINTER pointer(server.Name());
+    if (!pointer.Ready())
+        GTEST_SKIP() << "the X server cannot be driven: libX11.so.6 cannot be loaded or opened";
+
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    // The whole sample disc: its scene makes long frames, where a window that waits for the game falls
+    // behind.
+    const std::string folder = disc.Root() + "-window-resize";
+    constexpr int B = BOOT_LOGO_FRAMES;
+    // Screen points of the mouse in the resized window (at the screen's corner): 33 px of bar, then the
+    // picture at 700 / 480 of the logical size.
+    const int places[3][2] = {{300, 250}, {700, 500}, {450, 150}};
+    bool resized = false;
+    int shots = 0;
+    std::atomic<bool> running{true};
+    std::thread driver(
+        [&]
+        {
+            // From frame 240 the captures are looked at until one shows the Home menu's pointer: on a busy
+            // machine the menu may take a while to open after its key.
+            bool menuShown = false;
+            for (int frame = 240 + B; running && !menuShown && frame < 400 + B;)
+            {
+                const std::string capture = folder + "/frame_000" + std::to_string(frame) + ".png";
+                const std::string after = folder + "/frame_000" + std::to_string(frame + 10) + ".png";
+                if (!std::filesystem::exists(after))
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    continue;
+                }
+                int x = 0, y = 0;
+                PointerCentre(ReadPng(capture), &x, &y);
+                menuShown = x >= 0;
+                frame += 10;
+            }
+            if (!running || !menuShown)
+                return;
+            std::string command = "DISPLAY=" + server.Name() + " " + XDOTOOL +
+                                  " search --name Moonvale windowsize %@ 1000 700 >/dev/null 2>&1";
+            resized = std::system(command.c_str()) == 0;
+            for (int i = 0; i < 3 && running; ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                pointer.MoveTo(places[i][0], places[i][1]);
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                std::string shot = std::string(XWD) + " -root -silent -display " + server.Name() + " -out " +
+                                   folder + "-shot" + std::to_string(i) + ".xwd";
+                shots += std::system(shot.c_str()) == 0 ? 1 : 0;
+            }
+        });
+    MOONVALERUNOPTIONS options;
+    options.m_headless = false;
+    options.m_display = server.Name().c_str();
+    MOONVALERUN run = RunMoonvale(
+        disc,
+        {"--frames", std::to_string(420 + B), "--capture", folder, "--capture-every", "10", "--input",
+         WriteBootSkipInput(disc, std::to_string(200 + B) + " 1 press home\n" + std::to_string(201 + B) +
+                                      " 1 release home\n", WINDOW_BOOT_TAPS)},
+        options);
+    running = false;
+    driver.join();
+    ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
+    ASSERT_TRUE(resized) << "the window was not resized (or the Home menu's pointer never showed)";
+    ASSERT_EQ(shots, 3) << "the screenshots were not taken";
+    const double scale = 700.0 / 480.0;
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        PICTURE screen = ReadXwd(folder + "-shot" + std::to_string(i) + ".xwd");
+        ASSERT_FALSE(screen.Empty());
+        EXPECT_EQ(screen.At(10, 350), 0u) << "the bar left of the picture";
+        EXPECT_EQ(screen.At(990, 350), 0u) << "the bar right of the picture";
+        EXPECT_NE(screen.At(40, 350), 0u) << "the picture starts after the bar";
+        EXPECT_NE(screen.At(960, 350), 0u) << "the picture ends before the bar";
+        EXPECT_EQ(screen.At(500, 720), 0u) << "below the window";
+        int x = 0, y = 0;
+        PointerCentre(screen, &x, &y);
+        EXPECT_GT(x, places[i][0]);
+        EXPECT_LT(x, places[i][0] + 20 * scale);
+        EXPECT_GT(y, places[i][1]);
+        EXPECT_LT(y, places[i][1] + 35 * scale);
+        std::filesystem::remove(folder + "-shot" + std::to_string(i) + ".xwd");
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// Where no real display can be opened (no X server, or SDL's off-screen or dummy driver that shows nothing),
+// a run without --headless says so in one line and runs headless: its clock steps by a sixtieth each frame.
+TEST(Window, WithoutARealDisplayTheRunSaysSoInOneLineAndRunsHeadless)
+{
+    TESTDISC disc;
+    disc.Write("SKU_NOE", "");
+    disc.Write("data/scripts/config.lua", "-- config\n");
+    disc.Write("data/scripts/init.lua", "WaitFrames(3)\nLog(string.format(\"step %.6f\", GetTimeElapsed()))\n"
+                                        "Quit()\n");
+    const char* drivers[] = {"offscreen", "dummy", nullptr};
+    for (const char* driver : drivers)
+    {
+        SCOPED_TRACE(driver ? driver : "no driver asked for, no display");
+        std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        if (driver)
+            setenv("SDL_VIDEODRIVER", driver, 1);
+        MOONVALERUNOPTIONS options;
+        options.m_headless = false;
+        MOONVALERUN run = RunMoonvale(disc, {"--frames", "600", "--log", "log"}, options);
+        unsetenv("SDL_VIDEODRIVER");
+        if (!display.empty())
+            setenv("DISPLAY", display.c_str(), 1);
+        EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
+        size_t line = run.m_output.find("no display can be opened");
+        ASSERT_NE(line, std::string::npos) << run.m_output;
+        EXPECT_NE(run.m_output.find("running headless\n", line), std::string::npos) << run.m_output;
+        EXPECT_EQ(run.m_output.find("no display can be opened", line + 1), std::string::npos);
+        EXPECT_NE(run.m_output.find("step 0.016667"), std::string::npos) << run.m_output;
+    }
+}

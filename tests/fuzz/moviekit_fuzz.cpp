@@ -1,0 +1,100 @@
+// The movie kit: the input read as a clip file through a file reader over memory; the header decoded, the
+// clip buffered and played through to its end on a clock the target moves, every frame due locked and
+// unlocked, all within a bounded number of turns.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "moviekit/MovieKit.h"
+
+namespace
+{
+class MEMORYREADER : public CriMvFileReaderInterface
+{
+public:
+    MEMORYREADER(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    void Open(char*) override { m_open = CRIMV_IO_COMPLETE; }
+    void Close() override {}
+    void Read(unsigned char* buffer, long long size) override
+    {
+        const size_t count = std::min(m_size - m_at, size_t(std::max<long long>(size, 0)));
+        std::memcpy(buffer, m_data + m_at, count);
+        m_at += count;
+        m_read = static_cast<long long>(count);
+    }
+    int GetOpenStatus() override { return m_open; }
+    int GetCloseStatus() override { return CRIMV_IO_COMPLETE; }
+    int GetReadStatus() override { return CRIMV_IO_COMPLETE; }
+    long long GetReadSize() override { return m_read; }
+    long long Seek(long long, SeekOrigin) override { return -1; }
+    long long GetFileSize() override { return static_cast<long long>(m_size); }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+    long long m_read = 0;
+    int m_open = CRIMV_IO_NONE;
+};
+
+class STEPTIMER : public CriMvSystemTimerInterface
+{
+public:
+    void Start() override { m_ms = 0; }
+    void Stop() override { m_ms = 0; }
+    void Pause(long) override {}
+    void GetTime(unsigned long long& count, unsigned long long& unit) override
+    {
+        count = m_ms;
+        unit = 1000;
+    }
+    unsigned long long m_ms = 0;
+};
+
+void IgnoreError(const char*, ...) {}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    criErr_SetCallback(IgnoreError);
+    CriHeap heap = criHeap_Create(nullptr, 4718592);
+    MEMORYREADER reader(data, size);
+    STEPTIMER timer;
+    CriMv::ErrorCode error;
+    CriMvEasyPlayer* player = CriMvEasyPlayer::Create(heap, &reader, &timer, nullptr, error);
+    char path[] = "clip.usm";
+    player->SetFile(path, error);
+    player->DecodeHeader(error);
+    player->Update(error);
+    player->Prepare(error);
+    for (int turn = 0; turn < 2000; ++turn)
+    {
+        const int status = player->GetStatus(error);
+        if (status == CriMvEasyPlayer::MVEASY_STATUS_ERROR ||
+            status == CriMvEasyPlayer::MVEASY_STATUS_PLAYEND ||
+            status == CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP)
+            break;
+        while (player->ExecuteDecode(error) != 0)
+        {
+        }
+        if (status == CriMvEasyPlayer::MVEASY_STATUS_READY)
+            player->Start(error);
+        CriMvYuvBuffers buffers;
+        CriMvFrameInfo info;
+        if (player->LockFrameOnTimeAsYUVBuffers(buffers, info, error) == 1)
+        {
+            volatile unsigned char sum = 0;
+            sum = static_cast<unsigned char>(sum + buffers.y.imagebuf[buffers.y.bufsize - 1] +
+                                             buffers.u.imagebuf[buffers.u.bufsize - 1]);
+            player->UnlockFrame(info, error);
+        }
+        timer.m_ms += 40;
+        player->Update(error);
+    }
+    player->Destroy(error);
+    criHeap_Destroy(heap);
+    return 0;
+}

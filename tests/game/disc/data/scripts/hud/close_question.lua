@@ -1,0 +1,2 @@
+-- The answers close after a question's feedback.
+Record("close_question")

@@ -1,0 +1,180 @@
+// The sample disc's widget screen, end to end and headless: the directions and A open it from the first
+// screen, the frames show each kind of widget where its slot puts it (the progress bar filling, the resource
+// view's box), and the same run gives the same frames; the
+// first screen's lines from named strings in each of the five languages. The runs draw no map, so that what
+// the frames show is the GUI's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DiscFrames.h"
+#include "app/MoonvaleRun.h"
+#include "app/Pictures.h"
+
+namespace
+{
+// The frames are 640 x 456: GUI x times 640, GUI y times 456. A slot's centre is its position plus (0.5, 0.5).
+constexpr int W = 640, H = 456;
+int X(float gui)
+{
+    return static_cast<int>(gui * W);
+}
+int Y(float gui)
+{
+    return static_cast<int>(gui * H);
+}
+
+const uint32_t WHITE = ShownColour(255, 255, 255);
+const uint32_t GREEN = ShownColour(40, 200, 40);
+const uint32_t BLUE = ShownColour(40, 40, 200);
+const uint32_t YELLOW = ShownColour(200, 200, 40);
+
+// The pixels in [x0, x1) x [y0, y1) that satisfy the test.
+template <class TEST> int Count(const PICTURE& frame, int x0, int y0, int x1, int y1, TEST test)
+{
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            count += test(frame.At(x, y)) ? 1 : 0;
+    return count;
+}
+int Whites(const PICTURE& frame, int x0, int y0, int x1, int y1)
+{
+    return Count(frame, x0, y0, x1, y1, [](uint32_t c) { return Near(c, WHITE, 40); });
+}
+
+// The Init screen shows at about frame 400. The game's GUI keeps the remotes' pointers off outside the Home
+// menu, so the directions move the focus: Down at 440 takes it from the left picture to the "Widgets" button
+// below it (GUI (0.3, 0.93)), and A clicks it at 470.
+const char* INPUT = "440 1 press down\n"
+                    "442 1 release down\n"
+                    "470 1 press A\n"
+                    "471 1 release A\n";
+constexpr int LAST_FRAME = 720;
+
+// A copy of the sample disc whose first script shows the Init screen over no map.
+void SceneFreeDisc(TESTDISC& disc)
+{
+    CopySampleDisc(disc.Root());
+    WriteSceneFreeScripts(disc);
+    disc.Write("data/scripts/init.lua", "Log(\"Init: no map\")\ngui.Screen = \"Init\"\n");
+}
+
+MOONVALERUN RunDisc(TESTDISC& disc, const std::string& folder, int frames, const char* input,
+                const char* language = "english")
+{
+    return RunMoonvale(disc, {"--frames", std::to_string(frames), "--capture", folder, "--capture-every", "10",
+                              "--log", "log", "--language", language, "--input", WriteBootSkipInput(disc, input)});
+}
+
+// The progress bar's green fill on its middle row: the bar is 0.44 wide from GUI x 0.03.
+int FillWidth(const PICTURE& frame)
+{
+    return Count(frame, X(0.03f), Y(0.79f), X(0.47f), Y(0.79f) + 1, [](uint32_t c) { return Near(c, GREEN, 30); });
+}
+} // namespace
+
+TEST(GuiWidgetScreen, TheDirectionsAndAOpenTheWidgetScreenWhichShowsEachKind)
+{
+    TESTDISC disc;
+    SceneFreeDisc(disc);
+    const std::string folder = disc.Root() + "-widget-frames";
+    MOONVALERUN run = RunDisc(disc, folder, LAST_FRAME, INPUT);
+    ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
+    EXPECT_EQ(FirstOutOfOrder(run.m_output, {"Init screen shown", "widgets button clicked", "Widgets screen shown"}),
+              "")
+        << run.m_output;
+
+    const PICTURE before = ReadPng(FramePath(folder, 430));
+    const PICTURE pointed = ReadPng(FramePath(folder, 460));
+    const PICTURE early = ReadPng(FramePath(folder, 540));
+    const PICTURE later = ReadPng(FramePath(folder, 590));
+    const PICTURE full = ReadPng(FramePath(folder, 680));
+    ASSERT_FALSE(before.Empty() || pointed.Empty() || early.Empty() || later.Empty() || full.Empty());
+
+    // The first screen's button (GUI x 0.2 to 0.4) swaps its blue background for the yellow rollover once it
+    // has the focus (read left of its text).
+    EXPECT_TRUE(Near(before.At(X(0.215f), Y(0.93f)), BLUE)) << std::hex << before.At(X(0.215f), Y(0.93f));
+    EXPECT_TRUE(Near(pointed.At(X(0.215f), Y(0.93f)), YELLOW)) << std::hex << pointed.At(X(0.215f), Y(0.93f));
+
+    // Labels: three in one box (GUI x 0.04 to 0.46, y 0.15 to 0.33), "Left, top" in its top-left corner,
+    // "Right, bottom" in its bottom-right one, the yellow "Centred" between; the opposite corners hold no ink.
+    EXPECT_GT(Whites(early, X(0.04f), Y(0.15f), X(0.2f), Y(0.21f)), 40);
+    EXPECT_EQ(Whites(early, X(0.3f), Y(0.15f), X(0.46f), Y(0.21f)), 0);
+    EXPECT_GT(Whites(early, X(0.3f), Y(0.27f), X(0.46f), Y(0.33f)), 40);
+    EXPECT_EQ(Whites(early, X(0.04f), Y(0.27f), X(0.2f), Y(0.33f)), 0);
+    EXPECT_GT(Count(early, X(0.18f), Y(0.21f), X(0.32f), Y(0.27f),
+                    [](uint32_t c) { return Near(c, ShownColour(255, 230, 120), 40); }),
+              20);
+    // The edit box (centre GUI (0.25, 0.54)) shows the value its screen's script gave it.
+    EXPECT_GT(Whites(early, X(0.15f), Y(0.52f), X(0.35f), Y(0.56f)), 40);
+    // The picture (centre GUI (0.1, 0.67)) is the blue swatch.
+    EXPECT_TRUE(Near(early.At(X(0.1f), Y(0.67f)), BLUE)) << std::hex << early.At(X(0.1f), Y(0.67f));
+    // The scroll bar (centre GUI (0.33, 0.67), 0.28 wide): blue arrows at both ends, the yellow scroller at
+    // the minimum next to the left one.
+    EXPECT_TRUE(Near(early.At(X(0.205f), Y(0.67f)), BLUE));
+    EXPECT_TRUE(Near(early.At(X(0.455f), Y(0.67f)), BLUE));
+    EXPECT_TRUE(Near(early.At(X(0.235f), Y(0.67f)), YELLOW)) << std::hex << early.At(X(0.235f), Y(0.67f));
+
+    // The tween fills the bar from 0 to 100 in 3 s (180 frames) from the screen's first step: 50 frames later
+    // the fill is 50 / 180 of the bar's 0.44 wider; once the 3 s are over it grows no more and spans the bar
+    // but for the fill picture's soft white ends.
+    const int bar = X(0.47f) - X(0.03f);
+    EXPECT_GT(FillWidth(early), 0);
+    EXPECT_NEAR(FillWidth(later) - FillWidth(early), bar * 50 / 180, 6);
+    EXPECT_EQ(FillWidth(full), FillWidth(ReadPng(FramePath(folder, 660))));
+    EXPECT_GE(FillWidth(full), bar * 9 / 10);
+
+    // The resource view's glowing box (centre GUI (0.75, 0.54)).
+    EXPECT_GT(Count(early, X(0.7f), Y(0.48f), X(0.8f), Y(0.6f),
+                    [](uint32_t c) { return (c >> 16 & 255) > 150 && (c >> 8 & 255) > 90 && (c & 255) < 110; }),
+              300);
+    // The back button (centre GUI (0.85, 0.91)) shows its blue background.
+    EXPECT_TRUE(Near(early.At(X(0.77f), Y(0.91f)), BLUE)) << std::hex << early.At(X(0.77f), Y(0.91f));
+
+    // The same run again gives the same frames.
+    const std::string again = disc.Root() + "-widget-frames-again";
+    MOONVALERUN second = RunDisc(disc, again, LAST_FRAME, INPUT);
+    ASSERT_EQ(second.m_exitCode, 0);
+    for (int frame = 420; frame <= LAST_FRAME; frame += 10)
+        EXPECT_EQ(Bytes(FramePath(folder, frame)), Bytes(FramePath(again, frame))) << frame;
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(again);
+}
+
+TEST(GuiWidgetScreen, TheFirstScreenShowsItsLinesInEachLanguage)
+{
+    TESTDISC disc;
+    SceneFreeDisc(disc);
+    const char* languages[] = {"english", "french", "spanish", "german", "italian"};
+    std::vector<PICTURE> frames;
+    for (const char* language : languages)
+    {
+        const std::string folder = disc.Root() + "-" + language;
+        MOONVALERUN run = RunDisc(disc, folder, 430, "", language);
+        ASSERT_EQ(run.m_exitCode, 0) << language << run.m_output;
+        EXPECT_EQ(run.m_output.find("[Not Found]"), std::string::npos) << language;
+        frames.push_back(ReadPng(FramePath(folder, 430)));
+        ASSERT_FALSE(frames.back().Empty()) << language;
+        std::filesystem::remove_all(folder);
+    }
+    // Each line (the title at GUI y 0.08, the body at 0.15, the letters in both fonts at 0.22 and 0.275) holds
+    // ink in every language and differs from every other language's.
+    const float rows[] = {0.08f, 0.15f, 0.22f, 0.275f};
+    for (float row : rows)
+        for (size_t a = 0; a < frames.size(); ++a)
+        {
+            EXPECT_GT(Count(frames[a], X(0.05f), Y(row - 0.025f), X(0.95f), Y(row + 0.025f),
+                            [](uint32_t c) { return (c >> 8 & 255) > 180; }),
+                      50)
+                << languages[a] << " " << row;
+            for (size_t b = a + 1; b < frames.size(); ++b)
+            {
+                int differing = 0;
+                for (int y = Y(row - 0.025f); y < Y(row + 0.025f); ++y)
+                    for (int x = X(0.05f); x < X(0.95f); ++x)
+                        differing += frames[a].At(x, y) != frames[b].At(x, y);
+                EXPECT_GT(differing, 0) << languages[a] << " and " << languages[b] << " at " << row;
+            }
+        }
+}

@@ -1,0 +1,229 @@
+// The movie kit over real clips drawn and encoded by the clip writer: the header, the frames handed on in
+// time as 4:2:0 planes holding the drawn colours, the end of the clip, and cut or damaged files ending in the
+// error status with the kit's message.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ClipWriter.h"
+#include "moviekit/MovieKit.h"
+
+namespace
+{
+std::vector<std::string> s_errors;
+void RecordError(const char* message, ...)
+{
+    s_errors.emplace_back(message);
+}
+
+// Reads a host file whole.
+class HOSTREADER : public CriMvFileReaderInterface
+{
+public:
+    void Open(char* path) override
+    {
+        m_file = std::fopen(path, "rb");
+        m_open = m_file ? CRIMV_IO_COMPLETE : CRIMV_IO_ERROR;
+    }
+    void Close() override
+    {
+        if (m_file)
+            std::fclose(m_file);
+        m_file = nullptr;
+    }
+    void Read(unsigned char* buffer, long long size) override
+    {
+        m_readSize = m_file ? static_cast<long long>(std::fread(buffer, 1, size_t(size), m_file)) : -1;
+        m_read = m_readSize < 0 ? CRIMV_IO_ERROR : CRIMV_IO_COMPLETE;
+    }
+    int GetOpenStatus() override { return m_open; }
+    int GetCloseStatus() override { return CRIMV_IO_COMPLETE; }
+    int GetReadStatus() override { return m_read; }
+    long long GetReadSize() override { return m_readSize; }
+    long long Seek(long long offset, SeekOrigin origin) override
+    {
+        return m_file ? std::fseek(m_file, long(offset), int(origin)) : -1;
+    }
+    long long GetFileSize() override
+    {
+        if (!m_file)
+            return 0;
+        const long at = std::ftell(m_file);
+        std::fseek(m_file, 0, SEEK_END);
+        const long size = std::ftell(m_file);
+        std::fseek(m_file, at, SEEK_SET);
+        return size;
+    }
+
+private:
+    FILE* m_file = nullptr;
+    int m_open = CRIMV_IO_NONE;
+    int m_read = CRIMV_IO_NONE;
+    long long m_readSize = 0;
+};
+
+// A clock the test sets, in milliseconds.
+class TESTTIMER : public CriMvSystemTimerInterface
+{
+public:
+    void Start() override { m_ms = 0; }
+    void Stop() override { m_ms = 0; }
+    void Pause(long) override {}
+    void GetTime(unsigned long long& count, unsigned long long& unit) override
+    {
+        count = m_ms;
+        unit = 1000;
+    }
+    unsigned long long m_ms = 0;
+};
+
+const std::vector<CLIPCOLOUR> COLOURS = {{40, 100, 160}, {200, 60, 120}, {120, 200, 80},
+                                         {80, 140, 200}, {160, 90, 90},  {100, 128, 128}};
+} // namespace
+
+class MovieKitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_errors.clear();
+        criHeap_Initialize();
+        criErr_SetCallback(RecordError);
+        m_heap = criHeap_Create(nullptr, 4718592);
+        CriMv::ErrorCode error;
+        CriMv::Initialize(error);
+        m_path = ::testing::TempDir() +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "_kit_clip.usm";
+        CLIPDESC clip;
+        clip.frames = COLOURS;
+        std::string why;
+        ASSERT_TRUE(WriteClip(clip, m_path, &why)) << why;
+    }
+    void TearDown() override
+    {
+        CriMv::ErrorCode error;
+        CriMv::Finalize(error);
+        EXPECT_EQ(criHeap_GetUsedSize(m_heap), 0u);
+        criHeap_Destroy(m_heap);
+        criHeap_Finalize();
+        std::remove(m_path.c_str());
+    }
+    // Runs the kit until the status is one of the two (or 1000 turns), decoding inline.
+    int Pump(CriMvEasyPlayer* player, int wanted, int orElse = CriMvEasyPlayer::MVEASY_STATUS_ERROR)
+    {
+        CriMv::ErrorCode error;
+        int status = player->GetStatus(error);
+        for (int turn = 0; turn < 1000 && status != wanted && status != orElse; ++turn)
+        {
+            player->Update(error);
+            player->ExecuteDecode(error);
+            status = player->GetStatus(error);
+        }
+        return status;
+    }
+    CriMvEasyPlayer* Open(const std::string& path)
+    {
+        CriMv::ErrorCode error;
+        CriMvEasyPlayer* player = CriMvEasyPlayer::Create(m_heap, &m_reader, &m_timer, nullptr, error);
+        player->SetNumberOfFramePools(4, error);
+        player->SetBufferingTime(0.13f, error);
+        player->SetFile(path.c_str(), error);
+        player->SetMasterTimer(CriMvEasyPlayer::MVEASY_TIMER_AUDIO, error);
+        player->DecodeHeader(error);
+        return player;
+    }
+
+    CriHeap m_heap = nullptr;
+    std::string m_path;
+    HOSTREADER m_reader;
+    TESTTIMER m_timer;
+};
+
+TEST_F(MovieKitTest, TheHeaderGivesSizeRateAndFrameCount)
+{
+    CriMvEasyPlayer* player = Open(m_path);
+    ASSERT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP),
+              CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP);
+    CriMvMovieInfo info;
+    CriMv::ErrorCode error;
+    ASSERT_EQ(player->GetMovieInfo(info, error), 1);
+    EXPECT_EQ(info.width, 64u);
+    EXPECT_EQ(info.height, 48u);
+    EXPECT_EQ(info.framerate, 10000u);
+    EXPECT_EQ(info.total_frames, 6u);
+    EXPECT_EQ(info.num_audio, 0u);
+    player->Destroy(error);
+}
+
+TEST_F(MovieKitTest, FramesComeDueInTimeWithTheDrawnColoursAndTheClipEnds)
+{
+    CriMvEasyPlayer* player = Open(m_path);
+    CriMv::ErrorCode error;
+    Pump(player, CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP);
+    player->Prepare(error);
+    ASSERT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_READY), CriMvEasyPlayer::MVEASY_STATUS_READY);
+    player->Start(error);
+    ASSERT_EQ(player->GetStatus(error), CriMvEasyPlayer::MVEASY_STATUS_PLAYING);
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        m_timer.m_ms = static_cast<unsigned long long>(frame * 100 + 50);
+        // Decoded inline: the kit waits for a decoder only when nothing is queued.
+        while (player->ExecuteDecode(error))
+        {
+        }
+        CriMvYuvBuffers buffers;
+        CriMvFrameInfo info;
+        ASSERT_EQ(player->LockFrameOnTimeAsYUVBuffers(buffers, info, error), 1) << frame;
+        EXPECT_EQ(info.frame_id, frame);
+        EXPECT_EQ(info.time, static_cast<unsigned long long>(frame * 100));
+        EXPECT_EQ(buffers.y.pitch, 64u);
+        EXPECT_EQ(buffers.u.bufsize, 32u * 24u);
+        // The body's colour in the middle, the next frame's bar at the top.
+        const CLIPCOLOUR& body = COLOURS[size_t(frame)];
+        const CLIPCOLOUR& bar = COLOURS[size_t(frame + 1) % COLOURS.size()];
+        EXPECT_NEAR(buffers.y.imagebuf[30 * 64 + 32], body.y, 4) << frame;
+        EXPECT_NEAR(buffers.u.imagebuf[15 * 32 + 16], body.cb, 4) << frame;
+        EXPECT_NEAR(buffers.v.imagebuf[15 * 32 + 16], body.cr, 4) << frame;
+        EXPECT_NEAR(buffers.y.imagebuf[1 * 64 + 32], bar.y, 6) << frame;
+        EXPECT_EQ(player->LockFrameOnTimeAsYUVBuffers(buffers, info, error), 0) << "one frame due at a time";
+        player->UnlockFrame(info, error);
+        player->Update(error);
+    }
+    EXPECT_EQ(player->GetStatus(error), CriMvEasyPlayer::MVEASY_STATUS_PLAYING);
+    m_timer.m_ms = 600;
+    EXPECT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_PLAYEND), CriMvEasyPlayer::MVEASY_STATUS_PLAYEND);
+    player->Destroy(error);
+}
+
+TEST_F(MovieKitTest, CutDamagedAndMissingFilesEndInTheErrorStatus)
+{
+    std::ifstream in(m_path, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string damaged = whole;
+    for (size_t i = 0; i < damaged.size() && i < 64; ++i)
+        damaged[i] = char(0x5a);
+    const std::string bad = ::testing::TempDir() +
+                            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                            "_kit_bad.usm";
+    for (const std::string& content : {whole.substr(0, 40), damaged, std::string()})
+    {
+        std::ofstream(bad, std::ios::binary) << content;
+        s_errors.clear();
+        CriMvEasyPlayer* player = Open(bad);
+        EXPECT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP),
+                  CriMvEasyPlayer::MVEASY_STATUS_ERROR)
+            << content.size();
+        EXPECT_FALSE(s_errors.empty());
+        CriMv::ErrorCode error;
+        player->Destroy(error);
+    }
+    std::remove(bad.c_str());
+    CriMvEasyPlayer* player = Open(::testing::TempDir() + "none.usm");
+    EXPECT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP), CriMvEasyPlayer::MVEASY_STATUS_ERROR);
+    CriMv::ErrorCode error;
+    player->Destroy(error);
+}

@@ -1,0 +1,228 @@
+// The film back-end on real clips: Play opening the clip, the frames taken in time, the end releasing the
+// player and queueing the ending script, the sound envelope, speed changes refused with sound, GoToFrame's
+// limits, the restart after a disc error, and clips that cannot open counting as finished.
+#include "MediaFixture.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "ClipWriter.h"
+#include "media/VideoCri.h"
+#include "ax/AX.h"
+#include "media/VideoCriCallbacks.h"
+#include "media/VideoCriSound.h"
+
+namespace
+{
+const std::vector<CLIPCOLOUR> COLOURS = {{40, 100, 160}, {200, 60, 120}, {120, 200, 80},
+                                         {80, 140, 200}, {160, 90, 90},  {100, 128, 128}};
+} // namespace
+
+class VideoCriTest : public MediaTest
+{
+protected:
+    void SetUp() override
+    {
+        KORVANCRIInit(nullptr);
+        MediaTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MediaTest::TearDown();
+        VIDEOMANAGERCreator = VIDEOMANAGERCreate;
+        VIDEOMANAGER::s_resetVideo = 0;
+    }
+    void WriteDiscClip(const std::string& name, float toneHz)
+    {
+        CLIPDESC clip;
+        clip.frames = COLOURS;
+        clip.toneHz = toneHz;
+        const std::string host =
+            ::testing::TempDir() +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name;
+        std::string why;
+        ASSERT_TRUE(WriteClip(clip, host, &why)) << why;
+        std::ifstream in(host, std::ios::binary);
+        Write("data/art/" + name, std::string(std::istreambuf_iterator<char>(in), {}));
+        std::remove(host.c_str());
+    }
+    VIDEOCRIMASTER* Clip(const char* fileName)
+    {
+        auto* clip = dynamic_cast<VIDEOCRIMASTER*>(g_VIDEOManager->AddMaster("pending"));
+        EXPECT_NE(clip, nullptr);
+        clip->SetFileName(fileName);
+        return clip;
+    }
+};
+
+TEST_F(VideoCriTest, AClipPlaysItsFramesInTimeThenEndsAndQueuesItsEndingScript)
+{
+    WriteDiscClip("quiz.usm", 0.0f);
+    Script("after", "after ran");
+    VIDEOCRIMASTER* clip = Clip("quiz.usm");
+    clip->SetEndingScript("after");
+    EXPECT_TRUE(Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::Play, "Play").GetBool(false));
+    ASSERT_TRUE(clip->IsOpen());
+    EXPECT_EQ(clip->GetMovieInfo().total_frames, 6u);
+    EXPECT_EQ(clip->GetMediaWidth(), 64);
+    m_kernel.m_gameDt = 0.05f;
+    std::vector<int> shown;
+    for (int step = 0; step < 40 && clip->m_playState == MEDIA_PLAYING; ++step)
+    {
+        g_videoPlayer->Step();
+        const int frame = clip->GetLastFrameId();
+        if (frame < 0 || (!shown.empty() && shown.back() == frame))
+            continue;
+        shown.push_back(frame);
+        // A frame is due at its own time: the clock is the timer on game time.
+        EXPECT_LE(frame * 0.1f, clip->GetTimer() ? clip->GetTimer()->m_elapsed + 1e-4f : 1.0f);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(clip->m_playState, MEDIA_STOPPED);
+    EXPECT_FALSE(clip->IsOpen());
+    EXPECT_EQ(m_cmdMgr->m_lua->m_ran, std::vector<std::string>{"after ran"});
+    EXPECT_EQ(clip->GetLastFrameId(), -1) << "NORMAL clears the picture";
+}
+
+TEST_F(VideoCriTest, TheEnvelopeFadesInOverATenthAndOutOverTheLastFifthOfASecond)
+{
+    WriteDiscClip("env.usm", 0.0f);
+    VIDEOCRIMASTER* clip = Clip("env.usm");
+    clip->SetEndingState(MEDIA_ENDING_LASTFRAME);
+    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::ChangeVolume, "ChangeVolume", {Number(0.8f)});
+    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::Play, "Play");
+    m_kernel.m_gameDt = 0.1f;
+    // Volumes after each frame is drawn, by the frame's time: 0 at 0 s, full from 0.1 s, half at 0.5 s.
+    std::vector<std::pair<int, float>> seen;
+    for (int step = 0; step < 20 && clip->m_playState == MEDIA_PLAYING; ++step)
+    {
+        g_videoPlayer->Step();
+        clip->UpdatePlayer();
+        if (clip->IsOpen())
+            seen.emplace_back(clip->GetLastFrameId(), clip->GetAppliedVolume());
+    }
+    ASSERT_GE(seen.size(), 5u);
+    for (const auto& [frame, volume] : seen)
+    {
+        const float elapsed = frame * 0.1f;
+        const float left = 0.6f - elapsed;
+        const float factor = elapsed < 0.1f ? elapsed / 0.1f : left < 0.2f ? left / 0.2f : 1.0f;
+        EXPECT_NEAR(volume, 0.8f * factor, 1e-4f) << frame;
+    }
+    EXPECT_EQ(clip->GetLastFrameId(), 5) << "LASTFRAME keeps the picture";
+}
+
+TEST_F(VideoCriTest, SpeedIsRefusedWithSoundAndGoToFrameKeepsToTheClip)
+{
+    WriteDiscClip("loud.usm", 440.0f);
+    VIDEOCRIMASTER* clip = Clip("loud.usm");
+    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::GoToFrame, "GoToFrame", {Number(1.0f)});
+    EXPECT_TRUE(Logged("GoToFrame> Video not playing, cannot change current frame"));
+    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::Play, "Play");
+    ASSERT_TRUE(clip->IsOpen());
+    EXPECT_EQ(clip->GetMovieInfo().num_audio, 1u);
+    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::ChangeSpeed, "ChangeSpeed", {Number(2.0f)});
+    EXPECT_TRUE(Logged("Speed modifier not implemented (yet) for videos which have audio"));
+    EXPECT_FLOAT_EQ(clip->GetSpeed(), 1.0f);
+    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::GoToFrame, "GoToFrame", {Number(6.0f)});
+    EXPECT_TRUE(Logged("GoToFrame> Frame out of limit. Frame: 6"));
+    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::GoToFrame, "GoToFrame", {Number(4.0f)});
+    m_kernel.m_gameDt = 0.05f;
+    for (int step = 0; step < 10 && clip->GetLastFrameId() < 0; ++step)
+        g_videoPlayer->Step();
+    EXPECT_EQ(clip->GetLastFrameId(), 4);
+    // A disc error: the clip with sound starts again from its beginning and the flag is consumed.
+    VIDEOMANAGER::s_resetVideo = 1;
+    g_videoPlayer->Step();
+    EXPECT_EQ(VIDEOMANAGER::s_resetVideo.load(), 0);
+    EXPECT_TRUE(clip->IsOpen());
+    EXPECT_EQ(clip->GetLastFrameId(), 0);
+}
+
+TEST_F(VideoCriTest, ASilentClipRunsAtItsSpeedAndIgnoresTheDiscErrorRestart)
+{
+    WriteDiscClip("mute.usm", 0.0f);
+    VIDEOCRIMASTER* clip = Clip("mute.usm");
+    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::Play, "Play");
+    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::ChangeSpeed, "ChangeSpeed", {Number(0.0f)});
+    m_kernel.m_gameDt = 0.2f;
+    for (int step = 0; step < 5; ++step)
+        g_videoPlayer->Step();
+    EXPECT_EQ(clip->GetLastFrameId(), 0) << "speed 0 freezes the first frame";
+    VIDEOMANAGER::s_resetVideo = 1;
+    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::ChangeSpeed, "ChangeSpeed", {Number(1.0f)});
+    for (int step = 0; step < 2; ++step)
+        g_videoPlayer->Step();
+    EXPECT_EQ(VIDEOMANAGER::s_resetVideo.load(), 0);
+    EXPECT_GE(clip->GetLastFrameId(), 1) << "no restart without sound";
+}
+
+TEST_F(VideoCriTest, ClipsThatCannotOpenLogAndCountAsFinished)
+{
+    WriteDiscClip("good.usm", 0.0f);
+    Script("done", "done ran");
+    Write("data/art/cut.usm", std::string("\x1a\x45\xdf\xa3", 4));
+    for (const char* name : {"missing.usm", "cut.usm"})
+    {
+        ClearLog();
+        VIDEOCRIMASTER* clip = Clip(name);
+        clip->SetEndingScript("done");
+        Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::Play, "Play");
+        EXPECT_TRUE(Logged("InitFromFile> ERROR STATUS in Decoding Header Loop.")) << name;
+        EXPECT_TRUE(
+            Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::IsFinished, "IsFinished").GetBool(false))
+            << name;
+        EXPECT_FALSE(clip->IsOpen());
+        g_videoPlayer->Step();
+    }
+    EXPECT_EQ(m_cmdMgr->m_lua->m_ran, (std::vector<std::string>{"done ran", "done ran"}));
+}
+
+TEST_F(VideoCriTest, AClipWithSoundKeepsTheAudioClockAndADamagedOneStillEnds)
+{
+    WriteDiscClip("tone.usm", 440.0f);
+    Script("done", "done ran");
+    // The same clip with a stretch of its middle overwritten: it opens, plays what decodes and ends.
+    std::ifstream in(m_root / "data/art/tone.usm", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 4000u);
+    for (size_t i = bytes.size() * 3 / 4; i < bytes.size() * 3 / 4 + 64; ++i)
+        bytes[i] = char(i * 131);
+    Write("data/art/damaged.usm", bytes);
+    for (const char* name : {"tone.usm", "damaged.usm"})
+    {
+        SCOPED_TRACE(name);
+        VIDEOCRIMASTER* clip = Clip(name);
+        clip->SetEndingScript("done");
+        Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::Play, "Play");
+        ASSERT_TRUE(clip->IsOpen());
+        m_kernel.m_gameDt = 1.0f / 60.0f;
+        std::vector<int> shown;
+        std::vector<int16_t> pcm(800 * 2);
+        double loudest = 0.0;
+        for (int step = 0; step < 240 && clip->m_playState == MEDIA_PLAYING; ++step)
+        {
+            // A video frame's sound is mixed as the host does at each retrace: the clock is the samples played.
+            AXMixFrames(pcm.data(), 800);
+            for (int16_t sample : pcm)
+                loudest = std::max(loudest, std::abs(double(sample)));
+            g_videoPlayer->Step();
+            if (clip->GetLastFrameId() >= 0 && (shown.empty() || shown.back() != clip->GetLastFrameId()))
+                shown.push_back(clip->GetLastFrameId());
+        }
+        EXPECT_EQ(clip->m_playState, MEDIA_STOPPED) << "the clip ends on its audio clock";
+        EXPECT_FALSE(clip->IsOpen());
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+        if (std::string(name) == "tone.usm")
+        {
+            EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+            // The tone at half scale under the envelope, through the film's voice.
+            EXPECT_GT(loudest, 0.4 * 32767);
+        }
+        for (int slot = 0; slot < CriSmpMvSoundWii::MAX_OUTPUTS; ++slot)
+            EXPECT_EQ(CriSmpMvSoundWii::GetSlot(slot), nullptr) << "the output is torn down with the clip";
+        g_videoPlayer->Step();
+    }
+    EXPECT_EQ(m_cmdMgr->m_lua->m_ran, (std::vector<std::string>{"done ran", "done ran"}));
+}

@@ -1,0 +1,124 @@
+// Draws the frames as raw 4:2:0 planes and the tone as 16-bit PCM, then runs ffmpeg over both (no shell: the
+// arguments go to the program as they are).
+#include "ClipWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+bool Run(std::vector<std::string> arguments, std::string* why)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+    {
+        *why = "cannot run " + arguments[0];
+        return false;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    {
+        *why = arguments[0] + " failed";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool WriteClip(const CLIPDESC& clip, const std::string& path, std::string* why)
+{
+    std::string ignored;
+    if (!why)
+        why = &ignored;
+    if (clip.frames.empty() || clip.width % 2 || clip.height % 2)
+    {
+        *why = "no frames or an odd size";
+        return false;
+    }
+    const std::string video = path + ".yuv";
+    const std::string sound = path + ".pcm";
+    {
+        std::ofstream out(video, std::ios::binary);
+        const int bar = clip.height / 8;
+        for (size_t f = 0; f < clip.frames.size(); ++f)
+        {
+            const CLIPCOLOUR& body = clip.frames[f];
+            const CLIPCOLOUR& top = clip.frames[(f + 1) % clip.frames.size()];
+            for (int y = 0; y < clip.height; ++y)
+            {
+                std::string row(size_t(clip.width), char(y < bar ? top.y : body.y));
+                if (clip.textured)
+                    for (int x = 0; x < clip.width; ++x)
+                    {
+                        // Rings drifting with the frame, and a hashed grain: +-40 around the colour.
+                        const int ring = int(20.0 * std::sin((x * x + y * y) / 900.0 + double(f) * 0.7));
+                        const int grain = int((uint32_t(x * 73856093u ^ y * 19349663u ^ f * 83492791u) >> 27) & 31) - 16;
+                        row[size_t(x)] = char(std::clamp(int(uint8_t(row[size_t(x)])) + ring + grain, 16, 235));
+                    }
+                out << row;
+            }
+            for (int plane = 0; plane < 2; ++plane)
+                for (int y = 0; y < clip.height / 2; ++y)
+                {
+                    const CLIPCOLOUR& c = y < bar / 2 ? top : body;
+                    out << std::string(size_t(clip.width / 2), char(plane ? c.cr : c.cb));
+                }
+        }
+    }
+    std::vector<std::string> arguments = {
+        "ffmpeg",    "-y",
+        "-loglevel", "error",
+        "-f",        "rawvideo",
+        "-pix_fmt",  "yuv420p",
+        "-s",        std::to_string(clip.width) + "x" + std::to_string(clip.height),
+        "-r",        std::to_string(clip.framesPerSecond),
+        "-i",        video};
+    if (clip.toneHz > 0.0f)
+    {
+        const int rate = 44100;
+        const double seconds = double(clip.frames.size()) / clip.framesPerSecond;
+        std::ofstream out(sound, std::ios::binary);
+        for (long i = 0; i < long(seconds * rate); ++i)
+            for (int c = 0; c < clip.soundChannels; ++c)
+            {
+                const auto sample =
+                    int16_t(std::lround(0.5 * 32767.0 * std::sin(2.0 * M_PI * clip.toneHz * i / rate)));
+                out.write(reinterpret_cast<const char*>(&sample), 2);
+            }
+        for (const char* a : {"-f", "s16le", "-ar", "44100", "-ac"})
+            arguments.push_back(a);
+        arguments.push_back(std::to_string(clip.soundChannels));
+        arguments.push_back("-i");
+        arguments.push_back(sound);
+        for (const char* a : {"-c:a", "libvorbis"})
+            arguments.push_back(a);
+    }
+    // Bit-exact and on one thread: the same clip gives the same bytes on every run.
+    for (const char* a : {"-c:v", "libvpx", "-b:v", "2M", "-qmin", "0", "-qmax", "4", "-g", "5",
+                          "-auto-alt-ref", "0", "-threads", "1", "-fflags", "+bitexact", "-flags:v", "+bitexact",
+                          "-flags:a", "+bitexact", "-f", "webm"})
+        arguments.push_back(a);
+    arguments.push_back(path);
+    const bool ok = Run(arguments, why);
+    std::remove(video.c_str());
+    std::remove(sound.c_str());
+    return ok;
+}

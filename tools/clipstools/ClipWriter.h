@@ -1,0 +1,34 @@
+// Film clips drawn and synthesised here and encoded with the host's ffmpeg (VP8 video and Vorbis sound in a
+// WebM container, whatever the output's name): each frame one solid colour given as Y, Cb and Cr, with a
+// bar of the next colour across its top eighth (optionally a moving luma pattern over it), and an optional
+// sine tone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CLIPCOLOUR
+{
+    uint8_t y;
+    uint8_t cb;
+    uint8_t cr;
+};
+
+struct CLIPDESC
+{
+    int width = 64;
+    int height = 48;
+    int framesPerSecond = 10;
+    // One colour per frame.
+    std::vector<CLIPCOLOUR> frames;
+    // 0: no sound.
+    float toneHz = 0.0f;
+    int soundChannels = 1;
+    // Detail over the colours (a luma pattern that moves from frame to frame), for clips that cost a decoder
+    // what pictures do.
+    bool textured = false;
+};
+
+// Writes the clip to `path`; false (with the reason in *why) when drawing or encoding fails.
+bool WriteClip(const CLIPDESC& clip, const std::string& path, std::string* why);
