@@ -618,7 +618,7 @@ public:
         case CriMvEasyPlayer::MVEASY_STATUS_DECHDR:
             if (!ReadWholeFile())
                 Fail("cannot read the clip");
-            else if (!OpenDecoders() || !OpenAudio())
+            else if (!OpenDecoders())
                 Fail("cannot decode the clip");
             else
             {
@@ -789,8 +789,15 @@ void CriMvEasyPlayer::DecodeHeader(CriMv::ErrorCode& error)
 
 void CriMvEasyPlayer::Prepare(CriMv::ErrorCode& error)
 {
+    // The sound track is chosen between the header and the preparation (SetAudioTrack), so it opens here.
     if (m_impl->m_status == MVEASY_STATUS_WAIT_PREP)
-        m_impl->m_status = MVEASY_STATUS_PREP;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->m_decodeLock);
+        if (m_impl->OpenAudio())
+            m_impl->m_status = MVEASY_STATUS_PREP;
+        else
+            m_impl->Fail("cannot decode the clip's sound");
+    }
     error = CriMv::ERR_OK;
 }
 

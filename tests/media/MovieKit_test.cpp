@@ -80,6 +80,48 @@ public:
     unsigned long long m_ms = 0;
 };
 
+// A sound output that hands the kit's samples to the test when it asks.
+class TESTSOUND : public CriMvSoundInterface
+{
+public:
+    bool CreateOutput(CriHeap, uint32_t channels, uint32_t) override
+    {
+        m_channels = channels;
+        return true;
+    }
+    void DestroyOutput() override {}
+    int GetPcmFormat() override { return 0; }
+    void SetCallbackGetFloat32PcmData(void*, void*) override {}
+    void SetCallbackGetSint16PcmData(CriMvPcmSint16Callback callback, void* argument) override
+    {
+        m_callback = callback;
+        m_argument = argument;
+    }
+    void Start() override {}
+    void Stop() override {}
+    int GetStatus() override { return STATUS_EXEC; }
+    void Pause(long) override {}
+    void GetTime(unsigned long long& count, unsigned long long& unit) override
+    {
+        count = 0;
+        unit = 1000;
+    }
+    // The first channel of the next `samples` samples.
+    std::vector<int16_t> Pull(uint32_t samples)
+    {
+        std::vector<std::vector<int16_t>> planes(m_channels, std::vector<int16_t>(samples));
+        std::vector<int16_t*> buffers;
+        for (auto& plane : planes)
+            buffers.push_back(plane.data());
+        const uint32_t got = m_callback ? m_callback(m_argument, m_channels, buffers.data(), samples) : 0;
+        planes[0].resize(got);
+        return planes[0];
+    }
+    uint32_t m_channels = 1;
+    CriMvPcmSint16Callback m_callback = nullptr;
+    void* m_argument = nullptr;
+};
+
 const std::vector<CLIPCOLOUR> COLOURS = {{40, 100, 160}, {200, 60, 120}, {120, 200, 80},
                                          {80, 140, 200}, {160, 90, 90},  {100, 128, 128}};
 } // namespace
@@ -125,10 +167,10 @@ protected:
         }
         return status;
     }
-    CriMvEasyPlayer* Open(const std::string& path)
+    CriMvEasyPlayer* Open(const std::string& path, CriMvSoundInterface* sound = nullptr)
     {
         CriMv::ErrorCode error;
-        CriMvEasyPlayer* player = CriMvEasyPlayer::Create(m_heap, &m_reader, &m_timer, nullptr, error);
+        CriMvEasyPlayer* player = CriMvEasyPlayer::Create(m_heap, &m_reader, &m_timer, sound, error);
         player->SetNumberOfFramePools(4, error);
         player->SetBufferingTime(0.13f, error);
         player->SetFile(path.c_str(), error);
@@ -197,6 +239,45 @@ TEST_F(MovieKitTest, FramesComeDueInTimeWithTheDrawnColoursAndTheClipEnds)
     m_timer.m_ms = 600;
     EXPECT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_PLAYEND), CriMvEasyPlayer::MVEASY_STATUS_PLAYEND);
     player->Destroy(error);
+}
+
+TEST_F(MovieKitTest, TheSoundTrackChosenAfterTheHeaderIsTheOneThatPlays)
+{
+    const float tones[] = {440.0f, 1320.0f, 2200.0f};
+    CLIPDESC clip;
+    clip.frames = COLOURS;
+    clip.toneHz = tones[0];
+    clip.moreTracksHz = {tones[1], tones[2]};
+    const std::string path = m_path + ".tracks.usm";
+    std::string why;
+    ASSERT_TRUE(WriteClip(clip, path, &why)) << why;
+    for (int track = 0; track < 3; ++track)
+    {
+        TESTSOUND sound;
+        CriMvEasyPlayer* player = Open(path, &sound);
+        CriMv::ErrorCode error;
+        ASSERT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP), CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP);
+        CriMvMovieInfo info;
+        player->GetMovieInfo(info, error);
+        EXPECT_EQ(info.num_audio, 3u);
+        player->SetAudioTrack(track, error);
+        player->Prepare(error);
+        ASSERT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_READY), CriMvEasyPlayer::MVEASY_STATUS_READY);
+        player->Start(error);
+        while (player->ExecuteDecode(error))
+        {
+        }
+        // A tenth of a second from the middle of the clip: a tone of f Hz crosses zero 2f times a second.
+        sound.Pull(CriMvEasyPlayer::OUTPUT_RATE / 5);
+        const std::vector<int16_t> tenth = sound.Pull(CriMvEasyPlayer::OUTPUT_RATE / 10);
+        ASSERT_EQ(tenth.size(), size_t(CriMvEasyPlayer::OUTPUT_RATE / 10)) << track;
+        int crossings = 0;
+        for (size_t i = 1; i < tenth.size(); ++i)
+            crossings += (tenth[i - 1] < 0) != (tenth[i] < 0);
+        EXPECT_NEAR(crossings, 2.0f * tones[track] / 10.0f, 6.0f) << "track " << track;
+        player->Destroy(error);
+    }
+    std::remove(path.c_str());
 }
 
 TEST_F(MovieKitTest, CutDamagedAndMissingFilesEndInTheErrorStatus)

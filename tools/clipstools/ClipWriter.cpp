@@ -91,26 +91,44 @@ bool WriteClip(const CLIPDESC& clip, const std::string& path, std::string* why)
         "-s",        std::to_string(clip.width) + "x" + std::to_string(clip.height),
         "-r",        std::to_string(clip.framesPerSecond),
         "-i",        video};
+    std::vector<float> tracks;
     if (clip.toneHz > 0.0f)
+    {
+        tracks.push_back(clip.toneHz);
+        tracks.insert(tracks.end(), clip.moreTracksHz.begin(), clip.moreTracksHz.end());
+    }
+    std::vector<std::string> sounds;
+    for (size_t track = 0; track < tracks.size(); ++track)
     {
         const int rate = 44100;
         const double seconds = double(clip.frames.size()) / clip.framesPerSecond;
-        std::ofstream out(sound, std::ios::binary);
+        sounds.push_back(sound + std::to_string(track));
+        std::ofstream out(sounds.back(), std::ios::binary);
         for (long i = 0; i < long(seconds * rate); ++i)
             for (int c = 0; c < clip.soundChannels; ++c)
             {
                 const auto sample =
-                    int16_t(std::lround(0.5 * 32767.0 * std::sin(2.0 * M_PI * clip.toneHz * i / rate)));
+                    int16_t(std::lround(0.5 * 32767.0 * std::sin(2.0 * M_PI * tracks[track] * i / rate)));
                 out.write(reinterpret_cast<const char*>(&sample), 2);
             }
         for (const char* a : {"-f", "s16le", "-ar", "44100", "-ac"})
             arguments.push_back(a);
         arguments.push_back(std::to_string(clip.soundChannels));
         arguments.push_back("-i");
-        arguments.push_back(sound);
+        arguments.push_back(sounds.back());
+    }
+    if (tracks.size() > 1)
+    {
+        // Every input in the output, the sound tracks in their order.
+        for (size_t input = 0; input <= tracks.size(); ++input)
+        {
+            arguments.push_back("-map");
+            arguments.push_back(std::to_string(input));
+        }
+    }
+    if (!tracks.empty())
         for (const char* a : {"-c:a", "libvorbis"})
             arguments.push_back(a);
-    }
     // Bit-exact and on one thread: the same clip gives the same bytes on every run.
     for (const char* a : {"-c:v", "libvpx", "-b:v", "2M", "-qmin", "0", "-qmax", "4", "-g", "5",
                           "-auto-alt-ref", "0", "-threads", "1", "-fflags", "+bitexact", "-flags:v", "+bitexact",
@@ -119,6 +137,7 @@ bool WriteClip(const CLIPDESC& clip, const std::string& path, std::string* why)
     arguments.push_back(path);
     const bool ok = Run(arguments, why);
     std::remove(video.c_str());
-    std::remove(sound.c_str());
+    for (const std::string& file : sounds)
+        std::remove(file.c_str());
     return ok;
 }

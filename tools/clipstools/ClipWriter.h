@@ -24,6 +24,8 @@ struct CLIPDESC
     std::vector<CLIPCOLOUR> frames;
     // 0: no sound.
     float toneHz = 0.0f;
+    // Further sound tracks after the first, each its own tone (with toneHz set).
+    std::vector<float> moreTracksHz;
     int soundChannels = 1;
     // Detail over the colours (a luma pattern that moves from frame to frame), for clips that cost a decoder
     // what pictures do.
