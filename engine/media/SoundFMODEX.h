@@ -122,8 +122,8 @@ public:
 private:
     // Whether the channel still plays (false without one).
     bool ChannelPlaying();
-    // A copy that cannot sound: a one-shot ends as a finished sound does (logged once); a loop or a stream
-    // stays until its owner releases it.
+    // A copy that cannot sound (logged once): one that does not loop, sample or stream, ends as a finished
+    // sound does; a loop stays until its owner releases it.
     void NoChannel();
 
     FMOD::Channel* m_channel = nullptr;

@@ -14,9 +14,6 @@ TEST_F(ActorTest, ActorsPastTheHeapsReserveAreRefusedAndTheScriptGoesOn)
         "made = 0; for i = 1, 2000 do if CreateActor('ACTOR', 'a' .. i) then made = made + 1 end "
         "end",
         SAFEID::NOTVALID, SCRIPTINTERPRETERLUA::TYPE));
-    for (auto& l : m_log.Lines())
-        if (l.find("LUA") != std::string::npos || l.find("room") != std::string::npos)
-            fprintf(stderr, "L %s\n", l.c_str());
     EXPECT_TRUE(Logged("CreateActor> no room for another actor of type ACTOR"));
     const float made =
         m_manager->EvaluateCommand("made", SAFEID::NOTVALID, SCRIPTINTERPRETERLUA::TYPE).GetFloat(0.0f);
