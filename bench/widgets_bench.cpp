@@ -49,7 +49,8 @@ std::string SceneFreeDisc(const char* screen)
               "renderer.CreateRenderPass(\"main\")\nrenderer.main.RenderFlag = 1\n"
               "renderer.main.UseAppBackgroundColor = false\n"
               "renderer.main.BackgroundColor = CreateRgb(40, 72, 136)\n"
-              "renderer.CreateRenderPass(\"gui\")\nrenderer.gui.RenderFlag = 2\n"
+              // The game's GUI layers draw in flag 16, the cursor in flag 2, as on the disc.
+              "renderer.CreateRenderPass(\"gui\")\nrenderer.gui.RenderFlag = 18\n"
               "renderer.gui.CameraName = \"guicam\"\nrenderer.gui.EraseOnStart = false\n");
     WriteText(root + "/boot.txt", "1 1 connect\n100 1 press A\n101 1 release A\n");
     return root;
