@@ -139,16 +139,19 @@ void GameFeedbackBuzzIn::Update(GAMEQV* match, float dt)
 {
     if (match->IsPausedByPlayer())
         return;
+    // Only the step timer waits for the screen's BuzzInVideoEnded: the answer clip starts at once.
     if (!match->IsBuzzInVideoEnded())
     {
         match->m_buzzInVideoWait += dt;
-        if (match->m_buzzInVideoWait <= BUZZ_IN_CLIP_WAIT)
-            return;
-        LOG::w("GameFeedbackBuzzIn> no BuzzInVideoEnded from the screen after %.0f s: the feedback goes on",
-               static_cast<double>(BUZZ_IN_CLIP_WAIT));
-        match->SetBuzzInVideoEnded();
+        if (match->m_buzzInVideoWait > BUZZ_IN_CLIP_WAIT)
+        {
+            LOG::w("GameFeedbackBuzzIn> no BuzzInVideoEnded from the screen after %.0f s: the feedback goes on",
+                   static_cast<double>(BUZZ_IN_CLIP_WAIT));
+            match->SetBuzzInVideoEnded();
+        }
     }
-    match->m_questionClock += dt;
+    if (match->IsBuzzInVideoEnded())
+        match->m_questionClock += dt;
     // Buzz in shows no tick or cross: its steps 3 and 4 are the right answer and the scores.
     switch (match->m_subStep)
     {

@@ -267,7 +267,7 @@ TEST_F(GameQVPlayTest, ASequenceIsThreePressesWithCoolDownsAndAWrongOneStartsAga
 
 TEST_F(GameQVPlayTest, TheBuzzInFeedbackWaitsForItsClipAndWhoAmIClosesLater)
 {
-    for (int type : {PUZZLE_TYPE_WHO_AM_I, PUZZLE_TYPE_UPON_REFLECTION})
+    for (int type : {PUZZLE_TYPE_WHO_AM_I, PUZZLE_TYPE_UPON_REFLECTION, PUZZLE_TYPE_SILHOUETTE})
     {
         StartQuestionOf(type);
         m_match->GetStateMachine().ChangeState(GamePlayingBuzzQuestion::Instance());
@@ -290,9 +290,16 @@ TEST_F(GameQVPlayTest, TheBuzzInFeedbackWaitsForItsClipAndWhoAmIClosesLater)
         }
         else
         {
-            // No BuzzInVideoEnded from the screen: after 10 s the feedback goes on, with a message.
+            // No BuzzInVideoEnded from the screen: after 10 s the feedback goes on, with a message. Only the
+            // step timer waits: Silhouette's answer clip starts (step 1) and is waited for (step 0) at once.
             std::vector<int> steps = FeedbackSteps(GameFeedbackBuzzIn::Instance());
             expected[0].second += 160;
+            if (type == PUZZLE_TYPE_SILHOUETTE)
+            {
+                // The 10 s count from the feedback's start, two frames of which went to steps 1 and 0.
+                expected[0].second -= 2;
+                expected.insert(expected.begin(), {{1, 1}, {0, 1}});
+            }
             EXPECT_EQ(Runs(steps), expected);
             EXPECT_TRUE(LoggedPart("no BuzzInVideoEnded from the screen after 10 s"));
         }
