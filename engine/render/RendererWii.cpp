@@ -722,6 +722,12 @@ bool RENDERER::PLATFORMSetVertexBuffer(const SAFEID& id, int)
     SetInternalVertexFormat(false);
     if (!buffer->Bind(0))
         return false;
+    // A console-data layout binds the arrays it holds, not those its format lists (a render primitive's
+    // normals in a format without them): GX no longer holds the format's descriptors, so the next buffer
+    // clears them even when its format is the same, or it would read an index of an attribute it does not
+    // have.
+    if (buffer->m_customLayout)
+        m_gxVertexFormat = RVFNullVertex;
     m_currentVertexBuffer = id;
     return true;
 }

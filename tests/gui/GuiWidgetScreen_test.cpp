@@ -1,8 +1,8 @@
 // The sample disc's widget screen, end to end and headless: the directions and A open it from the first
-// screen, the frames show each kind of widget where its slot puts it (the progress bar filling, the resource
-// view's box), and the same run gives the same frames; the
-// first screen's lines from named strings in each of the five languages. The runs draw no map, so that what
-// the frames show is the GUI's.
+// screen, the frames show each kind of widget where its slot puts it (the progress bar filling, the actor
+// view's crate, the resource view's box), the directions reach its buttons, its Back button and B return to
+// the first screen, and the same run gives the same frames; the first screen's lines from named strings in
+// each of the five languages. The runs draw no map, so that what the frames show is the GUI's.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,6 +28,8 @@ const uint32_t WHITE = ShownColour(255, 255, 255);
 const uint32_t GREEN = ShownColour(40, 200, 40);
 const uint32_t BLUE = ShownColour(40, 40, 200);
 const uint32_t YELLOW = ShownColour(200, 200, 40);
+// The scene-free rendering script's clear.
+const uint32_t BACKGROUND = ShownColour(40, 72, 136);
 
 // The pixels in [x0, x1) x [y0, y1) that satisfy the test.
 template <class TEST> int Count(const PICTURE& frame, int x0, int y0, int x1, int y1, TEST test)
@@ -45,12 +47,34 @@ int Whites(const PICTURE& frame, int x0, int y0, int x1, int y1)
 
 // The Init screen shows at about frame 400. The game's GUI keeps the remotes' pointers off outside the Home
 // menu, so the directions move the focus: Down at 440 takes it from the left picture to the "Widgets" button
-// below it (GUI (0.3, 0.93)), and A clicks it at 470.
+// below it (GUI (0.3, 0.93)), and A clicks it at 470. On the widget screen the focus starts on its first
+// clickable, the edit box (GUI (0.25, 0.54)): Down at 690 takes it to the scroll bar (0.33, 0.67), Down at
+// 720 to the "Refill" button below (0.25, 0.91), which A clicks at 750; Right at 770 takes it along the row
+// to "Back" (0.85, 0.91), which A clicks at 800, back to the first screen. There Down at 880 and A at 910
+// open the widget screen again, and B at 950 goes back through the screen's key binding.
 const char* INPUT = "440 1 press down\n"
                     "442 1 release down\n"
                     "470 1 press A\n"
-                    "471 1 release A\n";
-constexpr int LAST_FRAME = 720;
+                    "471 1 release A\n"
+                    "690 1 press down\n"
+                    "692 1 release down\n"
+                    "720 1 press down\n"
+                    "722 1 release down\n"
+                    "750 1 press A\n"
+                    "751 1 release A\n"
+                    "770 1 press right\n"
+                    "772 1 release right\n"
+                    "800 1 press A\n"
+                    "801 1 release A\n"
+                    "880 1 press down\n"
+                    "882 1 release down\n"
+                    "910 1 press A\n"
+                    "911 1 release A\n"
+                    "950 1 press B\n"
+                    "951 1 release B\n";
+// The widget screen's frames checked for sameness across two runs end here; the run goes on to LAST_FRAME.
+constexpr int SAME_UNTIL = 720;
+constexpr int LAST_FRAME = 1020;
 
 // A copy of the sample disc whose first script shows the Init screen over no map.
 void SceneFreeDisc(TESTDISC& disc)
@@ -81,9 +105,14 @@ TEST(GuiWidgetScreen, TheDirectionsAndAOpenTheWidgetScreenWhichShowsEachKind)
     const std::string folder = disc.Root() + "-widget-frames";
     MOONVALERUN run = RunDisc(disc, folder, LAST_FRAME, INPUT);
     ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
-    EXPECT_EQ(FirstOutOfOrder(run.m_output, {"Init screen shown", "widgets button clicked", "Widgets screen shown"}),
-              "")
+    EXPECT_EQ(
+        FirstOutOfOrder(run.m_output, {"Init screen shown", "widgets button clicked", "Widgets screen shown",
+                                       "refill button clicked", "back button clicked", "Init screen shown",
+                                       "widgets button clicked", "Widgets screen shown",
+                                       "B: back to the first screen", "Init screen shown"}),
+        "")
         << run.m_output;
+    EXPECT_EQ(run.m_output.find("GXCallDisplayList"), std::string::npos) << run.m_output;
 
     const PICTURE before = ReadPng(FramePath(folder, 430));
     const PICTURE pointed = ReadPng(FramePath(folder, 460));
@@ -125,18 +154,59 @@ TEST(GuiWidgetScreen, TheDirectionsAndAOpenTheWidgetScreenWhichShowsEachKind)
     EXPECT_EQ(FillWidth(full), FillWidth(ReadPng(FramePath(folder, 660))));
     EXPECT_GE(FillWidth(full), bar * 9 / 10);
 
+    // The actor view (centre GUI (0.75, 0.28), 0.3 square) shows the crate unlit and untextured: its file's
+    // vertices and materials are white and its vertex format has no normals. The crate is a cube of side
+    // 0.3 x 1.75 = 0.525 centred 3 in front of the GUI's camera (a horizontal field of view of 60 degrees:
+    // the frame's 228 half rows span 3 x 0.75 x tan 30 = 1.3 units there, 175.5 rows a unit). However it
+    // turns, it covers the disc of its inscribed sphere, radius 0.2625 x 175.5 = 46 rows (6,600 pixels), and
+    // stays within its outer sphere's, radius 0.4547 / sqrt(9 - 0.4547^2) x 3 x 175.5 = 81 rows (85 columns
+    // in the frame's wider columns): the corners of the view, 96 columns and 68 rows from its centre, show
+    // the clear.
+    const int crateX = X(0.75f), crateY = Y(0.28f);
+    EXPECT_TRUE(Near(early.At(crateX, crateY), WHITE, 20)) << std::hex << early.At(crateX, crateY);
+    EXPECT_GT(Whites(early, crateX - 90, crateY - 90, crateX + 90, crateY + 90), 6000);
+    for (auto [x, y] : {std::pair{X(0.6f), Y(0.13f)}, std::pair{X(0.9f) - 1, Y(0.13f)},
+                        std::pair{X(0.6f), Y(0.43f)}, std::pair{X(0.9f) - 1, Y(0.43f)}})
+        EXPECT_TRUE(Near(early.At(x, y), BACKGROUND)) << x << "," << y << " " << std::hex << early.At(x, y);
+
     // The resource view's glowing box (centre GUI (0.75, 0.54)).
     EXPECT_GT(Count(early, X(0.7f), Y(0.48f), X(0.8f), Y(0.6f),
                     [](uint32_t c) { return (c >> 16 & 255) > 150 && (c >> 8 & 255) > 90 && (c & 255) < 110; }),
               300);
-    // The back button (centre GUI (0.85, 0.91)) shows its blue background.
+    // The back button (centre GUI (0.85, 0.91)) shows its blue background, the refill button (centre GUI
+    // (0.25, 0.91), 0.2 wide) its green one (both read left of their texts).
     EXPECT_TRUE(Near(early.At(X(0.77f), Y(0.91f)), BLUE)) << std::hex << early.At(X(0.77f), Y(0.91f));
+    EXPECT_TRUE(Near(early.At(X(0.165f), Y(0.91f)), GREEN)) << std::hex << early.At(X(0.165f), Y(0.91f));
+
+    // The directions reach the buttons: Refill in its yellow rollover once Down has gone past the scroll bar,
+    // then Back once Right has gone along the row, Refill green again.
+    const PICTURE onRefill = ReadPng(FramePath(folder, 740));
+    const PICTURE onBack = ReadPng(FramePath(folder, 790));
+    ASSERT_FALSE(onRefill.Empty() || onBack.Empty());
+    EXPECT_TRUE(Near(full.At(X(0.165f), Y(0.91f)), GREEN)) << std::hex << full.At(X(0.165f), Y(0.91f));
+    EXPECT_TRUE(Near(onRefill.At(X(0.165f), Y(0.91f)), YELLOW))
+        << std::hex << onRefill.At(X(0.165f), Y(0.91f));
+    EXPECT_TRUE(Near(onRefill.At(X(0.77f), Y(0.91f)), BLUE)) << std::hex << onRefill.At(X(0.77f), Y(0.91f));
+    EXPECT_TRUE(Near(onBack.At(X(0.77f), Y(0.91f)), YELLOW)) << std::hex << onBack.At(X(0.77f), Y(0.91f));
+    EXPECT_TRUE(Near(onBack.At(X(0.165f), Y(0.91f)), GREEN)) << std::hex << onBack.At(X(0.165f), Y(0.91f));
+
+    // Back and B each show the first screen again, once its fade from black is over (1 s): where the widget
+    // screen has the green refill button, the first screen has its blue "Widgets" button, and no crate right
+    // of its lines (which end by GUI x 0.77) above its right picture (which starts at GUI y 0.335).
+    for (int frame : {870, 1020})
+    {
+        const PICTURE first = ReadPng(FramePath(folder, frame));
+        ASSERT_FALSE(first.Empty()) << frame;
+        EXPECT_TRUE(Near(first.At(X(0.215f), Y(0.93f)), BLUE))
+            << frame << " " << std::hex << first.At(X(0.215f), Y(0.93f));
+        EXPECT_EQ(Whites(first, X(0.79f), crateY - 40, X(0.85f), crateY + 20), 0) << frame;
+    }
 
     // The same run again gives the same frames.
     const std::string again = disc.Root() + "-widget-frames-again";
-    MOONVALERUN second = RunDisc(disc, again, LAST_FRAME, INPUT);
+    MOONVALERUN second = RunDisc(disc, again, SAME_UNTIL, INPUT);
     ASSERT_EQ(second.m_exitCode, 0);
-    for (int frame = 420; frame <= LAST_FRAME; frame += 10)
+    for (int frame = 420; frame <= SAME_UNTIL; frame += 10)
         EXPECT_EQ(Bytes(FramePath(folder, frame)), Bytes(FramePath(again, frame))) << frame;
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(again);

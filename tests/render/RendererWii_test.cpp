@@ -5,6 +5,7 @@
 
 #include "RendererFixture.h"
 #include "gx/GXHost.h"
+#include "mtx/MTX.h"
 #include "render/RenderVertexBuffer.h"
 #include "sc/SC.h"
 #include "scene/Camera.h"
@@ -259,6 +260,76 @@ TEST_F(RendererWiiTest, BuffersBindOnceUntilTheStatesAreReset)
     EXPECT_EQ(g_renderer->m_currentVertexBuffer, id) << "a failed bind keeps the current buffer";
     EXPECT_TRUE(g_renderer->PLATFORMRenderIndexTriangleList(0, 0, 0, 0)) << "no face buffer: nothing drawn";
     EXPECT_TRUE(Calls("GXCallDisplayList").empty());
+}
+
+// A console-data buffer binds the arrays it holds, not those of its vertex format: a render primitive's box
+// carries byte-indexed normals in a format without them. A buffer of the same format bound after it (a
+// portable model's position, colour and texture, 16-bit indexed) must draw with its own attributes only: with
+// the box's normal descriptor left on, each of its vertices would read one byte more than its list holds.
+TEST_F(RendererWiiTest, ABufferOfTheSameFormatDrawsWithNoneOfTheLastConsoleLayoutsAttributes)
+{
+    SAFEID boxId;
+    RenderVertexBuffer* box = g_renderer->CreateVertexBuffer(RVFNonLighted3D, boxId);
+    ASSERT_TRUE(box->SetSize(3, true));
+    box->m_customLayout = true;
+    box->m_customByteSize = 60; // a position, a normal, a colour and a UV
+    const char both = RenderVertexBuffer::BIND_ARRAY | RenderVertexBuffer::BIND_DESCRIPTOR;
+    box->SetAttributeData(GX_VA_POS, 0, 12, GX_INDEX8, both);
+    box->SetAttributeData(GX_VA_NRM, 12, 12, GX_INDEX8, both);
+    box->SetAttributeData(GX_VA_CLR0, 24, 4, GX_INDEX8, both);
+    box->SetAttributeData(GX_VA_TEX0, 28, 8, GX_INDEX8, both);
+    ASSERT_NE(box->Lock(0, 0, false), nullptr);
+    box->Unlock();
+
+    // The portable buffer: one red triangle around the screen's centre, in clip units.
+    SAFEID modelId, facesId;
+    RenderVertexBuffer* model = g_renderer->CreateVertexBuffer(RVFNonLighted3D, modelId);
+    ASSERT_TRUE(model->SetSize(3, true));
+    auto* vertices = static_cast<RVNonLighted3D*>(model->Lock(0, 3, false));
+    ASSERT_NE(vertices, nullptr);
+    const float corners[3][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.0f, 0.5f}};
+    for (int i = 0; i < 3; ++i)
+    {
+        vertices[i].m_position = VECTOR3(corners[i][0], corners[i][1], -0.5f);
+        vertices[i].m_diffuse = RVColor{255, 0, 0, 255};
+    }
+    model->SetAttributeDateFromVformat();
+    model->Unlock();
+    RenderFaceBuffer* faces = g_renderer->CreateFaceBuffer(facesId);
+    faces->m_format = RVFNonLighted3D;
+    ASSERT_TRUE(faces->SetSize(1, true));
+    ASSERT_NE(faces->Lock(0, 1, false), nullptr);
+    const RenderFace face = {{0, 1, 2}};
+    ASSERT_TRUE(faces->GenerateWIIData(&face));
+    faces->Unlock();
+
+    g_renderer->ClearScreen(GXColor{0, 0, 0, 255}, 1.0f, true, true, 0, 0, 608, 456);
+    g_renderer->DisableClearMode();
+    Mtx identity;
+    PSMTXIdentity(identity);
+    GXLoadPosMtxImm(identity, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    Mtx44 ortho;
+    C_MTXOrtho(ortho, 1.0f, -1.0f, -1.0f, 1.0f, 0.0f, 1.0f);
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+    g_renderer->PLATFORMSetZTest(false);
+    g_renderer->PLATFORMSetAlphaBlending(TGAB_DISABLED);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTexGens(0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+
+    ASSERT_TRUE(g_renderer->SetVertexBuffer(boxId, 0));
+    ASSERT_TRUE(g_renderer->SetVertexBuffer(modelId, 0));
+    ASSERT_TRUE(g_renderer->SetFaceBuffer(facesId, 0));
+    EXPECT_TRUE(g_renderer->PLATFORMRenderIndexTriangleList(0, 0, 0, 0));
+    GXDrawDone();
+    EXPECT_FALSE(Logged("does not fit")) << "the list was read with the box's normal index";
+    EXPECT_EQ(HostGXReadColor(320, 228), 0xFF0000u) << "the triangle covers the centre";
+    EXPECT_EQ(HostGXReadColor(20, 20), 0u) << "and not the corner";
 }
 
 TEST_F(RendererWiiTest, TransformationsAndTextureMatrices)
