@@ -28,7 +28,6 @@ protected:
     {
         // The mix waits for the streams' reader: the same samples on every run.
         HostClockSetVirtual(true);
-        KorvanLUAInit(nullptr);
         g_FUNCLIST_CmdLoadRunners.PushBack(LoadRunnersInformationQV);
         SoundTest::SetUp();
         if (HasFatalFailure())

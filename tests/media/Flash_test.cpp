@@ -42,19 +42,17 @@ TEST_F(MediaResourcesTest, AFlashFileNameNamesTheInstanceWithUnderscoresAndJoins
 TEST_F(MediaResourcesTest, FlashCommandsOnlyWriteThePlayStateAndInvokeAnswersFalse)
 {
     FLASHMASTER* movie = Movie("a.swf");
-    EXPECT_TRUE(Run(movie, &FLASHMASTER::IsFinished, "IsFinished").GetBool(false));
-    Run(movie, &FLASHMASTER::Play, "Play");
+    EXPECT_TRUE(Lua("videoplayer.a_swf.IsFinished()").GetBool(false));
+    Lua("videoplayer.a_swf.Play()");
     EXPECT_EQ(movie->m_playState, MEDIA_PLAYING);
     g_videoPlayer->Step();
-    EXPECT_FALSE(Run(movie, &FLASHMASTER::IsFinished, "IsFinished").GetBool(true));
-    Run(movie, &FLASHMASTER::Pause, "Pause");
+    EXPECT_FALSE(Lua("videoplayer.a_swf.IsFinished()").GetBool(true));
+    Lua("videoplayer.a_swf.Pause()");
     EXPECT_EQ(movie->m_playState, MEDIA_PAUSED);
-    Run(movie, &FLASHMASTER::Stop, "Stop");
+    Lua("videoplayer.a_swf.Stop()");
     EXPECT_EQ(movie->m_playState, MEDIA_STOPPED);
-    SRESULT name;
-    name.SetValue("gotoAndPlay");
-    EXPECT_FALSE(Run(movie, &FLASHMASTER::Invoke, "Invoke", {name}).GetBool(true));
-    EXPECT_FALSE(Run(movie, &FLASHMASTER::InvokeEval, "InvokeEval", {name}).GetBool(true));
+    EXPECT_FALSE(Lua("videoplayer.a_swf.Invoke('gotoAndPlay')").GetBool(true));
+    EXPECT_FALSE(Lua("videoplayer.a_swf.InvokeEval('gotoAndPlay')").GetBool(true));
 }
 
 TEST_F(MediaResourcesTest, DefaultResourcesAreMadeOnceWithTheirSettingsAndFollowBlend)

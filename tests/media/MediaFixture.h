@@ -1,10 +1,13 @@
-// The media side as the game runs it without a movie kit: a command manager whose interpreters record the
-// scripts they run, a resource root with the script, film and flash managers, the media player, the kernel's
-// clocks and a helper that calls a command as a script does (element 0 the command's name).
+// The media side as the game runs it without a movie kit: the command manager with the Lua and native
+// interpreters, a resource root with the script, film and flash managers, the media player, the kernel's
+// clocks, and script lines run as a game script runs them: the player through its root "videoplayer", a
+// clip or movie by its instance name in it, a template through the resource root by its full name. Ending
+// scripts are Lua masters that append their mark to the global "ran".
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,7 @@
 #include "resources/DiscFixture.h"
 #include "resources/FileSystem.h"
 #include "resources/Resources.h"
-#include "scripting/RecordingInterpreter.h"
+#include "scripting/ScriptCalls.h"
 #include "scripting/ScriptingCmdTypes.h"
 #include "scripting/Scripts.h"
 
@@ -52,9 +55,8 @@ protected:
     void SetUp() override
     {
         DiscFixture::SetUp();
-        ProvideScriptingCmdTypes();
-        LoadRunnersInformation();
-        m_cmdMgr = new RECORDINGCMDMGR;
+        // The kernel made with the fixture has provided the engine's command types.
+        m_scripts = std::make_unique<SCRIPTCALLS>();
         g_fileSystem = FILESYSTEMCreator();
         g_resources = new RESOURCES;
         CreateResourceManager(SCRIPTSMANAGERCreator, g_SCRIPTSManager, "SCRIPTS", RESOURCEFLAG_NOPOOL);
@@ -74,8 +76,7 @@ protected:
         g_videoPlayer = nullptr;
         delete g_fileSystem;
         g_fileSystem = nullptr;
-        delete m_cmdMgr;
-        WithdrawScriptingCmdTypes();
+        m_scripts.reset();
         DiscFixture::TearDown();
     }
 
@@ -87,41 +88,34 @@ protected:
         g_videoPlayer->AddMediaInstance(clip);
         return clip;
     }
-    void Script(const char* name, const char* text)
+    // A Lua script master that appends "<mark>;" to the global "ran".
+    void Script(const char* name, const char* mark)
     {
         auto* master = dynamic_cast<SCRIPTSMASTER*>(g_SCRIPTSManager->AddMaster(name));
         ASSERT_NE(master, nullptr);
-        master->m_script = SCRIPTBASE<>(text, 1);
+        const std::string text = "ran = (ran or '') .. " + SCRIPTCALLS::Quoted(mark) + " .. ';'";
+        master->m_script = SCRIPTBASE<>(text.c_str(), SCRIPTINTERPRETERLUA::TYPE);
     }
-    // A player command as a script calls it: element 0 the command's name, then its arguments.
-    template <class T>
-    SRESULT Run(T* object, SRESULT (T::*command)(const CALLBACKARGUMENT&), const char* name,
-                std::vector<SRESULT> arguments = {})
+    // The marks of the ending scripts run so far, in the order they ran.
+    static std::vector<std::string> Ran()
     {
-        arguments.insert(arguments.begin(), SRESULT());
-        arguments[0].SetValue(name);
-        CALLBACKARGUMENT block(arguments.data(), static_cast<unsigned int>(arguments.size()),
-                               CALLBACKARGUMENT::LUA, SAFEID());
-        return (object->*command)(block);
+        const SRESULT value = SCRIPTCALLS::Lua("ran");
+        std::vector<std::string> marks;
+        if (value.GetType() == SRESULT::NOTSET)
+            return marks;
+        const std::string text = value.GetString("");
+        for (size_t start = 0, end; (end = text.find(';', start)) != std::string::npos; start = end + 1)
+            marks.push_back(text.substr(start, end - start));
+        return marks;
     }
-    bool Command(SRESULT (VIDEOPLAYER::*command)(const CALLBACKARGUMENT&), const char* name,
-                 const char* argument = nullptr)
+    // One Lua line as a game script runs it, e.g. "videoplayer.StopAllVideos()"; its value.
+    static SRESULT Lua(const std::string& line) { return SCRIPTCALLS::Lua(line); }
+    // "videoplayer.<instance>.<call>": a command of the listed clip or movie reached by its instance name.
+    static SRESULT Player(const MEDIAINSTANCE* instance, const std::string& call)
     {
-        std::vector<SRESULT> arguments;
-        if (argument)
-        {
-            arguments.emplace_back();
-            arguments.back().SetValue(argument);
-        }
-        return Run(g_videoPlayer, command, name, arguments).GetBool(false);
-    }
-    static SRESULT Number(float value)
-    {
-        SRESULT result;
-        result.SetValue(value);
-        return result;
+        return Lua("videoplayer[" + SCRIPTCALLS::Quoted(instance->m_instanceName.S()) + "]." + call);
     }
 
-    RECORDINGCMDMGR* m_cmdMgr = nullptr;
+    std::unique_ptr<SCRIPTCALLS> m_scripts;
     KERNEL m_kernel;
 };

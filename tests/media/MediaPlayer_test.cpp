@@ -15,17 +15,17 @@ TEST_F(MediaTest, InstancesStartWithTheirDefaults)
 
 TEST_F(MediaTest, AllCommandsWriteThePlayStateOfEveryInstanceAndAnswerFalseWithNone)
 {
-    EXPECT_FALSE(Command(&VIDEOPLAYER::StopAllVideos, "StopAllVideos"));
-    EXPECT_FALSE(Command(&VIDEOPLAYER::PauseAllVideos, "PauseAllVideos"));
-    EXPECT_FALSE(Command(&VIDEOPLAYER::ClearAllInstance, "ClearAllInstance"));
+    EXPECT_FALSE(Lua("videoplayer.StopAllVideos()").GetBool(true));
+    EXPECT_FALSE(Lua("videoplayer.PauseAllVideos()").GetBool(true));
+    EXPECT_FALSE(Lua("videoplayer.ClearAllInstance()").GetBool(true));
     VIDEOMASTER* a = Clip("a", "First");
     VIDEOMASTER* b = Clip("b", "Second");
-    EXPECT_TRUE(Command(&VIDEOPLAYER::ResumeAllVideos, "ResumeAllVideos"));
+    EXPECT_TRUE(Lua("videoplayer.ResumeAllVideos()").GetBool(false));
     EXPECT_EQ(a->m_playState, MEDIA_PLAYING);
     EXPECT_EQ(b->m_playState, MEDIA_PLAYING);
-    EXPECT_TRUE(Command(&VIDEOPLAYER::PauseAllVideos, "PauseAllVideos"));
+    EXPECT_TRUE(Lua("videoplayer.PauseAllVideos()").GetBool(false));
     EXPECT_EQ(a->m_playState, MEDIA_PAUSED);
-    EXPECT_TRUE(Command(&VIDEOPLAYER::StopAllVideos, "StopAllVideos"));
+    EXPECT_TRUE(Lua("videoplayer.StopAllVideos()").GetBool(false));
     EXPECT_EQ(b->m_playState, MEDIA_STOPPED);
 }
 
@@ -42,9 +42,9 @@ TEST_F(MediaTest, DeleteInstanceRemovesTheTemplateOfTheNamedInstanceOnly)
 {
     Clip("a", "Intro");
     Clip("b", "Outro");
-    EXPECT_FALSE(Command(&VIDEOPLAYER::DeleteInstance, "DeleteInstance", "Missing"));
+    EXPECT_FALSE(Lua("videoplayer.DeleteInstance('Missing')").GetBool(true));
     EXPECT_EQ(g_videoPlayer->GetInstances().size(), 2u);
-    EXPECT_TRUE(Command(&VIDEOPLAYER::DeleteInstance, "DeleteInstance", "INTRO"));
+    EXPECT_TRUE(Lua("videoplayer.DeleteInstance('INTRO')").GetBool(false));
     EXPECT_EQ(g_VIDEOManager->FindMaster("a"), nullptr);
     ASSERT_EQ(g_videoPlayer->GetInstances().size(), 1u);
     EXPECT_STREQ(g_videoPlayer->GetInstances()[0]->m_instanceName.S(), "Outro");
@@ -56,7 +56,7 @@ TEST_F(MediaTest, ClearAllInstanceRemovesFilmAndFlashTemplatesFromTheirManagers)
     auto* movie = dynamic_cast<FLASHMASTER*>(g_FLASHManager->AddMaster("m"));
     ASSERT_NE(movie, nullptr);
     g_videoPlayer->AddMediaInstance(movie);
-    EXPECT_TRUE(Command(&VIDEOPLAYER::ClearAllInstance, "ClearAllInstance"));
+    EXPECT_TRUE(Lua("videoplayer.ClearAllInstance()").GetBool(false));
     EXPECT_EQ(g_VIDEOManager->FindMaster("a"), nullptr);
     EXPECT_EQ(g_FLASHManager->FindMaster("m"), nullptr);
     EXPECT_TRUE(g_videoPlayer->GetInstances().empty());
@@ -90,7 +90,7 @@ TEST_F(MediaTest, StepDrawsWhatUpdatesAskForThenRunsEndingScriptsInQueueOrder)
     EXPECT_EQ(idle.m_updates, 1);
     EXPECT_EQ(idle.m_renders, 0);
     EXPECT_EQ(drawn.m_renders, 1);
-    EXPECT_EQ(m_cmdMgr->m_lua->m_ran, (std::vector<std::string>{"first ran", "second ran"}));
+    EXPECT_EQ(Ran(), (std::vector<std::string>{"first ran", "second ran"}));
     EXPECT_TRUE(g_videoPlayer->GetEndingScripts().empty());
     g_videoPlayer->DelMediaInstance(&idle);
     g_videoPlayer->DelMediaInstance(&drawn);
@@ -105,12 +105,12 @@ TEST_F(MediaTest, WithNoInstanceTheQueueWaitsAndItKeepsItsNamesAfterTheTemplateI
         g_videoPlayer->AddEndingScripts(name.c_str());
         name = "garbage";
     }
-    EXPECT_TRUE(Command(&VIDEOPLAYER::ClearAllInstance, "ClearAllInstance"));
+    EXPECT_TRUE(Lua("videoplayer.ClearAllInstance()").GetBool(false));
     g_videoPlayer->Step();
-    EXPECT_TRUE(m_cmdMgr->m_lua->m_ran.empty());
+    EXPECT_TRUE(Ran().empty());
     COUNTINGINSTANCE later;
     g_videoPlayer->AddMediaInstance(&later);
     g_videoPlayer->Step();
-    EXPECT_EQ(m_cmdMgr->m_lua->m_ran, std::vector<std::string>{"ending ran"});
+    EXPECT_EQ(Ran(), std::vector<std::string>{"ending ran"});
     g_videoPlayer->DelMediaInstance(&later);
 }

@@ -1,7 +1,9 @@
 // The sound back-end as the game runs it, in one process: a temporary disc with banks written by the bank
 // writer, the kernel's clocks, the command manager, a resource root with the sound-effect and sound managers
 // of the plug-in (the kit started on the host's audio library, with no device: the test pulls the mix), a
-// listener the test moves, and the log recorded.
+// listener the test moves, and the log recorded. Scripts run through the Lua and native interpreters; a copy
+// whose commands a test runs hangs in slot 0 of an actor of the scene, where scripts reach sound copies
+// ("scene.speaker.res0"): no root names a copy by itself.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,7 +26,10 @@
 #include "resources/FileHandlerWiiDVD.h"
 #include "resources/FileSystem.h"
 #include "resources/Resources.h"
+#include "scene/Scene.h"
 #include "scripting/KernelCommands.h"
+#include "scripting/KorvanLUA.h"
+#include "scripting/ScriptCalls.h"
 
 class TESTLISTENER : public SOUNDLISTENERPROVIDER
 {
@@ -56,6 +61,7 @@ protected:
         g_cmdMgr = m_manager;
         m_root = KERNELCOMMANDSCreator();
         ProvideMediaCmdTypes();
+        KorvanLUAInit(nullptr);
         m_manager->Init();
         // No audio device: the test mixes.
         HostAudioSetMute(true);
@@ -70,6 +76,13 @@ protected:
 
     void TearDown() override
     {
+        // The scene's actors give their copies back before the managers go.
+        if (m_scene)
+        {
+            delete m_scene;
+            g_scene = nullptr;
+            m_scene = nullptr;
+        }
         delete g_resources;
         g_resources = nullptr;
         KORVANFMODEXDestroy();
@@ -137,32 +150,31 @@ protected:
     {
         return soundmeasure::Rms(Mix(seconds), 0, size_t(seconds * 48000));
     }
-    // Runs a command of the copy the way a script's typed call does (element 0 is the command's name).
-    SRESULT Command(CMDBASE* target, const char* name, std::vector<SRESULT> values)
+    // A copy of the master played as an actor's slot plays it: in slot 0 of the scene's actor "speaker"
+    // (made with the scene on first use), where a script reaches it as "scene.speaker.res0".
+    SOUNDFMODEXRESOURCE* PlayOnSpeaker(const char* name)
     {
-        SRESULT word;
-        word.SetValue(name);
-        values.insert(values.begin(), word);
-        CMDINFO* command = FindCommand(name, target->GetCmdType(), int(values.size()));
-        EXPECT_NE(command, nullptr) << name;
-        if (!command)
-            return SRESULT();
-        CALLBACKARGUMENT arguments(values.data(), unsigned(values.size()), CALLBACKARGUMENT::LUA,
-                                   target->GetSafeId());
-        return target->RunCmdInto(command, arguments);
+        if (!m_scene)
+        {
+            m_scene = SCENECreator();
+            g_scene = m_scene;
+            EXPECT_TRUE(m_scene->Init());
+        }
+        ACTOR* speaker = m_scene->ActorGet("speaker");
+        if (!speaker)
+        {
+            speaker = m_scene->CreateActor("ACTOR");
+            speaker->SetName(CONSTANTSTRING<char>("speaker"));
+            speaker->OnCreate();
+            speaker->Activate(true);
+        }
+        speaker->SetResources(0, CONSTANTSTRING<char>((std::string("SNFX:") + name).c_str()));
+        auto* copy = dynamic_cast<SOUNDFMODEXRESOURCE*>(speaker->GetSlotCopy(0));
+        EXPECT_NE(copy, nullptr) << name;
+        return copy;
     }
-    static SRESULT Number(float number)
-    {
-        SRESULT value;
-        value.SetValue(number);
-        return value;
-    }
-    static SRESULT Text(const char* text)
-    {
-        SRESULT value;
-        value.SetValue(text);
-        return value;
-    }
+    // A command of the speaker's copy as a script line calls it, e.g. Speaker("ChangeVolume(0.5)").
+    static SRESULT Speaker(const std::string& call) { return SCRIPTCALLS::Lua("scene.speaker.res0." + call); }
     bool Logged(const std::string& part) const { return m_log.Saw(part); }
 
     LOGRECORDER m_log{HOSTLOG_TRACE};
@@ -170,4 +182,5 @@ protected:
     CMDMGR* m_manager = nullptr;
     KERNELCOMMANDS* m_root = nullptr;
     TESTLISTENER m_listener;
+    SCENE* m_scene = nullptr;
 };

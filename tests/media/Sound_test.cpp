@@ -183,15 +183,16 @@ TEST_F(SoundTest, DefaultDistancesAreSilentAndAListenerBehindAProjectedPlaneHear
 TEST_F(SoundTest, VolumeFadesRunOnGameTimeAndStopWithTheMatchPause)
 {
     AddTone("fade")->SetLoop(true);
-    SOUNDFMODEXRESOURCE* copy = Play("fade");
-    EXPECT_TRUE(Command(copy, "FadeVolumeTo", {Number(0.0f), Number(1.0f)}).GetBool(false));
+    SOUNDFMODEXRESOURCE* copy = PlayOnSpeaker("fade");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(Speaker("FadeVolumeTo(0, 1)").GetBool(false));
     Frame(0.25f, 0.25f);
     EXPECT_FLOAT_EQ(copy->GetScriptVolume(), 0.75f);
     // Paused match: game step 0, the fade holds.
     Frame(0.25f, 0.0f);
     EXPECT_FLOAT_EQ(copy->GetScriptVolume(), 0.75f);
     // A volume change moves the start; the fade goes on to the same target.
-    EXPECT_TRUE(Command(copy, "ChangeVolume", {Number(0.5f)}).GetBool(false));
+    EXPECT_TRUE(Speaker("ChangeVolume(0.5)").GetBool(false));
     Frame(0.25f, 0.25f);
     EXPECT_NEAR(copy->GetScriptVolume(), 0.5f - 0.25f * 0.5f / 0.75f, 1e-5f);
     Frame(1.0f, 1.0f);
@@ -199,8 +200,8 @@ TEST_F(SoundTest, VolumeFadesRunOnGameTimeAndStopWithTheMatchPause)
     Frame();
     EXPECT_NEAR(Level(), 0.0, 1e-4);
     // A fade over no time changes nothing.
-    Command(copy, "ChangeVolume", {Number(1.0f)});
-    Command(copy, "FadeVolumeTo", {Number(0.2f), Number(0.0f)});
+    EXPECT_TRUE(Speaker("ChangeVolume(1)").GetBool(false));
+    EXPECT_TRUE(Speaker("FadeVolumeTo(0.2, 0)").GetBool(false));
     Frame();
     Frame();
     EXPECT_FLOAT_EQ(copy->GetScriptVolume(), 1.0f);
@@ -370,14 +371,15 @@ TEST_F(SoundTest, ASoundEffectFiltersAPlayingCopyAndRemovingItRestoresTheSound)
     // Parameters reach the unit with the next type setting.
     lowpass->SetEffectType(SOUNDFXTYPE_LOWPASS);
     AddTone("tone", 1.0f, 4000.0f)->SetLoop(true);
-    SOUNDFMODEXRESOURCE* copy = Play("tone");
+    SOUNDFMODEXRESOURCE* copy = PlayOnSpeaker("tone");
+    ASSERT_NE(copy, nullptr);
     Frame();
-    EXPECT_TRUE(Command(copy, "AddSoundFx", {Text("muffle")}).GetBool(false));
+    EXPECT_TRUE(Speaker("AddSoundFx('muffle')").GetBool(false));
     EXPECT_EQ(copy->GetSoundFxMaster(), lowpass);
     Mix(0.05);
     // Second order, Q 1, 4 octaves above the cutoff: about (250 / 4000)^2.
     EXPECT_NEAR(ToneAmplitude(Mix(0.1), 0, 4800, 4000), 0.5 / 256.0, 0.5 / 256.0 * 0.25);
-    EXPECT_TRUE(Command(copy, "RemoveSoundFx", {}).GetBool(false));
+    EXPECT_TRUE(Speaker("RemoveSoundFx()").GetBool(false));
     EXPECT_EQ(copy->GetSoundFxMaster(), nullptr);
     FMOD::DSP* head = nullptr;
     FMOD::DSP* input = nullptr;

@@ -302,7 +302,7 @@ TEST_F(VideoPictureTest, TheClipsFramesShowTheirColoursInTheRenderTargetInTime)
     ASSERT_NE(clip, nullptr);
     clip->SetFileName("colours.usm");
     clip->AcquireMasterVideo(target);
-    ASSERT_TRUE(Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::Play, "Play").GetBool(false));
+    ASSERT_TRUE(Player(clip, "Play()").GetBool(false));
 
     auto texel = [&](uint32_t x, uint32_t y)
     {

@@ -62,7 +62,7 @@ TEST_F(VideoCriTest, AClipPlaysItsFramesInTimeThenEndsAndQueuesItsEndingScript)
     Script("after", "after ran");
     VIDEOCRIMASTER* clip = Clip("quiz.usm");
     clip->SetEndingScript("after");
-    EXPECT_TRUE(Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::Play, "Play").GetBool(false));
+    EXPECT_TRUE(Player(clip, "Play()").GetBool(false));
     ASSERT_TRUE(clip->IsOpen());
     EXPECT_EQ(clip->GetMovieInfo().total_frames, 6u);
     EXPECT_EQ(clip->GetMediaWidth(), 64);
@@ -81,7 +81,7 @@ TEST_F(VideoCriTest, AClipPlaysItsFramesInTimeThenEndsAndQueuesItsEndingScript)
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(clip->m_playState, MEDIA_STOPPED);
     EXPECT_FALSE(clip->IsOpen());
-    EXPECT_EQ(m_cmdMgr->m_lua->m_ran, std::vector<std::string>{"after ran"});
+    EXPECT_EQ(Ran(), std::vector<std::string>{"after ran"});
     EXPECT_EQ(clip->GetLastFrameId(), -1) << "NORMAL clears the picture";
 }
 
@@ -90,8 +90,8 @@ TEST_F(VideoCriTest, TheEnvelopeFadesInOverATenthAndOutOverTheLastFifthOfASecond
     WriteDiscClip("env.usm", 0.0f);
     VIDEOCRIMASTER* clip = Clip("env.usm");
     clip->SetEndingState(MEDIA_ENDING_LASTFRAME);
-    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::ChangeVolume, "ChangeVolume", {Number(0.8f)});
-    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::Play, "Play");
+    Player(clip, "ChangeVolume(0.8)");
+    Player(clip, "Play()");
     m_kernel.m_gameDt = 0.1f;
     // Volumes after each frame is drawn, by the frame's time: 0 at 0 s, full from 0.1 s, half at 0.5 s.
     std::vector<std::pair<int, float>> seen;
@@ -117,17 +117,17 @@ TEST_F(VideoCriTest, SpeedIsRefusedWithSoundAndGoToFrameKeepsToTheClip)
 {
     WriteDiscClip("loud.usm", 440.0f);
     VIDEOCRIMASTER* clip = Clip("loud.usm");
-    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::GoToFrame, "GoToFrame", {Number(1.0f)});
+    Player(clip, "GoToFrame(1)");
     EXPECT_TRUE(Logged("GoToFrame> Video not playing, cannot change current frame"));
-    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::Play, "Play");
+    Player(clip, "Play()");
     ASSERT_TRUE(clip->IsOpen());
     EXPECT_EQ(clip->GetMovieInfo().num_audio, 1u);
-    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::ChangeSpeed, "ChangeSpeed", {Number(2.0f)});
+    Player(clip, "ChangeSpeed(2)");
     EXPECT_TRUE(Logged("Speed modifier not implemented (yet) for videos which have audio"));
     EXPECT_FLOAT_EQ(clip->GetSpeed(), 1.0f);
-    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::GoToFrame, "GoToFrame", {Number(6.0f)});
+    Player(clip, "GoToFrame(6)");
     EXPECT_TRUE(Logged("GoToFrame> Frame out of limit. Frame: 6"));
-    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::GoToFrame, "GoToFrame", {Number(4.0f)});
+    Player(clip, "GoToFrame(4)");
     m_kernel.m_gameDt = 0.05f;
     for (int step = 0; step < 10 && clip->GetLastFrameId() < 0; ++step)
         g_videoPlayer->Step();
@@ -144,14 +144,14 @@ TEST_F(VideoCriTest, ASilentClipRunsAtItsSpeedAndIgnoresTheDiscErrorRestart)
 {
     WriteDiscClip("mute.usm", 0.0f);
     VIDEOCRIMASTER* clip = Clip("mute.usm");
-    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::Play, "Play");
-    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::ChangeSpeed, "ChangeSpeed", {Number(0.0f)});
+    Player(clip, "Play()");
+    Player(clip, "ChangeSpeed(0)");
     m_kernel.m_gameDt = 0.2f;
     for (int step = 0; step < 5; ++step)
         g_videoPlayer->Step();
     EXPECT_EQ(clip->GetLastFrameId(), 0) << "speed 0 freezes the first frame";
     VIDEOMANAGER::s_resetVideo = 1;
-    Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::ChangeSpeed, "ChangeSpeed", {Number(1.0f)});
+    Player(clip, "ChangeSpeed(1)");
     for (int step = 0; step < 2; ++step)
         g_videoPlayer->Step();
     EXPECT_EQ(VIDEOMANAGER::s_resetVideo.load(), 0);
@@ -168,15 +168,13 @@ TEST_F(VideoCriTest, ClipsThatCannotOpenLogAndCountAsFinished)
         ClearLog();
         VIDEOCRIMASTER* clip = Clip(name);
         clip->SetEndingScript("done");
-        Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::Play, "Play");
+        Player(clip, "Play()");
         EXPECT_TRUE(Logged("InitFromFile> ERROR STATUS in Decoding Header Loop.")) << name;
-        EXPECT_TRUE(
-            Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::IsFinished, "IsFinished").GetBool(false))
-            << name;
+        EXPECT_TRUE(Player(clip, "IsFinished()").GetBool(false)) << name;
         EXPECT_FALSE(clip->IsOpen());
         g_videoPlayer->Step();
     }
-    EXPECT_EQ(m_cmdMgr->m_lua->m_ran, (std::vector<std::string>{"done ran", "done ran"}));
+    EXPECT_EQ(Ran(), (std::vector<std::string>{"done ran", "done ran"}));
 }
 
 TEST_F(VideoCriTest, AClipWithSoundKeepsTheAudioClockAndADamagedOneStillEnds)
@@ -195,7 +193,7 @@ TEST_F(VideoCriTest, AClipWithSoundKeepsTheAudioClockAndADamagedOneStillEnds)
         SCOPED_TRACE(name);
         VIDEOCRIMASTER* clip = Clip(name);
         clip->SetEndingScript("done");
-        Run(static_cast<VIDEOMASTER*>(clip), &VIDEOMASTER::Play, "Play");
+        Player(clip, "Play()");
         ASSERT_TRUE(clip->IsOpen());
         m_kernel.m_gameDt = 1.0f / 60.0f;
         std::vector<int> shown;
@@ -224,5 +222,5 @@ TEST_F(VideoCriTest, AClipWithSoundKeepsTheAudioClockAndADamagedOneStillEnds)
             EXPECT_EQ(CriSmpMvSoundWii::GetSlot(slot), nullptr) << "the output is torn down with the clip";
         g_videoPlayer->Step();
     }
-    EXPECT_EQ(m_cmdMgr->m_lua->m_ran, (std::vector<std::string>{"done ran", "done ran"}));
+    EXPECT_EQ(Ran(), (std::vector<std::string>{"done ran", "done ran"}));
 }

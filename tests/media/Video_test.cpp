@@ -85,26 +85,26 @@ TEST_F(MediaTest, AttributesStartAtTheirDefaultsAndAZeroSizeIsIgnored)
 TEST_F(MediaTest, CommandsWriteThePlayStateAndIsFinishedReadsIt)
 {
     auto* clip = dynamic_cast<VIDEOMASTER*>(g_VIDEOManager->AddMaster("c"));
-    EXPECT_TRUE(Run(clip, &VIDEOMASTER::IsFinished, "IsFinished").GetBool(false));
-    EXPECT_TRUE(Run(clip, &VIDEOMASTER::Play, "Play").GetBool(false));
+    EXPECT_TRUE(Lua("resources['VIDE:c'].IsFinished()").GetBool(false));
+    EXPECT_TRUE(Lua("resources['VIDE:c'].Play()").GetBool(false));
     EXPECT_EQ(clip->m_playState, MEDIA_PLAYING);
-    EXPECT_FALSE(Run(clip, &VIDEOMASTER::IsFinished, "IsFinished").GetBool(true));
-    Run(clip, &VIDEOMASTER::Pause, "Pause");
+    EXPECT_FALSE(Lua("resources['VIDE:c'].IsFinished()").GetBool(true));
+    Lua("resources['VIDE:c'].Pause()");
     EXPECT_EQ(clip->m_playState, MEDIA_PAUSED);
-    Run(clip, &VIDEOMASTER::Resume, "Resume");
+    Lua("resources['VIDE:c'].Resume()");
     EXPECT_EQ(clip->m_playState, MEDIA_PLAYING);
-    Run(clip, &VIDEOMASTER::Stop, "Stop");
+    Lua("resources['VIDE:c'].Stop()");
     EXPECT_EQ(clip->m_playState, MEDIA_STOPPED);
-    const SRESULT subtitle = Run(clip, &VIDEOMASTER::GetSubtitle, "GetSubtitle");
+    const SRESULT subtitle = Lua("resources['VIDE:c'].GetSubtitle()");
     EXPECT_STREQ(subtitle.GetUnicodeString(L"unset"), L"");
 }
 
 TEST_F(MediaTest, VolumeFadesAlongALineOnGameTimeAndStandsStillWhileTheMatchIsPaused)
 {
     auto* clip = dynamic_cast<VIDEOMASTER*>(g_VIDEOManager->AddMaster("c"));
-    Run(clip, &VIDEOMASTER::ChangeVolume, "ChangeVolume", {Number(0.8f)});
+    Lua("resources['VIDE:c'].ChangeVolume(0.8)");
     EXPECT_FLOAT_EQ(clip->GetClipVolume(), 0.8f);
-    Run(clip, &VIDEOMASTER::FadeVolumeTo, "FadeVolumeTo", {Number(0.0f), Number(2.0f)});
+    Lua("resources['VIDE:c'].FadeVolumeTo(0, 2)");
     m_kernel.m_gameDt = 0.0f;
     clip->UpdateFadeVolume();
     EXPECT_FLOAT_EQ(clip->GetClipVolume(), 0.8f);
