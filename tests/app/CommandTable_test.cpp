@@ -1,15 +1,10 @@
 // Every command row of every registered class, called through Lua the way a script calls it, with arguments
 // of the types the command takes: no call is refused for its argument count, and each answers what the
 // command answers for those arguments. The rows come from the registry's own tables, so a row added later
-// without an entry in this file's argument table fails the test.
+// without an entry in this file's argument table fails the test (the walk: scripting/CommandTable.h).
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cwchar>
-#include <functional>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -44,7 +39,6 @@
 #include "media/Video.h"
 #include "models/Decal.h"
 #include "models/RenderVertexModel.h"
-#include "platform/LogRecorder.h"
 #include "platform/TempDisc.h"
 #include "render/Renderer.h"
 #include "resources/FileHandlerWiiDVD.h"
@@ -52,61 +46,15 @@
 #include "resources/Resources.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
+#include "scripting/CommandTable.h"
 #include "scripting/ScriptCalls.h"
 #include "scripting/ScriptInterpreterLua.h"
 #include "scripting/ValueManager.h"
 
 namespace
 {
-// What a call must answer.
-struct ANSWER
-{
-    std::string m_what;
-    std::function<bool(const SRESULT&)> m_holds;
-};
+using namespace commandtable;
 
-ANSWER True()
-{
-    return {"true", [](const SRESULT& v) { return v.GetType() == SRESULT::BOOL && v.m_bool; }};
-}
-ANSWER False()
-{
-    return {"false", [](const SRESULT& v) { return v.GetType() == SRESULT::BOOL && !v.m_bool; }};
-}
-// Numbers come back to Lua as Lua numbers, whether the command answered an INT or a FLOAT.
-ANSWER Number(float expected)
-{
-    return {"the number " + std::to_string(expected), [expected](const SRESULT& v)
-            { return v.GetType() == SRESULT::FLOAT && std::fabs(v.m_float - expected) < 1e-4f; }};
-}
-ANSWER Text(const char* expected)
-{
-    return {std::string("the text \"") + expected + "\"", [expected](const SRESULT& v)
-            { return v.GetType() == SRESULT::STRING && std::string(v.m_pString) == expected; }};
-}
-ANSWER Wide(const wchar_t* expected)
-{
-    return {"a wide text", [expected](const SRESULT& v) {
-                return v.GetType() == SRESULT::UNICODESTRING &&
-                       std::wcscmp(v.m_pUnicodeString, expected) == 0;
-            }};
-}
-ANSWER Vector2(float x, float y)
-{
-    return {"a V2", [x, y](const SRESULT& v)
-            {
-                return v.GetType() == SRESULT::V2 && std::fabs(v.m_pV2->x - x) < 1e-4f &&
-                       std::fabs(v.m_pV2->y - y) < 1e-4f;
-            }};
-}
-ANSWER Vector3(float x, float y, float z)
-{
-    return {"a V3", [x, y, z](const SRESULT& v)
-            {
-                return v.GetType() == SRESULT::V3 && std::fabs(v.m_pV3->x - x) < 1e-4f &&
-                       std::fabs(v.m_pV3->y - y) < 1e-4f && std::fabs(v.m_pV3->z - z) < 1e-4f;
-            }};
-}
 GUICONTROL* ScreenChild(const char* name)
 {
     GUIGROUP* screen = g_gui->GetMainLayer()->GetBaseGuiGroup();
@@ -115,10 +63,6 @@ GUICONTROL* ScreenChild(const char* name)
 bool Same(const VECTOR2& a, const VECTOR2& b)
 {
     return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f;
-}
-ANSWER OfType(SRESULTTYPE type, const char* what)
-{
-    return {what, [type](const SRESULT& v) { return v.GetType() == type; }};
 }
 
 // The objects the rows run on, made on first use (a command earlier in the table may have deleted one: the
@@ -440,17 +384,8 @@ private:
     SAFEID m_sound;
 };
 
-// One row's call: the object it runs on (the scripting root's rows are called as Lua globals, in the
-// object's context), its arguments as Lua source, and its answer.
-struct CALL
-{
-    std::string m_object;
-    std::string m_arguments;
-    ANSWER m_answer;
-};
-
 // The widgets' and the film classes' rows.
-std::map<std::string, CALL> WidgetAndFilmCalls()
+CALLS WidgetAndFilmCalls()
 {
     return {
         {"FLASHMASTER.IsFinished", {"flash", "", True()}},
@@ -517,11 +452,11 @@ std::map<std::string, CALL> WidgetAndFilmCalls()
     };
 }
 
-std::map<std::string, CALL> Calls()
+CALLS Calls()
 {
     const std::string userOption = RENDERUSEROPTIONSSTRINGS[0];
     const std::string option = RENDEROPTIONSSTRINGS[1];
-    std::map<std::string, CALL> calls = {
+    CALLS calls = {
         // CMDBASE's rows reach every object; they are called on the hero.
         {"CMDBASE.Set", {"hero", R"("Name", "hero", "ZSort", 3)", True()}},
         {"CMDBASE.SetEval", {"hero", R"("ZSort", "2")", True()}},
@@ -937,62 +872,8 @@ protected:
     WORLD m_world;
 };
 
-std::string Shown(const SRESULT& value)
-{
-    char text[512];
-    value.ToString(text, sizeof text);
-    return std::to_string(value.GetType()) + ":" + text;
-}
-
 TEST_F(CommandTable, EveryRowAnswersThroughLua)
 {
-    LOGRECORDER log(HOSTLOG_TRACE);
-    const std::map<std::string, CALL> calls = Calls();
-    std::set<std::string> used;
-    int rows = 0;
-    int classes = 0;
-    for (int type = 0; type < g_cmdMaxRunnerTypes; ++type)
-    {
-        const CMDINFO* table = _CMD_INDEX[type];
-        if (!table || !table->m_name)
-            continue;
-        ++classes;
-        for (const CMDINFO* row = table; row->m_name; ++row)
-        {
-            const std::string key = std::string(CMDBASETYPESTRINGS[type]) + "." + row->m_name;
-            SCOPED_TRACE(key);
-            auto found = calls.find(key);
-            if (found == calls.end())
-            {
-                ADD_FAILURE() << key << " has no arguments in the table: add its row";
-                continue;
-            }
-            used.insert(key);
-            const CALL& call = found->second;
-            CMDBASE* object = m_world.Get(call.m_object);
-            ASSERT_NE(object, nullptr) << call.m_object;
-            const bool global = type == CMDTYPE_KERNELCOMMANDSId;
-            const std::string text =
-                std::string(global ? "" : "me.") + row->m_name + "(" + call.m_arguments + ")";
-            log.Clear();
-            const SRESULT answer = SCRIPTCALLS::Lua(text, object->GetSafeId());
-            ++rows;
-            EXPECT_FALSE(log.Saw("Incorrect argument count")) << text;
-            EXPECT_FALSE(log.Saw("Trying to run command")) << text;
-            if (!call.m_answer.m_holds(answer))
-            {
-                std::string lines;
-                for (const std::string& line : log.Lines())
-                    lines += "\n  log: " + line;
-                ADD_FAILURE() << text << " answered " << Shown(answer) << ", not " << call.m_answer.m_what
-                              << lines;
-            }
-        }
-    }
-    for (const auto& [key, call] : calls)
-        EXPECT_TRUE(used.count(key)) << key << " names no registered row";
-    std::printf("[ table    ] %d command rows of %d classes called through Lua\n", rows, classes);
-    RecordProperty("rows_called", rows);
-    EXPECT_EQ(rows, static_cast<int>(calls.size()));
+    CallEveryRow(Calls(), 0, g_cmdMaxRunnerTypes, [this](const std::string& name) { return m_world.Get(name); });
 }
 } // namespace
