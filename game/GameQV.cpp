@@ -34,6 +34,8 @@ CMDINFO GAMEQV::_CMD_GAMEQV[] = {
     CmdRow("IsMoonvaleingRound", 0, 0, &GAMEQV::IsMoonvaleingRound),
     CmdRow("GetRound", 0, 0, &GAMEQV::GetRound),
     CmdRow("GetPuzzle", 0, 0, &GAMEQV::GetPuzzle),
+    CmdRow("PrintAnswers", 0, 0, &GAMEQV::PrintAnswers),
+    CmdRow("GetTimeLeft", 0, 0, &GAMEQV::GetTimeLeft),
     CmdRow("DisableSkipVideo", 0, 0, &GAMEQV::DisableSkipVideo),
     CmdRow("EnableSkipVideo", 0, 0, &GAMEQV::EnableSkipVideo),
     CmdRow("ReadyToChangeState", 0, 0, &GAMEQV::ReadyToChangeState),
@@ -43,8 +45,6 @@ CMDINFO GAMEQV::_CMD_GAMEQV[] = {
     CmdRow("BuzzInVideoEnded", 0, 0, &GAMEQV::BuzzInVideoEnded),
     CmdRow("ExitPause", 0, 0, &GAMEQV::ExitPause),
     CmdRow("BlockPause", 0, 0, &GAMEQV::BlockPause),
-    CmdRow("PrintAnswers", 0, 0, &GAMEQV::PrintAnswers),
-    CmdRow("GetTimeLeft", 0, 0, &GAMEQV::GetTimeLeft),
     KORVAN_CMD_END_ROW,
 };
 ATTINFO GAMEQV::_ATT_GAMEQV[] = {
