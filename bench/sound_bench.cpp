@@ -118,6 +118,9 @@ void Mix64(benchmark::State& state)
     const FMOD_DSP_TYPE effects[] = {FMOD_DSP_TYPE_LOWPASS, FMOD_DSP_TYPE_ECHO,       FMOD_DSP_TYPE_REVERB,
                                      FMOD_DSP_TYPE_CHORUS,  FMOD_DSP_TYPE_COMPRESSOR, FMOD_DSP_TYPE_PARAMEQ,
                                      FMOD_DSP_TYPE_FLANGE};
+    // Every bank is made before the first stream opens: the kit's stream thread reads the files while the
+    // channels start, and the file list must not grow under it.
+    std::vector<std::string> names;
     for (int c = 0; c < 64; ++c)
     {
         bool stream = c % 2 == 0;
@@ -125,8 +128,13 @@ void Mix64(benchmark::State& state)
             Chord("chord", stream && state.range(0) == 0 ? 6.0f : 2.0f, 110.0f + 7.0f * float(c));
         // Argument 1 keeps the streams in PCM: the mix and the effects without the Vorbis decoding.
         source.m_vorbis = stream && state.range(0) == 0;
+        names.push_back(AddFile({source}));
+    }
+    for (int c = 0; c < 64; ++c)
+    {
+        bool stream = c % 2 == 0;
         FMOD::Sound* sound = nullptr;
-        std::string name = AddFile({source});
+        const std::string& name = names[size_t(c)];
         if (stream)
             system->createStream(name.c_str(), FMOD_2D | FMOD_LOOP_NORMAL, nullptr, &sound);
         else
