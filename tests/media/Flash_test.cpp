@@ -1,6 +1,6 @@
 // Flash templates, and the default media resources of an instance: the file name naming template and
-// instance, the play-state commands that only write the state, the "flash/%s" and "video/%s" resources made
-// once and reused as they are, and the Invoke commands answering false.
+// instance, and the "flash/%s" and "video/%s" resources made once and reused as they are (the commands, copies
+// and the texture side are in FlashCopies_test.cpp).
 #include "MediaFixture.h"
 
 #include "gui/widgets/GuiPicture.h"
@@ -37,24 +37,6 @@ TEST_F(MediaResourcesTest, AFlashFileNameNamesTheInstanceWithUnderscoresAndJoins
     FIXEDSTRING<512, char> path;
     movie->FillInFileName(&path);
     EXPECT_STREQ(path.S(), "data\\art\\MENU\\INTRO.SWF");
-}
-
-TEST_F(MediaResourcesTest, FlashCommandsOnlyWriteThePlayStateAndInvokeAnswersFalse)
-{
-    FLASHMASTER* movie = Movie("a.swf");
-    EXPECT_TRUE(Run(movie, &FLASHMASTER::IsFinished, "IsFinished").GetBool(false));
-    Run(movie, &FLASHMASTER::Play, "Play");
-    EXPECT_EQ(movie->m_playState, MEDIA_PLAYING);
-    g_videoPlayer->Step();
-    EXPECT_FALSE(Run(movie, &FLASHMASTER::IsFinished, "IsFinished").GetBool(true));
-    Run(movie, &FLASHMASTER::Pause, "Pause");
-    EXPECT_EQ(movie->m_playState, MEDIA_PAUSED);
-    Run(movie, &FLASHMASTER::Stop, "Stop");
-    EXPECT_EQ(movie->m_playState, MEDIA_STOPPED);
-    SRESULT name;
-    name.SetValue("gotoAndPlay");
-    EXPECT_FALSE(Run(movie, &FLASHMASTER::Invoke, "Invoke", {name}).GetBool(true));
-    EXPECT_FALSE(Run(movie, &FLASHMASTER::InvokeEval, "InvokeEval", {name}).GetBool(true));
 }
 
 TEST_F(MediaResourcesTest, DefaultResourcesAreMadeOnceWithTheirSettingsAndFollowBlend)
