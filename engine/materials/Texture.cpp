@@ -10,7 +10,6 @@
 #include "foundation/Log.h"
 #include "materials/ImageLoader.h"
 #include "materials/TextureBaseWii.h"
-#include "media/Flash.h"
 #include "media/Video.h"
 #include "render/RenderToTexturer.h"
 
@@ -172,6 +171,8 @@ TEXTUREMASTER_Video* TEXTUREMASTER_MutexByTextureType::GetVideo()
 // --- the master's tables ---
 
 KORVAN_CMD_DEFINE_ABSTRACT(TEXTUREMASTER, RESOURCEMASTER)
+
+const TEXTUREFLASHPROVIDER* TEXTUREMASTER::s_flashProvider = nullptr;
 
 CMDINFO TEXTUREMASTER::_CMD_TEXTUREMASTER[] = {KORVAN_CMD_END_ROW};
 ATTINFO TEXTUREMASTER::_ATT_TEXTUREMASTER[] = {
@@ -549,6 +550,9 @@ bool TEXTUREMASTER::BuildTexture()
 bool TEXTUREMASTER::DestroyTexture()
 {
     AbortLoadInBackground();
+    // A flash texture gives its movie's binding back (the provider exists while the flash manager does).
+    if (GetTextureType() == BITMAPTYPE_RENDERTOTEXTUREFLASH && s_flashProvider && g_RENDERTOTEXTUREManager)
+        s_flashProvider->m_release(GetFlashMaster().S());
     DeletePlatformTexture();
     if (m_tplShare >= 0)
     {
@@ -672,10 +676,25 @@ bool TEXTUREMASTER::BuildRenderToTexture()
     }
     if (type == BITMAPTYPE_RENDERTOTEXTUREFLASH)
     {
-        if (!g_FLASHManager || !g_FLASHManager->FindMaster(GetFlashMaster().S()))
-            LOG::e("%s> Could not find flash master: %s", "BuildRenderToTexture", GetFlashMaster().S());
-        else
-            LOG::e("%s> Error Creating render to texture: %s", "BuildRenderToTexture", GetFlashMaster().S());
+        const char* movie = GetFlashMaster().S();
+        int width = 0;
+        int height = 0;
+        if (!s_flashProvider || !s_flashProvider->m_acquire(movie, this, &width, &height))
+        {
+            LOG::e("%s> Could not find flash master: %s", "BuildRenderToTexture", movie);
+            return true;
+        }
+        DeletePlatformTexture();
+        m_textureBase = TEXTUREBASECreator();
+        if (m_textureBase)
+            m_textureBase->SetOwner(this);
+        if (!m_textureBase || !m_textureBase->PLATFORMCreateRenderToTexture(width, height, RENDERTOTEXTURETYPE_LEA8R8G8B8,
+                                                                            1, RTTANTIALISING_NONE))
+        {
+            LOG::e("%s> Error Creating render to texture: %s", "BuildRenderToTexture", movie);
+            DeletePlatformTexture();
+            s_flashProvider->m_release(movie);
+        }
         return true;
     }
     auto* target =

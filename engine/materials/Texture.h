@@ -128,11 +128,28 @@ private:
 };
 } // namespace Att
 
+class TEXTUREMASTER;
+
+// The flash movies live in a folder above this one: their manager provides how a texture of kind
+// RenderToTextureFlash binds to the movie template named by its FlashMaster (TEXTUREMASTER::SetFlashProvider).
+struct TEXTUREFLASHPROVIDER
+{
+    // Binds the texture as the movie's target and gives the movie's media size; false when no movie of that
+    // name exists.
+    bool (*m_acquire)(const char* movie, TEXTUREMASTER* texture, int* width, int* height);
+    // Gives the movie's binding back; false when no movie of that name exists.
+    bool (*m_release)(const char* movie);
+};
+
 class TEXTUREMASTER : public RESOURCEMASTER, public BGLOADERMASTER
 {
     KORVAN_CMD_DECLARE(TEXTUREMASTER, RESOURCEMASTER)
 
 public:
+    // Set by the flash manager when made, cleared (null) when deleted; without it no flash movie is found.
+    static void SetFlashProvider(const TEXTUREFLASHPROVIDER* provider) { s_flashProvider = provider; }
+    static const TEXTUREFLASHPROVIDER* GetFlashProvider() { return s_flashProvider; }
+
     TEXTUREMASTER(RESOURCEMANAGER* manager, const char* name);
     // Destroys the texture and frees the group.
     ~TEXTUREMASTER() override;
@@ -282,6 +299,8 @@ private:
     const TPLDescriptor* m_tplDescriptor = nullptr;
     // The palette-file share this build took (given back by DestroyTexture).
     int m_tplShare = -1;
+
+    static const TEXTUREFLASHPROVIDER* s_flashProvider;
 };
 
 // One palette file named by the texture index, loaded while textures built from it exist.

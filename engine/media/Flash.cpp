@@ -1,16 +1,53 @@
-// The flash templates: attributes, the play-state commands, the file name and default media resources; and
-// their manager.
+// The flash templates: attributes, the play-state commands, the file name and default media resources, the
+// background load that the first copy asks for, the private copy handed to the texture side and the
+// action-script calls; their copies with the private render target and the input switches; and their
+// manager, which provides the texture side's flash binding.
 #include "media/Flash.h"
 
 #include <string>
 #include <strings.h>
+#include <vector>
 
+#include "command/CmdMgr.h"
+#include "foundation/Log.h"
+#include "materials/Texture.h"
 #include "media/MediaPlayer.h"
+#include "render/RenderToTexturer.h"
 #include "resources/Resources.h"
 
 namespace
 {
 constexpr size_t INSTANCE_NAME_LENGTH = 511;
+// A private render target's side when the movie's is below 1.
+constexpr int PRIVATE_TARGET_MIN_SIDE = 8;
+
+FLASHMASTER* FindMovie(const char* name)
+{
+    return g_FLASHManager ? dynamic_cast<FLASHMASTER*>(g_FLASHManager->FindMaster(name)) : nullptr;
+}
+
+// What the texture side calls for a texture of kind RenderToTextureFlash.
+bool AcquireMovieTexture(const char* movie, TEXTUREMASTER* texture, int* width, int* height)
+{
+    FLASHMASTER* master = FindMovie(movie);
+    if (!master)
+        return false;
+    master->AcquireMasterFlash(texture);
+    *width = master->m_width;
+    *height = master->m_height;
+    return true;
+}
+
+bool ReleaseMovieTexture(const char* movie)
+{
+    FLASHMASTER* master = FindMovie(movie);
+    if (!master)
+        return false;
+    master->ReleaseMasterFlash();
+    return true;
+}
+
+const TEXTUREFLASHPROVIDER s_movieTextures = {AcquireMovieTexture, ReleaseMovieTexture};
 } // namespace
 
 KORVAN_CMD_DEFINE_ABSTRACT(FLASHMASTER, RESOURCEMASTER)
@@ -37,10 +74,14 @@ ATTINFO FLASHMASTER::_ATT_FLASHMASTER[] = {
                         &FLASHMASTER::SetRenderPassesFlags),
     KORVAN_ATT_END_ROW};
 
-FLASHMASTER::FLASHMASTER(RESOURCEMANAGER* manager, const char* name) : RESOURCEMASTER(manager, name) {}
+FLASHMASTER::FLASHMASTER(RESOURCEMANAGER* manager, const char* name) : ATTACHABLEMASTER(manager, name)
+{
+    MarkNotQueried();
+}
 
 FLASHMASTER::~FLASHMASTER()
 {
+    AbortLoadInBackground();
     if (g_videoPlayer)
         g_videoPlayer->DelMediaInstance(this);
 }
@@ -91,6 +132,82 @@ void FLASHMASTER::OnAllLoaded()
         CreateDefaultMediaResource();
 }
 
+void FLASHMASTER::LoadInBackground()
+{
+    AcquireFlashResources();
+    MarkReady();
+}
+
+const char* FLASHMASTER::GetBgLoadingName()
+{
+    const char* name = GetFullName();
+    return name ? name : "";
+}
+
+FLASHRESOURCE* FLASHMASTER::AcquireMasterFlash(TEXTUREMASTER* texture)
+{
+    m_targetTexture = texture;
+    if (!m_privateCopy)
+    {
+        m_privateCopy = dynamic_cast<FLASHRESOURCE*>(GetUnusedCopy());
+        InitPlayer(false);
+    }
+    return m_privateCopy;
+}
+
+void FLASHMASTER::ReleaseMasterFlash()
+{
+    FLASHRESOURCE* copy = m_privateCopy;
+    m_privateCopy = nullptr;
+    if (copy)
+        copy->Release();
+    m_targetTexture = nullptr;
+}
+
+void FLASHMASTER::CheckDestroyMasterFlash(FLASHRESOURCE* copy)
+{
+    if (!copy || copy != m_privateCopy)
+        return;
+    m_privateCopy = nullptr;
+    m_targetTexture = nullptr;
+}
+
+void FLASHMASTER::AcquireFlashResources()
+{
+    if (++m_resourceCount == 1)
+        CreateFlashResources();
+}
+
+void FLASHMASTER::ReleaseFlashResources()
+{
+    if (--m_resourceCount == 0)
+        DestroyFlashResources();
+}
+
+void FLASHMASTER::OnCopyCreated()
+{
+    if (GetCopyCount() != 1)
+        return;
+    MarkNotReady();
+    RequestLoad();
+}
+
+void FLASHMASTER::OnCopyDestroyed()
+{
+    if (GetCopyCount() != 0)
+        return;
+    // A load still queued is dropped (or finished) first, so that only a load that ran is given back.
+    AbortLoadInBackground();
+    if (m_resourceCount > 0)
+        ReleaseFlashResources();
+    MarkNotQueried();
+}
+
+RESOURCE* FLASHMASTER::NewCopy()
+{
+    return new FLASHRESOURCE(this);
+}
+
 void FLASHMASTER::FillInFileName(FIXEDSTRING<512, char>* buffer)
 {
     std::string path = std::string("data/art/") + m_fileName.S();
@@ -129,14 +246,48 @@ SRESULT FLASHMASTER::Stop(const CALLBACKARGUMENT&)
     return BoolResult(true);
 }
 
-SRESULT FLASHMASTER::Invoke(const CALLBACKARGUMENT&)
+SRESULT FLASHMASTER::Invoke(const CALLBACKARGUMENT& arguments)
 {
-    return BoolResult(false);
+    return CallActionsScript(arguments, false);
 }
 
-SRESULT FLASHMASTER::InvokeEval(const CALLBACKARGUMENT&)
+SRESULT FLASHMASTER::InvokeEval(const CALLBACKARGUMENT& arguments)
 {
-    return BoolResult(false);
+    return CallActionsScript(arguments, true);
+}
+
+SRESULT FLASHMASTER::CallActionsScript(const CALLBACKARGUMENT& arguments, bool evaluate)
+{
+    if (!m_privateCopy)
+        return BoolResult(false);
+    const char* function = nullptr;
+    arguments.GetValue(function, 1);
+    const unsigned int count = arguments.GetCount() > 2 ? arguments.GetCount() - 2 : 0;
+    std::vector<SRESULT> evaluated;
+    std::vector<const SRESULT*> values;
+    values.reserve(count);
+    if (evaluate)
+    {
+        evaluated.reserve(count);
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            const char* text = nullptr;
+            arguments.GetValue(text, i + 2);
+            evaluated.push_back(g_cmdMgr ? g_cmdMgr->EvaluateCommand(text, arguments.GetContext(),
+                                                                     arguments.GetInterpreterType())
+                                         : SRESULT());
+        }
+        for (const SRESULT& value : evaluated)
+            values.push_back(&value);
+    }
+    else
+    {
+        for (unsigned int i = 0; i < count; ++i)
+            values.push_back(&arguments.GetValueAt(i + 2));
+    }
+    const int result = m_privateCopy->InvokeActionsScript(function, static_cast<int>(count),
+                                                          count ? values.data() : nullptr);
+    return BoolResult(result != 0);
 }
 
 bool FLASHMASTER::DoCloneAttributes(CMDBASE* source)
@@ -158,11 +309,159 @@ bool FLASHMASTER::DoCloneAttributes(CMDBASE* source)
     return true;
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// Copies
+
+KORVAN_CMD_DEFINE_ABSTRACT(FLASHRESOURCE, RESOURCE)
+
+CMDINFO FLASHRESOURCE::_CMD_FLASHRESOURCE[] = {KORVAN_CMD_END_ROW};
+ATTINFO FLASHRESOURCE::_ATT_FLASHRESOURCE[] = {KORVAN_ATT_END_ROW};
+
+FLASHRESOURCE::FLASHRESOURCE(FLASHMASTER* master) : ATTACHABLERESOURCE(master)
+{
+    if (master)
+        SetTimeSpace(master->GetTimeSpace());
+    StopKeyNotify();
+    StopMouseNotify();
+    StopJoystickNotify();
+}
+
+FLASHRESOURCE::~FLASHRESOURCE()
+{
+    // While the template itself is being torn down it is no flash template any more: nothing to tell.
+    if (auto* master = dynamic_cast<FLASHMASTER*>(GetMaster()))
+        master->CheckDestroyMasterFlash(this);
+    if (m_privateTarget || m_privateTexture)
+        DestroyPrivateResources();
+}
+
+void FLASHRESOURCE::OnActivate()
+{
+    if (!m_privateTarget && !m_privateTexture)
+        CreatePrivateResources(false);
+    EnableInput();
+}
+
+void FLASHRESOURCE::OnDeactivate()
+{
+    DisableInput();
+    DestroyPrivateResources();
+}
+
+void FLASHRESOURCE::EnableInput()
+{
+    FLASHMASTER* master = GetFlashMaster();
+    if (!master || !master->GetHandleInput())
+        return;
+    StartMouseNotify(m_inputPriority);
+    StartKeyNotify(m_inputPriority);
+    StartJoystickNotify(m_inputPriority);
+}
+
+void FLASHRESOURCE::DisableInput()
+{
+    FLASHMASTER* master = GetFlashMaster();
+    if (!master || !master->GetHandleInput())
+        return;
+    StopMouseNotify();
+    StopKeyNotify();
+    StopJoystickNotify();
+}
+
+void FLASHRESOURCE::CreatePrivateResources(bool shared)
+{
+    FLASHMASTER* master = GetFlashMaster();
+    if (shared || !master)
+        return;
+    if (!g_RENDERTOTEXTUREManager)
+    {
+        LOG::e("%s> no render-to-texture manager for the copy of %s", "CreatePrivateResources",
+               master->GetFullName());
+        return;
+    }
+    FIXEDSTRING<512, char> name;
+    name.Print("Internal/%s/%03d", master->m_instanceName.S(), GetSafeId().GetSerial());
+    auto* target = dynamic_cast<RENDERTOTEXTUREMASTER*>(g_RENDERTOTEXTUREManager->FindMaster(name.S()));
+    if (!target)
+    {
+        target = dynamic_cast<RENDERTOTEXTUREMASTER*>(g_RENDERTOTEXTUREManager->AddMaster(name.S()));
+        if (!target)
+        {
+            LOG::e("%s> could not make the render target %s", "CreatePrivateResources", name.S());
+            return;
+        }
+        target->SetName(CONSTANTSTRING<char>(name.S()));
+    }
+    const int width = master->m_width < 1 ? PRIVATE_TARGET_MIN_SIDE : master->m_width;
+    const int height = master->m_height < 1 ? PRIVATE_TARGET_MIN_SIDE : master->m_height;
+    target->SetWidth(static_cast<float>(width));
+    target->SetHeight(static_cast<float>(height));
+    target->SetSizeType(RTTSIZETYPE_PIXELS);
+    target->SetType(RENDERTOTEXTURETYPE_LEA8R8G8B8);
+    target->SetAntialising(RTTANTIALISING_NONE);
+    target->AcquireRef();
+    m_privateTarget = target;
+
+    TEXTUREMASTER* texture = g_TEXTUREManager ? g_TEXTUREManager->GetRTTBitmap(name.S()) : nullptr;
+    if (!texture)
+        return;
+    texture->AcquireRef();
+    texture->RebuildTexture();
+    m_privateTexture = texture;
+}
+
+void FLASHRESOURCE::DestroyPrivateResources()
+{
+    if (TEXTUREMASTER* texture = m_privateTexture)
+    {
+        m_privateTexture = nullptr;
+        texture->ReleaseRef();
+        if (texture->GetRefCount() == 0 && g_TEXTUREManager)
+            g_TEXTUREManager->RemoveMaster(texture->GetSafeId());
+    }
+    if (RENDERTOTEXTUREMASTER* target = m_privateTarget)
+    {
+        m_privateTarget = nullptr;
+        target->ReleaseRef();
+        if (target->GetRefCount() == 0 && g_RENDERTOTEXTUREManager)
+            g_RENDERTOTEXTUREManager->RemoveMaster(target->GetSafeId());
+    }
+}
+
+void FLASHRESOURCE::Step()
+{
+    ATTACHABLERESOURCE::Step();
+    ClearChangeFlags(ATTACHABLECHANGE_POS);
+}
+
+void FLASHRESOURCE::SetPos(const VECTOR3& position)
+{
+    ATTACHABLERESOURCE::SetPos(position);
+    m_screenPosKnown = false;
+}
+
+void FLASHRESOURCE::Dump()
+{
+    ATTACHABLERESOURCE::Dump();
+    LOG::l("FLASH SPECIFIC:");
+    LOG::l("   m_screenPos: %f %f", m_screenPos.x, m_screenPos.y);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Manager
+
 KORVAN_RESOURCEMANAGER_DEFINE(FLASH)
 
 FLASHMANAGER::FLASHMANAGER()
 {
     SetTemplateName("FLASH");
+    TEXTUREMASTER::SetFlashProvider(&s_movieTextures);
+}
+
+FLASHMANAGER::~FLASHMANAGER()
+{
+    if (TEXTUREMASTER::GetFlashProvider() == &s_movieTextures)
+        TEXTUREMASTER::SetFlashProvider(nullptr);
 }
 
 RESOURCEMASTER* FLASHMANAGER::NewMaster(const char* name)

@@ -170,7 +170,8 @@ namespace
 {
 const CMDTYPEROW s_filmTypes[] = {KORVAN_CMD_ROW(VIDEOPLAYER, CMDBASE),
                                   KORVAN_CMD_ROW(VIDEOMASTER, RESOURCEMASTER),
-                                  KORVAN_CMD_ROW(FLASHMASTER, RESOURCEMASTER)};
+                                  KORVAN_CMD_ROW(FLASHMASTER, RESOURCEMASTER),
+                                  KORVAN_CMD_ROW(FLASHRESOURCE, RESOURCE)};
 } // namespace
 
 void ProvideFilmCmdTypes()

@@ -1,6 +1,6 @@
 // Flash templates, and the default media resources of an instance: the file name naming template and
-// instance, the play-state commands that only write the state, the "flash/%s" and "video/%s" resources made
-// once and reused as they are, and the Invoke commands answering false.
+// instance, and the "flash/%s" and "video/%s" resources made once and reused as they are (the commands, copies
+// and the texture side are in FlashCopies_test.cpp).
 #include "MediaFixture.h"
 
 #include "gui/widgets/GuiPicture.h"
@@ -37,22 +37,6 @@ TEST_F(MediaResourcesTest, AFlashFileNameNamesTheInstanceWithUnderscoresAndJoins
     FIXEDSTRING<512, char> path;
     movie->FillInFileName(&path);
     EXPECT_STREQ(path.S(), "data\\art\\MENU\\INTRO.SWF");
-}
-
-TEST_F(MediaResourcesTest, FlashCommandsOnlyWriteThePlayStateAndInvokeAnswersFalse)
-{
-    FLASHMASTER* movie = Movie("a.swf");
-    EXPECT_TRUE(Lua("videoplayer.a_swf.IsFinished()").GetBool(false));
-    Lua("videoplayer.a_swf.Play()");
-    EXPECT_EQ(movie->m_playState, MEDIA_PLAYING);
-    g_videoPlayer->Step();
-    EXPECT_FALSE(Lua("videoplayer.a_swf.IsFinished()").GetBool(true));
-    Lua("videoplayer.a_swf.Pause()");
-    EXPECT_EQ(movie->m_playState, MEDIA_PAUSED);
-    Lua("videoplayer.a_swf.Stop()");
-    EXPECT_EQ(movie->m_playState, MEDIA_STOPPED);
-    EXPECT_FALSE(Lua("videoplayer.a_swf.Invoke('gotoAndPlay')").GetBool(true));
-    EXPECT_FALSE(Lua("videoplayer.a_swf.InvokeEval('gotoAndPlay')").GetBool(true));
 }
 
 TEST_F(MediaResourcesTest, DefaultResourcesAreMadeOnceWithTheirSettingsAndFollowBlend)
