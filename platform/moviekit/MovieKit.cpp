@@ -474,18 +474,23 @@ public:
         const bool webVtt = codec == AV_CODEC_ID_WEBVTT;
         if (!webVtt && codec != AV_CODEC_ID_SUBRIP && codec != AV_CODEC_ID_TEXT)
             return;
-        if (packet->pts == AV_NOPTS_VALUE || packet->pts < 0 || packet->duration < 0 || !packet->data ||
+        const AVRational base = stream->time_base;
+        const int64_t start = base.num > 0 && base.den > 0 && packet->pts != AV_NOPTS_VALUE
+                                  ? av_rescale_q(packet->pts, base, {1, 1000})
+                                  : -1;
+        const int64_t length = packet->duration > 0 && start >= 0 ? av_rescale_q(packet->duration, base, {1, 1000})
+                                                                  : 0;
+        if (start < 0 || packet->duration < 0 || length < 0 || length > INT64_MAX - start || !packet->data ||
             packet->size <= 0 || (packet->flags & AV_PKT_FLAG_CORRUPT))
         {
             Error("CriMvEasyPlayer> damaged subtitle of channel %d skipped: %s", channel, m_path.c_str());
             return;
         }
         SUBTITLECUE cue;
-        cue.m_startMs = static_cast<unsigned long long>(av_rescale_q(packet->pts, stream->time_base, {1, 1000}));
+        cue.m_startMs = static_cast<unsigned long long>(start);
         if (packet->duration > 0)
         {
-            cue.m_endMs = cue.m_startMs + static_cast<unsigned long long>(
-                                              av_rescale_q(packet->duration, stream->time_base, {1, 1000}));
+            cue.m_endMs = static_cast<unsigned long long>(start + length);
             cue.m_endKnown = true;
         }
         cue.m_text = CueText(packet->data, static_cast<size_t>(packet->size), webVtt);
