@@ -163,7 +163,8 @@ struct FILECURSOR
     long long m_pos = 0;
 };
 
-// One subtitle cue: its text (one byte a character, Latin-1) shown from its start up to, not including, its end.
+// One subtitle cue: its text (one byte a character, Latin-1) shown from its start up to, not including, its
+// end.
 struct SUBTITLECUE
 {
     unsigned long long m_startMs = 0;
@@ -181,8 +182,8 @@ void AppendLatin1(std::string& out, uint32_t code)
         out.push_back(code <= 0xff ? char(code) : '?');
 }
 
-// The UTF-8 sequence at text[at] (within `size`): its code point, and `at` moved past it; a byte that starts no
-// valid sequence is one '?'.
+// The UTF-8 sequence at text[at] (within `size`): its code point, and `at` moved past it; a byte that starts
+// no valid sequence is one '?'.
 uint32_t NextCodePoint(const unsigned char* text, size_t size, size_t& at)
 {
     const unsigned char lead = text[at++];
@@ -244,8 +245,8 @@ std::string CueText(const unsigned char* payload, size_t size, bool webVtt)
             at = size_t(close - payload) + (close < payload + size ? 1 : 0);
             continue;
         }
-        const uint32_t code =
-            webVtt && payload[at] == '&' ? NextReference(payload, size, at) : NextCodePoint(payload, size, at);
+        const uint32_t code = webVtt && payload[at] == '&' ? NextReference(payload, size, at)
+                                                           : NextCodePoint(payload, size, at);
         if (code)
             AppendLatin1(text, code);
     }
@@ -478,8 +479,8 @@ public:
         const int64_t start = base.num > 0 && base.den > 0 && packet->pts != AV_NOPTS_VALUE
                                   ? av_rescale_q(packet->pts, base, {1, 1000})
                                   : -1;
-        const int64_t length = packet->duration > 0 && start >= 0 ? av_rescale_q(packet->duration, base, {1, 1000})
-                                                                  : 0;
+        const int64_t length =
+            packet->duration > 0 && start >= 0 ? av_rescale_q(packet->duration, base, {1, 1000}) : 0;
         if (start < 0 || packet->duration < 0 || length < 0 || length > INT64_MAX - start || !packet->data ||
             packet->size <= 0 || (packet->flags & AV_PKT_FLAG_CORRUPT))
         {
@@ -498,8 +499,9 @@ public:
             m_cues[size_t(channel)].push_back(std::move(cue));
     }
 
-    // Reads every subtitle cue of the clip with a demuxer of its own over the clip's bytes, which the decoding
-    // never waits on; subtitles that cannot be read leave their channels without cues, the clip plays.
+    // Reads every subtitle cue of the clip with a demuxer of its own over the clip's bytes, which the
+    // decoding never waits on; subtitles that cannot be read leave their channels without cues, the clip
+    // plays.
     void ReadSubtitles()
     {
         m_cues.assign(m_info.num_subtitle_channels, {});
@@ -547,7 +549,8 @@ public:
         avio_context_free(&io);
         for (std::vector<SUBTITLECUE>& cues : m_cues)
         {
-            std::stable_sort(cues.begin(), cues.end(), [](const SUBTITLECUE& a, const SUBTITLECUE& b)
+            std::stable_sort(cues.begin(), cues.end(),
+                             [](const SUBTITLECUE& a, const SUBTITLECUE& b)
                              { return a.m_startMs < b.m_startMs; });
             // A cue without a length lasts until the next one starts.
             for (size_t i = 0; i < cues.size(); ++i)

@@ -1,7 +1,7 @@
 // The movie kit: the input read as a clip file through a file reader over memory; the header decoded, the
 // clip buffered and played through to its end on a clock the target moves, every frame due locked and
-// unlocked and the subtitle due read (into a full and a two-byte buffer, on a channel the input's size picks),
-// all within a bounded number of turns.
+// unlocked and the subtitle due read (into a full and a two-byte buffer, on a channel the input's size
+// picks), all within a bounded number of turns.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

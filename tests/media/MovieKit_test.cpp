@@ -349,7 +349,8 @@ TEST_F(MovieKitTest, TheCueDueOnTheChosenChannelComesAsLatin1AtTheKitsClock)
     ASSERT_TRUE(WriteClip(clip, path, &why)) << why;
     CriMvEasyPlayer* player = Open(path);
     CriMv::ErrorCode error;
-    ASSERT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP), CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP);
+    ASSERT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP),
+              CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP);
     CriMvMovieInfo info;
     player->GetMovieInfo(info, error);
     EXPECT_EQ(info.num_subtitle_channels, 2u);
@@ -365,16 +366,25 @@ TEST_F(MovieKitTest, TheCueDueOnTheChosenChannelComesAsLatin1AtTheKitsClock)
     {
         unsigned long long m_ms;
         std::string m_text;
-    } FIRST[] = {{0, ""},   {99, ""},   {100, cafe}, {249, cafe}, {250, ""}, {399, ""},
-                 {400, "Line one\nLine two"},       {499, "Line one\nLine two"},  {500, ""}, {2000, ""}};
+    } FIRST[] = {{0, ""},
+                 {99, ""},
+                 {100, cafe},
+                 {249, cafe},
+                 {250, ""},
+                 {399, ""},
+                 {400, "Line one\nLine two"},
+                 {499, "Line one\nLine two"},
+                 {500, ""},
+                 {2000, ""}};
     for (const auto& due : FIRST)
         EXPECT_EQ(SubtitleAt(player, m_timer, due.m_ms), due.m_text) << due.m_ms << " ms";
 
     // The second channel: cues due together a line each, in start order; the euro sign is not Latin-1.
     player->SetSubtitleChannel(1, error);
-    EXPECT_EQ(SubtitleAt(player, m_timer, 200), "\xdc" "ber");
-    EXPECT_EQ(SubtitleAt(player, m_timer, 350), "\xdc" "ber\n5 ?");
-    EXPECT_EQ(SubtitleAt(player, m_timer, 599), "\xdc" "ber");
+    const std::string uber = std::string(1, char(0xdc)) + "ber";
+    EXPECT_EQ(SubtitleAt(player, m_timer, 200), uber);
+    EXPECT_EQ(SubtitleAt(player, m_timer, 350), uber + "\n5 ?");
+    EXPECT_EQ(SubtitleAt(player, m_timer, 599), uber);
     EXPECT_EQ(SubtitleAt(player, m_timer, 600), "");
     for (int channel : {2, -1, 100})
     {
@@ -416,7 +426,8 @@ TEST_F(MovieKitTest, CuePayloadsAreReadWithinTheirPacketsAsShownText)
 
     CriMvEasyPlayer* player = Open(path);
     CriMv::ErrorCode error;
-    ASSERT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP), CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP);
+    ASSERT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP),
+              CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP);
     player->SetSubtitleChannel(0, error);
     player->Prepare(error);
     ASSERT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_READY), CriMvEasyPlayer::MVEASY_STATUS_READY);

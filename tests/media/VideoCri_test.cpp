@@ -233,8 +233,8 @@ namespace
 // The wide text of the clip's GetSubtitle command as a script calls it, by the clip's instance name.
 std::wstring ScriptSubtitle(const VIDEOCRIMASTER* clip)
 {
-    const SRESULT value = SCRIPTCALLS::Lua("videoplayer[" + SCRIPTCALLS::Quoted(clip->m_instanceName.S()) +
-                                           "].GetSubtitle()");
+    const SRESULT value =
+        SCRIPTCALLS::Lua("videoplayer[" + SCRIPTCALLS::Quoted(clip->m_instanceName.S()) + "].GetSubtitle()");
     return value.GetType() == SRESULT::UNICODESTRING ? std::wstring(value.m_pUnicodeString) : L"<not wide>";
 }
 } // namespace
@@ -243,8 +243,9 @@ TEST_F(VideoCriTest, GetSubtitleGivesTheCueDueOnTheScriptsChannelWhilePlaying)
 {
     // Two channels over the 0.6 s clip; the second starts at 0.2 s. Latin-1 text comes out as the same
     // characters.
-    WriteDiscClip("talk.usm", 0.0f,
-                  {{{0, 325, "Bonjour, \u00e7a va ?"}, {325, 600, "Tr\u00e8s bien."}}, {{200, 600, "Channel two"}}});
+    WriteDiscClip(
+        "talk.usm", 0.0f,
+        {{{0, 325, "Bonjour, \u00e7a va ?"}, {325, 600, "Tr\u00e8s bien."}}, {{200, 600, "Channel two"}}});
     std::ifstream in(m_root / "data/art/talk.usm", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::wstring first = L"Bonjour, \u00e7a va ?";

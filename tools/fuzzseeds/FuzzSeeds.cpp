@@ -533,8 +533,8 @@ std::vector<std::string> ModelSeeds()
 }
 
 // Small banks: a stereo PCM sub-sound beside a Vorbis one, and a looping mono PCM one.
-// Three small clips as the clip writer encodes them: silent, with a tone, and silent with two subtitle tracks;
-// none when ffmpeg is missing.
+// Three small clips as the clip writer encodes them: silent, with a tone, and silent with two subtitle
+// tracks; none when ffmpeg is missing.
 std::vector<std::string> ClipSeeds()
 {
     std::vector<std::string> clips;
@@ -546,7 +546,8 @@ std::vector<std::string> ClipSeeds()
         clip.height = 16;
         clip.toneHz = std::max(tone, 0.0f);
         if (tone < 0.0f)
-            clip.subtitles = {{{0, 120, "Caf\u00e9 & <tea>"}, {150, 300, "two\nlines"}}, {{40, 260, "\u20ac 5"}}};
+            clip.subtitles = {{{0, 120, "Caf\u00e9 & <tea>"}, {150, 300, "two\nlines"}},
+                              {{40, 260, "\u20ac 5"}}};
         const std::string path = (std::filesystem::temp_directory_path() /
                                   ("korvan_seed_clip_" + std::to_string(int(tone)) + ".webm"))
                                      .string();
