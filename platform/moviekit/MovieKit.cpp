@@ -425,12 +425,14 @@ public:
         m_frameRate = av_q2d(rate);
         m_info.width = static_cast<uint32_t>(m_video->width);
         m_info.height = static_cast<uint32_t>(m_video->height);
-        m_info.framerate = static_cast<uint32_t>(m_frameRate * 1000.0 + 0.5);
+        // A damaged header can give any rate or length: the counts are kept to what they hold.
+        const auto count = [](double value)
+        { return static_cast<uint32_t>(std::clamp(value + 0.5, 0.0, double(UINT32_MAX))); };
+        m_info.framerate = count(m_frameRate * 1000.0);
         if (video->nb_frames > 0)
-            m_info.total_frames = static_cast<uint32_t>(video->nb_frames);
+            m_info.total_frames = count(double(video->nb_frames));
         else if (m_format->duration > 0)
-            m_info.total_frames =
-                static_cast<uint32_t>(double(m_format->duration) / AV_TIME_BASE * m_frameRate + 0.5);
+            m_info.total_frames = count(double(m_format->duration) / AV_TIME_BASE * m_frameRate);
         m_info.num_subtitle_channels = 0;
         for (unsigned int i = 0; i < m_format->nb_streams; ++i)
             if (m_format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
