@@ -461,6 +461,7 @@ void VIDEOCRIMASTER::GetSubtitle(const wchar_t* buffer)
         return;
     unsigned char text[SUBTITLE_LENGTH];
     const uint32_t size = m_player->GetSubtitleOnTime(text, sizeof(text), error);
+    // The kit's text is Latin-1, one byte a character: each byte widens to the same character.
     auto* out = const_cast<wchar_t*>(buffer);
     for (uint32_t i = 0; i + 1 < SUBTITLE_LENGTH && i < size && text[i]; ++i)
     {

@@ -142,6 +142,9 @@ constexpr long long READ_CHUNK = 1 << 16;
 constexpr int MAX_FRAME_SIDE = 1024;
 // Decoded sound kept ahead of the output, in seconds.
 constexpr double PCM_AHEAD = 0.5;
+// Subtitle cues kept from a clip, and the bytes of text kept of one cue.
+constexpr size_t MAX_CUES = 16384;
+constexpr size_t MAX_CUE_TEXT = 1024;
 
 struct FRAMESLOT
 {
@@ -152,6 +155,103 @@ struct FRAMESLOT
     int32_t m_frame = 0;
     bool m_locked = false;
 };
+
+// A reading position over the clip's bytes, for a demuxer.
+struct FILECURSOR
+{
+    const std::vector<unsigned char>* m_bytes = nullptr;
+    long long m_pos = 0;
+};
+
+// One subtitle cue: its text (one byte a character, Latin-1) shown from its start up to, not including, its
+// end.
+struct SUBTITLECUE
+{
+    unsigned long long m_startMs = 0;
+    unsigned long long m_endMs = 0;
+    bool m_endKnown = false;
+    std::string m_text;
+};
+
+// Appends code point `code` as one Latin-1 byte: '?' for what Latin-1 lacks, nothing for a carriage return.
+void AppendLatin1(std::string& out, uint32_t code)
+{
+    if (code == '\r')
+        return;
+    if (out.size() < MAX_CUE_TEXT)
+        out.push_back(code <= 0xff ? char(code) : '?');
+}
+
+// The UTF-8 sequence at text[at] (within `size`): its code point, and `at` moved past it; a byte that starts
+// no valid sequence is one '?'.
+uint32_t NextCodePoint(const unsigned char* text, size_t size, size_t& at)
+{
+    const unsigned char lead = text[at++];
+    if (lead < 0x80)
+        return lead;
+    int more = lead >= 0xf0 && lead <= 0xf4 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc2 && lead < 0xe0 ? 1 : -1;
+    if (lead >= 0xf5)
+        more = -1;
+    if (more < 0 || at + size_t(more) > size)
+        return '?';
+    uint32_t code = lead & (0x3f >> more);
+    for (int i = 0; i < more; ++i)
+    {
+        if ((text[at + size_t(i)] & 0xc0) != 0x80)
+            return '?';
+        code = (code << 6) | (text[at + size_t(i)] & 0x3f);
+    }
+    // Overlong forms and surrogates are not text.
+    static const uint32_t LEAST[] = {0, 0x80, 0x800, 0x10000};
+    if (code < LEAST[more] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        return '?';
+    at += size_t(more);
+    return code;
+}
+
+// The WebVTT character reference at text[at] ('&' there): its code point (0 for the direction marks, which
+// show nothing) and `at` moved past it; a bare '&' stays itself.
+uint32_t NextReference(const unsigned char* text, size_t size, size_t& at)
+{
+    static const struct
+    {
+        const char* m_name;
+        uint32_t m_code;
+    } NAMES[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&nbsp;", 0xa0}, {"&lrm;", 0}, {"&rlm;", 0}};
+    for (const auto& name : NAMES)
+    {
+        const size_t length = std::strlen(name.m_name);
+        if (at + length <= size && std::memcmp(text + at, name.m_name, length) == 0)
+        {
+            at += length;
+            return name.m_code;
+        }
+    }
+    ++at;
+    return '&';
+}
+
+// A cue's payload as shown text: UTF-8 to Latin-1, up to a zero byte or the payload's end; a WebVTT payload
+// also loses its tags (<i>, <c.name>, <v Speaker>, timestamps) and has its character references resolved.
+std::string CueText(const unsigned char* payload, size_t size, bool webVtt)
+{
+    size = size_t(std::find(payload, payload + size, 0) - payload);
+    std::string text;
+    for (size_t at = 0; at < size && text.size() < MAX_CUE_TEXT;)
+    {
+        if (webVtt && payload[at] == '<')
+        {
+            const unsigned char* close = std::find(payload + at, payload + size, '>');
+            at = size_t(close - payload) + (close < payload + size ? 1 : 0);
+            continue;
+        }
+        const uint32_t code = webVtt && payload[at] == '&' ? NextReference(payload, size, at)
+                                                           : NextCodePoint(payload, size, at);
+        if (code)
+            AppendLatin1(text, code);
+    }
+    return text;
+}
 } // namespace
 
 class CriMvEasyPlayerImpl
@@ -179,7 +279,11 @@ public:
 
     // The clip's bytes, read through the reader in Update.
     std::vector<unsigned char> m_file;
-    long long m_filePos = 0;
+    FILECURSOR m_cursor{&m_file, 0};
+    // The subtitle cues of every channel in start order, read with the header (then only read, on the calling
+    // thread), and the channel shown (-1: none).
+    std::vector<std::vector<SUBTITLECUE>> m_cues;
+    int m_subtitleChannel = -1;
 
     // Decoding state: touched under m_decodeLock only once the header is decoded.
     std::mutex m_decodeLock;
@@ -217,30 +321,30 @@ public:
 
     static int ReadPacket(void* opaque, uint8_t* buffer, int size)
     {
-        auto* self = static_cast<CriMvEasyPlayerImpl*>(opaque);
-        const long long left = static_cast<long long>(self->m_file.size()) - self->m_filePos;
+        auto* cursor = static_cast<FILECURSOR*>(opaque);
+        const long long left = static_cast<long long>(cursor->m_bytes->size()) - cursor->m_pos;
         if (left <= 0)
             return AVERROR_EOF;
         const int count = static_cast<int>(std::min<long long>(left, size));
-        std::memcpy(buffer, self->m_file.data() + self->m_filePos, static_cast<size_t>(count));
-        self->m_filePos += count;
+        std::memcpy(buffer, cursor->m_bytes->data() + cursor->m_pos, static_cast<size_t>(count));
+        cursor->m_pos += count;
         return count;
     }
 
     static int64_t SeekPacket(void* opaque, int64_t offset, int whence)
     {
-        auto* self = static_cast<CriMvEasyPlayerImpl*>(opaque);
-        const auto size = static_cast<int64_t>(self->m_file.size());
+        auto* cursor = static_cast<FILECURSOR*>(opaque);
+        const auto size = static_cast<int64_t>(cursor->m_bytes->size());
         if (whence == AVSEEK_SIZE)
             return size;
         int64_t target = offset;
         if ((whence & 3) == SEEK_CUR)
-            target = self->m_filePos + offset;
+            target = cursor->m_pos + offset;
         else if ((whence & 3) == SEEK_END)
             target = size + offset;
         if (target < 0 || target > size)
             return -1;
-        self->m_filePos = target;
+        cursor->m_pos = target;
         return target;
     }
 
@@ -290,7 +394,7 @@ public:
     bool OpenDecoders()
     {
         auto* buffer = static_cast<unsigned char*>(av_malloc(READ_CHUNK));
-        m_io = avio_alloc_context(buffer, READ_CHUNK, 0, this, ReadPacket, nullptr, SeekPacket);
+        m_io = avio_alloc_context(buffer, READ_CHUNK, 0, &m_cursor, ReadPacket, nullptr, SeekPacket);
         m_format = avformat_alloc_context();
         m_format->pb = m_io;
         if (avformat_open_input(&m_format, nullptr, nullptr, nullptr) < 0)
@@ -321,13 +425,18 @@ public:
         m_frameRate = av_q2d(rate);
         m_info.width = static_cast<uint32_t>(m_video->width);
         m_info.height = static_cast<uint32_t>(m_video->height);
-        m_info.framerate = static_cast<uint32_t>(m_frameRate * 1000.0 + 0.5);
+        // A damaged header can give any rate or length: the counts are kept to what they hold.
+        const auto count = [](double value)
+        { return static_cast<uint32_t>(std::clamp(value + 0.5, 0.0, double(UINT32_MAX))); };
+        m_info.framerate = count(m_frameRate * 1000.0);
         if (video->nb_frames > 0)
-            m_info.total_frames = static_cast<uint32_t>(video->nb_frames);
+            m_info.total_frames = count(double(video->nb_frames));
         else if (m_format->duration > 0)
-            m_info.total_frames =
-                static_cast<uint32_t>(double(m_format->duration) / AV_TIME_BASE * m_frameRate + 0.5);
+            m_info.total_frames = count(double(m_format->duration) / AV_TIME_BASE * m_frameRate);
         m_info.num_subtitle_channels = 0;
+        for (unsigned int i = 0; i < m_format->nb_streams; ++i)
+            if (m_format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE)
+                ++m_info.num_subtitle_channels;
         if (m_info.width == 0 || m_info.height == 0 || (m_info.width & 1) || (m_info.height & 1))
             return false;
         m_packet = av_packet_alloc();
@@ -358,6 +467,117 @@ public:
             swr_init(m_resampler) < 0)
             return false;
         return true;
+    }
+
+    // Keeps one subtitle packet of channel `channel` as a cue; a packet without a time, a text or a length
+    // that makes sense is logged and skipped.
+    void TakeCue(const AVStream* stream, int channel, const AVPacket* packet)
+    {
+        const AVCodecID codec = stream->codecpar->codec_id;
+        const bool webVtt = codec == AV_CODEC_ID_WEBVTT;
+        if (!webVtt && codec != AV_CODEC_ID_SUBRIP && codec != AV_CODEC_ID_TEXT)
+            return;
+        const AVRational base = stream->time_base;
+        const int64_t start = base.num > 0 && base.den > 0 && packet->pts != AV_NOPTS_VALUE
+                                  ? av_rescale_q(packet->pts, base, {1, 1000})
+                                  : -1;
+        const int64_t length =
+            packet->duration > 0 && start >= 0 ? av_rescale_q(packet->duration, base, {1, 1000}) : 0;
+        if (start < 0 || packet->duration < 0 || length < 0 || length > INT64_MAX - start || !packet->data ||
+            packet->size <= 0 || (packet->flags & AV_PKT_FLAG_CORRUPT))
+        {
+            Error("CriMvEasyPlayer> damaged subtitle of channel %d skipped: %s", channel, m_path.c_str());
+            return;
+        }
+        SUBTITLECUE cue;
+        cue.m_startMs = static_cast<unsigned long long>(start);
+        if (packet->duration > 0)
+        {
+            cue.m_endMs = static_cast<unsigned long long>(start + length);
+            cue.m_endKnown = true;
+        }
+        cue.m_text = CueText(packet->data, static_cast<size_t>(packet->size), webVtt);
+        if (!cue.m_text.empty())
+            m_cues[size_t(channel)].push_back(std::move(cue));
+    }
+
+    // Reads every subtitle cue of the clip with a demuxer of its own over the clip's bytes, which the
+    // decoding never waits on; subtitles that cannot be read leave their channels without cues, the clip
+    // plays.
+    void ReadSubtitles()
+    {
+        m_cues.assign(m_info.num_subtitle_channels, {});
+        if (m_cues.empty())
+            return;
+        FILECURSOR cursor{&m_file, 0};
+        auto* buffer = static_cast<unsigned char*>(av_malloc(READ_CHUNK));
+        AVIOContext* io = avio_alloc_context(buffer, READ_CHUNK, 0, &cursor, ReadPacket, nullptr, SeekPacket);
+        AVFormatContext* format = avformat_alloc_context();
+        format->pb = io;
+        if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0)
+        {
+            format = nullptr;
+            Error("CriMvEasyPlayer> cannot read the clip's subtitles: %s", m_path.c_str());
+        }
+        std::vector<int> channelOf(format ? format->nb_streams : 0, -1);
+        for (unsigned int i = 0, channel = 0; i < channelOf.size(); ++i)
+        {
+            AVStream* stream = format->streams[i];
+            if (stream->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE && channel < m_cues.size())
+                channelOf[i] = static_cast<int>(channel++);
+            else
+                stream->discard = AVDISCARD_ALL;
+        }
+        AVPacket* packet = av_packet_alloc();
+        size_t kept = 0;
+        while (format && av_read_frame(format, packet) >= 0)
+        {
+            const int index = packet->stream_index;
+            if (index >= 0 && size_t(index) < channelOf.size() && channelOf[size_t(index)] >= 0)
+            {
+                if (kept < MAX_CUES)
+                    TakeCue(format->streams[index], channelOf[size_t(index)], packet);
+                else if (kept == MAX_CUES)
+                    Error("CriMvEasyPlayer> more than %u subtitle cues, the rest skipped: %s",
+                          unsigned(MAX_CUES), m_path.c_str());
+                ++kept;
+            }
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        if (format)
+            avformat_close_input(&format);
+        av_freep(&io->buffer);
+        avio_context_free(&io);
+        for (std::vector<SUBTITLECUE>& cues : m_cues)
+        {
+            std::stable_sort(cues.begin(), cues.end(),
+                             [](const SUBTITLECUE& a, const SUBTITLECUE& b)
+                             { return a.m_startMs < b.m_startMs; });
+            // A cue without a length lasts until the next one starts.
+            for (size_t i = 0; i < cues.size(); ++i)
+                if (!cues[i].m_endKnown)
+                    cues[i].m_endMs = i + 1 < cues.size() ? cues[i + 1].m_startMs : ~0ull;
+        }
+    }
+
+    // The text of the chosen channel's cues due at `now` (start <= now < end), in start order, a line each.
+    std::string SubtitleAt(unsigned long long now) const
+    {
+        std::string text;
+        if (m_subtitleChannel < 0 || size_t(m_subtitleChannel) >= m_cues.size())
+            return text;
+        for (const SUBTITLECUE& cue : m_cues[size_t(m_subtitleChannel)])
+        {
+            if (cue.m_startMs > now)
+                break;
+            if (now >= cue.m_endMs)
+                continue;
+            if (!text.empty())
+                text.push_back('\n');
+            text += cue.m_text;
+        }
+        return text;
     }
 
     void CloseDecoders()
@@ -622,6 +842,7 @@ public:
                 Fail("cannot decode the clip");
             else
             {
+                ReadSubtitles();
                 m_headerDecoded = true;
                 m_status = CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP;
             }
@@ -763,8 +984,9 @@ void CriMvEasyPlayer::SetMasterTimer(int type, CriMv::ErrorCode& error)
     error = CriMv::ERR_OK;
 }
 
-void CriMvEasyPlayer::SetSubtitleChannel(int, CriMv::ErrorCode& error)
+void CriMvEasyPlayer::SetSubtitleChannel(int channel, CriMv::ErrorCode& error)
 {
+    m_impl->m_subtitleChannel = channel;
     error = CriMv::ERR_OK;
 }
 
@@ -917,10 +1139,17 @@ void CriMvEasyPlayer::UnlockFrame(CriMvFrameInfo& info, CriMv::ErrorCode& error)
 
 uint32_t CriMvEasyPlayer::GetSubtitleOnTime(unsigned char* buffer, uint32_t size, CriMv::ErrorCode& error)
 {
-    if (buffer && size)
-        buffer[0] = 0;
     error = CriMv::ERR_OK;
-    return 0;
+    if (!buffer || size == 0)
+        return 0;
+    buffer[0] = 0;
+    if (!m_impl->m_headerDecoded)
+        return 0;
+    const std::string text = m_impl->SubtitleAt(m_impl->NowMs());
+    const auto count = static_cast<uint32_t>(std::min<size_t>(text.size(), size - 1));
+    std::memcpy(buffer, text.data(), count);
+    buffer[count] = 0;
+    return count;
 }
 
 int CriMvEasyPlayer::ExecuteDecode(CriMv::ErrorCode& error)

@@ -2,7 +2,7 @@
 // by content) inside a fixed heap, through callback objects the program supplies: a file reader (all file
 // access happens in Update, on the calling thread), a system timer, a sound output fed with 16-bit PCM, and a
 // decoding thread that calls ExecuteDecode. Frames are handed on as the three 8-bit planes Y, Cb and Cr (Cb
-// and Cr at half width and height).
+// and Cr at half width and height). A clip's subtitle streams are its subtitle channels (text cues).
 #pragma once
 
 #include <cstddef>
@@ -176,6 +176,7 @@ public:
     void SetBufferingTime(float seconds, CriMv::ErrorCode& error);
     void SetFile(const char* path, CriMv::ErrorCode& error);
     void SetMasterTimer(int type, CriMv::ErrorCode& error);
+    // The subtitle channel shown: 0 to the channel count less one; -1 (as before any is chosen) for none.
     void SetSubtitleChannel(int channel, CriMv::ErrorCode& error);
     void SetAudioTrack(int track, CriMv::ErrorCode& error);
     void SetSeekPosition(int frame, CriMv::ErrorCode& error);
@@ -196,7 +197,9 @@ public:
     // 1 when a frame due was locked.
     int LockFrameOnTimeAsYUVBuffers(CriMvYuvBuffers& buffers, CriMvFrameInfo& info, CriMv::ErrorCode& error);
     void UnlockFrame(CriMvFrameInfo& info, CriMv::ErrorCode& error);
-    // Copies the subtitle due now (at most `size` bytes); the clip's subtitles are none in this kit: 0 bytes.
+    // Copies the text of the chosen channel's cue due now (its start <= the time < its end; cues due together
+    // a line each) into `buffer`: one byte a character (Latin-1, '?' for what it lacks), at most size - 1 of
+    // them, then a zero. Returns the characters copied: 0 between cues, with no channel chosen or none such.
     uint32_t GetSubtitleOnTime(unsigned char* buffer, uint32_t size, CriMv::ErrorCode& error);
     // One decoding step on the decoding thread; nonzero while work remains.
     int ExecuteDecode(CriMv::ErrorCode& error);

@@ -1,9 +1,11 @@
 // The movie kit: the input read as a clip file through a file reader over memory; the header decoded, the
 // clip buffered and played through to its end on a clock the target moves, every frame due locked and
-// unlocked, all within a bounded number of turns.
+// unlocked and the subtitle due read (into a full and a two-byte buffer, on a channel the input's size
+// picks), all within a bounded number of turns.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "moviekit/MovieKit.h"
@@ -69,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     player->SetFile(path, error);
     player->DecodeHeader(error);
     player->Update(error);
+    CriMvMovieInfo info;
+    if (player->GetMovieInfo(info, error) == 1)
+        player->SetSubtitleChannel(int(size % (info.num_subtitle_channels + 2)) - 1, error);
     player->Prepare(error);
     for (int turn = 0; turn < 2000; ++turn)
     {
@@ -91,6 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                              buffers.u.imagebuf[buffers.u.bufsize - 1]);
             player->UnlockFrame(info, error);
         }
+        unsigned char text[512];
+        const uint32_t length = player->GetSubtitleOnTime(text, sizeof(text), error);
+        if (length >= sizeof(text) || text[length] != 0)
+            std::abort();
+        unsigned char small[2];
+        const uint32_t cut = player->GetSubtitleOnTime(small, sizeof(small), error);
+        if (cut >= sizeof(small) || small[cut] != 0)
+            std::abort();
         timer.m_ms += 40;
         player->Update(error);
     }

@@ -1,6 +1,6 @@
 // The movie kit over real clips drawn and encoded by the clip writer: the header, the frames handed on in
-// time as 4:2:0 planes holding the drawn colours, the end of the clip, and cut or damaged files ending in the
-// error status with the kit's message.
+// time as 4:2:0 planes holding the drawn colours, the end of the clip, subtitle channels with the cue due at
+// the kit's clock, and cut or damaged files ending in the error status with the kit's message.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -198,6 +198,11 @@ TEST_F(MovieKitTest, TheHeaderGivesSizeRateAndFrameCount)
     EXPECT_EQ(info.framerate, 10000u);
     EXPECT_EQ(info.total_frames, 6u);
     EXPECT_EQ(info.num_audio, 0u);
+    EXPECT_EQ(info.num_subtitle_channels, 0u);
+    unsigned char text[8] = {'x', 'x'};
+    player->SetSubtitleChannel(0, error);
+    EXPECT_EQ(player->GetSubtitleOnTime(text, sizeof(text), error), 0u);
+    EXPECT_EQ(text[0], 0) << "no subtitles: empty text";
     player->Destroy(error);
 }
 
@@ -307,4 +312,128 @@ TEST_F(MovieKitTest, CutDamagedAndMissingFilesEndInTheErrorStatus)
     EXPECT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP), CriMvEasyPlayer::MVEASY_STATUS_ERROR);
     CriMv::ErrorCode error;
     player->Destroy(error);
+}
+
+namespace
+{
+// Two subtitle tracks over the six frames (0.6 s): the first with gaps and markup characters, the second with
+// two cues due together and text beyond Latin-1.
+std::vector<std::vector<CLIPCUE>> SubtitleTracks()
+{
+    return {{{100, 250, "Caf\u00e9 & <cr\u00e8me>"}, {400, 500, "Line one\nLine two"}},
+            {{0, 600, "\u00dcber"}, {300, 450, "5 \u20ac"}}};
+}
+
+// The kit's text of the cue due at `ms`, read through a buffer of `size` bytes; the bytes past the terminator
+// must be left as they were.
+std::string SubtitleAt(CriMvEasyPlayer* player, TESTTIMER& timer, unsigned long long ms, uint32_t size = 512)
+{
+    timer.m_ms = ms;
+    std::vector<unsigned char> buffer(size + 1, 0xee);
+    CriMv::ErrorCode error;
+    const uint32_t count = player->GetSubtitleOnTime(buffer.data(), size, error);
+    EXPECT_LT(count, size);
+    EXPECT_EQ(buffer[count], 0) << "terminated";
+    EXPECT_EQ(buffer[size], 0xee) << "nothing past the buffer";
+    return std::string(reinterpret_cast<const char*>(buffer.data()), count);
+}
+} // namespace
+
+TEST_F(MovieKitTest, TheCueDueOnTheChosenChannelComesAsLatin1AtTheKitsClock)
+{
+    CLIPDESC clip;
+    clip.frames = COLOURS;
+    clip.subtitles = SubtitleTracks();
+    const std::string path = m_path + ".subtitles.usm";
+    std::string why;
+    ASSERT_TRUE(WriteClip(clip, path, &why)) << why;
+    CriMvEasyPlayer* player = Open(path);
+    CriMv::ErrorCode error;
+    ASSERT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP),
+              CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP);
+    CriMvMovieInfo info;
+    player->GetMovieInfo(info, error);
+    EXPECT_EQ(info.num_subtitle_channels, 2u);
+    EXPECT_EQ(info.total_frames, 6u);
+    player->Prepare(error);
+    ASSERT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_READY), CriMvEasyPlayer::MVEASY_STATUS_READY);
+    player->Start(error);
+    EXPECT_EQ(SubtitleAt(player, m_timer, 150), "") << "no channel chosen yet";
+
+    player->SetSubtitleChannel(0, error);
+    const std::string cafe = "Caf\xe9 & <cr\xe8me>";
+    const struct
+    {
+        unsigned long long m_ms;
+        std::string m_text;
+    } FIRST[] = {{0, ""},
+                 {99, ""},
+                 {100, cafe},
+                 {249, cafe},
+                 {250, ""},
+                 {399, ""},
+                 {400, "Line one\nLine two"},
+                 {499, "Line one\nLine two"},
+                 {500, ""},
+                 {2000, ""}};
+    for (const auto& due : FIRST)
+        EXPECT_EQ(SubtitleAt(player, m_timer, due.m_ms), due.m_text) << due.m_ms << " ms";
+
+    // The second channel: cues due together a line each, in start order; the euro sign is not Latin-1.
+    player->SetSubtitleChannel(1, error);
+    const std::string uber = std::string(1, char(0xdc)) + "ber";
+    EXPECT_EQ(SubtitleAt(player, m_timer, 200), uber);
+    EXPECT_EQ(SubtitleAt(player, m_timer, 350), uber + "\n5 ?");
+    EXPECT_EQ(SubtitleAt(player, m_timer, 599), uber);
+    EXPECT_EQ(SubtitleAt(player, m_timer, 600), "");
+    for (int channel : {2, -1, 100})
+    {
+        player->SetSubtitleChannel(channel, error);
+        EXPECT_EQ(SubtitleAt(player, m_timer, 200), "") << "channel " << channel;
+    }
+
+    // A small buffer keeps the first characters, a one-byte one only the terminator.
+    player->SetSubtitleChannel(0, error);
+    EXPECT_EQ(SubtitleAt(player, m_timer, 150, 5), "Caf\xe9");
+    EXPECT_EQ(SubtitleAt(player, m_timer, 150, 1), "");
+    EXPECT_EQ(player->GetSubtitleOnTime(nullptr, 64, error), 0u);
+    player->Destroy(error);
+    std::remove(path.c_str());
+}
+
+TEST_F(MovieKitTest, CuePayloadsAreReadWithinTheirPacketsAsShownText)
+{
+    CLIPDESC clip;
+    clip.frames = COLOURS;
+    clip.subtitles = {{{100, 300, "Marker text"}, {300, 500, "Tagged word"}}};
+    const std::string path = m_path + ".damaged_cue.usm";
+    std::string why;
+    ASSERT_TRUE(WriteClip(clip, path, &why)) << why;
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The first cue's payload (its length stays): a broken UTF-8 lead, a lone continuation byte, a zero.
+    const size_t at = bytes.find("Marker text");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 11, std::string("M\xe9r\x80ke\0 text", 11));
+    // The second's as a WebVTT writer with markup gives it: tags are no text.
+    const size_t tagged = bytes.find("Tagged word");
+    ASSERT_NE(tagged, std::string::npos);
+    bytes.replace(tagged, 11, "<i>Tag</i>!");
+    std::ofstream(path, std::ios::binary) << bytes;
+
+    CriMvEasyPlayer* player = Open(path);
+    CriMv::ErrorCode error;
+    ASSERT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP),
+              CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP);
+    player->SetSubtitleChannel(0, error);
+    player->Prepare(error);
+    ASSERT_EQ(Pump(player, CriMvEasyPlayer::MVEASY_STATUS_READY), CriMvEasyPlayer::MVEASY_STATUS_READY);
+    player->Start(error);
+    EXPECT_EQ(SubtitleAt(player, m_timer, 200), "M?r?ke") << "up to the zero, bad bytes as '?'";
+    EXPECT_EQ(SubtitleAt(player, m_timer, 400), "Tag!");
+    player->Destroy(error);
+    std::remove(path.c_str());
 }

@@ -1,6 +1,7 @@
 // The film back-end on real clips: Play opening the clip, the frames taken in time, the end releasing the
 // player and queueing the ending script, the sound envelope, speed changes refused with sound, GoToFrame's
-// limits, the restart after a disc error, and clips that cannot open counting as finished.
+// limits, the restart after a disc error, clips that cannot open counting as finished, and the subtitle due
+// on the channel a script chose.
 #include "MediaFixture.h"
 
 #include <cmath>
@@ -33,11 +34,13 @@ protected:
         VIDEOMANAGERCreator = VIDEOMANAGERCreate;
         VIDEOMANAGER::s_resetVideo = 0;
     }
-    void WriteDiscClip(const std::string& name, float toneHz)
+    void WriteDiscClip(const std::string& name, float toneHz,
+                       const std::vector<std::vector<CLIPCUE>>& subtitles = {})
     {
         CLIPDESC clip;
         clip.frames = COLOURS;
         clip.toneHz = toneHz;
+        clip.subtitles = subtitles;
         const std::string host =
             ::testing::TempDir() +
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name;
@@ -47,9 +50,9 @@ protected:
         Write("data/art/" + name, std::string(std::istreambuf_iterator<char>(in), {}));
         std::remove(host.c_str());
     }
-    VIDEOCRIMASTER* Clip(const char* fileName)
+    VIDEOCRIMASTER* Clip(const char* fileName, const char* templateName = "pending")
     {
-        auto* clip = dynamic_cast<VIDEOCRIMASTER*>(g_VIDEOManager->AddMaster("pending"));
+        auto* clip = dynamic_cast<VIDEOCRIMASTER*>(g_VIDEOManager->AddMaster(templateName));
         EXPECT_NE(clip, nullptr);
         clip->SetFileName(fileName);
         return clip;
@@ -223,4 +226,62 @@ TEST_F(VideoCriTest, AClipWithSoundKeepsTheAudioClockAndADamagedOneStillEnds)
         g_videoPlayer->Step();
     }
     EXPECT_EQ(Ran(), (std::vector<std::string>{"done ran", "done ran"}));
+}
+
+namespace
+{
+// The wide text of the clip's GetSubtitle command as a script calls it, by the clip's instance name.
+std::wstring ScriptSubtitle(const VIDEOCRIMASTER* clip)
+{
+    const SRESULT value =
+        SCRIPTCALLS::Lua("videoplayer[" + SCRIPTCALLS::Quoted(clip->m_instanceName.S()) + "].GetSubtitle()");
+    return value.GetType() == SRESULT::UNICODESTRING ? std::wstring(value.m_pUnicodeString) : L"<not wide>";
+}
+} // namespace
+
+TEST_F(VideoCriTest, GetSubtitleGivesTheCueDueOnTheScriptsChannelWhilePlaying)
+{
+    // Two channels over the 0.6 s clip; the second starts at 0.2 s. Latin-1 text comes out as the same
+    // characters.
+    WriteDiscClip(
+        "talk.usm", 0.0f,
+        {{{0, 325, "Bonjour, \u00e7a va ?"}, {325, 600, "Tr\u00e8s bien."}}, {{200, 600, "Channel two"}}});
+    std::ifstream in(m_root / "data/art/talk.usm", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::wstring first = L"Bonjour, \u00e7a va ?";
+    const std::wstring second = L"Tr\u00e8s bien.";
+    const struct
+    {
+        int m_channel;
+        std::wstring m_early; // at 0.1 s
+        std::wstring m_late;  // at 0.4 s
+    } CASES[] = {{0, first, second}, {1, L"", L"Channel two"}, {2, L"", L""}, {-1, L"", L""}};
+    for (const auto& chosen : CASES)
+    {
+        SCOPED_TRACE(chosen.m_channel);
+        // A clip file of its own each: a clip's instance is named after its file.
+        const std::string name = "talk" + std::to_string(chosen.m_channel + 1);
+        Write("data/art/" + name + ".usm", bytes);
+        VIDEOCRIMASTER* clip = Clip((name + ".usm").c_str(), name.c_str());
+        ASSERT_EQ(std::string(clip->GetName().S()), name);
+        clip->SetEndingState(MEDIA_ENDING_LASTFRAME);
+        ASSERT_TRUE(SCRIPTCALLS::RunLua("videoplayer[" + SCRIPTCALLS::Quoted(clip->m_instanceName.S()) +
+                                        "].SubChannel = " + std::to_string(chosen.m_channel)));
+        ASSERT_EQ(clip->GetSubChannel(), chosen.m_channel);
+        EXPECT_EQ(ScriptSubtitle(clip), L"") << "not playing";
+        Player(clip, "Play()");
+        ASSERT_TRUE(clip->IsOpen());
+        EXPECT_EQ(clip->GetMovieInfo().num_subtitle_channels, 2u);
+        m_kernel.m_gameDt = 0.05f;
+        g_videoPlayer->Step();
+        g_videoPlayer->Step();
+        ASSERT_NEAR(clip->GetTimer()->m_elapsed, 0.1f, 1e-3f);
+        EXPECT_EQ(ScriptSubtitle(clip), chosen.m_early);
+        for (int step = 0; step < 6; ++step)
+            g_videoPlayer->Step();
+        ASSERT_NEAR(clip->GetTimer()->m_elapsed, 0.4f, 1e-3f);
+        EXPECT_EQ(ScriptSubtitle(clip), chosen.m_late);
+        Player(clip, "Stop()");
+        EXPECT_EQ(ScriptSubtitle(clip), L"") << "stopped";
+    }
 }

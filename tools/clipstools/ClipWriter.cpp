@@ -1,5 +1,5 @@
-// Draws the frames as raw 4:2:0 planes and the tone as 16-bit PCM, then runs ffmpeg over both (no shell: the
-// arguments go to the program as they are).
+// Draws the frames as raw 4:2:0 planes and the tone as 16-bit PCM, writes each subtitle track as a WebVTT
+// file, then runs ffmpeg over them all (no shell: the arguments go to the program as they are).
 #include "ClipWriter.h"
 
 #include <algorithm>
@@ -41,6 +41,36 @@ bool Run(std::vector<std::string> arguments, std::string* why)
     }
     return true;
 }
+
+// A WebVTT timestamp, hours:minutes:seconds.milliseconds.
+std::string Timestamp(int ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%02d:%02d:%02d.%03d", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60,
+                  ms % 1000);
+    return text;
+}
+
+// The subtitle track as a WebVTT file's text; false when a cue cannot be written as one.
+bool WebVtt(const std::vector<CLIPCUE>& cues, std::string* text, std::string* why)
+{
+    *text = "WEBVTT\n";
+    for (const CLIPCUE& cue : cues)
+    {
+        if (cue.startMs < 0 || cue.endMs <= cue.startMs || cue.text.empty() ||
+            cue.text.find("\n\n") != std::string::npos || cue.text.find("-->") != std::string::npos ||
+            cue.text.find('\r') != std::string::npos || cue.text.front() == '\n' || cue.text.back() == '\n')
+        {
+            *why = "a subtitle cue with no time, no text, an empty line or \"-->\"";
+            return false;
+        }
+        *text += "\n" + Timestamp(cue.startMs) + " --> " + Timestamp(cue.endMs) + "\n";
+        for (char c : cue.text)
+            *text += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+        *text += "\n";
+    }
+    return true;
+}
 } // namespace
 
 bool WriteClip(const CLIPDESC& clip, const std::string& path, std::string* why)
@@ -53,6 +83,10 @@ bool WriteClip(const CLIPDESC& clip, const std::string& path, std::string* why)
         *why = "no frames or an odd size";
         return false;
     }
+    std::vector<std::string> texts(clip.subtitles.size());
+    for (size_t track = 0; track < clip.subtitles.size(); ++track)
+        if (!WebVtt(clip.subtitles[track], &texts[track], why))
+            return false;
     const std::string video = path + ".yuv";
     const std::string sound = path + ".pcm";
     {
@@ -82,6 +116,12 @@ bool WriteClip(const CLIPDESC& clip, const std::string& path, std::string* why)
                     out << std::string(size_t(clip.width / 2), char(plane ? c.cr : c.cb));
                 }
         }
+    }
+    std::vector<std::string> subtitles;
+    for (size_t track = 0; track < clip.subtitles.size(); ++track)
+    {
+        subtitles.push_back(path + ".vtt" + std::to_string(track));
+        std::ofstream(subtitles.back(), std::ios::binary) << texts[track];
     }
     std::vector<std::string> arguments = {
         "ffmpeg",    "-y",
@@ -117,10 +157,13 @@ bool WriteClip(const CLIPDESC& clip, const std::string& path, std::string* why)
         arguments.push_back("-i");
         arguments.push_back(sounds.back());
     }
-    if (tracks.size() > 1)
+    for (const std::string& file : subtitles)
+        for (const std::string& a : {std::string("-f"), std::string("webvtt"), std::string("-i"), file})
+            arguments.push_back(a);
+    if (tracks.size() > 1 || !subtitles.empty())
     {
-        // Every input in the output, the sound tracks in their order.
-        for (size_t input = 0; input <= tracks.size(); ++input)
+        // Every input in the output, the sound tracks then the subtitle tracks in their order.
+        for (size_t input = 0; input <= tracks.size() + subtitles.size(); ++input)
         {
             arguments.push_back("-map");
             arguments.push_back(std::to_string(input));
@@ -128,6 +171,9 @@ bool WriteClip(const CLIPDESC& clip, const std::string& path, std::string* why)
     }
     if (!tracks.empty())
         for (const char* a : {"-c:a", "libvorbis"})
+            arguments.push_back(a);
+    if (!subtitles.empty())
+        for (const char* a : {"-c:s", "copy"})
             arguments.push_back(a);
     // Bit-exact and on one thread: the same clip gives the same bytes on every run.
     for (const char* a : {"-c:v", "libvpx", "-b:v", "2M", "-qmin", "0", "-qmax", "4", "-g", "5",
@@ -138,6 +184,8 @@ bool WriteClip(const CLIPDESC& clip, const std::string& path, std::string* why)
     const bool ok = Run(arguments, why);
     std::remove(video.c_str());
     for (const std::string& file : sounds)
+        std::remove(file.c_str());
+    for (const std::string& file : subtitles)
         std::remove(file.c_str());
     return ok;
 }

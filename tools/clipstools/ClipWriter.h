@@ -1,7 +1,7 @@
 // Film clips drawn and synthesised here and encoded with the host's ffmpeg (VP8 video and Vorbis sound in a
 // WebM container, whatever the output's name): each frame one solid colour given as Y, Cb and Cr, with a
 // bar of the next colour across its top eighth (optionally a moving luma pattern over it), and an optional
-// sine tone.
+// sine tone, and optional subtitle tracks of timed cues (WebVTT).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,16 @@ struct CLIPCOLOUR
     uint8_t y;
     uint8_t cb;
     uint8_t cr;
+};
+
+// One cue of a subtitle track: its text shown from startMs up to, not including, endMs. The text is UTF-8,
+// one or more lines, shown as it is (no markup: '&', '<' and '>' are written escaped); it holds no empty line
+// and no "-->".
+struct CLIPCUE
+{
+    int startMs = 0;
+    int endMs = 0;
+    std::string text;
 };
 
 struct CLIPDESC
@@ -30,6 +40,8 @@ struct CLIPDESC
     // Detail over the colours (a luma pattern that moves from frame to frame), for clips that cost a decoder
     // what pictures do.
     bool textured = false;
+    // Subtitle tracks in their order, each its cues (WebVTT in the container, after the sound).
+    std::vector<std::vector<CLIPCUE>> subtitles;
 };
 
 // Writes the clip to `path`; false (with the reason in *why) when drawing or encoding fails.

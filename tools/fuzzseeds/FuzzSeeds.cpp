@@ -533,17 +533,21 @@ std::vector<std::string> ModelSeeds()
 }
 
 // Small banks: a stereo PCM sub-sound beside a Vorbis one, and a looping mono PCM one.
-// Two small clips, silent and with a tone, as the clip writer encodes them; none when ffmpeg is missing.
+// Three small clips as the clip writer encodes them: silent, with a tone, and silent with two subtitle
+// tracks; none when ffmpeg is missing.
 std::vector<std::string> ClipSeeds()
 {
     std::vector<std::string> clips;
-    for (float tone : {0.0f, 440.0f})
+    for (float tone : {0.0f, 440.0f, -1.0f})
     {
         CLIPDESC clip;
         clip.frames = {{40, 100, 160}, {200, 60, 120}, {120, 200, 80}};
         clip.width = 32;
         clip.height = 16;
-        clip.toneHz = tone;
+        clip.toneHz = std::max(tone, 0.0f);
+        if (tone < 0.0f)
+            clip.subtitles = {{{0, 120, "Caf\u00e9 & <tea>"}, {150, 300, "two\nlines"}},
+                              {{40, 260, "\u20ac 5"}}};
         const std::string path = (std::filesystem::temp_directory_path() /
                                   ("korvan_seed_clip_" + std::to_string(int(tone)) + ".webm"))
                                      .string();
