@@ -10,8 +10,13 @@ HEAP* KorvanUserAllocator::s_heap = nullptr;
 
 char* KorvanUserAllocator::malloc(size_type bytes)
 {
-    if (!s_heap)
-        s_heap = HEAPFACTORY::CreateHeap("BoostPool");
+    // Two pools may grow at once on two threads: the heap is made once.
+    static std::mutex s_making;
+    {
+        std::lock_guard<std::mutex> hold(s_making);
+        if (!s_heap)
+            s_heap = HEAPFACTORY::CreateHeap("BoostPool");
+    }
     if (!s_heap)
         return nullptr;
     return static_cast<char*>(s_heap->Align(32, bytes, __FILE__, __LINE__));
@@ -31,6 +36,7 @@ BoostPoolManager& BoostPoolManager::Get()
 
 KORVANPOOL* BoostPoolManager::GetPool(unsigned long size)
 {
+    std::lock_guard<std::mutex> hold(m_lock);
     auto found = m_pools.find(size);
     if (found != m_pools.end())
         return found->second;

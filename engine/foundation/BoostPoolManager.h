@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <map>
+#include <mutex>
 
 #include <boost/pool/pool.hpp>
 
@@ -20,7 +21,44 @@ struct KorvanUserAllocator
     static HEAP* s_heap;
 };
 
-typedef boost::pool<KorvanUserAllocator> KORVANPOOL;
+// A Boost pool that several threads may use at once: the background loaders make and free records of the
+// same sizes as the main thread does (a bare Boost pool is not safe for that).
+class KORVANPOOL
+{
+public:
+    KORVANPOOL(std::size_t requestedSize, std::size_t firstBlockChunks) : m_pool(requestedSize, firstBlockChunks) {}
+
+    void* malloc()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_pool.malloc();
+    }
+    void free(void* chunk)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_pool.free(chunk);
+    }
+    void* ordered_malloc(std::size_t count)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_pool.ordered_malloc(count);
+    }
+    void ordered_free(void* chunks, std::size_t count)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_pool.ordered_free(chunks, count);
+    }
+    bool purge_memory()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_pool.purge_memory();
+    }
+    std::size_t get_requested_size() const { return m_pool.get_requested_size(); }
+
+private:
+    std::mutex m_lock;
+    boost::pool<KorvanUserAllocator> m_pool;
+};
 
 class BoostPoolManager
 {
@@ -35,5 +73,6 @@ public:
 private:
     BoostPoolManager() = default;
 
+    std::mutex m_lock;
     std::map<unsigned long, KORVANPOOL*> m_pools;
 };

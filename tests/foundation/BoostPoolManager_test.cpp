@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "mem/MEM.h"
 
 TEST(BoostPoolManager, OnePoolPerSizeDrawingFromBoostPoolHeap)
@@ -23,4 +27,35 @@ TEST(BoostPoolManager, OnePoolPerSizeDrawingFromBoostPoolHeap)
     EXPECT_EQ(heap->GetParent(), HEAPFACTORY::GetMEM2Heap());
     EXPECT_TRUE(MEMIsBlockOfExpHeap(static_cast<MEMHeapHandle>(heap->GetBank()), chunk));
     pool48->free(chunk);
+}
+
+// The background loaders and the main thread take records of one size from one pool at the same time: no chunk
+// is handed to two threads at once.
+TEST(BoostPoolManager, ThreadsTakingFromOnePoolNeverShareAChunk)
+{
+    KORVANPOOL* pool = BoostPoolManager::Get().GetPool(40);
+    std::atomic<int> shared{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [pool, t, &shared]
+            {
+                for (int round = 0; round < 20000; ++round)
+                {
+                    void* chunks[16];
+                    for (void*& chunk : chunks)
+                    {
+                        chunk = pool->malloc();
+                        *static_cast<int*>(chunk) = t;
+                    }
+                    for (void* chunk : chunks)
+                        if (*static_cast<int*>(chunk) != t)
+                            ++shared;
+                    for (void* chunk : chunks)
+                        pool->free(chunk);
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(shared.load(), 0);
 }
