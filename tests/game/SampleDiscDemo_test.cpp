@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/MoonvaleRun.h"
 #include "app/Pictures.h"
@@ -126,6 +127,31 @@ TEST(SampleDiscDemo, TwoPlayersPlayTheDemoMatchToTheFinalScoreTheRecordGives)
     EXPECT_EQ(dealt, Count(output, "Answers shown:")) << "every deal shows four answers";
     // At least the text questions: three in each of rounds 1 to 3, six in the final round.
     EXPECT_GE(dealt, 15);
+
+    // Each sequence's pictures are named by the items the game put in their slots: the names in the order of
+    // the right answer's code (the slots of the first, second and third item) are the right answer's items.
+    const std::regex shownLine("Sequence shown: (.+) \\| (.+) \\| (.+) for (.+)");
+    const std::regex answerLine("Sequence answer: ([1-3])([1-3])([1-3])");
+    int sequences = 0;
+    // The names in slots 1 to 3 and the right answer of the sequence shown last (empty: none waits).
+    std::vector<std::string> shown;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::smatch match;
+        if (std::regex_search(line, match, shownLine))
+            shown = {match[1].str(), match[2].str(), match[3].str(), match[4].str()};
+        else if (!shown.empty() && std::regex_search(line, match, answerLine))
+        {
+            std::string inOrder;
+            for (int item = 1; item <= 3; ++item)
+                inOrder += (item > 1 ? ", " : "") + shown[std::stoi(match[item].str()) - 1];
+            EXPECT_EQ(inOrder, shown[3]);
+            ++sequences;
+            shown.clear();
+        }
+    }
+    EXPECT_EQ(sequences, Count(output, "Question shown: Sequentials"));
 
     // The final scores the game reports are those the record gives, and so is the winner.
     int rightAnswers = 0;

@@ -113,7 +113,7 @@ UI_STRINGS = {
                            'Oben, Rechts, Unten: die Bilder der Reihe nach. B fängt neu an.',
                            'Su, Destra, Giù: le immagini in ordine. B ricomincia.'),
     'ui/buzzed': ui('buzzed in!', fr('a buzzé !'), '¡ha pulsado!', 'hat gebuzzert!', 'si è prenotato!'),
-    'ui/right': ui('Right!', fr('Juste !'), '¡Correcto!', 'Richtig!', 'Giusto!'),
+    'ui/right': ui('Correct!', fr('Juste !'), '¡Correcto!', 'Richtig!', 'Giusto!'),
     'ui/wrong': ui('Wrong', 'Faux', 'Incorrecto', 'Falsch', 'Sbagliato'),
     'ui/answered': ui('Answered', 'Répondu', 'Respondido', 'Geantwortet', 'Risposto'),
     'ui/timeup': ui("Time's up", 'Temps écoulé', 'Tiempo agotado', 'Zeit um', 'Tempo scaduto'),
@@ -131,6 +131,7 @@ UI_STRINGS = {
     'ui/up': ui('Up', 'Haut', 'Arriba', 'Oben', 'Su'),
     'ui/rightdir': ui('Right', 'Droite', 'Derecha', 'Rechts', 'Destra'),
     'ui/down': ui('Down', 'Bas', 'Abajo', 'Unten', 'Giù'),
+    'ui/left': ui('Left', 'Gauche', 'Izquierda', 'Links', 'Sinistra'),
     'ui/answer': ui('The answer', fr('La réponse'), 'La respuesta', 'Die Antwort', 'La risposta'),
 }
 STRINGS.update(UI_STRINGS)

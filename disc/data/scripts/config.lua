@@ -363,7 +363,7 @@ local FILMS = {["Silhouette"] = "Silhouette", ["Upon Reflection"] = "VideoUponRe
                ["My Play"] = "Video", ["Finish The Line"] = "FirstVideo", ["Sequentials"] = "VideoSEQ"}
 local SHAKE_WITH_A = {["Upon Reflection"] = true, ["Mavris Vision"] = true}
 
-question = {word = "", mode = "", film = nil}
+question = {word = "", mode = "", film = nil, slotTexts = {}}
 
 local function PlayFilm(name)
     if name == nil or name == "" then
@@ -397,17 +397,42 @@ local function ShowAnswers(visible)
     end
 end
 
-local function ShowSequence(visible)
+local SLOT_DIRECTIONS = {"ui/up", "ui/rightdir", "ui/down"}
+
+-- The three pictures of a sequence, each under the direction that chooses it with the name of what it shows:
+-- the game puts frame f of the sequence's film in each image slot; item i of the question (its right answer
+-- lists the items in order) is frame Order<i> - 1.
+local function ShowSequence(visible, q)
     local screen = Screen()
+    question.slotTexts = {}
     for i = 1, 3 do
         screen["image" .. i].Visible = visible
         screen["slot" .. i].Visible = visible
     end
-    if visible then
-        screen.slot1.Text = Text("ui/up")
-        screen.slot2.Text = Text("ui/rightdir")
-        screen.slot3.Text = Text("ui/down")
+    if not visible then
+        return
     end
+    local names = {}
+    if q ~= nil then
+        for part in string.gmatch(ToString(q.RealAnswer) .. ", ", "(.-), ") do
+            names[#names + 1] = part
+        end
+    end
+    for j = 1, 3 do
+        local slot = screen["image" .. j]
+        local frame = tonumber(string.match(ToString(slot.picture.Background), "(%d+)$"))
+        slot.name.Text = Wide("")
+        slot.frame.Background = Colour("panel")
+        for i = 1, 3 do
+            if q ~= nil and frame ~= nil and names[i] ~= nil and q["Order" .. i] - 1 == frame then
+                slot.name.Text = Wide(names[i])
+            end
+        end
+        question.slotTexts[j] = Text(SLOT_DIRECTIONS[j])
+        screen["slot" .. j].Text = question.slotTexts[j]
+    end
+    Log("Sequence shown: " .. ToString(screen.image1.name.Text) .. " | " .. ToString(screen.image2.name.Text) ..
+        " | " .. ToString(screen.image3.name.Text) .. " for " .. ToString(q.RealAnswer))
 end
 
 function QuestionShown()
@@ -431,7 +456,7 @@ function QuestionShown()
     Log("Question shown: " .. question.word .. ": " .. ToString(q.Question))
     if question.mode == "Sequential" then
         ShowAnswers(false)
-        ShowSequence(true)
+        ShowSequence(true, q)
         screen.hint.Text = Text("ui/hint_sequence")
         PlayFilm(q.VideoSEQ)
         Delay(1, "game.ReadyToChangeState()")
@@ -498,7 +523,13 @@ end
 function OnEndQuestion()
 end
 
+-- The direction each player chose (answers 0 to 3 are Up, Right, Left and Down).
+local ANSWER_DIRECTIONS = {"ui/up", "ui/rightdir", "ui/left", "ui/down"}
 function ShowPlayerAnswer(slot, answer)
+    local direction = ANSWER_DIRECTIONS[answer + 1]
+    if direction ~= nil then
+        PanelOf(slot).mark.Text = UniStringCat(Wide("\187 "), Text(direction))
+    end
 end
 
 -- Buzz in: the panel comes in when a player buzzes and goes when nobody answers any more.
@@ -552,10 +583,14 @@ function OnResetAswer(slot)
 end
 
 function ShowSequentialAnswer(code)
+    Log("Sequence answer: " .. code)
     local screen = Screen()
     local order = {math.floor(code / 100), math.floor(code / 10) % 10, code % 10}
     for place, image in ipairs(order) do
-        screen["slot" .. image].Text = Join(Text("ui/answer"), Wide(place))
+        if question.slotTexts[image] ~= nil then
+            screen["slot" .. image].Text = UniStringCat(Wide(place .. ". "), question.slotTexts[image])
+            screen["image" .. image].frame.Background = Colour("right")
+        end
     end
 end
 
