@@ -738,10 +738,13 @@ function PauseRelease()
     Log("Pause ended")
 end
 
--- The pause screen the game's GUI asks for while the Home menu shows or a player's remote is away.
+-- The pause screen the game's GUI asks for while the Home menu shows or a player's remote is away: during a
+-- match a panel on the layer "home" (the Home menu draws over it); outside a match only the log says so.
 function ShowPauseHome()
     Log("Pause screen shown")
-    gui.DisplayGroup("home", "hud/pausehome")
+    if GameExist() then
+        gui.DisplayGroup("home", "hud/pausehome")
+    end
 end
 
 function HidePauseHome()
