@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set up a Debian machine, build, and run.
 #   ./build.sh        install what is missing, build, run the game on the sample disc: in a window when there is a
-#                     display (until it is closed), else headless for 120 frames captured to build/capture
+#                     display (until it is closed), else the built-in demo headless (tools/demo/match.txt: two
+#                     players play a whole match), its frames and sound captured to build/capture
 #   ./build.sh test   install what is missing, run the whole test suite in the normal and the sanitizer build,
 #                     the threaded tests under the thread sanitizer, then the fuzz build (clang, libFuzzer): each
 #                     target replays its inputs and fuzzes ~30 s
@@ -47,7 +48,12 @@ run)
     if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
         ./build/game/moonvale --log info
     else
-        ./build/game/moonvale --headless --frames 120 --capture build/capture --log info
+        # The built-in demo: two players play a whole match to its final score (about 21,000 frames).
+        rm -rf build/capture
+        mkdir -p build/capture
+        ./build/game/moonvale --headless --frames 21000 --input tools/demo/match.txt --capture build/capture \
+            --capture-every 30 --capture-audio build/capture/demo.wav --log info
+        echo "The demo's frames (one in 30, frame_NNNNNN.png) and its sound (demo.wav) are in $PWD/build/capture"
     fi
     ;;
 test)

@@ -688,7 +688,8 @@ void GAMEQV::PrintTextToLabel(GUILABEL* label, const char* text)
     if (!label)
         return;
     FIXEDSTRING<512, wchar_t> wide;
-    wide.Print(L"%s", text);
+    // The wide format's "%s" takes wide text; "%hs" takes the 8-bit text.
+    wide.Print(L"%hs", text);
     label->SetText(wide);
 }
 

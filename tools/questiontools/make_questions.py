@@ -386,7 +386,7 @@ def main():
         layout = code.lower()
         types.append(('puzzle_' + layout, [
             ('PuzzleGroup', group), ('PuzzleType', word), ('InputType', input_type), ('Score', score),
-            ('QuestionLayout', 'hud/question/' + layout), ('TutorialLayout', 'hud/tutorial/' + layout),
+            ('QuestionLayout', 'hud/question'), ('TutorialLayout', 'hud/tutorial'),
             ('TitleText', 'puzzles/title/' + code), ('TutorialText', 'puzzles/tutorial/' + code),
             ('Background', 'hud/background/' + layout), ('BackgroundGroup', 'hud/background'),
             ('QuestionTime', '%.1f' % seconds), ('DelayContent', '2.0'), ('DelayPointsDecrease', '3.0')]))

@@ -1,12 +1,753 @@
--- Start-up configuration, run before "Init".
+-- Start-up configuration, run before "Init": the game screens' script functions. The game calls the ones
+-- named like "RightAnim" on the screen it shows (data/templates/guigroup.kxr); the screens answer through
+-- the commands of "game" and "gui".
 Log("Config: sample disc configured")
+-- The speed of the films that the players speed up by shaking, when nobody shakes.
+g_idleSpeed = 0.5
 
--- The pause screen the game's GUI asks for while the Home menu shows or a player's remote is away; the
--- sample disc has no pause screen of its own, so it only says so.
+-- ---------------------------------------------------------------------------------------------------------
+-- Helpers
+
+local PLAYERS = 4
+
+-- A named string of the language banks as wide text.
+local function Text(name)
+    return GetUnistring(name)
+end
+
+-- Wide text from a plain value (numbers as whole numbers).
+local function Wide(value)
+    if type(value) == "number" then
+        value = string.format("%d", value)
+    end
+    return ToUniString(value)
+end
+
+-- Wide texts joined with a blank between them.
+local function Join(...)
+    local result = Wide("")
+    for i, part in ipairs({...}) do
+        if i > 1 then
+            result = UniStringCat(result, Wide(" "))
+        end
+        result = UniStringCat(result, part)
+    end
+    return result
+end
+
+local function Colour(name)
+    return CreateTextureDesc("hud/c_" .. name, 0)
+end
+
+local function PlayerColour(slot)
+    return Colour("p" .. (slot + 1))
+end
+
+local function Plays(slot)
+    return gui.IsReady(slot)
+end
+
+local function Screen()
+    return guiscreen
+end
+
+-- The puzzle type's word ("Text", "Sequentials", ...) of the current puzzle, or "".
+local function PuzzleWord()
+    local word = game.puzzletype.PuzzleType
+    return word or ""
+end
+
+-- ---------------------------------------------------------------------------------------------------------
+-- The player panels at the bottom of the game screens ("player0" to "player3").
+
+local shownScores = {}
+
+local function PanelOf(slot)
+    return Screen()["player" .. slot]
+end
+
+local function ShowPanels()
+    for slot = 0, PLAYERS - 1 do
+        local panel = PanelOf(slot)
+        if Plays(slot) then
+            panel.Visible = true
+            panel.stripe.Background = PlayerColour(slot)
+            panel.name.Text = gui.GetPlayerName(slot)
+            panel.mark.Text = Wide("")
+            panel.back.Background = Colour("panel")
+            shownScores[slot] = nil
+        else
+            panel.Visible = false
+        end
+    end
+end
+
+-- The round scores: each panel runs to a new score over about two seconds.
+local function UpdatePanelScores()
+    for slot = 0, PLAYERS - 1 do
+        if Plays(slot) then
+            local score = gui.GetPlayerScore(slot)
+            local shown = shownScores[slot]
+            if shown == nil then
+                shown = score
+            elseif shown ~= score then
+                local step = math.max(10, math.ceil(math.abs(score - shown) / 30))
+                if math.abs(score - shown) <= step then
+                    shown = score
+                elseif score > shown then
+                    shown = shown + step
+                else
+                    shown = shown - step
+                end
+            else
+                shown = nil
+            end
+            if shown ~= nil then
+                shownScores[slot] = shown
+                PanelOf(slot).score.Text = Wide(shown)
+            end
+        end
+    end
+end
+
+local function Mark(slot, name, colour)
+    local panel = PanelOf(slot)
+    if name then
+        panel.mark.Text = Text(name)
+    else
+        panel.mark.Text = Wide("")
+    end
+    panel.back.Background = Colour(colour or "panel")
+end
+
+-- ---------------------------------------------------------------------------------------------------------
+-- The scene behind the first screen is left once the game's menus begin: the map's actors are removed, its
+-- films stop, and the passes are set up again with a main pass that only clears the picture (with the
+-- screens' background colour) and the GUI pass, so the game screens draw nothing but the GUI.
+
+local MAP_ACTORS = {"moon", "checker", "ripple", "crate", "sun", "litcrate", "floor", "lamp", "spot", "stripes",
+                    "monitor", "film_discclip", "film_bars", "spinner", "hummer"}
+
+local sceneOff = false
+local function LeaveScene()
+    if sceneOff then
+        return
+    end
+    sceneOff = true
+    videoplayer.discclip.Stop()
+    videoplayer.bars.Stop()
+    for _, name in ipairs(MAP_ACTORS) do
+        local actor = scene[name]
+        if actor ~= nil then
+            actor.Remove()
+        end
+    end
+    renderer.ResetRenderPasses()
+    renderer.CreateRenderPass("main")
+    renderer.main.RenderFlag = 32
+    renderer.main.UseAppBackgroundColor = false
+    renderer.main.BackgroundColor = CreateRgb(18, 24, 52)
+    renderer.CreateRenderPass("gui")
+    renderer.gui.RenderFlag = 18
+    renderer.gui.CameraName = "guicam"
+    renderer.gui.EraseOnStart = false
+end
+
+-- From the first screen (+ or 1): the main menu, after its loading screen.
+function OpenMainMenu()
+    Log("Main menu asked for")
+    LeaveScene()
+    -- The save record: the accumulated score, the asked questions and the settings.
+    gui.LoadTriviaData()
+    gui.LoadMainMenu()
+end
+
+function LoadingShown()
+    Log("Loading screen shown")
+end
+
+function LoadingStep()
+    local progress = gui.LoadingProgress
+    Screen().bar.Value = progress
+    if progress >= 1 then
+        gui.Screen = "mainmenu"
+    end
+end
+
+-- ---------------------------------------------------------------------------------------------------------
+-- Main menu: Play, or Party play with its number of questions.
+
+local PARTY_COUNTS = {5, 10, 15, 20}
+menu = {choice = 0, party = 1, partyPlay = false}
+
+local function ShowMenu()
+    local screen = Screen()
+    screen.item0.Text = Text("ui/play")
+    screen.item1.Text = Join(Text("ui/party"), Wide("-"), Wide(PARTY_COUNTS[menu.party]), Text("ui/questions"))
+    for i = 0, 1 do
+        if menu.choice == i then
+            screen["sel" .. i].Background = Colour("gold")
+            screen["item" .. i].TextColor = CreateRgb(20, 24, 52)
+        else
+            screen["sel" .. i].Background = Colour("panel")
+            screen["item" .. i].TextColor = CreateRgb(236, 236, 240)
+        end
+    end
+end
+
+function MenuShown()
+    Log("Main menu shown")
+    LeaveScene()
+    ShowMenu()
+end
+
+function MenuMove(step)
+    menu.choice = (menu.choice + step) % 2
+    ShowMenu()
+end
+
+function MenuChange(step)
+    if menu.choice == 1 then
+        menu.party = (menu.party - 1 + step) % #PARTY_COUNTS + 1
+        ShowMenu()
+    end
+end
+
+function MenuChoose()
+    menu.partyPlay = menu.choice == 1
+    gui.SetPartyPlay(menu.partyPlay)
+    gui.SetQuestionNumber(PARTY_COUNTS[menu.party])
+    if menu.partyPlay then
+        Log("Main menu: party play of " .. PARTY_COUNTS[menu.party] .. " questions")
+    else
+        Log("Main menu: play")
+    end
+    gui.Screen = "lobby"
+end
+
+-- ---------------------------------------------------------------------------------------------------------
+-- Lobby: each remote joins with A, steps through the names with Left and Right, and is ready with A; when
+-- every joined player is ready, A starts the match. B takes back the last step.
+
+local function ShowSlot(slot)
+    local panel = Screen()["slot" .. slot]
+    panel.stripe.Background = PlayerColour(slot)
+    if gui.IsJoined(slot) then
+        panel.name.Text = gui.GetPlayerName(slot)
+        if gui.IsReady(slot) then
+            panel.state.Text = Text("ui/ready")
+            panel.back.Background = Colour("answer")
+        else
+            panel.state.Text = Text("ui/choose")
+            panel.back.Background = Colour("panel")
+        end
+    else
+        panel.name.Text = Join(Text("ui/player"), Wide(slot + 1))
+        panel.state.Text = Text("ui/join")
+        panel.back.Background = Colour("dim")
+    end
+end
+
+local function ShowLobby()
+    for slot = 0, PLAYERS - 1 do
+        ShowSlot(slot)
+    end
+end
+
+local function LobbyCanStart()
+    local joined = 0
+    for slot = 0, PLAYERS - 1 do
+        if gui.IsJoined(slot) then
+            joined = joined + 1
+            if not gui.IsReady(slot) then
+                return false
+            end
+        end
+    end
+    return joined > 0
+end
+
+function LobbyShown()
+    Log("Lobby shown")
+    gui.CleanLobby()
+    gui.ImInLobby(true)
+    ShowLobby()
+end
+
+function LobbyA()
+    local slot = gui.GetCurrentGamepad()
+    if not gui.IsJoined(slot) then
+        gui.Join(slot)
+        Log("Lobby: player " .. (slot + 1) .. " joined")
+    elseif not gui.IsReady(slot) then
+        gui.Ready(slot, true)
+        Log("Lobby: player " .. (slot + 1) .. " ready")
+    elseif LobbyCanStart() then
+        Log("Lobby: the match starts with " .. gui.GetPlayersCount() .. " players")
+        gui.ImInLobby(false)
+        gui.DisconnectWiiMotes()
+        StartGame()
+        return
+    end
+    ShowLobby()
+end
+
+function LobbyB()
+    local slot = gui.GetCurrentGamepad()
+    if gui.IsReady(slot) then
+        gui.Ready(slot, false)
+    elseif gui.IsJoined(slot) then
+        gui.CancelJoin(slot)
+    elseif gui.GetPlayersCount() == 0 then
+        gui.ImInLobby(false)
+        gui.Screen = "mainmenu"
+        return
+    end
+    ShowLobby()
+end
+
+function LobbyName(step)
+    local slot = gui.GetCurrentGamepad()
+    if gui.IsJoined(slot) and not gui.IsReady(slot) then
+        if step > 0 then
+            gui.NextPlayerName(slot)
+        else
+            gui.PrevPlayerName(slot)
+        end
+        ShowSlot(slot)
+    end
+end
+
+-- ---------------------------------------------------------------------------------------------------------
+-- Round intro and puzzle tutorial.
+
+function RoundIntroShown()
+    local screen = Screen()
+    if game.IsMoonvaleingRound() then
+        screen.title.Text = Text("ui/finalround")
+        screen.sub.Text = Text("ui/finalrule")
+    else
+        screen.title.Text = Join(Text("ui/round"), Wide(game.GetRound() + 1))
+        screen.sub.Text = Text("ui/getready")
+    end
+    Log("Round intro shown: round " .. (game.GetRound() + 1) .. " at " .. string.format("%.2f", GetGameTotalTime()) .. " s")
+    -- The players' match scores so far.
+    ShowPanels()
+    for slot = 0, PLAYERS - 1 do
+        if Plays(slot) then
+            PanelOf(slot).score.Text = Wide(gui.GetPlayerGameScore(slot))
+        end
+    end
+    Delay(3, "game.StartRound()")
+end
+
+function TutorialShown()
+    local screen = Screen()
+    screen.title.Text = Text(game.puzzletype.TitleText)
+    screen.text.Text = Text(game.puzzletype.TutorialText)
+    Log("Tutorial shown: " .. PuzzleWord())
+    ShowPanels()
+    UpdatePanelScores()
+    game.BlockChangeState()
+    Delay(4, "game.ReadyToChangeState()")
+end
+
+-- ---------------------------------------------------------------------------------------------------------
+-- The question screen, one for every puzzle type: the question, the four answers on the pad's directions
+-- (Up, Right, Left, Down), a film or the clues in the middle, the three pictures of a sequence, the points
+-- and the time bars, the buzz-in panel and the players' panels.
+
+-- The film of each puzzle type: the question's attribute that names it.
+local FILMS = {["Silhouette"] = "Silhouette", ["Upon Reflection"] = "VideoUponReflexion",
+               ["What's Missing"] = "WhatsMissing", ["Mavris Vision"] = "VideoMavrisVision",
+               ["My Play"] = "Video", ["Finish The Line"] = "FirstVideo", ["Sequentials"] = "VideoSEQ"}
+local SHAKE_WITH_A = {["Upon Reflection"] = true, ["Mavris Vision"] = true}
+
+question = {word = "", mode = "", film = nil, slotTexts = {}}
+
+local function PlayFilm(name)
+    if name == nil or name == "" then
+        return
+    end
+    local film = videoplayer[name]
+    if film == nil then
+        Log("No film " .. name)
+        return
+    end
+    film.Play()
+    question.film = name
+end
+
+local function StopFilm()
+    if question.film ~= nil then
+        local film = videoplayer[question.film]
+        if film ~= nil then
+            film.Stop()
+        end
+        question.film = nil
+    end
+end
+
+local function ShowAnswers(visible)
+    local screen = Screen()
+    for i = 0, 3 do
+        screen["answerback" .. i].Visible = visible
+        screen["txt_answer" .. i].Visible = visible
+        screen["answerback" .. i].Background = Colour("answer")
+    end
+end
+
+local SLOT_DIRECTIONS = {"ui/up", "ui/rightdir", "ui/down"}
+
+-- The three pictures of a sequence, each under the direction that chooses it with the name of what it shows:
+-- the game puts frame f of the sequence's film in each image slot; item i of the question (its right answer
+-- lists the items in order) is frame Order<i> - 1.
+local function ShowSequence(visible, q)
+    local screen = Screen()
+    question.slotTexts = {}
+    for i = 1, 3 do
+        screen["image" .. i].Visible = visible
+        screen["slot" .. i].Visible = visible
+    end
+    if not visible then
+        return
+    end
+    local names = {}
+    if q ~= nil then
+        for part in string.gmatch(ToString(q.RealAnswer) .. ", ", "(.-), ") do
+            names[#names + 1] = part
+        end
+    end
+    for j = 1, 3 do
+        local slot = screen["image" .. j]
+        local frame = tonumber(string.match(ToString(slot.picture.Background), "(%d+)$"))
+        slot.name.Text = Wide("")
+        slot.frame.Background = Colour("panel")
+        for i = 1, 3 do
+            if q ~= nil and frame ~= nil and names[i] ~= nil and q["Order" .. i] - 1 == frame then
+                slot.name.Text = Wide(names[i])
+            end
+        end
+        question.slotTexts[j] = Text(SLOT_DIRECTIONS[j])
+        screen["slot" .. j].Text = question.slotTexts[j]
+    end
+    Log("Sequence shown: " .. ToString(screen.image1.name.Text) .. " | " .. ToString(screen.image2.name.Text) ..
+        " | " .. ToString(screen.image3.name.Text) .. " for " .. ToString(q.RealAnswer))
+end
+
+function QuestionShown()
+    local screen = Screen()
+    game.BlockChangeState()
+    question.word = PuzzleWord()
+    question.mode = game.puzzletype.InputType
+    screen.title.Text = Text(game.puzzletype.TitleText)
+    screen.buzz.Visible = false
+    screen.clue.Text = Wide("")
+    screen.media.Visible = false
+    ShowPanels()
+    UpdatePanelScores()
+    local q = game.question
+    if q == nil then
+        Log("Question screen without a question")
+        game.SetTotalStateTimer(0.5)
+        return
+    end
+    screen.txt_question.Text = Wide(q.Question)
+    Log("Question shown: " .. question.word .. ": " .. ToString(q.Question))
+    if question.mode == "Sequential" then
+        ShowAnswers(false)
+        ShowSequence(true, q)
+        screen.hint.Text = Text("ui/hint_sequence")
+        PlayFilm(q.VideoSEQ)
+        Delay(1, "game.ReadyToChangeState()")
+        return
+    end
+    ShowSequence(false)
+    ShowAnswers(true)
+    game.PrintAnswers()
+    Log("Answers shown: " .. ToString(screen.txt_answer0.Text) .. " | " .. ToString(screen.txt_answer1.Text) .. " | " ..
+        ToString(screen.txt_answer2.Text) .. " | " .. ToString(screen.txt_answer3.Text))
+    if question.mode == "Buzz In" then
+        if SHAKE_WITH_A[question.word] then
+            screen.hint.Text = Text("ui/hint_shakeA")
+        else
+            screen.hint.Text = Text("ui/hint_shake")
+        end
+    else
+        screen.hint.Text = Text("ui/hint_choice")
+    end
+    if question.word == "Who Am I" then
+        screen.clue.Text = Join(Wide(q.Tip1), Wide(q.Tip2), Wide(q.Tip3))
+    end
+    local attribute = FILMS[question.word]
+    -- My Play and Finish The Line start their film when the game asks (OnStartVideo).
+    if attribute ~= nil and question.word ~= "My Play" and question.word ~= "Finish The Line" then
+        PlayFilm(q[attribute])
+    end
+    game.SetTotalStateTimer(0.5)
+end
+
+function ScreenStep()
+    UpdatePanelScores()
+end
+
+function OnStartVideo()
+    local q = game.question
+    local attribute = FILMS[PuzzleWord()]
+    if q ~= nil and attribute ~= nil then
+        PlayFilm(q[attribute])
+    end
+end
+
+function OnEndVideo()
+    Log("Film ended")
+end
+
+function OnStartVideoAnswer()
+    local q = game.question
+    if q ~= nil and PuzzleWord() == "Finish The Line" then
+        PlayFilm(q.SecondVideo)
+    end
+end
+
+function OnEndVideoAnswer()
+end
+
+function OnPlayerResponse(slot, points)
+    Log("Response: player " .. slot .. " points " .. points)
+    if question.mode ~= "Buzz In" then
+        Mark(slot, "ui/answered", "answer")
+    end
+end
+
+function OnEndQuestion()
+end
+
+-- The direction each player chose (answers 0 to 3 are Up, Right, Left and Down).
+local ANSWER_DIRECTIONS = {"ui/up", "ui/rightdir", "ui/left", "ui/down"}
+function ShowPlayerAnswer(slot, answer)
+    local direction = ANSWER_DIRECTIONS[answer + 1]
+    if direction ~= nil then
+        PanelOf(slot).mark.Text = UniStringCat(Wide("\187 "), Text(direction))
+    end
+end
+
+-- Buzz in: the panel comes in when a player buzzes and goes when nobody answers any more.
+function BuzzinMove()
+    Screen().buzz.Visible = true
+end
+
+function EndBuzzin()
+    Screen().buzz.Visible = false
+end
+
+function OnBuzzin(slot, points)
+    local panel = Screen().buzz
+    panel.Visible = true
+    panel.who.Text = Join(gui.GetPlayerName(slot), Text("ui/buzzed"), Wide(points), Text("ui/points"))
+    panel.frame.Background = PlayerColour(slot)
+    Mark(slot, nil, "gold")
+    Log("Buzz in: player " .. (slot + 1) .. " for " .. points)
+end
+
+function OnRightAnswerBuzzin(slot)
+    Mark(slot, "ui/right", "right")
+end
+
+function OnWrongAnswerBuzzin(slot)
+    Mark(slot, "ui/wrong", "wrong")
+end
+
+function OnEndTimeBuzzin(slot)
+    Mark(slot, "ui/timeup", "wrong")
+end
+
+function OnEndQuestionBuzzin()
+end
+
+-- The buzz-in question's panel leaves; the game waits for its end before the feedback goes on.
+function EndFrameAnimation()
+    Screen().buzz.Visible = false
+    Delay(0.5, "game.BuzzInVideoEnded()")
+end
+
+-- Sequence: each step a player chooses shows under the picture; a wrong whole sequence starts again.
+function OnPlayerAswer(slot, step, image)
+    local panel = PanelOf(slot)
+    panel.mark.Text = Join(Wide(step), Wide("/"), Wide(3))
+    panel.back.Background = Colour("answer")
+end
+
+function OnResetAswer(slot)
+    Mark(slot, nil, "panel")
+end
+
+function ShowSequentialAnswer(code)
+    Log("Sequence answer: " .. code)
+    local screen = Screen()
+    local order = {math.floor(code / 100), math.floor(code / 10) % 10, code % 10}
+    for place, image in ipairs(order) do
+        if question.slotTexts[image] ~= nil then
+            screen["slot" .. image].Text = UniStringCat(Wide(place .. ". "), question.slotTexts[image])
+            screen["image" .. image].frame.Background = Colour("right")
+        end
+    end
+end
+
+-- Feedback: the right answer lights up, each player gets a tick or a cross and the points.
+function ShowRightAnswer(answer)
+    local screen = Screen()
+    for i = 0, 3 do
+        if i == answer then
+            screen["answerback" .. i].Background = Colour("right")
+        else
+            screen["answerback" .. i].Background = Colour("dim")
+        end
+    end
+end
+
+function ShowTicket(slot)
+    Mark(slot, "ui/right", "right")
+end
+
+function ShowCross(slot)
+    Mark(slot, "ui/wrong", "wrong")
+end
+
+function SetScoreZero(slot)
+end
+
+function RightAnim(slot)
+    Log("Scores: player " .. slot .. " right")
+    PanelOf(slot).back.Background = Colour("right")
+end
+
+function AddPointsSound(slot)
+    PlaySound("menu_click")
+end
+
+function WrongAnim(slot)
+    Log("Scores: player " .. slot .. " wrong")
+    PanelOf(slot).back.Background = Colour("wrong")
+end
+
+function WrongAnimMoonvalening(slot)
+    Log("Scores: player " .. slot .. " wrong in the final round")
+    PanelOf(slot).back.Background = Colour("wrong")
+end
+
+function RemovePointsSound(slot, oldScore)
+    PlaySound("menu_mouseover")
+end
+
+-- After the feedback ("hud/close_question"): the answers close and the film stops.
+function CloseQuestion()
+    StopFilm()
+    local screen = Screen()
+    if screen.answerback0 == nil then
+        return
+    end
+    ShowAnswers(false)
+    ShowSequence(false)
+    screen.media.Visible = false
+    screen.buzz.Visible = false
+end
+
+-- ---------------------------------------------------------------------------------------------------------
+-- Score recap after each round (and each party question), and the final score with the winner.
+
+recap = {final = false, shownAt = 0}
+
+function RecapShown()
+    local screen = Screen()
+    game.BlockChangeState()
+    if menu.partyPlay then
+        recap.final = game.GetPuzzle() >= PARTY_COUNTS[menu.party]
+    else
+        recap.final = game.GetRound() >= 4
+    end
+    local row = 0
+    for slot = 0, PLAYERS - 1 do
+        if Plays(slot) then
+            local line = screen["row" .. row]
+            line.stripe.Background = PlayerColour(slot)
+            line.name.Text = gui.GetPlayerName(slot)
+            line.round.Text = Wide(gui.GetPlayerScore(slot))
+            line.total.Text = Wide(gui.GetPlayerGameScore(slot))
+            row = row + 1
+        end
+    end
+    for i = row, PLAYERS - 1 do
+        screen["row" .. i].Visible = false
+    end
+    if recap.final then
+        local winner = gui.WinnerPlayer - 1
+        screen.title.Text = Text("ui/final")
+        screen.sub.Text = Join(gui.GetPlayerName(winner), Text("ui/wins"))
+        screen.total.Text = UniStringCat(Text("ui/total"), Wide(": " .. string.format("%d", gui.GetAccumulatedScore())))
+        screen.hint.Text = Text("ui/tomenu")
+        recap.shownAt = GetGameTotalTime()
+        Log("Final score shown: player " .. (winner + 1) .. " wins with " .. game.GetMaxScore() .. " at " ..
+            string.format("%.2f", GetGameTotalTime()) .. " s")
+        for slot = 0, PLAYERS - 1 do
+            if Plays(slot) then
+                Log("Final score: player " .. (slot + 1) .. " " .. gui.GetPlayerGameScore(slot))
+            end
+        end
+    else
+        screen.title.Text = Text("ui/scores")
+        if menu.partyPlay then
+            screen.sub.Text = Join(Wide(game.GetPuzzle()), Wide("/"), Wide(PARTY_COUNTS[menu.party]), Text("ui/questions"))
+        else
+            screen.sub.Text = Join(Text("ui/round"), Wide(game.GetRound()))
+        end
+        screen.total.Text = Wide("")
+        screen.hint.Text = Wide("")
+        Log("Score recap shown: round " .. game.GetRound())
+        Delay(5, "game.ReadyToChangeState()")
+    end
+end
+
+function RecapA()
+    -- The final score stays at least ten seconds.
+    if recap.final and GetGameTotalTime() - recap.shownAt >= 10 then
+        Log("Back to the main menu")
+        QuitGame()
+        gui.Screen = "mainmenu"
+    end
+end
+
+-- ---------------------------------------------------------------------------------------------------------
+-- The match's pause (+ of a player) on the layer "pause": + again goes on (the release of the + that paused
+-- is not taken as the second press).
+
+local pauseArmed = false
+function ShowPause(slot)
+    Log("Pause: player " .. (slot + 1))
+    pauseArmed = false
+    gui.DisplayGroup("pause", "hud/pause")
+end
+
+function PauseRelease()
+    if not pauseArmed then
+        pauseArmed = true
+        return
+    end
+    gui.DisplayGroup("pause", "")
+    game.ExitPause()
+    Log("Pause ended")
+end
+
+-- The pause screen the game's GUI asks for while the Home menu shows or a player's remote is away: during a
+-- match a panel on the layer "home" (the Home menu draws over it); outside a match only the log says so.
 function ShowPauseHome()
     Log("Pause screen shown")
+    if GameExist() then
+        gui.DisplayGroup("home", "hud/pausehome")
+    end
 end
 
 function HidePauseHome()
     Log("Pause screen hidden")
+    gui.DisplayGroup("home", "")
 end

@@ -1,0 +1,2 @@
+-- Run by the game after a question's feedback: the answers close.
+CloseQuestion()

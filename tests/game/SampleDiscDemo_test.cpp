@@ -1,0 +1,186 @@
+// The sample disc's built-in demo end to end: the game runs headless on a copy of the sample disc with the
+// demo's input file (tools/demo/match.txt): from the first screen to the main menu, the lobby where two
+// remotes join, four rounds of questions answered by the pad, by shaking and by putting pictures in order, to
+// the final score screen. The final scores and the winner the game reports are checked against the scores
+// worked out again from the screens' record of the answers (the points each answer was given with, then right
+// or wrong player by player), and the last frame shows the final score screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/MoonvaleRun.h"
+#include "app/Pictures.h"
+
+namespace
+{
+// The demo reaches its final score at about frame 20,000 and stays on it; the run stops a little later.
+constexpr int FRAMES = 21000;
+#ifdef KORVAN_SANITIZE
+constexpr int RUN_TIMEOUT_MS = 5400000;
+#else
+constexpr int RUN_TIMEOUT_MS = 1500000;
+#endif
+
+struct PLAYERSCORES
+{
+    int m_round = 0;
+    int m_match = 0;
+    int m_pointsWon = 0;
+};
+
+// The match scores of each slot worked out from the record: a round intro clears the round scores; a question
+// clears the points won; a response holds the points of the player's answer; a right answer adds them to the
+// round and match scores; a wrong answer in the final round takes them off the round score (not below 0) and
+// what was taken off the match score (not below 0).
+std::map<int, int> ScoresFromRecord(const std::string& output, int& rightAnswers)
+{
+    std::map<int, PLAYERSCORES> players;
+    const std::regex response("Response: player (\\d) points (\\d+)");
+    const std::regex scores("Scores: player (\\d) (right|wrong in the final round|wrong)");
+    std::istringstream lines(output);
+    rightAnswers = 0;
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::smatch match;
+        if (line.find("Round intro shown") != std::string::npos)
+            for (auto& [slot, player] : players)
+                player.m_round = 0;
+        else if (line.find("Question shown") != std::string::npos)
+            for (auto& [slot, player] : players)
+                player.m_pointsWon = 0;
+        else if (std::regex_search(line, match, response))
+            players[std::stoi(match[1])].m_pointsWon = std::stoi(match[2]);
+        else if (std::regex_search(line, match, scores))
+        {
+            PLAYERSCORES& player = players[std::stoi(match[1])];
+            if (match[2] == "right")
+            {
+                player.m_round += player.m_pointsWon;
+                player.m_match += player.m_pointsWon;
+                ++rightAnswers;
+            }
+            else if (match[2] == "wrong in the final round")
+            {
+                const int kept = std::max(0, player.m_round - player.m_pointsWon);
+                player.m_match = std::max(0, player.m_match - (player.m_round - kept));
+                player.m_round = kept;
+            }
+        }
+    }
+    std::map<int, int> totals;
+    for (const auto& [slot, player] : players)
+        totals[slot] = player.m_match;
+    return totals;
+}
+
+int Count(const std::string& output, const std::string& text)
+{
+    int count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST(SampleDiscDemo, TwoPlayersPlayTheDemoMatchToTheFinalScoreTheRecordGives)
+{
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    const std::string folder = disc.Root() + "-demo-frames";
+    std::filesystem::create_directories(folder);
+    MOONVALERUNOPTIONS options;
+    options.m_timeoutMs = RUN_TIMEOUT_MS;
+    const MOONVALERUN run = RunMoonvale(disc,
+                                        {"--input", MOONVALE_DEMO_INPUT, "--frames", std::to_string(FRAMES), "--log",
+                                         "log", "--mute", "--capture", folder, "--capture-every",
+                                         std::to_string(FRAMES)},
+                                        options);
+    const std::string& output = run.m_output;
+    ASSERT_EQ(run.m_exitCode, 0) << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
+
+    // The road: the main menu, the lobby with both players, the four rounds, the final score.
+    EXPECT_EQ(FirstOutOfOrder(output, {"Main menu shown", "Lobby: player 1 joined", "Lobby: player 2 joined",
+                                       "Lobby: the match starts with 2 players", "Round intro shown: round 1",
+                                       "Round intro shown: round 2", "Round intro shown: round 3",
+                                       "Round intro shown: round 4", "The winner player is",
+                                       "Final score shown"}),
+              "");
+    EXPECT_EQ(Count(output, "Score recap shown"), 3);
+    // Each answering mode came up: pictures in order, buzz-ins, and the answers dealt into the four labels.
+    EXPECT_GT(Count(output, "Question shown: Sequentials"), 0);
+    EXPECT_GT(Count(output, "Buzz in: player"), 0);
+    const std::regex answers("Answers shown: ([^|\\n]+) \\| ([^|\\n]+) \\| ([^|\\n]+) \\| ([^|\\n]+)\\n");
+    const auto dealt = std::distance(std::sregex_iterator(output.begin(), output.end(), answers), std::sregex_iterator());
+    EXPECT_EQ(dealt, Count(output, "Answers shown:")) << "every deal shows four answers";
+    // At least the text questions: three in each of rounds 1 to 3, six in the final round.
+    EXPECT_GE(dealt, 15);
+
+    // Each sequence's pictures are named by the items the game put in their slots: the names in the order of
+    // the right answer's code (the slots of the first, second and third item) are the right answer's items.
+    const std::regex shownLine("Sequence shown: (.+) \\| (.+) \\| (.+) for (.+)");
+    const std::regex answerLine("Sequence answer: ([1-3])([1-3])([1-3])");
+    int sequences = 0;
+    // The names in slots 1 to 3 and the right answer of the sequence shown last (empty: none waits).
+    std::vector<std::string> shown;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::smatch match;
+        if (std::regex_search(line, match, shownLine))
+            shown = {match[1].str(), match[2].str(), match[3].str(), match[4].str()};
+        else if (!shown.empty() && std::regex_search(line, match, answerLine))
+        {
+            std::string inOrder;
+            for (int item = 1; item <= 3; ++item)
+                inOrder += (item > 1 ? ", " : "") + shown[std::stoi(match[item].str()) - 1];
+            EXPECT_EQ(inOrder, shown[3]);
+            ++sequences;
+            shown.clear();
+        }
+    }
+    EXPECT_EQ(sequences, Count(output, "Question shown: Sequentials"));
+
+    // The final scores the game reports are those the record gives, and so is the winner.
+    int rightAnswers = 0;
+    const std::map<int, int> expected = ScoresFromRecord(output, rightAnswers);
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_GT(rightAnswers, 0);
+    int winner = -1, best = -1;
+    for (const auto& [slot, score] : expected)
+    {
+        const std::string line = "Final score: player " + std::to_string(slot + 1) + " " + std::to_string(score) + "\n";
+        EXPECT_NE(output.find(line), std::string::npos) << line;
+        if (score > best)
+        {
+            best = score;
+            winner = slot;
+        }
+    }
+    EXPECT_NE(output.find("The winner player is " + std::to_string(winner + 1)), std::string::npos);
+    EXPECT_NE(output.find("wins with " + std::to_string(best)), std::string::npos);
+
+    // The last frame is the final score screen: the screens' background in the corner and the gold title.
+    const PICTURE last = ReadPng(folder + "/frame_" + std::string(6 - std::to_string(FRAMES).size(), '0') +
+                                 std::to_string(FRAMES) + ".png");
+    ASSERT_FALSE(last.Empty());
+    EXPECT_TRUE(Near(last.At(4, 4), ShownColour(18, 24, 52), 12));
+    int gold = 0;
+    for (int y = 0; y < last.m_height / 6; ++y)
+        for (int x = 0; x < last.m_width; ++x)
+            gold += Near(last.At(x, y), ShownColour(232, 188, 56), 30);
+    EXPECT_GT(gold, 200) << "the title of the final score";
+    std::filesystem::remove_all(folder);
+}
