@@ -285,7 +285,7 @@ public:
     std::vector<std::vector<SUBTITLECUE>> m_cues;
     int m_subtitleChannel = -1;
 
-    // Decoding state: touched under m_decodeLock only once the header is decoded.
+    // Decoding state: touched under m_decodeLock.
     std::mutex m_decodeLock;
     AVFormatContext* m_format = nullptr;
     AVIOContext* m_io = nullptr;
@@ -836,6 +836,9 @@ public:
             }
             break;
         case CriMvEasyPlayer::MVEASY_STATUS_DECHDR:
+        {
+            // The decoding thread may already be asking for work: it looks at the decoders under this lock.
+            std::lock_guard<std::mutex> lock(m_decodeLock);
             if (!ReadWholeFile())
                 Fail("cannot read the clip");
             else if (!OpenDecoders())
@@ -847,6 +850,7 @@ public:
                 m_status = CriMvEasyPlayer::MVEASY_STATUS_WAIT_PREP;
             }
             break;
+        }
         case CriMvEasyPlayer::MVEASY_STATUS_PREP:
         {
             const size_t wanted = std::max<size_t>(
