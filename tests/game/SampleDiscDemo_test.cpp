@@ -172,6 +172,8 @@ TEST(SampleDiscDemo, TwoPlayersPlayTheDemoMatchToTheFinalScoreTheRecordGives)
     }
     EXPECT_NE(output.find("The winner player is " + std::to_string(winner + 1)), std::string::npos);
     EXPECT_NE(output.find("wins with " + std::to_string(best)), std::string::npos);
+    // A first match on a new storage: the accumulated score the final screen shows is the winner's total.
+    EXPECT_NE(output.find("accumulated " + std::to_string(best)), std::string::npos);
 
     // The last frame is the final score screen: the screens' background in the corner and the gold title.
     const PICTURE last = ReadPng(folder + "/frame_" + std::string(6 - std::to_string(FRAMES).size(), '0') +

@@ -684,11 +684,14 @@ function RecapShown()
         local winner = gui.WinnerPlayer - 1
         screen.title.Text = Text("ui/final")
         screen.sub.Text = Join(gui.GetPlayerName(winner), Text("ui/wins"))
-        screen.total.Text = UniStringCat(Text("ui/total"), Wide(": " .. string.format("%d", gui.GetAccumulatedScore())))
+        -- The match has added the winner's total to the record: the screen takes note of it and shows it.
+        gui.SetContentScore()
+        local accumulated = gui.GetAccumulatedScore()
+        screen.total.Text = UniStringCat(Text("ui/total"), Wide(": " .. string.format("%d", accumulated)))
         screen.hint.Text = Text("ui/tomenu")
         recap.shownAt = GetGameTotalTime()
         Log("Final score shown: player " .. (winner + 1) .. " wins with " .. game.GetMaxScore() .. " at " ..
-            string.format("%.2f", GetGameTotalTime()) .. " s")
+            string.format("%.2f", GetGameTotalTime()) .. " s, accumulated " .. accumulated)
         for slot = 0, PLAYERS - 1 do
             if Plays(slot) then
                 Log("Final score: player " .. (slot + 1) .. " " .. gui.GetPlayerGameScore(slot))
