@@ -136,6 +136,112 @@ UI_STRINGS = {
 }
 STRINGS.update(UI_STRINGS)
 
+# The messages of the message system (data/templates/guimessage.kxr) and the options screen. The storage texts
+# the game replaces on European discs have their French and UK variants ("_FRENCH", "_UK"), the same in every
+# language's bank.
+NOT_ENOUGH_BLOCKS = ui('There is not enough free space in the console\'s memory to save your progress (1 block '
+                       'is needed). Free some space in data management, or play on without saving.',
+                       fr('Il n\'y a pas assez d\'espace libre dans la mémoire de la console pour sauvegarder '
+                          'votre progression (1 bloc nécessaire). Libérez de l\'espace dans la gestion des '
+                          'données, ou jouez sans sauvegarder.'),
+                       'No hay suficiente espacio libre en la memoria de la consola para guardar tu progreso '
+                       '(se necesita 1 bloque). Libera espacio en la gestión de datos o sigue sin guardar.',
+                       'Im Speicher der Konsole ist nicht genug Platz frei, um deinen Fortschritt zu speichern '
+                       '(1 Block wird benötigt). Schaffe Platz in der Datenverwaltung oder spiele ohne '
+                       'Speichern weiter.',
+                       'Nella memoria della console non c\'è spazio libero sufficiente per salvare i progressi '
+                       '(serve 1 blocco). Libera spazio nella gestione dati o continua senza salvare.')
+NOT_ENOUGH_INODES = ui('There are too many files in the console\'s memory to save your progress. Delete some '
+                       'in data management, or play on without saving.',
+                       fr('La mémoire de la console contient trop de fichiers pour sauvegarder votre '
+                          'progression. Supprimez-en dans la gestion des données, ou jouez sans sauvegarder.'),
+                       'Hay demasiados archivos en la memoria de la consola para guardar tu progreso. Borra '
+                       'algunos en la gestión de datos o sigue sin guardar.',
+                       'Im Speicher der Konsole sind zu viele Dateien, um deinen Fortschritt zu speichern. '
+                       'Lösche einige in der Datenverwaltung oder spiele ohne Speichern weiter.',
+                       'Nella memoria della console ci sono troppi file per salvare i progressi. Cancellane '
+                       'qualcuno nella gestione dati o continua senza salvare.')
+FILE_IS_CORRUPT = ui('The save data is damaged and cannot be read. It will be replaced by new data the next '
+                     'time the game saves.',
+                     fr('Les données de sauvegarde sont endommagées et ne peuvent pas être lues. Elles seront '
+                        'remplacées par de nouvelles données à la prochaine sauvegarde.'),
+                     'Los datos guardados están dañados y no se pueden leer. Se sustituirán por datos nuevos '
+                     'la próxima vez que se guarde la partida.',
+                     'Die gespeicherten Daten sind beschädigt und können nicht gelesen werden. Beim nächsten '
+                     'Speichern werden sie durch neue Daten ersetzt.',
+                     'I dati di salvataggio sono danneggiati e non possono essere letti. Saranno sostituiti da '
+                     'nuovi dati al prossimo salvataggio.')
+DATA_MANAGEMENT = ui('Data management', 'Gestion des données', 'Gestión de datos', 'Datenverwaltung',
+                     'Gestione dati')
+REMOTE_INTERRUPTED = ui('The connection to this remote was lost. Connect it again to go on with the match.',
+                        fr('La connexion avec cette télécommande a été perdue. Reconnectez-la pour continuer '
+                           'la partie.'),
+                        'Se ha perdido la conexión con este mando. Vuelve a conectarlo para seguir con la '
+                        'partida.',
+                        'Die Verbindung zu dieser Fernbedienung wurde unterbrochen. Verbinde sie wieder, um '
+                        'das Spiel fortzusetzen.',
+                        'Il collegamento con questo telecomando si è interrotto. Ricollegalo per continuare '
+                        'la partita.')
+
+
+def same_text(texts, language):
+    """One language's text in every bank."""
+    return ui(*[texts[language]] * len(LANGUAGES))
+
+
+MESSAGE_STRINGS = {
+    'messages/remotetitle': ui('Remote not connected', 'Télécommande déconnectée', 'Mando desconectado',
+                               'Fernbedienung nicht verbunden', 'Telecomando scollegato'),
+    'messages/wiiRemoteInterrupted': REMOTE_INTERRUPTED,
+    'messages/wiiRemoteInterrupted_FRENCH': same_text(REMOTE_INTERRUPTED, 'french'),
+    'messages/lowbatterytitle': ui('Low battery', 'Piles faibles', 'Batería baja', 'Batterien fast leer',
+                                   'Batterie scariche'),
+    'messages/lowbattery': ui('The batteries of a remote are nearly flat. Replace them soon.',
+                              fr('Les piles d\'une télécommande sont presque vides. Remplacez-les bientôt.'),
+                              'Las pilas de un mando están casi gastadas. Cámbialas pronto.',
+                              'Die Batterien einer Fernbedienung sind fast leer. Tausche sie bald aus.',
+                              'Le batterie di un telecomando sono quasi scariche. Sostituiscile presto.'),
+    'messages/nospacetitle': ui('Not enough space', 'Espace insuffisant', 'Espacio insuficiente',
+                                'Nicht genug Platz', 'Spazio insufficiente'),
+    'messages/notenoughmemoryblock': NOT_ENOUGH_BLOCKS,
+    'messages/notenoughmemoryblock_FRENCH': same_text(NOT_ENOUGH_BLOCKS, 'french'),
+    'messages/notenoughmemoryblock_UK': same_text(NOT_ENOUGH_BLOCKS, 'english'),
+    'messages/notenoughmemoryinode': NOT_ENOUGH_INODES,
+    'messages/notenoughmemoryinode_FRENCH': same_text(NOT_ENOUGH_INODES, 'french'),
+    'messages/notenoughmemoryinode_UK': same_text(NOT_ENOUGH_INODES, 'english'),
+    'messages/corrupttitle': ui('Damaged save data', 'Sauvegarde endommagée', 'Datos guardados dañados',
+                                'Beschädigte Speicherdaten', 'Dati di salvataggio danneggiati'),
+    'messages/fileiscorrupt': FILE_IS_CORRUPT,
+    'messages/fileiscorrupt_FRENCH': same_text(FILE_IS_CORRUPT, 'french'),
+    'messages/fileiscorrupt_UK': same_text(FILE_IS_CORRUPT, 'english'),
+    'buttons/ok': ui('OK', 'OK', 'Aceptar', 'OK', 'OK'),
+    'buttons/gotodatamanagement': DATA_MANAGEMENT,
+    'buttons/gotodatamanagement_FRENCH': same_text(DATA_MANAGEMENT, 'french'),
+    'buttons/gotodatamanagement_UK': same_text(DATA_MANAGEMENT, 'english'),
+    'buttons/continuewithoutsaving': ui('Play without saving', 'Jouer sans sauvegarder', 'Jugar sin guardar',
+                                        'Ohne Speichern spielen', 'Gioca senza salvare'),
+    'messages/waitremote': ui('The match goes on when it is back.', fr('La partie reprendra à son retour.'),
+                              'La partida seguirá cuando vuelva.', 'Das Spiel geht weiter, sobald sie zurück ist.',
+                              'La partita riprenderà al suo ritorno.'),
+    'ui/options': ui('Options', 'Options', 'Opciones', 'Optionen', 'Opzioni'),
+    'ui/soundvolume': ui('Sound effects', 'Effets sonores', 'Efectos de sonido', 'Soundeffekte',
+                         'Effetti sonori'),
+    'ui/music': ui('Music', 'Musique', 'Música', 'Musik', 'Musica'),
+    'ui/skipintro': ui('Skip the intro', fr('Passer l\'intro'), 'Saltar la intro', 'Intro überspringen',
+                       'Salta l\'intro'),
+    'ui/on': ui('On', 'Oui', 'Sí', 'An', 'Sì'),
+    'ui/off': ui('Off', 'Non', 'No', 'Aus', 'No'),
+    'ui/skipintro_yes': ui('Yes', 'Oui', 'Sí', 'Ja', 'Sì'),
+    'ui/skipintro_no': ui('After the first save', 'Après la 1re sauvegarde', 'Tras el primer guardado',
+                          'Nach dem ersten Speichern', 'Dopo il primo salvataggio'),
+    'ui/optionshint': ui('Up and Down to choose, Left and Right to change, B to save and go back',
+                         fr('Haut et Bas pour choisir, Gauche et Droite pour régler, B pour sauvegarder et revenir'),
+                         'Arriba y Abajo para elegir, Izquierda y Derecha para cambiar, B para guardar y volver',
+                         'Oben und Unten zum Wählen, Links und Rechts zum Ändern, B zum Speichern und Zurück',
+                         'Su e Giù per scegliere, Sinistra e Destra per cambiare, B per salvare e tornare'),
+}
+STRINGS.update(MESSAGE_STRINGS)
+
 
 def question_texts():
     """The question tool's named strings and bank entries."""

@@ -175,16 +175,18 @@ function LoadingStep()
 end
 
 -- ---------------------------------------------------------------------------------------------------------
--- Main menu: Play, or Party play with its number of questions.
+-- Main menu: Play, or Party play with its number of questions, or the options.
 
 local PARTY_COUNTS = {5, 10, 15, 20}
+local MENU_ITEMS = 3
 menu = {choice = 0, party = 1, partyPlay = false}
 
 local function ShowMenu()
     local screen = Screen()
     screen.item0.Text = Text("ui/play")
     screen.item1.Text = Join(Text("ui/party"), Wide("-"), Wide(PARTY_COUNTS[menu.party]), Text("ui/questions"))
-    for i = 0, 1 do
+    screen.item2.Text = Text("ui/options")
+    for i = 0, MENU_ITEMS - 1 do
         if menu.choice == i then
             screen["sel" .. i].Background = Colour("gold")
             screen["item" .. i].TextColor = CreateRgb(20, 24, 52)
@@ -199,10 +201,12 @@ function MenuShown()
     Log("Main menu shown")
     LeaveScene()
     ShowMenu()
+    -- From here on the storage's messages may show (those of the load wait until now).
+    gui.CanDisplayMsg()
 end
 
 function MenuMove(step)
-    menu.choice = (menu.choice + step) % 2
+    menu.choice = (menu.choice + step) % MENU_ITEMS
     ShowMenu()
 end
 
@@ -214,6 +218,11 @@ function MenuChange(step)
 end
 
 function MenuChoose()
+    if menu.choice == 2 then
+        Log("Main menu: options")
+        gui.Screen = "options"
+        return
+    end
     menu.partyPlay = menu.choice == 1
     gui.SetPartyPlay(menu.partyPlay)
     gui.SetQuestionNumber(PARTY_COUNTS[menu.party])
@@ -223,6 +232,92 @@ function MenuChoose()
         Log("Main menu: play")
     end
     gui.Screen = "lobby"
+end
+
+-- ---------------------------------------------------------------------------------------------------------
+-- Options: the sound effects' volume (in tenths), the music on or off, and whether the intro can be skipped
+-- (the save record's settings: it keeps the sound volume, the music only as on or off, and the intro can be
+-- skipped once the game has saved). B saves them and goes back to the main menu.
+
+local OPTION_ROWS = 2
+options = {choice = 0}
+
+local function Percent(volume)
+    return Wide(string.format("%d %%", math.floor(volume * 100 + 0.5)))
+end
+
+local function ShowOptions()
+    local screen = Screen()
+    local sound = gui.GetSoundVolume()
+    screen.name0.Text = Text("ui/soundvolume")
+    screen.value0.Text = Percent(sound)
+    screen.volume.Value = sound
+    screen.name1.Text = Text("ui/music")
+    if gui.GetMusicVolume() > 0 then
+        screen.value1.Text = Text("ui/on")
+    else
+        screen.value1.Text = Text("ui/off")
+    end
+    screen.name2.Text = Text("ui/skipintro")
+    if gui.CanSkipIntro() then
+        screen.value2.Text = Text("ui/skipintro_yes")
+    else
+        screen.value2.Text = Text("ui/skipintro_no")
+    end
+    for i = 0, OPTION_ROWS - 1 do
+        if options.choice == i then
+            screen["sel" .. i].Background = Colour("gold")
+            screen["name" .. i].TextColor = CreateRgb(20, 24, 52)
+            screen["value" .. i].TextColor = CreateRgb(20, 24, 52)
+        else
+            screen["sel" .. i].Background = Colour("panel")
+            screen["name" .. i].TextColor = CreateRgb(236, 236, 240)
+            screen["value" .. i].TextColor = CreateRgb(236, 236, 240)
+        end
+    end
+    -- The intro's line is for reading only.
+    screen.sel2.Background = Colour("dim")
+end
+
+local function OptionsLine()
+    return string.format("sound volume %.1f, music %s, skip intro %s", gui.GetSoundVolume(),
+                         gui.GetMusicVolume() > 0 and "on" or "off", tostring(gui.CanSkipIntro()))
+end
+
+function OptionsShown()
+    options.choice = 0
+    Log("Options shown: " .. OptionsLine())
+    ShowOptions()
+end
+
+function OptionsMove(step)
+    options.choice = (options.choice + step) % OPTION_ROWS
+    ShowOptions()
+end
+
+function OptionsChange(step)
+    if options.choice == 0 then
+        local tenths = math.floor(gui.GetSoundVolume() * 10 + 0.5) + step
+        tenths = math.max(0, math.min(10, tenths))
+        gui.ChangeSoundVolume(tenths / 10)
+        Log("Options: sound volume " .. string.format("%.1f", tenths / 10))
+        -- The click plays at the new volume.
+        PlaySound("menu_click")
+    else
+        if gui.GetMusicVolume() > 0 then
+            gui.ChangeMusicVolume(0)
+        else
+            gui.ChangeMusicVolume(1)
+        end
+        Log("Options: music " .. (gui.GetMusicVolume() > 0 and "on" or "off"))
+    end
+    ShowOptions()
+end
+
+function OptionsBack()
+    gui.SaveTriviaData()
+    Log("Options saved: " .. OptionsLine())
+    gui.Screen = "mainmenu"
 end
 
 -- ---------------------------------------------------------------------------------------------------------
@@ -753,4 +848,45 @@ end
 function HidePauseHome()
     Log("Pause screen hidden")
     gui.DisplayGroup("home", "")
+end
+
+-- ---------------------------------------------------------------------------------------------------------
+-- The message system's screens (its own layer, above the game's): they ask the message system for the texts
+-- of the message shown and run its buttons' actions, A the "OK" button and B the "BACK" one.
+
+local BUTTON_KEYS = {"(A) ", "(B) "}
+local BUTTON_WORDS = {"OK", "BACK"}
+
+function MessageShown(screen, buttons)
+    screen.title.Text = guimessage.GetMessageTitle()
+    screen.text.Text = guimessage.GetMessageMainText()
+    for i = 1, buttons do
+        screen["caption" .. (i - 1)].Text = UniStringCat(Wide(BUTTON_KEYS[i]),
+                                                         guimessage.GetButtonText(BUTTON_WORDS[i]))
+    end
+    Log("Message shown: " .. ToString(screen.title.Text) .. ": " .. ToString(screen.text.Text))
+end
+
+-- The remote's message names the player whose remote is away; it closes when the remote is back.
+function RemoteMessageShown(screen)
+    screen.title.Text = guimessage.GetMessageTitle()
+    screen.who.Text = Join(Text("ui/player"), Wide(gui.GetDisconnectedPlayer()))
+    screen.text.Text = guimessage.GetMessageMainText()
+    Log("Message shown: " .. ToString(screen.title.Text) .. ": " .. ToString(screen.who.Text))
+end
+
+function MessageButton(word)
+    Log("Message button: " .. word)
+    guimessage.DoButtonAction(word)
+end
+
+function MessageToDataManagement()
+    Log("Message: to the data management")
+    gui.ReturnToDataManager()
+end
+
+function MessageWithoutSaving()
+    Log("Message: playing on without saving")
+    gui.ContinueWOsave()
+    guimessage.CloseMessage()
 end
