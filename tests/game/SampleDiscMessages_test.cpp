@@ -1,0 +1,349 @@
+// The sample disc's messages and options screen, end to end: the game runs headless on a copy of the sample
+// disc. A remote that goes away in the middle of a question pauses the match behind its message until it is
+// back; a full storage shows its message, whose buttons leave for the data management or play on without
+// saving; the options screen sets the volume the sounds play at, and the save record keeps it for the next run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/MoonvaleRun.h"
+#include "app/Pictures.h"
+#include "media/WavCapture.h"
+
+namespace
+{
+constexpr int RECORD_SIZE = 5648;
+
+// An input file: the events as "FRAME EVENT" lines, ordered by frame (stable, so a press comes before its
+// release).
+std::string InputFile(std::multimap<int, std::string> events)
+{
+    std::string text;
+    for (const auto& [frame, event] : events)
+        text += std::to_string(frame) + " " + event + "\n";
+    return text;
+}
+
+// Remote 1 skips the boot screens and opens the main menu (shown by about frame 500).
+std::multimap<int, std::string> ToMainMenu()
+{
+    return {{0, "1 connect"}, {100, "1 press A"}, {101, "1 release A"}, {450, "1 press plus"}, {452, "1 release plus"}};
+}
+
+void Press(std::multimap<int, std::string>& events, int frame, const std::string& button)
+{
+    events.emplace(frame, "1 press " + button);
+    events.emplace(frame + 2, "1 release " + button);
+}
+
+// From the main menu (its first item chosen): down to Options and in.
+void ToOptions(std::multimap<int, std::string>& events, int frame)
+{
+    Press(events, frame, "down");
+    Press(events, frame + 20, "down");
+    Press(events, frame + 40, "A");
+}
+
+std::string Frame(const std::string& folder, int frame)
+{
+    const std::string number = std::to_string(frame);
+    return folder + "/frame_" + std::string(6 - number.size(), '0') + number + ".png";
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+// The pixels inside a box given in fractions of the picture (left, top, right, bottom) that pass `test`.
+template <typename TEST>
+int Count(const PICTURE& picture, float left, float top, float right, float bottom, TEST test)
+{
+    int count = 0;
+    for (int y = int(top * picture.m_height); y < int(bottom * picture.m_height); ++y)
+        for (int x = int(left * picture.m_width); x < int(right * picture.m_width); ++x)
+            count += test(picture.At(x, y));
+    return count;
+}
+
+int CountNear(const PICTURE& picture, uint32_t colour, float left, float top, float right, float bottom)
+{
+    return Count(picture, left, top, right, bottom, [colour](uint32_t pixel) { return Near(pixel, colour, 36); });
+}
+
+// A pixel of the white texts (antialiased: light and grey).
+bool Light(uint32_t pixel)
+{
+    const int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+    return (299 * r + 587 * g + 114 * b) / 1000 > 120 && std::max({r, g, b}) - std::min({r, g, b}) < 40;
+}
+
+// The message box's title (gold) and main text (white) in the middle of the screen.
+const uint32_t GOLD = ShownColour(232, 188, 56);
+int TitlePixels(const PICTURE& picture) { return CountNear(picture, GOLD, 0.2f, 0.28f, 0.8f, 0.36f); }
+int TextPixels(const PICTURE& picture) { return Count(picture, 0.15f, 0.41f, 0.85f, 0.57f, Light); }
+
+std::string Between(const std::string& output, const std::string& from, const std::string& to)
+{
+    const size_t start = output.find(from);
+    if (start == std::string::npos)
+        return "";
+    const size_t end = output.find(to, start);
+    return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The save record the storage holds (the one file of its size below the storage root); empty when none.
+std::string SavedRecord(const std::string& storage)
+{
+    if (!std::filesystem::exists(storage))
+        return "";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(storage))
+        if (entry.is_regular_file() && entry.file_size() == RECORD_SIZE)
+            return ReadAll(entry.path().string());
+    return "";
+}
+
+float BigEndianFloat(const std::string& bytes, size_t at)
+{
+    uint32_t bits = 0;
+    for (size_t i = 0; i < 4; ++i)
+        bits = bits << 8 | static_cast<unsigned char>(bytes[at + i]);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// The loudest sample of the video frames [first, first + count).
+float Peak(const std::vector<float>& samples, int first, int count)
+{
+    float peak = 0.0f;
+    for (size_t i = size_t(first) * FRAME * 2; i < size_t(first + count) * FRAME * 2 && i < samples.size(); ++i)
+        peak = std::max(peak, std::fabs(samples[i]));
+    return peak;
+}
+
+std::string Tail(const std::string& output) { return output.substr(output.size() > 4000 ? output.size() - 4000 : 0); }
+} // namespace
+
+TEST(SampleDiscMessages, ARemoteAwayInTheMiddleOfAQuestionPausesTheMatchWithItsMessageUntilItIsBack)
+{
+    // The demo's menu, lobby and first question (the first round's sequence, shown at about frame 1050, still
+    // open at frame 1150); remote 2 goes away at frame 1150 and comes back at frame 1400, while remote 1 goes
+    // on pressing its directions.
+    std::multimap<int, std::string> events;
+    std::ifstream demo(MOONVALE_DEMO_INPUT);
+    for (std::string line; std::getline(demo, line);)
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const int frame = std::stoi(line);
+        if (frame < 1650)
+            events.emplace(frame, line.substr(line.find(' ') + 1));
+    }
+    ASSERT_GT(events.size(), 20u);
+    events.emplace(1150, "2 disconnect");
+    events.emplace(1400, "2 connect");
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    disc.Write("remote.txt", InputFile(events));
+    const std::string folder = disc.Root() + "/frames";
+    std::filesystem::create_directories(folder);
+    const MOONVALERUN run = RunMoonvale(disc, {"--input", disc.Root() + "/remote.txt", "--frames", "1650", "--log",
+                                               "log", "--mute", "--capture", folder, "--capture-every", "50"});
+    const std::string& output = run.m_output;
+    ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
+
+    // The question is on, the match pauses with the message naming player 2, and goes on when remote 2 is
+    // back: player 1's answer is taken after the pause.
+    EXPECT_EQ(FirstOutOfOrder(output, {"Question shown: Sequentials", "Pause screen shown",
+                                       "Message shown: Remote not connected: Player 2", "Pause screen hidden",
+                                       "Response: player 0"}),
+              "");
+    // While the remote is away the match stands still, whatever remote 1 presses.
+    const std::string paused = Between(output, "Message shown: Remote not connected", "Pause screen hidden");
+    ASSERT_FALSE(paused.empty());
+    for (const char* moved : {"Response:", "Sequence answer", "Scores:", "Question shown", "Score recap"})
+        EXPECT_EQ(paused.find(moved), std::string::npos) << moved;
+
+    // On screen: the message's title, the player's number and the text over the question while the remote is
+    // away, and none of them before or after. The question's three pictures share the text's rows; their
+    // gaps are dark but for the message's text.
+    const PICTURE before = ReadPng(Frame(folder, 1100));
+    const PICTURE away = ReadPng(Frame(folder, 1300));
+    const PICTURE back = ReadPng(Frame(folder, 1450));
+    ASSERT_FALSE(before.Empty());
+    ASSERT_FALSE(away.Empty());
+    ASSERT_FALSE(back.Empty());
+    const auto who = [](const PICTURE& picture) { return Count(picture, 0.3f, 0.37f, 0.7f, 0.43f, Light); };
+    const auto text = [](const PICTURE& picture) {
+        return Count(picture, 0.325f, 0.47f, 0.365f, 0.56f, Light) + Count(picture, 0.635f, 0.47f, 0.675f, 0.56f, Light);
+    };
+    EXPECT_GT(TitlePixels(away), 1000) << "the title \"Remote not connected\"";
+    EXPECT_GT(who(away), 300) << "\"Player 2\"";
+    EXPECT_GT(text(away), 100) << "the main text";
+    for (const PICTURE* other : {&before, &back})
+    {
+        EXPECT_LT(TitlePixels(*other), 50);
+        EXPECT_LT(who(*other), 30);
+        EXPECT_LT(text(*other), 20);
+    }
+}
+
+TEST(SampleDiscMessages, AFullStorageShowsItsMessageAndItsSecondButtonPlaysOnWithoutSaving)
+{
+    std::multimap<int, std::string> events = ToMainMenu();
+    Press(events, 580, "B");
+    ToOptions(events, 620);
+    Press(events, 700, "left");
+    Press(events, 740, "B");
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    disc.Write("full.txt", InputFile(events));
+    const std::string folder = disc.Root() + "/frames";
+    std::filesystem::create_directories(folder);
+    const MOONVALERUN run =
+        RunMoonvale(disc, {"--input", disc.Root() + "/full.txt", "--frames", "800", "--log", "log", "--mute",
+                           "--nand-full", "--capture", folder, "--capture-every", "570"});
+    const std::string& output = run.m_output;
+    ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
+
+    // The load found no room for the save; the main menu lets the message show; B is "play without saving",
+    // after which the options' save writes nothing.
+    EXPECT_EQ(FirstOutOfOrder(output, {"Main menu shown", "Message shown: Not enough space: There is not enough "
+                                                          "free space",
+                                       "Message button: BACK", "Message: playing on without saving",
+                                       "Options saved: sound volume 0.9"}),
+              "");
+    EXPECT_EQ(output.find("SAVED"), std::string::npos);
+    EXPECT_EQ(output.find("OSReturnToDataManager"), std::string::npos);
+    EXPECT_EQ(SavedRecord(disc.Storage()), "");
+
+    // The box with its title, its text and its two buttons (dark captions on gold).
+    const PICTURE shown = ReadPng(Frame(folder, 570));
+    ASSERT_FALSE(shown.Empty());
+    EXPECT_GT(TitlePixels(shown), 800);
+    EXPECT_GT(TextPixels(shown), 2000);
+    const uint32_t dark = ShownColour(20, 24, 52);
+    for (float left : {0.16f, 0.52f})
+        EXPECT_GT(CountNear(shown, dark, left, 0.63f, left + 0.32f, 0.71f), 150) << "the caption at " << left;
+}
+
+TEST(SampleDiscMessages, TheStorageMessageFirstButtonLeavesForTheDataManagement)
+{
+    std::multimap<int, std::string> events = ToMainMenu();
+    Press(events, 580, "A");
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    disc.Write("full.txt", InputFile(events));
+    const MOONVALERUN run =
+        RunMoonvale(disc, {"--input", disc.Root() + "/full.txt", "--frames", "700", "--log", "log", "--mute",
+                           "--nand-full"});
+    EXPECT_EQ(FirstOutOfOrder(run.m_output, {"Message shown: Not enough space", "Message button: OK",
+                                             "OSReturnToDataManager"}),
+              "")
+        << Tail(run.m_output);
+    EXPECT_EQ(run.m_output.find("Main menu: play"), std::string::npos) << "the game was left at once";
+}
+
+TEST(SampleDiscMessages, ADamagedSaveShowsItsMessageAndItsFirstButtonClosesIt)
+{
+    // A first run saves from the options screen; the record's version byte is then damaged.
+    std::multimap<int, std::string> save = ToMainMenu();
+    ToOptions(save, 520);
+    Press(save, 600, "B");
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    disc.Write("save.txt", InputFile(save));
+    const MOONVALERUN first =
+        RunMoonvale(disc, {"--input", disc.Root() + "/save.txt", "--frames", "660", "--log", "log", "--mute"});
+    ASSERT_NE(first.m_output.find("SAVED"), std::string::npos) << Tail(first.m_output);
+    std::filesystem::path recordFile;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(disc.Storage()))
+        if (entry.is_regular_file() && entry.file_size() == RECORD_SIZE)
+            recordFile = entry.path();
+    ASSERT_FALSE(recordFile.empty());
+    std::string record = ReadAll(recordFile.string());
+    record[0] = 20;
+    std::ofstream(recordFile, std::ios::binary) << record;
+
+    // The next run's load finds it damaged (while the menu loads or once it shows): the message shows on the
+    // main menu, A closes it and the menu takes the next A.
+    std::multimap<int, std::string> events = ToMainMenu();
+    Press(events, 580, "A");
+    Press(events, 620, "A");
+    disc.Write("damaged.txt", InputFile(events));
+    const MOONVALERUN run =
+        RunMoonvale(disc, {"--input", disc.Root() + "/damaged.txt", "--frames", "680", "--log", "log", "--mute"});
+    EXPECT_NE(run.m_output.find("File is corrupt"), std::string::npos);
+    EXPECT_EQ(FirstOutOfOrder(run.m_output, {"Main menu shown",
+                                             "Message shown: Damaged save data: The save data is damaged",
+                                             "Message button: OK", "Main menu: play", "Lobby shown"}),
+              "")
+        << Tail(run.m_output);
+}
+
+TEST(SampleDiscMessages, TheOptionsScreenSetsTheVolumeTheSoundsPlayAtAndTheRecordKeepsIt)
+{
+    // Options: the music off first (so only the clicks sound), then Right at full volume (it stays at 1.0) and
+    // Left three times; each change plays the click at the new volume; B saves.
+    std::multimap<int, std::string> events = ToMainMenu();
+    ToOptions(events, 520);
+    Press(events, 600, "down");
+    Press(events, 620, "left");
+    Press(events, 640, "up");
+    const std::vector<std::pair<int, float>> clicks = {{680, 1.0f}, {720, 0.9f}, {760, 0.8f}, {800, 0.7f}};
+    Press(events, 680, "right");
+    for (size_t i = 1; i < clicks.size(); ++i)
+        Press(events, clicks[i].first, "left");
+    Press(events, 840, "B");
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    disc.Write("options.txt", InputFile(events));
+    const std::string wav = disc.Root() + "/options.wav";
+    const MOONVALERUN run = RunMoonvale(disc, {"--input", disc.Root() + "/options.txt", "--frames", "900", "--log",
+                                               "log", "--capture-audio", wav});
+    ASSERT_EQ(run.m_exitCode, 0) << Tail(run.m_output);
+    EXPECT_EQ(FirstOutOfOrder(run.m_output,
+                              {"Main menu: options", "Options shown: sound volume 1.0, music on, skip intro false",
+                               "Options: music off", "Options: sound volume 1.0", "Options: sound volume 0.9",
+                               "Options: sound volume 0.8", "Options: sound volume 0.7",
+                               "Options saved: sound volume 0.7, music off, skip intro true", "SAVED"}),
+              "");
+
+    // The click (a sound of the effects' group) plays at the sound volume: its loudest sample scales with it.
+    const std::vector<float> samples = Samples(ReadAll(wav));
+    ASSERT_GT(samples.size(), size_t(900) * FRAME);
+    EXPECT_EQ(Peak(samples, 630, 40), 0.0f) << "the music is off";
+    const float full = Peak(samples, clicks[0].first, 40);
+    ASSERT_GT(full, 0.1f);
+    for (const auto& [frame, volume] : clicks)
+        EXPECT_NEAR(Peak(samples, frame, 40) / full, volume, 0.01) << "the click at frame " << frame;
+
+    // The record: a valid one, with the sound volume, the music off, and the intro now skippable.
+    const std::string record = SavedRecord(disc.Storage());
+    ASSERT_EQ(record.size(), size_t(RECORD_SIZE));
+    EXPECT_EQ(static_cast<unsigned char>(record[0]), 21);
+    EXPECT_EQ(BigEndianFloat(record, 5500), 0.7f);
+    EXPECT_EQ(record[5504], 0) << "music off";
+    EXPECT_EQ(record[5496], 1) << "skip intro";
+
+    // The next run loads them: its options screen opens with them.
+    std::multimap<int, std::string> again = ToMainMenu();
+    ToOptions(again, 520);
+    disc.Write("again.txt", InputFile(again));
+    const MOONVALERUN next =
+        RunMoonvale(disc, {"--input", disc.Root() + "/again.txt", "--frames", "620", "--log", "log", "--mute"});
+    EXPECT_NE(next.m_output.find("Options shown: sound volume 0.7, music off, skip intro true"), std::string::npos)
+        << Tail(next.m_output);
+}
