@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/MoonvaleRun.h"
 #include "app/Pictures.h"
 #include "media/WavCapture.h"
+#include "text/TextBankReader.h"
 
 namespace
 {
@@ -131,6 +133,30 @@ float Peak(const std::vector<float>& samples, int first, int count)
     for (size_t i = size_t(first) * FRAME * 2; i < size_t(first + count) * FRAME * 2 && i < samples.size(); ++i)
         peak = std::max(peak, std::fabs(samples[i]));
     return peak;
+}
+
+std::string DiscFile(const std::string& path) { return ReadAll(std::string(KORVAN_SAMPLE_DISC) + "/" + path); }
+
+// The ids of a language bank's entries, read as the language switch reads them, with their texts.
+std::map<std::string, std::wstring> BankEntries(const std::string& language)
+{
+    std::string bytes = DiscFile("data/languages/" + language + ".xml");
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        std::swap(bytes[i], bytes[i + 1]);
+    const std::vector<wchar_t> units = TextBankUnits(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    TEXTBANKREADER reader;
+    reader.setStreamFile(units.data());
+    static wchar_t id[257];
+    static wchar_t text[8192];
+    std::map<std::string, std::wstring> entries;
+    while (reader.ReadText(id, text))
+    {
+        std::string narrow;
+        for (const wchar_t* c = id; *c; ++c)
+            narrow += static_cast<char>(*c);
+        entries[narrow] = text;
+    }
+    return entries;
 }
 
 std::string Tail(const std::string& output) { return output.substr(output.size() > 4000 ? output.size() - 4000 : 0); }
@@ -346,4 +372,62 @@ TEST(SampleDiscMessages, TheOptionsScreenSetsTheVolumeTheSoundsPlayAtAndTheRecor
         RunMoonvale(disc, {"--input", disc.Root() + "/again.txt", "--frames", "620", "--log", "log", "--mute"});
     EXPECT_NE(next.m_output.find("Options shown: sound volume 0.7, music off, skip intro true"), std::string::npos)
         << Tail(next.m_output);
+}
+
+TEST(SampleDiscMessages, EveryMessageTheGameShowsHasItsScreenAndItsTextsInTheFiveLanguages)
+{
+    // The message templates by name, each with its properties.
+    const std::string templates = DiscFile("data/templates/guimessage.kxr");
+    const std::regex object("<object type=\"GUIMESSAGEMASTER\" name=\"([^\"]+)\"[^>]*>([\\s\\S]*?)</object>");
+    const std::regex property("<p n=\"(\\w+)\"[^>]*>([^<]*)</p>");
+    std::map<std::string, std::multimap<std::string, std::string>> messages;
+    for (auto it = std::sregex_iterator(templates.begin(), templates.end(), object); it != std::sregex_iterator(); ++it)
+    {
+        const std::string body = (*it)[2];
+        for (auto p = std::sregex_iterator(body.begin(), body.end(), property); p != std::sregex_iterator(); ++p)
+            messages[(*it)[1]].emplace((*p)[1], (*p)[2]);
+    }
+    const std::string groups = DiscFile("data/templates/guigroup.kxr");
+    const char* const languages[] = {"english", "french", "spanish", "german", "italian"};
+    std::vector<std::map<std::string, std::wstring>> banks;
+    for (const char* language : languages)
+        banks.push_back(BankEntries(language));
+    const auto named = [&](const std::string& name) {
+        for (size_t l = 0; l < banks.size(); ++l)
+        {
+            const auto entry = banks[l].find("UNIS:" + name + ":Text:0");
+            EXPECT_TRUE(entry != banks[l].end() && !entry->second.empty()) << languages[l] << " " << name;
+        }
+    };
+    // The messages the game shows by name, and the number of buttons each offers.
+    const std::map<std::string, size_t> shown = {{"WiiRemoteDisconnected", 0}, {"LowBatteryLevel", 1},
+                                                 {"NotEnoughMemoryBlock", 2}, {"NotEnoughMemoryInode", 2},
+                                                 {"FileIsCorrupt", 2}};
+    for (const auto& [name, buttons] : shown)
+    {
+        ASSERT_TRUE(messages.count(name)) << name;
+        const auto& properties = messages[name];
+        ASSERT_EQ(properties.count("Base"), 1u) << name;
+        EXPECT_NE(groups.find("name=\"" + properties.find("Base")->second + "\""), std::string::npos) << name;
+        for (const char* text : {"Title", "MainText"})
+        {
+            ASSERT_EQ(properties.count(text), 1u) << name << " " << text;
+            named(properties.find(text)->second);
+        }
+        EXPECT_EQ(properties.count("ButtonType"), buttons) << name;
+        EXPECT_EQ(properties.count("ButtonAction"), buttons) << name;
+        const auto captions = properties.equal_range("ButtonText");
+        EXPECT_EQ(size_t(std::distance(captions.first, captions.second)), buttons) << name;
+        for (auto caption = captions.first; caption != captions.second; ++caption)
+            named(caption->second);
+    }
+    // The texts the game puts in their place on European discs.
+    for (const char* name : {"messages/wiiRemoteInterrupted_FRENCH", "messages/notenoughmemoryinode_FRENCH",
+                             "messages/notenoughmemoryblock_FRENCH", "buttons/gotodatamanagement_FRENCH",
+                             "messages/fileiscorrupt_FRENCH", "messages/notenoughmemoryinode_UK",
+                             "messages/notenoughmemoryblock_UK", "buttons/gotodatamanagement_UK",
+                             "messages/fileiscorrupt_UK"})
+        named(name);
+    // Each language its own: the French text is not the English one.
+    EXPECT_NE(banks[1].at("UNIS:messages/fileiscorrupt:Text:0"), banks[0].at("UNIS:messages/fileiscorrupt:Text:0"));
 }
