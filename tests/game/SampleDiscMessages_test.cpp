@@ -337,8 +337,11 @@ TEST(SampleDiscMessages, TheOptionsScreenSetsTheVolumeTheSoundsPlayAtAndTheRecor
     CopySampleDisc(disc.Root());
     disc.Write("options.txt", InputFile(events));
     const std::string wav = disc.Root() + "/options.wav";
-    const MOONVALERUN run = RunMoonvale(disc, {"--input", disc.Root() + "/options.txt", "--frames", "900", "--log",
-                                               "log", "--capture-audio", wav});
+    const std::string folder = disc.Root() + "/frames";
+    std::filesystem::create_directories(folder);
+    const MOONVALERUN run =
+        RunMoonvale(disc, {"--input", disc.Root() + "/options.txt", "--frames", "900", "--log", "log",
+                           "--capture-audio", wav, "--capture", folder, "--capture-every", "70"});
     ASSERT_EQ(run.m_exitCode, 0) << Tail(run.m_output);
     EXPECT_EQ(FirstOutOfOrder(run.m_output,
                               {"Main menu: options", "Options shown: sound volume 1.0, music on, skip intro false",
@@ -355,6 +358,20 @@ TEST(SampleDiscMessages, TheOptionsScreenSetsTheVolumeTheSoundsPlayAtAndTheRecor
     ASSERT_GT(full, 0.1f);
     for (const auto& [frame, volume] : clicks)
         EXPECT_NEAR(Peak(samples, frame, 40) / full, volume, 0.01) << "the click at frame " << frame;
+
+    // The screen's bar shows the volume: its filled part (0.14 of the screen's width at full volume) on the
+    // middle row of the volume's line, at full volume (frame 700) and at 0.8 (frame 770).
+    const uint32_t filled = ShownColour(90, 200, 240);
+    for (const auto& [frame, volume] : std::vector<std::pair<int, float>>{{700, 1.0f}, {770, 0.8f}})
+    {
+        const PICTURE screen = ReadPng(Frame(folder, frame));
+        ASSERT_FALSE(screen.Empty()) << frame;
+        const int row = int(0.37f * screen.m_height);
+        int length = 0;
+        for (int x = 0; x < screen.m_width; ++x)
+            length += Near(screen.At(x, row), filled, 24);
+        EXPECT_NEAR(length / (0.14 * screen.m_width), volume, 0.03) << "frame " << frame;
+    }
 
     // The record: a valid one, with the sound volume, the music off, and the intro now skippable.
     const std::string record = SavedRecord(disc.Storage());
