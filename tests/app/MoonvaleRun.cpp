@@ -132,6 +132,11 @@ MOONVALERUN RunMoonvale(const TESTDISC& disc, const std::vector<std::string>& ar
             kill(child, options.m_signal);
             signalled = true;
         }
+        if (options.m_stop && !signalled && options.m_stop->load())
+        {
+            kill(child, options.m_signal);
+            signalled = true;
+        }
         if (options.m_whileRunning)
             options.m_whileRunning(run.m_output);
         if (std::chrono::steady_clock::now() > deadline)

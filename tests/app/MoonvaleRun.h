@@ -2,6 +2,7 @@
 // output (standard output and standard error together).
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -40,6 +41,8 @@ struct MOONVALERUNOPTIONS
     // With `m_signalAfter` set, the signal is sent once the output contains that text.
     const char* m_signalAfter = nullptr;
     int m_signal = SIGTERM;
+    // With `m_stop` set, the signal is sent once it turns true (a test that has seen what it waited for).
+    const std::atomic<bool>* m_stop = nullptr;
     // Called about every 100 ms while the game runs, with its output so far.
     std::function<void(const std::string&)> m_whileRunning;
     // A run still going after this many milliseconds is killed (0: the usual time-out).
