@@ -127,8 +127,9 @@ TEST(SampleDiscPause, ARemoteAwayDuringTheTutorialHoldsItUntilItIsBack)
 }
 
 // A party match (its first puzzle ends in the score recap) paused with + for 40 frames in every 180 from the
-// match's start (the shortest of the screens, the tutorial, runs 240 frames): the pauses fall on the tutorial, the question, its feedback and the recap, and none lets
-// the match move on; between them it plays on to the next puzzle's tutorial.
+// match's start (the shortest of the screens, the tutorial, runs 240 frames): the pauses fall on the tutorial,
+// the question, its feedback and the recap, and none lets the match move on; between them it plays on to the
+// next puzzle's tutorial.
 TEST(SampleDiscPause, APlayersPauseHoldsTheTutorialTheFeedbackAndTheRecap)
 {
     constexpr int FRAMES = 3400;
