@@ -328,8 +328,7 @@ void GUIQV::CheckDisconnectedWiimotes(float dt)
     {
         if (disconnected < m_previousDisconnected && m_previousDisconnected > 1)
         {
-            if (g_msgSystem)
-                g_msgSystem->RemoveMessage(REMOTE_MESSAGE);
+            CloseDisconnectMessage();
             m_disconnectMessageShown = false;
         }
     }
@@ -338,14 +337,28 @@ void GUIQV::CheckDisconnectedWiimotes(float dt)
         m_disconnectTimer = 0.0f;
         if (m_disconnectMessageShown)
         {
-            if (g_msgSystem)
-                g_msgSystem->RemoveMessage(REMOTE_MESSAGE);
+            CloseDisconnectMessage();
             m_disconnectMessageShown = false;
             if (!m_homePause)
                 HideBlackScreen();
         }
     }
     m_previousDisconnected = disconnected;
+}
+
+void GUIQV::CloseDisconnectMessage()
+{
+    if (!g_msgSystem)
+        return;
+    const GUIMESSAGEMASTER* shown = g_msgSystem->GetCurrentMaster();
+    if (shown && g_GUIMESSAGEManager && shown->GetSafeId() == g_GUIMESSAGEManager->GetResourceMasterId(REMOTE_MESSAGE))
+    {
+        g_msgSystem->CloseMessage();
+        return;
+    }
+    // Not on screen (behind a message of a higher priority, or never shown for want of its template): the
+    // message on screen is not the remote's to close; the remote's waiting entries leave the list.
+    g_msgSystem->RemoveMessage(REMOTE_MESSAGE);
 }
 
 void GUIQV::CheckHomePause()

@@ -258,6 +258,8 @@ private:
     void UpdateLoadingBar();
     void CheckBatteryLevel(float dt);
     void CheckDisconnectedWiimotes(float dt);
+    // Closes the remote's message when it is the one shown; never another message in its place.
+    void CloseDisconnectMessage();
     void CheckHomePause();
     void ShowBlackScreen();
     void HideBlackScreen();

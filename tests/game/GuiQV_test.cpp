@@ -232,6 +232,57 @@ TEST_F(GuiQVTest, TheDisconnectionMessageWaitsHalfASecondAndFollowsTheMissingRem
     EXPECT_FALSE(g_msgSystem->IsMessageDisplayed("WiiRemoteDisconnected"));
 }
 
+// The remote that comes back closes the remote's message when it is the one on screen, and the next waiting
+// message shows; another message on screen in front of it (of a higher priority, or shown while the remote's
+// template is missing) is not closed in its place, and the remote's message does not come up after it.
+class GuiQVRemoteMessageTest : public GuiQVTest
+{
+protected:
+    // Shows `other`, has remote 0 drop out for 0.5 s and come back; `other` is then on screen, alone.
+    void AwayAndBack(const char* other, int priority, bool remoteTemplate)
+    {
+        if (remoteTemplate)
+            Message("WiiRemoteDisconnected", 5);
+        Message(other, priority);
+        MakeHomeMenu();
+        Connect(0);
+        JoinAndReady(0);
+        StartMatch();
+        Step(QUARTER);
+        g_msgSystem->DisplayMessage(other);
+        HostPadDisconnect(0);
+        Step(QUARTER);
+        Step(QUARTER);
+        ASSERT_TRUE(m_gui->IsDisconnectMessageShown());
+        ASSERT_TRUE(m_gui->IsPauseScreenShown());
+        EXPECT_EQ(g_msgSystem->IsMessageDisplayed("WiiRemoteDisconnected"), remoteTemplate);
+
+        Connect(0);
+        Step(QUARTER);
+        EXPECT_FALSE(m_gui->IsDisconnectMessageShown());
+        EXPECT_FALSE(m_gui->IsPauseScreenShown());
+        EXPECT_FALSE(g_msgSystem->IsMessageDisplayed("WiiRemoteDisconnected"));
+        ASSERT_NE(g_msgSystem->GetCurrentMaster(), nullptr);
+        EXPECT_STREQ(g_msgSystem->GetCurrentMaster()->GetName().S(), other);
+        EXPECT_EQ(g_msgSystem->GetWaitingCount(), 0);
+    }
+};
+
+TEST_F(GuiQVRemoteMessageTest, ShownInFrontOfALowerOneItClosesAndTheWaitingOneShows)
+{
+    AwayAndBack("LowBatteryLevel", 1, true);
+}
+
+TEST_F(GuiQVRemoteMessageTest, WaitingBehindAHigherOneItLeavesTheListAndTheHigherOneStays)
+{
+    AwayAndBack("FileIsCorrupt", 9, true);
+}
+
+TEST_F(GuiQVRemoteMessageTest, WithoutItsTemplateTheMessageOnScreenStays)
+{
+    AwayAndBack("LowBatteryLevel", 1, false);
+}
+
 TEST_F(GuiQVTest, TheHomeMenuPausesAndTheDisconnectionKeepsThePauseAfterIt)
 {
     Message("WiiRemoteDisconnected", 5);

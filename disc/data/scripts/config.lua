@@ -817,12 +817,13 @@ end
 
 -- ---------------------------------------------------------------------------------------------------------
 -- The match's pause (+ of a player) on the layer "pause": + again goes on (the release of the + that paused
--- is not taken as the second press).
+-- is not taken as the second press). The match's time stands still behind it.
 
 local pauseArmed = false
 function ShowPause(slot)
     Log("Pause: player " .. (slot + 1))
     pauseArmed = false
+    game.PauseGame()
     gui.DisplayGroup("pause", "hud/pause")
 end
 
@@ -832,6 +833,7 @@ function PauseRelease()
         return
     end
     gui.DisplayGroup("pause", "")
+    game.ContinueGame()
     game.ExitPause()
     Log("Pause ended")
 end
