@@ -4,7 +4,8 @@
 //   question, four answers, the points and time bars, the players' panels, the hint, and its clip decoded and
 //   drawn into the film picture every frame): the frames between a short and a long run that both end while
 //   the clip plays, the least of a few runs of each length. "of_frame" is its share of a 60 Hz frame.
-// - "Empty/frame": the reference beside it, the same disc showing the empty screen over no map.
+// - "TextQuestion/frame": the same screen without a clip (the question before it), to tell the clip's part.
+// - "Empty/frame": the reference beside them, the same disc showing the empty screen over no map.
 //   Beside it, "demo_fps" and "demo_ms": the demo's frames a second of processor time and its milliseconds a
 //   frame from its start to the end of the long run (the boot screens, the first screen over the map, the
 //   menus, the lobby and a round and a half of questions), loading included.
@@ -31,6 +32,10 @@ namespace
 // until the first buzz-in covers it at about frame 6,540. Both runs end inside it, past its first frames.
 constexpr int QUESTION_SHORT = 6365;
 constexpr int QUESTION_LONG = 6530;
+// The fifth question before it, a question with four answers and no clip, is on screen from about frame
+// 5,100 to 5,900: the same screen without the clip.
+constexpr int TEXT_SHORT = 5300;
+constexpr int TEXT_LONG = 5465;
 // The empty screen: the boot screens are skipped at frame 101 and their logo runs to about frame 400.
 constexpr int EMPTY_SHORT = 450;
 constexpr int EMPTY_LONG = 1050;
@@ -131,14 +136,14 @@ RUNPAIR LeastRuns(const std::string& disc, const std::string& input, int shortFr
     return least;
 }
 
-void BM_QuestionFrame(benchmark::State& state)
+void BM_QuestionFrame(benchmark::State& state, int shortFrames, int longFrames)
 {
     const std::string disc = DiscCopy();
     double total = 0.0, demoSeconds = 0.0;
     for (auto _ : state)
     {
-        const RUNPAIR runs = LeastRuns(disc, KORVAN_DEMO_INPUT, QUESTION_SHORT, QUESTION_LONG);
-        const double frame = runs.Frame(QUESTION_SHORT, QUESTION_LONG);
+        const RUNPAIR runs = LeastRuns(disc, KORVAN_DEMO_INPUT, shortFrames, longFrames);
+        const double frame = runs.Frame(shortFrames, longFrames);
         if (frame < 0.0)
         {
             state.SkipWithError("the game run failed");
@@ -150,8 +155,8 @@ void BM_QuestionFrame(benchmark::State& state)
     }
     const double runs = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["of_frame"] = total / runs / FRAME_60HZ;
-    state.counters["demo_fps"] = demoSeconds > 0.0 ? QUESTION_LONG * runs / demoSeconds : 0.0;
-    state.counters["demo_ms"] = demoSeconds / runs / QUESTION_LONG * 1000.0;
+    state.counters["demo_fps"] = demoSeconds > 0.0 ? longFrames * runs / demoSeconds : 0.0;
+    state.counters["demo_ms"] = demoSeconds / runs / longFrames * 1000.0;
     std::filesystem::remove_all(disc);
 }
 
@@ -175,15 +180,20 @@ void BM_EmptyFrame(benchmark::State& state)
     std::filesystem::remove_all(disc);
 }
 
-void Register(const char* name, void (*function)(benchmark::State&))
+template <typename... ARGUMENTS>
+void Register(const char* name, void (*function)(benchmark::State&, ARGUMENTS...), ARGUMENTS... arguments)
 {
-    benchmark::RegisterBenchmark(name, function)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name, function, arguments...)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Register("Question/frame", BM_QuestionFrame);
+    Register("Question/frame", BM_QuestionFrame, QUESTION_SHORT, QUESTION_LONG);
+    Register("TextQuestion/frame", BM_QuestionFrame, TEXT_SHORT, TEXT_LONG);
     Register("Empty/frame", BM_EmptyFrame);
     return RunWithRatios(argc, argv, "The question screen's frame over the empty screen's (processor time):",
                          "Question", "Empty");

@@ -397,7 +397,6 @@ local function StopFilm()
             film.Stop()
         end
         question.film = nil
-        Screen().media.Visible = false
     end
 end
 
