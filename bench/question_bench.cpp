@@ -1,45 +1,49 @@
-// The sample disc's demo match headless, software GX on one thread, in child processes on a copy of the disc,
-// each run on a new storage (so that every run is dealt the same questions):
-// - "Question/frame": processor milliseconds a frame of the busiest question screen, the haze question (the
-//   question, four answers, the points and time bars, the players' panels, the hint, and its clip decoded and
-//   drawn into the film picture every frame): the frames between a short and a long run that both end while
-//   the clip plays, the least of a few runs of each length. "of_frame" is its share of a 60 Hz frame.
-// - "TextQuestion/frame": the same screen without a clip (the question before it), to tell the clip's part.
+// The sample disc's demo match headless, software GX on one thread, in a child process on a copy of the disc,
+// each run on a new storage (so that every run is dealt the same questions). A watcher thread in the child
+// reads the process's processor time (every thread, user and system) at two retraces and reports the time a
+// frame between them, so that start-up, loading and the screens before are left out:
+// - "Question/frame": the busiest question screen, the haze question (the question, four answers, the points
+//   and time bars, the players' panels, the hint, and its clip decoded and drawn into the film picture every
+//   frame). "of_frame" is its share of a 60 Hz frame (aim under 0.25).
+// - "TextQuestion/frame": the question before it, the same screen without a clip: the clip's part is the
+//   difference.
 // - "Empty/frame": the reference beside them, the same disc showing the empty screen over no map.
-//   Beside it, "demo_fps" and "demo_ms": the demo's frames a second of processor time and its milliseconds a
-//   frame from its start to the end of the long run (the boot screens, the first screen over the map, the
-//   menus, the lobby and a round and a half of questions), loading included.
-// The ratio of the question frame over the empty one is printed at the end.
+// "demo_fps" and "demo_ms" (Question/frame): the demo's frames a second of processor time and its milliseconds
+// a frame over the whole run, from its start (the boot screens, the first screen over the map, the menus, the
+// lobby and six questions, loading included). The ratio of the question frame over the empty one is printed at
+// the end.
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchRatios.h"
 #include "app/App.h"
 #include "gx/GXHost.h"
 #include "host/HostShell.h"
+#include "vi/VI.h"
 
 namespace
 {
 // With a new storage the demo shows the haze question from about frame 6,350, its clip decoded every frame
-// until the first buzz-in covers it at about frame 6,540. Both runs end inside it, past its first frames.
-constexpr int QUESTION_SHORT = 6365;
-constexpr int QUESTION_LONG = 6530;
-// The fifth question before it, a question with four answers and no clip, is on screen from about frame
-// 5,100 to 5,900: the same screen without the clip.
-constexpr int TEXT_SHORT = 5300;
-constexpr int TEXT_LONG = 5465;
+// until the first buzz-in covers it at about frame 6,540.
+constexpr int QUESTION_FROM = 6365;
+constexpr int QUESTION_TO = 6530;
+// The question before it, four answers and no clip, is on screen from about frame 5,100 to 5,610.
+constexpr int TEXT_FROM = 5300;
+constexpr int TEXT_TO = 5465;
 // The empty screen: the boot screens are skipped at frame 101 and their logo runs to about frame 400.
-constexpr int EMPTY_SHORT = 450;
-constexpr int EMPTY_LONG = 1050;
-constexpr int ATTEMPTS = 3;
+constexpr int EMPTY_FROM = 450;
+constexpr int EMPTY_TO = 1050;
 constexpr double FRAME_60HZ = 1.0 / 60.0;
 
 void WriteText(const std::string& path, const std::string& text)
@@ -76,18 +80,39 @@ std::string EmptyScreenDisc()
     return root;
 }
 
-// Processor seconds (user and system) of one headless run of `frames` frames on one drawing thread in a
-// child process, on a new storage below the disc; negative when it failed. Processor time, not wall time:
-// the figure holds on a machine that others load too.
-double TimedRun(const std::string& disc, const std::string& input, int frames)
+double ProcessSeconds()
 {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+struct MEASURE
+{
+    // Processor seconds a frame between the two retraces; negative when the run failed.
+    double m_frame = -1.0;
+    // Processor seconds of the whole run.
+    double m_run = -1.0;
+};
+
+// One headless run to just past retrace `to` in a child process on one drawing thread, on a new storage below
+// the disc: the processor time a frame between retraces `from` and `to`, read by a watcher thread (it sleeps a
+// millisecond between looks; its own share is far below the frames'). Processor time, not wall time: the
+// figure holds on a machine that others load too.
+MEASURE MeasuredRun(const std::string& disc, const std::string& input, int from, int to)
+{
+    MEASURE result;
     const std::string storage = disc + "/storage";
     std::filesystem::remove_all(storage);
+    int report[2];
+    if (pipe(report) != 0)
+        return result;
     const pid_t child = fork();
     if (child == 0)
     {
+        close(report[0]);
         std::vector<std::string> words = {"moonvale", "--disc", disc, "--storage", storage, "--headless",
-                                          "--frames", std::to_string(frames), "--input", input};
+                                          "--frames", std::to_string(to + 2), "--input", input};
         std::vector<char*> argv;
         for (std::string& word : words)
             argv.push_back(word.data());
@@ -98,92 +123,72 @@ double TimedRun(const std::string& disc, const std::string& input, int frames)
         if (HostShellParse(static_cast<int>(words.size()), argv.data(), stdout, stderr) != HOSTSHELL_RUN)
             _exit(2);
         HostGXSetThreadCount(1);
+        std::thread watcher(
+            [from, to, out = report[1]]
+            {
+                while (VIGetRetraceCount() < static_cast<uint32_t>(from))
+                    usleep(1000);
+                const double start = ProcessSeconds();
+                while (VIGetRetraceCount() < static_cast<uint32_t>(to))
+                    usleep(1000);
+                const double frame = (ProcessSeconds() - start) / (to - from);
+                if (write(out, &frame, sizeof(frame)) != sizeof(frame))
+                    std::perror("question bench report");
+                close(out);
+            });
+        watcher.detach();
         _exit(APP::Main(nullptr, ""));
     }
+    close(report[1]);
+    double frame = -1.0;
+    const bool reported = child > 0 && read(report[0], &frame, sizeof(frame)) == sizeof(frame);
+    close(report[0]);
     int status = 0;
     rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1.0;
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        !reported)
+    {
+        std::fprintf(stderr, "question bench: the run on %s ended with status %d (%s)\n", disc.c_str(), status,
+                     reported ? "reported" : "nothing reported");
+        return result;
+    }
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    result.m_frame = frame;
+    result.m_run = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return result;
 }
 
-struct RUNPAIR
+void BM_Frame(benchmark::State& state, bool demo, int from, int to)
 {
-    double m_short = -1.0;
-    double m_long = -1.0;
-    // Seconds a frame between the two runs; negative when a run failed.
-    double Frame(int shortFrames, int longFrames) const
-    {
-        if (m_short < 0.0 || m_long < 0.0)
-            return -1.0;
-        return std::max(0.0, m_long - m_short) / (longFrames - shortFrames);
-    }
-};
-
-// The least of a few runs of each length: start-up time varies far more than the frames do.
-RUNPAIR LeastRuns(const std::string& disc, const std::string& input, int shortFrames, int longFrames)
-{
-    RUNPAIR least;
-    for (int attempt = 0; attempt < ATTEMPTS; ++attempt)
-    {
-        const double shortTry = TimedRun(disc, input, shortFrames), longTry = TimedRun(disc, input, longFrames);
-        if (shortTry < 0.0 || longTry < 0.0)
-            return RUNPAIR();
-        least.m_short = attempt == 0 ? shortTry : std::min(least.m_short, shortTry);
-        least.m_long = attempt == 0 ? longTry : std::min(least.m_long, longTry);
-    }
-    return least;
-}
-
-void BM_QuestionFrame(benchmark::State& state, int shortFrames, int longFrames)
-{
-    const std::string disc = DiscCopy();
-    double total = 0.0, demoSeconds = 0.0;
+    const std::string disc = demo ? DiscCopy() : EmptyScreenDisc();
+    const std::string input = demo ? std::string(KORVAN_DEMO_INPUT) : disc + "/boot.txt";
+    double total = 0.0, runSeconds = 0.0;
     for (auto _ : state)
     {
-        const RUNPAIR runs = LeastRuns(disc, KORVAN_DEMO_INPUT, shortFrames, longFrames);
-        const double frame = runs.Frame(shortFrames, longFrames);
-        if (frame < 0.0)
+        const MEASURE measure = MeasuredRun(disc, input, from, to);
+        if (measure.m_frame < 0.0)
         {
             state.SkipWithError("the game run failed");
             break;
         }
-        total += frame;
-        demoSeconds += runs.m_long;
-        state.SetIterationTime(frame);
+        total += measure.m_frame;
+        runSeconds += measure.m_run;
+        state.SetIterationTime(measure.m_frame);
     }
     const double runs = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["of_frame"] = total / runs / FRAME_60HZ;
-    state.counters["demo_fps"] = demoSeconds > 0.0 ? longFrames * runs / demoSeconds : 0.0;
-    state.counters["demo_ms"] = demoSeconds / runs / longFrames * 1000.0;
-    std::filesystem::remove_all(disc);
-}
-
-void BM_EmptyFrame(benchmark::State& state)
-{
-    const std::string disc = EmptyScreenDisc();
-    double total = 0.0;
-    for (auto _ : state)
+    if (demo)
     {
-        const double frame = LeastRuns(disc, disc + "/boot.txt", EMPTY_SHORT, EMPTY_LONG).Frame(EMPTY_SHORT, EMPTY_LONG);
-        if (frame < 0.0)
-        {
-            state.SkipWithError("the game run failed");
-            break;
-        }
-        total += frame;
-        state.SetIterationTime(frame);
+        const double frames = static_cast<double>(to + 2);
+        state.counters["demo_fps"] = runSeconds > 0.0 ? frames * runs / runSeconds : 0.0;
+        state.counters["demo_ms"] = runSeconds / runs / frames * 1000.0;
     }
-    const double runs = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
-    state.counters["of_frame"] = total / runs / FRAME_60HZ;
     std::filesystem::remove_all(disc);
 }
 
-template <typename... ARGUMENTS>
-void Register(const char* name, void (*function)(benchmark::State&, ARGUMENTS...), ARGUMENTS... arguments)
+void Register(const char* name, bool demo, int from, int to)
 {
-    benchmark::RegisterBenchmark(name, function, arguments...)
+    benchmark::RegisterBenchmark(name, BM_Frame, demo, from, to)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
@@ -192,9 +197,9 @@ void Register(const char* name, void (*function)(benchmark::State&, ARGUMENTS...
 
 int main(int argc, char** argv)
 {
-    Register("Question/frame", BM_QuestionFrame, QUESTION_SHORT, QUESTION_LONG);
-    Register("TextQuestion/frame", BM_QuestionFrame, TEXT_SHORT, TEXT_LONG);
-    Register("Empty/frame", BM_EmptyFrame);
+    Register("Question/frame", true, QUESTION_FROM, QUESTION_TO);
+    Register("TextQuestion/frame", true, TEXT_FROM, TEXT_TO);
+    Register("Empty/frame", false, EMPTY_FROM, EMPTY_TO);
     return RunWithRatios(argc, argv, "The question screen's frame over the empty screen's (processor time):",
                          "Question", "Empty");
 }
