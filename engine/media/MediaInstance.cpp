@@ -97,7 +97,16 @@ void MEDIAINSTANCE::CreateDefaultMediaResource()
         {
             picture = g_GUIPICTUREManager->AddMaster(name);
             if (picture)
+            {
                 picture->SetName(name);
+                // The new picture shows the stream's texture reference, frame 0.
+                if (auto* master = dynamic_cast<GUIPICTUREMASTER*>(picture))
+                {
+                    TEXTUREDESC texture;
+                    texture.m_name = name;
+                    master->SetTexture(texture);
+                }
+            }
         }
         if (picture)
             m_pictureId = picture->GetSafeId();

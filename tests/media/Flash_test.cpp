@@ -57,9 +57,12 @@ TEST_F(MediaResourcesTest, DefaultResourcesAreMadeOnceWithTheirSettingsAndFollow
     EXPECT_EQ(texture->GetTextureType(), BITMAPTYPE_RENDERTOTEXTUREFLASH);
     EXPECT_STREQ(texture->GetFlashMaster().S(), "a_swf");
     EXPECT_TRUE(texture->IsLoaded());
-    RESOURCEMASTER* picture = g_GUIPICTUREManager->FindMaster("flash/a_swf");
+    auto* picture = dynamic_cast<GUIPICTUREMASTER*>(g_GUIPICTUREManager->FindMaster("flash/a_swf"));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->GetSafeId(), movie->m_pictureId);
+    // The picture shows the movie's own texture reference.
+    EXPECT_STREQ(picture->GetTexture().m_name.S(), "flash/a_swf");
+    EXPECT_EQ(picture->GetTexture().m_frame, 0);
     movie->SetBlend(true);
     EXPECT_EQ(shader->GetBlend(), SB_BLEND);
     movie->SetRenderPassesFlags(6);

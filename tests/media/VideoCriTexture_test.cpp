@@ -13,10 +13,12 @@
 #include "MediaFixture.h"
 #include "gx/GXHost.h"
 #include "gx/GXTexture.h"
+#include "materials/Shader.h"
 #include "materials/Texture.h"
 #include "media/VideoCri.h"
 #include "media/VideoCriCallbacks.h"
 #include "media/VideoCriTexture.h"
+#include "render/RenderToTexturer.h"
 
 namespace
 {
@@ -340,4 +342,78 @@ TEST_F(VideoPictureTest, TheClipsFramesShowTheirColoursInTheRenderTargetInTime)
         }
     }
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+// A clip drawn through its RenderShader: the shader's first-layer texture is a render target of plain kind
+// (its size from a render-target template), as the question screens' film picture uses; the clip's frames
+// show there at the target's size.
+TEST_F(VideoPictureTest, AClipDrawsIntoTheFirstLayerTextureOfItsRenderShader)
+{
+    CreateResourceManager(SHADERMANAGERCreator, g_SHADERManager, "SHADER", RESOURCEFLAG_NOPOOL);
+    CreateResourceManager(RENDERTOTEXTUREMANAGERCreator, g_RENDERTOTEXTUREManager, "RENDERTOTEXTURE", 0);
+    const std::vector<CLIPCOLOUR> colours = {{40, 100, 160}, {200, 60, 120}, {120, 200, 80}};
+    CLIPDESC desc;
+    desc.frames = colours;
+    const std::string host = ::testing::TempDir() + "VideoPictureTest_shader.usm";
+    std::string why;
+    ASSERT_TRUE(WriteClip(desc, host, &why)) << why;
+    std::ifstream in(host, std::ios::binary);
+    Write("data/art/shader.usm", std::string(std::istreambuf_iterator<char>(in), {}));
+    std::remove(host.c_str());
+
+    auto* size = dynamic_cast<RENDERTOTEXTUREMASTER*>(g_RENDERTOTEXTUREManager->AddMaster("screen"));
+    ASSERT_NE(size, nullptr);
+    size->SetWidth(64);
+    size->SetHeight(48);
+    auto* target = static_cast<TEXTUREMASTER*>(g_TEXTUREManager->AddMaster("screen"));
+    target->SetTextureType(BITMAPTYPE_RENDERTOTEXTURE);
+    target->SetRTTMaster("screen");
+    auto* shader = dynamic_cast<SHADERMASTER*>(g_SHADERManager->AddMaster("screen"));
+    ASSERT_NE(shader, nullptr);
+    shader->SetType(ST_MULTILAYER);
+    shader->SetMultilayerDiffuse("screen");
+    // The picture's shader takes its texture, which builds the target.
+    target->AcquireRef();
+    ASSERT_NE(target->GetTextureBase(), nullptr);
+
+    auto* clip = dynamic_cast<VIDEOCRIMASTER*>(g_VIDEOManager->AddMaster("shaderclip"));
+    ASSERT_NE(clip, nullptr);
+    clip->SetFileName("shader.usm");
+    clip->SetRenderShader("screen");
+    clip->OnAllLoaded();
+    EXPECT_EQ(clip->m_targetTexture, target);
+    EXPECT_EQ(clip->GetFilmTexture(), target);
+    ASSERT_TRUE(Player(clip, "Play()").GetBool(false));
+
+    auto texel = [&](uint32_t x, uint32_t y)
+    {
+        gx::TextureMap map;
+        map.m_loaded = true;
+        map.m_object = target->GetTexObj();
+        map.m_object.m_minFilter = map.m_object.m_magFilter = GX_NEAR;
+        gx::TextureView view;
+        EXPECT_TRUE(gx::PrepareTexture(map, &view));
+        return gx::SampleTexture(view, (x + 0.5f) / 64.0f, (y + 0.5f) / 48.0f, 0.0f);
+    };
+    m_kernel.m_gameDt = 0.05f;
+    std::vector<int> shown;
+    for (int step = 0; step < 30 && clip->m_playState == MEDIA_PLAYING; ++step)
+    {
+        g_videoPlayer->Step();
+        GXDrawDone();
+        const int frame = clip->GetLastFrameId();
+        if (frame < 0 || (!shown.empty() && shown.back() == frame))
+            continue;
+        shown.push_back(frame);
+        int bodyRgb[3];
+        const CLIPCOLOUR& body = colours[size_t(frame)];
+        Bt601(body.y, body.cb, body.cr, bodyRgb);
+        const uint32_t inBody = texel(32, 30);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(int(inBody >> (8 * c) & 255), bodyRgb[c], 8) << "frame " << frame << " component " << c;
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2}));
+    target->ReleaseRef();
+    g_SHADERManager = nullptr;
+    g_RENDERTOTEXTUREManager = nullptr;
 }

@@ -460,7 +460,14 @@ local SHAKE_WITH_A = {["Upon Reflection"] = true, ["Mavris Vision"] = true}
 
 question = {word = "", mode = "", film = nil, slotTexts = {}}
 
-local function PlayFilm(name)
+-- The shaders whose first-layer textures the clips draw into: the film picture in the middle of the screen,
+-- and the sheet of the sequence's three pictures.
+local FILM_SHADER = "hud/film"
+local SEQUENCE_SHADER = "hud/sequence"
+
+-- Plays a question's clip into the shader named (the film picture's when none is named); the film picture
+-- shows while a clip plays into it.
+local function PlayFilm(name, shader)
     if name == nil or name == "" then
         return
     end
@@ -469,8 +476,13 @@ local function PlayFilm(name)
         Log("No film " .. name)
         return
     end
+    shader = shader or FILM_SHADER
+    film.RenderShader = shader
+    film.EndingState = "LASTFRAME"
     film.Play()
     question.film = name
+    Screen().media.Visible = shader == FILM_SHADER
+    Log("Film shown: " .. name)
 end
 
 local function StopFilm()
@@ -553,7 +565,7 @@ function QuestionShown()
         ShowAnswers(false)
         ShowSequence(true, q)
         screen.hint.Text = Text("ui/hint_sequence")
-        PlayFilm(q.VideoSEQ)
+        PlayFilm(q.VideoSEQ, SEQUENCE_SHADER)
         Delay(1, "game.ReadyToChangeState()")
         return
     end

@@ -1,0 +1,123 @@
+// The question screens' clips as a player sees them: the sample disc's demo match runs headless to its haze
+// question; the three pictures of the first round's sequence show the sheet its clip draws (the paper cells
+// with a blue shape each), and the haze question's clip (an orange pentagon in a haze over the sky) shows in
+// the film picture in the middle of the screen, and nowhere else.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/MoonvaleRun.h"
+#include "app/Pictures.h"
+
+namespace
+{
+constexpr int CAPTURE_EVERY = 30;
+// With a new storage the demo deals the sequence first (on screen from about frame 1,110 to 2,520) and the
+// haze question sixth (its clip on screen from about frame 6,350; the first buzz-in covers it at 6,540).
+constexpr int SEQUENCE_FRAME = 1200;
+constexpr int HAZE_FRAMES[] = {6420, 6450};
+constexpr int FRAMES = 6450;
+constexpr int RUN_TIMEOUT_MS = 900000;
+
+// The clips' colours (tools/questiontools: the sky, the paper, and the shapes' blue and orange).
+constexpr int SKY[3] = {150, 200, 235};
+constexpr int PAPER[3] = {235, 230, 215};
+constexpr int BLUE[3] = {40, 80, 220};
+constexpr int ORANGE[3] = {245, 140, 30};
+
+struct RECT
+{
+    int m_left, m_top, m_right, m_bottom;
+    int Area() const { return (m_right - m_left) * (m_bottom - m_top); }
+};
+
+// A control's rectangle on the 640 x 456 frame from its place in the screen's group (centre relative to the
+// screen's centre and size, as fractions of the screen), less `inset` pixels on each side.
+RECT Control(double x, double y, double width, double height, int inset)
+{
+    const double cx = 320.0 + x * 640.0, cy = 228.0 + y * 456.0;
+    const double hw = width * 640.0 / 2.0, hh = height * 456.0 / 2.0;
+    return {int(cx - hw) + inset, int(cy - hh) + inset, int(cx + hw) - inset, int(cy + hh) - inset};
+}
+
+bool Near(uint32_t pixel, uint32_t colour, int tolerance)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs(int(pixel >> shift & 255) - int(colour >> shift & 255)) > tolerance)
+            return false;
+    return true;
+}
+
+// The pixels of `rect` (the whole frame when null) near the colour as the frame shows it.
+int Count(const PICTURE& picture, const int rgb[3], const RECT* rect = nullptr, int tolerance = 24)
+{
+    const RECT all = {0, 0, picture.m_width, picture.m_height};
+    const RECT& r = rect ? *rect : all;
+    const uint32_t shown = ShownColour(rgb[0], rgb[1], rgb[2]);
+    int count = 0;
+    for (int y = r.m_top; y < r.m_bottom; ++y)
+        for (int x = r.m_left; x < r.m_right; ++x)
+            count += Near(picture.At(x, y), shown, tolerance);
+    return count;
+}
+
+std::string FramePath(const std::string& folder, int frame)
+{
+    const std::string number = std::to_string(frame);
+    return folder + "/frame_" + std::string(6 - number.size(), '0') + number + ".png";
+}
+} // namespace
+
+TEST(SampleDiscFilm, TheSequenceAndHazeClipsShowInTheirPicturesOnTheQuestionScreen)
+{
+#ifdef KORVAN_SANITIZE
+    GTEST_SKIP() << "the demo's first six questions are played in the normal build only";
+#endif
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    const std::string folder = disc.Root() + "-film-frames";
+    std::filesystem::create_directories(folder);
+    MOONVALERUNOPTIONS options;
+    options.m_timeoutMs = RUN_TIMEOUT_MS;
+    const MOONVALERUN run = RunMoonvale(disc,
+                                        {"--input", MOONVALE_DEMO_INPUT, "--frames", std::to_string(FRAMES), "--log",
+                                         "log", "--mute", "--capture", folder, "--capture-every",
+                                         std::to_string(CAPTURE_EVERY)},
+                                        options);
+    const std::string& output = run.m_output;
+    ASSERT_EQ(run.m_exitCode, 0) << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
+    EXPECT_EQ(FirstOutOfOrder(output, {"Question shown: Sequentials", "Film shown: media/sequence/",
+                                       "Question shown: Mavris Vision", "Film shown: media/haze/pentagon"}),
+              "");
+    for (const char* failure : {"SetRenderTextureFromShader>", "BuildRenderToTexture>", "NULL texture base"})
+        EXPECT_EQ(output.find(failure), std::string::npos) << failure;
+
+    // The sequence: each of the three pictures (image1 to image3 of the question screen) shows a paper cell
+    // with a blue shape; the frame around them is the screens' own.
+    const PICTURE sequence = ReadPng(FramePath(folder, SEQUENCE_FRAME));
+    ASSERT_FALSE(sequence.Empty());
+    for (double x : {-0.31, 0.0, 0.31})
+    {
+        const RECT slot = Control(x, 0.02, 0.27, 0.3, 8);
+        const int paper = Count(sequence, PAPER, &slot), blue = Count(sequence, BLUE, &slot);
+        EXPECT_GT(paper, slot.Area() / 4) << "slot at " << x;
+        EXPECT_GT(blue, slot.Area() / 10) << "slot at " << x;
+    }
+
+    // The haze question: its clip fills the film picture (media: centre (0, 0.03), size 0.3 x 0.3) with the
+    // sky and the orange shape; the sky shows nowhere else.
+    const RECT film = Control(0.0, 0.03, 0.3, 0.3, 2), around = Control(0.0, 0.03, 0.3, 0.3, -2);
+    for (int frame : HAZE_FRAMES)
+    {
+        const PICTURE haze = ReadPng(FramePath(folder, frame));
+        ASSERT_FALSE(haze.Empty()) << frame;
+        const int sky = Count(haze, SKY, &film), orange = Count(haze, ORANGE, &film);
+        EXPECT_GT(sky, film.Area() / 3) << "frame " << frame;
+        EXPECT_GT(orange, film.Area() / 10) << "frame " << frame;
+        // (A tighter match: the edges of the light text come near the sky.)
+        EXPECT_LT(Count(haze, SKY, nullptr, 10) - Count(haze, SKY, &around, 10), 20)
+            << "frame " << frame << ": sky outside the picture";
+    }
+    std::filesystem::remove_all(folder);
+}
