@@ -28,6 +28,8 @@ struct LANGUAGE
     // The voice-over files' ending in the language's folder.
     const char* m_ending;
 };
+// The language's name in the test's name.
+void PrintTo(const LANGUAGE& language, std::ostream* out) { *out << language.m_name; }
 const LANGUAGE LANGUAGES[] = {{"english", "_en.fsb"},
                               {"french", "_fre.fsb"},
                               {"spanish", "_spa.fsb"},
