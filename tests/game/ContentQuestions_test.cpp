@@ -1,6 +1,6 @@
 // The sample disc's questions: its templates read by the game's readers, the right answers checked against the
 // world the question tool builds from (and, for the sums of sides, computed here), every text in the five
-// banks, every clip and voice line on the disc, and the tool giving the same bytes again.
+// banks, every clip and voice line on the disc, and the tools giving the same bytes again.
 #include "GameFixture.h"
 
 #include <cstdlib>
@@ -333,6 +333,21 @@ TEST(ContentTool, RegeneratingGivesTheSameBytes)
         for (const char* file : {"data/templates/video.kxr", "data/art/media/silhouette/lantern.usm",
                                  "data/art/media/mirror/sign_pibbo.usm"})
             EXPECT_TRUE(ReadBytes((out / file).string()) == ReadBytes(DiscPath(file))) << file;
+    }
+    // Two of the host's lines spoken and packed again, in every language, with the build's bank tool.
+    if (std::system("espeak-ng --version >/dev/null 2>&1") == 0 && std::system("sox --version >/dev/null 2>&1") == 0)
+    {
+        const std::string voices = "python3 " + std::string(KORVAN_QUESTION_TOOLS) + "/make_media.py " +
+                                   KORVAN_BUILD_DIR + " " + out.string() + " round_final win_01";
+        ASSERT_EQ(std::system(voices.c_str()), 0) << voices;
+        for (const char* file :
+             {"english/vo_round_final_en.fsb", "french/vo_round_final_fre.fsb", "spanish/vo_round_final_spa.fsb",
+              "german/vo_round_final_ger.fsb", "italian/vo_round_final_ita.fsb", "english/vo_win_01_en.fsb",
+              "italian/vo_win_01_ita.fsb"})
+        {
+            const std::string path = std::string("data/sound/") + file;
+            EXPECT_TRUE(ReadBytes((out / path).string()) == ReadBytes(DiscPath(path))) << path;
+        }
     }
     std::filesystem::remove_all(out);
 }

@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""Makes the media the questions name: the film clips of the media and film-clip puzzles, their templates, and the
-voice lines of "Who Said This" in every language.
+"""Makes the media the questions name: the film clips of the media and film-clip puzzles, their templates, the
+voice lines of "Who Said This", and the host's lines that the screens' scripts play (HOST_LINES), in every language.
 
     tools/questiontools/make_media.py BUILD_DIR DISC_DIR [NAME...]
 
-With names (clip or voice names), only those are made again (the templates are written whole every time).
+With names (clip, voice or host line names), only those are made again (the templates are written whole every
+time).
 Pictures are drawn by drawing.py; Debian's ffmpeg encodes the clips (VP8 video, 320 x 240, 10 frames a second,
 and five Vorbis tracks, one per language in the order English, French, Spanish, German, Italian, which the
 language switch selects) into "data/art/media/<kind>/<key>.usm"; Debian's espeak-ng speaks the lines (one voice
 per creature, its variant and pitch in world.tsv), and BUILD_DIR's korvan_soundbank packs each voice line, as 16 kHz PCM,
 into "data/sound/<language>/vo_<name>_<suffix>.fsb", the name the voice-over masters are made from (PCM: the
-Vorbis encoder the bank tool uses draws a new stream serial on every run). Every output is
+Vorbis encoder the bank tool uses draws a new stream serial on every run). The host speaks in one voice of its own
+in each language, its lines' silence at either end cut off (sox) to keep the banks small. Every output is
 the same bytes on every run (bit-exact encoders, no time stamps, one thread).
 """
 import os
@@ -36,6 +38,46 @@ VOICE_CODES = {'english': 'en', 'french': 'fr', 'spanish': 'es', 'german': 'de',
 VO_SUFFIX = {'english': '_en.fsb', 'french': '_fre.fsb', 'spanish': '_spa.fsb', 'german': '_ger.fsb',
              'italian': '_ita.fsb'}
 FONT = '/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf'
+# The host: its espeak-ng variant and pitch, the same in every language.
+HOST = {'voice': 'm3', 'pitch': 50}
+NB = lexicon.NBSP
+# The host's lines by voice-over name: the round intros, the puzzle tutorial, right and wrong answers, a buzz-in
+# answer out of time and the winner, as each language writes them (French with its no-break spaces).
+HOST_LINES = [
+    ('round_1', {'english': 'Round one!', 'french': 'Première manche' + NB + '!', 'spanish': '¡Primera ronda!',
+                 'german': 'Runde eins!', 'italian': 'Primo turno!'}),
+    ('round_2', {'english': 'Round two!', 'french': 'Deuxième manche' + NB + '!', 'spanish': '¡Segunda ronda!',
+                 'german': 'Runde zwei!', 'italian': 'Secondo turno!'}),
+    ('round_3', {'english': 'Round three!', 'french': 'Troisième manche' + NB + '!', 'spanish': '¡Tercera ronda!',
+                 'german': 'Runde drei!', 'italian': 'Terzo turno!'}),
+    ('round_final', {'english': 'Final round!', 'french': 'Dernière manche' + NB + '!', 'spanish': '¡Ronda final!',
+                     'german': 'Letzte Runde!', 'italian': 'Turno finale!'}),
+    ('tutorial', {'english': "Here's how it works.", 'french': 'Voici comment ça marche.',
+                  'spanish': 'Así es como funciona.', 'german': 'So funktioniert es.',
+                  'italian': 'Ecco come funziona.'}),
+    ('right_01', {'english': 'Correct!', 'french': 'Exact' + NB + '!', 'spanish': '¡Correcto!',
+                  'german': 'Richtig!', 'italian': 'Esatto!'}),
+    ('right_02', {'english': 'Well done!', 'french': 'Bravo' + NB + '!', 'spanish': '¡Muy bien!',
+                  'german': 'Gut gemacht!', 'italian': 'Ben fatto!'}),
+    ('right_03', {'english': "That's right!", 'french': "C'est juste" + NB + '!', 'spanish': '¡Así es!',
+                  'german': 'Genau!', 'italian': 'Giusto!'}),
+    ('wrong_01', {'english': 'Wrong!', 'french': 'Faux' + NB + '!', 'spanish': '¡Incorrecto!',
+                  'german': 'Falsch!', 'italian': 'Sbagliato!'}),
+    ('wrong_02', {'english': 'Not quite!', 'french': 'Pas tout à fait' + NB + '!', 'spanish': '¡Casi!',
+                  'german': 'Leider nicht!', 'italian': 'Non proprio!'}),
+    ('timeup_01', {'english': "Time's up!", 'french': 'Temps écoulé' + NB + '!', 'spanish': '¡Se acabó el tiempo!',
+                   'german': 'Die Zeit ist um!', 'italian': 'Tempo scaduto!'}),
+    ('timeup_02', {'english': 'Too slow!', 'french': 'Trop tard' + NB + '!', 'spanish': '¡Demasiado tarde!',
+                   'german': 'Zu langsam!', 'italian': 'Troppo tardi!'}),
+    ('win_01', {'english': 'We have a winner!', 'french': 'Nous avons un gagnant' + NB + '!',
+                'spanish': '¡Tenemos un ganador!', 'german': 'Wir haben einen Sieger!',
+                'italian': 'Abbiamo un vincitore!'}),
+    ('win_02', {'english': 'Congratulations, champion!', 'french': 'Félicitations, champion' + NB + '!',
+                'spanish': '¡Enhorabuena, campeón!', 'german': 'Herzlichen Glückwunsch, Champion!',
+                'italian': 'Congratulazioni, campione!'}),
+]
+# The host's lines lose their silence at either end: sound below 0.2 % of full scale for 10 ms.
+TRIM = ['silence', '1', '0.01', '0.2%', 'reverse', 'silence', '1', '0.01', '0.2%', 'reverse']
 SKY = (150, 200, 235)
 PAPER = (235, 230, 215)
 
@@ -200,16 +242,20 @@ def clip_templates(clips):
     return make_questions.entity_file('VIDEOMASTER', objects, 'utf-8')
 
 
-def make_voice(build, disc, voice, work):
-    c = creatures()[voice['creature']]
+def make_voice(build, disc, voice, work, speaker, effects=()):
+    """Speaks the voice line in every language and packs each into its language's folder."""
     tool = os.path.join(build, 'tools', 'soundtools', 'korvan_soundbank')
     for language in LANGUAGES:
         folder = os.path.join(disc, 'data', 'sound', language)
         os.makedirs(folder, exist_ok=True)
         said, wav = os.path.join(work, 'said.wav'), os.path.join(work, 'line.wav')
-        speak(c, language, voice['line'][language], said)
-        run(['sox', '-R', said, '-r', '16000', wav])
+        speak(speaker, language, voice['line'][language], said)
+        run(['sox', '-R', said, '-r', '16000', wav] + list(effects))
         run([tool, '--pcm', os.path.join(folder, 'vo_%s%s' % (voice['voice'], VO_SUFFIX[language])), wav])
+
+
+def host_lines():
+    return [{'voice': name, 'line': line} for name, line in HOST_LINES]
 
 
 def main():
@@ -219,7 +265,7 @@ def main():
     films = [clip for clip in everything if 'kind' in clip]
     with open(os.path.join(disc, 'data', 'templates', 'video.kxr'), 'wb') as out:
         out.write(clip_templates(films))
-    for clip in everything:
+    for clip in everything + host_lines():
         key = clip.get('name', clip.get('voice'))
         if wanted and key not in wanted:
             continue
@@ -227,8 +273,10 @@ def main():
         try:
             if 'kind' in clip:
                 encode_clip(clip, work, os.path.join(disc, 'data', 'art', clip['name'] + '.usm'))
+            elif 'creature' in clip:
+                make_voice(build, disc, clip, work, creatures()[clip['creature']])
             else:
-                make_voice(build, disc, clip, work)
+                make_voice(build, disc, clip, work, HOST, TRIM)
         finally:
             shutil.rmtree(work)
 

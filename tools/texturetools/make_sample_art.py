@@ -5,7 +5,8 @@ models.
 
     tools/texturetools/make_sample_art.py BUILD_DIR DISC_DIR
 
-Pictures are drawn here as raw RGBA (the save banner's come from art/*.ppm); korvan_tpl and korvan_texidx (from
+Pictures are drawn here as raw RGBA (the save banner's come from art/*.ppm, the Spanish banner's from the same
+with the moon a crescent); korvan_tpl and korvan_texidx (from
 BUILD_DIR) and Debian's cjpeg write them. korvan_rvm (from BUILD_DIR) writes the models from
 tools/modeltools/art/*.obj: the crate in the portable layout (vertex format ColorLighted3D) and the console-native
 one, the floor native with its materials by name.
@@ -134,8 +135,8 @@ def home_menu_files(folder):
             out.write(text)
 
 
-def ppm_as_raw(path, work):
-    """A binary PPM (P6, 8 bits a channel) as an opaque RAW:WxH:FILE source."""
+def read_ppm(path):
+    """A binary PPM (P6, 8 bits a channel): width, height and its RGB bytes."""
     with open(path, 'rb') as source:
         data = source.read()
     fields, at = [], 2
@@ -147,8 +148,31 @@ def ppm_as_raw(path, work):
             at += 1
         fields.append(int(data[start:at]))
     width, height = fields[0], fields[1]
-    rgb = data[at + 1:at + 1 + width * height * 3]
-    out = os.path.join(work, os.path.basename(path) + '.rgba')
+    return width, height, data[at + 1:at + 1 + width * height * 3]
+
+
+def crescent(width, height, rgb):
+    """The picture's full moon (its bright pixels) in shadow but for a crescent on its left: the part of it
+    under a disc a little smaller, moved right and up, takes the sky's colour of its row (the left edge)."""
+    bright = [(i % width, i // width) for i in range(width * height) if sum(rgb[3 * i:3 * i + 3]) > 3 * 150]
+    cx = sum(x for x, _ in bright) / len(bright)
+    cy = sum(y for _, y in bright) / len(bright)
+    radius = math.sqrt(len(bright) / math.pi)
+    sx, sy, shadow = cx + 0.4 * radius, cy - 0.25 * radius, 1.05 * radius
+    out = bytearray(rgb)
+    for y in range(height):
+        for x in range(width):
+            if (x - sx) ** 2 + (y - sy) ** 2 < shadow ** 2:
+                out[3 * (y * width + x):3 * (y * width + x) + 3] = rgb[3 * y * width:3 * y * width + 3]
+    return bytes(out)
+
+
+def ppm_as_raw(path, work, suffix='', change=None):
+    """A binary PPM as an opaque RAW:WxH:FILE source, changed by `change(width, height, rgb)` when given."""
+    width, height, rgb = read_ppm(path)
+    if change:
+        rgb = change(width, height, rgb)
+    out = os.path.join(work, os.path.basename(path) + suffix + '.rgba')
     with open(out, 'wb') as target:
         target.write(b''.join(rgb[i:i + 3] + b'\xff' for i in range(0, len(rgb), 3)))
     return 'RAW:%dx%d:%s' % (width, height, out)
@@ -206,9 +230,13 @@ def main():
         subprocess.check_call([tpl, os.path.join(art, 'gui', 'pointer.tpl'),
                                'RGBA8:' + raw('pointer', 32, 32, pointer)])
         pictures = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'art')
+        # The save banner's pictures, and the Spanish ones the language switch takes instead: the moon a crescent.
         for name in ('banner', 'icon'):
+            source = os.path.join(pictures, name + '.ppm')
             subprocess.check_call([tpl, os.path.join(art, 'Wii_SaveContent_%s.tpl' % name),
-                                   'RGB5A3:' + ppm_as_raw(os.path.join(pictures, name + '.ppm'), work)])
+                                   'RGB5A3:' + ppm_as_raw(source, work)])
+            subprocess.check_call([tpl, os.path.join(art, 'Wii_SaveContent_%s_spanish.tpl' % name),
+                                   'RGB5A3:' + ppm_as_raw(source, work, '_spanish', crescent)])
         for index, (suffix, accent) in enumerate(STRAP_LANGUAGES):
             write_jpeg(os.path.join(art, 'Wii', 'StrapScreen', 'strapA_%s.jpg' % suffix), STRAP_WIDTH,
                        STRAP_HEIGHT, strap(accent, index), work)

@@ -426,6 +426,7 @@ function RoundIntroShown()
         screen.sub.Text = Text("ui/getready")
     end
     Log("Round intro shown: round " .. (game.GetRound() + 1) .. " at " .. string.format("%.2f", GetGameTotalTime()) .. " s")
+    gui.PlayVo(game.IsMoonvaleingRound() and "round_final" or ({"round_1", "round_2", "round_3"})[game.GetRound() + 1])
     -- The players' match scores so far.
     ShowPanels()
     for slot = 0, PLAYERS - 1 do
@@ -441,6 +442,7 @@ function TutorialShown()
     screen.title.Text = Text(game.puzzletype.TitleText)
     screen.text.Text = Text(game.puzzletype.TutorialText)
     Log("Tutorial shown: " .. PuzzleWord())
+    gui.PlayVo("tutorial")
     ShowPanels()
     UpdatePanelScores()
     game.BlockChangeState()
@@ -659,14 +661,17 @@ end
 
 function OnRightAnswerBuzzin(slot)
     Mark(slot, "ui/right", "right")
+    gui.PlayVo("right_01", "right_02", "right_03")
 end
 
 function OnWrongAnswerBuzzin(slot)
     Mark(slot, "ui/wrong", "wrong")
+    gui.PlayVo("wrong_01", "wrong_02")
 end
 
 function OnEndTimeBuzzin(slot)
     Mark(slot, "ui/timeup", "wrong")
+    gui.PlayVo("timeup_01", "timeup_02")
 end
 
 function OnEndQuestionBuzzin()
@@ -715,10 +720,13 @@ end
 
 function ShowTicket(slot)
     Mark(slot, "ui/right", "right")
+    -- Each player's tick or cross gets its line, one after another.
+    gui.PlayChainVo(slot, "right_01", "right_02", "right_03")
 end
 
 function ShowCross(slot)
     Mark(slot, "ui/wrong", "wrong")
+    gui.PlayChainVo(slot, "wrong_01", "wrong_02")
 end
 
 function SetScoreZero(slot)
@@ -791,6 +799,7 @@ function RecapShown()
         local winner = gui.WinnerPlayer - 1
         screen.title.Text = Text("ui/final")
         screen.sub.Text = Join(gui.GetPlayerName(winner), Text("ui/wins"))
+        gui.PlayVo("win_01", "win_02")
         -- The match has added the winner's total to the record: the screen takes note of it and shows it.
         gui.SetContentScore()
         local accumulated = gui.GetAccumulatedScore()
