@@ -1,7 +1,8 @@
-// The question screens' clips as a player sees them: the sample disc's demo match runs headless to its haze
+// The question screens' clips as a player sees them: the sample disc's demo match runs headless past its haze
 // question; the three pictures of the first round's sequence show the sheet its clip draws (the paper cells
-// with a blue shape each), and the haze question's clip (an orange pentagon in a haze over the sky) shows in
-// the film picture in the middle of the screen, and nowhere else.
+// with a blue shape each), and the haze question's clip (a shape in a haze over the sky) shows in the film
+// picture in the middle of the screen, and nowhere else. Which frames show them is read off the frames: the
+// questions the demo meets depend on the random draws of the match (the host's lines draw too).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,18 +14,15 @@
 namespace
 {
 constexpr int CAPTURE_EVERY = 30;
-// With a new storage the demo deals the sequence first (on screen from about frame 1,110 to 2,520) and the
-// haze question sixth (its clip on screen from about frame 6,350; the first buzz-in covers it at 6,540).
-constexpr int SEQUENCE_FRAME = 1200;
-constexpr int HAZE_FRAMES[] = {6420, 6450};
-constexpr int FRAMES = 6450;
+// With a new storage the demo deals the sequence first (on screen from about frame 1,100) and the haze question
+// within its first nine questions (before frame 9,000).
+constexpr int FRAMES = 9000;
 constexpr int RUN_TIMEOUT_MS = 900000;
 
 // The clips' colours (tools/questiontools: the sky, the paper, and the shapes' blue and orange).
 constexpr int SKY[3] = {150, 200, 235};
 constexpr int PAPER[3] = {235, 230, 215};
 constexpr int BLUE[3] = {40, 80, 220};
-constexpr int ORANGE[3] = {245, 140, 30};
 
 struct RECT
 {
@@ -72,7 +70,7 @@ std::string FramePath(const std::string& folder, int frame)
 TEST(SampleDiscFilm, TheSequenceAndHazeClipsShowInTheirPicturesOnTheQuestionScreen)
 {
 #ifdef KORVAN_SANITIZE
-    GTEST_SKIP() << "the demo's first six questions are played in the normal build only";
+    GTEST_SKIP() << "the demo's first nine questions are played in the normal build only";
 #endif
     TESTDISC disc;
     CopySampleDisc(disc.Root());
@@ -88,36 +86,41 @@ TEST(SampleDiscFilm, TheSequenceAndHazeClipsShowInTheirPicturesOnTheQuestionScre
     const std::string& output = run.m_output;
     ASSERT_EQ(run.m_exitCode, 0) << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
     EXPECT_EQ(FirstOutOfOrder(output, {"Question shown: Sequentials", "Film shown: media/sequence/",
-                                       "Question shown: Mavris Vision", "Film shown: media/haze/pentagon"}),
+                                       "Question shown: Mavris Vision", "Film shown: media/haze/"}),
               "");
     for (const char* failure : {"SetRenderTextureFromShader>", "BuildRenderToTexture>", "NULL texture base"})
         EXPECT_EQ(output.find(failure), std::string::npos) << failure;
 
-    // The sequence: each of the three pictures (image1 to image3 of the question screen) shows a paper cell
-    // with a blue shape; the frame around them is the screens' own.
-    const PICTURE sequence = ReadPng(FramePath(folder, SEQUENCE_FRAME));
-    ASSERT_FALSE(sequence.Empty());
-    for (double x : {-0.31, 0.0, 0.31})
-    {
-        const RECT slot = Control(x, 0.02, 0.27, 0.3, 8);
-        const int paper = Count(sequence, PAPER, &slot), blue = Count(sequence, BLUE, &slot);
-        EXPECT_GT(paper, slot.Area() / 4) << "slot at " << x;
-        EXPECT_GT(blue, slot.Area() / 10) << "slot at " << x;
-    }
-
-    // The haze question: its clip fills the film picture (media: centre (0, 0.03), size 0.3 x 0.3) with the
-    // sky and the orange shape; the sky shows nowhere else.
+    // The sequence: frames in which each of the three pictures (image1 to image3 of the question screen) shows
+    // a paper cell with a blue shape; the frame around them is the screens' own.
+    // The haze question: frames in which its clip fills the film picture (media: centre (0, 0.03), size
+    // 0.3 x 0.3) with the sky and a shape over it; the sky shows nowhere else.
     const RECT film = Control(0.0, 0.03, 0.3, 0.3, 2), around = Control(0.0, 0.03, 0.3, 0.3, -2);
-    for (int frame : HAZE_FRAMES)
+    int sequenceFrames = 0, hazeFrames = 0;
+    for (int frame = CAPTURE_EVERY; frame <= FRAMES; frame += CAPTURE_EVERY)
     {
-        const PICTURE haze = ReadPng(FramePath(folder, frame));
-        ASSERT_FALSE(haze.Empty()) << frame;
-        const int sky = Count(haze, SKY, &film), orange = Count(haze, ORANGE, &film);
-        EXPECT_GT(sky, film.Area() / 3) << "frame " << frame;
-        EXPECT_GT(orange, film.Area() / 10) << "frame " << frame;
+        const PICTURE picture = ReadPng(FramePath(folder, frame));
+        ASSERT_FALSE(picture.Empty()) << frame;
+        bool everySlot = true;
+        for (double x : {-0.31, 0.0, 0.31})
+        {
+            const RECT slot = Control(x, 0.02, 0.27, 0.3, 8);
+            everySlot = everySlot && Count(picture, PAPER, &slot) > slot.Area() / 4 &&
+                        Count(picture, BLUE, &slot) > slot.Area() / 10;
+        }
+        sequenceFrames += everySlot;
+        const int sky = Count(picture, SKY, &film);
+        if (sky <= film.Area() / 3)
+            continue;
+        ++hazeFrames;
+        EXPECT_GT(film.Area() - sky, film.Area() / 20) << "frame " << frame << ": the shape in the haze";
         // (A tighter match: the edges of the light text come near the sky.)
-        EXPECT_LT(Count(haze, SKY, nullptr, 10) - Count(haze, SKY, &around, 10), 20)
+        EXPECT_LT(Count(picture, SKY, nullptr, 10) - Count(picture, SKY, &around, 10), 20)
             << "frame " << frame << ": sky outside the picture";
     }
+    // The sequence's clip stays on its last frame while the question runs (some 20 s); the haze clip plays for
+    // some seconds before the first buzz-in covers it.
+    EXPECT_GE(sequenceFrames, 10);
+    EXPECT_GE(hazeFrames, 3);
     std::filesystem::remove_all(folder);
 }
