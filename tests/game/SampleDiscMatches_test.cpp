@@ -1,8 +1,9 @@
-// Matches on the sample disc end to end, headless, with the party input file (tools/demo/party5.txt, made by
+// Matches on the sample disc end to end, headless, with the party input files of tools/demo (made by
 // tools/demo/make_match_input.py): the main menu's party play of 5 questions that two players play to the
 // final score; a second run on the same storage that reads back the save record the first one wrote (the
-// accumulated score, the asked questions, the puzzle rotations, the volumes, a bonus pack it opens); and the
-// same input giving the same frames, sound and save bytes on two runs.
+// accumulated score, the asked questions, the puzzle rotations, the volumes, a bonus pack it opens); the
+// same input giving the same frames, sound and save bytes on two runs; and three players over two party
+// matches on one storage meeting every puzzle type and answering mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,11 +106,11 @@ std::string Screens(const std::string& output)
 }
 
 // The screens of a party match: tutorial and question, then the score recap, or the final score at the last.
-std::string PartyScreens()
+std::string PartyScreens(int questions = QUESTIONS)
 {
     std::string screens;
-    for (int question = 1; question <= QUESTIONS; ++question)
-        screens += question < QUESTIONS ? "TQR" : "TQF";
+    for (int question = 1; question <= questions; ++question)
+        screens += question < questions ? "TQR" : "TQF";
     return screens;
 }
 
@@ -123,12 +124,12 @@ struct FINAL
 };
 
 // The final scores worked out from the record, checked against those the game reports.
-FINAL CheckFinalScores(const std::string& output)
+FINAL CheckFinalScores(const std::string& output, size_t players = 2)
 {
     FINAL final;
     int rightAnswers = 0;
     final.m_scores = ScoresFromRecord(output, rightAnswers);
-    EXPECT_EQ(final.m_scores.size(), 2u);
+    EXPECT_EQ(final.m_scores.size(), players);
     EXPECT_GT(rightAnswers, 0);
     for (const auto& [slot, score] : final.m_scores)
     {
@@ -150,12 +151,12 @@ FINAL CheckFinalScores(const std::string& output)
     return final;
 }
 
-MOONVALERUN RunParty(const TESTDISC& disc, std::vector<std::string> more = {})
+MOONVALERUN RunParty(const TESTDISC& disc, std::vector<std::string> more = {},
+                     const std::string& input = MOONVALE_MATCH_INPUTS "/party5.txt", int frames = PARTY_FRAMES)
 {
     MOONVALERUNOPTIONS options;
     options.m_timeoutMs = RUN_TIMEOUT_MS;
-    std::vector<std::string> arguments = {"--input", MOONVALE_PARTY_INPUT, "--frames", std::to_string(PARTY_FRAMES),
-                                          "--log", "log"};
+    std::vector<std::string> arguments = {"--input", input, "--frames", std::to_string(frames), "--log", "log"};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return RunMoonvale(disc, arguments, options);
 }
@@ -505,4 +506,90 @@ TEST(SampleDiscMatches, TheSameInputGivesTheSameFramesSoundAndSaveBytes)
     EXPECT_EQ(FilesBelow(two.Storage()), stored);
     for (const std::string& path : stored)
         EXPECT_TRUE(SameBytes(one.Storage() + "/" + path, two.Storage() + "/" + path)) << path << " differs";
+}
+
+TEST(SampleDiscMatches, ThreePlayersMeetEveryPuzzleTypeAndAnsweringModeOverTwoMatchesOnOneStorage)
+{
+#ifdef KORVAN_SANITIZE
+    GTEST_SKIP() << "whole matches on the sample disc are played in the normal build only";
+#endif
+    // Party play of 15 questions, then in a second run on the same storage of 10: the rotations go on from the
+    // saved positions, so that the two matches meet every puzzle type. Remote 2 holds A down while it answers
+    // and shakes, remotes 1 and 3 shake without A.
+    struct MATCH
+    {
+        const char* m_input;
+        int m_questions;
+        int m_frames;
+    };
+    const MATCH matches[] = {{"/party15-three.txt", 15, 26600}, {"/party10-three.txt", 10, 16600}};
+    const std::map<std::string, int> fullScore = {{"Text", 1000}};
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    ROTATIONS rotations;
+    std::set<std::string> typesMet;
+    int accumulated = 0, lateAnswers = 0, rights = 0, wrongs = 0, sequences = 0, buzzes = 0, deals = 0;
+    for (const MATCH& match : matches)
+    {
+        const MOONVALERUN run = RunParty(disc, {"--mute"}, std::string(MOONVALE_MATCH_INPUTS) + match.m_input,
+                                         match.m_frames);
+        const std::string& output = run.m_output;
+        ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
+        EXPECT_NE(output.find("Lobby: the match starts with 3 players"), std::string::npos);
+        EXPECT_EQ(Screens(output), PartyScreens(match.m_questions)) << match.m_input;
+        const std::vector<std::string> types = PartyTypes(match.m_questions, rotations);
+        const auto questions = Questions(output);
+        ASSERT_EQ(questions.size(), static_cast<size_t>(match.m_questions)) << match.m_input;
+        for (int i = 0; i < match.m_questions; ++i)
+        {
+            EXPECT_EQ(questions[i].first, types[i]) << match.m_input << ": question " << i + 1;
+            typesMet.insert(questions[i].first);
+        }
+
+        // Each response holds at most the puzzle type's full score (less the later it comes); on the puzzles
+        // that ask for A with the shake only the remote that holds A buzzes in.
+        std::string type;
+        const std::regex shown("Question shown: ([^:\\n]+):"), response("Response: player \\d points (\\d+)"),
+            buzz("Buzz in: player (\\d)");
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+        {
+            std::smatch found;
+            if (std::regex_search(line, found, shown))
+                type = found[1];
+            else if (std::regex_search(line, found, response))
+            {
+                const auto full = fullScore.find(type);
+                const int most = full == fullScore.end() ? 2000 : full->second;
+                EXPECT_LE(std::stoi(found[1]), most) << type << ": " << line;
+                lateAnswers += std::stoi(found[1]) < most;
+            }
+            else if (std::regex_search(line, found, buzz))
+            {
+                ++buzzes;
+                if (type == "Upon Reflection" || type == "Mavris Vision")
+                {
+                    EXPECT_EQ(found[1], "2") << type << ": " << line;
+                }
+            }
+        }
+        rights += Count(output, " right\n");
+        wrongs += Count(output, " wrong\n");
+        sequences += Count(output, "Sequence answer: ");
+        deals += Count(output, "Answers shown: ");
+
+        // The final scores are those the record gives, and the accumulated score goes on from match to match.
+        const FINAL final = CheckFinalScores(output, 3);
+        accumulated += final.m_best;
+        EXPECT_EQ(final.m_accumulated, accumulated) << match.m_input;
+    }
+    EXPECT_EQ(typesMet.size(), 10u);
+    // Every answering mode: dealt answers (multiple choice and buzz-in), buzz-ins, sequences; answers right and
+    // wrong, some of them late.
+    EXPECT_GT(deals, 0);
+    EXPECT_GT(buzzes, 0);
+    EXPECT_GT(sequences, 0);
+    EXPECT_GT(rights, 0);
+    EXPECT_GT(wrongs, 0);
+    EXPECT_GT(lateAnswers, 0);
 }

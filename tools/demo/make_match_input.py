@@ -13,9 +13,7 @@ direction of its own turn and some of them shake; remotes 2 and 4 hold A down al
 buzz in on the puzzles that ask for A with the shake, and no press of A leaves the final score for the main
 menu however soon the match ends. So the multiple-choice questions are answered at once, right or wrong by
 chance, the buzz-in questions are buzzed and answered, and the sequences are tried. After that no remote
-does anything, and the final score stays on the screen. --repeat N plays N matches one after the other in
-the same run: after the answers of a match, remote 1 presses A on the final score (ten seconds after the
-answers end, once more a little later) and plays the next match from the main menu.
+does anything, and the final score stays on the screen.
 The output is the same on every run.
 """
 import argparse
@@ -41,29 +39,21 @@ def tap(frame, remote, button):
     return [(frame, '%d press %s' % (remote, button)), (frame + 2, '%d release %s' % (remote, button))]
 
 
-def menu_and_lobby(start, players, questions, play, first):
-    """The events from the first screen (or the main menu) to the start of a match; the frame after them."""
-    events = []
-    frame = start
-    if first:
-        events += tap(frame, 1, 'plus')
-        frame += 70
-    if play:
-        events += tap(frame, 1, 'A')
-    else:
-        # The menu remembers its choice and count between matches: a second match goes as it is.
-        if first:
-            events += tap(frame, 1, 'down')
+def menu_and_lobby(start, players, questions, play):
+    """The events from the first screen to the start of a match; the frame after them."""
+    events = tap(start, 1, 'plus')
+    frame = start + 70
+    if not play:
+        events += tap(frame, 1, 'down')
+        frame += 20
+        for _ in range(COUNTS.index(questions)):
+            events += tap(frame, 1, 'right')
             frame += 20
-            for _ in range(COUNTS.index(questions)):
-                events += tap(frame, 1, 'right')
-                frame += 20
-        events += tap(frame, 1, 'A')
+    events += tap(frame, 1, 'A')
     frame += 20
-    if first:
-        for remote in range(2, players + 1):
-            events.append((frame, '%d connect' % remote))
-            frame += 10
+    for remote in range(2, players + 1):
+        events.append((frame, '%d connect' % remote))
+        frame += 10
     frame += 10
     for remote in range(1, players + 1):
         events += tap(frame, remote, 'A')
@@ -99,18 +89,10 @@ def answers(start, players, answer_frames):
     return events
 
 
-def events(players, questions, play, answer_frames, repeat):
+def events(players, questions, play, answer_frames):
     result = [(0, '1 connect')] + tap(100, 1, 'A')
-    start = 450
-    for match in range(repeat):
-        lobby, frame = menu_and_lobby(start, players, questions, play, match == 0)
-        result += lobby
-        result += answers(frame, players, answer_frames)
-        if match + 1 < repeat:
-            # The final score stays ten seconds before A goes back to the main menu.
-            back = frame + answer_frames + 600
-            result += tap(back, 1, 'A') + tap(back + 60, 1, 'A')
-            start = back + 180
+    lobby, frame = menu_and_lobby(450, players, questions, play)
+    result += lobby + answers(frame, players, answer_frames)
     return sorted(result, key=lambda item: item[0])
 
 
@@ -123,19 +105,16 @@ def main():
                         help='how long the remotes answer after the match starts (frames; default: about '
                         'as long as the match lasts, %d a party question or %d a whole match)' %
                         (PARTY_QUESTION_FRAMES, PLAY_FRAMES))
-    parser.add_argument('--repeat', type=int, default=1, help='matches played one after the other')
     options = parser.parse_args()
     if options.answer_frames <= 0:
         options.answer_frames = PLAY_FRAMES if options.play else PARTY_QUESTION_FRAMES * options.questions
     out = sys.stdout
     kind = 'a whole match' if options.play else 'party play of %d questions' % options.questions
-    out.write('# %d players, %s (tools/demo/make_match_input.py --players %d%s --answer-frames %d%s).\n' %
+    out.write('# %d players, %s (tools/demo/make_match_input.py --players %d%s --answer-frames %d).\n' %
               (options.players, kind, options.players,
-               ' --play' if options.play else ' --questions %d' % options.questions, options.answer_frames,
-               ' --repeat %d' % options.repeat if options.repeat > 1 else ''))
+               ' --play' if options.play else ' --questions %d' % options.questions, options.answer_frames))
     previous = 0
-    for frame, event in events(options.players, options.questions, options.play, options.answer_frames,
-                               options.repeat):
+    for frame, event in events(options.players, options.questions, options.play, options.answer_frames):
         assert frame >= previous
         previous = frame
         out.write('%d %s\n' % (frame, event))
