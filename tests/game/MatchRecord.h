@@ -77,7 +77,8 @@ inline int Count(const std::string& output, const std::string& text)
 inline bool Near(uint32_t a, uint32_t b, int tolerance)
 {
     for (int shift : {16, 8, 0})
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
+            tolerance)
             return false;
     return true;
 }

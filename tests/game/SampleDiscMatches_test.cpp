@@ -36,8 +36,8 @@ constexpr int QUESTIONS = 5;
 
 // The puzzle types by their number, the party table's groups and the two rotations (positions in the puzzle
 // types' list, which the disc keeps in type order).
-const char* const TYPE_NAMES[10] = {"Text",      "Silhouette",     "Upon Reflection", "Who Am I",
-                                    "My Play",   "Sequentials",    "Who Said This",   "What's Missing",
+const char* const TYPE_NAMES[10] = {"Text",          "Silhouette",     "Upon Reflection", "Who Am I",
+                                    "My Play",       "Sequentials",    "Who Said This",   "What's Missing",
                                     "Mavris Vision", "Finish The Line"};
 enum GROUP
 {
@@ -85,18 +85,22 @@ std::vector<std::pair<std::string, std::string>> Questions(const std::string& ou
 {
     std::vector<std::pair<std::string, std::string>> questions;
     const std::regex shown("Question shown: ([^:\\n]+): ([^\\n]*)");
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), shown); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), shown); it != std::sregex_iterator();
+         ++it)
         questions.emplace_back((*it)[1].str(), (*it)[2].str());
     return questions;
 }
 
-// The screens of the match in their order: T tutorial, Q question, R score recap, I round intro, F final score.
+// The screens of the match in their order: T tutorial, Q question, R score recap, I round intro, F final
+// score.
 std::string Screens(const std::string& output)
 {
     std::string screens;
     std::istringstream lines(output);
-    const std::pair<const char*, char> marks[] = {{"Tutorial shown", 'T'},    {"Question shown", 'Q'},
-                                                  {"Score recap shown", 'R'}, {"Round intro shown", 'I'},
+    const std::pair<const char*, char> marks[] = {{"Tutorial shown", 'T'},
+                                                  {"Question shown", 'Q'},
+                                                  {"Score recap shown", 'R'},
+                                                  {"Round intro shown", 'I'},
                                                   {"Final score shown", 'F'}};
     for (std::string line; std::getline(lines, line);)
         for (const auto& [text, mark] : marks)
@@ -119,8 +123,8 @@ struct FINAL
     std::map<int, int> m_scores; // the record's scores by slot
     int m_winner = -1;           // slot
     int m_best = -1;
-    int m_accumulated = -1;      // as the final score screen logs it
-    std::string m_bonus;         // the final score screen's line on the bonus packs
+    int m_accumulated = -1; // as the final score screen logs it
+    std::string m_bonus;    // the final score screen's line on the bonus packs
 };
 
 // The final scores worked out from the record, checked against those the game reports.
@@ -133,7 +137,8 @@ FINAL CheckFinalScores(const std::string& output, size_t players = 2)
     EXPECT_GT(rightAnswers, 0);
     for (const auto& [slot, score] : final.m_scores)
     {
-        const std::string line = "Final score: player " + std::to_string(slot + 1) + " " + std::to_string(score) + "\n";
+        const std::string line =
+            "Final score: player " + std::to_string(slot + 1) + " " + std::to_string(score) + "\n";
         EXPECT_NE(output.find(line), std::string::npos) << line;
         if (score > final.m_best)
         {
@@ -152,11 +157,13 @@ FINAL CheckFinalScores(const std::string& output, size_t players = 2)
 }
 
 MOONVALERUN RunParty(const TESTDISC& disc, std::vector<std::string> more = {},
-                     const std::string& input = MOONVALE_MATCH_INPUTS "/party5.txt", int frames = PARTY_FRAMES)
+                     const std::string& input = MOONVALE_MATCH_INPUTS "/party5.txt",
+                     int frames = PARTY_FRAMES)
 {
     MOONVALERUNOPTIONS options;
     options.m_timeoutMs = RUN_TIMEOUT_MS;
-    std::vector<std::string> arguments = {"--input", input, "--frames", std::to_string(frames), "--log", "log"};
+    std::vector<std::string> arguments = {"--input", input, "--frames", std::to_string(frames),
+                                          "--log",   "log"};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return RunMoonvale(disc, arguments, options);
 }
@@ -182,7 +189,8 @@ uint32_t Word(const std::string& bytes, size_t at)
 {
     return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
            static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 | static_cast<uint8_t>(bytes[at + 3]);
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 |
+           static_cast<uint8_t>(bytes[at + 3]);
 }
 
 void PutWord(std::string& bytes, size_t at, uint32_t value)
@@ -291,7 +299,8 @@ bool HasSound(const std::string& path)
 
 void SetUnlockScore(const TESTDISC& disc, const std::string& pack, int score)
 {
-    const std::filesystem::path path = std::filesystem::path(disc.Root()) / "data/templates/lockedcontent.kxr";
+    const std::filesystem::path path =
+        std::filesystem::path(disc.Root()) / "data/templates/lockedcontent.kxr";
     std::string text = ReadBytes(path);
     const size_t object = text.find("name=\"" + pack + "\"");
     ASSERT_NE(object, std::string::npos);
@@ -317,8 +326,8 @@ TEST(SampleDiscMatches, PartyPlayOfFiveQuestionsEndsOnTheFinalScoreTheRecordGive
     const std::string& output = run.m_output;
     ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
 
-    EXPECT_EQ(FirstOutOfOrder(output, {"Main menu shown", "Main menu: party play of 5 questions", "Lobby shown",
-                                       "Lobby: player 1 joined", "Lobby: player 2 joined",
+    EXPECT_EQ(FirstOutOfOrder(output, {"Main menu shown", "Main menu: party play of 5 questions",
+                                       "Lobby shown", "Lobby: player 1 joined", "Lobby: player 2 joined",
                                        "Lobby: the match starts with 2 players", "The winner player is",
                                        "Final score shown"}),
               "");
@@ -336,7 +345,8 @@ TEST(SampleDiscMatches, PartyPlayOfFiveQuestionsEndsOnTheFinalScoreTheRecordGive
     for (int i = 0; i < QUESTIONS; ++i)
         EXPECT_EQ(questions[i].first, types[i]) << "question " << i + 1;
 
-    // The final scores are those the record gives; the accumulated score of a first match is the winner's total.
+    // The final scores are those the record gives; the accumulated score of a first match is the winner's
+    // total.
     const FINAL final = CheckFinalScores(output);
     EXPECT_EQ(final.m_accumulated, final.m_best);
 
@@ -391,8 +401,8 @@ TEST(SampleDiscMatches, ASecondRunReadsBackTheScoreTheAskedQuestionsTheRotations
     for (int type = 0; type < 10; ++type)
         EXPECT_EQ(Count16(record, type), asked[TYPE_NAMES[type]]) << TYPE_NAMES[type];
 
-    // Between the runs: other volumes in the record (the sound at half, the music off), with its checksum, and
-    // the first pack opening one point past the accumulated score.
+    // Between the runs: other volumes in the record (the sound at half, the music off), with its checksum,
+    // and the first pack opening one point past the accumulated score.
     const uint32_t half = 0x3F000000;
     PutWord(record, VOLUME_AT, half);
     record[MUSIC_AT] = 0;
@@ -464,8 +474,8 @@ TEST(SampleDiscMatches, TheSameInputGivesTheSameFramesSoundAndSaveBytes)
         TESTDISC& disc = i == 0 ? one : two;
         CopySampleDisc(disc.Root());
         std::filesystem::create_directories(disc.Root() + "/frames");
-        const MOONVALERUN run = RunParty(disc, {"--capture", disc.Root() + "/frames", "--capture-every", "150",
-                                                "--capture-audio", disc.Root() + "/match.wav"});
+        const MOONVALERUN run = RunParty(disc, {"--capture", disc.Root() + "/frames", "--capture-every",
+                                                "150", "--capture-audio", disc.Root() + "/match.wav"});
         ASSERT_EQ(run.m_exitCode, 0) << Tail(run.m_output);
         logs[i] = run.m_output;
     }
@@ -489,8 +499,8 @@ TEST(SampleDiscMatches, TheSameInputGivesTheSameFramesSoundAndSaveBytes)
     }
     EXPECT_EQ(differing, 0);
 
-    // The sound: a WAV of one retrace's 800 stereo 16-bit samples a retrace, for every frame of the run (and the
-    // few retraces of the shut-down that the last frame starts), not all silent, the same bytes.
+    // The sound: a WAV of one retrace's 800 stereo 16-bit samples a retrace, for every frame of the run (and
+    // the few retraces of the shut-down that the last frame starts), not all silent, the same bytes.
     const std::string sound = one.Root() + "/match.wav";
     const uintmax_t retraceBytes = 800 * 4, soundBytes = std::filesystem::file_size(sound) - 44;
     EXPECT_EQ(soundBytes % retraceBytes, 0u);
@@ -513,9 +523,9 @@ TEST(SampleDiscMatches, ThreePlayersMeetEveryPuzzleTypeAndAnsweringModeOverTwoMa
 #ifdef KORVAN_SANITIZE
     GTEST_SKIP() << "whole matches on the sample disc are played in the normal build only";
 #endif
-    // Party play of 15 questions, then in a second run on the same storage of 10: the rotations go on from the
-    // saved positions, so that the two matches meet every puzzle type. Remote 2 holds A down while it answers
-    // and shakes, remotes 1 and 3 shake without A.
+    // Party play of 15 questions, then in a second run on the same storage of 10: the rotations go on from
+    // the saved positions, so that the two matches meet every puzzle type. Remote 2 holds A down while it
+    // answers and shakes, remotes 1 and 3 shake without A.
     struct MATCH
     {
         const char* m_input;
@@ -531,8 +541,8 @@ TEST(SampleDiscMatches, ThreePlayersMeetEveryPuzzleTypeAndAnsweringModeOverTwoMa
     int accumulated = 0, lateAnswers = 0, rights = 0, wrongs = 0, sequences = 0, buzzes = 0, deals = 0;
     for (const MATCH& match : matches)
     {
-        const MOONVALERUN run = RunParty(disc, {"--mute"}, std::string(MOONVALE_MATCH_INPUTS) + match.m_input,
-                                         match.m_frames);
+        const MOONVALERUN run =
+            RunParty(disc, {"--mute"}, std::string(MOONVALE_MATCH_INPUTS) + match.m_input, match.m_frames);
         const std::string& output = run.m_output;
         ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
         EXPECT_NE(output.find("Lobby: the match starts with 3 players"), std::string::npos);
@@ -584,8 +594,8 @@ TEST(SampleDiscMatches, ThreePlayersMeetEveryPuzzleTypeAndAnsweringModeOverTwoMa
         EXPECT_EQ(final.m_accumulated, accumulated) << match.m_input;
     }
     EXPECT_EQ(typesMet.size(), 10u);
-    // Every answering mode: dealt answers (multiple choice and buzz-in), buzz-ins, sequences; answers right and
-    // wrong, some of them late.
+    // Every answering mode: dealt answers (multiple choice and buzz-in), buzz-ins, sequences; answers right
+    // and wrong, some of them late.
     EXPECT_GT(deals, 0);
     EXPECT_GT(buzzes, 0);
     EXPECT_GT(sequences, 0);
