@@ -808,6 +808,8 @@ function RecapShown()
         recap.shownAt = GetGameTotalTime()
         Log("Final score shown: player " .. (winner + 1) .. " wins with " .. game.GetMaxScore() .. " at " ..
             string.format("%.2f", GetGameTotalTime()) .. " s, accumulated " .. accumulated)
+        Log("Bonus packs: new content " .. tostring(gui.NewContentBanner()) .. ", unlocked and not viewed " ..
+            tostring(gui.NewContentUnlocked()))
         for slot = 0, PLAYERS - 1 do
             if Plays(slot) then
                 Log("Final score: player " .. (slot + 1) .. " " .. gui.GetPlayerGameScore(slot))

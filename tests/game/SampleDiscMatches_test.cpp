@@ -1,0 +1,605 @@
+// Matches on the sample disc end to end, headless, with the party input files of tools/demo (made by
+// tools/demo/make_match_input.py): the main menu's party play of 5 questions that two players play to the
+// final score; a second run on the same storage that reads back the save record the first one wrote (the
+// accumulated score, the asked questions, the puzzle rotations, the volumes, a bonus pack it opens); the
+// same input giving the same frames, sound and save bytes on two runs; and three players over two party
+// matches on one storage meeting every puzzle type and answering mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/MoonvaleRun.h"
+#include "app/Pictures.h"
+#include "MatchRecord.h"
+
+using matchrecord::Count;
+using matchrecord::Near;
+using matchrecord::ScoresFromRecord;
+
+namespace
+{
+// The party match's input answers until about frame 8,160; on a new storage its final score shows at about
+// frame 8,100 (sooner on the second run, whose questions are answered otherwise) and stays.
+constexpr int PARTY_FRAMES = 8700;
+constexpr int RUN_TIMEOUT_MS = 1200000;
+constexpr int QUESTIONS = 5;
+
+// The puzzle types by their number, the party table's groups and the two rotations (positions in the puzzle
+// types' list, which the disc keeps in type order).
+const char* const TYPE_NAMES[10] = {"Text",          "Silhouette",     "Upon Reflection", "Who Am I",
+                                    "My Play",       "Sequentials",    "Who Said This",   "What's Missing",
+                                    "Mavris Vision", "Finish The Line"};
+enum GROUP
+{
+    MEDIA,
+    TEXT,
+    MOVIE
+};
+const GROUP PARTY_FLOW[10] = {MEDIA, TEXT, MOVIE, MEDIA, TEXT, MEDIA, MOVIE, TEXT, MEDIA, TEXT};
+const int RICH_MEDIA_LIST[8] = {5, 8, 9, 1, 5, 4, 5, 1};
+const int MEDIA_LIST[5] = {6, 3, 2, 6, 7};
+
+struct ROTATIONS
+{
+    int m_rich = 0;
+    int m_media = 0;
+};
+
+// The puzzle types a party match of `count` questions asks, from the rotations' positions at its start; the
+// positions are moved on as the match moves them.
+std::vector<std::string> PartyTypes(int count, ROTATIONS& rotations)
+{
+    std::vector<std::string> types;
+    for (int puzzle = 0; puzzle < count; ++puzzle)
+    {
+        switch (PARTY_FLOW[puzzle % 10])
+        {
+        case TEXT:
+            types.push_back(TYPE_NAMES[0]);
+            break;
+        case MEDIA:
+            types.push_back(TYPE_NAMES[RICH_MEDIA_LIST[rotations.m_rich]]);
+            rotations.m_rich = (rotations.m_rich + 1) % 8;
+            break;
+        case MOVIE:
+            types.push_back(TYPE_NAMES[MEDIA_LIST[rotations.m_media]]);
+            rotations.m_media = (rotations.m_media + 1) % 5;
+            break;
+        }
+    }
+    return types;
+}
+
+// The logged questions: the puzzle type and the question's text.
+std::vector<std::pair<std::string, std::string>> Questions(const std::string& output)
+{
+    std::vector<std::pair<std::string, std::string>> questions;
+    const std::regex shown("Question shown: ([^:\\n]+): ([^\\n]*)");
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), shown); it != std::sregex_iterator();
+         ++it)
+        questions.emplace_back((*it)[1].str(), (*it)[2].str());
+    return questions;
+}
+
+// The screens of the match in their order: T tutorial, Q question, R score recap, I round intro, F final
+// score.
+std::string Screens(const std::string& output)
+{
+    std::string screens;
+    std::istringstream lines(output);
+    const std::pair<const char*, char> marks[] = {{"Tutorial shown", 'T'},
+                                                  {"Question shown", 'Q'},
+                                                  {"Score recap shown", 'R'},
+                                                  {"Round intro shown", 'I'},
+                                                  {"Final score shown", 'F'}};
+    for (std::string line; std::getline(lines, line);)
+        for (const auto& [text, mark] : marks)
+            if (line.find(text) != std::string::npos)
+                screens += mark;
+    return screens;
+}
+
+// The screens of a party match: tutorial and question, then the score recap, or the final score at the last.
+std::string PartyScreens(int questions = QUESTIONS)
+{
+    std::string screens;
+    for (int question = 1; question <= questions; ++question)
+        screens += question < questions ? "TQR" : "TQF";
+    return screens;
+}
+
+struct FINAL
+{
+    std::map<int, int> m_scores; // the record's scores by slot
+    int m_winner = -1;           // slot
+    int m_best = -1;
+    int m_accumulated = -1; // as the final score screen logs it
+    std::string m_bonus;    // the final score screen's line on the bonus packs
+};
+
+// The final scores worked out from the record, checked against those the game reports.
+FINAL CheckFinalScores(const std::string& output, size_t players = 2)
+{
+    FINAL final;
+    int rightAnswers = 0;
+    final.m_scores = ScoresFromRecord(output, rightAnswers);
+    EXPECT_EQ(final.m_scores.size(), players);
+    EXPECT_GT(rightAnswers, 0);
+    for (const auto& [slot, score] : final.m_scores)
+    {
+        const std::string line =
+            "Final score: player " + std::to_string(slot + 1) + " " + std::to_string(score) + "\n";
+        EXPECT_NE(output.find(line), std::string::npos) << line;
+        if (score > final.m_best)
+        {
+            final.m_best = score;
+            final.m_winner = slot;
+        }
+    }
+    EXPECT_NE(output.find("The winner player is " + std::to_string(final.m_winner + 1)), std::string::npos);
+    EXPECT_NE(output.find("wins with " + std::to_string(final.m_best)), std::string::npos);
+    std::smatch match;
+    if (std::regex_search(output, match, std::regex(", accumulated (-?\\d+)\\n")))
+        final.m_accumulated = std::stoi(match[1]);
+    if (std::regex_search(output, match, std::regex("Bonus packs: ([^\\n]*)")))
+        final.m_bonus = match[1];
+    return final;
+}
+
+MOONVALERUN RunParty(const TESTDISC& disc, std::vector<std::string> more = {},
+                     const std::string& input = MOONVALE_MATCH_INPUTS "/party5.txt",
+                     int frames = PARTY_FRAMES)
+{
+    MOONVALERUNOPTIONS options;
+    options.m_timeoutMs = RUN_TIMEOUT_MS;
+    std::vector<std::string> arguments = {"--input", input, "--frames", std::to_string(frames),
+                                          "--log",   "log"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return RunMoonvale(disc, arguments, options);
+}
+
+std::string Tail(const std::string& output)
+{
+    return output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
+}
+
+std::string ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The save record, read as its layout gives it: big-endian fields at fixed offsets.
+constexpr size_t RECORD_SIZE = 5648;
+constexpr size_t COUNTS_AT = 8, LISTS_AT = 32, VOLUME_AT = 5500, MUSIC_AT = 5504, ACCUMULATED_AT = 5508;
+constexpr size_t MEDIA_INDEX_AT = 5640, RICH_INDEX_AT = 5644;
+const size_t LIST_AT[10] = {32, 3872, 3968, 4192, 4328, 4816, 4936, 5104, 5224, 5384};
+
+uint32_t Word(const std::string& bytes, size_t at)
+{
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 |
+           static_cast<uint8_t>(bytes[at + 3]);
+}
+
+void PutWord(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+int Count16(const std::string& bytes, int type)
+{
+    const size_t at = COUNTS_AT + 2 * type;
+    return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) << 8 | static_cast<uint8_t>(bytes[at + 1]));
+}
+
+// The record's checksum: the body from offset 8 as big-endian words w[i], summed as i * (w[i] + i + the upper
+// half of w[i - 1]), modulo 2^32.
+uint32_t Checksum(const std::string& bytes)
+{
+    uint32_t sum = 0, previousHigh = 0;
+    for (uint32_t i = 0; i < (RECORD_SIZE - 8) / 4; ++i)
+    {
+        const uint32_t word = Word(bytes, 8 + 4 * i);
+        sum += i * (word + i + previousHigh);
+        previousHigh = word >> 16;
+    }
+    return sum;
+}
+
+// The file of the save record below the storage root: the one file that holds a valid record (its version
+// byte and its length, written with its content or into it). Empty path when there is none.
+std::filesystem::path RecordFile(const std::string& storage)
+{
+    std::filesystem::path found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(storage, error))
+    {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string bytes = ReadBytes(entry.path());
+        if ((bytes.size() == RECORD_SIZE || bytes.size() == RECORD_SIZE + 16) && bytes[0] == 21)
+        {
+            EXPECT_TRUE(found.empty()) << "two records: " << found << " and " << entry.path();
+            found = entry.path();
+        }
+    }
+    return found;
+}
+
+float Volume(const std::string& record)
+{
+    const uint32_t word = Word(record, VOLUME_AT);
+    float volume = 0;
+    std::memcpy(&volume, &word, sizeof volume);
+    return volume;
+}
+
+// The files below a folder, by their paths below it, sorted.
+std::vector<std::string> FilesBelow(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+        if (entry.is_regular_file())
+            files.push_back(std::filesystem::relative(entry.path(), folder).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Two files of the same bytes, read a piece at a time.
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    if (!first || !second)
+        return false;
+    std::vector<char> one(1 << 16), two(1 << 16);
+    for (;;)
+    {
+        first.read(one.data(), static_cast<std::streamsize>(one.size()));
+        second.read(two.data(), static_cast<std::streamsize>(two.size()));
+        if (first.gcount() != second.gcount() ||
+            std::memcmp(one.data(), two.data(), static_cast<size_t>(first.gcount())) != 0)
+            return false;
+        if (!first || !second)
+            return first.eof() && second.eof();
+    }
+}
+
+// A WAV file with a "RIFF" header and some sample that is not 0 after its 44 header bytes.
+bool HasSound(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char header[44] = {};
+    if (!file.read(header, sizeof header) || std::memcmp(header, "RIFF", 4) != 0)
+        return false;
+    std::vector<char> piece(1 << 16);
+    while (file.read(piece.data(), static_cast<std::streamsize>(piece.size())) || file.gcount() > 0)
+    {
+        for (std::streamsize i = 0; i < file.gcount(); ++i)
+            if (piece[static_cast<size_t>(i)] != 0)
+                return true;
+        if (!file)
+            break;
+    }
+    return false;
+}
+
+void SetUnlockScore(const TESTDISC& disc, const std::string& pack, int score)
+{
+    const std::filesystem::path path =
+        std::filesystem::path(disc.Root()) / "data/templates/lockedcontent.kxr";
+    std::string text = ReadBytes(path);
+    const size_t object = text.find("name=\"" + pack + "\"");
+    ASSERT_NE(object, std::string::npos);
+    const std::string open = "k=\"_unlockscore\">";
+    const size_t value = text.find(open, object) + open.size();
+    const size_t end = text.find('<', value);
+    text.replace(value, end - value, std::to_string(score));
+    std::ofstream(path, std::ios::binary) << text;
+}
+} // namespace
+
+TEST(SampleDiscMatches, PartyPlayOfFiveQuestionsEndsOnTheFinalScoreTheRecordGives)
+{
+#ifdef KORVAN_SANITIZE
+    GTEST_SKIP() << "whole matches on the sample disc are played in the normal build only";
+#endif
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    const std::string folder = disc.Root() + "-party-frames";
+    std::filesystem::create_directories(folder);
+    const MOONVALERUN run =
+        RunParty(disc, {"--mute", "--capture", folder, "--capture-every", std::to_string(PARTY_FRAMES)});
+    const std::string& output = run.m_output;
+    ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
+
+    EXPECT_EQ(FirstOutOfOrder(output, {"Main menu shown", "Main menu: party play of 5 questions",
+                                       "Lobby shown", "Lobby: player 1 joined", "Lobby: player 2 joined",
+                                       "Lobby: the match starts with 2 players", "The winner player is",
+                                       "Final score shown"}),
+              "");
+    // Party play has no rounds: no round intro; each question comes after its puzzle type's tutorial, and a
+    // score recap follows each but the last, after which the final score shows (once).
+    EXPECT_EQ(Screens(output), PartyScreens());
+    EXPECT_EQ(Count(output, "Back to the main menu"), 0);
+
+    // The puzzle types follow the party table, the media and film-clip ones the rotations from their first
+    // positions (a new storage).
+    ROTATIONS rotations;
+    const std::vector<std::string> types = PartyTypes(QUESTIONS, rotations);
+    const auto questions = Questions(output);
+    ASSERT_EQ(questions.size(), static_cast<size_t>(QUESTIONS));
+    for (int i = 0; i < QUESTIONS; ++i)
+        EXPECT_EQ(questions[i].first, types[i]) << "question " << i + 1;
+
+    // The final scores are those the record gives; the accumulated score of a first match is the winner's
+    // total.
+    const FINAL final = CheckFinalScores(output);
+    EXPECT_EQ(final.m_accumulated, final.m_best);
+
+    // The last frame is the final score screen: the screens' background and the gold title.
+    const PICTURE last = ReadPng(folder + "/frame_00" + std::to_string(PARTY_FRAMES) + ".png");
+    ASSERT_FALSE(last.Empty());
+    EXPECT_TRUE(Near(last.At(4, 4), ShownColour(18, 24, 52), 12));
+    int gold = 0;
+    for (int y = 0; y < last.m_height / 6; ++y)
+        for (int x = 0; x < last.m_width; ++x)
+            gold += Near(last.At(x, y), ShownColour(232, 188, 56), 30);
+    EXPECT_GT(gold, 200) << "the title of the final score";
+    std::filesystem::remove_all(folder);
+}
+
+TEST(SampleDiscMatches, ASecondRunReadsBackTheScoreTheAskedQuestionsTheRotationsAndTheVolumes)
+{
+#ifdef KORVAN_SANITIZE
+    GTEST_SKIP() << "whole matches on the sample disc are played in the normal build only";
+#endif
+    // The checksum as written above gives the values of the record's own examples.
+    std::string zero(RECORD_SIZE, '\0');
+    EXPECT_EQ(Checksum(zero), 0x37A2C141u);
+    PutWord(zero, 8, 0x00010002);
+    EXPECT_EQ(Checksum(zero), 0x37A2C142u);
+
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    const MOONVALERUN first = RunParty(disc, {"--mute"});
+    ASSERT_EQ(first.m_exitCode, 0) << Tail(first.m_output);
+    const FINAL firstFinal = CheckFinalScores(first.m_output);
+    ASSERT_GT(firstFinal.m_best, 0);
+    EXPECT_EQ(firstFinal.m_accumulated, firstFinal.m_best);
+    // The disc's first pack opens at 10,000, past one party match of 5 questions (at most 2,000 points each).
+    EXPECT_EQ(firstFinal.m_bonus, "new content false, unlocked and not viewed false");
+
+    const std::filesystem::path file = RecordFile(disc.Storage());
+    ASSERT_FALSE(file.empty());
+    std::string record = ReadBytes(file);
+    EXPECT_EQ(Word(record, 4), Checksum(record));
+    EXPECT_EQ(static_cast<int32_t>(Word(record, ACCUMULATED_AT)), firstFinal.m_best);
+    EXPECT_EQ(Volume(record), 1.0f);
+    EXPECT_EQ(record[MUSIC_AT], 1);
+    ROTATIONS rotations;
+    const std::vector<std::string> firstTypes = PartyTypes(QUESTIONS, rotations);
+    EXPECT_EQ(static_cast<int>(Word(record, RICH_INDEX_AT)), rotations.m_rich);
+    EXPECT_EQ(static_cast<int>(Word(record, MEDIA_INDEX_AT)), rotations.m_media);
+    const auto firstQuestions = Questions(first.m_output);
+    std::map<std::string, int> asked;
+    for (const auto& [type, text] : firstQuestions)
+        ++asked[type];
+    for (int type = 0; type < 10; ++type)
+        EXPECT_EQ(Count16(record, type), asked[TYPE_NAMES[type]]) << TYPE_NAMES[type];
+
+    // Between the runs: other volumes in the record (the sound at half, the music off), with its checksum,
+    // and the first pack opening one point past the accumulated score.
+    const uint32_t half = 0x3F000000;
+    PutWord(record, VOLUME_AT, half);
+    record[MUSIC_AT] = 0;
+    PutWord(record, 4, Checksum(record));
+    std::ofstream(file, std::ios::binary) << record;
+    SetUnlockScore(disc, "pack_creatures", firstFinal.m_best + 1);
+
+    const MOONVALERUN second = RunParty(disc, {"--mute"});
+    ASSERT_EQ(second.m_exitCode, 0) << Tail(second.m_output);
+    EXPECT_EQ(second.m_output.find("FileIsCorrupt"), std::string::npos);
+    EXPECT_EQ(Screens(second.m_output), PartyScreens());
+    const FINAL secondFinal = CheckFinalScores(second.m_output);
+    ASSERT_GT(secondFinal.m_best, 0);
+    // The accumulated score goes on from the first run's, and passes the pack's unlock score: new content.
+    EXPECT_EQ(secondFinal.m_accumulated, firstFinal.m_best + secondFinal.m_best);
+    EXPECT_EQ(secondFinal.m_bonus, "new content true, unlocked and not viewed true");
+
+    // The rotations go on from the saved positions.
+    const std::vector<std::string> secondTypes = PartyTypes(QUESTIONS, rotations);
+    const auto secondQuestions = Questions(second.m_output);
+    ASSERT_EQ(secondQuestions.size(), static_cast<size_t>(QUESTIONS));
+    for (int i = 0; i < QUESTIONS; ++i)
+        EXPECT_EQ(secondQuestions[i].first, secondTypes[i]) << "question " << i + 1;
+    EXPECT_NE(firstTypes, secondTypes);
+    // No text question of the first run comes again (their texts are all different).
+    std::set<std::string> firstTexts;
+    for (const auto& [type, text] : firstQuestions)
+        if (type == TYPE_NAMES[0])
+            firstTexts.insert(text);
+    for (const auto& [type, text] : secondQuestions)
+    {
+        if (type == TYPE_NAMES[0])
+        {
+            EXPECT_EQ(firstTexts.count(text), 0u) << text;
+        }
+    }
+
+    // The second run's record: the first run's asked lists with the second run's questions after them, the
+    // accumulated score, the rotations, and the volumes it read back and applied.
+    ASSERT_EQ(RecordFile(disc.Storage()), file);
+    const std::string after = ReadBytes(file);
+    EXPECT_EQ(Word(after, 4), Checksum(after));
+    EXPECT_EQ(static_cast<int32_t>(Word(after, ACCUMULATED_AT)), secondFinal.m_accumulated);
+    for (const auto& [type, text] : secondQuestions)
+        ++asked[type];
+    for (int type = 0; type < 10; ++type)
+    {
+        EXPECT_EQ(Count16(after, type), asked[TYPE_NAMES[type]]) << TYPE_NAMES[type];
+        const size_t kept = 8 * static_cast<size_t>(Count16(record, type));
+        EXPECT_EQ(after.substr(LIST_AT[type], kept), record.substr(LIST_AT[type], kept)) << TYPE_NAMES[type];
+    }
+    EXPECT_EQ(LIST_AT[0], LISTS_AT);
+    EXPECT_EQ(static_cast<int>(Word(after, RICH_INDEX_AT)), rotations.m_rich);
+    EXPECT_EQ(static_cast<int>(Word(after, MEDIA_INDEX_AT)), rotations.m_media);
+    EXPECT_EQ(Word(after, VOLUME_AT), half);
+    EXPECT_EQ(after[MUSIC_AT], 0);
+}
+
+TEST(SampleDiscMatches, TheSameInputGivesTheSameFramesSoundAndSaveBytes)
+{
+#ifdef KORVAN_SANITIZE
+    GTEST_SKIP() << "whole matches on the sample disc are played in the normal build only";
+#endif
+    // The two runs' files stay on their discs and are compared a piece at a time (the tests' heap is small).
+    TESTDISC one, two;
+    std::string logs[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        TESTDISC& disc = i == 0 ? one : two;
+        CopySampleDisc(disc.Root());
+        std::filesystem::create_directories(disc.Root() + "/frames");
+        const MOONVALERUN run = RunParty(disc, {"--capture", disc.Root() + "/frames", "--capture-every",
+                                                "150", "--capture-audio", disc.Root() + "/match.wav"});
+        ASSERT_EQ(run.m_exitCode, 0) << Tail(run.m_output);
+        logs[i] = run.m_output;
+    }
+
+    // Both runs played the match to its final score.
+    EXPECT_EQ(Count(logs[0], "Question shown"), QUESTIONS);
+    EXPECT_EQ(Count(logs[0], "Final score shown"), 1);
+    EXPECT_EQ(Questions(logs[0]), Questions(logs[1]));
+
+    // Every captured frame, byte for byte.
+    const std::vector<std::string> frames = FilesBelow(one.Root() + "/frames");
+    EXPECT_EQ(frames.size(), static_cast<size_t>(PARTY_FRAMES / 150));
+    EXPECT_EQ(FilesBelow(two.Root() + "/frames"), frames);
+    int differing = 0;
+    for (const std::string& name : frames)
+    {
+        if (!SameBytes(one.Root() + "/frames/" + name, two.Root() + "/frames/" + name) && differing++ < 5)
+        {
+            ADD_FAILURE() << name << " differs";
+        }
+    }
+    EXPECT_EQ(differing, 0);
+
+    // The sound: a WAV of one retrace's 800 stereo 16-bit samples a retrace, for every frame of the run (and
+    // the few retraces of the shut-down that the last frame starts), not all silent, the same bytes.
+    const std::string sound = one.Root() + "/match.wav";
+    const uintmax_t retraceBytes = 800 * 4, soundBytes = std::filesystem::file_size(sound) - 44;
+    EXPECT_EQ(soundBytes % retraceBytes, 0u);
+    EXPECT_GE(soundBytes / retraceBytes, static_cast<uintmax_t>(PARTY_FRAMES));
+    EXPECT_LE(soundBytes / retraceBytes, static_cast<uintmax_t>(PARTY_FRAMES) + 60);
+    EXPECT_TRUE(HasSound(sound));
+    EXPECT_TRUE(SameBytes(sound, two.Root() + "/match.wav")) << "the sound differs";
+
+    // The storage: the same files with the same bytes, the save record among them.
+    const std::vector<std::string> stored = FilesBelow(one.Storage());
+    EXPECT_GE(stored.size(), 2u);
+    EXPECT_FALSE(RecordFile(one.Storage()).empty());
+    EXPECT_EQ(FilesBelow(two.Storage()), stored);
+    for (const std::string& path : stored)
+        EXPECT_TRUE(SameBytes(one.Storage() + "/" + path, two.Storage() + "/" + path)) << path << " differs";
+}
+
+TEST(SampleDiscMatches, ThreePlayersMeetEveryPuzzleTypeAndAnsweringModeOverTwoMatchesOnOneStorage)
+{
+#ifdef KORVAN_SANITIZE
+    GTEST_SKIP() << "whole matches on the sample disc are played in the normal build only";
+#endif
+    // Party play of 15 questions, then in a second run on the same storage of 10: the rotations go on from
+    // the saved positions, so that the two matches meet every puzzle type. Remote 2 holds A down while it
+    // answers and shakes, remotes 1 and 3 shake without A.
+    struct MATCH
+    {
+        const char* m_input;
+        int m_questions;
+        int m_frames;
+    };
+    const MATCH matches[] = {{"/party15-three.txt", 15, 26600}, {"/party10-three.txt", 10, 16600}};
+    const std::map<std::string, int> fullScore = {{"Text", 1000}};
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    ROTATIONS rotations;
+    std::set<std::string> typesMet;
+    int accumulated = 0, lateAnswers = 0, rights = 0, wrongs = 0, sequences = 0, buzzes = 0, deals = 0;
+    for (const MATCH& match : matches)
+    {
+        const MOONVALERUN run =
+            RunParty(disc, {"--mute"}, std::string(MOONVALE_MATCH_INPUTS) + match.m_input, match.m_frames);
+        const std::string& output = run.m_output;
+        ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
+        EXPECT_NE(output.find("Lobby: the match starts with 3 players"), std::string::npos);
+        EXPECT_EQ(Screens(output), PartyScreens(match.m_questions)) << match.m_input;
+        const std::vector<std::string> types = PartyTypes(match.m_questions, rotations);
+        const auto questions = Questions(output);
+        ASSERT_EQ(questions.size(), static_cast<size_t>(match.m_questions)) << match.m_input;
+        for (int i = 0; i < match.m_questions; ++i)
+        {
+            EXPECT_EQ(questions[i].first, types[i]) << match.m_input << ": question " << i + 1;
+            typesMet.insert(questions[i].first);
+        }
+
+        // Each response holds at most the puzzle type's full score (less the later it comes); on the puzzles
+        // that ask for A with the shake only the remote that holds A buzzes in.
+        std::string type;
+        const std::regex shown("Question shown: ([^:\\n]+):"), response("Response: player \\d points (\\d+)"),
+            buzz("Buzz in: player (\\d)");
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+        {
+            std::smatch found;
+            if (std::regex_search(line, found, shown))
+                type = found[1];
+            else if (std::regex_search(line, found, response))
+            {
+                const auto full = fullScore.find(type);
+                const int most = full == fullScore.end() ? 2000 : full->second;
+                EXPECT_LE(std::stoi(found[1]), most) << type << ": " << line;
+                lateAnswers += std::stoi(found[1]) < most;
+            }
+            else if (std::regex_search(line, found, buzz))
+            {
+                ++buzzes;
+                if (type == "Upon Reflection" || type == "Mavris Vision")
+                {
+                    EXPECT_EQ(found[1], "2") << type << ": " << line;
+                }
+            }
+        }
+        rights += Count(output, " right\n");
+        wrongs += Count(output, " wrong\n");
+        sequences += Count(output, "Sequence answer: ");
+        deals += Count(output, "Answers shown: ");
+
+        // The final scores are those the record gives, and the accumulated score goes on from match to match.
+        const FINAL final = CheckFinalScores(output, 3);
+        accumulated += final.m_best;
+        EXPECT_EQ(final.m_accumulated, accumulated) << match.m_input;
+    }
+    EXPECT_EQ(typesMet.size(), 10u);
+    // Every answering mode: dealt answers (multiple choice and buzz-in), buzz-ins, sequences; answers right
+    // and wrong, some of them late.
+    EXPECT_GT(deals, 0);
+    EXPECT_GT(buzzes, 0);
+    EXPECT_GT(sequences, 0);
+    EXPECT_GT(rights, 0);
+    EXPECT_GT(wrongs, 0);
+    EXPECT_GT(lateAnswers, 0);
+}
