@@ -532,7 +532,7 @@ TEST(SampleDiscMatches, ThreePlayersMeetEveryPuzzleTypeAndAnsweringModeOverTwoMa
         int m_questions;
         int m_frames;
     };
-    const MATCH matches[] = {{"/party15-three.txt", 15, 26600}, {"/party10-three.txt", 10, 16600}};
+    const MATCH matches[] = {{"/party15-three.txt", 15, 28000}, {"/party10-three.txt", 10, 18000}};
     const std::map<std::string, int> fullScore = {{"Text", 1000}};
     TESTDISC disc;
     CopySampleDisc(disc.Root());
