@@ -262,20 +262,23 @@ TEST(SampleDiscBonus, AnAccumulatedScorePastAPacksUnlockScoreOpensItsPicturesOne
     SaveRecord(disc, 12000, 0);
     if (HasFatalFailure())
         return;
+    // The record loads on the storage's threads, by the main menu on an idle machine and later on a busy one:
+    // the list follows its score once it is in. A comes some ten seconds after the menu.
     std::multimap<int, std::string> events = ToMainMenu();
     ToBonus(events, 520);
-    Press(events, 600, "A");
-    Press(events, 660, "right");
-    Press(events, 710, "right");
-    Press(events, 760, "right");
-    Press(events, 810, "left");
-    Press(events, 860, "B");
-    Press(events, 880, "down");
-    Press(events, 900, "A");
-    const SHOWN shown = RunCaptured(disc, events, 960, 10);
+    const int open = 1000;
+    Press(events, open, "A");
+    Press(events, open + 60, "right");
+    Press(events, open + 110, "right");
+    Press(events, open + 160, "right");
+    Press(events, open + 210, "left");
+    Press(events, open + 260, "B");
+    Press(events, open + 280, "down");
+    Press(events, open + 300, "A");
+    const SHOWN shown = RunCaptured(disc, events, open + 360, 10);
     const std::string& output = shown.run.m_output;
     ASSERT_EQ(shown.run.m_exitCode, 0) << Tail(output);
-    EXPECT_EQ(FirstOutOfOrder(output, {"Bonus packs shown: 2 packs, accumulated score 12000",
+    EXPECT_EQ(FirstOutOfOrder(output, {"Bonus packs shown: 2 packs", "accumulated score 12000",
                                        "Bonus pack 1: unlock score 10000, 3 pictures, unlocked",
                                        "Bonus pack 2: unlock score 25000, 3 pictures, locked",
                                        "Bonus pack 1 opened", "Bonus picture shown: pack 1, picture 1",
@@ -289,14 +292,15 @@ TEST(SampleDiscBonus, AnAccumulatedScorePastAPacksUnlockScoreOpensItsPicturesOne
     EXPECT_EQ(output.find("pack 2, picture"), std::string::npos);
 
     // The list: the first pack's icon bare (its bright ground, no padlock), the second's under the padlock.
-    const PICTURE list = ReadPng(Frame(shown.frames, 590));
+    const PICTURE list = ReadPng(Frame(shown.frames, open - 10));
     ASSERT_FALSE(list.Empty());
     EXPECT_GT(Share(list, CREATURE_GROUNDS[0], IconBox(0)), 0.3);
     EXPECT_LT(Share(list, PADLOCK, IconBox(0)), 0.02);
     EXPECT_GT(Share(list, PADLOCK, IconBox(1)), 0.2);
 
     // Each picture on its turn: its own ground fills the box, the others' do not show.
-    const std::vector<std::pair<int, int>> pictures = {{650, 0}, {700, 1}, {750, 2}, {800, 0}, {850, 2}};
+    const std::vector<std::pair<int, int>> pictures = {
+        {open + 50, 0}, {open + 100, 1}, {open + 150, 2}, {open + 200, 0}, {open + 250, 2}};
     for (const auto& [frame, picture] : pictures)
     {
         const PICTURE screen = ReadPng(Frame(shown.frames, frame));
@@ -315,7 +319,7 @@ TEST(SampleDiscBonus, AnAccumulatedScorePastAPacksUnlockScoreOpensItsPicturesOne
         }
     }
     // Back on the list with the second pack chosen: A leaves its pictures shut.
-    const PICTURE shut = ReadPng(Frame(shown.frames, 950));
+    const PICTURE shut = ReadPng(Frame(shown.frames, open + 350));
     ASSERT_FALSE(shut.Empty());
     for (const RGB& sky : PLACE_SKIES)
         EXPECT_LT(Share(shut, sky, PICTURE_BOX), 0.01);

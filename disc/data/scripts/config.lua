@@ -331,10 +331,11 @@ end
 -- accumulated score has not reached shows locked, with the score it needs. A opens an unlocked pack, whose
 -- pictures Left and Right step through; B goes back to the list, then to the main menu. The screen takes
 -- note of the accumulated score (the packs it opens are no longer new) and a pack once opened is viewed.
--- The icon and the pictures are loaded when the screen asks for them and shown once they are ready.
+-- The icon and the pictures are loaded when the screen asks for them and shown once they are ready. A save
+-- record that loads while the screen shows brings its accumulated score: the list follows it.
 
 local BONUS_ROWS = 3
-bonus = {choice = 0, count = 0, pack = nil, picture = 0, pending = {}}
+bonus = {choice = 0, count = 0, pack = nil, picture = 0, pending = {}, score = 0}
 
 local function PackUnlocked(pack)
     return gui.GetAccumulatedScore() >= gui.GetBonusPackScore(pack)
@@ -392,6 +393,13 @@ local function ShowBonusPicture()
         " of " .. count)
 end
 
+local function LogPacks()
+    for pack = 0, bonus.count - 1 do
+        Log("Bonus pack " .. (pack + 1) .. ": unlock score " .. gui.GetBonusPackScore(pack) .. ", " ..
+            gui.GetBonusImagesCount(pack) .. " pictures, " .. (PackUnlocked(pack) and "unlocked" or "locked"))
+    end
+end
+
 function BonusShown()
     bonus.choice = 0
     bonus.pack = nil
@@ -399,11 +407,10 @@ function BonusShown()
     gui.SetContentScore()
     gui.SetContententBannerAsDisplayer()
     bonus.count = math.min(gui.GetBonusPackCount(), BONUS_ROWS)
-    Log("Bonus packs shown: " .. gui.GetBonusPackCount() .. " packs, accumulated score " ..
-        gui.GetAccumulatedScore())
+    bonus.score = gui.GetAccumulatedScore()
+    Log("Bonus packs shown: " .. gui.GetBonusPackCount() .. " packs, accumulated score " .. bonus.score)
+    LogPacks()
     for pack = 0, bonus.count - 1 do
-        Log("Bonus pack " .. (pack + 1) .. ": unlock score " .. gui.GetBonusPackScore(pack) .. ", " ..
-            gui.GetBonusImagesCount(pack) .. " pictures, " .. (PackUnlocked(pack) and "unlocked" or "locked"))
         ShowWhenLoaded("icon" .. pack, pack, -1)
     end
     ShowBonusList()
@@ -411,6 +418,14 @@ end
 
 function BonusStep()
     local screen = Screen()
+    if gui.GetAccumulatedScore() ~= bonus.score then
+        bonus.score = gui.GetAccumulatedScore()
+        Log("Bonus packs: accumulated score " .. bonus.score)
+        LogPacks()
+        if bonus.pack == nil then
+            ShowBonusList()
+        end
+    end
     for control, wanted in pairs(bonus.pending) do
         if gui.IsBonusPackReady(wanted.pack, wanted.image) then
             bonus.pending[control] = nil
