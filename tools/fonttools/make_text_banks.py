@@ -242,6 +242,31 @@ MESSAGE_STRINGS = {
 }
 STRINGS.update(MESSAGE_STRINGS)
 
+# The bonus screen: the packs with their icons, the score each needs, and the pictures of an open pack.
+BONUS_STRINGS = {
+    'ui/bonus': ui('Bonus packs', 'Bonus', 'Extras', 'Bonuspakete', 'Extra'),
+    'ui/bonuspack': ui('Pack', 'Pack', 'Pack', 'Paket', 'Pacchetto'),
+    'ui/pictures': ui('pictures', 'images', 'imágenes', 'Bilder', 'immagini'),
+    'ui/new': ui('new!', fr('nouveau !'), '¡nuevo!', 'neu!', 'nuovo!'),
+    'ui/locked': ui('Locked: needs', fr('Verrouillé : il faut'), 'Bloqueado: necesita', 'Gesperrt: braucht',
+                    'Bloccato: servono'),
+    'ui/totalscore': ui('Your total score:', fr('Votre score total :'), 'Tu puntuación total:',
+                        'Deine Gesamtpunktzahl:', 'Il tuo punteggio totale:'),
+    'ui/picture': ui('Picture', 'Image', 'Imagen', 'Bild', 'Immagine'),
+    'ui/of': ui('of', 'sur', 'de', 'von', 'di'),
+    'ui/bonushint': ui('Up and Down to choose, A to look at the pictures, B to go back',
+                       fr('Haut et Bas pour choisir, A pour voir les images, B pour revenir'),
+                       'Arriba y Abajo para elegir, A para ver las imágenes, B para volver',
+                       'Oben und Unten zum Wählen, A für die Bilder, B zum Zurückgehen',
+                       'Su e Giù per scegliere, A per vedere le immagini, B per tornare'),
+    'ui/viewhint': ui('Left and Right for the other pictures, B to go back',
+                      fr('Gauche et Droite pour les autres images, B pour revenir'),
+                      'Izquierda y Derecha para las otras imágenes, B para volver',
+                      'Links und Rechts für die anderen Bilder, B zum Zurückgehen',
+                      'Sinistra e Destra per le altre immagini, B per tornare'),
+}
+STRINGS.update(BONUS_STRINGS)
+
 
 def question_texts():
     """The question tool's named strings and bank entries."""

@@ -178,6 +178,180 @@ def ppm_as_raw(path, work, suffix='', change=None):
     return 'RAW:%dx%d:%s' % (width, height, out)
 
 
+# The bonus packs' pictures (below "bonus/<folder>/", one of each pack named "icon") and the tutorial
+# pictures of the puzzle types: the disc world's creatures and places, drawn at about the size the screens
+# show them. Each picture has a ground colour of its own, so a frame tells which one shows.
+BONUS_WIDTH, BONUS_HEIGHT = 128, 96
+ICON_SIZE = 32
+TUTORIAL_WIDTH, TUTORIAL_HEIGHT = 96, 64
+
+
+def creature(ground, body, legs, scale=1.0):
+    """A round creature with two eyes and its legs, standing on a ground colour."""
+    def pixel(x, y):
+        cx, cy, r = 64 * scale, 42 * scale, 26 * scale
+        d = math.hypot(x - cx, y - cy)
+        for side in (-1, 1):
+            if math.hypot(x - (cx + side * 9 * scale), y - (cy - 6 * scale)) < 5 * scale:
+                pupil = math.hypot(x - (cx + side * 9 * scale), y - (cy - 5 * scale)) < 2.2 * scale
+                return (20, 20, 30, 255) if pupil else (250, 250, 250, 255)
+        if d < r:
+            return body + (255,)
+        for leg in range(legs):
+            lx = cx - r * 0.8 + leg * (1.6 * r / max(1, legs - 1))
+            if abs(x - lx) < 2.5 * scale and cy + r * 0.6 <= y < cy + r + 12 * scale:
+                return (40, 30, 30, 255)
+        return ground + (255,)
+    return pixel
+
+
+def place(sky, roof, moons, scale=1.0):
+    """A house with its roof colour under its moons, on a green hill."""
+    def pixel(x, y):
+        for moon in range(moons):
+            if math.hypot(x - (20 + moon * 26) * scale, y - 16 * scale) < 7 * scale:
+                return (240, 236, 200, 255)
+        if y > 78 * scale:
+            return (50, 120, 60, 255)
+        if 42 * scale <= x < 86 * scale and 54 * scale <= y <= 78 * scale:
+            door = 58 * scale <= x < 70 * scale and y > 64 * scale
+            return (70, 40, 30, 255) if door else (230, 220, 190, 255)
+        if 32 * scale <= y < 54 * scale and abs(x - 64 * scale) < (y - 30 * scale) * 1.2:
+            return roof + (255,)
+        return sky + (255,)
+    return pixel
+
+
+def scaled(pixel, factor):
+    return lambda x, y: pixel(x * factor, y * factor)
+
+
+# (folder, icon, pictures): each picture a drawing of the world's creatures or places.
+BONUS_ART = [
+    ('creatures', scaled(creature((250, 214, 120), (220, 40, 40), 2), 4),
+     [creature((250, 214, 120), (220, 40, 40), 2), creature((150, 220, 200), (40, 80, 220), 4),
+      creature((240, 170, 200), (40, 170, 60), 6)]),
+    ('places', scaled(place((70, 40, 120), (40, 80, 220), 3), 4),
+     [place((70, 40, 120), (40, 80, 220), 3), place((20, 90, 110), (40, 170, 60), 1),
+      place((120, 50, 40), (220, 40, 40), 2)]),
+]
+
+
+def lock(x, y):
+    """A locked pack's mark over its icon: a dark veil with a gold padlock."""
+    shackle = 9 <= y < 17 and 5 <= math.hypot(x - 15.5, y - 15) < 8 and y < 15 or (9 <= y < 17 and (
+        8 <= x < 11 or 21 <= x < 24) and y >= 15)
+    body = 8 <= x < 24 and 16 <= y < 28
+    hole = body and math.hypot(x - 15.5, y - 21) < 2
+    if (shackle or body) and not hole:
+        return (232, 188, 56, 255)
+    return (0, 0, 0, 160)
+
+
+def tutorial(code):
+    """How a puzzle type is answered, as a small diagram on a ground colour of the type's own."""
+    grounds = {'TXT': (40, 90, 160), 'SILH': (190, 220, 120), 'UPON': (90, 60, 140), 'WHOA': (200, 120, 40),
+               'PLAY': (30, 110, 90), 'SEQU': (150, 40, 90), 'SAID': (60, 140, 200), 'MISS': (110, 110, 40),
+               'MVIS': (70, 70, 80), 'LINE': (170, 70, 50)}
+    ground = grounds[code] + (255,)
+    white, gold, dark = (245, 245, 245, 255), (232, 188, 56, 255), (20, 20, 30, 255)
+
+    def box(x, y, left, top, width, height):
+        return left <= x < left + width and top <= y < top + height
+
+    def pixel(x, y):
+        if code == 'TXT':
+            # The four answers on the pad's directions, the right one lit.
+            for left, top, lit in ((38, 4, True), (66, 24, False), (10, 24, False), (38, 44, False)):
+                if box(x, y, left, top, 20, 16):
+                    return gold if lit else white
+        elif code == 'SILH':
+            # A black creature's outline and the remote shaken beside it.
+            if math.hypot(x - 36, y - 32) < 18 or (abs(x - 28) < 2 or abs(x - 44) < 2) and 46 <= y < 58:
+                return dark
+            if box(x, y, 70 + (y // 6) % 2 * 3, 12, 8, 40):
+                return white
+        elif code == 'UPON':
+            # An arrow and its mirror image about the middle line.
+            if abs(x - 48) < 1:
+                return white
+            mx = x if x < 48 else 95 - x
+            if box(mx, y, 12, 28, 22, 8) or (mx < 20 and abs(y - 32) < 20 - mx and mx >= 6):
+                return gold if x < 48 else white
+        elif code == 'WHOA':
+            # Three clues, then who it is.
+            for i in range(3):
+                if math.hypot(x - (14 + i * 18), y - 32) < 6:
+                    return white
+            if math.hypot(x - 78, y - 32) < 12:
+                return gold
+        elif code == 'PLAY':
+            # A film strip with its play mark.
+            if box(x, y, 8, 8, 80, 48):
+                if (y < 14 or y >= 50) and x % 8 < 4:
+                    return ground
+                if 38 <= x < 62 and abs(y - 32) < (62 - x) * 0.6:
+                    return gold
+                return dark
+        elif code == 'SEQU':
+            # Three pictures in order: one, two and three bars.
+            for i in range(3):
+                if box(x, y, 6 + i * 30, 12, 24, 40):
+                    return gold if (x - 8 - i * 30) % 8 < 4 and x - 8 - i * 30 < 8 * (i + 1) and 20 <= y < 44 \
+                        else white
+        elif code == 'SAID':
+            # A speech bubble with its tail.
+            if ((x - 48) / 36) ** 2 + ((y - 26) / 18) ** 2 < 1 or (box(x, y, 30, 40, 12, 16) and x - 30 < 56 - y):
+                return white
+        elif code == 'MISS':
+            # Four objects; the last one gone (its place dashed).
+            for i in range(4):
+                if box(x, y, 6 + i * 22, 22, 18, 18):
+                    if i < 3:
+                        return (white, gold, white)[i]
+                    edge = x in (6 + i * 22, 23 + i * 22) or y in (22, 39)
+                    return white if edge and (x + y) % 4 < 2 else ground
+        elif code == 'MVIS':
+            # A shape behind blocks, some already cleared.
+            if (x // 12 + y // 12) % 3 == 0:
+                return (40, 40, 46, 255)
+            if math.hypot(x - 48, y - 32) < 20:
+                return gold
+        elif code == 'LINE':
+            # The start of a line and the gap of its end.
+            if 30 <= y < 34 and x < 52 and x % 10 < 7:
+                return white
+            if box(x, y, 58, 22, 30, 20):
+                edge = x in (58, 87) or y in (22, 41)
+                return gold if edge else ground
+        return ground
+    return pixel
+
+
+TUTORIAL_CODES = ['TXT', 'SILH', 'UPON', 'WHOA', 'PLAY', 'SEQU', 'SAID', 'MISS', 'MVIS', 'LINE']
+
+
+def make_pictures(raw, tpl, art):
+    """The bonus packs' pictures (ui/bonus.tpl, with the locked mark) and the tutorial pictures
+    (ui/tutorial.tpl); returns their texture index entries."""
+    sources, entries = [], []
+    for folder, icon, images in BONUS_ART:
+        entries.append('bonus/%s/icon=ui/bonus:%d' % (folder, len(sources)))
+        sources.append('RGBA8:' + raw('bonus_%s_icon' % folder, ICON_SIZE, ICON_SIZE, icon))
+        for number, image in enumerate(images):
+            entries.append('bonus/%s/picture%d=ui/bonus:%d' % (folder, number + 1, len(sources)))
+            sources.append('RGBA8:' + raw('bonus_%s_%d' % (folder, number), BONUS_WIDTH, BONUS_HEIGHT, image))
+    entries.append('hud/lock=ui/bonus:%d' % len(sources))
+    sources.append('RGBA8:' + raw('lock', ICON_SIZE, ICON_SIZE, lock))
+    subprocess.check_call([tpl, os.path.join(art, 'ui', 'bonus.tpl')] + sources)
+    sources = []
+    for code in TUTORIAL_CODES:
+        entries.append('hud/tutorial/%s=ui/tutorial:%d' % (code.lower(), len(sources)))
+        sources.append('RGBA8:' + raw('tutorial_' + code, TUTORIAL_WIDTH, TUTORIAL_HEIGHT, tutorial(code)))
+    subprocess.check_call([tpl, os.path.join(art, 'ui', 'tutorial.tpl')] + sources)
+    return entries
+
+
 # The disc's fonts, made by korvan_font from Debian's DejaVu fonts: (name, outline font, mode, size). Each
 # page n of font "fonts/NAME" is the texture "fonts/NAME_n", image n of "data/art/fonts/NAME.tpl".
 DEJAVU = '/usr/share/fonts/truetype/dejavu'
@@ -241,6 +415,7 @@ def main():
             write_jpeg(os.path.join(art, 'Wii', 'StrapScreen', 'strapA_%s.jpg' % suffix), STRAP_WIDTH,
                        STRAP_HEIGHT, strap(accent, index), work)
         write_jpeg(os.path.join(art, 'startup', 'lumeno.jpg'), 128, 96, logo, work)
+        pictures_entries = make_pictures(raw, tpl, art)
         home = os.path.join(art, 'Wii', 'HomeButton')
         home_menu_files(home)
         subprocess.check_call([tpl, os.path.join(home, 'homeBtnIcon.tpl'),
@@ -253,7 +428,8 @@ def main():
     font_pages = make_fonts(build, disc)
     subprocess.check_call([idx, os.path.join(art, 'textures.idx'),
                            'ui/checker=ui/pack:0', 'ui/glow=ui/pack:1', 'ui/stripes=ui/pack:2',
-                           'ui/frames=ui/pack:3', 'sky=sky:0', 'gui/pointer=gui/pointer:0'] + font_pages)
+                           'ui/frames=ui/pack:3', 'sky=sky:0', 'gui/pointer=gui/pointer:0']
+                          + pictures_entries + font_pages)
     rvm = os.path.join(build, 'tools', 'modeltools', 'korvan_rvm')
     models = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'modeltools', 'art')
     os.makedirs(os.path.join(art, 'rvm'), exist_ok=True)

@@ -175,10 +175,10 @@ function LoadingStep()
 end
 
 -- ---------------------------------------------------------------------------------------------------------
--- Main menu: Play, or Party play with its number of questions, or the options.
+-- Main menu: Play, or Party play with its number of questions, the options, or the bonus packs.
 
 local PARTY_COUNTS = {5, 10, 15, 20}
-local MENU_ITEMS = 3
+local MENU_ITEMS = 4
 menu = {choice = 0, party = 1, partyPlay = false}
 
 local function ShowMenu()
@@ -186,6 +186,7 @@ local function ShowMenu()
     screen.item0.Text = Text("ui/play")
     screen.item1.Text = Join(Text("ui/party"), Wide("-"), Wide(PARTY_COUNTS[menu.party]), Text("ui/questions"))
     screen.item2.Text = Text("ui/options")
+    screen.item3.Text = Text("ui/bonus")
     for i = 0, MENU_ITEMS - 1 do
         if menu.choice == i then
             screen["sel" .. i].Background = Colour("gold")
@@ -221,6 +222,11 @@ function MenuChoose()
     if menu.choice == 2 then
         Log("Main menu: options")
         gui.Screen = "options"
+        return
+    end
+    if menu.choice == 3 then
+        Log("Main menu: bonus packs")
+        gui.Screen = "bonus"
         return
     end
     menu.partyPlay = menu.choice == 1
@@ -317,6 +323,177 @@ end
 function OptionsBack()
     gui.SaveTriviaData()
     Log("Options saved: " .. OptionsLine())
+    gui.Screen = "mainmenu"
+end
+
+-- ---------------------------------------------------------------------------------------------------------
+-- Bonus packs: the packs in the order of the scores that open them, each with its icon; a pack the
+-- accumulated score has not reached shows locked, with the score it needs. A opens an unlocked pack, whose
+-- pictures Left and Right step through; B goes back to the list, then to the main menu. The screen takes
+-- note of the accumulated score (the packs it opens are no longer new) and a pack once opened is viewed.
+-- The icon and the pictures are loaded when the screen asks for them and shown once they are ready. A save
+-- record that loads while the screen shows brings its accumulated score: the list follows it.
+
+local BONUS_ROWS = 3
+bonus = {choice = 0, count = 0, pack = nil, picture = 0, pending = {}, score = 0}
+
+local function PackUnlocked(pack)
+    return gui.GetAccumulatedScore() >= gui.GetBonusPackScore(pack)
+end
+
+-- Shows the icon (-1) or a picture of a pack on the control of that name once it is loaded.
+local function ShowWhenLoaded(control, pack, image)
+    gui.PrecacheBonusPack(pack, image)
+    bonus.pending[control] = {pack = pack, image = image}
+end
+
+local function ShowBonusList()
+    local screen = Screen()
+    screen.score.Text = Join(Text("ui/totalscore"), Wide(math.max(0, gui.GetAccumulatedScore())))
+    for row = 0, BONUS_ROWS - 1 do
+        local shown = row < bonus.count
+        for _, part in ipairs({"sel", "icon", "lock", "name", "state"}) do
+            screen[part .. row].Visible = shown
+        end
+        if shown then
+            local unlocked = PackUnlocked(row)
+            screen["lock" .. row].Visible = not unlocked
+            screen["name" .. row].Text = Join(Text("ui/bonuspack"), Wide(row + 1))
+            if unlocked then
+                local state = Join(Wide(gui.GetBonusImagesCount(row)), Text("ui/pictures"))
+                if not gui.IsContentViewed(row) then
+                    state = Join(state, Text("ui/new"))
+                end
+                screen["state" .. row].Text = state
+            else
+                screen["state" .. row].Text = Join(Text("ui/locked"), Wide(gui.GetBonusPackScore(row)),
+                                                   Text("ui/points"))
+            end
+            local chosen = bonus.choice == row
+            screen["sel" .. row].Background = Colour(chosen and "gold" or "panel")
+            local colour = chosen and CreateRgb(20, 24, 52) or CreateRgb(236, 236, 240)
+            screen["name" .. row].TextColor = colour
+            screen["state" .. row].TextColor = colour
+        end
+    end
+    screen.picture.Visible = false
+    screen.caption.Visible = false
+    screen.hint.Text = Text("ui/bonushint")
+end
+
+local function ShowBonusPicture()
+    local screen = Screen()
+    local count = gui.GetBonusImagesCount(bonus.pack)
+    screen.caption.Text = Join(Text("ui/bonuspack"), Wide(bonus.pack + 1), Wide("-"), Text("ui/picture"),
+                               Wide(bonus.picture + 1), Text("ui/of"), Wide(count))
+    -- The picture shown before is let go, so that loading this one releases it.
+    screen.picture.Background = Colour("dim")
+    ShowWhenLoaded("picture", bonus.pack, bonus.picture)
+    Log("Bonus picture asked for: pack " .. (bonus.pack + 1) .. ", picture " .. (bonus.picture + 1) ..
+        " of " .. count)
+end
+
+local function LogPacks()
+    for pack = 0, bonus.count - 1 do
+        Log("Bonus pack " .. (pack + 1) .. ": unlock score " .. gui.GetBonusPackScore(pack) .. ", " ..
+            gui.GetBonusImagesCount(pack) .. " pictures, " .. (PackUnlocked(pack) and "unlocked" or "locked"))
+    end
+end
+
+function BonusShown()
+    bonus.choice = 0
+    bonus.pack = nil
+    bonus.pending = {}
+    gui.SetContentScore()
+    gui.SetContententBannerAsDisplayer()
+    bonus.count = math.min(gui.GetBonusPackCount(), BONUS_ROWS)
+    bonus.score = gui.GetAccumulatedScore()
+    Log("Bonus packs shown: " .. gui.GetBonusPackCount() .. " packs, accumulated score " .. bonus.score)
+    LogPacks()
+    for pack = 0, bonus.count - 1 do
+        ShowWhenLoaded("icon" .. pack, pack, -1)
+    end
+    ShowBonusList()
+end
+
+function BonusStep()
+    local screen = Screen()
+    if gui.GetAccumulatedScore() ~= bonus.score then
+        bonus.score = gui.GetAccumulatedScore()
+        Log("Bonus packs: accumulated score " .. bonus.score)
+        LogPacks()
+        if bonus.pack == nil then
+            ShowBonusList()
+        end
+    end
+    for control, wanted in pairs(bonus.pending) do
+        if gui.IsBonusPackReady(wanted.pack, wanted.image) then
+            bonus.pending[control] = nil
+            screen[control].Background = gui.GetBonusPackDesc(wanted.pack, wanted.image)
+            if wanted.image >= 0 then
+                Log("Bonus picture shown: pack " .. (wanted.pack + 1) .. ", picture " .. (wanted.image + 1))
+            end
+        end
+    end
+end
+
+function BonusMove(step)
+    if bonus.pack == nil and bonus.count > 0 then
+        bonus.choice = (bonus.choice + step) % bonus.count
+        ShowBonusList()
+    end
+end
+
+function BonusTurn(step)
+    if bonus.pack ~= nil then
+        local count = gui.GetBonusImagesCount(bonus.pack)
+        bonus.picture = (bonus.picture + step) % count
+        ShowBonusPicture()
+    end
+end
+
+function BonusA()
+    if bonus.pack ~= nil or bonus.count == 0 then
+        return
+    end
+    local pack = bonus.choice
+    if not PackUnlocked(pack) then
+        Log("Bonus pack " .. (pack + 1) .. " is locked: it needs " .. gui.GetBonusPackScore(pack))
+        return
+    end
+    if gui.GetBonusImagesCount(pack) == 0 then
+        Log("Bonus pack " .. (pack + 1) .. " has no pictures")
+        return
+    end
+    Log("Bonus pack " .. (pack + 1) .. " opened")
+    gui.SetContentAsViewd(pack)
+    bonus.pack = pack
+    bonus.picture = 0
+    local screen = Screen()
+    for row = 0, BONUS_ROWS - 1 do
+        for _, part in ipairs({"sel", "icon", "lock", "name", "state"}) do
+            screen[part .. row].Visible = false
+        end
+    end
+    screen.picture.Visible = true
+    screen.caption.Visible = true
+    screen.hint.Text = Text("ui/viewhint")
+    ShowBonusPicture()
+end
+
+function BonusB()
+    if bonus.pack ~= nil then
+        local screen = Screen()
+        bonus.pending["picture"] = nil
+        screen.picture.Background = Colour("dim")
+        -- The pack's pictures are let go; its icon, still on the list, stays.
+        gui.UnloadBonusPack(bonus.pack)
+        Log("Bonus pack " .. (bonus.pack + 1) .. " closed")
+        bonus.pack = nil
+        ShowBonusList()
+        return
+    end
+    Log("Bonus packs left")
     gui.Screen = "mainmenu"
 end
 
@@ -437,12 +614,27 @@ function RoundIntroShown()
     Delay(3, "game.StartRound()")
 end
 
+-- The tutorial picture of each puzzle type: how it is answered.
+local TUTORIAL_PICTURES = {["Text"] = "hud/tutorial/txt", ["Silhouette"] = "hud/tutorial/silh",
+                           ["Upon Reflection"] = "hud/tutorial/upon", ["Who Am I"] = "hud/tutorial/whoa",
+                           ["My Play"] = "hud/tutorial/play", ["Sequentials"] = "hud/tutorial/sequ",
+                           ["Who Said This"] = "hud/tutorial/said", ["What's Missing"] = "hud/tutorial/miss",
+                           ["Mavris Vision"] = "hud/tutorial/mvis", ["Finish The Line"] = "hud/tutorial/line"}
+
 function TutorialShown()
     local screen = Screen()
     screen.title.Text = Text(game.puzzletype.TitleText)
     screen.text.Text = Text(game.puzzletype.TutorialText)
     Log("Tutorial shown: " .. PuzzleWord())
     gui.PlayVo("tutorial")
+    local picture = TUTORIAL_PICTURES[PuzzleWord()]
+    if picture then
+        screen.picture.Background = CreateTextureDesc(picture, 0)
+        Log("Tutorial picture: " .. picture)
+    else
+        screen.picture.Visible = false
+        Log("No tutorial picture for the puzzle type " .. PuzzleWord())
+    end
     ShowPanels()
     UpdatePanelScores()
     game.BlockChangeState()
