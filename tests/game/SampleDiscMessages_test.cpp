@@ -96,6 +96,16 @@ const uint32_t GOLD = ShownColour(232, 188, 56);
 int TitlePixels(const PICTURE& picture) { return CountNear(picture, GOLD, 0.2f, 0.28f, 0.8f, 0.36f); }
 int TextPixels(const PICTURE& picture) { return Count(picture, 0.15f, 0.41f, 0.85f, 0.57f, Light); }
 
+// The pixels of a box (fractions of the picture) in which two pictures of one size differ in any channel.
+int Differing(const PICTURE& a, const PICTURE& b, float left, float top, float right, float bottom)
+{
+    int count = 0;
+    for (int y = int(top * a.m_height); y < int(bottom * a.m_height); ++y)
+        for (int x = int(left * a.m_width); x < int(right * a.m_width); ++x)
+            count += !Near(a.At(x, y), b.At(x, y), 24);
+    return count;
+}
+
 std::string Between(const std::string& output, const std::string& from, const std::string& to)
 {
     const size_t start = output.find(from);
@@ -203,8 +213,7 @@ TEST(SampleDiscMessages, ARemoteAwayInTheMiddleOfAQuestionPausesTheMatchWithItsM
         EXPECT_EQ(paused.find(moved), std::string::npos) << moved;
 
     // On screen: the message's title, the player's number and the text over the question while the remote is
-    // away, and none of them before or after. The question's three pictures share the text's rows; their
-    // gaps are dark but for the message's text.
+    // away; before and after, the question as it was, with nothing of the message left over it.
     const PICTURE before = ReadPng(Frame(folder, 1100));
     const PICTURE away = ReadPng(Frame(folder, 1300));
     const PICTURE back = ReadPng(Frame(folder, 1450));
@@ -213,17 +222,23 @@ TEST(SampleDiscMessages, ARemoteAwayInTheMiddleOfAQuestionPausesTheMatchWithItsM
     ASSERT_FALSE(back.Empty());
     const auto who = [](const PICTURE& picture) { return Count(picture, 0.3f, 0.37f, 0.7f, 0.43f, Light); };
     const auto text = [](const PICTURE& picture) {
-        return Count(picture, 0.325f, 0.47f, 0.365f, 0.56f, Light) + Count(picture, 0.635f, 0.47f, 0.675f, 0.56f, Light);
+        return Count(picture, 0.15f, 0.47f, 0.85f, 0.56f, Light);
+    };
+    // The box's gold frame: its left and right edges, where the question's pictures have none of that gold.
+    const auto frame = [](const PICTURE& picture) {
+        return CountNear(picture, GOLD, 0.11f, 0.3f, 0.135f, 0.7f) + CountNear(picture, GOLD, 0.865f, 0.3f, 0.89f, 0.7f);
     };
     EXPECT_GT(TitlePixels(away), 1000) << "the title \"Remote not connected\"";
     EXPECT_GT(who(away), 300) << "\"Player 2\"";
-    EXPECT_GT(text(away), 100) << "the main text";
+    EXPECT_GT(text(away), 500) << "the main text";
+    EXPECT_GT(frame(away), 200) << "the box's frame";
     for (const PICTURE* other : {&before, &back})
     {
         EXPECT_LT(TitlePixels(*other), 50);
-        EXPECT_LT(who(*other), 30);
-        EXPECT_LT(text(*other), 20);
+        EXPECT_LT(frame(*other), 20);
     }
+    EXPECT_LT(Differing(before, back, 0.1f, 0.24f, 0.9f, 0.77f), 50) << "the question comes back as it was";
+    EXPECT_GT(Differing(before, away, 0.1f, 0.24f, 0.9f, 0.77f), 20000) << "the message covers the question";
 }
 
 TEST(SampleDiscMessages, AFullStorageShowsItsMessageAndItsSecondButtonPlaysOnWithoutSaving)
