@@ -824,11 +824,12 @@ end
 function OnEndQuestion()
 end
 
--- The direction each player chose (answers 0 to 3 are Up, Right, Left and Down).
+-- The direction each player chose (answers 0 to 3 are Up, Right, Left and Down). A buzz-in's verdict (right,
+-- wrong, time up) stays on the buzzer's panel: the feedback that follows shows no other.
 local ANSWER_DIRECTIONS = {"ui/up", "ui/rightdir", "ui/left", "ui/down"}
 function ShowPlayerAnswer(slot, answer)
     local direction = ANSWER_DIRECTIONS[answer + 1]
-    if direction ~= nil then
+    if direction ~= nil and question.mode ~= "Buzz In" then
         PanelOf(slot).mark.Text = UniStringCat(Wide("\187 "), Text(direction))
     end
 end
