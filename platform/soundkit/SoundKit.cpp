@@ -699,15 +699,6 @@ FMOD_RESULT FMOD_Memory_Initialize(void* poolmem, int poollen, void*, void*, voi
     return pool.m_heap ? FMOD_OK : FMOD_ERR_MEMORY;
 }
 
-FMOD_RESULT FMOD_Memory_GetStats(int* currentalloced, int* maxalloced)
-{
-    if (currentalloced)
-        *currentalloced = 0;
-    if (maxalloced)
-        *maxalloced = 0;
-    return FMOD_OK;
-}
-
 FMOD_RESULT FMOD_System_Create(FMOD::System** system)
 {
     if (!system)

@@ -171,8 +171,6 @@ struct FMOD_WII_EXTRADRIVERDATA
 // The pool the kit allocates in (FMOD_Memory_Initialize). Without one the kit uses the C library's heap.
 FMOD_RESULT FMOD_Memory_Initialize(void* poolmem, int poollen, void* useralloc, void* userrealloc,
                                    void* userfree, FMOD_MEMORY_TYPE memtypeflags);
-// Bytes of the pool in use now and at most (0 without a pool).
-FMOD_RESULT FMOD_Memory_GetStats(int* currentalloced, int* maxalloced);
 
 namespace FMOD
 {

@@ -531,13 +531,22 @@ TEST(SoundBank, ReadsWhatTheWriterWroteAndRefusesDamagedBanks)
         bad[damage.m_at] = damage.m_value;
         EXPECT_FALSE(SoundBankParse(bad.data(), bad.size(), bad.size(), &entries, &why)) << damage.m_what;
     }
-    // Damaged Vorbis data is a decoding error, not a crash.
+    // Damaged Vorbis headers are a decoding error; a damaged stream's end still gives the table's frames (what
+    // cannot be decoded ends in silence), never more.
     std::vector<unsigned char> bad = bank;
-    for (size_t i = entries.empty() ? 0 : 0; i < 200; ++i)
+    for (size_t i = 0; i < 64; ++i)
+        bad[entries[1].m_offset + i] ^= 0x5A;
+    why.clear();
+    EXPECT_FALSE(SoundBankDecodeAll(entries[1], bad.data() + entries[1].m_offset, entries[1].m_size, &decoded,
+                                    entries[1].m_frames, &why));
+    EXPECT_FALSE(why.empty());
+    bad = bank;
+    for (size_t i = 0; i < 200; ++i)
         bad[bad.size() - 1 - i] ^= 0x5A;
     ASSERT_TRUE(SoundBankParse(bad.data(), bad.size(), bad.size(), &entries, &why));
     SoundBankDecodeAll(entries[1], bad.data() + entries[1].m_offset, entries[1].m_size, &decoded,
                        entries[1].m_frames, &why);
+    EXPECT_EQ(decoded.size(), 9600u);
 }
 
 TEST_F(SoundKitTest, DamagedOrMissingBanksFailTheirLoad)
