@@ -180,6 +180,24 @@ TEST_F(VideoCriTest, ClipsThatCannotOpenLogAndCountAsFinished)
     EXPECT_EQ(Ran(), (std::vector<std::string>{"done ran", "done ran"}));
 }
 
+TEST_F(VideoCriTest, AClipThatCannotOpenAgainAfterADiscErrorCountsAsFinished)
+{
+    WriteDiscClip("gone.usm", 440.0f);
+    Script("done", "done ran");
+    VIDEOCRIMASTER* clip = Clip("gone.usm");
+    clip->SetEndingScript("done");
+    Player(clip, "Play()");
+    ASSERT_TRUE(clip->IsOpen());
+    // The disc error's restart finds the clip cut: it ends rather than stay playing with nothing open.
+    Write("data/art/gone.usm", std::string("\x1a\x45\xdf\xa3", 4));
+    VIDEOMANAGER::s_resetVideo = 1;
+    g_videoPlayer->Step();
+    EXPECT_FALSE(clip->IsOpen());
+    EXPECT_TRUE(Player(clip, "IsFinished()").GetBool(false));
+    g_videoPlayer->Step();
+    EXPECT_EQ(Ran(), (std::vector<std::string>{"done ran"}));
+}
+
 TEST_F(VideoCriTest, AClipWithSoundKeepsTheAudioClockAndADamagedOneStillEnds)
 {
     WriteDiscClip("tone.usm", 440.0f);
