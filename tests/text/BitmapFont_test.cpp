@@ -274,7 +274,7 @@ TEST_F(BitmapFontTest, TheDefaultFontDrawsItsBitmapIntoCellsOfASixteenByEightGri
         return std::make_pair(first, last);
     };
     for (char c = 'A'; c <= 'Z'; ++c)
-        EXPECT_EQ(rows(c), std::make_pair(1, c == 'Q' ? 10 : 10)) << c;
+        EXPECT_EQ(rows(c), std::make_pair(1, 10)) << c;
     EXPECT_EQ(rows('g').second, 14);
     EXPECT_EQ(rows(' ').second, -1);
     // Every printable glyph but the space has ink, and no two glyphs are drawn alike.

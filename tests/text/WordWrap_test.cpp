@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/HostLog.h"
 #include "text/wordwrap.h"
 
 namespace
@@ -34,6 +35,9 @@ LINES Wrap(const std::wstring& text, uint32_t width)
     }
     return out;
 }
+
+std::vector<std::pair<HostLogLevel, std::string>> g_logged;
+void Record(HostLogLevel level, const char* message) { g_logged.emplace_back(level, message); }
 } // namespace
 
 class WordWrapTest : public testing::Test
@@ -92,10 +96,21 @@ TEST_F(WordWrapTest, TheFirstCallOfTheSpecimenAndTheCutWarning)
     EXPECT_EQ(WordWrap_FindNextLineW(text, 5, &end, nullptr, &cut), text + 4);
     EXPECT_EQ(end, text + 2);
     EXPECT_FALSE(cut);
+    // A word longer than the line is cut at the line's end, with a warning.
+    g_logged.clear();
+    HostLogSetSink(&Record);
+    EXPECT_EQ(WordWrap_FindNextLineW(text, 5, &end, nullptr, &cut), text + 4);
+    EXPECT_TRUE(g_logged.empty());
     const wchar_t* word = L"abcdefg";
     EXPECT_EQ(WordWrap_FindNextLineW(word, 5, &end, nullptr, &cut), word + 5);
+    HostLogSetSink(nullptr);
     EXPECT_EQ(end, word + 4);
     EXPECT_TRUE(cut);
+    ASSERT_EQ(g_logged.size(), 1u);
+    EXPECT_EQ(g_logged[0].first, HOSTLOG_WARNING);
+    EXPECT_NE(g_logged[0].second.find(
+                  "There is a word cut by the wordwrap! The container is too small or the font size is too big!"),
+              std::string::npos);
     // Without a callback, or with no text: nothing.
     EXPECT_EQ(WordWrap_FindNextLineW(L"", 5, &end, nullptr, nullptr), nullptr);
     EXPECT_EQ(end, nullptr);
