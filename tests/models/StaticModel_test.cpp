@@ -310,7 +310,8 @@ TEST_F(StaticModelTest, ConsoleNativeModelsEmitFromTheirPositionArray)
     RESOURCE* emitter = g_PARTICLEEMITTERManager->AddMaster("sparks")->GetUnusedCopy();
     ASSERT_NE(emitter, nullptr);
     actor->m_slotCopies[2] = emitter->GetSafeId();
-    EXPECT_TRUE(copy->EmmitParticles(2));
+    SCRIPTCALLS scripts;
+    EXPECT_TRUE(scripts.Lua("me.EmmitParticles(2)", copy->GetSafeId()).GetBool(false));
     EXPECT_EQ(static_cast<PARTICLEEMITTERRESOURCE*>(emitter)->m_emitPositions.size(), 12u);
     copy->m_actorId = SAFEID::NOTVALID;
 }

@@ -5,6 +5,7 @@
 #include "scene/PVSQuadtree.h"
 #include "scene/SceneFixture.h"
 #include "scene/ScenePVS.h"
+#include "scripting/ScriptCalls.h"
 
 class PVSTest : public SceneFixture
 {
@@ -171,14 +172,21 @@ TEST_F(PVSTest, AQuadtreeDepthOutOfRangeIsBroughtIntoRangeWithAMessage)
         {"16", 87381, "PVSQuadtree> depth 16 out of range 0 to 8, using 8"},
         {"-3", 1, "PVSQuadtree> depth -3 out of range 0 to 8, using 0"},
     };
+    // The depth as a script gives it, through the scene's command.
+    SCRIPTCALLS scripts;
     for (const DEPTHCASE& c : cases)
     {
-        g_scene->PVSCreate("Quadtree", (std::string("(0,-10,0) (100,10,100) ") + c.m_depth).c_str());
+        EXPECT_TRUE(scripts.Lua(std::string("scene.CreatePVS(\"Quadtree\", \"(0,-10,0) (100,10,100) ") + c.m_depth +
+                                "\")")
+                        .GetBool(false))
+            << c.m_depth;
         PVSQuadtree* tree = g_scene->GetQuadtree();
         ASSERT_NE(tree, nullptr) << c.m_depth;
         EXPECT_EQ(tree->GetTotalNodes(), c.m_nodes) << c.m_depth;
         if (c.m_message)
+        {
             EXPECT_TRUE(Logged(c.m_message)) << c.m_depth;
+        }
     }
     // The tree in range still takes members.
     ACTOR* actor = Member("deep", VECTOR3(10, 0, 10), 0.1f);
