@@ -305,9 +305,8 @@ void GUIQV::CreateVOSoundMasters()
 {
     FIXEDSTRING<512, char> folder;
     folder.Print("%s%s/", SOUND_FOLDER, m_voLanguage.S());
-    // English and French reduce the winning line; once set, the reduction stays for the rest of the run.
-    if (SameLanguage(m_voLanguage, "english") || SameLanguage(m_voLanguage, "french"))
-        m_reducedWinVolume = true;
+    // Only English and French reduce the winning line; a switch to another language clears it again.
+    m_reducedWinVolume = SameLanguage(m_voLanguage, "english") || SameLanguage(m_voLanguage, "french");
     const int found =
         g_fileSystem ? g_fileSystem->FindDataFiles(folder.S(), nullptr, VoFoundCallback, this, false) : 0;
     if (found == 0)

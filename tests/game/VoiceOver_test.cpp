@@ -117,7 +117,7 @@ TEST_F(VoiceOverTest, OneMasterPerFileByTheNamingRule)
 }
 
 // The language switch by region: the voice-over folder, the film clips' audio track, the Spanish banner, and
-// the reduced winning line, which a later language that does not reduce it leaves set.
+// the reduced winning line cleared by a language that does not reduce it.
 TEST_F(VoiceOverTest, TheLanguageSwitchByRegion)
 {
     Vo("french", "vo_win_01_fra");
@@ -136,9 +136,6 @@ TEST_F(VoiceOverTest, TheLanguageSwitchByRegion)
         {1, "GERMAN", "german", 3},   {1, "italian", "italian", 4}, {1, "english", "italian", 0},
         {0, "italian", "italian", 0},
     };
-    APP::m_wiiSkuRegion = 1;
-    m_gui->SetLanguage(CONSTANTSTRING<char>("italian"));
-    EXPECT_FALSE(m_gui->IsWinVolumeReduced()) << "Italian alone does not reduce the winning line";
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.m_language);
@@ -158,7 +155,7 @@ TEST_F(VoiceOverTest, TheLanguageSwitchByRegion)
     ASSERT_NE(Master("bravo"), nullptr);
     EXPECT_TRUE(m_log.Saw(" 0 files found on language spanish"));
     EXPECT_TRUE(m_log.Saw(" 0 files found on language italian"));
-    EXPECT_TRUE(m_gui->IsWinVolumeReduced()) << "set by French, not cleared by Italian";
+    EXPECT_FALSE(m_gui->IsWinVolumeReduced()) << "Italian does not reduce the winning line";
     EXPECT_EQ(std::wstring(_GAME_DATA_WII_TITLE_), L"Cine Qua? Umbralinda");
     EXPECT_STREQ(_GAME_DATA_WII_BANNERTEXTURE_PATH_, "Wii_SaveContent_banner_spanish.tpl");
     EXPECT_STREQ(_GAME_DATA_WII_ICONS_PATH_, "Wii_SaveContent_icon_spanish.tpl");
