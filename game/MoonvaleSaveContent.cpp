@@ -459,9 +459,9 @@ void TRIVIASAVE::LocalizeTexts()
 
 void TRIVIASAVE::ResetRecord()
 {
-    // The reset takes the music volume. The reset record counts as invalid (version 0): a load replaces it,
-    // and every save refreshes the field with the sound volume first, so the value is never applied nor written.
-    m_savedData.volume = g_resources ? g_resources->GetMusicMasterVolume() : 1.0f;
+    // The reset takes the sound volume, the one the field holds. The reset record counts as invalid (version 0):
+    // a load replaces it, and every save refreshes the field with the sound volume first.
+    m_savedData.volume = g_resources ? g_resources->GetSoundMasterVolume() : 1.0f;
     m_savedData.version = 0;
     m_savedData.skipIntro = 0;
     m_savedData.musicOnOff = 1;

@@ -93,7 +93,7 @@ TEST_F(SaveTest, AFirstRunSavesOnceAndTheNextRunReadsItBack)
     EXPECT_EQ(StoredRecord().size(), 5664u) << "a good load rewrites nothing";
 }
 
-TEST_F(SaveTest, TheResetTakesTheMusicVolumeAndKeepsScoreAndFlags)
+TEST_F(SaveTest, TheResetTakesTheSoundVolumeAndKeepsScoreAndFlags)
 {
     Record().accumulatedScore = 700;
     Record().contentViewed[5] = 1;
@@ -105,7 +105,7 @@ TEST_F(SaveTest, TheResetTakesTheMusicVolumeAndKeepsScoreAndFlags)
     HostNandSetFreeSpace(0, 0); // no load is made: the reset record stays
     EXPECT_TRUE(Gui("LoadTriviaData()").GetBool(false));
     EXPECT_FALSE(Save().Holder().IsBusy());
-    EXPECT_FLOAT_EQ(Record().volume, 0.9f) << "the music volume, not the sound volume 0.3";
+    EXPECT_FLOAT_EQ(Record().volume, 0.3f) << "the sound volume, not the music volume 0.9";
     EXPECT_EQ(Record().version, 0);
     EXPECT_EQ(Record().skipIntro, 0);
     EXPECT_EQ(Record().mediaIndex, 0);
