@@ -177,6 +177,42 @@ TEST_F(ScrollBarTest, HoveringThePartsShowsTheirRollOversAndLeavingRestoresThem)
     EXPECT_TRUE(Shows(bar, back));
 }
 
+TEST_F(ScrollBarTest, APartWithoutARollOverKeepsItsNormalPictureWhileHovered)
+{
+    // The background and the scroller have no roll-over picture; the arrows keep theirs.
+    GUISCROLLBARMASTER* master = NewBar("plain");
+    master->SetRollBackground(TEXTUREDESC());
+    master->SetRollScroller(TEXTUREDESC());
+    // A clickable above the bar takes the cursor first.
+    GUIGROUPMASTER* screen = Group("plain_screen");
+    Button("top");
+    Slot(screen, 0, "GGRP:top", "top", VECTOR2(0.0f, -0.4f), VECTOR2(0.2f, 0.1f));
+    Slot(screen, 1, "GBAR:plain", "w", VECTOR2(0.0f, 0.0f), VECTOR2(0.8f, 0.1f));
+    g_gui->SetScreen(FIXEDSTRING<512, char>("plain_screen"));
+    Frame();
+    GUISCROLLBAR* bar = dynamic_cast<GUISCROLLBAR*>(Child("w"));
+    ASSERT_NE(bar, nullptr);
+    const int scroller = GUISCROLLBAR::DECAL_SCROLLER;
+    const int back = GUISCROLLBAR::DECAL_BACKGROUND;
+    const int minArrow = GUISCROLLBAR::DECAL_MINARROW;
+    EXPECT_EQ(bar->GetDecal(scroller + 4), nullptr);
+    EXPECT_EQ(bar->GetDecal(back + 4), nullptr);
+    Point(0, 0.5f, 0.1f);
+    ASSERT_FALSE(bar->GetHasFocus());
+    Point(0, ScreenX(-TRAVEL), 0.5f);
+    ASSERT_TRUE(bar->GetHasFocus());
+    EXPECT_EQ(bar->GetHovered(), scroller);
+    EXPECT_TRUE(Shows(bar, scroller));
+    EXPECT_TRUE(Shows(bar, back));
+    // An arrow with its roll-over still swaps.
+    Point(0, 0.5f, 0.1f);
+    Point(0, ScreenX(-0.45f), 0.5f);
+    EXPECT_EQ(bar->GetHovered(), minArrow);
+    EXPECT_TRUE(Shows(bar, minArrow + 4));
+    EXPECT_FALSE(Shows(bar, minArrow));
+    EXPECT_TRUE(Shows(bar, back));
+}
+
 TEST_F(ScrollBarTest, AnEmptyRangeOrAnEmptyTravelKeepsTheMinimumAndTheScrollerAtItsStart)
 {
     NewBar("empty", VECTOR2(2.0f, 2.0f));

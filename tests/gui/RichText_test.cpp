@@ -37,6 +37,12 @@ TEST_F(RichTextTest, TheTemplateDefaultsAndTheControlKind)
     EXPECT_EQ(copy->GetResolvedFont(0), nullptr);
     EXPECT_EQ(copy->GetResolvedFont(3), m_font);
     EXPECT_EQ(copy->GetTextFormat(), RICHTEXTDISPLAYTYPE_PAGEWRAP);
+    // From a template of another widget kind: the common part is copied, and the answer is false.
+    RESOURCEMASTER* label = g_GUILABELManager->AddMaster("not_rich");
+    static_cast<GUICONTROLMASTER*>(label)->SetCtrlSize(VECTOR2(0.25f, 0.5f));
+    EXPECT_FALSE(copy->DoCloneAttributes(label));
+    EXPECT_EQ(copy->GetCtrlSize().x, 0.25f);
+    EXPECT_EQ(copy->GetTextFormat(), RICHTEXTDISPLAYTYPE_PAGEWRAP) << "its own attributes kept";
 
     Rich("kind", L"Hi");
     GUIRICHTEXT* text = ShowRich("kind");

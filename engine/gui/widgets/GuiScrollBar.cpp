@@ -313,8 +313,11 @@ void GUISCROLLBAR::Click()
 
 void GUISCROLLBAR::ShowRollover(int part, bool show)
 {
-    if (DECALRESOURCE* rollover = GetDecal(part + 4))
-        rollover->Activate(show);
+    // A part without a roll-over picture keeps its normal one.
+    DECALRESOURCE* rollover = GetDecal(part + 4);
+    if (!rollover)
+        return;
+    rollover->Activate(show);
     if (DECALRESOURCE* normal = GetDecal(part))
         normal->Activate(!show);
 }

@@ -110,7 +110,7 @@ bool GUIRICHTEXTMASTER::DoCloneAttributes(CMDBASE* source)
         return false;
     GUIRICHTEXTMASTER* other = dynamic_cast<GUIRICHTEXTMASTER*>(source);
     if (!other)
-        return true;
+        return false;
     m_fontNames.clear();
     SetText(other->GetText());
     SetScale(other->GetScale());
@@ -403,7 +403,7 @@ bool GUIRICHTEXT::DoCloneAttributes(CMDBASE* source)
         return false;
     GUIRICHTEXT* other = dynamic_cast<GUIRICHTEXT*>(source);
     if (!other)
-        return true;
+        return false;
     SetText(other->GetText());
     SetPage(other->GetPage());
     SetPause(other->GetPause());
