@@ -64,10 +64,13 @@ test)
     ctest --test-dir build-asan --output-on-failure -j"$JOBS"
     # The tests that use threads, under the thread sanitizer: any race report fails the run.
     cmake -S . -B build-tsan -G Ninja -DKORVAN_TSAN=ON -DKORVAN_BENCH=OFF >/dev/null
-    cmake --build build-tsan --target platform_tests resources_tests
+    cmake --build build-tsan --target platform_tests resources_tests media_tests
     for suite in platform resources; do
         TSAN_OPTIONS=halt_on_error=1:exitcode=66 "build-tsan/tests/${suite}_tests"
     done
+    # The film and sound cases with their decoding threads; the game's own runs are left to the other builds (the
+    # game runs too slowly under the thread sanitizer, and the window's GL driver is not ours).
+    TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/tests/media_tests --gtest_filter='-SoundRun.*:VideoRun.*'
     build build-fuzz -DKORVAN_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     # A failing fuzz run leaves its input in tests/fuzz/regressions/<target>/: commit it as a regression.
     ctest --test-dir build-fuzz --output-on-failure -j"$JOBS"
