@@ -130,9 +130,6 @@ void GameFeedbackBuzzIn::Enter(GAMEQV* match)
     EnterFeedback(match, type == PUZZLE_TYPE_SILHOUETTE || type == PUZZLE_TYPE_WHATS_MISSING
                              ? STEP_START_CLIP
                              : STEP_TICK_OR_CROSS);
-    // Each buzz-in feedback waits for its own clip.
-    match->ClearBuzzInVideoEnded();
-    match->m_buzzInVideoWait = 0.0f;
 }
 
 void GameFeedbackBuzzIn::Update(GAMEQV* match, float dt)

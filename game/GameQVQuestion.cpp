@@ -400,6 +400,10 @@ void GamePlayingBuzzQuestion::Exit(GAMEQV* match)
         if (answer >= 0 && answer <= 3)
             GAMEQV::RunOnScreenFormat("ShowPlayerAnswer(%d, %d)", slot, answer);
     }
+    // The feedback waits for the end of this animation: the mark is cleared before the screen is asked, since
+    // a screen may answer BuzzInVideoEnded within the call.
+    match->ClearBuzzInVideoEnded();
+    match->m_buzzInVideoWait = 0.0f;
     GAMEQV::RunOnScreen("EndFrameAnimation()");
 }
 

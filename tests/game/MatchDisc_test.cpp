@@ -3,7 +3,8 @@
 // final score, answering by the pad, by shaking and by pressing sequences. The screens record every call the
 // match makes on them, and the recorded calls are checked against the match's road: the puzzle types of the
 // play flow and rotations in order, each question's calls by its answering mode and each feedback's calls
-// player by player. The same input twice gives the same log and the same frames.
+// player by player; a buzz-in feedback goes on as soon as its screen answers, also when the screen answers
+// within the call. The same input twice gives the same log and the same frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -505,6 +506,10 @@ TEST(MatchDiscTest, TwoPlayersPlayAWholeMatchAlongTheMatchsRoadTheSameWayTwice)
     EXPECT_EQ(modesSeen, (1 << CHOICE) | (1 << BUZZ) | (1 << SEQUENCE))
         << "each answering mode at least once";
     EXPECT_NE(outputs[0].find("The winner player is"), std::string::npos);
+    // The buzz-in feedbacks went on once their screen said the panel's animation was over, whether it said
+    // so within the call that asked or half a second later: none waited out its bound.
+    EXPECT_GE(std::count(calls.begin(), calls.end(), std::string("EndFrameAnimation()")), 2);
+    EXPECT_EQ(outputs[0].find("no BuzzInVideoEnded"), std::string::npos);
 
     // The same input, the same run (the rest of the log holds addresses and host times).
     EXPECT_EQ(MatchLines(outputs[1]), MatchLines(outputs[0]));

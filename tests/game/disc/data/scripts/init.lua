@@ -26,11 +26,18 @@ for _, name in ipairs({"ShowPause", "ShowRightAnswer", "ShowTicket", "ShowCross"
     _G[name] = Recorder(name)
 end
 
--- The buzz-in question's panel leaves: its clip ends half a second later.
+-- The buzz-in question's panel leaves: every second time the screen answers within the call that its
+-- animation is over; the other times its clip ends half a second later.
 local recordEndFrameAnimation = Recorder("EndFrameAnimation")
+local panelsLeft = 0
 function EndFrameAnimation()
     recordEndFrameAnimation()
-    Delay(0.5, "game.BuzzInVideoEnded()")
+    panelsLeft = panelsLeft + 1
+    if panelsLeft % 2 == 0 then
+        game.BuzzInVideoEnded()
+    else
+        Delay(0.5, "game.BuzzInVideoEnded()")
+    end
 end
 
 -- The lobby: each A press joins the next player; with two, the match starts.
