@@ -162,21 +162,3 @@ PUZZLETYPEMASTER* PUZZLETYPEMANAGER::GetPuzzleType(int type)
     LOG::e("The Puzzle Type you are looking for doesn't exist");
     return nullptr;
 }
-
-namespace
-{
-int RotationPosition(int position, int length, const char* name)
-{
-    if (position >= 0 && position < length)
-        return position;
-    int wrapped = position < 0 ? 0 : position % length;
-    LOG::w("RestoreRotationPositions> %s position %d out of range, %d used", name, position, wrapped);
-    return wrapped;
-}
-} // namespace
-
-void PUZZLETYPEMANAGER::RestoreRotationPositions(int richMediaIndex, int mediaIndex)
-{
-    m_richMediaIndex = RotationPosition(richMediaIndex, RICH_MEDIA_LIST_LENGTH, "media");
-    m_mediaIndex = RotationPosition(mediaIndex, MEDIA_LIST_LENGTH, "film-clip");
-}

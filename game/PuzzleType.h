@@ -117,16 +117,12 @@ public:
     PUZZLETYPEMASTER* GetNextPartyPlayPuzzleType();
     // The concrete type of a group: Text Puzzle is the master at position 0; a media or film-clip puzzle is
     // the next of its rotation. A position past the master list, or another group, gives none (the rotation
-    // still advances).
+    // still advances). A rotation position outside its table starts the rotation again from its first entry.
     PUZZLETYPEMASTER* CicleInPuzzle(int group);
     // The first master of that type; none is logged.
     PUZZLETYPEMASTER* GetPuzzleType(int type);
     // The master at that position of the list, or none.
     PUZZLETYPEMASTER* MasterAt(int position) const;
-
-    // Restored rotation positions out of their table's range are wrapped into it (negative ones reset to 0),
-    // with a message.
-    static void RestoreRotationPositions(int richMediaIndex, int mediaIndex);
 
     static const int playGameFlow[PLAY_GAME_FLOW_LENGTH];
     static const int partyPlayGameFlow[PARTY_PLAY_GAME_FLOW_LENGTH];
@@ -135,6 +131,8 @@ public:
 
     static int m_playIndex;
     static int m_partyPlayIndex;
+    // The rotations' positions carry on from match to match: the save record keeps them, and its load refuses
+    // a record whose position lies outside its table.
     static int m_richMediaIndex;
     static int m_mediaIndex;
 };

@@ -1,6 +1,6 @@
 // Puzzle types: the template file's words and defaults, the play-flow and party tables, the media and
-// film-clip rotations (carrying on and wrapping), restored rotation positions out of range, and the lookup by
-// type.
+// film-clip rotations (carrying on and wrapping, and starting again from a position outside their tables),
+// and the lookup by type.
 #include "GameFixture.h"
 
 namespace
@@ -117,30 +117,30 @@ TEST_F(PuzzleTypeTest, PartyPlayRepeatsItsTableFromTheFirstEntry)
     EXPECT_EQ(PUZZLETYPEMANAGER::m_partyPlayIndex, 2);
 }
 
-TEST_F(PuzzleTypeTest, RestoredRotationPositionsAreKeptInRange)
+TEST_F(PuzzleTypeTest, CarriedOverRotationPositionsGiveTheirEntryAndWrap)
 {
     WritePuzzleTypes();
-    // The last entries are given, then the rotations wrap.
-    PUZZLETYPEMANAGER::RestoreRotationPositions(7, 4);
+    // Positions as a save record gives them back: the last entries, then the rotations wrap.
+    PUZZLETYPEMANAGER::m_richMediaIndex = 7;
+    PUZZLETYPEMANAGER::m_mediaIndex = 4;
     EXPECT_EQ(Deal(2, [] { return g_PUZZLETYPEManager->CicleInPuzzle(PUZZLE_GROUP_MEDIA_PUZZLE); }),
               (std::vector<int>{1, 5}));
     EXPECT_EQ(Deal(2, [] { return g_PUZZLETYPEManager->CicleInPuzzle(PUZZLE_GROUP_MOVIE_CLIP); }),
               (std::vector<int>{7, 6}));
-    // A damaged save's positions are wrapped (or reset when negative), with a message.
-    const struct
+    // A position outside its table (the save's load refuses such a record) is never read past the table:
+    // the rotation starts again from its first entry.
+    for (int position : {8, 13, -1, -30000})
     {
-        int m_richMedia, m_media, m_wantRichMedia, m_wantMedia;
-    } cases[] = {{8, 5, 0, 0}, {11, 13, 3, 3}, {-1, -30000, 0, 0}, {32767, 32767, 7, 2}};
-    for (const auto& c : cases)
-    {
-        ClearLog();
-        PUZZLETYPEMANAGER::RestoreRotationPositions(c.m_richMedia, c.m_media);
-        EXPECT_EQ(PUZZLETYPEMANAGER::m_richMediaIndex, c.m_wantRichMedia) << c.m_richMedia;
-        EXPECT_EQ(PUZZLETYPEMANAGER::m_mediaIndex, c.m_wantMedia) << c.m_media;
-        EXPECT_TRUE(LoggedPart("RestoreRotationPositions> media position")) << c.m_richMedia;
-        PUZZLETYPEMASTER* dealt = g_PUZZLETYPEManager->CicleInPuzzle(PUZZLE_GROUP_MEDIA_PUZZLE);
-        ASSERT_NE(dealt, nullptr);
-        EXPECT_EQ(dealt->GetPuzzleType(), PUZZLETYPEMANAGER::richMediaList[c.m_wantRichMedia]);
+        PUZZLETYPEMANAGER::m_richMediaIndex = position;
+        PUZZLETYPEMANAGER::m_mediaIndex = position;
+        EXPECT_EQ(Deal(1, [] { return g_PUZZLETYPEManager->CicleInPuzzle(PUZZLE_GROUP_MEDIA_PUZZLE); }),
+                  std::vector<int>{5})
+            << position;
+        EXPECT_EQ(Deal(1, [] { return g_PUZZLETYPEManager->CicleInPuzzle(PUZZLE_GROUP_MOVIE_CLIP); }),
+                  std::vector<int>{6})
+            << position;
+        EXPECT_EQ(PUZZLETYPEMANAGER::m_richMediaIndex, 1);
+        EXPECT_EQ(PUZZLETYPEMANAGER::m_mediaIndex, 1);
     }
 }
 

@@ -190,6 +190,7 @@ TEST_F(SaveTest, ADamagedSaveFileIsReportedCorrupt)
     Gui("LoadTriviaData()");
     ASSERT_TRUE(Finish());
     Record().accumulatedScore = 3000;
+    PUZZLETYPEMANAGER::m_richMediaIndex = 3;
     Gui("SaveFirstTime()");
     ASSERT_TRUE(Finish());
     const std::vector<uint8_t> good = StoredRecord();
@@ -208,18 +209,24 @@ TEST_F(SaveTest, ADamagedSaveFileIsReportedCorrupt)
         return bytes;
     };
     auto cut = [&](size_t size) { return std::vector<uint8_t>(good.begin(), good.begin() + size); };
-    // A count out of range under a matching checksum.
+    // Fields out of range under a matching checksum: the load refuses them all the same.
+    auto resummed = [](std::vector<uint8_t> bytes)
+    {
+        const uint32_t sum = GAMETRACKDATA::Checksum(bytes.data());
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + i] = uint8_t(sum >> (24 - 8 * i));
+        GAMETRACKDATA probe;
+        EXPECT_TRUE(GAMETRACKDATA::CheckCRC(bytes.data(), 5648));
+        EXPECT_FALSE(probe.Read(bytes.data(), 5648));
+        return bytes;
+    };
     std::vector<uint8_t> counted = good;
     counted[8] = 0x01;
     counted[9] = 0xE0; // 480 text entries, the list's capacity
-    {
-        GAMETRACKDATA probe;
-        const uint32_t sum = GAMETRACKDATA::Checksum(counted.data());
-        for (int i = 0; i < 4; ++i)
-            counted[4 + i] = uint8_t(sum >> (24 - 8 * i));
-        ASSERT_TRUE(GAMETRACKDATA::CheckCRC(counted.data(), 5648));
-        ASSERT_FALSE(probe.Read(counted.data(), 5648));
-    }
+    counted = resummed(counted);
+    // The media rotation's position (the big-endian word at 5644) past its table's eight entries.
+    ASSERT_EQ(good[5647], 3);
+    const std::vector<uint8_t> rotated = resummed(with(5647, 8));
     const DAMAGE damages[] = {
         {"version 20", with(0, 20), false},
         {"empty", {}, false},
@@ -229,6 +236,7 @@ TEST_F(SaveTest, ADamagedSaveFileIsReportedCorrupt)
         {"flipped count", with(9, good[9] ^ 0x04), true},
         {"flipped score", with(5510, good[5510] ^ 0x80), true},
         {"count out of range", counted, true},
+        {"rotation position out of range", rotated, true},
     };
     for (const DAMAGE& damage : damages)
     {
@@ -241,6 +249,7 @@ TEST_F(SaveTest, ADamagedSaveFileIsReportedCorrupt)
         EXPECT_EQ(ShownCount(), 0);
         EXPECT_EQ(Record().version, damage.m_rewritten ? 21 : 0);
         EXPECT_EQ(Record().m_askedQuestions.Count(0), 0);
+        EXPECT_EQ(PUZZLETYPEMANAGER::m_richMediaIndex, 0) << "the rotation keeps its start";
         Gui("CanDisplayMsg()");
         EXPECT_TRUE(Shown(TRIVIASAVE::MESSAGE_CORRUPT));
         EXPECT_EQ(ShownCount(), 1);
