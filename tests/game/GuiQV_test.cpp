@@ -1,11 +1,16 @@
 // The game's GUI: its layers and input commands, the question screen's controls looked up for the match, the
-// main menu's loading bar, the battery check, the disconnected-remote message with the pause screen and the
-// Home menu, and its remote commands, all through the interpreters.
+// main menu's loading bar, the Lua pools handed back as groups show, the battery check, the
+// disconnected-remote message with the pause screen and the Home menu, and its remote commands, all through
+// the interpreters.
 #include "GuiQVFixture.h"
+
+#include <memory>
 
 #include "app/Input.h"
 #include "gui/GuiMessageSystem.h"
 #include "pad/WPAD.h"
+#include "resources/BgLoader.h"
+#include "scripting/ScriptInterpreterLua.h"
 
 namespace
 {
@@ -149,6 +154,93 @@ TEST_F(GuiQVTest, TheLoadingBarOfAnEmptyQueueIsFullAtOnce)
     Frame();
     EXPECT_FLOAT_EQ(m_gui->GetLoadingBarProgress(), 1.0f);
     EXPECT_FLOAT_EQ(m_gui->GetLoadingProgress(), 1.0f);
+}
+
+// A master whose data loads in the background: asking for it lowers the root's ready flag and queues its
+// item; deleting it takes the item out of the queue again.
+class QUEUEDMASTER : public RESOURCEMASTER, public BGLOADERMASTER
+{
+public:
+    QUEUEDMASTER() : RESOURCEMASTER(nullptr, "queued")
+    {
+        MarkNotReady();
+        RequestLoad();
+    }
+    void LoadInBackground() override { MarkReady(); }
+    const char* GetBgLoadingName() override { return "queued"; }
+};
+
+// The loading bar over a queue of four: it shows the share of the queue loaded since the menu was asked for,
+// never moves back when more is queued, and stops once the resources are ready.
+TEST_F(GuiQVTest, TheLoadingBarFollowsTheQueueAndNeverMovesBack)
+{
+    g_resources->PauseBgLoading(true);
+    std::vector<std::unique_ptr<QUEUEDMASTER>> queued;
+    for (int i = 0; i < 4; ++i)
+        queued.push_back(std::make_unique<QUEUEDMASTER>());
+    ASSERT_EQ(g_resources->GetBgLoadingQueueSize(), 4);
+    ASSERT_TRUE(Lua("gui.LoadMainMenu()"));
+    EXPECT_FLOAT_EQ(m_gui->GetLoadingProgress(), 0.0f);
+    EXPECT_FLOAT_EQ(m_gui->GetLoadingBarProgress(), -1.0f);
+    Frame();
+    EXPECT_FLOAT_EQ(m_gui->GetLoadingProgress(), 0.0f) << "nothing loaded yet";
+    queued.pop_back();
+    Frame();
+    EXPECT_FLOAT_EQ(m_gui->GetLoadingProgress(), 0.25f);
+    // Two more queued: five items left of a total of four would be less than nothing; the bar stays.
+    queued.push_back(std::make_unique<QUEUEDMASTER>());
+    queued.push_back(std::make_unique<QUEUEDMASTER>());
+    Frame();
+    EXPECT_FLOAT_EQ(m_gui->GetLoadingProgress(), 0.25f);
+    queued.resize(1);
+    Frame();
+    EXPECT_FLOAT_EQ(m_gui->GetLoadingProgress(), 0.75f);
+    queued.clear();
+    Frame();
+    EXPECT_FLOAT_EQ(m_gui->GetLoadingProgress(), 1.0f);
+    EXPECT_TRUE(m_gui->IsLoading()) << "until the resources are ready";
+    Frame();
+    g_resources->Step();
+    ASSERT_TRUE(g_resources->AreResourcesReady());
+    Frame();
+    EXPECT_FALSE(m_gui->IsLoading());
+    // No longer loading: a new queue leaves the bar as it is.
+    queued.push_back(std::make_unique<QUEUEDMASTER>());
+    Frame();
+    EXPECT_FLOAT_EQ(m_gui->GetLoadingProgress(), 1.0f);
+    queued.clear();
+    g_resources->PauseBgLoading(false);
+}
+
+// Each group shown on a layer hands the Lua pools' free memory back to its heap: the pool blocks that only
+// freed chunks fill go, as a reset of the pools of its own would make them go (a block that also holds a live
+// chunk stays).
+TEST_F(GuiQVTest, ShowingAGroupReturnsTheLuaPoolsFreeMemory)
+{
+    Group("screen");
+    std::vector<void*> blocks;
+    for (int i = 0; i < 200; ++i)
+        blocks.push_back(KorvanLua_alloc(nullptr, nullptr, 0, 3000));
+    for (void* block : blocks)
+        KorvanLua_alloc(nullptr, block, 3000, 0);
+    auto pooled = [&]
+    {
+        int count = 0;
+        for (void* block : blocks)
+            count += KorvanLua_poolOf(block) == 4096 ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(pooled(), 200) << "freed chunks stay in their pool";
+    const int resets = LoggedCount("ResetPools> start");
+    // Through the native language, which takes nothing from the Lua pools.
+    ASSERT_TRUE(EvalNative("gui.DisplayGroup second screen").GetBool(false));
+    EXPECT_EQ(LoggedCount("ResetPools> start"), resets + 1);
+    const int afterDisplay = pooled();
+    EXPECT_LT(afterDisplay, 200);
+    SCRIPTINTERPRETERLUA::ResetPools();
+    EXPECT_EQ(pooled(), afterDisplay) << "the display left nothing for a reset to return";
+    Frame();
+    EXPECT_EQ(LoggedCount("ResetPools> start"), resets + 2) << "a frame without a group shown resets nothing";
 }
 
 TEST_F(GuiQVTest, ALowBatteryIsReportedEveryFiveMinutesOfGameTime)
