@@ -1,6 +1,6 @@
 // Trivia questions: the template file's texts and media by puzzle type, the media record changing with the
-// type, the answers by index, copying, the draw among the questions not asked yet (and the asked list that
-// fills and starts again), and the film-clip sizes.
+// type, the answers by index, copying, and the draw among the questions not asked yet (and the asked list that
+// fills and starts again). The film-clip sizes are set by the language switch (VoiceOver_test.cpp).
 #include "GameFixture.h"
 
 #include "scripting/KernelCommands.h"

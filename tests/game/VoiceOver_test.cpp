@@ -1,6 +1,7 @@
 // The voice-overs through the sound back-end on a temporary disc: one sound master per file of the language's
 // folder by the naming rule, the single line and the chain of lines, the stream with its fade-out timer, the
-// master volumes, and the language switch's audio tracks, voice-over languages and save banner texts.
+// master volumes, and the language switch's audio tracks, voice-over languages, save banner texts and the
+// sizes of the questions' film clips.
 #include "media/SoundFixture.h"
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "host/HostClock.h"
 #include "game/GuiQV.h"
 #include "game/MoonvaleSaveContent.h"
+#include "game/Trivia.h"
 #include "media/Video.h"
 #include "resources/SaveGameContext.h"
 #include "scripting/KernelCommands.h"
@@ -44,6 +46,7 @@ protected:
         g_gui = nullptr;
         delete m_gui;
         g_VIDEOManager = nullptr;
+        g_TRIVIAManager = nullptr;
         APP::m_wiiSkuRegion = m_savedRegion;
         _GAME_DATA_WII_TITLE_ = m_title;
         SoundTest::TearDown();
@@ -159,6 +162,57 @@ TEST_F(VoiceOverTest, TheLanguageSwitchByRegion)
     EXPECT_EQ(std::wstring(_GAME_DATA_WII_TITLE_), L"Cine Qua? Umbralinda");
     EXPECT_STREQ(_GAME_DATA_WII_BANNERTEXTURE_PATH_, "Wii_SaveContent_banner_spanish.tpl");
     EXPECT_STREQ(_GAME_DATA_WII_ICONS_PATH_, "Wii_SaveContent_icon_spanish.tpl");
+}
+
+// The language set by a script sizes the film clips of the My Play and Finish The Line questions by region:
+// 640 x 456 in region 0, 640 x 544 in any other. The clips of other questions keep their size, and a clip
+// name without a film template is passed over.
+TEST_F(VoiceOverTest, TheLanguageSwitchSizesTheClipsOfMyPlayAndFinishTheLineByRegion)
+{
+    CreateResourceManager(TRIVIAMANAGERCreator, g_TRIVIAManager, "TRIVIA", RESOURCEFLAG_NOPOOL);
+    auto question = [](const char* name, int type)
+    {
+        auto* made = static_cast<TRIVIAMASTER*>(g_TRIVIAManager->AddMaster(name));
+        made->SetPuzzleType(type);
+        return made;
+    };
+    question("play", PUZZLE_TYPE_MY_PLAY)->SetVideo(CONSTANTSTRING<char>("media/play"));
+    TRIVIAMASTER* line = question("line", PUZZLE_TYPE_FINISH_THE_LINE);
+    line->SetFirstVideo(CONSTANTSTRING<char>("media/line_first"));
+    line->SetSecondVideo(CONSTANTSTRING<char>("media/line_second"));
+    question("upon", PUZZLE_TYPE_UPON_REFLECTION)->SetVideoUponReflexion(CONSTANTSTRING<char>("media/upon"));
+    question("lost", PUZZLE_TYPE_MY_PLAY)->SetVideo(CONSTANTSTRING<char>("media/lost"));
+    question("text", PUZZLE_TYPE_TEXT);
+    std::vector<VIDEOMASTER*> sized, kept;
+    for (const char* name : {"media/play", "media/line_first", "media/line_second"})
+        sized.push_back(static_cast<VIDEOMASTER*>(g_VIDEOManager->AddMaster(name)));
+    kept.push_back(static_cast<VIDEOMASTER*>(g_VIDEOManager->AddMaster("media/upon")));
+    for (VIDEOMASTER* clip : sized)
+    {
+        clip->SetWidth(320);
+        clip->SetHeight(240);
+    }
+    kept[0]->SetWidth(320);
+    kept[0]->SetHeight(240);
+    const struct
+    {
+        int m_region;
+        const char* m_language;
+        int m_height;
+    } cases[] = {{1, "german", 544}, {0, "english", 456}, {2, "french", 544}, {0, "spanish", 456}};
+    for (const auto& c : cases)
+    {
+        APP::m_wiiSkuRegion = c.m_region;
+        ASSERT_TRUE(SCRIPTCALLS::RunLua(std::string("gui.Language = '") + c.m_language + "'"));
+        for (VIDEOMASTER* clip : sized)
+        {
+            EXPECT_EQ(clip->GetWidth(), 640) << clip->GetName().S() << " in region " << c.m_region;
+            EXPECT_EQ(clip->GetHeight(), c.m_height) << clip->GetName().S() << " in region " << c.m_region;
+        }
+        EXPECT_EQ(kept[0]->GetWidth(), 320);
+        EXPECT_EQ(kept[0]->GetHeight(), 240);
+    }
+    EXPECT_EQ(g_VIDEOManager->FindMaster("media/lost"), nullptr) << "no template is made for a missing clip";
 }
 
 TEST_F(VoiceOverTest, ChainedLinesPlayOneAfterAnotherAndASingleLineStopsThem)
