@@ -1,8 +1,9 @@
 // The question states and the feedbacks, played with the remotes: multiple choice by the pad (the points of
-// the frame of the press, two buttons at once), buzz in by shaking (the answer read only 0.9 s after the
-// buzz, points frozen while the player answers, the lock-out after a time-out, A held on the clip puzzles),
-// sequential by three presses (cool-downs, a slot chosen twice, a wrong sequence starting again), and the
-// feedback steps with their timings, the pause that freezes them and the buzz-in clip's wait.
+// the frame of the press, two buttons at once, the final round's 5,000 points), buzz in by shaking (the
+// answer read only 0.9 s after the buzz, points frozen while the player answers, the lock-out after a
+// time-out, A held on the clip puzzles), sequential by three presses (cool-downs, a slot chosen twice, a
+// wrong sequence starting again), and the feedback steps with their timings, the pause that freezes them and
+// the buzz-in clip's wait.
 #include "MatchFixture.h"
 
 #include <set>
@@ -98,6 +99,45 @@ TEST_F(GameQVPlayTest, MultipleChoiceKeepsThePointsOfThePressAndFeedsBackPlayerB
     EXPECT_EQ(m_gui->GetPlayer(2)->m_matchScore, 0);
     EXPECT_TRUE(
         m_gui->m_askedQuestions.Contains(PUZZLE_TYPE_TEXT, m_match->GetQuestionMaster()->GetIndexId()));
+}
+
+// The final round's questions are worth 5,000 points, whatever the text type's own score: they fall over the
+// clock from 5,000, and a wrong answer takes its points off the round score and as much off the match score.
+TEST_F(GameQVPlayTest, AFinalRoundQuestionIsWorth5000PointsAndAWrongAnswerCostsThem)
+{
+    Frame(); // set up: the round intro
+    m_match->m_round = 3;
+    Lua("game.StartRound()");
+    Frame(); // the final round: its text puzzle goes straight to the question
+    ASSERT_EQ(Current(), GameShowQuestion::Instance());
+    ASSERT_TRUE(m_match->m_finalRound);
+    ASSERT_NE(m_match->GetQuestionMaster(), nullptr);
+    EXPECT_EQ(m_match->GetPuzzleTypeMaster()->GetScore(), 1000);
+    EXPECT_EQ(m_match->GetCurrentPoints(), 5000);
+    EXPECT_EQ(m_match->m_questionsLeft, 5);
+    Lua("game.PrintAnswers()");
+    const int right = m_match->GetRightAnswer();
+    // Player 2 won points earlier in the round.
+    m_gui->GetPlayer(2)->m_roundScore = 4000;
+    m_gui->GetPlayer(2)->m_matchScore = 6000;
+    Frame();
+    ASSERT_EQ(Current(), GamePlayingMultipleChoiceQuestion::Instance());
+    FramesUntilClock(0.25f);
+    EXPECT_EQ(m_match->GetCurrentPoints(), 5000) << "full until the points delay";
+    FramesUntilClock(0.9375f);
+    HostPadPress(0, PAD_ANSWER[right]);
+    HostPadPress(2, PAD_ANSWER[(right + 1) % 4]);
+    Frame(); // 5,000 x (2 - 0.9375) / 1.5, truncated
+    ASSERT_EQ(Current(), GameFeedback::Instance());
+    EXPECT_EQ(m_match->GetPointsWon(0), 3541);
+    EXPECT_EQ(m_match->GetPointsWon(2), 3541);
+    HostPadRelease(0, 0xffff);
+    HostPadRelease(2, 0xffff);
+    ASSERT_TRUE(FramesTo(GameQuestionFlowManager::Instance()));
+    EXPECT_EQ(m_gui->GetPlayer(0)->m_roundScore, 3541);
+    EXPECT_EQ(m_gui->GetPlayer(0)->m_matchScore, 3541);
+    EXPECT_EQ(m_gui->GetPlayer(2)->m_roundScore, 4000 - 3541);
+    EXPECT_EQ(m_gui->GetPlayer(2)->m_matchScore, 6000 - 3541);
 }
 
 TEST_F(GameQVPlayTest, AQuestionNobodyAnswersEndsAtItsTimeWithNoPoints)

@@ -1,6 +1,7 @@
 // The match's flow: a whole four-round match and party matches driven frame by frame with the screens'
 // commands through the interpreter (rounds, puzzles per round, questions per puzzle, the final round, the
-// winner), every question played through its state and left unanswered.
+// winner), every question played through its state and left unanswered; questions without a puzzle type or
+// without a question of their type skipped.
 #include "MatchFixture.h"
 
 #include "scripting/InterpolationManager.h"
@@ -204,6 +205,49 @@ TEST_F(GameQVStatesTest, TheScoresOfAQuestionPlayerByPlayer)
         EXPECT_FLOAT_EQ(m_gui->GetShownRoundScore(0), static_cast<float>(c.m_wantRound0));
     }
     EXPECT_TRUE(LoggedPart("Inconceivable!"));
+}
+
+// A question without a puzzle type (a final round whose content lacks the text type) is skipped with a
+// message: no question, the points as they were, and the puzzle goes on.
+TEST_F(GameQVStatesTest, AQuestionWithoutAPuzzleTypeIsSkipped)
+{
+    Frame(); // set up
+    m_match->GetStateMachine().ChangeState(GameNoState::Instance());
+    ASSERT_EQ(m_match->GetPuzzleTypeMaster(), nullptr);
+    m_match->SetScore(777);
+    m_match->m_questionsLeft = 1;
+    m_match->GetStateMachine().ChangeState(GameShowQuestion::Instance());
+    EXPECT_TRUE(LoggedPart("GameShowQuestion> no puzzle type: the question is skipped"));
+    EXPECT_EQ(m_match->GetQuestionMaster(), nullptr);
+    EXPECT_EQ(m_match->m_questionsLeft, 0);
+    Frame();
+    EXPECT_EQ(Current(), GameQuestionFlowManager::Instance());
+    Frame();
+    EXPECT_EQ(Current(), GamePuzzleFlowManager::Instance());
+    Frame();
+    EXPECT_EQ(Current(), GamePuzzleTypeSelector::Instance()) << "the round's next puzzle";
+    EXPECT_EQ(m_match->GetCurrentPoints(), 777);
+}
+
+// Content without a single text question: every text question of the match is skipped with a message (none
+// is played, none joins the asked list), and the match goes on through its other puzzles to its final score.
+TEST_F(GameQVStatesTest, AMatchWithoutQuestionsOfATypeSkipsThemAndGoesOn)
+{
+    for (const char* name : {"q0_1", "q0_2"})
+        ASSERT_TRUE(g_TRIVIAManager->RemoveMaster(g_TRIVIAManager->FindMaster(name)->GetSafeId()));
+    Frame();
+    PlayAsScreens(GameFinalScoreScreen::Instance());
+    ASSERT_EQ(Current(), GameFinalScoreScreen::Instance());
+    EXPECT_TRUE(LoggedPart("GetRandomQuestion> no question of type 0 in the content"));
+    // The questions asked, three text questions in each of rounds 1 to 3 and six in round 4 among them.
+    const std::vector<std::string> expected = {"1:1:5", "1:2:0", "1:2:0", "1:2:0", "1:3:6", "2:1:8", "2:2:0",
+                                               "2:2:0", "2:2:0", "2:3:9", "3:1:3", "3:2:0", "3:2:0", "3:2:0",
+                                               "3:3:1", "4:1:0", "4:1:0", "4:1:0", "4:1:0", "4:1:0", "4:1:0"};
+    EXPECT_EQ(m_log, expected);
+    EXPECT_EQ(m_gui->m_askedQuestions.Count(PUZZLE_TYPE_TEXT), 0);
+    for (int type : {PUZZLE_TYPE_SEQUENTIALS, PUZZLE_TYPE_WHO_SAID_THIS, PUZZLE_TYPE_MAVRIS_VISION,
+                     PUZZLE_TYPE_FINISH_THE_LINE, PUZZLE_TYPE_WHO_AM_I, PUZZLE_TYPE_SILHOUETTE})
+        EXPECT_EQ(m_gui->m_askedQuestions.Count(type), 1) << type;
 }
 
 // A media rotation position past the master list gives no puzzle type: the selector takes the rotation's next
