@@ -676,7 +676,7 @@ enum GXTevColorChan
 // of three elements, rounded to 1/1024, times 2 to the scale exponent) and adds the two results, in texels
 // of the stage's map, to the stage's texture coordinate before it samples. Only 8-bit offsets, the three
 // static matrices, no wrap, no previous-stage accumulation and no bump alpha are offered; the other choices
-// are logged and draw the stage direct. Draws with an indirect stage go through the span stages.
+// are logged and draw the stage direct.
 enum GXIndTexStageID
 {
     GX_INDTEXSTAGE0 = 0,

@@ -2,9 +2,11 @@
 // tiled texels, and the video modes.
 #include "gx/GXHost.h"
 #include "gx/GXTexture.h"
-#include "gx/GXTexture.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace gx
 {
@@ -131,6 +133,52 @@ void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
         ClearEfb(gpu, source);
 }
 
+namespace
+{
+// One texel of RGBA8 from an EFB colour: alpha 255, red in its tile's first half, green and blue in its
+// second.
+inline void StoreRgba8(uint8_t* destination, int tilesPerRow, int x, int y, uint32_t color)
+{
+    uint8_t* block = destination + ((y / 4) * tilesPerRow + x / 4) * 64;
+    const int at = ((y & 3) * 4 + (x & 3)) * 2;
+    block[at] = 255;
+    block[at + 1] = static_cast<uint8_t>(Channel(color, 16));
+    block[32 + at] = static_cast<uint8_t>(Channel(color, 8));
+    block[33 + at] = static_cast<uint8_t>(Channel(color, 0));
+}
+
+// The RGBA8 copy of a source inside the EFB at its own size: a tile row of four texels at a time.
+void CopyRgba8(const Gpu& gpu, uint8_t* destination, int left, int top, int width, int height)
+{
+    const int tilesPerRow = (width + 3) / 4;
+    for (int y = 0; y < height; ++y)
+    {
+        const uint32_t* row = gpu.m_color.data() + static_cast<size_t>(top + y) * GX_EFB_WIDTH + left;
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= width; x += 4)
+        {
+            uint8_t* block = destination + ((y / 4) * tilesPerRow + x / 4) * 64 + (y & 3) * 8;
+            const __m128i color = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i byte = _mm_set1_epi32(255);
+            // A | R << 8 and G | B << 8 in 32-bit lanes, sign-extended from 16 bits so that they pack as they
+            // are.
+            const __m128i ar =
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(color, 8), _mm_set1_epi32(0xFF00)), byte);
+            const __m128i gb = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(color, 8), byte),
+                                            _mm_slli_epi32(_mm_and_si128(color, byte), 8));
+            const __m128i words = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(ar, 16), 16),
+                                                  _mm_srai_epi32(_mm_slli_epi32(gb, 16), 16));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(block), words);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(block + 32), _mm_unpackhi_epi64(words, words));
+        }
+#endif
+        for (; x < width; ++x)
+            StoreRgba8(destination, tilesPerRow, x, y, row[x]);
+    }
+}
+} // namespace
+
 void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
 {
     Resolve(gpu);
@@ -145,6 +193,14 @@ void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
     const int step = gpu.m_texMipmap ? 2 : 1;
     const int width = source[2] / step, height = source[3] / step;
     const int tilesPerRow = (width + 3) / 4;
+    if (format == GX_TF_RGBA8 && step == 1 && source[0] + width <= GX_EFB_WIDTH &&
+        source[1] + height <= GX_EFB_HEIGHT)
+    {
+        CopyRgba8(gpu, destination, source[0], source[1], width, height);
+        if (clear)
+            ClearEfb(gpu, source);
+        return;
+    }
     for (int y = 0; y < height; ++y)
     {
         for (int x = 0; x < width; ++x)
@@ -174,13 +230,8 @@ void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
                 texel[1] = static_cast<uint8_t>(sum[0] >> 8);
             }
             else
-            {
-                uint8_t* block = destination + tile * 64;
-                block[at] = 255;
-                block[at + 1] = static_cast<uint8_t>(sum[0]);
-                block[32 + at] = static_cast<uint8_t>(sum[1]);
-                block[33 + at] = static_cast<uint8_t>(sum[2]);
-            }
+                StoreRgba8(destination, tilesPerRow, x, y,
+                           static_cast<uint32_t>(sum[0] << 16 | sum[1] << 8 | sum[2]));
         }
     }
     if (clear)

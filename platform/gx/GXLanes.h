@@ -110,9 +110,20 @@ struct Lanes8
         };
         return _mm_setr_epi32(word(0), word(1), word(2), word(3));
     }
-    // The 32-bit texels level[index] of each lane.
-    static Int GatherTexels(const uint32_t* level, Int index)
+    // The bytes base[offset] of each lane, zero-extended (every offset below `size`).
+    static Int GatherBytes(const uint8_t* base, Int offsets, int)
     {
+        alignas(16) int at[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), offsets);
+        return _mm_setr_epi32(base[at[0]], base[at[1]], base[at[2]], base[at[3]]);
+    }
+    // The 32-bit texels level[index] of each lane (every index below `count`): one load where the lanes
+    // read consecutive texels (a texture drawn at its own size).
+    static Int GatherTexels(const uint32_t* level, Int index, int)
+    {
+        const int first = First32(index);
+        if (SignBits32(Equal32(index, Add32(Set32(first), Iota32()))) == 15)
+            return Load(level + first);
         alignas(16) int at[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
         return _mm_setr_epi32(static_cast<int>(level[at[0]]), static_cast<int>(level[at[1]]),
@@ -213,8 +224,34 @@ struct Lanes16
     {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offsets, 1);
     }
-    static Int GatherTexels(const uint32_t* level, Int index)
+    // Bytes within 16 of the first lane's, and no further than `size` bytes from `base`, are picked out of
+    // one load from there; else each byte is read as the aligned word that holds it (`base` is 4-byte
+    // aligned: no read leaves the words of the bytes asked for).
+    static Int GatherBytes(const uint8_t* base, Int offsets, int size)
     {
+        const int first = First32(offsets);
+        const Int within = _mm256_sub_epi32(offsets, Set32(first));
+        if (first <= size - 16 && _mm256_movemask_epi8(_mm256_cmpgt_epi32(Xor(within, Set32(INT32_MIN)),
+                                                                          Set32(INT32_MIN + 15))) == 0)
+        {
+            const Int bytes =
+                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(base + first)));
+            return _mm256_shuffle_epi8(bytes, Or(within, Set32(static_cast<int>(0x80808000u))));
+        }
+        const Int three = Set32(3);
+        const Int words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base),
+                                                 _mm256_andnot_si256(three, offsets), 1);
+        return And(_mm256_srlv_epi32(words, _mm256_slli_epi32(And(offsets, three), 3)), Set32(255));
+    }
+    // Texels within 8 of the first lane's, and no further than `count` from `level`, are picked out of
+    // one load from there.
+    static Int GatherTexels(const uint32_t* level, Int index, int count)
+    {
+        const int first = First32(index);
+        const Int within = _mm256_sub_epi32(index, Set32(first));
+        if (first <= count - 8 &&
+            SignBits32(Greater32(Xor(within, Set32(INT32_MIN)), Set32(INT32_MIN + 7))) == 0)
+            return _mm256_permutevar8x32_epi32(Load(level + first), within);
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(level), index, 4);
     }
     static Int Depth(const double* z, Float fx, double fy)
@@ -263,19 +300,44 @@ struct TevLaneOp
     }
 };
 
+// What a lerp's constant inputs make of it: c of 0 gives a, c of 255 gives b (the low 8 bits of each), a of 0
+// gives (b * c + 128) >> 8 with c taken as c + c / 128, as the whole formula does.
+enum TevLerpKind : uint8_t
+{
+    LERP_ANY,
+    LERP_A,
+    LERP_B,
+    LERP_WITHOUT_A,
+};
+
 // (d +/- lerp(a, b, c) + bias) * scale, clamped. The lerp's a * (256 - c) + b * c + 128 stays below
-// 65536, so it is exact in unsigned 16-bit lanes.
+// 65536, so it is exact in unsigned 16-bit lanes; `kind` says which of its terms the inputs leave.
 template <class L>
 inline typename L::Int TevArithmetic(typename L::Int a, typename L::Int b, typename L::Int c,
-                                     typename L::Int d, const TevLaneOp& op)
+                                     typename L::Int d, const TevLaneOp& op, TevLerpKind kind = LERP_ANY)
 {
     typedef typename L::Int Int;
     const Int byte = L::Set16(255), full = L::Set16(256), half = L::Set16(128);
-    const Int a8 = L::And(a, byte), b8 = L::And(b, byte);
-    Int c8 = L::And(c, byte);
-    c8 = L::Add16(c8, L::ShiftRight16(c8, 7));
-    const Int mixed = L::Add16(L::Mullo16(a8, L::Sub16(full, c8)), L::Mullo16(b8, c8));
-    const Int lerp = L::ShiftRight16(L::Add16(mixed, half), 8);
+    Int lerp;
+    switch (kind)
+    {
+    case LERP_A:
+        lerp = L::And(a, byte);
+        break;
+    case LERP_B:
+        lerp = L::And(b, byte);
+        break;
+    default:
+    {
+        Int c8 = L::And(c, byte);
+        c8 = L::Add16(c8, L::ShiftRight16(c8, 7));
+        Int mixed = L::Mullo16(L::And(b, byte), c8);
+        if (kind == LERP_ANY)
+            mixed = L::Add16(L::Mullo16(L::And(a, byte), L::Sub16(full, c8)), mixed);
+        lerp = L::ShiftRight16(L::Add16(mixed, half), 8);
+        break;
+    }
+    }
     Int value = op.m_subtract ? L::Sub16(d, lerp) : L::Add16(d, lerp);
     value = L::Add16(value, L::Set16(op.m_bias));
     value = op.m_divide ? L::ShiftRightSigned16(value, 1) : L::ShiftLeft16(value, op.m_shift);
@@ -286,27 +348,57 @@ inline typename L::Int TevArithmetic(typename L::Int a, typename L::Int b, typen
 // folded into which row a stage reads.
 constexpr int PACKED_REGISTERS = 0; // PREV, REG0..2: r, g, b, a each
 constexpr int PACKED_CHANNELS = 16; // COLOR0A0, COLOR1A1: r, g, b, a each
-constexpr int PACKED_SAMPLES = 24;  // r, g, b, a of each distinct (map, coordinate)
+constexpr int PACKED_SAMPLES = 24;  // r, g, b, a of each distinct sample (below)
+// The stages' samples and the indirect stages' reads that move their coordinates.
+constexpr int PACKED_MAX_SAMPLES = int(GX_MAX_TEVSTAGE) + int(GX_MAX_INDTEXSTAGE);
 constexpr int PACKED_CONSTANTS =
-    PACKED_SAMPLES + 4 * GX_MAX_TEVSTAGE; // one, half, zero, then the konst values
-constexpr int PACKED_MAX_CONSTANTS = 3 + 4 * GX_MAX_TEVSTAGE;
+    PACKED_SAMPLES + 4 * PACKED_MAX_SAMPLES; // one, half, zero, then the konst values
+// one, half and zero, the konst values and the results found at set-up, the registers' start values
+constexpr int PACKED_MAX_CONSTANTS = 3 + 2 * 4 * GX_MAX_TEVSTAGE + 16;
 constexpr int PACKED_ROWS = PACKED_CONSTANTS + PACKED_MAX_CONSTANTS;
 
-// What the packed pipeline takes of a draw state's stages, once a state.
+// A map read through a coordinate once a group; with offsets, the coordinate is first moved by an indirect
+// stage's texels (those of an earlier sample) through a matrix, as the span stages move it.
+struct PackedSample
+{
+    int8_t m_map = -1;
+    int8_t m_coord = -1;   // -1: coordinate (0, 0)
+    int8_t m_offsets = -1; // the sample giving the offsets (s from alpha, t from blue, u from green), or -1
+    float m_rows[2][3] = {};
+    int m_bias[3] = {}; // subtracted from s, t, u
+
+    bool operator==(const PackedSample& other) const
+    {
+        return m_map == other.m_map && m_coord == other.m_coord && m_offsets == other.m_offsets &&
+               (m_offsets < 0 || (std::memcmp(m_rows, other.m_rows, sizeof(m_rows)) == 0 &&
+                                  std::memcmp(m_bias, other.m_bias, sizeof(m_bias)) == 0));
+    }
+};
+
+// One component of a stage as a group runs it: the TEV arithmetic of four table rows into a register's row,
+// or its d input copied there as it is.
+struct PackedOp
+{
+    uint8_t m_inputs[4];
+    uint8_t m_output;
+    bool m_copy;
+    TevLerpKind m_lerp; // what the constant inputs leave of the lerp
+    TevLaneOp m_op;
+};
+
+// What the packed pipeline takes of a draw state's stages, once a state. A component whose inputs are all
+// constant is worked out at set-up and read from a constant row; one that gives its d input unchanged is a
+// copy or nothing; a register read before any stage writes it reads its start value as a constant.
 struct PackedStages
 {
-    TevLaneOp m_colorOps[GX_MAX_TEVSTAGE];
-    TevLaneOp m_alphaOps[GX_MAX_TEVSTAGE];
-    uint8_t m_inputs[GX_MAX_TEVSTAGE][4][4]; // the table row of input i of component c
-    uint8_t m_outputs[GX_MAX_TEVSTAGE][4];   // the table row each component is written to
+    PackedOp m_ops[4 * GX_MAX_TEVSTAGE]; // in stage order, each stage's in component order
+    int m_opCount = 0;
+    uint8_t m_results[4] = {}; // the rows of the TEV's r, g, b, a after the last stage
     int m_sampleCount = 0;
-    int8_t m_sampleMaps[GX_MAX_TEVSTAGE]; // the distinct (map, coordinate) pairs read, in stage order
-    int8_t m_sampleCoords[GX_MAX_TEVSTAGE];
+    PackedSample m_samples[PACKED_MAX_SAMPLES]; // the distinct samples in stage order, each after its offsets
     unsigned m_coords = 0; // the coordinates the samples read, a bit each
     int m_constantCount = 0;
     int16_t m_constants[PACKED_MAX_CONSTANTS];
-    int16_t m_registers[16];       // PREV, REG0..2 at the start of every pixel
-    uint16_t m_resetRegisters = 0; // register rows written after being read: set again every group
     bool m_usesChannel[2] = {};
 };
 

@@ -95,71 +95,221 @@ uint8_t InputRow(PackedStages& packed, const CompiledStage& stage, int sample, T
         return ConstantRow(packed, 0);
     }
 }
+
+// What a component's inputs (table rows of a, b, c, d) leave of its lerp.
+TevLerpKind LerpKind(const PackedStages& packed, const uint8_t* inputs)
+{
+    auto constant = [&](int input, int value)
+    {
+        return inputs[input] >= PACKED_CONSTANTS &&
+               (packed.m_constants[inputs[input] - PACKED_CONSTANTS] & 255) == value;
+    };
+    if (constant(2, 0))
+        return LERP_A;
+    if (constant(2, 255))
+        return LERP_B;
+    return constant(0, 0) ? LERP_WITHOUT_A : LERP_ANY;
+}
+
+bool IsConstant(int row)
+{
+    return row >= PACKED_CONSTANTS;
+}
+
+// Where the stages find each register component while they are set up: the row it is read from (its own,
+// or a constant's while its value is known) and the range of its values.
+struct RegisterRows
+{
+    uint8_t m_rows[16];
+    int16_t m_low[16], m_high[16];
+
+    void Set(int component, uint8_t row, int low, int high)
+    {
+        m_rows[component] = row;
+        m_low[component] = static_cast<int16_t>(low);
+        m_high[component] = static_cast<int16_t>(high);
+    }
+    // The row an input reads.
+    uint8_t Resolve(uint8_t row) const
+    {
+        return row < PACKED_CHANNELS ? m_rows[row - PACKED_REGISTERS] : row;
+    }
+    // The range of a resolved row's values: a constant's value, a register's range, else a byte.
+    void Range(const PackedStages& packed, uint8_t row, int* low, int* high) const
+    {
+        if (IsConstant(row))
+            *low = *high = packed.m_constants[row - PACKED_CONSTANTS];
+        else if (row < PACKED_CHANNELS)
+            *low = m_low[row - PACKED_REGISTERS], *high = m_high[row - PACKED_REGISTERS];
+        else
+            *low = 0, *high = 255;
+    }
+};
+
+// Whether the lerp reads only constants.
+bool LerpIsConstant(TevLerpKind lerp, const uint8_t* inputs)
+{
+    switch (lerp)
+    {
+    case LERP_A:
+        return IsConstant(inputs[0]);
+    case LERP_B:
+        return IsConstant(inputs[1]);
+    case LERP_WITHOUT_A:
+        return IsConstant(inputs[1]) && IsConstant(inputs[2]);
+    default:
+        return IsConstant(inputs[0]) && IsConstant(inputs[1]) && IsConstant(inputs[2]);
+    }
+}
+
+// Whether the lerp is 0 at every pixel: the input it gives, or b of a product, is a constant 0 in its low
+// 8 bits.
+bool LerpIsZero(const PackedStages& packed, TevLerpKind lerp, const uint8_t* inputs)
+{
+    const int input = lerp == LERP_A ? 0 : (lerp == LERP_ANY ? -1 : 1);
+    return input >= 0 && IsConstant(inputs[input]) &&
+           (packed.m_constants[inputs[input] - PACKED_CONSTANTS] & 255) == 0;
+}
+
+// The input a component gives unchanged at every pixel, with the range of its values; or -1. With a lerp of 0
+// it is d; with d a constant 0 added unscaled and a lerp that gives a or b (the low 8 bits), it is that one
+// where its values are bytes.
+int PassedInput(const PackedStages& packed, const RegisterRows& registers, TevLerpKind lerp,
+                const uint8_t* inputs, const TevLaneOp& op, int* low, int* high)
+{
+    if (op.m_bias != 0 || op.m_shift != 0 || op.m_divide)
+        return -1;
+    registers.Range(packed, inputs[3], low, high);
+    if (LerpIsZero(packed, lerp, inputs))
+        return *low >= op.m_low && *high <= op.m_high ? 3 : -1;
+    if (op.m_subtract || !IsConstant(inputs[3]) || *low != 0 || (lerp != LERP_A && lerp != LERP_B))
+        return -1;
+    const int input = lerp == LERP_A ? 0 : 1;
+    registers.Range(packed, inputs[input], low, high);
+    return *low >= 0 && *high <= 255 ? input : -1;
+}
+
+// The value of a component whose inputs the lerp reads and d are constants, worked out in lanes as a group
+// would.
+int ConstantResult(const PackedStages& packed, const uint8_t* inputs, const TevLaneOp& op, TevLerpKind lerp)
+{
+    __m128i lanes[4];
+    for (int i = 0; i < 4; ++i)
+        lanes[i] = IsConstant(inputs[i]) ? Lanes8::Set16(packed.m_constants[inputs[i] - PACKED_CONSTANTS])
+                                         : Lanes8::Zero();
+    return static_cast<int16_t>(
+        _mm_extract_epi16(TevArithmetic<Lanes8>(lanes[0], lanes[1], lanes[2], lanes[3], op, lerp), 0));
+}
+
+// The index of `read` in the state's samples, added when new.
+int SampleIndex(PackedStages& packed, const PackedSample& read)
+{
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+        if (packed.m_samples[k] == read)
+            return k;
+    packed.m_samples[packed.m_sampleCount] = read;
+    if (read.m_coord >= 0)
+        packed.m_coords |= 1u << read.m_coord;
+    return packed.m_sampleCount++;
+}
+
+// A stage's sample: its map through its coordinate, moved by its indirect stage's offsets when it has one
+// (their read added first).
+int StageSample(PackedStages& packed, const PixelState& pixel, const CompiledStage& stage)
+{
+    PackedSample read;
+    read.m_map = stage.m_map;
+    read.m_coord = stage.m_coord;
+    if (stage.m_indirect >= 0)
+    {
+        const IndirectOrder& order = pixel.m_indOrders[stage.m_indirect];
+        PackedSample offsets;
+        offsets.m_map = static_cast<int8_t>(order.m_map);
+        offsets.m_coord = static_cast<int8_t>(order.m_coord);
+        read.m_offsets = static_cast<int8_t>(SampleIndex(packed, offsets));
+        std::memcpy(read.m_rows, stage.m_indRows, sizeof(read.m_rows));
+        std::memcpy(read.m_bias, stage.m_indBias, sizeof(read.m_bias));
+    }
+    return SampleIndex(packed, read);
+}
 } // namespace
 
 bool PreparePackedPipeline(DrawState& state)
 {
-    if (!s_packedEnabled || state.m_indirect)
+    if (!s_packedEnabled)
         return false;
     const PixelState& pixel = state.m_pixel;
     for (int s = 0; s < pixel.m_numStages; ++s)
-        if (state.m_stages[s].m_colorOp > GX_TEV_SUB || state.m_stages[s].m_alphaOp > GX_TEV_SUB)
+    {
+        const CompiledStage& stage = state.m_stages[s];
+        if (stage.m_colorOp > GX_TEV_SUB || stage.m_alphaOp > GX_TEV_SUB)
             return false;
+        // Offsets are read as the span stages read them without a level of detail.
+        if (stage.m_indirect >= 0 && state.m_textures[pixel.m_indOrders[stage.m_indirect].m_map].m_needsLod)
+            return false;
+    }
     for (int coord = 0; coord < state.m_numTexGens && coord < GX_MAX_TEXCOORD; ++coord)
         if (state.m_needsLod[coord])
             return false;
     PackedStages& packed = state.m_packedStages;
     packed = PackedStages{};
-    uint16_t written = 0, readFirst = 0;
+    // The row each register component is read from: its own, or a constant's while its value is known;
+    // and the range of its values.
+    RegisterRows registers;
+    for (int r = 0; r < 16; ++r)
+        registers.Set(r, ConstantRow(packed, pixel.m_registers[r / 4][r % 4]),
+                      pixel.m_registers[r / 4][r % 4], pixel.m_registers[r / 4][r % 4]);
+    int& opCount = packed.m_opCount;
     for (int s = 0; s < pixel.m_numStages; ++s)
     {
         const CompiledStage& stage = state.m_stages[s];
-        packed.m_colorOps[s] = TevLaneOp(stage.m_colorOp == GX_TEV_SUB, stage.m_colorBias, stage.m_colorScale,
-                                         LaneClampLow(stage.m_colorClamp), LaneClampHigh(stage.m_colorClamp));
-        packed.m_alphaOps[s] = TevLaneOp(stage.m_alphaOp == GX_TEV_SUB, stage.m_alphaBias, stage.m_alphaScale,
-                                         LaneClampLow(stage.m_alphaClamp), LaneClampHigh(stage.m_alphaClamp));
-        // A (map, coordinate) pair gives the same texels at every stage that reads it: sampled once a group.
-        int sample = -1;
-        if (stage.m_map >= 0)
-        {
-            for (int k = 0; k < packed.m_sampleCount && sample < 0; ++k)
-                if (packed.m_sampleMaps[k] == stage.m_map && packed.m_sampleCoords[k] == stage.m_coord)
-                    sample = k;
-            if (sample < 0)
-            {
-                sample = packed.m_sampleCount++;
-                packed.m_sampleMaps[sample] = stage.m_map;
-                packed.m_sampleCoords[sample] = stage.m_coord;
-                if (stage.m_coord >= 0)
-                    packed.m_coords |= 1u << stage.m_coord;
-            }
-        }
-        for (int i = 0; i < 4; ++i)
-        {
-            for (int c = 0; c < 3; ++c)
-                packed.m_inputs[s][c][i] = InputRow(packed, stage, sample, stage.m_color[i], c);
-            packed.m_inputs[s][3][i] = InputRow(packed, stage, sample, stage.m_alpha[i], 3);
-        }
+        const TevLaneOp colorOp(stage.m_colorOp == GX_TEV_SUB, stage.m_colorBias, stage.m_colorScale,
+                                LaneClampLow(stage.m_colorClamp), LaneClampHigh(stage.m_colorClamp));
+        const TevLaneOp alphaOp(stage.m_alphaOp == GX_TEV_SUB, stage.m_alphaBias, stage.m_alphaScale,
+                                LaneClampLow(stage.m_alphaClamp), LaneClampHigh(stage.m_alphaClamp));
+        // A sample gives the same texels at every stage that reads it: sampled once a group.
+        const int sample = stage.m_map >= 0 ? StageSample(packed, pixel, stage) : -1;
+        // The components are taken in order r, g, b, a: colour component c reads component c or alpha of
+        // its inputs and alpha reads alphas alone, so each reads what the stages before left.
         for (int c = 0; c < 4; ++c)
+        {
+            uint8_t inputs[4];
             for (int i = 0; i < 4; ++i)
+                inputs[i] = registers.Resolve(c < 3 ? InputRow(packed, stage, sample, stage.m_color[i], c)
+                                                    : InputRow(packed, stage, sample, stage.m_alpha[i], 3));
+            const int output = (c < 3 ? stage.m_colorOut & 3 : stage.m_alphaOut & 3) * 4 + c;
+            const TevLaneOp& op = c < 3 ? colorOp : alphaOp;
+            const TevLerpKind lerp = LerpKind(packed, inputs);
+            int low, high;
+            const int passed = PassedInput(packed, registers, lerp, inputs, op, &low, &high);
+            if (IsConstant(inputs[3]) && LerpIsConstant(lerp, inputs))
             {
-                const int row = packed.m_inputs[s][c][i];
-                if (row < PACKED_CHANNELS && !(written & (1u << row)))
-                    readFirst |= static_cast<uint16_t>(1u << row);
+                const int value = ConstantResult(packed, inputs, op, lerp);
+                registers.Set(output, ConstantRow(packed, value), value, value);
             }
-        for (int c = 0; c < 3; ++c)
-            packed.m_outputs[s][c] = static_cast<uint8_t>(PACKED_REGISTERS + (stage.m_colorOut & 3) * 4 + c);
-        packed.m_outputs[s][3] = static_cast<uint8_t>(PACKED_REGISTERS + (stage.m_alphaOut & 3) * 4 + 3);
-        for (int c = 0; c < 4; ++c)
-            written |= static_cast<uint16_t>(1u << packed.m_outputs[s][c]);
+            else if (passed >= 0)
+            {
+                // An input as it is: a constant is read where it is, another row copied unless it is the
+                // register's own.
+                const auto own = static_cast<uint8_t>(PACKED_REGISTERS + output);
+                const uint8_t row = inputs[passed];
+                if (!IsConstant(row) && row != own)
+                    packed.m_ops[opCount++] = {{0, 0, 0, row}, own, true, lerp, op};
+                registers.Set(output, IsConstant(row) ? row : own, low, high);
+            }
+            else
+            {
+                const auto own = static_cast<uint8_t>(PACKED_REGISTERS + output);
+                packed.m_ops[opCount++] = {
+                    {inputs[0], inputs[1], inputs[2], inputs[3]}, own, false, lerp, op};
+                registers.Set(output, own, op.m_low, op.m_high);
+            }
+        }
         if (stage.m_channel >= 0)
             packed.m_usesChannel[stage.m_channel] = true;
     }
-    readFirst |= static_cast<uint16_t>(~written & 0xF); // the output reads PREV
-    packed.m_resetRegisters = readFirst & written;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            packed.m_registers[r * 4 + c] = pixel.m_registers[r][c];
+    for (int c = 0; c < 4; ++c)
+        packed.m_results[c] = registers.Resolve(static_cast<uint8_t>(PACKED_REGISTERS + c));
     return true;
 }
 
@@ -198,17 +348,6 @@ template <class L> inline typename L::Int PixelsOutside(unsigned pixels, int hal
     return L::Equal32(L::And(L::Set32(static_cast<int>(pixels)), bits), L::Zero());
 }
 
-// level[index] of each 32-bit lane of a group's half: one load where the lanes read consecutive texels (a
-// texture drawn at its own size).
-template <class L> inline typename L::Int TexelsAt(const uint32_t* level, typename L::Int index)
-{
-    const int first = L::First32(index);
-    const typename L::Int consecutive = L::Equal32(index, L::Add32(L::Set32(first), L::Iota32()));
-    if (L::SignBits32(consecutive) == (1u << L::COUNT / 2) - 1)
-        return L::Load(level + first);
-    return L::GatherTexels(level, index);
-}
-
 template <class L>
 inline typename L::Int Select(typename L::Int mask, typename L::Int whereSet, typename L::Int elsewhere)
 {
@@ -231,8 +370,12 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
     const PixelState& pixel = state.m_pixel;
     m_sourceAlpha = pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_SRCALPHA &&
                     pixel.m_blendDestination == GX_BL_INVSRCALPHA;
-    m_constantFactor = pixel.m_blendMode == GX_BM_BLEND && (ConstantBlendFactor(pixel.m_blendSource) ||
-                                                            ConstantBlendFactor(pixel.m_blendDestination));
+    m_copySource = pixel.m_blendMode == GX_BM_NONE ||
+                   (pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_ONE &&
+                    pixel.m_blendDestination == GX_BL_ZERO);
+    m_constantFactor =
+        !m_copySource && pixel.m_blendMode == GX_BM_BLEND &&
+        (ConstantBlendFactor(pixel.m_blendSource) || ConstantBlendFactor(pixel.m_blendDestination));
     const PackedStages& packed = state.m_packedStages;
     auto lanes = [&](int plane)
     {
@@ -273,11 +416,20 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
         }
     for (int k = 0; k < packed.m_sampleCount; ++k)
     {
-        const TextureView& view = state.m_textures[packed.m_sampleMaps[k]];
-        if (packed.m_sampleCoords[k] < 0 || !(view.m_decoded || view.m_rgba8) || view.m_needsLod ||
+        const PackedSample& read = packed.m_samples[k];
+        const TextureView& view = state.m_textures[read.m_map];
+        LaneSample& sample = m_laneSamples[k];
+        if (read.m_offsets >= 0)
+        {
+            for (int r = 0; r < 2; ++r)
+                for (int i = 0; i < 3; ++i)
+                    sample.m_rows[r][i] = L::SetF(read.m_rows[r][i]);
+            sample.m_width = L::SetF(static_cast<float>(view.m_widths[0]));
+            sample.m_height = L::SetF(static_cast<float>(view.m_heights[0]));
+        }
+        if (read.m_coord < 0 || !(view.m_decoded || view.m_rgba8 || view.m_i8) || view.m_needsLod ||
             view.m_magFilter != GX_NEAR)
             continue;
-        LaneSample& sample = m_laneSamples[k];
         sample.m_s = NearTexelLanes<L>(view.m_widths[0], view.m_wrapS);
         sample.m_t = NearTexelLanes<L>(view.m_heights[0], view.m_wrapT);
         if (!sample.m_s.Exact() || !sample.m_t.Exact())
@@ -288,14 +440,44 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
         if (view.m_decoded)
             sample.m_decoded = large ? view.m_decoded->Level() : view.m_decoded->Complete();
         sample.m_rowPairs = L::Set32(1 | view.m_widths[0] << 16);
-        if (!view.m_decoded && (view.m_widths[0] + 3) / 4 * 64 < 32768) // the pairs' factor fits 16 bits
+        sample.m_texelCount = view.m_widths[0] * view.m_heights[0];
+        if (view.m_decoded)
+            continue;
+        // The pairs' factor fits 16 bits; an I8 level's bytes are read as its aligned words.
+        if (view.m_rgba8 && (view.m_widths[0] + 3) / 4 * 64 < 32768)
         {
             sample.m_rgba8 = view.m_levels[0];
             sample.m_tilePairs = L::Set32(64 | ((view.m_widths[0] + 3) / 4 * 64) << 16);
         }
+        if (view.m_i8 && (view.m_widths[0] + 7) / 8 * 32 < 32768 &&
+            reinterpret_cast<uintptr_t>(view.m_levels[0]) % 4 == 0)
+        {
+            sample.m_i8 = view.m_levels[0];
+            sample.m_i8Bytes = static_cast<int>(LevelSize(GX_TF_I8, view.m_widths[0], view.m_heights[0]));
+            sample.m_tilePairs = L::Set32(32 | ((view.m_widths[0] + 7) / 8 * 32) << 16);
+        }
     }
-    for (int r = 0; r < 16; ++r)
-        m_table[PACKED_REGISTERS + r] = L::Set16(packed.m_registers[r]);
+    // Samples read in lanes through the same coordinates (moved alike) on levels of the same size and wraps
+    // find the same texels.
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+    {
+        LaneSample& sample = m_laneSamples[k];
+        if (!sample.m_decoded && !sample.m_rgba8 && !sample.m_i8)
+            continue;
+        const TextureView& view = state.m_textures[packed.m_samples[k].m_map];
+        for (int j = 0; j < k && sample.m_samePairs < 0; ++j)
+        {
+            const LaneSample& earlier = m_laneSamples[j];
+            const TextureView& other = state.m_textures[packed.m_samples[j].m_map];
+            PackedSample read = packed.m_samples[k];
+            read.m_map = packed.m_samples[j].m_map;
+            if ((earlier.m_decoded || earlier.m_rgba8 || earlier.m_i8) && earlier.m_samePairs < 0 &&
+                read == packed.m_samples[j] && view.m_widths[0] == other.m_widths[0] &&
+                view.m_heights[0] == other.m_heights[0] && view.m_wrapS == other.m_wrapS &&
+                view.m_wrapT == other.m_wrapT)
+                sample.m_samePairs = static_cast<int8_t>(j);
+        }
+    }
     for (int i = 0; i < packed.m_constantCount; ++i)
         m_table[PACKED_CONSTANTS + i] = L::Set16(packed.m_constants[i]);
 }
@@ -362,13 +544,45 @@ unsigned PackedShader<L>::DepthTest(const Int z[2], uint32_t* depthRow, int coun
     return passing;
 }
 
+// Sample k's coordinate moved by its offsets (the texels of the sample they come from, minus the bias)
+// through the matrix, in texels of its map's level 0: s + (row 0 . offsets) / width, t + (row 1 .
+// offsets) / height, each sum taken in the span stages' order.
+template <class L>
+[[gnu::always_inline]] inline void PackedShader<L>::MoveByOffsets(int k, Floats* s, Floats* t) const
+{
+    const PackedSample& read = m_state.m_packedStages.m_samples[k];
+    const LaneSample& lanes = m_laneSamples[k];
+    const Int* texels = m_table + PACKED_SAMPLES + 4 * read.m_offsets;
+    Floats offsets[3]; // s from alpha, t from blue, u from green
+    for (int i = 0; i < 3; ++i)
+    {
+        const Int value = L::Sub16(texels[3 - i], L::Set16(read.m_bias[i]));
+        const Int sign = L::ShiftRightSigned16(value, 15);
+        offsets[i] = {L::ToFloat(L::UnpackLow16(value, sign)), L::ToFloat(L::UnpackHigh16(value, sign))};
+    }
+    auto moved = [&](Float base, const Float* row, Float size, Float os, Float ot, Float ou)
+    {
+        const Float sum = L::AddF(L::AddF(L::MulF(row[0], os), L::MulF(row[1], ot)), L::MulF(row[2], ou));
+        return L::AddF(base, L::DivF(sum, size));
+    };
+    s->m_low =
+        moved(s->m_low, lanes.m_rows[0], lanes.m_width, offsets[0].m_low, offsets[1].m_low, offsets[2].m_low);
+    s->m_high = moved(s->m_high, lanes.m_rows[0], lanes.m_width, offsets[0].m_high, offsets[1].m_high,
+                      offsets[2].m_high);
+    t->m_low = moved(t->m_low, lanes.m_rows[1], lanes.m_height, offsets[0].m_low, offsets[1].m_low,
+                     offsets[2].m_low);
+    t->m_high = moved(t->m_high, lanes.m_rows[1], lanes.m_height, offsets[0].m_high, offsets[1].m_high,
+                      offsets[2].m_high);
+}
+
 // The texels of sample k of a group into its four table rows.
-template <class L> inline void PackedShader<L>::Sample(int k, const Floats* sLanes, const Floats* tLanes)
+template <class L>
+[[gnu::always_inline]] inline void PackedShader<L>::Sample(int k, const Floats* sLanes, const Floats* tLanes)
 {
     const DrawState& state = m_state;
-    const PackedStages& packed = state.m_packedStages;
-    const int coord = packed.m_sampleCoords[k];
-    const TextureView& view = state.m_textures[packed.m_sampleMaps[k]];
+    const PackedSample& read = state.m_packedStages.m_samples[k];
+    const int coord = read.m_coord;
+    const TextureView& view = state.m_textures[read.m_map];
     Int* rows = m_table + PACKED_SAMPLES + 4 * k;
     constexpr int HALF = L::COUNT / 2;
     alignas(32) uint32_t texels[L::COUNT];
@@ -378,16 +592,40 @@ template <class L> inline void PackedShader<L>::Sample(int k, const Floats* sLan
         UnpackTexels<L>(L::Load(texels), L::Load(texels + HALF), rows);
         return;
     }
-    const LaneSample& lanes = m_laneSamples[k];
-    const Floats &sk = sLanes[coord], &tk = tLanes[coord];
-    // The texels' (x, y) as pairs of 16-bit lanes.
-    auto texelPairs = [&](Float sHalf, Float tHalf)
-    { return L::Or(lanes.m_s(sHalf), L::ShiftLeft32(lanes.m_t(tHalf), 16)); };
+    LaneSample& lanes = m_laneSamples[k];
+    if (!lanes.m_decoded && !lanes.m_rgba8 && !lanes.m_i8)
+    {
+        Floats sk = sLanes[coord], tk = tLanes[coord];
+        if (read.m_offsets >= 0)
+            MoveByOffsets(k, &sk, &tk);
+        alignas(32) float s[L::COUNT], t[L::COUNT];
+        std::memcpy(s, &sk.m_low, sizeof(Float));
+        std::memcpy(s + HALF, &sk.m_high, sizeof(Float));
+        std::memcpy(t, &tk.m_low, sizeof(Float));
+        std::memcpy(t + HALF, &tk.m_high, sizeof(Float));
+        for (int part = 0; part < L::COUNT; part += 8)
+            SampleTexels8(view, s + part, t + part, texels + part);
+        UnpackTexels<L>(L::Load(texels), L::Load(texels + HALF), rows);
+        return;
+    }
+    // The texels' (x, y) as pairs of 16-bit lanes, each half group's; taken from an earlier sample with the
+    // same coordinates on a level of the same size and wraps.
+    Int* pairs = lanes.m_pairs;
+    if (lanes.m_samePairs >= 0)
+        pairs = m_laneSamples[lanes.m_samePairs].m_pairs;
+    else
+    {
+        Floats sk = sLanes[coord], tk = tLanes[coord];
+        if (read.m_offsets >= 0)
+            MoveByOffsets(k, &sk, &tk);
+        pairs[0] = L::Or(lanes.m_s(sk.m_low), L::ShiftLeft32(lanes.m_t(tk.m_low), 16));
+        pairs[1] = L::Or(lanes.m_s(sk.m_high), L::ShiftLeft32(lanes.m_t(tk.m_high), 16));
+    }
     if (const uint32_t* level = lanes.m_decoded)
     {
-        const Int low = TexelsAt<L>(level, L::Madd16(texelPairs(sk.m_low, tk.m_low), lanes.m_rowPairs));
-        const Int high = TexelsAt<L>(level, L::Madd16(texelPairs(sk.m_high, tk.m_high), lanes.m_rowPairs));
-        UnpackTexels<L>(low, high, rows);
+        UnpackTexels<L>(L::GatherTexels(level, L::Madd16(pairs[0], lanes.m_rowPairs), lanes.m_texelCount),
+                        L::GatherTexels(level, L::Madd16(pairs[1], lanes.m_rowPairs), lanes.m_texelCount),
+                        rows);
         return;
     }
     if (lanes.m_rgba8)
@@ -399,9 +637,8 @@ template <class L> inline void PackedShader<L>::Sample(int k, const Floats* sLan
         Int ar[2], gb[2];
         for (int half = 0; half < 2; ++half)
         {
-            const Int pairs = half ? texelPairs(sk.m_high, tk.m_high) : texelPairs(sk.m_low, tk.m_low);
-            const Int offset = L::Add32(L::Madd16(L::ShiftRight16(pairs, 2), lanes.m_tilePairs),
-                                        L::Madd16(L::And(pairs, three), withinTile));
+            const Int offset = L::Add32(L::Madd16(L::ShiftRight16(pairs[half], 2), lanes.m_tilePairs),
+                                        L::Madd16(L::And(pairs[half], three), withinTile));
             ar[half] = L::Gather(lanes.m_rgba8, offset);
             gb[half] = L::Gather(lanes.m_rgba8, L::Add32(offset, L::Set32(30)));
         }
@@ -413,14 +650,19 @@ template <class L> inline void PackedShader<L>::Sample(int k, const Floats* sLan
         rows[3] = L::Packs32(L::And(ar[0], byte), L::And(ar[1], byte));
         return;
     }
-    alignas(32) float s[L::COUNT], t[L::COUNT];
-    std::memcpy(s, &sk.m_low, sizeof(Float));
-    std::memcpy(s + HALF, &sk.m_high, sizeof(Float));
-    std::memcpy(t, &tk.m_low, sizeof(Float));
-    std::memcpy(t + HALF, &tk.m_high, sizeof(Float));
-    for (int part = 0; part < L::COUNT; part += 8)
-        SampleTexels8(view, s + part, t + part, texels + part);
-    UnpackTexels<L>(L::Load(texels), L::Load(texels + HALF), rows);
+    // An I8 texel's byte at its tile's offset, (x / 8, y / 4) of the pairs, plus x % 8 + 8 * (y % 4); every
+    // component reads it.
+    const Int withinTile = L::Set32(1 | 8 << 16), within = L::Set32(7 | 3 << 16), column = L::Set32(0xFFFF);
+    Int value[2];
+    for (int half = 0; half < 2; ++half)
+    {
+        const Int tiles = L::Or(L::ShiftRight32(L::And(pairs[half], column), 3),
+                                L::ShiftLeft32(L::ShiftRight32(pairs[half], 18), 16));
+        const Int offset =
+            L::Add32(L::Madd16(tiles, lanes.m_tilePairs), L::Madd16(L::And(pairs[half], within), withinTile));
+        value[half] = L::GatherBytes(lanes.m_i8, offset, lanes.m_i8Bytes);
+    }
+    rows[0] = rows[1] = rows[2] = rows[3] = L::Packs32(value[0], value[1]);
 }
 
 template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
@@ -493,27 +735,18 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
         }
         for (int k = 0; k < packed.m_sampleCount; ++k)
             Sample(k, sLanes, tLanes);
-        for (unsigned reset = packed.m_resetRegisters; reset; reset &= reset - 1)
+        for (int k = 0; k < packed.m_opCount; ++k)
         {
-            const int r = __builtin_ctz(reset);
-            table[PACKED_REGISTERS + r] = L::Set16(packed.m_registers[r]);
-        }
-        for (int stage = 0; stage < pixel.m_numStages; ++stage)
-        {
-            const uint8_t(*in)[4] = packed.m_inputs[stage];
-            Int out[4];
-            for (int c = 0; c < 3; ++c)
-                out[c] = TevArithmetic<L>(table[in[c][0]], table[in[c][1]], table[in[c][2]], table[in[c][3]],
-                                          packed.m_colorOps[stage]);
-            out[3] = TevArithmetic<L>(table[in[3][0]], table[in[3][1]], table[in[3][2]], table[in[3][3]],
-                                      packed.m_alphaOps[stage]);
-            for (int c = 0; c < 4; ++c)
-                table[packed.m_outputs[stage][c]] = out[c];
+            const PackedOp& op = packed.m_ops[k];
+            const uint8_t* in = op.m_inputs;
+            table[op.m_output] = op.m_copy ? table[in[3]]
+                                           : TevArithmetic<L>(table[in[0]], table[in[1]], table[in[2]],
+                                                              table[in[3]], op.m_op, op.m_lerp);
         }
         const Int zero = L::Zero(), byte = L::Set16(255);
         Int out[4];
         for (int c = 0; c < 4; ++c)
-            out[c] = L::Min16(L::Max16(table[PACKED_REGISTERS + c], zero), byte);
+            out[c] = L::Min16(L::Max16(table[packed.m_results[c]], zero), byte);
 
         if (!state.m_alphaAlways)
         {
@@ -529,7 +762,7 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
             continue;
 
         uint32_t* row = colorRow + x;
-        if (pixel.m_blendMode != GX_BM_NONE && !sourceAlpha && !constantFactor)
+        if (!m_copySource && !sourceAlpha && !constantFactor)
         {
             Span span;
             span.m_count = count;
@@ -542,7 +775,11 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
             BlendSpan(pixel, span, aliveFlags, row);
             continue;
         }
-        const Int old[2] = {L::LoadFirst(row, count), L::LoadFirst(row + HALF, count - HALF)};
+        // The pixels are read only where a blend or a pixel left alone needs them.
+        const bool whole = alive == (1u << count) - 1;
+        Int old[2] = {L::Zero(), L::Zero()};
+        if (!m_copySource || !whole)
+            old[0] = L::LoadFirst(row, count), old[1] = L::LoadFirst(row + HALF, count - HALF);
         Int low = old[0], high = old[1];
         if (sourceAlpha)
             BlendSourceAlpha<L>(out[0], out[1], out[2], out[3], &low, &high);
@@ -551,7 +788,7 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
                                    out[3], &low, &high);
         else
             PackRgb<L>(out[0], out[1], out[2], &low, &high);
-        if (alive != (1u << GROUP) - 1)
+        if (!whole)
         {
             low = Select<L>(PixelsOutside<L>(alive, 0), old[0], low);
             high = Select<L>(PixelsOutside<L>(alive, 1), old[1], high);

@@ -255,12 +255,14 @@ private:
     Floats PlaneAt(const Float* plane, const Floats& fx, Float fy) const;
     unsigned DepthTest(const Int z[2], uint32_t* depthRow, int count, unsigned alive) const;
     void Sample(int k, const Floats* sLanes, const Floats* tLanes);
+    void MoveByOffsets(int k, Floats* s, Floats* t) const;
 
     const DrawState& m_state;
     const double* m_z;
     float m_originX, m_originY;
     bool m_sourceAlpha;    // the usual alpha blend
     bool m_constantFactor; // a blend with one factor of 0 or 255 at every pixel
+    bool m_copySource;     // no blend, or one that gives the source (factors one and zero)
     bool m_flatW;
     float m_w;
     int m_varyingColorCount = 0;
@@ -268,16 +270,24 @@ private:
     float m_invQ[GX_MAX_TEXCOORD];  // 1/q of the coordinates whose q is flat
     bool m_flatQ[GX_MAX_TEXCOORD];
     Float m_planeLanes[1 + 8 + 3 * GX_MAX_TEXCOORD][3]; // the planes read by the groups, in lanes
-    // Nearest samples whose texel lanes need no wrap afterwards, of a decoded level or of an RGBA8 level
-    // read in place.
+    // Nearest samples whose texel lanes need no wrap afterwards, of a decoded level or of an RGBA8 or I8
+    // level read in place; and a sample's indirect matrix.
     struct LaneSample
     {
         const uint32_t* m_decoded = nullptr;
         const uint8_t* m_rgba8 = nullptr;
+        const uint8_t* m_i8 = nullptr;
+        int m_i8Bytes = 0;
         NearTexelLanes<L> m_s, m_t;
         Int m_rowPairs;  // decoded: (1, width), x + y * width of (x, y) pairs
-        Int m_tilePairs; // RGBA8: (64, 64 * tiles a row), the tile's offset of (x / 4, y / 4) pairs
-    } m_laneSamples[GX_MAX_TEVSTAGE];
+        int m_texelCount = 0; // decoded: width * height
+        Int m_tilePairs;      // the tile's offset of (x, y) pairs of tiles: RGBA8 (64, 64 * tiles a row) of
+                              // (x / 4, y / 4), I8 (32, 32 * tiles a row) of (x / 8, y / 4)
+        Float m_rows[2][3];   // with offsets: the matrix rows and the level's size
+        Float m_width, m_height;
+        int8_t m_samePairs = -1; // an earlier sample whose texel pairs this one reads, or -1
+        Int m_pairs[2];          // the group's texel (x, y) pairs, a half group each
+    } m_laneSamples[PACKED_MAX_SAMPLES];
     Int m_table[PACKED_ROWS];
 };
 #endif

@@ -352,6 +352,7 @@ bool PrepareTexture(const TextureMap& map, TextureView* view)
     view->m_lodBias = object.m_lodBias;
     view->m_needsLod = view->m_levelCount > 1 || object.m_minFilter != object.m_magFilter;
     view->m_rgba8 = object.m_format == GX_TF_RGBA8 || object.m_format == GX_TF_Z24X8;
+    view->m_i8 = object.m_format == GX_TF_I8 || object.m_format == GX_TF_Z8;
     view->m_valid = true;
     // Large levels are mostly read about once a texel: decoding them first would only add work.
     const bool nearest = !view->m_needsLod && view->m_magFilter == GX_NEAR;

@@ -106,6 +106,7 @@ struct TextureView
     bool m_needsLod = false; // min and mag filters differ or there are levels
     DecodedTexels* m_decoded = nullptr; // level 0 decoded, for the nearest texels (null: fetched each time)
     bool m_rgba8 = false;               // GX_TF_RGBA8 (or Z24X8: the same bytes)
+    bool m_i8 = false;                  // GX_TF_I8 (or Z8: the same bytes)
 };
 
 // False (logged) for an unknown format or a texture without texels.

@@ -69,6 +69,15 @@ protected:
         m_palette = RandomBytes(2 * 256, 6);
         m_rgba8Wide = RandomBytes(GXGetTexBufferSize(200, 136, GX_TF_RGBA8, GX_FALSE, 0), 7);
         m_rgba8Large = RandomBytes(GXGetTexBufferSize(256, 256, GX_TF_RGBA8, GX_FALSE, 0), 8);
+        // Planes too large to decode (read in place) and tables of offsets: random, and small ones around
+        // the bias, as the film's de-swizzle tables have.
+        m_luma = RandomBytes(GXGetTexBufferSize(320, 228, GX_TF_I8, GX_FALSE, 0), 9);
+        m_cb = RandomBytes(GXGetTexBufferSize(160, 114, GX_TF_I8, GX_FALSE, 0), 10);
+        m_cr = RandomBytes(GXGetTexBufferSize(160, 114, GX_TF_I8, GX_FALSE, 0), 11);
+        m_table = RandomBytes(GXGetTexBufferSize(64, 4, GX_TF_IA8, GX_FALSE, 0), 12);
+        m_nearTable = RandomBytes(m_table.size(), 13);
+        for (uint8_t& byte : m_nearTable)
+            byte = static_cast<uint8_t>(124 + byte % 9);
     }
 
     void TearDown() override
@@ -152,7 +161,73 @@ protected:
         return Capture();
     }
 
+    // The film output's set-up: Cb, Cr and Y planes each read through an offset table, the sum of their
+    // weighed values doubled per component, green moved from alpha; the tables read 64 x 4 and 32 x 4 texels
+    // of `tables`.
+    void FilmStages(const std::vector<uint8_t>& tables)
+    {
+        LoadTexture(m_luma, 320, 228, GX_TF_I8, GX_CLAMP, GX_NEAR, GX_TEXMAP0);
+        LoadTexture(tables, 64, 4, GX_TF_IA8, GX_REPEAT, GX_NEAR, GX_TEXMAP1);
+        LoadTexture(tables, 32, 4, GX_TF_IA8, GX_REPEAT, GX_NEAR, GX_TEXMAP2);
+        LoadTexture(m_cr, 160, 114, GX_TF_I8, GX_CLAMP, GX_NEAR, GX_TEXMAP3);
+        LoadTexture(m_cb, 160, 114, GX_TF_I8, GX_CLAMP, GX_NEAR, GX_TEXMAP4);
+        Mtx tableMatrix = {{0.625f, 0, 0, 0}, {0, 57.0f, 0, 0}, {0, 0, 1, 0}};
+        Mtx chromaMatrix = {{0.3125f, 0, 0, 0}, {0, 28.5f, 0, 0}, {0, 0, 1, 0}};
+        GXLoadTexMtxImm(tableMatrix, GX_TEXMTX1, GX_MTX2x4);
+        GXLoadTexMtxImm(chromaMatrix, GX_TEXMTX2, GX_MTX2x4);
+        GXSetNumTexGens(4);
+        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+        GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX1);
+        GXSetTexCoordGen(GX_TEXCOORD2, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX2);
+        GXSetTexCoordGen(GX_TEXCOORD3, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+        GXSetNumIndStages(2);
+        GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD1, GX_TEXMAP1);
+        GXSetIndTexOrder(GX_INDTEXSTAGE1, GX_TEXCOORD2, GX_TEXMAP2);
+        const float offsets[2][3] = {{0.5f, 0, 0}, {0, 0.0625f, 0}};
+        GXSetIndTexMtx(GX_ITM_0, offsets, 4);
+        GXSetNumTevStages(4);
+        GXSetTevColorS10(GX_TEVREG0, {-111, 0, -137, 68});
+        GXSetTevKColor(GX_KCOLOR0, {0, 0, 255, 50});
+        GXSetTevKColor(GX_KCOLOR1, {204, 0, 0, 104});
+        GXSetTevKColor(GX_KCOLOR2, {255, 0, 255, 255});
+        GXSetTevKColor(GX_KCOLOR3, {149, 0, 149, 149});
+        const struct
+        {
+            GXTexCoordID coord;
+            GXTexMapID map;
+            GXIndTexStageID indirect;
+            GXTevKColorSel konst;
+            GXTevKAlphaSel konstAlpha;
+        } planes[3] = {{GX_TEXCOORD0, GX_TEXMAP4, GX_INDTEXSTAGE1, GX_TEV_KCSEL_K0, GX_TEV_KASEL_K0_A},
+                       {GX_TEXCOORD0, GX_TEXMAP3, GX_INDTEXSTAGE1, GX_TEV_KCSEL_K1, GX_TEV_KASEL_K1_A},
+                       {GX_TEXCOORD3, GX_TEXMAP0, GX_INDTEXSTAGE0, GX_TEV_KCSEL_K3, GX_TEV_KASEL_K3_A}};
+        for (int s = 0; s < 3; ++s)
+        {
+            const auto stage = static_cast<GXTevStageID>(s);
+            const bool luma = s == 2;
+            GXSetTevOrder(stage, planes[s].coord, planes[s].map, GX_COLOR_NULL);
+            GXSetTevIndirect(stage, planes[s].indirect, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF,
+                             GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+            GXSetTevKColorSel(stage, planes[s].konst);
+            GXSetTevKAlphaSel(stage, planes[s].konstAlpha);
+            GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, s == 0 ? GX_CC_C0 : GX_CC_CPREV);
+            GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, luma ? GX_CS_SCALE_2 : GX_CS_SCALE_1, luma, GX_TEVPREV);
+            GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, s == 0 ? GX_CA_A0 : GX_CA_APREV);
+            GXSetTevAlphaOp(stage, luma ? GX_TEV_ADD : GX_TEV_SUB, GX_TB_ZERO, luma ? GX_CS_SCALE_2 : GX_CS_SCALE_1,
+                            luma, GX_TEVPREV);
+        }
+        GXSetTevOrder(GX_TEVSTAGE3, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+        GXSetTevKColorSel(GX_TEVSTAGE3, GX_TEV_KCSEL_K2);
+        GXSetTevKAlphaSel(GX_TEVSTAGE3, GX_TEV_KASEL_K2_A);
+        GXSetTevColorIn(GX_TEVSTAGE3, GX_CC_APREV, GX_CC_CPREV, GX_CC_KONST, GX_CC_ZERO);
+        GXSetTevColorOp(GX_TEVSTAGE3, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXSetTevAlphaIn(GX_TEVSTAGE3, GX_CA_ZERO, GX_CA_KONST, GX_CA_KONST, GX_CA_ZERO);
+        GXSetTevAlphaOp(GX_TEVSTAGE3, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    }
+
     std::vector<uint8_t> m_rgba8, m_i8, m_ia8, m_c8, m_cmpr, m_palette, m_rgba8Wide, m_rgba8Large;
+    std::vector<uint8_t> m_luma, m_cb, m_cr, m_table, m_nearTable;
     GXTexObj m_objects[GX_MAX_TEXMAP];
     GXTlutObj m_tlut;
 };
@@ -255,6 +330,96 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
          [] {
              GXSetColorUpdate(GX_FALSE);
              GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+         }},
+        {"the film's conversion: offsets of two tables move three planes read in place",
+         [&] { FilmStages(m_nearTable); }},
+        {"the film's conversion with random offsets, past the planes' edges", [&] { FilmStages(m_table); }},
+        {"offsets on an RGBA8 and a decoded I8 through matrices of every sign, and the I8 unmoved",
+         [&] {
+             LoadTexture(m_rgba8Large, 256, 256, GX_TF_RGBA8, GX_REPEAT, GX_NEAR, GX_TEXMAP0);
+             LoadTexture(m_i8, 32, 32, GX_TF_I8, GX_MIRROR, GX_NEAR, GX_TEXMAP1);
+             LoadTexture(m_table, 64, 4, GX_TF_IA8, GX_REPEAT, GX_NEAR, GX_TEXMAP2);
+             GXSetNumIndStages(1);
+             GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP2);
+             const float first[2][3] = {{0.3f, -0.7f, 0.2f}, {1.5f, 0, -0.25f}};
+             const float second[2][3] = {{-0.125f, 0.5f, 0}, {0, 0.75f, 0.33f}};
+             GXSetIndTexMtx(GX_ITM_1, first, 1);
+             GXSetIndTexMtx(GX_ITM_2, second, -2);
+             GXSetNumTevStages(3);
+             textured(GX_MODULATE);
+             GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_ST, GX_ITM_1, GX_ITW_OFF, GX_ITW_OFF,
+                              GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+             for (GXTevStageID stage : {GX_TEVSTAGE1, GX_TEVSTAGE2})
+             {
+                 GXSetTevOrder(stage, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR0A0);
+                 GXSetTevColorIn(stage, GX_CC_CPREV, GX_CC_TEXC, GX_CC_HALF, GX_CC_ZERO);
+                 GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                 GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
+                 GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             }
+             GXSetTevIndirect(GX_TEVSTAGE1, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_2, GX_ITW_OFF,
+                              GX_ITW_OFF, GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+         }},
+        {"offsets of a linear table on a plane repeated across a width not a power of two",
+         [&] {
+             LoadTexture(m_luma, 320, 228, GX_TF_I8, GX_REPEAT, GX_NEAR, GX_TEXMAP0);
+             LoadTexture(m_table, 64, 4, GX_TF_IA8, GX_REPEAT, GX_LINEAR, GX_TEXMAP1);
+             GXSetNumIndStages(1);
+             GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP1);
+             const float offsets[2][3] = {{0.5f, 0, 0}, {0, 0.0625f, 0.5f}};
+             GXSetIndTexMtx(GX_ITM_0, offsets, 3);
+             textured(GX_REPLACE);
+             GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF,
+                              GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+         }},
+        {"components left constant, passed on unchanged and read from registers' start values",
+         [&] {
+             LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
+             GXSetNumTevStages(6);
+             GXSetTevColorS10(GX_TEVREG0, {-40, 300, 7, 1000});
+             GXSetTevColorS10(GX_TEVREG1, {256, 0, 5, 90});
+             GXSetTevColorS10(GX_TEVREG2, {12, -512, 200, 33});
+             GXSetTevKColor(GX_KCOLOR0, {0, 255, 128, 0});
+             GXSetTevKColorSel(GX_TEVSTAGE1, GX_TEV_KCSEL_K0);
+             GXSetTevKAlphaSel(GX_TEVSTAGE1, GX_TEV_KASEL_K0_A);
+             auto stage = [](GXTevStageID id, bool texture, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c,
+                             GXTevColorArg d, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp,
+                             GXTevRegID out, GXTevAlphaArg alphaA, GXTevAlphaArg alphaB, GXTevAlphaArg alphaC,
+                             GXTevAlphaArg alphaD, GXTevScale alphaScale, bool alphaClamp, GXTevRegID alphaOut)
+             {
+                 GXSetTevOrder(id, texture ? GX_TEXCOORD0 : GX_TEXCOORD_NULL, texture ? GX_TEXMAP0 : GX_TEXMAP_NULL,
+                               GX_COLOR0A0);
+                 GXSetTevColorIn(id, a, b, c, d);
+                 GXSetTevColorOp(id, op, bias, scale, clamp, out);
+                 GXSetTevAlphaIn(id, alphaA, alphaB, alphaC, alphaD);
+                 GXSetTevAlphaOp(id, GX_TEV_ADD, GX_TB_ZERO, alphaScale, alphaClamp, alphaOut);
+             };
+             // The texel passed on; alpha a register's start value.
+             stage(GX_TEVSTAGE0, true, GX_CC_TEXC, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO,
+                   GX_CS_SCALE_1, false, GX_TEVPREV, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A1, GX_CS_SCALE_1,
+                   false, GX_TEVPREV);
+             // Konst 0 (red: constants alone), 255 and 128 as c; alpha from constants, doubled and clamped.
+             stage(GX_TEVSTAGE1, false, GX_CC_C1, GX_CC_CPREV, GX_CC_KONST, GX_CC_C0, GX_TEV_SUB, GX_TB_ADDHALF,
+                   GX_CS_SCALE_1, false, GX_TEVREG2, GX_CA_APREV, GX_CA_KONST, GX_CA_KONST, GX_CA_A2,
+                   GX_CS_SCALE_2, true, GX_TEVREG2);
+             // A lerp of 0 (the register's low bytes) over an unclamped register, clamped.
+             stage(GX_TEVSTAGE2, false, GX_CC_C1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C2, GX_TEV_ADD, GX_TB_ZERO,
+                   GX_CS_SCALE_1, true, GX_TEVREG1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV,
+                   GX_CS_SCALE_1, true, GX_TEVREG1);
+             // A colour given a register's alpha as it was before the stage's alpha replaces it.
+             stage(GX_TEVSTAGE3, true, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_A2, GX_TEV_ADD, GX_TB_ZERO,
+                   GX_CS_SCALE_1, false, GX_TEVPREV, GX_CA_TEXA, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO,
+                   GX_CS_SCALE_1, false, GX_TEVREG2);
+             // An unclamped register's low bytes as a, and a register's alpha copied into another.
+             stage(GX_TEVSTAGE4, false, GX_CC_C2, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO,
+                   GX_CS_SCALE_1, false, GX_TEVREG0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A2, GX_CS_SCALE_1,
+                   true, GX_TEVREG0);
+             // Every register read; the output's alpha a constant.
+             stage(GX_TEVSTAGE5, false, GX_CC_C1, GX_CC_CPREV, GX_CC_A0, GX_CC_C0, GX_TEV_ADD, GX_TB_ZERO,
+                   GX_CS_SCALE_1, true, GX_TEVPREV, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A1, GX_CS_SCALE_1,
+                   true, GX_TEVPREV);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
          }},
         {"perspective: 1/w and q vary across the triangles",
          [&] {
