@@ -308,6 +308,8 @@ public:
     // The latest frame decoded since the start or the last seek.
     int32_t m_lastDecoded = -1;
     std::vector<FRAMESLOT> m_slots;
+    // Slots shown or dropped, whose planes the next frames are decoded into.
+    std::vector<FRAMESLOT> m_spareSlots;
     std::deque<int16_t> m_pcm;
     uint32_t m_channels = 0;
 
@@ -614,11 +616,25 @@ public:
         m_decodedAll = false;
         m_nextFrame = -1;
         std::lock_guard<std::mutex> lock(m_queueLock);
-        m_slots.erase(
-            std::remove_if(m_slots.begin(), m_slots.end(), [](const FRAMESLOT& s) { return !s.m_locked; }),
-            m_slots.end());
+        DropSlots([](const FRAMESLOT& s) { return !s.m_locked; });
         m_pcm.clear();
         m_lastDecoded = -1;
+    }
+
+    // Takes the queued slots `drop` picks (the queue lock held), keeping a few of them for their planes.
+    template <class Drop> void DropSlots(const Drop& drop)
+    {
+        for (auto slot = m_slots.begin(); slot != m_slots.end();)
+        {
+            if (!drop(*slot))
+            {
+                ++slot;
+                continue;
+            }
+            if (m_spareSlots.size() <= static_cast<size_t>(m_pools))
+                m_spareSlots.push_back(std::move(*slot));
+            slot = m_slots.erase(slot);
+        }
     }
 
     size_t QueuedFrames()
@@ -643,7 +659,17 @@ public:
         m_nextFrame = index + 1;
         if (index < m_seekFrame)
             return;
+        // A spare slot's planes are written over: a frame of the same size allocates and clears nothing.
         FRAMESLOT slot;
+        {
+            std::lock_guard<std::mutex> lock(m_queueLock);
+            if (!m_spareSlots.empty())
+            {
+                slot = std::move(m_spareSlots.back());
+                m_spareSlots.pop_back();
+                slot.m_locked = false;
+            }
+        }
         slot.m_width = static_cast<uint32_t>(m_frame->width);
         slot.m_height = static_cast<uint32_t>(m_frame->height);
         slot.m_frame = index;
@@ -1134,10 +1160,7 @@ int CriMvEasyPlayer::LockFrameOnTimeAsYUVBuffers(CriMvYuvBuffers& buffers, CriMv
 void CriMvEasyPlayer::UnlockFrame(CriMvFrameInfo& info, CriMv::ErrorCode& error)
 {
     std::lock_guard<std::mutex> lock(m_impl->m_queueLock);
-    auto& slots = m_impl->m_slots;
-    slots.erase(std::remove_if(slots.begin(), slots.end(),
-                               [&](const FRAMESLOT& s) { return s.m_locked && s.m_frame == info.frame_id; }),
-                slots.end());
+    m_impl->DropSlots([&](const FRAMESLOT& s) { return s.m_locked && s.m_frame == info.frame_id; });
     error = CriMv::ERR_OK;
 }
 
