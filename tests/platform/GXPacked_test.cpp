@@ -206,15 +206,16 @@ protected:
             const auto stage = static_cast<GXTevStageID>(s);
             const bool luma = s == 2;
             GXSetTevOrder(stage, planes[s].coord, planes[s].map, GX_COLOR_NULL);
-            GXSetTevIndirect(stage, planes[s].indirect, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF,
-                             GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+            GXSetTevIndirect(stage, planes[s].indirect, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF,
+                             GX_ITW_OFF, GX_FALSE, GX_FALSE, GX_ITBA_OFF);
             GXSetTevKColorSel(stage, planes[s].konst);
             GXSetTevKAlphaSel(stage, planes[s].konstAlpha);
             GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, s == 0 ? GX_CC_C0 : GX_CC_CPREV);
-            GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, luma ? GX_CS_SCALE_2 : GX_CS_SCALE_1, luma, GX_TEVPREV);
+            GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, luma ? GX_CS_SCALE_2 : GX_CS_SCALE_1, luma,
+                            GX_TEVPREV);
             GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, s == 0 ? GX_CA_A0 : GX_CA_APREV);
-            GXSetTevAlphaOp(stage, luma ? GX_TEV_ADD : GX_TEV_SUB, GX_TB_ZERO, luma ? GX_CS_SCALE_2 : GX_CS_SCALE_1,
-                            luma, GX_TEVPREV);
+            GXSetTevAlphaOp(stage, luma ? GX_TEV_ADD : GX_TEV_SUB, GX_TB_ZERO,
+                            luma ? GX_CS_SCALE_2 : GX_CS_SCALE_1, luma, GX_TEVPREV);
         }
         GXSetTevOrder(GX_TEVSTAGE3, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
         GXSetTevKColorSel(GX_TEVSTAGE3, GX_TEV_KCSEL_K2);
@@ -347,8 +348,8 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
              GXSetIndTexMtx(GX_ITM_2, second, -2);
              GXSetNumTevStages(3);
              textured(GX_MODULATE);
-             GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_ST, GX_ITM_1, GX_ITW_OFF, GX_ITW_OFF,
-                              GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+             GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_ST, GX_ITM_1, GX_ITW_OFF,
+                              GX_ITW_OFF, GX_FALSE, GX_FALSE, GX_ITBA_OFF);
              for (GXTevStageID stage : {GX_TEVSTAGE1, GX_TEVSTAGE2})
              {
                  GXSetTevOrder(stage, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR0A0);
@@ -370,8 +371,8 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
              const float offsets[2][3] = {{0.5f, 0, 0}, {0, 0.0625f, 0.5f}};
              GXSetIndTexMtx(GX_ITM_0, offsets, 3);
              textured(GX_REPLACE);
-             GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF,
-                              GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+             GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF,
+                              GX_ITW_OFF, GX_FALSE, GX_FALSE, GX_ITBA_OFF);
          }},
         {"components left constant, passed on unchanged and read from registers' start values",
          [&] {
@@ -386,10 +387,11 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
              auto stage = [](GXTevStageID id, bool texture, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c,
                              GXTevColorArg d, GXTevOp op, GXTevBias bias, GXTevScale scale, bool clamp,
                              GXTevRegID out, GXTevAlphaArg alphaA, GXTevAlphaArg alphaB, GXTevAlphaArg alphaC,
-                             GXTevAlphaArg alphaD, GXTevScale alphaScale, bool alphaClamp, GXTevRegID alphaOut)
+                             GXTevAlphaArg alphaD, GXTevScale alphaScale, bool alphaClamp,
+                             GXTevRegID alphaOut)
              {
-                 GXSetTevOrder(id, texture ? GX_TEXCOORD0 : GX_TEXCOORD_NULL, texture ? GX_TEXMAP0 : GX_TEXMAP_NULL,
-                               GX_COLOR0A0);
+                 GXSetTevOrder(id, texture ? GX_TEXCOORD0 : GX_TEXCOORD_NULL,
+                               texture ? GX_TEXMAP0 : GX_TEXMAP_NULL, GX_COLOR0A0);
                  GXSetTevColorIn(id, a, b, c, d);
                  GXSetTevColorOp(id, op, bias, scale, clamp, out);
                  GXSetTevAlphaIn(id, alphaA, alphaB, alphaC, alphaD);
@@ -397,12 +399,12 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
              };
              // The texel passed on; alpha a register's start value.
              stage(GX_TEVSTAGE0, true, GX_CC_TEXC, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO,
-                   GX_CS_SCALE_1, false, GX_TEVPREV, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A1, GX_CS_SCALE_1,
-                   false, GX_TEVPREV);
+                   GX_CS_SCALE_1, false, GX_TEVPREV, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A1,
+                   GX_CS_SCALE_1, false, GX_TEVPREV);
              // Konst 0 (red: constants alone), 255 and 128 as c; alpha from constants, doubled and clamped.
-             stage(GX_TEVSTAGE1, false, GX_CC_C1, GX_CC_CPREV, GX_CC_KONST, GX_CC_C0, GX_TEV_SUB, GX_TB_ADDHALF,
-                   GX_CS_SCALE_1, false, GX_TEVREG2, GX_CA_APREV, GX_CA_KONST, GX_CA_KONST, GX_CA_A2,
-                   GX_CS_SCALE_2, true, GX_TEVREG2);
+             stage(GX_TEVSTAGE1, false, GX_CC_C1, GX_CC_CPREV, GX_CC_KONST, GX_CC_C0, GX_TEV_SUB,
+                   GX_TB_ADDHALF, GX_CS_SCALE_1, false, GX_TEVREG2, GX_CA_APREV, GX_CA_KONST, GX_CA_KONST,
+                   GX_CA_A2, GX_CS_SCALE_2, true, GX_TEVREG2);
              // A lerp of 0 (the register's low bytes) over an unclamped register, clamped.
              stage(GX_TEVSTAGE2, false, GX_CC_C1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C2, GX_TEV_ADD, GX_TB_ZERO,
                    GX_CS_SCALE_1, true, GX_TEVREG1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV,
@@ -413,12 +415,12 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
                    GX_CS_SCALE_1, false, GX_TEVREG2);
              // An unclamped register's low bytes as a, and a register's alpha copied into another.
              stage(GX_TEVSTAGE4, false, GX_CC_C2, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_TEV_ADD, GX_TB_ZERO,
-                   GX_CS_SCALE_1, false, GX_TEVREG0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A2, GX_CS_SCALE_1,
-                   true, GX_TEVREG0);
+                   GX_CS_SCALE_1, false, GX_TEVREG0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A2,
+                   GX_CS_SCALE_1, true, GX_TEVREG0);
              // Every register read; the output's alpha a constant.
              stage(GX_TEVSTAGE5, false, GX_CC_C1, GX_CC_CPREV, GX_CC_A0, GX_CC_C0, GX_TEV_ADD, GX_TB_ZERO,
-                   GX_CS_SCALE_1, true, GX_TEVPREV, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A1, GX_CS_SCALE_1,
-                   true, GX_TEVPREV);
+                   GX_CS_SCALE_1, true, GX_TEVPREV, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A1,
+                   GX_CS_SCALE_1, true, GX_TEVPREV);
              GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
          }},
         {"perspective: 1/w and q vary across the triangles",

@@ -589,12 +589,14 @@ TEST_F(GXStream, TextureCopyPutsEveryTexelOfAnyRectangleInItsTile)
     {
         SCOPED_TRACE(c.name);
         const int tilesPerRow = (c.width + 3) / 4;
-        std::vector<uint8_t> rgba(GXGetTexBufferSize(static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height),
-                                                     GX_TF_RGBA8, GX_FALSE, 0),
+        std::vector<uint8_t> rgba(GXGetTexBufferSize(static_cast<uint16_t>(c.width),
+                                                     static_cast<uint16_t>(c.height), GX_TF_RGBA8, GX_FALSE,
+                                                     0),
                                   0xAB);
-        GXSetTexCopySrc(static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y), static_cast<uint16_t>(c.width),
-                        static_cast<uint16_t>(c.height));
-        GXSetTexCopyDst(static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height), GX_TF_RGBA8, GX_FALSE);
+        GXSetTexCopySrc(static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y),
+                        static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height));
+        GXSetTexCopyDst(static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height), GX_TF_RGBA8,
+                        GX_FALSE);
         GXCopyTex(rgba.data(), GX_FALSE);
         GXDrawDone();
         std::vector<bool> written(rgba.size(), false);
