@@ -397,7 +397,9 @@ void GUIQV::ShowBlackScreen()
     {
         if (GAMEQV* match = dynamic_cast<GAMEQV*>(g_game))
             match->ResetWiimoteVibration();
+        const bool wasPaused = g_game->m_paused;
         g_game->Pause();
+        m_pauseScreenPausedMatch = !wasPaused && g_game->m_paused;
     }
     m_pauseScreenShown = true;
 }
@@ -407,8 +409,9 @@ void GUIQV::HideBlackScreen()
     if (!m_pauseScreenShown)
         return;
     RunOnMainScreen("HidePauseHome()");
-    if (g_game)
+    if (g_game && m_pauseScreenPausedMatch)
         g_game->Continue();
+    m_pauseScreenPausedMatch = false;
     m_pauseScreenShown = false;
 }
 

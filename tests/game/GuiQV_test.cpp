@@ -417,6 +417,35 @@ TEST_F(GuiQVTest, TheHomeMenuPausesAndTheDisconnectionKeepsThePauseAfterIt)
     EXPECT_FALSE(m_gui->IsPauseScreenShown());
 }
 
+// A match already paused by its own pause screen's script when the Home menu opens stays paused once the menu
+// closes; the pause screen only lifts a pause it made.
+TEST_F(GuiQVTest, TheHomeMenuLeavesAMatchItDidNotPausePaused)
+{
+    MakeHomeMenu();
+    Connect(0);
+    JoinAndReady(0);
+    StartMatch();
+    Step(QUARTER);
+    EvalLua("game.PauseGame()");
+    ASSERT_TRUE(m_match->m_paused);
+    m_homeMenu->m_isOpen = true;
+    Step(QUARTER);
+    EXPECT_TRUE(m_gui->IsPauseScreenShown());
+    m_homeMenu->m_isOpen = false;
+    Step(QUARTER);
+    EXPECT_FALSE(m_gui->IsPauseScreenShown());
+    EXPECT_EQ(LuaInt("resumes"), 1) << "the screen's script still runs";
+    EXPECT_TRUE(m_match->m_paused);
+
+    EvalLua("game.ContinueGame()");
+    m_homeMenu->m_isOpen = true;
+    Step(QUARTER);
+    EXPECT_TRUE(m_match->m_paused);
+    m_homeMenu->m_isOpen = false;
+    Step(QUARTER);
+    EXPECT_FALSE(m_match->m_paused) << "a pause the screen made ends with it";
+}
+
 TEST_F(GuiQVTest, TheRemoteCommands)
 {
     struct CASE

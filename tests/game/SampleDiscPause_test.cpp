@@ -1,7 +1,7 @@
 // The match stands still behind its pauses, end to end on a copy of the sample disc: a remote that goes away
 // during a puzzle's tutorial holds the tutorial until it is back, and a player's own pause (+) holds the round
 // intro, the tutorial, the question's feedback and the score recap, whose screens count their time on the
-// match's clock.
+// match's clock, also when the Home menu opens and closes over it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -124,6 +124,34 @@ TEST(SampleDiscPause, ARemoteAwayDuringTheTutorialHoldsItUntilItIsBack)
         ASSERT_EQ(windows.size(), 1u) << from;
         EXPECT_EQ(MovedIn(windows[0].second), "") << from;
     }
+}
+
+// The round intro is paused with + at frame 700; the Home menu opens over the pause panel at frame 740 and
+// closes at frame 800; the match stays paused until remote 1's + at frame 1000 ends the pause, and only then
+// goes on to the tutorial.
+TEST(SampleDiscPause, TheHomeMenuOverAPlayersPauseLeavesThePauseToThePlayer)
+{
+    std::multimap<int, std::string> events = DemoEvents(1300);
+    PlusPause(events, 700, 1000);
+    for (int at : {740, 800})
+    {
+        events.emplace(at, "1 press home");
+        events.emplace(at + 1, "1 release home");
+    }
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    disc.Write("home.txt", InputFile(events));
+    const MOONVALERUN run =
+        RunMoonvale(disc, {"--input", disc.Root() + "/home.txt", "--frames", "1300", "--log", "log", "--mute"});
+    const std::string& output = run.m_output;
+    ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
+
+    EXPECT_EQ(FirstOutOfOrder(output, {"Round intro shown: round 1", "Pause: player 1", "Pause screen shown",
+                                       "Pause screen hidden", "Pause ended", "Tutorial shown"}),
+              "");
+    const auto windows = Windows(output, "Pause: player 1", "Pause ended");
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(MovedIn(windows[0].second), "");
 }
 
 // A party match (its first puzzle ends in the score recap) paused with + for 40 frames in every 180 from the
