@@ -16,37 +16,13 @@
 #include <vector>
 
 #include "app/MoonvaleRun.h"
+#include "SampleDiscRun.h"
 #include "app/Pictures.h"
+
+using namespace samplediscrun;
 
 namespace
 {
-constexpr size_t RECORD_SIZE = 5648;
-constexpr size_t PADDED_SIZE = 5664;
-constexpr size_t CHECKSUM_AT = 4;
-constexpr size_t ACCUMULATED_SCORE_AT = 5508;
-constexpr size_t CONTENT_VIEWED_AT = 5512;
-constexpr size_t RICH_INDEX_AT = 5644;
-
-std::string InputFile(const std::multimap<int, std::string>& events)
-{
-    std::string text;
-    for (const auto& [frame, event] : events)
-        text += std::to_string(frame) + " " + event + "\n";
-    return text;
-}
-
-// Remote 1 skips the boot screens and opens the main menu (shown by about frame 500).
-std::multimap<int, std::string> ToMainMenu()
-{
-    return {{0, "1 connect"}, {100, "1 press A"}, {101, "1 release A"}, {450, "1 press plus"}, {452, "1 release plus"}};
-}
-
-void Press(std::multimap<int, std::string>& events, int frame, const std::string& button)
-{
-    events.emplace(frame, "1 press " + button);
-    events.emplace(frame + 2, "1 release " + button);
-}
-
 // From the main menu (its first item chosen): up to the last item, "Bonus packs", and in.
 void ToBonus(std::multimap<int, std::string>& events, int frame)
 {
@@ -110,78 +86,6 @@ const BOX TUTORIAL_BOX = {0.43f, 0.59f, 0.57f, 0.71f};
 double Share(const PICTURE& picture, const RGB& colour, const BOX& box)
 {
     return Share(picture, colour.r, colour.g, colour.b, box.left, box.top, box.right, box.bottom);
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The save record's checksum: bytes 8 to the end as big-endian words w[i], the sum of i * (w[i] + i + h) with
-// h the upper half of the word before (0 for the first), modulo 2^32.
-uint32_t Word(const std::string& record, size_t at)
-{
-    uint32_t word = 0;
-    for (size_t i = 0; i < 4; ++i)
-        word = word << 8 | static_cast<unsigned char>(record[at + i]);
-    return word;
-}
-
-void PutWord(std::string& record, size_t at, uint32_t word)
-{
-    for (size_t i = 0; i < 4; ++i)
-        record[at + i] = static_cast<char>(word >> (24 - 8 * i));
-}
-
-uint32_t Checksum(const std::string& record)
-{
-    uint32_t sum = 0, high = 0;
-    for (uint32_t i = 0; i < (RECORD_SIZE - 8) / 4; ++i)
-    {
-        const uint32_t word = Word(record, 8 + 4 * i);
-        sum += i * (word + i + high);
-        high = word >> 16;
-    }
-    return sum;
-}
-
-// The record file on the disc's storage, or "": the one file of the record's size, or of its size padded to
-// a multiple of 32 bytes (as a save into an existing content writes it).
-std::string RecordFile(const TESTDISC& disc)
-{
-    if (!std::filesystem::exists(disc.Storage()))
-        return "";
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(disc.Storage()))
-        if (entry.is_regular_file() && (entry.file_size() == RECORD_SIZE || entry.file_size() == PADDED_SIZE))
-            return entry.path().string();
-    return "";
-}
-
-// A first run saves from the options screen; its record is then given the accumulated score and the rich
-// media rotation's position, with its checksum made again.
-void SaveRecord(TESTDISC& disc, int32_t accumulatedScore, int32_t richIndex)
-{
-    std::multimap<int, std::string> events = ToMainMenu();
-    Press(events, 520, "down");
-    Press(events, 540, "down");
-    Press(events, 560, "A");
-    Press(events, 600, "B");
-    disc.Write("save.txt", InputFile(events));
-    const MOONVALERUN run =
-        RunMoonvale(disc, {"--input", disc.Root() + "/save.txt", "--frames", "660", "--log", "log", "--mute"});
-    ASSERT_NE(run.m_output.find("SAVED"), std::string::npos);
-    const std::string file = RecordFile(disc);
-    ASSERT_FALSE(file.empty());
-    std::string record = ReadFile(file);
-    ASSERT_EQ(record.size(), RECORD_SIZE);
-    ASSERT_EQ(Checksum(record), Word(record, CHECKSUM_AT)) << "the game's checksum is the one computed here";
-    PutWord(record, ACCUMULATED_SCORE_AT, uint32_t(accumulatedScore));
-    PutWord(record, RICH_INDEX_AT, uint32_t(richIndex));
-    PutWord(record, CHECKSUM_AT, Checksum(record));
-    std::ofstream(file, std::ios::binary) << record;
 }
 
 std::string Tail(const std::string& output) { return output.substr(output.size() > 4000 ? output.size() - 4000 : 0); }
@@ -259,7 +163,7 @@ TEST(SampleDiscBonus, AnAccumulatedScorePastAPacksUnlockScoreOpensItsPicturesOne
     // The record holds 12,000 points: past the first pack's 10,000, short of the second's 25,000.
     TESTDISC disc;
     CopySampleDisc(disc.Root());
-    SaveRecord(disc, 12000, 0);
+    SaveRecord(disc, {12000, 0, 0});
     if (HasFatalFailure())
         return;
     // The record loads on the storage's threads, by the main menu on an idle machine and later on a busy one:
@@ -338,23 +242,14 @@ TEST(SampleDiscBonus, TheTutorialScreenShowsThePictureOfItsPuzzleType)
 {
     // The demo's menu and lobby start a match whose first puzzle is a media puzzle: the rotation's position in
     // the record picks its type. Two runs at two positions show two types' tutorials.
-    std::multimap<int, std::string> events;
-    std::ifstream demo(MOONVALE_DEMO_INPUT);
-    for (std::string line; std::getline(demo, line);)
-    {
-        if (line.empty() || line[0] == '#')
-            continue;
-        const int frame = std::stoi(line);
-        if (frame < 1000)
-            events.emplace(frame, line.substr(line.find(' ') + 1));
-    }
+    const std::multimap<int, std::string> events = DemoEvents(1000);
     ASSERT_GT(events.size(), 10u);
     std::vector<std::string> seen;
     for (int richIndex : {0, 1})
     {
         TESTDISC disc;
         CopySampleDisc(disc.Root());
-        SaveRecord(disc, 0, richIndex);
+        SaveRecord(disc, {0, richIndex, 0});
         if (HasFatalFailure())
             return;
         const SHOWN shown = RunCaptured(disc, events, 1000, 50);

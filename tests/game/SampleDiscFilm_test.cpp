@@ -5,9 +5,12 @@
 // questions the demo meets depend on the random draws of the match (the host's lines draw too).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "SampleDiscRun.h"
 #include "app/MoonvaleRun.h"
 #include "app/Pictures.h"
 
@@ -124,3 +127,66 @@ TEST(SampleDiscFilm, TheSequenceAndHazeClipsShowInTheirPicturesOnTheQuestionScre
     EXPECT_GE(hazeFrames, 3);
     std::filesystem::remove_all(folder);
 }
+
+// The clips the game starts itself as the question comes (My Play's, Finish The Line's first): a record whose
+// media rotation makes the match's first puzzle one of them; the demo's menu and lobby start the match, and the
+// question (on screen from about frame 1,100) shows its clip in the film picture: the clip's ground (the paper
+// or the sky of tools/questiontools) fills the picture with something drawn over it.
+struct GAMESTARTEDCLIP
+{
+    const char* m_type;
+    int32_t m_richIndex;
+};
+void PrintTo(const GAMESTARTEDCLIP& clip, std::ostream* out) { *out << clip.m_type; }
+
+class SampleDiscGameStartedClip : public testing::TestWithParam<GAMESTARTEDCLIP>
+{
+};
+
+TEST_P(SampleDiscGameStartedClip, ShowsInTheFilmPictureWhileTheQuestionIsAsked)
+{
+    constexpr int FIRST_QUESTION_FRAMES = 1600;
+    constexpr int EVERY = 10;
+    const GAMESTARTEDCLIP& clip = GetParam();
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    samplediscrun::SaveRecord(disc, {0, clip.m_richIndex, 0});
+    if (HasFatalFailure())
+        return;
+    disc.Write("first.txt", samplediscrun::InputFile(samplediscrun::DemoEvents(FIRST_QUESTION_FRAMES)));
+    const std::string folder = disc.Root() + "/frames";
+    std::filesystem::create_directories(folder);
+    const MOONVALERUN run = RunMoonvale(disc, {"--input", disc.Root() + "/first.txt", "--frames",
+                                               std::to_string(FIRST_QUESTION_FRAMES), "--log", "log", "--mute",
+                                               "--capture", folder, "--capture-every", std::to_string(EVERY)});
+    const std::string& output = run.m_output;
+    ASSERT_EQ(run.m_exitCode, 0) << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
+    const std::string shown = std::string("Question shown: ") + clip.m_type;
+    ASSERT_EQ(FirstOutOfOrder(output, {"Tutorial shown", "Film shown: media/", shown}), "");
+
+    const RECT film = Control(0.0, 0.03, 0.3, 0.3, 2);
+    int clipFrames = 0;
+    for (int frame = EVERY; frame <= FIRST_QUESTION_FRAMES; frame += EVERY)
+    {
+        const PICTURE picture = ReadPng(FramePath(folder, frame));
+        ASSERT_FALSE(picture.Empty()) << frame;
+        const int ground = Count(picture, SKY, &film) + Count(picture, PAPER, &film);
+        if (ground > film.Area() / 3 && film.Area() - ground > film.Area() / 50)
+            ++clipFrames;
+    }
+    std::printf("%s: the clip in %d of the %d frames captured\n", clip.m_type, clipFrames,
+                FIRST_QUESTION_FRAMES / EVERY);
+    // The clips run four to five seconds and then keep their last picture until the question closes.
+    EXPECT_GE(clipFrames, 4 * 60 / EVERY) << clip.m_type;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, SampleDiscGameStartedClip,
+    testing::Values(GAMESTARTEDCLIP{"My Play", samplediscrun::RICH_INDEX_OF_MY_PLAY},
+                    GAMESTARTEDCLIP{"Finish The Line", samplediscrun::RICH_INDEX_OF_FINISH_THE_LINE}),
+    [](const testing::TestParamInfo<GAMESTARTEDCLIP>& info)
+    {
+        std::string name = info.param.m_type;
+        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+        return name;
+    });

@@ -10,35 +10,14 @@
 #include <vector>
 
 #include "app/MoonvaleRun.h"
+#include "SampleDiscRun.h"
 #include "app/Pictures.h"
+
+using samplediscrun::DemoEvents;
+using samplediscrun::InputFile;
 
 namespace
 {
-// The demo's input (tools/demo/match.txt) before `end`: remote 1 opens the main menu, both remotes join, the
-// match starts at frame 660; then both press their buttons every 45 frames.
-std::multimap<int, std::string> DemoEvents(int end)
-{
-    std::multimap<int, std::string> events;
-    std::ifstream demo(MOONVALE_DEMO_INPUT);
-    for (std::string line; std::getline(demo, line);)
-    {
-        if (line.empty() || line[0] == '#')
-            continue;
-        const int frame = std::stoi(line);
-        if (frame < end)
-            events.emplace(frame, line.substr(line.find(' ') + 1));
-    }
-    return events;
-}
-
-std::string InputFile(const std::multimap<int, std::string>& events)
-{
-    std::string text;
-    for (const auto& [frame, event] : events)
-        text += std::to_string(frame) + " " + event + "\n";
-    return text;
-}
-
 // Remote 1 taps + at `frame` (the match's pause) and again at `until` (the pause screen's + goes on).
 void PlusPause(std::multimap<int, std::string>& events, int frame, int until)
 {

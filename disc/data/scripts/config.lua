@@ -651,6 +651,8 @@ local FILMS = {["Silhouette"] = "Silhouette", ["Upon Reflection"] = "VideoUponRe
                ["What's Missing"] = "WhatsMissing", ["Mavris Vision"] = "VideoMavrisVision",
                ["My Play"] = "Video", ["Finish The Line"] = "FirstVideo", ["Sequentials"] = "VideoSEQ"}
 local SHAKE_WITH_A = {["Upon Reflection"] = true, ["Mavris Vision"] = true}
+-- The types whose film the game starts itself (OnStartVideo) and waits for before the answers count.
+local GAME_STARTS_FILM = {["My Play"] = true, ["Finish The Line"] = true}
 
 question = {word = "", mode = "", film = nil, slotTexts = {}}
 
@@ -744,7 +746,9 @@ function QuestionShown()
     screen.title.Text = Text(game.puzzletype.TitleText)
     screen.buzz.Visible = false
     screen.clue.Text = Wide("")
-    screen.media.Visible = false
+    -- My Play's and Finish The Line's films start as the game asks (OnStartVideo), before the screen comes:
+    -- their picture stays; every other question's film starts below.
+    screen.media.Visible = GAME_STARTS_FILM[question.word] == true and question.film ~= nil
     ShowPanels()
     UpdatePanelScores()
     local q = game.question
@@ -781,8 +785,7 @@ function QuestionShown()
         screen.clue.Text = Join(Wide(q.Tip1), Wide(q.Tip2), Wide(q.Tip3))
     end
     local attribute = FILMS[question.word]
-    -- My Play and Finish The Line start their film when the game asks (OnStartVideo).
-    if attribute ~= nil and question.word ~= "My Play" and question.word ~= "Finish The Line" then
+    if attribute ~= nil and not GAME_STARTS_FILM[question.word] then
         PlayFilm(q[attribute])
     end
     game.SetTotalStateTimer(0.5)
