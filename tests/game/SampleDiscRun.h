@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "app/MoonvaleRun.h"
 
@@ -162,18 +164,19 @@ inline void PutInMyPlaysPlace(TESTDISC& disc, const std::string& name)
     {
         const size_t start = text.find("  <object type=\"PUZZLETYPEMASTER\" name=\"" + master + "\"");
         const size_t end = text.find("</object>\n", start);
-        EXPECT_NE(start, std::string::npos) << master;
         EXPECT_NE(end, std::string::npos) << master;
-        return {start, end + 10};
+        return {start, end == std::string::npos ? end : end + std::strlen("</object>\n")};
     };
-    const auto play = block("puzzle_play"), other = block(name);
-    if (play.first == std::string::npos || other.first == std::string::npos)
+    auto first = block("puzzle_play"), second = block(name);
+    if (first.second == std::string::npos || second.second == std::string::npos)
         return;
-    ASSERT_LT(play.second, other.first) << name << " comes after My Play in the list";
-    const std::string playText = text.substr(play.first, play.second - play.first);
-    const std::string otherText = text.substr(other.first, other.second - other.first);
-    text.replace(other.first, other.second - other.first, playText);
-    text.replace(play.first, play.second - play.first, otherText);
+    if (second.first < first.first)
+        std::swap(first, second);
+    const std::string firstText = text.substr(first.first, first.second - first.first);
+    const std::string secondText = text.substr(second.first, second.second - second.first);
+    // The later block first, so that the earlier one's place stays where it was.
+    text.replace(second.first, second.second - second.first, firstText);
+    text.replace(first.first, first.second - first.first, secondText);
     disc.Write("data/templates/puzzletype.kxr", text);
 }
 } // namespace samplediscrun

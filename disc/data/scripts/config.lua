@@ -23,16 +23,21 @@ local function Wide(value)
     return ToUniString(value)
 end
 
--- Wide texts joined with a blank between them.
-local function Join(...)
+-- Wide texts joined with the separator between them.
+local function JoinWith(separator, ...)
     local result = Wide("")
     for i, part in ipairs({...}) do
         if i > 1 then
-            result = UniStringCat(result, Wide(" "))
+            result = UniStringCat(result, Wide(separator))
         end
         result = UniStringCat(result, part)
     end
     return result
+end
+
+-- Wide texts joined with a blank between them.
+local function Join(...)
+    return JoinWith(" ", ...)
 end
 
 local function Colour(name)
@@ -782,7 +787,9 @@ function QuestionShown()
         screen.hint.Text = Text("ui/hint_choice")
     end
     if question.word == "Who Am I" then
-        screen.clue.Text = Join(Wide(q.Tip1), Wide(q.Tip2), Wide(q.Tip3))
+        -- The three clues, each on its own line (a long one wraps inside the box).
+        screen.clue.Text = JoinWith("\n", Wide(q.Tip1), Wide(q.Tip2), Wide(q.Tip3))
+        Log("Clues shown: " .. ToString(q.Tip1) .. " | " .. ToString(q.Tip2) .. " | " .. ToString(q.Tip3))
     end
     local attribute = FILMS[question.word]
     if attribute ~= nil and not GAME_STARTS_FILM[question.word] then
