@@ -3,7 +3,8 @@
 // first frames played headless with the sound captured, once on a copy of the sample disc and once on a copy
 // without the round intros' lines. Up to the match's start the two captures are the same sound; then the
 // first one holds the host's "round one" line, as long as its bank, with the energy of a voice in the band
-// where the music has next to none, and after it the two are the same again.
+// where the music has next to none, and after it the two are the same again. The same holds for the line of a
+// Who Said This question, played as the question shows, on a copy whose first puzzle is of that type.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "SampleDiscRun.h"
 #include "app/MoonvaleRun.h"
 #include "app/Pictures.h"
 #include "media/WavCapture.h"
@@ -60,6 +62,31 @@ double BankSeconds(const std::string& path)
         entries.size() != 1 || entries[0].m_rate == 0)
         return -1.0;
     return double(entries[0].m_frames) / entries[0].m_rate;
+}
+
+// The seconds from the first to the last sample of a one-sound bank that stands out of silence (above 1e-4 of
+// full scale, where the capture tells two runs apart), or a negative number when it is no such bank: a spoken
+// line without the quiet the speech synthesiser leaves after it.
+double BankAudibleSeconds(const std::string& path)
+{
+    const std::string bytes = ReadAll(path);
+    std::vector<SOUNDBANKENTRY> entries;
+    std::string why;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::vector<int16_t> pcm;
+    if (!SoundBankParse(data, bytes.size(), bytes.size(), &entries, &why) || entries.size() != 1 ||
+        entries[0].m_rate == 0 || entries[0].m_channels == 0 ||
+        !SoundBankDecodeAll(entries[0], data + entries[0].m_offset, bytes.size() - entries[0].m_offset, &pcm,
+                            entries[0].m_frames, &why))
+        return -1.0;
+    size_t first = pcm.size(), last = 0;
+    for (size_t i = 0; i < pcm.size(); ++i)
+        if (std::abs(pcm[i]) > 3)
+        {
+            first = std::min(first, i);
+            last = i;
+        }
+    return last > first ? double(last - first) / entries[0].m_channels / entries[0].m_rate : 0.0;
 }
 
 // Every name the disc's scripts hand to gui.PlayVo or gui.PlayChainVo: the string literals of each call.
@@ -215,6 +242,87 @@ TEST_P(SampleDiscVoice, TheRoundIntroSaysRoundOneOverTheMusic)
     EXPECT_GT(voice, 4.0 * music);
     EXPECT_GT(voice, 0.02);
     EXPECT_LT(music, 0.01);
+}
+
+// Nobody answers the question (the demo's menu and lobby only). The two runs deal the same question; on the
+// second the Who Said This lines are gone from the language's folder.
+TEST_P(SampleDiscVoice, AWhoSaidThisQuestionPlaysItsLineAsItShows)
+{
+    constexpr int QUESTION_FRAMES = 1300;
+    const LANGUAGE& language = GetParam();
+    std::vector<float> heard[2];
+    std::string line;
+    double roundAt = 0.0, lineAt = 0.0;
+    for (int run = 0; run < 2; ++run)
+    {
+        TESTDISC disc;
+        CopySampleDisc(disc.Root());
+        samplediscrun::PutInMyPlaysPlace(disc, "puzzle_said");
+        samplediscrun::SaveRecord(disc, {0, samplediscrun::RICH_INDEX_OF_MY_PLAY, 0});
+        if (HasFatalFailure())
+            return;
+        if (run == 1)
+        {
+            for (const auto& entry : std::filesystem::directory_iterator(disc.Root() + "/data/sound/" + language.m_name))
+                if (entry.path().filename().string().rfind("vo_said_", 0) == 0)
+                    std::filesystem::remove(entry.path());
+        }
+        disc.Write("question.txt", samplediscrun::InputFile(samplediscrun::DemoEvents(MATCH_START + 10)));
+        const std::string wav = disc.Root() + "/heard.wav";
+        const MOONVALERUN played = RunMoonvale(
+            disc, {"--input", disc.Root() + "/question.txt", "--frames", std::to_string(QUESTION_FRAMES), "--log",
+                   "log", "--language", language.m_name, "--capture-audio", wav});
+        const std::string& output = played.m_output;
+        ASSERT_EQ(played.m_exitCode, 0) << Tail(output);
+        std::smatch found;
+        const std::string text = output;
+        ASSERT_TRUE(std::regex_search(text, found, std::regex("Voice line played: (said_\\w+) at ([0-9.]+) s")))
+            << Tail(output);
+        ASSERT_EQ(FirstOutOfOrder(output, {"Round intro shown: round 1", "Question shown: Who Said This",
+                                           "Voice line played"}),
+                  "");
+        if (run == 0)
+        {
+            line = found[1];
+            lineAt = std::stod(found[2]);
+            std::smatch round;
+            ASSERT_TRUE(std::regex_search(text, round, std::regex("Round intro shown: round 1 at ([0-9.]+) s")));
+            roundAt = std::stod(round[1]);
+            EXPECT_EQ(output.find("sound " + line + " not found"), std::string::npos) << Tail(output);
+        }
+        else
+        {
+            EXPECT_EQ(found[1], line) << "the same question on both runs";
+            EXPECT_NE(output.find("sound " + line + " not found"), std::string::npos) << Tail(output);
+        }
+        heard[run] = Mono(Samples(ReadAll(wav)));
+        ASSERT_GE(heard[run].size(), size_t(QUESTION_FRAMES) * FRAME);
+    }
+    const double lineSeconds = BankAudibleSeconds(std::string(KORVAN_SAMPLE_DISC) + "/" + VoFile(language, line));
+    ASSERT_GT(lineSeconds, 0.5) << line;
+
+    size_t first = heard[0].size(), last = 0;
+    for (size_t i = 0; i < size_t(QUESTION_FRAMES) * FRAME; ++i)
+        if (std::fabs(heard[0][i] - heard[1][i]) > 1e-4f)
+        {
+            first = std::min(first, i);
+            last = i;
+        }
+    ASSERT_LT(first, heard[0].size()) << "the two runs sound the same";
+    // The round intro shows as the match starts (frame 660 and the frames its screen takes to load, within 10):
+    // the line starts as many frames later as the game's clock counted between the two.
+    const double start = double(first) / FRAME, expected = MATCH_START + (lineAt - roundAt) * 60.0;
+    EXPECT_GE(start, expected - 2.0);
+    EXPECT_LE(start, expected + 12.0);
+    EXPECT_NEAR((last - first) / RATE, lineSeconds, 0.05) << "the whole line, then the same sound again";
+
+    const std::vector<float> bandWith = Band(heard[0]), bandWithout = Band(heard[1]);
+    const double voice = Rms(bandWith, first, last), music = Rms(bandWithout, first, last);
+    std::printf("%s: %s from frame %.1f (expected about %.1f) for %.3f s (its bank's speech %.3f s); 1-4 kHz RMS %.4f with it, "
+                "%.4f without\n",
+                language.m_name, line.c_str(), start, expected, (last - first) / RATE, lineSeconds, voice, music);
+    EXPECT_GT(voice, 4.0 * music);
+    EXPECT_GT(voice, 0.02);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SampleDiscVoice, testing::Values(LANGUAGES[0], LANGUAGES[1]),

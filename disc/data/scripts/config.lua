@@ -791,6 +791,11 @@ function QuestionShown()
         screen.clue.Text = JoinWith("\n", Wide(q.Tip1), Wide(q.Tip2), Wide(q.Tip3))
         Log("Clues shown: " .. ToString(q.Tip1) .. " | " .. ToString(q.Tip2) .. " | " .. ToString(q.Tip3))
     end
+    if question.word == "Who Said This" then
+        -- The line the question asks about, in the voice of who said it: its voice-over is named like the question.
+        gui.PlayVo(q.Name)
+        Log("Voice line played: " .. q.Name .. " at " .. string.format("%.2f", GetGameTotalTime()) .. " s")
+    end
     local attribute = FILMS[question.word]
     if attribute ~= nil and not GAME_STARTS_FILM[question.word] then
         PlayFilm(q[attribute])
