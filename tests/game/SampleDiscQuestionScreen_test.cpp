@@ -1,6 +1,7 @@
 // The question screen as a player reads it, end to end on a copy of the sample disc whose first puzzle is of the
 // type under test (a save record's media rotation picks it): Who Am I's three clues show in the middle box as
-// lines of text, each as wide as the body font draws the answers around it.
+// lines of text, each as wide as the body font draws the answers around it; a right buzz-in's verdict stays on
+// the buzzer's panel, in the right answer's colour, through the feedback.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -206,4 +207,92 @@ TEST(SampleDiscQuestionScreen, WhoAmIsCluesShowAsLinesAsWideAsTheAnswers)
         EXPECT_NEAR(scale, answerScale, 0.06 * answerScale) << clues[i];
         EXPECT_LE(lines[i].m_bottom + 1 - lines[i].m_top, answerHeight + 6) << clues[i] << ": one line";
     }
+}
+
+// A first run learns where the Silhouette question's right answer was dealt (the deal is the same on every run
+// of the same input up to it); the second buzzes in with remote 1 at frame 1300 and presses that direction
+// 100 frames later (an answer counts from 0.9 s after the buzz panel's 0.4 s). "Correct!" is the last line the
+// panel shows before the next puzzle's tutorial, and the feedback's frames show the panel in the right answer's
+// colour with its text unchanged.
+TEST(SampleDiscQuestionScreen, ARightBuzzInKeepsItsVerdictOnThePanelThroughTheFeedback)
+{
+    constexpr int BUZZ_AT = 1300, ANSWER_AT = 1400, FRAMES = 1900, EVERY = 10;
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    SaveRecord(disc, {0, RICH_INDEX_OF_SILHOUETTE, 0});
+    if (HasFatalFailure())
+        return;
+    std::multimap<int, std::string> events = DemoEvents(670);
+    disc.Write("deal.txt", InputFile(events));
+    const MOONVALERUN deal = RunMoonvale(disc, {"--input", disc.Root() + "/deal.txt", "--frames",
+                                                std::to_string(BUZZ_AT - 100), "--log", "log", "--mute"});
+    ASSERT_EQ(deal.m_exitCode, 0) << Tail(deal.m_output);
+    ASSERT_EQ(FirstOutOfOrder(deal.m_output, {"Question shown: Silhouette", "Answers shown", "Right answer"}), "")
+        << Tail(deal.m_output);
+    const std::vector<std::string> answers = LoggedParts(deal.m_output, "Answers shown: ");
+    const std::vector<std::string> right = LoggedParts(deal.m_output, "Right answer: ");
+    ASSERT_EQ(answers.size(), 4u);
+    ASSERT_EQ(right.size(), 1u);
+    const auto dealt = std::find(answers.begin(), answers.end(), right[0]);
+    ASSERT_NE(dealt, answers.end()) << right[0];
+    // The answers' labels in order sit on Up, Right, Left and Down.
+    const char* const DIRECTIONS[] = {"up", "right", "left", "down"};
+    const std::string direction = DIRECTIONS[dealt - answers.begin()];
+
+    events.emplace(BUZZ_AT, "1 shake 6");
+    Press(events, ANSWER_AT, direction);
+    disc.Write("buzz.txt", InputFile(events));
+    const std::string folder = disc.Root() + "/frames";
+    std::filesystem::create_directories(folder);
+    const MOONVALERUN run =
+        RunMoonvale(disc, {"--input", disc.Root() + "/buzz.txt", "--frames", std::to_string(FRAMES), "--log", "log",
+                           "--mute", "--capture", folder, "--capture-every", std::to_string(EVERY)});
+    const std::string& output = run.m_output;
+    ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
+    ASSERT_EQ(FirstOutOfOrder(output, {"Question shown: Silhouette", "Buzz in: player 1", "Response: player 0",
+                                       "Panel: player 1: Correct!", "Scores: player 0 right", "Tutorial shown: Text"}),
+              "")
+        << Tail(output);
+    const size_t tutorial = output.find("Tutorial shown: Text");
+    const size_t lastMark = output.rfind("Panel: player 1: ", tutorial);
+    EXPECT_EQ(output.substr(lastMark, output.find('\n', lastMark) - lastMark), "Panel: player 1: Correct!");
+
+    // Remote 1's panel on the question screen (centre (-0.36, 0.44), 0.23 x 0.12) and its mark (right of the
+    // score: centre (0.27, 0.22), 0.43 x 0.42 of the panel).
+    int panel[4], mark[4];
+    Box(-0.36, 0.44, 0.23, 0.12, panel);
+    Box(-0.36 + 0.27 * 0.23, 0.44 + 0.22 * 0.12, 0.43 * 0.23, 0.42 * 0.12, mark);
+    const uint32_t RIGHT = ShownColour(44, 168, 76);
+    auto near = [](uint32_t a, uint32_t b)
+    {
+        for (int shift : {16, 8, 0})
+            if (std::abs(int(a >> shift & 255) - int(b >> shift & 255)) > 12)
+                return false;
+        return true;
+    };
+    std::vector<uint32_t> shownMark;
+    int rightFrames = 0;
+    for (int frame = ANSWER_AT + EVERY; frame <= FRAMES; frame += EVERY)
+    {
+        const PICTURE picture = ReadPng(FramePath(folder, frame));
+        ASSERT_FALSE(picture.Empty()) << frame;
+        // The panel's ground left of the score (its stripe and score aside).
+        if (!near(picture.At(panel[0] + 12, panel[1] + 4), RIGHT) || !near(picture.At(panel[2] - 4, panel[1] + 4), RIGHT))
+            continue;
+        ++rightFrames;
+        std::vector<uint32_t> pixels;
+        int ink = 0;
+        for (int y = mark[1]; y < mark[3]; ++y)
+            for (int x = mark[0]; x < mark[2]; ++x)
+            {
+                pixels.push_back(picture.At(x, y));
+                ink += Ink(picture.At(x, y));
+            }
+        EXPECT_GT(ink, 20) << "frame " << frame << ": the verdict's text";
+        if (shownMark.empty())
+            shownMark = pixels;
+        EXPECT_EQ(pixels, shownMark) << "frame " << frame << ": the verdict changed";
+    }
+    // The feedback shows the right answer and the scores for some seconds.
+    EXPECT_GE(rightFrames, 2 * 60 / EVERY);
 }

@@ -147,11 +147,12 @@ inline void SaveRecord(TESTDISC& disc, const RECORDVALUES& values)
     std::ofstream(file, std::ios::binary) << record;
 }
 
-// The media rotation's position that makes a match's first puzzle the master at position 4 of the copy's
+// The media rotation's positions that make a match's first puzzle the master at position 4 of the copy's
 // puzzle-type list (the rotation's sixth entry; the list holds the types in their numbering's order, My Play at
-// 4), and Finish The Line's position (the third entry).
+// 4), Finish The Line (the third entry) or Silhouette (the fourth).
 constexpr int32_t RICH_INDEX_OF_MY_PLAY = 5;
 constexpr int32_t RICH_INDEX_OF_FINISH_THE_LINE = 2;
+constexpr int32_t RICH_INDEX_OF_SILHOUETTE = 3;
 
 // Puts the puzzle-type master `name` ("puzzle_said", ...) in My Play's place in the copy's puzzle-type list and
 // My Play in its place, so that RICH_INDEX_OF_MY_PLAY makes the first puzzle one of that type: for the film-clip

@@ -115,14 +115,16 @@ local function UpdatePanelScores()
     end
 end
 
+-- The line under a player's name (a verdict, the answer chosen, a sequence's progress); the log says what it
+-- shows.
+local function SetMark(slot, text)
+    PanelOf(slot).mark.Text = text
+    Log("Panel: player " .. (slot + 1) .. ": " .. ToString(text))
+end
+
 local function Mark(slot, name, colour)
-    local panel = PanelOf(slot)
-    if name then
-        panel.mark.Text = Text(name)
-    else
-        panel.mark.Text = Wide("")
-    end
-    panel.back.Background = Colour(colour or "panel")
+    SetMark(slot, name and Text(name) or Wide(""))
+    PanelOf(slot).back.Background = Colour(colour or "panel")
 end
 
 -- ---------------------------------------------------------------------------------------------------------
@@ -777,6 +779,7 @@ function QuestionShown()
     game.PrintAnswers()
     Log("Answers shown: " .. ToString(screen.txt_answer0.Text) .. " | " .. ToString(screen.txt_answer1.Text) .. " | " ..
         ToString(screen.txt_answer2.Text) .. " | " .. ToString(screen.txt_answer3.Text))
+    Log("Right answer: " .. ToString(q.RealAnswer))
     if question.mode == "Buzz In" then
         if SHAKE_WITH_A[question.word] then
             screen.hint.Text = Text("ui/hint_shakeA")
@@ -845,7 +848,7 @@ local ANSWER_DIRECTIONS = {"ui/up", "ui/rightdir", "ui/left", "ui/down"}
 function ShowPlayerAnswer(slot, answer)
     local direction = ANSWER_DIRECTIONS[answer + 1]
     if direction ~= nil and question.mode ~= "Buzz In" then
-        PanelOf(slot).mark.Text = UniStringCat(Wide("\187 "), Text(direction))
+        SetMark(slot, UniStringCat(Wide("\187 "), Text(direction)))
     end
 end
 
@@ -893,9 +896,8 @@ end
 
 -- Sequence: each step a player chooses shows under the picture; a wrong whole sequence starts again.
 function OnPlayerAswer(slot, step, image)
-    local panel = PanelOf(slot)
-    panel.mark.Text = Join(Wide(step), Wide("/"), Wide(3))
-    panel.back.Background = Colour("answer")
+    SetMark(slot, Join(Wide(step), Wide("/"), Wide(3)))
+    PanelOf(slot).back.Background = Colour("answer")
 end
 
 function OnResetAswer(slot)
