@@ -77,6 +77,11 @@ HostFaultOptionResult HostFaultParseOption(const char* program, const char* opti
         HostNandSetFreeSpace(0, 0);
         return HOSTFAULT_OPTION_FLAG;
     }
+    if (strcmp(option, "--nand-no-inodes") == 0)
+    {
+        HostNandSetFreeSpace(0xFFFFFFFFu, 0);
+        return HOSTFAULT_OPTION_FLAG;
+    }
     bool fail = strcmp(option, "--nand-fail") == 0;
     bool cut = strcmp(option, "--nand-power-cut") == 0;
     bool disc = strcmp(option, "--disc-fault") == 0;
@@ -124,5 +129,6 @@ void HostFaultPrintHelp(FILE* out)
             "  --nand-fail CALL:RESULT[:SKIP]  the CALL (create, open, read, write, seek, close, length,\n"
             "                  type, delete, move, check) after SKIP more answers RESULT (e.g. read:-5)\n"
             "  --nand-power-cut N  cut the power at the N-th storage call (files keep their old bytes)\n"
-            "  --nand-full     no free space on the internal storage\n");
+            "  --nand-full     no free space on the internal storage\n"
+            "  --nand-no-inodes  room on the internal storage, but for no further file or folder\n");
 }

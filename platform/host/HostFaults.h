@@ -5,6 +5,7 @@
 //   --nand-fail CALL:RESULT[:SKIP]   the storage CALL after SKIP more of them answers RESULT
 //   --nand-power-cut N               power is cut at the N-th storage call
 //   --nand-full                      the storage's free-space check finds no room
+//   --nand-no-inodes                 the check finds blocks to spare but no room for a further file
 #pragma once
 
 #include <cstdio>

@@ -297,14 +297,12 @@ TEST(SampleDiscMessages, TheStorageMessageFirstButtonLeavesForTheDataManagement)
     EXPECT_EQ(run.m_output.find("Main menu: play"), std::string::npos) << "the game was left at once";
 }
 
-TEST(SampleDiscMessages, ADamagedSaveShowsItsMessageAndItsFirstButtonClosesIt)
+// A first run saves from the options screen; the record's version byte is then damaged. The record's bytes.
+void SaveADamagedRecord(TESTDISC& disc, std::string& record)
 {
-    // A first run saves from the options screen; the record's version byte is then damaged.
     std::multimap<int, std::string> save = ToMainMenu();
     ToOptions(save, 520);
     Press(save, 600, "B");
-    TESTDISC disc;
-    CopySampleDisc(disc.Root());
     disc.Write("save.txt", InputFile(save));
     const MOONVALERUN first =
         RunMoonvale(disc, {"--input", disc.Root() + "/save.txt", "--frames", "660", "--log", "log", "--mute"});
@@ -314,9 +312,19 @@ TEST(SampleDiscMessages, ADamagedSaveShowsItsMessageAndItsFirstButtonClosesIt)
         if (entry.is_regular_file() && entry.file_size() == RECORD_SIZE)
             recordFile = entry.path();
     ASSERT_FALSE(recordFile.empty());
-    std::string record = ReadAll(recordFile.string());
+    record = ReadAll(recordFile.string());
     record[0] = 20;
     std::ofstream(recordFile, std::ios::binary) << record;
+}
+
+TEST(SampleDiscMessages, ADamagedSaveShowsItsMessageAndItsFirstButtonClosesIt)
+{
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    std::string record;
+    SaveADamagedRecord(disc, record);
+    if (HasFatalFailure())
+        return;
 
     // The next run's load finds it damaged (while the menu loads or once it shows): the message shows on the
     // main menu, A closes it and the menu takes the next A.
@@ -332,6 +340,117 @@ TEST(SampleDiscMessages, ADamagedSaveShowsItsMessageAndItsFirstButtonClosesIt)
                                              "Message button: OK", "Main menu: play", "Lobby shown"}),
               "")
         << Tail(run.m_output);
+}
+
+// A storage with blocks to spare but no room for another file: the load finds no save and no room for one,
+// and the main menu shows the storage's message for too many files, with its two buttons; A leaves for the data
+// management.
+TEST(SampleDiscMessages, AStorageWithoutRoomForAFileShowsItsOwnMessage)
+{
+    std::multimap<int, std::string> events = ToMainMenu();
+    Press(events, 580, "A");
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    disc.Write("inodes.txt", InputFile(events));
+    const std::string folder = disc.Root() + "/frames";
+    std::filesystem::create_directories(folder);
+    const MOONVALERUN run =
+        RunMoonvale(disc, {"--input", disc.Root() + "/inodes.txt", "--frames", "700", "--log", "log", "--mute",
+                           "--nand-no-inodes", "--capture", folder, "--capture-every", "570"});
+    const std::string& output = run.m_output;
+    ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
+    EXPECT_EQ(FirstOutOfOrder(output, {"Main menu shown",
+                                       "Message shown: Not enough space: There are too many files in the "
+                                       "console's memory",
+                                       "Message button: OK", "OSReturnToDataManager"}),
+              "")
+        << Tail(output);
+    EXPECT_EQ(output.find("There is not enough free space"), std::string::npos) << "the blocks' message";
+    EXPECT_EQ(SavedRecord(disc.Storage()), "");
+
+    const PICTURE shown = ReadPng(Frame(folder, 570));
+    ASSERT_FALSE(shown.Empty());
+    EXPECT_GT(TitlePixels(shown), 800);
+    EXPECT_GT(TextPixels(shown), 2000);
+    const uint32_t dark = ShownColour(20, 24, 52);
+    for (float left : {0.16f, 0.52f})
+        EXPECT_GT(CountNear(shown, dark, left, 0.63f, left + 0.32f, 0.71f), 150) << "the caption at " << left;
+}
+
+// The damaged save's message again, B this time: the game plays on without saving, so the options' save that
+// follows writes nothing and the storage keeps the damaged record as it was.
+TEST(SampleDiscMessages, ADamagedSavesSecondButtonPlaysOnWithoutSaving)
+{
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    std::string damaged;
+    SaveADamagedRecord(disc, damaged);
+    if (HasFatalFailure())
+        return;
+    std::multimap<int, std::string> events = ToMainMenu();
+    Press(events, 580, "B");
+    ToOptions(events, 620);
+    Press(events, 700, "left");
+    Press(events, 740, "B");
+    disc.Write("damaged.txt", InputFile(events));
+    const MOONVALERUN run =
+        RunMoonvale(disc, {"--input", disc.Root() + "/damaged.txt", "--frames", "800", "--log", "log", "--mute"});
+    const std::string& output = run.m_output;
+    ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
+    EXPECT_EQ(FirstOutOfOrder(output, {"Main menu shown",
+                                       "Message shown: Damaged save data: The save data is damaged",
+                                       "Message button: BACK", "Message: playing on without saving",
+                                       "Options saved: sound volume 0.9"}),
+              "")
+        << Tail(output);
+    EXPECT_EQ(output.find("SAVED"), std::string::npos);
+    EXPECT_EQ(SavedRecord(disc.Storage()), damaged);
+}
+
+// Remote 1's batteries run low (level 1) on the main menu at frame 600; the game looks at the batteries every
+// 300 s of game time, which starts as the boot screens end (after frame 300): the low-battery message shows over
+// the main menu at the first look, between frames 18,300 and 18,420, and A at frame 18,500 closes it.
+TEST(SampleDiscLowBattery, ALowRemoteShowsItsMessageOverTheMainMenuAtTheFirstBatteryCheck)
+{
+#ifdef KORVAN_SANITIZE
+    GTEST_SKIP() << "five minutes of the main menu are played in the normal build only";
+#endif
+    constexpr int EVERY = 60, CLOSE_AT = 18500, FRAMES = 18600;
+    std::multimap<int, std::string> events = ToMainMenu();
+    events.emplace(600, "1 battery 1");
+    Press(events, CLOSE_AT, "A");
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    disc.Write("battery.txt", InputFile(events));
+    const std::string folder = disc.Root() + "/frames";
+    std::filesystem::create_directories(folder);
+    MOONVALERUNOPTIONS options;
+    options.m_timeoutMs = 1200000;
+    const MOONVALERUN run =
+        RunMoonvale(disc, {"--input", disc.Root() + "/battery.txt", "--frames", std::to_string(FRAMES), "--log", "log",
+                           "--mute", "--capture", folder, "--capture-every", std::to_string(EVERY)},
+                    options);
+    const std::string& output = run.m_output;
+    ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
+    EXPECT_EQ(FirstOutOfOrder(output, {"Main menu shown",
+                                       "Message shown: Low battery: The batteries of a remote are nearly flat",
+                                       "Message button: OK"}),
+              "")
+        << Tail(output);
+    EXPECT_EQ(output.find("Main menu: play"), std::string::npos) << "the A went to the message";
+    size_t shown = 0;
+    for (size_t at = output.find("Message shown: Low battery"); at != std::string::npos;
+         at = output.find("Message shown: Low battery", at + 1))
+        ++shown;
+    EXPECT_EQ(shown, 1u);
+
+    for (int frame = 600; frame <= FRAMES; frame += EVERY)
+    {
+        const PICTURE picture = ReadPng(Frame(folder, frame));
+        ASSERT_FALSE(picture.Empty()) << frame;
+        const bool box = TitlePixels(picture) > 300 && TextPixels(picture) > 1000;
+        EXPECT_EQ(box, frame >= 18420 && frame < CLOSE_AT + 20) << "frame " << frame;
+    }
 }
 
 TEST(SampleDiscMessages, TheOptionsScreenSetsTheVolumeTheSoundsPlayAtAndTheRecordKeepsIt)

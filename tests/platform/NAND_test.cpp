@@ -242,7 +242,15 @@ TEST_F(NANDTest, HostOptionsInjectFaults)
     EXPECT_EQ(HostFaultParseOption("moonvale", "--nand-full", nullptr, err), HOSTFAULT_OPTION_FLAG);
     uint32_t answer = 0;
     NANDCheck(1, 0, &answer);
-    EXPECT_NE(answer, 0u);
+    EXPECT_EQ(answer, uint32_t(NAND_CHECK_HOME_NOSPACE));
+    NANDCheck(1, 1, &answer);
+    EXPECT_EQ(answer, uint32_t(NAND_CHECK_HOME_NOSPACE | NAND_CHECK_HOME_NOINODE));
+    // Room for the data, none for another file.
+    EXPECT_EQ(HostFaultParseOption("moonvale", "--nand-no-inodes", nullptr, err), HOSTFAULT_OPTION_FLAG);
+    NANDCheck(4, 3, &answer);
+    EXPECT_EQ(answer, uint32_t(NAND_CHECK_HOME_NOINODE));
+    NANDCheck(4000, 0, &answer);
+    EXPECT_EQ(answer, 0u);
 
     EXPECT_EQ(HostFaultParseOption("moonvale", "--nand-power-cut", "2", err), HOSTFAULT_OPTION_VALUE);
     uint8_t type;
