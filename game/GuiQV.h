@@ -288,8 +288,8 @@ private:
 
     int m_previousDisconnected = 0;
     bool m_pauseScreenShown = false;
-    // The pause screen paused the match (it was running when the screen came): hiding the screen continues it.
-    // A match its own pause screen holds stays paused.
+    // The pause screen paused the match (it was running when the screen came): hiding the screen continues
+    // it. A match its own pause screen holds stays paused.
     bool m_pauseScreenPausedMatch = false;
     bool m_reducedWinVolume = false;
 

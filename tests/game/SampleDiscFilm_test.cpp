@@ -129,15 +129,18 @@ TEST(SampleDiscFilm, TheSequenceAndHazeClipsShowInTheirPicturesOnTheQuestionScre
 }
 
 // The clips the game starts itself as the question comes (My Play's, Finish The Line's first): a record whose
-// media rotation makes the match's first puzzle one of them; the demo's menu and lobby start the match, and the
-// question (on screen from about frame 1,100) shows its clip in the film picture: the clip's ground (the paper
-// or the sky of tools/questiontools) fills the picture with something drawn over it.
+// media rotation makes the match's first puzzle one of them; the demo's menu and lobby start the match, and
+// the question (on screen from about frame 1,100) shows its clip in the film picture: the clip's ground (the
+// paper or the sky of tools/questiontools) fills the picture with something drawn over it.
 struct GAMESTARTEDCLIP
 {
     const char* m_type;
     int32_t m_richIndex;
 };
-void PrintTo(const GAMESTARTEDCLIP& clip, std::ostream* out) { *out << clip.m_type; }
+void PrintTo(const GAMESTARTEDCLIP& clip, std::ostream* out)
+{
+    *out << clip.m_type;
+}
 
 class SampleDiscGameStartedClip : public testing::TestWithParam<GAMESTARTEDCLIP>
 {
@@ -156,9 +159,9 @@ TEST_P(SampleDiscGameStartedClip, ShowsInTheFilmPictureWhileTheQuestionIsAsked)
     disc.Write("first.txt", samplediscrun::InputFile(samplediscrun::DemoEvents(FIRST_QUESTION_FRAMES)));
     const std::string folder = disc.Root() + "/frames";
     std::filesystem::create_directories(folder);
-    const MOONVALERUN run = RunMoonvale(disc, {"--input", disc.Root() + "/first.txt", "--frames",
-                                               std::to_string(FIRST_QUESTION_FRAMES), "--log", "log", "--mute",
-                                               "--capture", folder, "--capture-every", std::to_string(EVERY)});
+    const MOONVALERUN run = RunMoonvale(
+        disc, {"--input", disc.Root() + "/first.txt", "--frames", std::to_string(FIRST_QUESTION_FRAMES),
+               "--log", "log", "--mute", "--capture", folder, "--capture-every", std::to_string(EVERY)});
     const std::string& output = run.m_output;
     ASSERT_EQ(run.m_exitCode, 0) << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
     const std::string shown = std::string("Question shown: ") + clip.m_type;
@@ -180,13 +183,13 @@ TEST_P(SampleDiscGameStartedClip, ShowsInTheFilmPictureWhileTheQuestionIsAsked)
     EXPECT_GE(clipFrames, 4 * 60 / EVERY) << clip.m_type;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, SampleDiscGameStartedClip,
-    testing::Values(GAMESTARTEDCLIP{"My Play", samplediscrun::RICH_INDEX_OF_MY_PLAY},
-                    GAMESTARTEDCLIP{"Finish The Line", samplediscrun::RICH_INDEX_OF_FINISH_THE_LINE}),
-    [](const testing::TestParamInfo<GAMESTARTEDCLIP>& info)
-    {
-        std::string name = info.param.m_type;
-        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Types, SampleDiscGameStartedClip,
+                         testing::Values(GAMESTARTEDCLIP{"My Play", samplediscrun::RICH_INDEX_OF_MY_PLAY},
+                                         GAMESTARTEDCLIP{"Finish The Line",
+                                                         samplediscrun::RICH_INDEX_OF_FINISH_THE_LINE}),
+                         [](const testing::TestParamInfo<GAMESTARTEDCLIP>& info)
+                         {
+                             std::string name = info.param.m_type;
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             return name;
+                         });

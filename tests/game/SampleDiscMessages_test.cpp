@@ -343,8 +343,8 @@ TEST(SampleDiscMessages, ADamagedSaveShowsItsMessageAndItsFirstButtonClosesIt)
 }
 
 // A storage with blocks to spare but no room for another file: the load finds no save and no room for one,
-// and the main menu shows the storage's message for too many files, with its two buttons; A leaves for the data
-// management.
+// and the main menu shows the storage's message for too many files, with its two buttons; A leaves for the
+// data management.
 TEST(SampleDiscMessages, AStorageWithoutRoomForAFileShowsItsOwnMessage)
 {
     std::multimap<int, std::string> events = ToMainMenu();
@@ -355,8 +355,8 @@ TEST(SampleDiscMessages, AStorageWithoutRoomForAFileShowsItsOwnMessage)
     const std::string folder = disc.Root() + "/frames";
     std::filesystem::create_directories(folder);
     const MOONVALERUN run =
-        RunMoonvale(disc, {"--input", disc.Root() + "/inodes.txt", "--frames", "700", "--log", "log", "--mute",
-                           "--nand-no-inodes", "--capture", folder, "--capture-every", "570"});
+        RunMoonvale(disc, {"--input", disc.Root() + "/inodes.txt", "--frames", "700", "--log", "log",
+                           "--mute", "--nand-no-inodes", "--capture", folder, "--capture-every", "570"});
     const std::string& output = run.m_output;
     ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
     EXPECT_EQ(FirstOutOfOrder(output, {"Main menu shown",
@@ -393,8 +393,8 @@ TEST(SampleDiscMessages, ADamagedSavesSecondButtonPlaysOnWithoutSaving)
     Press(events, 700, "left");
     Press(events, 740, "B");
     disc.Write("damaged.txt", InputFile(events));
-    const MOONVALERUN run =
-        RunMoonvale(disc, {"--input", disc.Root() + "/damaged.txt", "--frames", "800", "--log", "log", "--mute"});
+    const MOONVALERUN run = RunMoonvale(
+        disc, {"--input", disc.Root() + "/damaged.txt", "--frames", "800", "--log", "log", "--mute"});
     const std::string& output = run.m_output;
     ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
     EXPECT_EQ(FirstOutOfOrder(output, {"Main menu shown",
@@ -408,8 +408,8 @@ TEST(SampleDiscMessages, ADamagedSavesSecondButtonPlaysOnWithoutSaving)
 }
 
 // Remote 1's batteries run low (level 1) on the main menu at frame 600; the game looks at the batteries every
-// 300 s of game time, which starts as the boot screens end (after frame 300): the low-battery message shows over
-// the main menu at the first look, between frames 18,300 and 18,420, and A at frame 18,500 closes it.
+// 300 s of game time, which starts as the boot screens end (after frame 300): the low-battery message shows
+// over the main menu at the first look, between frames 18,300 and 18,420, and A at frame 18,500 closes it.
 TEST(SampleDiscLowBattery, ALowRemoteShowsItsMessageOverTheMainMenuAtTheFirstBatteryCheck)
 {
 #ifdef KORVAN_SANITIZE
@@ -427,15 +427,17 @@ TEST(SampleDiscLowBattery, ALowRemoteShowsItsMessageOverTheMainMenuAtTheFirstBat
     MOONVALERUNOPTIONS options;
     options.m_timeoutMs = 1200000;
     const MOONVALERUN run =
-        RunMoonvale(disc, {"--input", disc.Root() + "/battery.txt", "--frames", std::to_string(FRAMES), "--log", "log",
-                           "--mute", "--capture", folder, "--capture-every", std::to_string(EVERY)},
+        RunMoonvale(disc,
+                    {"--input", disc.Root() + "/battery.txt", "--frames", std::to_string(FRAMES), "--log",
+                     "log", "--mute", "--capture", folder, "--capture-every", std::to_string(EVERY)},
                     options);
     const std::string& output = run.m_output;
     ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
-    EXPECT_EQ(FirstOutOfOrder(output, {"Main menu shown",
-                                       "Message shown: Low battery: The batteries of a remote are nearly flat",
-                                       "Message button: OK"}),
-              "")
+    EXPECT_EQ(
+        FirstOutOfOrder(output, {"Main menu shown",
+                                 "Message shown: Low battery: The batteries of a remote are nearly flat",
+                                 "Message button: OK"}),
+        "")
         << Tail(output);
     EXPECT_EQ(output.find("Main menu: play"), std::string::npos) << "the A went to the message";
     size_t shown = 0;

@@ -1,7 +1,7 @@
 // The match stands still behind its pauses, end to end on a copy of the sample disc: a remote that goes away
-// during a puzzle's tutorial holds the tutorial until it is back, and a player's own pause (+) holds the round
-// intro, the tutorial, the question's feedback and the score recap, whose screens count their time on the
-// match's clock, also when the Home menu opens and closes over it.
+// during a puzzle's tutorial holds the tutorial until it is back, and a player's own pause (+) holds the
+// round intro, the tutorial, the question's feedback and the score recap, whose screens count their time on
+// the match's clock, also when the Home menu opens and closes over it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -120,8 +120,8 @@ TEST(SampleDiscPause, TheHomeMenuOverAPlayersPauseLeavesThePauseToThePlayer)
     TESTDISC disc;
     CopySampleDisc(disc.Root());
     disc.Write("home.txt", InputFile(events));
-    const MOONVALERUN run =
-        RunMoonvale(disc, {"--input", disc.Root() + "/home.txt", "--frames", "1300", "--log", "log", "--mute"});
+    const MOONVALERUN run = RunMoonvale(
+        disc, {"--input", disc.Root() + "/home.txt", "--frames", "1300", "--log", "log", "--mute"});
     const std::string& output = run.m_output;
     ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
 

@@ -1,7 +1,7 @@
-// The question screen as a player reads it, end to end on a copy of the sample disc whose first puzzle is of the
-// type under test (a save record's media rotation picks it): Who Am I's three clues show in the middle box as
-// lines of text, each as wide as the body font draws the answers around it; a right buzz-in's verdict stays on
-// the buzzer's panel, in the right answer's colour, through the feedback.
+// The question screen as a player reads it, end to end on a copy of the sample disc whose first puzzle is of
+// the type under test (a save record's media rotation picks it): Who Am I's three clues show in the middle
+// box as lines of text, each as wide as the body font draws the answers around it; a right buzz-in's verdict
+// stays on the buzzer's panel, in the right answer's colour, through the feedback.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +21,10 @@ using namespace samplediscrun;
 
 namespace
 {
-std::string Tail(const std::string& output) { return output.substr(output.size() > 4000 ? output.size() - 4000 : 0); }
+std::string Tail(const std::string& output)
+{
+    return output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
+}
 
 std::string FramePath(const std::string& folder, int frame)
 {
@@ -47,8 +50,8 @@ std::vector<std::string> LoggedParts(const std::string& output, const std::strin
     }
 }
 
-// The body font's glyphs as its character file gives them (pixels of the font's own size): the ink's offset and
-// width and the advance.
+// The body font's glyphs as its character file gives them (pixels of the font's own size): the ink's offset
+// and width and the advance.
 struct GLYPH
 {
     int m_xOffset = 0, m_width = 0, m_xAdvance = 0;
@@ -75,8 +78,8 @@ std::map<int, GLYPH> BodyFontGlyphs()
     return glyphs;
 }
 
-// How wide a line's ink is in the font's pixels: from the first glyph's ink to the last's, the pen moving by the
-// advances (the engine's text has no kerning).
+// How wide a line's ink is in the font's pixels: from the first glyph's ink to the last's, the pen moving by
+// the advances (the engine's text has no kerning).
 int InkWidth(const std::map<int, GLYPH>& glyphs, const std::string& text)
 {
     int pen = 0, left = 1 << 30, right = -(1 << 30);
@@ -107,7 +110,8 @@ struct BAND
     int m_top, m_bottom, m_left, m_right;
 };
 
-// The lines of text in a box of the frame (pixels): runs of rows holding ink, with the ink's left and right end.
+// The lines of text in a box of the frame (pixels): runs of rows holding ink, with the ink's left and right
+// end.
 std::vector<BAND> Lines(const PICTURE& picture, int left, int top, int right, int bottom)
 {
     std::vector<BAND> bands;
@@ -137,8 +141,8 @@ std::vector<BAND> Lines(const PICTURE& picture, int left, int top, int right, in
     return bands;
 }
 
-// A control's box on the 640 x 456 frame from its place in the question screen's group (centre relative to the
-// screen's centre, sizes as fractions of the screen).
+// A control's box on the 640 x 456 frame from its place in the question screen's group (centre relative to
+// the screen's centre, sizes as fractions of the screen).
 void Box(double x, double y, double width, double height, int box[4])
 {
     box[0] = int(320.0 + (x - width / 2) * 640.0);
@@ -163,9 +167,9 @@ TEST(SampleDiscQuestionScreen, WhoAmIsCluesShowAsLinesAsWideAsTheAnswers)
     disc.Write("clues.txt", InputFile(DemoEvents(670)));
     const std::string folder = disc.Root() + "/frames";
     std::filesystem::create_directories(folder);
-    const MOONVALERUN run =
-        RunMoonvale(disc, {"--input", disc.Root() + "/clues.txt", "--frames", std::to_string(SHOWN_AT), "--log",
-                           "log", "--mute", "--capture", folder, "--capture-every", std::to_string(SHOWN_AT)});
+    const MOONVALERUN run = RunMoonvale(
+        disc, {"--input", disc.Root() + "/clues.txt", "--frames", std::to_string(SHOWN_AT), "--log", "log",
+               "--mute", "--capture", folder, "--capture-every", std::to_string(SHOWN_AT)});
     const std::string& output = run.m_output;
     ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
     ASSERT_EQ(FirstOutOfOrder(output, {"Question shown: Who Am I", "Answers shown", "Clues shown"}), "")
@@ -202,18 +206,18 @@ TEST(SampleDiscQuestionScreen, WhoAmIsCluesShowAsLinesAsWideAsTheAnswers)
     for (size_t i = 0; i < clues.size(); ++i)
     {
         const double scale = double(lines[i].m_right + 1 - lines[i].m_left) / InkWidth(glyphs, clues[i]);
-        std::printf("clue \"%s\": %d px wide, %.3f frame pixels a font pixel (the answers %.3f)\n", clues[i].c_str(),
-                    lines[i].m_right + 1 - lines[i].m_left, scale, answerScale);
+        std::printf("clue \"%s\": %d px wide, %.3f frame pixels a font pixel (the answers %.3f)\n",
+                    clues[i].c_str(), lines[i].m_right + 1 - lines[i].m_left, scale, answerScale);
         EXPECT_NEAR(scale, answerScale, 0.06 * answerScale) << clues[i];
         EXPECT_LE(lines[i].m_bottom + 1 - lines[i].m_top, answerHeight + 6) << clues[i] << ": one line";
     }
 }
 
-// A first run learns where the Silhouette question's right answer was dealt (the deal is the same on every run
-// of the same input up to it); the second buzzes in with remote 1 at frame 1300 and presses that direction
-// 100 frames later (an answer counts from 0.9 s after the buzz panel's 0.4 s). "Correct!" is the last line the
-// panel shows before the next puzzle's tutorial, and the feedback's frames show the panel in the right answer's
-// colour with its text unchanged.
+// A first run learns where the Silhouette question's right answer was dealt (the deal is the same on every
+// run of the same input up to it); the second buzzes in with remote 1 at frame 1300 and presses that
+// direction 100 frames later (an answer counts from 0.9 s after the buzz panel's 0.4 s). "Correct!" is the
+// last line the panel shows before the next puzzle's tutorial, and the feedback's frames show the panel in
+// the right answer's colour with its text unchanged.
 TEST(SampleDiscQuestionScreen, ARightBuzzInKeepsItsVerdictOnThePanelThroughTheFeedback)
 {
     constexpr int BUZZ_AT = 1300, ANSWER_AT = 1400, FRAMES = 1900, EVERY = 10;
@@ -227,7 +231,8 @@ TEST(SampleDiscQuestionScreen, ARightBuzzInKeepsItsVerdictOnThePanelThroughTheFe
     const MOONVALERUN deal = RunMoonvale(disc, {"--input", disc.Root() + "/deal.txt", "--frames",
                                                 std::to_string(BUZZ_AT - 100), "--log", "log", "--mute"});
     ASSERT_EQ(deal.m_exitCode, 0) << Tail(deal.m_output);
-    ASSERT_EQ(FirstOutOfOrder(deal.m_output, {"Question shown: Silhouette", "Answers shown", "Right answer"}), "")
+    ASSERT_EQ(FirstOutOfOrder(deal.m_output, {"Question shown: Silhouette", "Answers shown", "Right answer"}),
+              "")
         << Tail(deal.m_output);
     const std::vector<std::string> answers = LoggedParts(deal.m_output, "Answers shown: ");
     const std::vector<std::string> right = LoggedParts(deal.m_output, "Right answer: ");
@@ -245,12 +250,13 @@ TEST(SampleDiscQuestionScreen, ARightBuzzInKeepsItsVerdictOnThePanelThroughTheFe
     const std::string folder = disc.Root() + "/frames";
     std::filesystem::create_directories(folder);
     const MOONVALERUN run =
-        RunMoonvale(disc, {"--input", disc.Root() + "/buzz.txt", "--frames", std::to_string(FRAMES), "--log", "log",
-                           "--mute", "--capture", folder, "--capture-every", std::to_string(EVERY)});
+        RunMoonvale(disc, {"--input", disc.Root() + "/buzz.txt", "--frames", std::to_string(FRAMES), "--log",
+                           "log", "--mute", "--capture", folder, "--capture-every", std::to_string(EVERY)});
     const std::string& output = run.m_output;
     ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
-    ASSERT_EQ(FirstOutOfOrder(output, {"Question shown: Silhouette", "Buzz in: player 1", "Response: player 0",
-                                       "Panel: player 1: Correct!", "Scores: player 0 right", "Tutorial shown: Text"}),
+    ASSERT_EQ(FirstOutOfOrder(output, {"Question shown: Silhouette", "Buzz in: player 1",
+                                       "Response: player 0", "Panel: player 1: Correct!",
+                                       "Scores: player 0 right", "Tutorial shown: Text"}),
               "")
         << Tail(output);
     const size_t tutorial = output.find("Tutorial shown: Text");
@@ -277,7 +283,8 @@ TEST(SampleDiscQuestionScreen, ARightBuzzInKeepsItsVerdictOnThePanelThroughTheFe
         const PICTURE picture = ReadPng(FramePath(folder, frame));
         ASSERT_FALSE(picture.Empty()) << frame;
         // The panel's ground left of the score (its stripe and score aside).
-        if (!near(picture.At(panel[0] + 12, panel[1] + 4), RIGHT) || !near(picture.At(panel[2] - 4, panel[1] + 4), RIGHT))
+        if (!near(picture.At(panel[0] + 12, panel[1] + 4), RIGHT) ||
+            !near(picture.At(panel[2] - 4, panel[1] + 4), RIGHT))
             continue;
         ++rightFrames;
         std::vector<uint32_t> pixels;

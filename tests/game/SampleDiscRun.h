@@ -1,8 +1,8 @@
-// What the end-to-end tests on a copy of the sample disc prepare: input files (the demo's events up to a frame,
-// presses of remote 1), and the game's save record: a first run saves from the options screen, and the record
-// it wrote is then given the values a test needs (the accumulated score, the positions of the two puzzle
-// rotations) with its checksum made again. The record's layout: 5,648 bytes, big-endian, the checksum at byte 4
-// over bytes 8 to the end.
+// What the end-to-end tests on a copy of the sample disc prepare: input files (the demo's events up to a
+// frame, presses of remote 1), and the game's save record: a first run saves from the options screen, and the
+// record it wrote is then given the values a test needs (the accumulated score, the positions of the two
+// puzzle rotations) with its checksum made again. The record's layout: 5,648 bytes, big-endian, the checksum
+// at byte 4 over bytes 8 to the end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -57,7 +57,11 @@ inline std::multimap<int, std::string> DemoEvents(int end)
 // Remote 1 skips the boot screens and opens the main menu (shown by about frame 500).
 inline std::multimap<int, std::string> ToMainMenu()
 {
-    return {{0, "1 connect"}, {100, "1 press A"}, {101, "1 release A"}, {450, "1 press plus"}, {452, "1 release plus"}};
+    return {{0, "1 connect"},
+            {100, "1 press A"},
+            {101, "1 release A"},
+            {450, "1 press plus"},
+            {452, "1 release plus"}};
 }
 
 inline void Press(std::multimap<int, std::string>& events, int frame, const std::string& button)
@@ -123,7 +127,8 @@ struct RECORDVALUES
     int32_t m_mediaIndex = 0;
 };
 
-// A first run saves from the options screen; its record is then given the values, with its checksum made again.
+// A first run saves from the options screen; its record is then given the values, with its checksum made
+// again.
 inline void SaveRecord(TESTDISC& disc, const RECORDVALUES& values)
 {
     std::multimap<int, std::string> events = ToMainMenu();
@@ -132,8 +137,8 @@ inline void SaveRecord(TESTDISC& disc, const RECORDVALUES& values)
     Press(events, 560, "A");
     Press(events, 600, "B");
     disc.Write("save.txt", InputFile(events));
-    const MOONVALERUN run =
-        RunMoonvale(disc, {"--input", disc.Root() + "/save.txt", "--frames", "660", "--log", "log", "--mute"});
+    const MOONVALERUN run = RunMoonvale(
+        disc, {"--input", disc.Root() + "/save.txt", "--frames", "660", "--log", "log", "--mute"});
     ASSERT_NE(run.m_output.find("SAVED"), std::string::npos);
     const std::string file = RecordFile(disc);
     ASSERT_FALSE(file.empty());
@@ -148,15 +153,15 @@ inline void SaveRecord(TESTDISC& disc, const RECORDVALUES& values)
 }
 
 // The media rotation's positions that make a match's first puzzle the master at position 4 of the copy's
-// puzzle-type list (the rotation's sixth entry; the list holds the types in their numbering's order, My Play at
-// 4), Finish The Line (the third entry) or Silhouette (the fourth).
+// puzzle-type list (the rotation's sixth entry; the list holds the types in their numbering's order, My Play
+// at 4), Finish The Line (the third entry) or Silhouette (the fourth).
 constexpr int32_t RICH_INDEX_OF_MY_PLAY = 5;
 constexpr int32_t RICH_INDEX_OF_FINISH_THE_LINE = 2;
 constexpr int32_t RICH_INDEX_OF_SILHOUETTE = 3;
 
-// Puts the puzzle-type master `name` ("puzzle_said", ...) in My Play's place in the copy's puzzle-type list and
-// My Play in its place, so that RICH_INDEX_OF_MY_PLAY makes the first puzzle one of that type: for the film-clip
-// types, which the film-clip rotation deals only from a match's third puzzle on.
+// Puts the puzzle-type master `name` ("puzzle_said", ...) in My Play's place in the copy's puzzle-type list
+// and My Play in its place, so that RICH_INDEX_OF_MY_PLAY makes the first puzzle one of that type: for the
+// film-clip types, which the film-clip rotation deals only from a match's third puzzle on.
 inline void PutInMyPlaysPlace(TESTDISC& disc, const std::string& name)
 {
     const std::string path = disc.Root() + "/data/templates/puzzletype.kxr";

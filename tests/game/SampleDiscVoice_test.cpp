@@ -1,10 +1,10 @@
-// The host's voice-overs on the sample disc. Every line the screens' scripts play is a bank in each language's
-// folder under the name the language switch makes its master from. And as a person hears it: the demo's
-// first frames played headless with the sound captured, once on a copy of the sample disc and once on a copy
-// without the round intros' lines. Up to the match's start the two captures are the same sound; then the
-// first one holds the host's "round one" line, as long as its bank, with the energy of a voice in the band
-// where the music has next to none, and after it the two are the same again. The same holds for the line of a
-// Who Said This question, played as the question shows, on a copy whose first puzzle is of that type.
+// The host's voice-overs on the sample disc. Every line the screens' scripts play is a bank in each
+// language's folder under the name the language switch makes its master from. And as a person hears it: the
+// demo's first frames played headless with the sound captured, once on a copy of the sample disc and once on
+// a copy without the round intros' lines. Up to the match's start the two captures are the same sound; then
+// the first one holds the host's "round one" line, as long as its bank, with the energy of a voice in the
+// band where the music has next to none, and after it the two are the same again. The same holds for the line
+// of a Who Said This question, played as the question shows, on a copy whose first puzzle is of that type.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -263,20 +263,22 @@ TEST_P(SampleDiscVoice, AWhoSaidThisQuestionPlaysItsLineAsItShows)
             return;
         if (run == 1)
         {
-            for (const auto& entry : std::filesystem::directory_iterator(disc.Root() + "/data/sound/" + language.m_name))
+            for (const auto& entry :
+                 std::filesystem::directory_iterator(disc.Root() + "/data/sound/" + language.m_name))
                 if (entry.path().filename().string().rfind("vo_said_", 0) == 0)
                     std::filesystem::remove(entry.path());
         }
         disc.Write("question.txt", samplediscrun::InputFile(samplediscrun::DemoEvents(MATCH_START + 10)));
         const std::string wav = disc.Root() + "/heard.wav";
-        const MOONVALERUN played = RunMoonvale(
-            disc, {"--input", disc.Root() + "/question.txt", "--frames", std::to_string(QUESTION_FRAMES), "--log",
-                   "log", "--language", language.m_name, "--capture-audio", wav});
+        const MOONVALERUN played = RunMoonvale(disc, {"--input", disc.Root() + "/question.txt", "--frames",
+                                                      std::to_string(QUESTION_FRAMES), "--log", "log",
+                                                      "--language", language.m_name, "--capture-audio", wav});
         const std::string& output = played.m_output;
         ASSERT_EQ(played.m_exitCode, 0) << Tail(output);
         std::smatch found;
         const std::string text = output;
-        ASSERT_TRUE(std::regex_search(text, found, std::regex("Voice line played: (said_\\w+) at ([0-9.]+) s")))
+        ASSERT_TRUE(
+            std::regex_search(text, found, std::regex("Voice line played: (said_\\w+) at ([0-9.]+) s")))
             << Tail(output);
         ASSERT_EQ(FirstOutOfOrder(output, {"Round intro shown: round 1", "Question shown: Who Said This",
                                            "Voice line played"}),
@@ -286,7 +288,8 @@ TEST_P(SampleDiscVoice, AWhoSaidThisQuestionPlaysItsLineAsItShows)
             line = found[1];
             lineAt = std::stod(found[2]);
             std::smatch round;
-            ASSERT_TRUE(std::regex_search(text, round, std::regex("Round intro shown: round 1 at ([0-9.]+) s")));
+            ASSERT_TRUE(
+                std::regex_search(text, round, std::regex("Round intro shown: round 1 at ([0-9.]+) s")));
             roundAt = std::stod(round[1]);
             EXPECT_EQ(output.find("sound " + line + " not found"), std::string::npos) << Tail(output);
         }
@@ -298,7 +301,8 @@ TEST_P(SampleDiscVoice, AWhoSaidThisQuestionPlaysItsLineAsItShows)
         heard[run] = Mono(Samples(ReadAll(wav)));
         ASSERT_GE(heard[run].size(), size_t(QUESTION_FRAMES) * FRAME);
     }
-    const double lineSeconds = BankAudibleSeconds(std::string(KORVAN_SAMPLE_DISC) + "/" + VoFile(language, line));
+    const double lineSeconds =
+        BankAudibleSeconds(std::string(KORVAN_SAMPLE_DISC) + "/" + VoFile(language, line));
     ASSERT_GT(lineSeconds, 0.5) << line;
 
     size_t first = heard[0].size(), last = 0;
@@ -309,8 +313,8 @@ TEST_P(SampleDiscVoice, AWhoSaidThisQuestionPlaysItsLineAsItShows)
             last = i;
         }
     ASSERT_LT(first, heard[0].size()) << "the two runs sound the same";
-    // The round intro shows as the match starts (frame 660 and the frames its screen takes to load, within 10):
-    // the line starts as many frames later as the game's clock counted between the two.
+    // The round intro shows as the match starts (frame 660 and the frames its screen takes to load, within
+    // 10): the line starts as many frames later as the game's clock counted between the two.
     const double start = double(first) / FRAME, expected = MATCH_START + (lineAt - roundAt) * 60.0;
     EXPECT_GE(start, expected - 2.0);
     EXPECT_LE(start, expected + 12.0);
@@ -318,9 +322,11 @@ TEST_P(SampleDiscVoice, AWhoSaidThisQuestionPlaysItsLineAsItShows)
 
     const std::vector<float> bandWith = Band(heard[0]), bandWithout = Band(heard[1]);
     const double voice = Rms(bandWith, first, last), music = Rms(bandWithout, first, last);
-    std::printf("%s: %s from frame %.1f (expected about %.1f) for %.3f s (its bank's speech %.3f s); 1-4 kHz RMS %.4f with it, "
+    std::printf("%s: %s from frame %.1f (expected about %.1f) for %.3f s (its bank's speech %.3f s); 1-4 kHz "
+                "RMS %.4f with it, "
                 "%.4f without\n",
-                language.m_name, line.c_str(), start, expected, (last - first) / RATE, lineSeconds, voice, music);
+                language.m_name, line.c_str(), start, expected, (last - first) / RATE, lineSeconds, voice,
+                music);
     EXPECT_GT(voice, 4.0 * music);
     EXPECT_GT(voice, 0.02);
 }
