@@ -387,14 +387,17 @@ TEST(SampleDiscMessages, ADamagedSavesSecondButtonPlaysOnWithoutSaving)
     SaveADamagedRecord(disc, damaged);
     if (HasFatalFailure())
         return;
+    // The record loads on the storage's threads, by the main menu on an idle machine and later on a busy one: B
+    // every second (the main menu takes no B) answers the message whenever it comes; then the options.
     std::multimap<int, std::string> events = ToMainMenu();
-    Press(events, 580, "B");
-    ToOptions(events, 620);
-    Press(events, 700, "left");
-    Press(events, 740, "B");
+    for (int frame = 580; frame <= 1000; frame += 60)
+        Press(events, frame, "B");
+    ToOptions(events, 1060);
+    Press(events, 1140, "left");
+    Press(events, 1180, "B");
     disc.Write("damaged.txt", InputFile(events));
     const MOONVALERUN run = RunMoonvale(
-        disc, {"--input", disc.Root() + "/damaged.txt", "--frames", "800", "--log", "log", "--mute"});
+        disc, {"--input", disc.Root() + "/damaged.txt", "--frames", "1240", "--log", "log", "--mute"});
     const std::string& output = run.m_output;
     ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
     EXPECT_EQ(FirstOutOfOrder(output, {"Main menu shown",
@@ -404,6 +407,7 @@ TEST(SampleDiscMessages, ADamagedSavesSecondButtonPlaysOnWithoutSaving)
               "")
         << Tail(output);
     EXPECT_EQ(output.find("SAVED"), std::string::npos);
+    EXPECT_EQ(output.find("Message button: OK"), std::string::npos);
     EXPECT_EQ(SavedRecord(disc.Storage()), damaged);
 }
 
