@@ -1,7 +1,7 @@
 // The sound kit, heard through its mixed output: levels at each volume and distance, silence when muted or
 // paused, channel stealing by priority, loops and one-shots ending, streams starving and recovering, streams
 // playing their exact frames, user PCM streams, and DSP units in a channel's chain (each of the 14 types
-// changes the sound).
+// changes the sound; the same samples whatever the sizes the mix is pulled in).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -364,7 +364,7 @@ TEST_F(SoundKitTest, UserStreamPlaysWhatItsCallbackReads)
 template <class SETUP>
 std::vector<float> ThroughEffect(SoundKitTest* test, FMOD::System* system, FMOD::Sound* sound,
                                  FMOD_DSP_TYPE type, double seconds, SETUP setup,
-                                 FMOD::DSP** unitOut = nullptr)
+                                 FMOD::DSP** unitOut = nullptr, bool oddPulls = false)
 {
     FMOD::Channel* channel = nullptr;
     system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
@@ -380,8 +380,14 @@ std::vector<float> ThroughEffect(SoundKitTest* test, FMOD::System* system, FMOD:
     unit->addInput(input);
     unit->setBypass(false);
     unit->setActive(true);
-    std::vector<float> out(size_t(seconds * 48000) * 2);
-    system->mixOutput(out.data(), unsigned(out.size() / 2));
+    std::vector<float> out;
+    if (oddPulls)
+        out = MixInOddPulls(system, seconds);
+    else
+    {
+        out.resize(size_t(seconds * 48000) * 2);
+        system->mixOutput(out.data(), unsigned(out.size() / 2));
+    }
     channel->stop();
     if (unitOut)
         *unitOut = unit;
@@ -517,6 +523,25 @@ TEST_F(SoundKitTest, EveryDspTypeChangesTheSound)
         difference /= double(dry.size() / 2 - 4800);
         // A mean change of at least 4% of the tone's mean magnitude (about 0.25).
         EXPECT_GT(difference, 0.01) << "type " << type;
+    }
+}
+
+TEST_F(SoundKitTest, EveryDspTypeGivesTheSameSamplesWhateverTheMixsPulls)
+{
+    // Effects that work in runs of frames carry their state across mix blocks of any size. (The flange and
+    // the chorus follow their sweep from one block's end to the next, so theirs depend on the blocks.)
+    const FMOD_DSP_TYPE types[] = {
+        FMOD_DSP_TYPE_OSCILLATOR, FMOD_DSP_TYPE_LOWPASS,    FMOD_DSP_TYPE_HIGHPASS,
+        FMOD_DSP_TYPE_ECHO,       FMOD_DSP_TYPE_DISTORTION, FMOD_DSP_TYPE_NORMALIZE,
+        FMOD_DSP_TYPE_PARAMEQ,    FMOD_DSP_TYPE_PITCHSHIFT, FMOD_DSP_TYPE_REVERB,
+        FMOD_DSP_TYPE_COMPRESSOR, FMOD_DSP_TYPE_SFXREVERB,  FMOD_DSP_TYPE_LOWPASS_SIMPLE};
+    FMOD::Sound* tone = Tone(700, 1.0f, 0.4f, FMOD_2D | FMOD_LOOP_NORMAL);
+    for (FMOD_DSP_TYPE type : types)
+    {
+        std::vector<float> whole = ThroughEffect(this, m_system, tone, type, 0.5, NoSetup);
+        std::vector<float> pulled = ThroughEffect(this, m_system, tone, type, 0.5, NoSetup, nullptr, true);
+        EXPECT_GT(Rms(whole, 0, 24000), 0.001) << "type " << type;
+        EXPECT_TRUE(whole == pulled) << "type " << type;
     }
 }
 
