@@ -1,24 +1,28 @@
-// The sound kit's mix and its streams. "Mix64": one second of sound from 64 looping channels (half of them
-// Ogg Vorbis streams decoded on the kit's thread, half PCM samples; a third of all through an effect:
-// low-pass, echo, reverb, chorus, compressor, parametric EQ, flange in turn), as process CPU per second of
-// sound (the counter "core%": the share of one core that playing it in real time takes; the stream thread's
-// decoding included). "Stream/Vorbis": ten seconds of a Vorbis stream played through the kit against
-// libvorbisfile's bare decode of the same sub-sound ("Bare/Vorbis"); their real-time ratio is printed at the
-// end. The mixer waits for the stream thread here (the virtual clock's mode), so nothing starves and every
-// frame is decoded.
+// The host's sound path: the sound kit started on ax, as the game starts it, and ax's 16-bit stereo stream
+// at 48 kHz pulled as the host's output pulls it. "Mix64": one second of sound from 64 looping channels
+// (half of them Ogg Vorbis streams decoded on the kit's thread, half PCM samples; a third of all through an
+// effect: low-pass, echo, reverb, chorus, compressor, parametric EQ, flange in turn), as process CPU per
+// second of sound (the counter "core%": the share of one core that playing it in real time takes; the
+// stream thread's decoding included). "Stream/Vorbis": ten seconds of a Vorbis stream played through the kit
+// against libvorbisfile's bare decode of the same sub-sound, its bytes taken from the same bank
+// ("Bare/Vorbis"); "Decoder/Vorbis" is the kit's decoder alone on it. Their real-time and process-CPU ratios
+// are printed at the end (of the medians when the runs are repeated). The mixer waits for the stream thread
+// here (the virtual clock's mode), so nothing starves and every frame is decoded.
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
 
-#include "BenchRatios.h"
 #include "SoundBankWriter.h"
+#include "ax/AX.h"
 #include "host/HostClock.h"
 #include "soundkit/SoundKit.h"
 
@@ -92,12 +96,13 @@ std::string AddFile(const std::vector<SOUNDBANKSOURCE>& sources)
     return std::to_string(Files().m_files.size() - 1);
 }
 
+// The kit on ax (the driver record's third word 0: the kit starts the audio library), headless.
 FMOD::System* StartKit()
 {
     HostClockSetVirtual(true);
     FMOD::System* system = nullptr;
     FMOD_System_Create(&system);
-    FMOD_WII_EXTRADRIVERDATA driver{1, 1, 1};
+    FMOD_WII_EXTRADRIVERDATA driver{1, 1, 0};
     system->init(64, FMOD_INIT_NORMAL, &driver);
     system->setFileSystem(Open, Close, Read, Seek, -1);
     return system;
@@ -158,12 +163,12 @@ void Mix64(benchmark::State& state)
             units.push_back(unit);
         }
     }
-    std::vector<float> out(48000 * 2);
+    std::vector<int16_t> out(48000 * 2);
     double cpu = 0;
     for (auto _ : state)
     {
         double start = ProcessSeconds();
-        system->mixOutput(out.data(), 48000);
+        AXMixFrames(out.data(), 48000);
         cpu += ProcessSeconds() - start;
         benchmark::DoNotOptimize(out.data());
     }
@@ -184,35 +189,49 @@ BENCHMARK(Mix64)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-SOUNDBANKSOURCE TenSeconds()
+// The ten-second bank the three stream cases share (mono, 48 kHz), made once.
+struct TENSECONDS
 {
-    SOUNDBANKSOURCE source = Chord("music", 10.0f, 220.0f);
-    source.m_channels = 1;
-    return source;
-}
+    std::vector<unsigned char> m_bank;
+    SOUNDBANKENTRY m_entry;
+};
 
-// Process CPU seconds per iteration of each stream case, for the ratio printed at the end.
-double s_kitStreamCpu = 0, s_bareCpu = 0;
+const TENSECONDS& TenSeconds()
+{
+    static const TENSECONDS bank = []
+    {
+        SOUNDBANKSOURCE source = Chord("music", 10.0f, 220.0f);
+        source.m_channels = 1;
+        TENSECONDS made;
+        std::string why;
+        made.m_bank = WriteSoundBank({source}, &why);
+        std::vector<SOUNDBANKENTRY> entries;
+        SoundBankParse(made.m_bank.data(), made.m_bank.size(), made.m_bank.size(), &entries, &why);
+        made.m_entry = entries.at(0);
+        return made;
+    }();
+    return bank;
+}
 
 void KitStream(benchmark::State& state)
 {
     FMOD::System* system = StartKit();
-    std::string name = AddFile({TenSeconds()});
+    Files().m_files.push_back(TenSeconds().m_bank);
+    std::string name = std::to_string(Files().m_files.size() - 1);
     FMOD::Sound* sound = nullptr;
     system->createStream(name.c_str(), FMOD_2D | FMOD_LOOP_OFF, nullptr, &sound);
-    std::vector<float> out(48000 * 2);
-    double start = ProcessSeconds();
+    std::vector<int16_t> out(48000 * 2);
     for (auto _ : state)
     {
         FMOD::Channel* channel = nullptr;
         system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
         for (int second = 0; second < 10; ++second)
-            system->mixOutput(out.data(), 48000);
+            AXMixFrames(out.data(), 48000);
         benchmark::DoNotOptimize(out.data());
     }
-    s_kitStreamCpu = (ProcessSeconds() - start) / double(state.iterations());
     sound->release();
     system->release();
+    Files().m_files.clear();
     HostClockSetVirtual(false);
 }
 BENCHMARK(KitStream)
@@ -232,10 +251,10 @@ size_t MemoryRead(void* buffer, size_t size, size_t count, void* user)
 
 void BareVorbis(benchmark::State& state)
 {
-    std::string why;
-    std::vector<unsigned char> ogg = EncodeVorbis(TenSeconds(), &why);
+    const TENSECONDS& bank = TenSeconds();
+    const std::vector<unsigned char> ogg(bank.m_bank.begin() + bank.m_entry.m_offset,
+                                         bank.m_bank.begin() + bank.m_entry.m_offset + bank.m_entry.m_size);
     std::vector<char> pcm(65536);
-    double start = ProcessSeconds();
     for (auto _ : state)
     {
         OPEN file{&ogg, 0};
@@ -248,7 +267,6 @@ void BareVorbis(benchmark::State& state)
             benchmark::DoNotOptimize(pcm.data());
         ov_clear(&vorbis);
     }
-    s_bareCpu = (ProcessSeconds() - start) / double(state.iterations());
 }
 BENCHMARK(BareVorbis)
     ->Name("Bare/Vorbis")
@@ -258,15 +276,14 @@ BENCHMARK(BareVorbis)
 // The kit's decoder alone on the same sub-sound (the part of the stream's cost that is decoding).
 void KitDecoder(benchmark::State& state)
 {
+    const TENSECONDS& bank = TenSeconds();
+    const SOUNDBANKENTRY& entry = bank.m_entry;
     std::string why;
-    std::vector<unsigned char> bank = WriteSoundBank({TenSeconds()}, &why);
-    std::vector<SOUNDBANKENTRY> entries;
-    SoundBankParse(bank.data(), bank.size(), bank.size(), &entries, &why);
     std::vector<int16_t> pcm;
     for (auto _ : state)
     {
-        SoundBankDecodeAll(entries[0], bank.data() + entries[0].m_offset, entries[0].m_size, &pcm,
-                           entries[0].m_frames, &why);
+        SoundBankDecodeAll(entry, bank.m_bank.data() + entry.m_offset, entry.m_size, &pcm, entry.m_frames,
+                           &why);
         benchmark::DoNotOptimize(pcm.data());
     }
 }
@@ -275,15 +292,59 @@ BENCHMARK(KitDecoder)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// The console report, then the stream cases over the bare decode: real time and process CPU, of the medians
+// when the runs are repeated (of the single run otherwise).
+class STREAMRATIOS : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            TIMES& times = m_times[run.run_name.function_name];
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                times = TIMES{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), true};
+            else if (run.run_type == Run::RT_Iteration && !times.m_median)
+                times = TIMES{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(), false};
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        auto bare = m_times.find("Bare/Vorbis");
+        if (bare == m_times.end() || bare->second.m_real <= 0 || bare->second.m_cpu <= 0)
+            return;
+        printf("\nOver libvorbisfile's bare decode of the same sub-sound (%s):\n",
+               bare->second.m_median ? "medians" : "one run");
+        printf("  %-28s %8s %8s\n", "", "real", "CPU");
+        for (const char* name : {"Stream/Vorbis", "Decoder/Vorbis"})
+        {
+            auto times = m_times.find(name);
+            if (times != m_times.end())
+                printf("  %-28s %8.3f %8.3f\n", name, times->second.m_real / bare->second.m_real,
+                       times->second.m_cpu / bare->second.m_cpu);
+        }
+    }
+
+private:
+    struct TIMES
+    {
+        double m_real = 0;
+        double m_cpu = 0;
+        bool m_median = false;
+    };
+    std::map<std::string, TIMES> m_times;
+};
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RATIOREPORTER reporter("Kit stream over bare libvorbisfile decode (real time):", "Stream", "Bare");
+    STREAMRATIOS reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (s_bareCpu > 0 && s_kitStreamCpu > 0)
-        printf("Kit stream over bare libvorbisfile decode (process CPU): %.3f\n", s_kitStreamCpu / s_bareCpu);
     return 0;
 }

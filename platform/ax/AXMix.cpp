@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ax/AX.h"
+#include "ax/AXBlocks.h"
 #include "host/HostAudio.h"
 
 struct AXVPB
@@ -21,6 +22,10 @@ struct AXVPB
     void* m_dropUser = nullptr;
     int m_input = 0;
     int m_pan = 64;
+    // The mixer channel's gains, kept from its input and pan.
+    float m_gain = 1.0f;
+    float m_left = 1.0f;
+    float m_right = 1.0f;
     // A ring of samples (AXSetVoiceAddr), its position in 16.16 samples and its step.
     AXPBADDR m_address;
     uint64_t m_position = 0;
@@ -37,6 +42,8 @@ struct MIXER
     // Held briefly around the voices' settings.
     std::mutex m_voiceLock;
     AXVPB m_voices[AX_MAX_VOICES];
+    uint64_t m_usedVoices = 0; // bit v: m_voices[v] is taken
+    static_assert(AX_MAX_VOICES <= 64, "one bit a voice");
     std::atomic<bool> m_init{false};
     std::atomic<AXUserCallback> m_callback{nullptr};
     std::atomic<uint16_t> m_masterVolume{AX_MAX_VOLUME};
@@ -66,6 +73,20 @@ void PanGains(int pan, float* left, float* right)
     pan = std::clamp(pan, 0, 127);
     *left = pan <= 64 ? 1.0f : static_cast<float>(127 - pan) / 63.0f;
     *right = pan >= 64 ? 1.0f : static_cast<float>(pan) / 64.0f;
+}
+
+// A voice's mixer channel: its input and pan, and the gains they give.
+void SetMixerChannel(AXVPB* voice, int input, int pan)
+{
+    voice->m_input = input;
+    voice->m_pan = pan;
+    voice->m_gain = InputGain(input);
+    PanGains(pan, &voice->m_left, &voice->m_right);
+}
+
+uint64_t VoiceBit(const MIXER& mixer, const AXVPB* voice)
+{
+    return uint64_t{1} << (voice - mixer.m_voices);
 }
 
 struct VOICEMIX
@@ -110,45 +131,54 @@ uint32_t PlayRing(AXVPB& voice, float* stereo, uint32_t frames)
     return played;
 }
 
-// Mixes `frames` (within one audio frame) into the sum.
+// Mixes `frames` (within one audio frame) into the sum: the rings, then the sources, each in voice order.
 void MixPart(MIXER& mixer, float* sum, uint32_t frames)
 {
     VOICEMIX running[AX_MAX_VOICES];
     uint32_t count = 0;
-    std::fill(sum, sum + frames * 2, 0.0f);
+    // Until a voice is added the sum is silence; the first source's block is added to silence as it is
+    // stored.
+    bool silent = true;
     float* buffer = mixer.m_voiceBuffer.data();
     {
         std::lock_guard<std::mutex> hold(mixer.m_voiceLock);
-        for (AXVPB& voice : mixer.m_voices)
-            if (voice.m_used && voice.m_state == AX_PB_STATE_RUN && (voice.m_source || voice.m_address.samples))
+        for (uint64_t used = mixer.m_usedVoices; used; used &= used - 1)
+        {
+            AXVPB& voice = mixer.m_voices[__builtin_ctzll(used)];
+            if (voice.m_state != AX_PB_STATE_RUN || !(voice.m_source || voice.m_address.samples))
+                continue;
+            const float gain = voice.m_gain, left = voice.m_left, right = voice.m_right;
+            if (voice.m_source)
             {
-                float gain = InputGain(voice.m_input);
-                float left = 0.0f, right = 0.0f;
-                PanGains(voice.m_pan, &left, &right);
-                if (voice.m_source)
-                {
-                    running[count++] = {voice.m_source, voice.m_sourceUser, gain * left, gain * right};
-                    continue;
-                }
-                // Rings are played here, under the lock that guards their positions.
-                const uint32_t got = PlayRing(voice, buffer, frames);
-                for (uint32_t i = 0; i < got; ++i)
-                {
-                    sum[2 * i] += buffer[2 * i] * gain * left;
-                    sum[2 * i + 1] += buffer[2 * i + 1] * gain * right;
-                }
+                running[count++] = {voice.m_source, voice.m_sourceUser, gain * left, gain * right};
+                continue;
             }
+            if (silent)
+                std::fill(sum, sum + frames * 2, 0.0f);
+            silent = false;
+            // Rings are played here, under the lock that guards their positions.
+            const uint32_t got = PlayRing(voice, buffer, frames);
+            for (uint32_t i = 0; i < got; ++i)
+            {
+                sum[2 * i] += buffer[2 * i] * gain * left;
+                sum[2 * i + 1] += buffer[2 * i + 1] * gain * right;
+            }
+        }
     }
     for (uint32_t v = 0; v < count; ++v)
     {
         uint32_t got = std::min(frames, running[v].m_source(running[v].m_user, buffer, frames));
-        float left = running[v].m_left, right = running[v].m_right;
-        for (uint32_t i = 0; i < got; ++i)
+        if (silent)
         {
-            sum[2 * i] += buffer[2 * i] * left;
-            sum[2 * i + 1] += buffer[2 * i + 1] * right;
+            ax::StartStereoBlock(sum, buffer, running[v].m_left, running[v].m_right, static_cast<int>(got));
+            std::fill(sum + got * 2, sum + frames * 2, 0.0f);
         }
+        else
+            ax::MixStereoBlock(sum, buffer, running[v].m_left, running[v].m_right, static_cast<int>(got));
+        silent = false;
     }
+    if (silent)
+        std::fill(sum, sum + frames * 2, 0.0f);
 }
 } // namespace
 
@@ -225,6 +255,7 @@ AXVPB* AXAcquireVoice(uint32_t priority, AXVoiceDropCallback drop, void* user)
         }
         *chosen = AXVPB();
         chosen->m_used = true;
+        mixer.m_usedVoices |= VoiceBit(mixer, chosen);
         chosen->m_priority = priority;
         chosen->m_drop = drop;
         chosen->m_dropUser = user;
@@ -242,6 +273,7 @@ void AXFreeVoice(AXVPB* voice)
     std::lock_guard<std::recursive_mutex> mixing(mixer.m_mixLock);
     std::lock_guard<std::mutex> hold(mixer.m_voiceLock);
     *voice = AXVPB();
+    mixer.m_usedVoices &= ~VoiceBit(mixer, voice);
 }
 
 void AXSetVoiceSource(AXVPB* voice, AXVoiceSource source, void* user)
@@ -294,8 +326,7 @@ void MIXInitChannel(AXVPB* voice, int input, int pan)
     if (!voice)
         return;
     std::lock_guard<std::mutex> hold(Mixer().m_voiceLock);
-    voice->m_input = input;
-    voice->m_pan = pan;
+    SetMixerChannel(voice, input, pan);
 }
 
 void MIXSetInput(AXVPB* voice, int input)
@@ -303,7 +334,7 @@ void MIXSetInput(AXVPB* voice, int input)
     if (!voice)
         return;
     std::lock_guard<std::mutex> hold(Mixer().m_voiceLock);
-    voice->m_input = input;
+    SetMixerChannel(voice, input, voice->m_pan);
 }
 
 int MIXGetInput(AXVPB* voice)
@@ -319,7 +350,7 @@ void MIXSetPan(AXVPB* voice, int pan)
     if (!voice)
         return;
     std::lock_guard<std::mutex> hold(Mixer().m_voiceLock);
-    voice->m_pan = pan;
+    SetMixerChannel(voice, voice->m_input, pan);
 }
 
 void MIXReleaseChannel(AXVPB* voice)
@@ -340,11 +371,7 @@ void AXMixFrames(int16_t* out, uint32_t frames)
         uint32_t part = std::min(frames, AX_FRAME_SAMPLES - mixer.m_framePos);
         MixPart(mixer, sum, part);
         float master = static_cast<float>(mixer.m_masterVolume.load()) / static_cast<float>(AX_MAX_VOLUME);
-        for (uint32_t i = 0; i < part * 2; ++i)
-        {
-            float value = std::clamp(sum[i] * master * 32767.0f, -32768.0f, 32767.0f);
-            out[i] = static_cast<int16_t>(std::lrintf(value));
-        }
+        ax::FloatsToSamples(out, sum, static_cast<int>(part * 2), master);
         out += part * 2;
         frames -= part;
         mixer.m_framePos += part;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ax/AXBlocks.h"
 #include "mem/MEM.h"
 #include "soundkit/SoundKitInternal.h"
 
@@ -32,6 +33,8 @@ struct KIT
     int m_maxChannels = MAX_CHANNELS;
     FILEFUNCTIONS m_files;
     CHANNELSLOT m_slots[MAX_CHANNELS];
+    uint64_t m_playingSlots = 0; // bit c: slot c plays
+    static_assert(MAX_CHANNELS <= 64, "one bit a channel");
     std::vector<CHANNELHANDLE> m_handles = std::vector<CHANNELHANDLE>(MAX_CHANNELS * 256);
     GROUPIMPL m_master;
     std::vector<GROUPIMPL*> m_groups;
@@ -130,11 +133,12 @@ void EndSlot(CHANNELSLOT& slot)
     if (slot.m_sound && slot.m_sound->m_streamChannel == &slot)
         slot.m_sound->m_streamChannel = nullptr;
     slot.m_playing = false;
+    Kit().m_playingSlots &= ~(uint64_t{1} << slot.m_index);
     slot.m_sound = nullptr;
     ++slot.m_generation;
     DetachEverywhere(&slot.m_source);
     slot.m_head.m_inputs.assign(1, &slot.m_source);
-    slot.m_window.clear();
+    slot.m_window.Clear();
 }
 
 float Length(const FMOD_VECTOR& v)
@@ -169,12 +173,12 @@ inline float SampleAt(const int16_t* frames, uint32_t channels, size_t index, in
     return static_cast<float>(frames[index * channels + (channels > 1 ? side : 0)]) * (1.0f / 32768.0f);
 }
 
-// Takes frames from the stream's ring into the slot's window until it holds `need` frames; false when the
-// ring had fewer (starving or ended).
+// Takes frames from the stream's ring (a chunk at a time, or what it has) into the slot's window until it
+// holds `need` frames; false when the ring had fewer (starving or ended).
 bool FillWindow(CHANNELSLOT& slot, SOUNDIMPL* sound, size_t need)
 {
     uint32_t channels = sound->m_entry.m_channels;
-    size_t have = slot.m_window.size() / channels;
+    size_t have = slot.m_window.Frames(channels);
     if (have >= need)
         return true;
     if (sound->m_user)
@@ -183,14 +187,14 @@ bool FillWindow(CHANNELSLOT& slot, SOUNDIMPL* sound, size_t need)
         while (have < need)
         {
             uint32_t frames = sound->m_decodeBufferFrames;
-            sound->m_userBuffer.assign(frames * channels, 0);
-            if (sound->m_pcmRead(reinterpret_cast<FMOD_SOUND*>(static_cast<FMOD::Sound*>(sound)),
-                                 sound->m_userBuffer.data(), frames * channels * 2) != FMOD_OK)
+            int16_t* to = slot.m_window.Extend(frames, channels);
+            if (sound->m_pcmRead(reinterpret_cast<FMOD_SOUND*>(static_cast<FMOD::Sound*>(sound)), to,
+                                 frames * channels * 2) != FMOD_OK)
             {
+                slot.m_window.Retract(frames, channels);
                 sound->m_starving = true;
                 return false;
             }
-            slot.m_window.insert(slot.m_window.end(), sound->m_userBuffer.begin(), sound->m_userBuffer.end());
             have += frames;
         }
         sound->m_starving = false;
@@ -220,16 +224,22 @@ bool FillWindow(CHANNELSLOT& slot, SOUNDIMPL* sound, size_t need)
             StreamWake();
             return false;
         }
-        size_t take = static_cast<size_t>(std::min<uint64_t>(available, need - have));
+        size_t take = static_cast<size_t>(
+            std::min<uint64_t>(available, std::max<size_t>(need - have, STREAM_CHUNK_FRAMES)));
+        uint64_t from = ring.m_read;
+        // The frames from the read position to the written one stay the mixer's until it moves the read
+        // position on (the stream thread writes only past them), so they are copied without the lock; no
+        // restart can come meanwhile, as that takes the kit lock the mix holds.
+        hold.unlock();
         // At most two runs: up to the ring's end, then from its start.
         for (size_t done = 0; done < take;)
         {
-            size_t at = static_cast<size_t>((ring.m_read + done) % STREAM_RING_FRAMES);
+            size_t at = static_cast<size_t>((from + done) % STREAM_RING_FRAMES);
             size_t run = std::min(take - done, size_t{STREAM_RING_FRAMES} - at);
-            const int16_t* from = ring.m_frames + at * channels;
-            slot.m_window.insert(slot.m_window.end(), from, from + run * channels);
+            slot.m_window.Append(ring.m_frames + at * channels, run, channels);
             done += run;
         }
+        hold.lock();
         ring.m_read += take;
         have += take;
     }
@@ -239,65 +249,82 @@ bool FillWindow(CHANNELSLOT& slot, SOUNDIMPL* sound, size_t need)
     return true;
 }
 
-// The channel's sound resampled to the kit's rate into the source unit's block.
-void RenderSource(CHANNELSLOT& slot, float* out, int frames)
+// `count` frames read from `frames` (interleaved, `channels`) at `position`, moving by `step` each frame and
+// interpolated linearly between a frame and the next (which must exist), into the stereo `out`; returns the
+// position after them. At the kit's own rate from a whole frame every read falls on a frame, whose samples
+// are the interpolation's result as they are.
+double ResampleRun(const int16_t* frames, uint32_t channels, double position, double step, float* out,
+                   int count)
 {
-    std::fill(out, out + frames * 2, 0.0f);
-    SOUNDIMPL* sound = slot.m_sound;
-    if (!sound || slot.m_sourceEnded)
-        return;
-    uint32_t channels = sound->m_entry.m_channels;
-    double step = slot.m_frequency / static_cast<double>(AX_SAMPLE_RATE);
-    if (sound->m_stream || sound->m_user)
+    constexpr float SCALE = 1.0f / 32768.0f;
+    if (step == 1.0 && position == std::floor(position))
     {
-        size_t need = static_cast<size_t>(slot.m_position + step * frames) + 2;
-        bool full = FillWindow(slot, sound, need);
-        size_t have = slot.m_window.size() / channels;
-        const int16_t* window = slot.m_window.data();
-        // The frames whose next frame is in the window.
-        int i = have >= 2 && slot.m_position < static_cast<double>(have - 1)
-                    ? static_cast<int>(std::min<double>(
-                          frames, std::ceil((static_cast<double>(have - 1) - slot.m_position) / step)))
-                    : 0;
-        double position = slot.m_position;
-        constexpr float SCALE = 1.0f / 32768.0f;
-        for (int k = 0; k < i; ++k, position += step)
+        ax::SamplesToStereo(out, frames + static_cast<size_t>(position) * channels, channels, count, SCALE);
+        return position + static_cast<double>(count);
+    }
+    if (channels == 1)
+        for (int k = 0; k < count; ++k, position += step)
         {
             size_t index = static_cast<size_t>(position);
             float frac = static_cast<float>(position - static_cast<double>(index));
-            if (channels == 1)
-            {
-                float a = window[index], b = window[index + 1];
-                out[2 * k] = out[2 * k + 1] = (a + (b - a) * frac) * SCALE;
-            }
-            else
-                for (int side = 0; side < 2; ++side)
-                {
-                    float a = window[2 * index + side], b = window[2 * index + 2 + side];
-                    out[2 * k + side] = (a + (b - a) * frac) * SCALE;
-                }
+            float a = frames[index], b = frames[index + 1];
+            out[2 * k] = out[2 * k + 1] = (a + (b - a) * frac) * SCALE;
         }
-        slot.m_position = position;
-        size_t consumed = std::min(static_cast<size_t>(slot.m_position), have);
-        slot.m_window.erase(slot.m_window.begin(),
-                            slot.m_window.begin() + static_cast<long>(consumed * channels));
-        slot.m_position -= static_cast<double>(consumed);
-        slot.m_played += consumed;
-        if (!full && i < frames && !sound->m_user)
+    else
+        for (int k = 0; k < count; ++k, position += step)
         {
-            std::lock_guard<std::mutex> hold(sound->m_ring.m_lock);
-            if ((sound->m_ring.m_end || sound->m_ring.m_failed) &&
-                sound->m_ring.m_written == sound->m_ring.m_read)
-                slot.m_sourceEnded = true;
+            size_t index = static_cast<size_t>(position);
+            float frac = static_cast<float>(position - static_cast<double>(index));
+            for (int side = 0; side < 2; ++side)
+            {
+                float a = frames[2 * index + side], b = frames[2 * index + 2 + side];
+                out[2 * k + side] = (a + (b - a) * frac) * SCALE;
+            }
         }
-        return;
+    return position;
+}
+
+// A stream's frames from its window into `out`; returns how many (fewer than `frames` when the window ran
+// short: starving or ended).
+int RenderStream(CHANNELSLOT& slot, SOUNDIMPL* sound, float* out, int frames)
+{
+    uint32_t channels = sound->m_entry.m_channels;
+    double step = slot.m_frequency / static_cast<double>(AX_SAMPLE_RATE);
+    size_t need = static_cast<size_t>(slot.m_position + step * frames) + 2;
+    bool full = FillWindow(slot, sound, need);
+    size_t have = slot.m_window.Frames(channels);
+    // The frames whose next frame is in the window.
+    int i = have >= 2 && slot.m_position < static_cast<double>(have - 1)
+                ? static_cast<int>(std::min<double>(
+                      frames, std::ceil((static_cast<double>(have - 1) - slot.m_position) / step)))
+                : 0;
+    slot.m_position = ResampleRun(slot.m_window.Data(), channels, slot.m_position, step, out, i);
+    size_t consumed = std::min(static_cast<size_t>(slot.m_position), have);
+    slot.m_window.Consume(consumed, channels);
+    slot.m_position -= static_cast<double>(consumed);
+    slot.m_played += consumed;
+    if (!full && i < frames && !sound->m_user)
+    {
+        std::lock_guard<std::mutex> hold(sound->m_ring.m_lock);
+        if ((sound->m_ring.m_end || sound->m_ring.m_failed) &&
+            sound->m_ring.m_written == sound->m_ring.m_read)
+            slot.m_sourceEnded = true;
     }
+    return i;
+}
+
+// A sample's frames into `out`, wrapping at its loop; returns how many (fewer than `frames` when a one-shot
+// ended).
+int RenderSample(CHANNELSLOT& slot, SOUNDIMPL* sound, float* out, int frames)
+{
     const int16_t* pcm = sound->m_pcm;
     if (!pcm)
     {
         slot.m_sourceEnded = true;
-        return;
+        return 0;
     }
+    uint32_t channels = sound->m_entry.m_channels;
+    double step = slot.m_frequency / static_cast<double>(AX_SAMPLE_RATE);
     double end = sound->m_entry.m_frames;
     bool loop = sound->IsLooping();
     double loopStart = sound->m_entry.m_loopStart;
@@ -311,7 +338,7 @@ void RenderSource(CHANNELSLOT& slot, float* out, int frames)
         if (slot.m_position >= end)
         {
             slot.m_sourceEnded = true;
-            return;
+            return i;
         }
         // The frames whose next frame still lies before the stop, in one run.
         int run =
@@ -329,62 +356,66 @@ void RenderSource(CHANNELSLOT& slot, float* out, int frames)
             ++i;
             continue;
         }
-        double position = slot.m_position;
-        constexpr float SCALE = 1.0f / 32768.0f;
-        if (channels == 1)
-            for (int k = 0; k < run; ++k, position += step)
-            {
-                size_t index = static_cast<size_t>(position);
-                float frac = static_cast<float>(position - static_cast<double>(index));
-                float a = pcm[index], b = pcm[index + 1];
-                float value = (a + (b - a) * frac) * SCALE;
-                out[2 * (i + k)] = value;
-                out[2 * (i + k) + 1] = value;
-            }
-        else
-            for (int k = 0; k < run; ++k, position += step)
-            {
-                size_t index = static_cast<size_t>(position);
-                float frac = static_cast<float>(position - static_cast<double>(index));
-                for (int side = 0; side < 2; ++side)
-                {
-                    float a = pcm[2 * index + side], b = pcm[2 * index + 2 + side];
-                    out[2 * (i + k) + side] = (a + (b - a) * frac) * SCALE;
-                }
-            }
-        slot.m_position = position;
+        slot.m_position = ResampleRun(pcm, channels, slot.m_position, step, out + 2 * i, run);
         i += run;
     }
+    return i;
 }
 
-// One block of a unit: its inputs summed (or its source), then its effect.
+// The channel's sound resampled to the kit's rate into the source unit's block (silence past its end).
+void RenderSource(CHANNELSLOT& slot, float* out, int frames)
+{
+    SOUNDIMPL* sound = slot.m_sound;
+    int i = 0;
+    if (sound && !slot.m_sourceEnded)
+        i = sound->m_stream || sound->m_user ? RenderStream(slot, sound, out, frames)
+                                             : RenderSample(slot, sound, out, frames);
+    std::fill(out + 2 * i, out + frames * 2, 0.0f);
+}
+
+// A block of silence that nothing writes.
+const float* SilentBlock()
+{
+    static const float silence[BLOCK_FRAMES * 2] = {};
+    return silence;
+}
+
+// One block of a unit, kept for the rest of the mix's tick: its source, or its inputs (one passes its block
+// through, several are summed), then its effect.
 const float* Pull(DSPUNIT* unit, uint64_t tick, int frames)
 {
     if (unit->m_tick == tick)
-        return unit->m_cache;
-    float* out = unit->m_cache;
+        return unit->m_output;
     if (unit->m_visiting)
     {
-        std::fill(out, out + frames * 2, 0.0f);
-        return out;
+        // A unit fed by its own output: the loop reads silence. What the unit summed so far is dropped.
+        std::fill(unit->m_cache, unit->m_cache + frames * 2, 0.0f);
+        return SilentBlock();
     }
     unit->m_visiting = true;
+    float* own = unit->m_cache;
+    const float* out = own;
     if (unit->m_role == DSPROLE_SOURCE)
-        RenderSource(*unit->m_channel, out, frames);
+        RenderSource(*unit->m_channel, own, frames);
     else
     {
-        std::fill(out, out + frames * 2, 0.0f);
-        for (DSPUNIT* input : unit->m_inputs)
+        if (unit->m_inputs.size() == 1)
+            out = Pull(unit->m_inputs[0], tick, frames);
+        else
         {
-            const float* in = Pull(input, tick, frames);
-            for (int i = 0; i < frames * 2; ++i)
-                out[i] += in[i];
+            std::fill(own, own + frames * 2, 0.0f);
+            for (DSPUNIT* input : unit->m_inputs)
+                ax::AddBlock(own, Pull(input, tick, frames), frames * 2);
         }
         if (unit->m_role == DSPROLE_EFFECT && unit->m_effect && unit->m_active && !unit->m_bypass)
-            unit->m_effect->Process(out, out, frames);
+        {
+            unit->m_effect->Process(out, own, frames);
+            out = own;
+        }
     }
     unit->m_visiting = false;
     unit->m_tick = tick;
+    unit->m_output = out;
     return out;
 }
 
@@ -393,12 +424,20 @@ bool IsAudible(const CHANNELSLOT& slot)
     return slot.m_playing && !slot.m_paused && !(slot.m_group && slot.m_group->m_paused);
 }
 
+// The first playing slot from `from` on (MAX_CHANNELS when none is left).
+int NextPlaying(const KIT& kit, int from)
+{
+    uint64_t later = from < MAX_CHANNELS ? kit.m_playingSlots >> from << from : 0;
+    return later ? __builtin_ctzll(later) : MAX_CHANNELS;
+}
+
 void MixBlock(float* out, int frames)
 {
     KIT& kit = Kit();
-    std::fill(out, out + frames * 2, 0.0f);
     uint64_t tick = ++kit.m_tick;
-    for (int c = 0; c < kit.m_maxChannels; ++c)
+    // The first block mixed is added to silence as it is stored; with none the output is silence.
+    bool silent = true;
+    for (int c = NextPlaying(kit, 0); c < kit.m_maxChannels; c = NextPlaying(kit, c + 1))
     {
         CHANNELSLOT& slot = kit.m_slots[c];
         if (!IsAudible(slot))
@@ -420,14 +459,16 @@ void MixBlock(float* out, int frames)
             right = gain * attenuation * std::min(1.0f, 1.0f + pan);
         }
         slot.m_audibility = std::max(left, right);
-        for (int i = 0; i < frames; ++i)
-        {
-            out[2 * i] += block[2 * i] * left;
-            out[2 * i + 1] += block[2 * i + 1] * right;
-        }
+        if (silent)
+            ax::StartStereoBlock(out, block, left, right, frames);
+        else
+            ax::MixStereoBlock(out, block, left, right, frames);
+        silent = false;
         if (slot.m_sourceEnded)
             EndSlot(slot);
     }
+    if (silent)
+        std::fill(out, out + frames * 2, 0.0f);
 }
 
 uint32_t VoiceSource(void*, float* stereo, uint32_t frames)
@@ -708,6 +749,7 @@ FMOD_RESULT FMOD_System_Create(FMOD::System** system)
     if (kit.m_created)
         return FMOD_ERR_INITIALIZED;
     kit.m_created = true;
+    kit.m_playingSlots = 0;
     for (int c = 0; c < MAX_CHANNELS; ++c)
     {
         CHANNELSLOT& slot = kit.m_slots[c];
@@ -918,6 +960,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     }
     CHANNELSLOT& slot = *chosen;
     slot.m_playing = true;
+    kit.m_playingSlots |= uint64_t{1} << slot.m_index;
     slot.m_sound = impl;
     slot.m_paused = paused;
     slot.m_mute = false;
@@ -933,7 +976,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     slot.m_startOrder = ++kit.m_startCounter;
     slot.m_audibility = 1.0f;
     slot.m_sourceEnded = false;
-    slot.m_window.clear();
+    slot.m_window.Clear();
     if (impl->m_stream)
     {
         impl->m_streamChannel = &slot;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ax/AX.h"
+#include "ax/AXBlocks.h"
 
 namespace soundkit
 {
@@ -87,17 +88,27 @@ struct BIQUAD
     }
     void Process(const float* in, float* out, int frames)
     {
+        // The two sides' histories in locals: the loop's stores cannot be taken for them.
+        float lx1 = x1[0], lx2 = x2[0], ly1 = y1[0], ly2 = y2[0];
+        float rx1 = x1[1], rx2 = x2[1], ry1 = y1[1], ry2 = y2[1];
         for (int i = 0; i < frames; ++i)
-            for (int s = 0; s < 2; ++s)
-            {
-                float x = in[2 * i + s];
-                float y = b0 * x + b1 * x1[s] + b2 * x2[s] - a1 * y1[s] - a2 * y2[s];
-                x2[s] = x1[s];
-                x1[s] = x;
-                y2[s] = y1[s];
-                y1[s] = y;
-                out[2 * i + s] = y;
-            }
+        {
+            float l = in[2 * i], r = in[2 * i + 1];
+            float yl = b0 * l + b1 * lx1 + b2 * lx2 - a1 * ly1 - a2 * ly2;
+            float yr = b0 * r + b1 * rx1 + b2 * rx2 - a1 * ry1 - a2 * ry2;
+            lx2 = lx1;
+            lx1 = l;
+            ly2 = ly1;
+            ly1 = yl;
+            rx2 = rx1;
+            rx1 = r;
+            ry2 = ry1;
+            ry1 = yr;
+            out[2 * i] = yl;
+            out[2 * i + 1] = yr;
+        }
+        x1[0] = lx1, x2[0] = lx2, y1[0] = ly1, y2[0] = ly2;
+        x1[1] = rx1, x2[1] = rx2, y1[1] = ry1, y2[1] = ry2;
     }
 };
 
@@ -114,20 +125,34 @@ struct DELAYLINE
         m_write = 0;
     }
     size_t Size() const { return m_buffer[0].size(); }
-    // `delay` frames ago (1 .. Size()-1).
-    float Read(int side, float delay) const
+    // Where a read `delay` frames ago (1 .. Size()-1) falls, the same on both sides: two neighbouring frames
+    // and their shares.
+    struct TAP
     {
-        const std::vector<float>& buffer = m_buffer[side];
-        const float size = static_cast<float>(buffer.size());
-        float position = static_cast<float>(m_write) - delay;
+        size_t m_first;
+        size_t m_second;
+        float m_firstShare;
+        float m_secondShare;
+    };
+    TAP Tap(float delay) const
+    {
+        // Signed conversions: every value here is small and not negative, and they are single instructions.
+        const int64_t frames = static_cast<int64_t>(m_buffer[0].size());
+        const float size = static_cast<float>(frames);
+        float position = static_cast<float>(static_cast<int64_t>(m_write)) - delay;
         if (position < 0)
             position += size;
         if (position < 0 || position >= size)
             position = 0;
-        size_t i0 = static_cast<size_t>(position);
-        size_t i1 = i0 + 1 == buffer.size() ? 0 : i0 + 1;
+        int64_t i0 = static_cast<int64_t>(position);
+        int64_t i1 = i0 + 1 == frames ? 0 : i0 + 1;
         float frac = position - static_cast<float>(i0);
-        return buffer[i0] * (1 - frac) + buffer[i1] * frac;
+        return TAP{static_cast<size_t>(i0), static_cast<size_t>(i1), 1 - frac, frac};
+    }
+    float Read(int side, const TAP& tap) const
+    {
+        const float* buffer = m_buffer[side].data();
+        return buffer[tap.m_first] * tap.m_firstShare + buffer[tap.m_second] * tap.m_secondShare;
     }
     void Write(int side, float value) { m_buffer[side][m_write] = value; }
     void Advance()
@@ -219,18 +244,22 @@ public:
         if (m_line.Size() != size)
             m_line.Resize(size);
         float decay = m_params[1], dry = m_params[3], wet = m_params[4];
+        float* lines[2] = {m_line.m_buffer[0].data(), m_line.m_buffer[1].data()};
+        size_t write = m_line.m_write, length = m_line.Size();
         for (int i = 0; i < frames; ++i)
         {
             for (int s = 0; s < 2; ++s)
             {
                 float x = in[2 * i + s];
                 // The oldest frame of a line of exactly `delay` frames.
-                float echoed = m_line.m_buffer[s][m_line.m_write];
-                m_line.Write(s, x + echoed * decay);
+                float echoed = lines[s][write];
+                lines[s][write] = x + echoed * decay;
                 out[2 * i + s] = dry * x + wet * echoed;
             }
-            m_line.Advance();
+            if (++write == length)
+                write = 0;
         }
+        m_line.m_write = write;
     }
     void Reset() override { m_line.Reset(); }
 
@@ -253,12 +282,13 @@ public:
         for (int i = 0; i < frames; ++i)
         {
             float delay = start + (end - start) * static_cast<float>(i) / static_cast<float>(frames);
-            for (int s = 0; s < 2; ++s)
-            {
-                float x = in[2 * i + s];
-                m_line.Write(s, x);
-                out[2 * i + s] = dry * x + wet * m_line.Read(s, delay);
-            }
+            DELAYLINE::TAP tap = m_line.Tap(delay);
+            float l = in[2 * i], r = in[2 * i + 1];
+            // Written first: the shortest delay reads the frame just written.
+            m_line.Write(0, l);
+            m_line.Write(1, r);
+            out[2 * i] = dry * l + wet * m_line.Read(0, tap);
+            out[2 * i + 1] = dry * r + wet * m_line.Read(1, tap);
             m_line.Advance();
         }
         m_phase = endPhase - std::floor(endPhase);
@@ -333,8 +363,9 @@ public:
                 d -= std::floor(d / window) * window;
                 float weight = std::sin(PI * d / window);
                 weight *= weight;
+                DELAYLINE::TAP read = m_line.Tap(d + 1);
                 for (int s = 0; s < 2; ++s)
-                    sums[s] += weight * m_line.Read(s, d + 1);
+                    sums[s] += weight * m_line.Read(s, read);
             }
             out[2 * i] = sums[0];
             out[2 * i + 1] = sums[1];
@@ -368,27 +399,24 @@ public:
             float end = 1 + delay * (1 + depth * std::sin(2 * PI * (endPhase + tap / 3.0f)));
             step[tap] = (end - start[tap]) / static_cast<float>(frames);
         }
+        const float wets[3] = {m_params[1], m_params[2], m_params[3]};
         for (int i = 0; i < frames; ++i)
         {
-            float taps[2] = {0, 0};
-            float first[2] = {0, 0};
-            for (int tap = 0; tap < 3; ++tap)
+            // The first tap is also the one fed back.
+            DELAYLINE::TAP read = m_line.Tap(start[0] + step[0] * static_cast<float>(i));
+            const float firstLeft = m_line.Read(0, read), firstRight = m_line.Read(1, read);
+            float tapsLeft = 0.0f + wets[0] * firstLeft, tapsRight = 0.0f + wets[0] * firstRight;
+            for (int tap = 1; tap < 3; ++tap)
             {
-                float d = start[tap] + step[tap] * static_cast<float>(i);
-                for (int s = 0; s < 2; ++s)
-                {
-                    float v = m_line.Read(s, d);
-                    if (tap == 0)
-                        first[s] = v;
-                    taps[s] += m_params[1 + tap] * v;
-                }
+                read = m_line.Tap(start[tap] + step[tap] * static_cast<float>(i));
+                tapsLeft += wets[tap] * m_line.Read(0, read);
+                tapsRight += wets[tap] * m_line.Read(1, read);
             }
-            for (int s = 0; s < 2; ++s)
-            {
-                float x = in[2 * i + s];
-                m_line.Write(s, x + feedback * first[s]);
-                out[2 * i + s] = dry * x + taps[s];
-            }
+            float l = in[2 * i], r = in[2 * i + 1];
+            m_line.Write(0, l + feedback * firstLeft);
+            m_line.Write(1, r + feedback * firstRight);
+            out[2 * i] = dry * l + tapsLeft;
+            out[2 * i + 1] = dry * r + tapsRight;
             m_line.Advance();
         }
         m_phase = endPhase - std::floor(endPhase);
@@ -400,37 +428,24 @@ private:
     float m_phase = 0;
 };
 
-// The Freeverb structure: eight damped feedback combs in parallel and four allpasses in series per side.
+// The Freeverb structure: eight damped feedback combs in parallel and four allpasses in series per side. It
+// works through runs of frames: every comb and allpass is longer than a run, so each reads a run's delayed
+// frames before it writes any of them; a side's eight combs go together so that their feedback loops overlap.
 struct FREEVERB
 {
+    // Frames the effects give the core at once.
+    static constexpr int RUN = 256;
+
     struct COMB
     {
         std::vector<float> m_buffer;
         size_t m_index = 0;
         float m_store = 0;
-        float Process(float x, float feedback, float damp)
-        {
-            float y = m_buffer[m_index];
-            m_store = y * (1 - damp) + m_store * damp;
-            m_buffer[m_index] = x + m_store * feedback;
-            if (++m_index == m_buffer.size())
-                m_index = 0;
-            return y;
-        }
     };
     struct ALLPASS
     {
         std::vector<float> m_buffer;
         size_t m_index = 0;
-        float Process(float x)
-        {
-            float b = m_buffer[m_index];
-            float y = -x + b;
-            m_buffer[m_index] = x + b * 0.5f;
-            if (++m_index == m_buffer.size())
-                m_index = 0;
-            return y;
-        }
     };
     COMB m_combs[2][8];
     ALLPASS m_allpasses[2][4];
@@ -448,15 +463,89 @@ struct FREEVERB
                 m_allpasses[s][a].m_buffer.assign(static_cast<size_t>((ALLPASSES[a] + 23 * s) * scale), 0.0f);
         }
     }
-    // The wet signal of one side for input x.
-    float Process(int side, float x, float feedback, float damp)
+    // One comb's step: its delayed output `y` is returned, the input and its damped output × feedback go
+    // back into its line at `slot`.
+    static float CombStep(float* slot, float input, float& store, float undamped, float damp, float feedback)
     {
-        float sum = 0;
-        for (COMB& comb : m_combs[side])
-            sum += comb.Process(x, feedback, damp);
+        const float y = *slot;
+        store = y * undamped + store * damp;
+        *slot = input + store * feedback;
+        return y;
+    }
+    // The eight combs of a side fed `x`: their delayed outputs added to `sum` (each frame's in the combs'
+    // order). Their stores and lines are held in locals across a run, so the eight feedback loops overlap.
+    static void AddCombs(COMB* combs, const float* x, float* sum, int frames, float feedback, float damp)
+    {
+        const float u = 1 - damp;
+        float s0 = combs[0].m_store, s1 = combs[1].m_store, s2 = combs[2].m_store, s3 = combs[3].m_store;
+        float s4 = combs[4].m_store, s5 = combs[5].m_store, s6 = combs[6].m_store, s7 = combs[7].m_store;
+        for (int i = 0; i < frames;)
+        {
+            size_t run = static_cast<size_t>(frames - i);
+            for (int c = 0; c < 8; ++c)
+                run = std::min(run, combs[c].m_buffer.size() - combs[c].m_index);
+            float* l0 = combs[0].m_buffer.data() + combs[0].m_index;
+            float* l1 = combs[1].m_buffer.data() + combs[1].m_index;
+            float* l2 = combs[2].m_buffer.data() + combs[2].m_index;
+            float* l3 = combs[3].m_buffer.data() + combs[3].m_index;
+            float* l4 = combs[4].m_buffer.data() + combs[4].m_index;
+            float* l5 = combs[5].m_buffer.data() + combs[5].m_index;
+            float* l6 = combs[6].m_buffer.data() + combs[6].m_index;
+            float* l7 = combs[7].m_buffer.data() + combs[7].m_index;
+            for (size_t k = 0; k < run; ++k)
+            {
+                const float in = x[i + k];
+                const float y0 = CombStep(l0 + k, in, s0, u, damp, feedback);
+                const float y1 = CombStep(l1 + k, in, s1, u, damp, feedback);
+                const float y2 = CombStep(l2 + k, in, s2, u, damp, feedback);
+                const float y3 = CombStep(l3 + k, in, s3, u, damp, feedback);
+                const float y4 = CombStep(l4 + k, in, s4, u, damp, feedback);
+                const float y5 = CombStep(l5 + k, in, s5, u, damp, feedback);
+                const float y6 = CombStep(l6 + k, in, s6, u, damp, feedback);
+                const float y7 = CombStep(l7 + k, in, s7, u, damp, feedback);
+                sum[i + k] = sum[i + k] + y0 + y1 + y2 + y3 + y4 + y5 + y6 + y7;
+            }
+            for (int c = 0; c < 8; ++c)
+                if ((combs[c].m_index += run) == combs[c].m_buffer.size())
+                    combs[c].m_index = 0;
+            i += static_cast<int>(run);
+        }
+        combs[0].m_store = s0, combs[1].m_store = s1, combs[2].m_store = s2, combs[3].m_store = s3;
+        combs[4].m_store = s4, combs[5].m_store = s5, combs[6].m_store = s6, combs[7].m_store = s7;
+    }
+    static void Allpass(ALLPASS& allpass, float* signal, int frames)
+    {
+        const ax::FLOAT4 half = {0.5f, 0.5f, 0.5f, 0.5f};
+        for (int i = 0; i < frames;)
+        {
+            size_t run = std::min(static_cast<size_t>(frames - i), allpass.m_buffer.size() - allpass.m_index);
+            float* line = allpass.m_buffer.data() + allpass.m_index;
+            float* at = signal + i;
+            size_t k = 0;
+            for (; k + 4 <= run; k += 4)
+            {
+                const ax::FLOAT4 x = ax::LoadFloat4(at + k), b = ax::LoadFloat4(line + k);
+                ax::StoreFloat4(at + k, -x + b);
+                ax::StoreFloat4(line + k, x + b * half);
+            }
+            for (; k < run; ++k)
+            {
+                const float x = at[k], b = line[k];
+                at[k] = -x + b;
+                line[k] = x + b * 0.5f;
+            }
+            if ((allpass.m_index += run) == allpass.m_buffer.size())
+                allpass.m_index = 0;
+            i += static_cast<int>(run);
+        }
+    }
+    // The wet signal of one side for the inputs `x` (at most RUN frames).
+    void Process(int side, const float* x, float* wet, int frames, float feedback, float damp)
+    {
+        std::fill(wet, wet + frames, 0.0f);
+        AddCombs(m_combs[side], x, wet, frames, feedback, damp);
         for (ALLPASS& allpass : m_allpasses[side])
-            sum = allpass.Process(sum);
-        return sum;
+            Allpass(allpass, wet, frames);
     }
     void Reset()
     {
@@ -480,13 +569,22 @@ public:
         float inputGain = freeze ? 0.0f : 0.015f;
         float wet = m_params[2] * 3, dry = m_params[3] * 2, width = m_params[4];
         float wet1 = wet * (width / 2 + 0.5f), wet2 = wet * ((1 - width) / 2);
-        for (int i = 0; i < frames; ++i)
+        for (int start = 0; start < frames; start += FREEVERB::RUN)
         {
-            float l = in[2 * i], r = in[2 * i + 1];
-            float x = (l + r) * inputGain;
-            float wl = m_core.Process(0, x, feedback, damp), wr = m_core.Process(1, x, feedback, damp);
-            out[2 * i] = wl * wet1 + wr * wet2 + l * dry;
-            out[2 * i + 1] = wr * wet1 + wl * wet2 + r * dry;
+            const int count = std::min(FREEVERB::RUN, frames - start);
+            const float* from = in + 2 * start;
+            float* to = out + 2 * start;
+            float x[FREEVERB::RUN], wl[FREEVERB::RUN], wr[FREEVERB::RUN];
+            for (int i = 0; i < count; ++i)
+                x[i] = (from[2 * i] + from[2 * i + 1]) * inputGain;
+            m_core.Process(0, x, wl, count, feedback, damp);
+            m_core.Process(1, x, wr, count, feedback, damp);
+            for (int i = 0; i < count; ++i)
+            {
+                float l = from[2 * i], r = from[2 * i + 1];
+                to[2 * i] = wl[i] * wet1 + wr[i] * wet2 + l * dry;
+                to[2 * i + 1] = wr[i] * wet1 + wl[i] * wet2 + r * dry;
+            }
         }
     }
     void Reset() override { m_core.Reset(); }
@@ -504,18 +602,20 @@ public:
         float attack = std::exp(-1.0f / (m_params[1] * RATE / 1000.0f));
         float release = std::exp(-1.0f / (m_params[2] * RATE / 1000.0f));
         float makeup = DbToGain(m_params[3]);
+        float envelope = m_envelope;
         for (int i = 0; i < frames; ++i)
         {
             float level = std::max(std::fabs(in[2 * i]), std::fabs(in[2 * i + 1]));
-            float k = level > m_envelope ? attack : release;
-            m_envelope = level + k * (m_envelope - level);
+            float k = level > envelope ? attack : release;
+            envelope = level + k * (envelope - level);
             // Above the threshold, a 4:1 ratio.
             float gain = 1;
-            if (m_envelope > threshold)
-                gain = std::pow(m_envelope / threshold, 1.0f / 4.0f - 1.0f);
+            if (envelope > threshold)
+                gain = std::pow(envelope / threshold, 1.0f / 4.0f - 1.0f);
             out[2 * i] = in[2 * i] * gain * makeup;
             out[2 * i + 1] = in[2 * i + 1] * gain * makeup;
         }
+        m_envelope = envelope;
     }
     void Reset() override { m_envelope = 0; }
 
@@ -541,17 +641,32 @@ public:
         float reflectionsDelay = 1 + m_params[7] * RATE;
         float reverb = room * MbToGain(m_params[8]) * 0.2f;
         float reverbDelay = 1 + (m_params[7] + m_params[9]) * RATE;
-        for (int i = 0; i < frames; ++i)
+        for (int start = 0; start < frames; start += FREEVERB::RUN)
         {
-            float l = in[2 * i], r = in[2 * i + 1];
-            m_predelay.Write(0, l);
-            m_predelay.Write(1, r);
-            float early[2] = {m_predelay.Read(0, reflectionsDelay), m_predelay.Read(1, reflectionsDelay)};
-            float late = (m_predelay.Read(0, reverbDelay) + m_predelay.Read(1, reverbDelay)) * 0.015f;
-            float wl = m_core.Process(0, late, feedback, damp), wr = m_core.Process(1, late, feedback, damp);
-            out[2 * i] = l * dry + early[0] * reflections + wl * reverb;
-            out[2 * i + 1] = r * dry + early[1] * reflections + wr * reverb;
-            m_predelay.Advance();
+            const int count = std::min(FREEVERB::RUN, frames - start);
+            const float* from = in + 2 * start;
+            float* to = out + 2 * start;
+            float earlyLeft[FREEVERB::RUN], earlyRight[FREEVERB::RUN], late[FREEVERB::RUN];
+            for (int i = 0; i < count; ++i)
+            {
+                m_predelay.Write(0, from[2 * i]);
+                m_predelay.Write(1, from[2 * i + 1]);
+                DELAYLINE::TAP reflection = m_predelay.Tap(reflectionsDelay);
+                earlyLeft[i] = m_predelay.Read(0, reflection);
+                earlyRight[i] = m_predelay.Read(1, reflection);
+                DELAYLINE::TAP tail = m_predelay.Tap(reverbDelay);
+                late[i] = (m_predelay.Read(0, tail) + m_predelay.Read(1, tail)) * 0.015f;
+                m_predelay.Advance();
+            }
+            float wl[FREEVERB::RUN], wr[FREEVERB::RUN];
+            m_core.Process(0, late, wl, count, feedback, damp);
+            m_core.Process(1, late, wr, count, feedback, damp);
+            for (int i = 0; i < count; ++i)
+            {
+                float l = from[2 * i], r = from[2 * i + 1];
+                to[2 * i] = l * dry + earlyLeft[i] * reflections + wl[i] * reverb;
+                to[2 * i + 1] = r * dry + earlyRight[i] * reflections + wr[i] * reverb;
+            }
         }
     }
     void Reset() override

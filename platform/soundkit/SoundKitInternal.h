@@ -21,7 +21,7 @@ namespace soundkit
 constexpr int MAX_CHANNELS = 64;
 constexpr int BLOCK_FRAMES = static_cast<int>(AX_FRAME_SAMPLES);
 constexpr uint32_t STREAM_RING_FRAMES = 16384;
-constexpr uint32_t STREAM_CHUNK_FRAMES = 4096;
+constexpr uint32_t STREAM_CHUNK_FRAMES = 8192;
 constexpr int DEFAULT_PRIORITY = 128;
 
 // The pool of FMOD_Memory_Initialize (the C library's heap without one); any thread.
@@ -103,7 +103,6 @@ struct SOUNDIMPL : FMOD::Sound
     bool m_user = false;
     FMOD_SOUND_PCMREADCALLBACK m_pcmRead = nullptr;
     uint32_t m_decodeBufferFrames = 0;
-    std::vector<int16_t> m_userBuffer;
     // The channel a stream plays on (one at a time).
     CHANNELSLOT* m_streamChannel = nullptr;
 
@@ -138,7 +137,49 @@ struct DSPUNIT : FMOD::DSP
     CHANNELSLOT* m_channel = nullptr; // heads and sources
     uint64_t m_tick = ~uint64_t{0};
     bool m_visiting = false;
+    // The unit's block of the tick: its own below, or its one input's when it passes that through.
+    const float* m_output = nullptr;
     float m_cache[BLOCK_FRAMES * 2] = {};
+};
+
+// A channel's frames of its stream, taken from the ring (or the read callback) a chunk at a time and not
+// played yet, the oldest first. The played frames stay at the front until more come.
+struct STREAMWINDOW
+{
+    std::vector<int16_t> m_samples; // interleaved
+    size_t m_start = 0;             // samples played
+
+    size_t Frames(uint32_t channels) const { return (m_samples.size() - m_start) / channels; }
+    const int16_t* Data() const { return m_samples.data() + m_start; }
+    void Consume(size_t frames, uint32_t channels) { m_start += frames * channels; }
+    // `frames` more frames at the end (the played ones dropped first).
+    void Append(const int16_t* from, size_t frames, uint32_t channels)
+    {
+        DropPlayed();
+        m_samples.insert(m_samples.end(), from, from + frames * channels);
+    }
+    // Room for `frames` more frames at the end, silent; where they go.
+    int16_t* Extend(size_t frames, uint32_t channels)
+    {
+        DropPlayed();
+        size_t end = m_samples.size();
+        m_samples.resize(end + frames * channels);
+        return m_samples.data() + end;
+    }
+    // Takes back the last `frames` frames of an Extend.
+    void Retract(size_t frames, uint32_t channels) { m_samples.resize(m_samples.size() - frames * channels); }
+    void Clear()
+    {
+        m_samples.clear();
+        m_start = 0;
+    }
+
+private:
+    void DropPlayed()
+    {
+        m_samples.erase(m_samples.begin(), m_samples.begin() + static_cast<long>(m_start));
+        m_start = 0;
+    }
 };
 
 // A channel's handle: one per slot and generation (mod 256), so a stale handle stays a valid object.
@@ -169,8 +210,7 @@ struct CHANNELSLOT
     float m_audibility = 0;
     DSPUNIT m_head;
     DSPUNIT m_source;
-    // Streams: frames taken from the ring, the oldest first.
-    std::vector<int16_t> m_window;
+    STREAMWINDOW m_window;
     bool m_sourceEnded = false;
 };
 

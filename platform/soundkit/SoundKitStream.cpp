@@ -42,12 +42,35 @@ STREAMTHREAD& Thread()
     return thread;
 }
 
+// Decodes up to `frames` frames into the ring's free space from the written position `written` (in two runs
+// when it passes the ring's end); the frames decoded, or -1 on a decoding error before any. The free space
+// is the stream thread's: the mixer reads only up to the written position, so this runs without the lock.
+long DecodeIntoRing(SOUNDIMPL* stream, uint64_t written, uint32_t frames)
+{
+    STREAMRING& ring = stream->m_ring;
+    uint32_t channels = stream->m_entry.m_channels;
+    long got = 0;
+    while (got < static_cast<long>(frames))
+    {
+        size_t at = static_cast<size_t>((written + static_cast<uint64_t>(got)) % STREAM_RING_FRAMES);
+        long run =
+            std::min<long>(static_cast<long>(frames) - got, static_cast<long>(STREAM_RING_FRAMES - at));
+        long read = stream->m_decoder->Read(ring.m_frames + at * channels, run);
+        if (read < 0)
+            return got > 0 ? got : -1;
+        got += read;
+        // Fewer than asked: the decoder's end (or a short read of its file).
+        if (read < run)
+            break;
+    }
+    return got;
+}
+
 // One pass over one stream: a restart, then decoding while its ring has room for a chunk. Runs without the
 // kit lock; the ring's lock only around the ring.
 bool Fill(SOUNDIMPL* stream)
 {
     STREAMRING& ring = stream->m_ring;
-    uint32_t channels = stream->m_entry.m_channels;
     bool worked = false;
     uint64_t restart;
     {
@@ -79,51 +102,46 @@ bool Fill(SOUNDIMPL* stream)
     }
     if (!stream->m_decoder)
         return worked;
-    int16_t chunk[STREAM_CHUNK_FRAMES * SOUNDBANK_MAX_CHANNELS];
+    // The lock is taken once a chunk: to publish it and see whether the next one fits.
+    bool published = false;
+    std::unique_lock<std::mutex> hold(ring.m_lock);
     for (;;)
     {
-        uint64_t room;
-        {
-            std::lock_guard<std::mutex> hold(ring.m_lock);
-            if (ring.m_end || ring.m_failed || ring.m_restart != ring.m_restartDone)
-                break;
-            room = STREAM_RING_FRAMES - (ring.m_written - ring.m_read);
-        }
-        if (room < STREAM_CHUNK_FRAMES)
+        if (ring.m_end || ring.m_failed || ring.m_restart != ring.m_restartDone)
             break;
-        long got = stream->m_decoder->Read(chunk, STREAM_CHUNK_FRAMES);
+        uint64_t written = ring.m_written;
+        if (STREAM_RING_FRAMES - (ring.m_written - ring.m_read) < STREAM_CHUNK_FRAMES)
+            break;
+        hold.unlock();
+        // A waiting mixer is told of the last chunk now that the lock is free, so that it does not wake only
+        // to wait for it.
+        if (published)
+            ring.m_changed.notify_all();
+        published = false;
+        long got = DecodeIntoRing(stream, written, STREAM_CHUNK_FRAMES);
         bool end = false;
         if (got == 0 && stream->IsLooping())
         {
             uint32_t loopStart = stream->m_entry.m_loopStart;
             if (stream->m_decoder->Seek(loopStart))
-                got = stream->m_decoder->Read(chunk, STREAM_CHUNK_FRAMES);
+                got = DecodeIntoRing(stream, written, STREAM_CHUNK_FRAMES);
         }
         if (got <= 0)
             end = true;
-        std::lock_guard<std::mutex> hold(ring.m_lock);
+        hold.lock();
         // A restart came while decoding: these frames are the previous play's.
         if (ring.m_restart != ring.m_restartDone)
             break;
         if (got < 0)
             ring.m_failed = true;
-        for (long done = 0; done < got;)
-        {
-            size_t at =
-                static_cast<size_t>((ring.m_written + static_cast<uint64_t>(done)) % STREAM_RING_FRAMES);
-            long run = std::min<long>(got - done, static_cast<long>(STREAM_RING_FRAMES - at));
-            std::copy(chunk + done * channels, chunk + (done + run) * channels,
-                      ring.m_frames + at * channels);
-            done += run;
-        }
         ring.m_written += static_cast<uint64_t>(std::max(got, 0L));
         if (end)
             ring.m_end = true;
-        ring.m_changed.notify_all();
-        worked = true;
-        if (end)
-            break;
+        published = worked = true;
     }
+    hold.unlock();
+    if (published)
+        ring.m_changed.notify_all();
     return worked;
 }
 

@@ -1,7 +1,9 @@
-// The host's audio output: the options, the software mixer's voices, input, pan and master volume, and the
-// WAV that the virtual clock's retraces write, exactly 800 frames each.
+// The host's audio output: the options, the software mixer's voices, input, pan and master volume, the
+// rounding and clipping of the mixed levels to 16-bit samples, and the WAV that the virtual clock's retraces
+// write, exactly 800 frames each.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +75,62 @@ TEST(HostAudio, VoicesMixWithTheirInputPanAndTheMasterVolume)
     AXFreeVoice(voice);
     AXMixFrames(out, 160);
     EXPECT_EQ(out[10], 0);
+}
+
+// A voice source that plays a table of samples over and over (each sample on both sides).
+struct TABLE
+{
+    const float* m_values;
+    uint32_t m_count;
+    uint32_t m_next = 0;
+};
+uint32_t Table(void* user, float* stereo, uint32_t frames)
+{
+    TABLE& table = *static_cast<TABLE*>(user);
+    for (uint32_t i = 0; i < frames; ++i, table.m_next = (table.m_next + 1) % table.m_count)
+        stereo[2 * i] = stereo[2 * i + 1] = table.m_values[table.m_next];
+    return frames;
+}
+
+TEST(HostAudio, MixedLevelsRoundToTheNearestSampleAndClipAtFullScale)
+{
+    // Full scale is 32,767; a level between two samples takes the nearer one, a level past full scale (or
+    // infinite) is clipped to the 16-bit range and a level that is not a number is silence.
+    struct CASE
+    {
+        float m_level;
+        int16_t m_sample;
+    };
+    const CASE cases[] = {{0.25f, 8192},       {-0.25f, -8192},   {0.5f, 16384},     {-0.5f, -16384},
+                          {0.125f, 4096},      {1.0f / 65536, 0}, {1.0f / 16384, 2}, {1.0f, 32767},
+                          {-1.0f, -32767},     {1.5f, 32767},     {-1.5f, -32768},   {INFINITY, 32767},
+                          {-INFINITY, -32768}, {NAN, 0},          {0.0f, 0}};
+    constexpr uint32_t COUNT = sizeof(cases) / sizeof(cases[0]);
+    float levels[COUNT];
+    for (uint32_t i = 0; i < COUNT; ++i)
+        levels[i] = cases[i].m_level;
+    // The voice that plays the table sits past a freed one; the mix is pulled in odd counts so every level
+    // falls at every place of a block.
+    AXVPB* before = AXAcquireVoice(10, nullptr, nullptr);
+    AXVPB* voice = AXAcquireVoice(10, nullptr, nullptr);
+    ASSERT_NE(voice, nullptr);
+    AXFreeVoice(before);
+    TABLE table{levels, COUNT};
+    AXSetVoiceSource(voice, Table, &table);
+    MIXInitChannel(voice, 0, 64);
+    AXSetVoiceState(voice, AX_PB_STATE_RUN);
+    int16_t out[2 * 13];
+    for (uint32_t played = 0; played < 13 * COUNT; played += 13)
+    {
+        AXMixFrames(out, 13);
+        for (uint32_t i = 0; i < 13; ++i)
+        {
+            const CASE& expected = cases[(played + i) % COUNT];
+            EXPECT_EQ(out[2 * i], expected.m_sample) << expected.m_level << " at frame " << played + i;
+            EXPECT_EQ(out[2 * i + 1], expected.m_sample) << expected.m_level << " at frame " << played + i;
+        }
+    }
+    AXFreeVoice(voice);
 }
 
 TEST(HostAudio, TheVirtualClocksRetracesWriteEightHundredFramesEach)

@@ -1,12 +1,16 @@
 // The sound kit, heard through its mixed output: levels at each volume and distance, silence when muted or
-// paused, channel stealing by priority, loops and one-shots ending, streams starving and recovering, user
-// PCM streams, and DSP units in a channel's chain (each of the 14 types changes the sound).
+// paused, channel stealing by priority, loops and one-shots ending, streams starving and recovering, streams
+// playing their exact frames, user PCM streams, and DSP units in a channel's chain (each of the 14 types
+// changes the sound; the same samples whatever the sizes the mix is pulled in).
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <thread>
 
+#include "host/HostClock.h"
 #include "platform/SoundKitFixture.h"
 #include "platform/SoundMeasure.h"
 
@@ -251,6 +255,78 @@ TEST_F(SoundKitTest, StreamStarvesWhenItsReadsStallAndRecovers)
     EXPECT_NEAR(ToneAmplitude(out, 0, 4800, 440), 0.5, 0.02);
 }
 
+// The mix of `seconds` pulled in odd sizes, so that the pulls end at every place of a block and of a chunk of
+// the stream's ring.
+std::vector<float> MixInOddPulls(FMOD::System* system, double seconds)
+{
+    constexpr unsigned PULLS[] = {1, 7, 333, 1024, 4099, 160, 8191, 2};
+    std::vector<float> out(size_t(seconds * RATE) * 2);
+    size_t done = 0;
+    for (size_t k = 0; done < out.size() / 2; ++k)
+    {
+        unsigned frames = unsigned(std::min<size_t>(PULLS[k % std::size(PULLS)], out.size() / 2 - done));
+        system->mixOutput(out.data() + 2 * done, frames);
+        done += frames;
+    }
+    return out;
+}
+
+// On the virtual clock the mix waits for the stream thread, so what a stream plays does not depend on timing.
+struct VIRTUALCLOCK
+{
+    VIRTUALCLOCK() { HostClockSetVirtual(true); }
+    ~VIRTUALCLOCK() { HostClockSetVirtual(false); }
+};
+
+TEST_F(SoundKitTest, StreamsAtTheKitsRatePlayTheirFramesExactlyWhateverTheMixsPulls)
+{
+    VIRTUALCLOCK clock;
+    // Looping PCM streams of 0.7 s, mono and stereo (the right side another tone), for 2.5 s: several turns
+    // of the loop and of the stream's ring. Each output sample is the stream's 16-bit sample / 32,768 (a mono
+    // stream on both sides).
+    for (uint32_t channels : {1u, 2u})
+    {
+        SOUNDBANKSOURCE source = ToneSource("loop", 440, 0.7f, 0.5f, RATE, channels);
+        source.m_vorbis = false;
+        size_t frames = source.m_pcm.size() / channels;
+        if (channels == 2)
+            for (size_t i = 0; i < frames; ++i)
+                source.m_pcm[2 * i + 1] =
+                    int16_t(std::lrint(0.3 * 32767 * std::sin(2 * M_PI * 660 * i / RATE)));
+        std::string name = "loop" + std::to_string(channels) + ".fsb";
+        AddFile(name, {source});
+        FMOD::Channel* channel = Play(Load(name, FMOD_2D | FMOD_LOOP_NORMAL, true));
+        std::vector<float> out = MixInOddPulls(m_system, 2.5);
+        channel->stop();
+        size_t wrong = 0, first = out.size();
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            size_t frame = (i / 2) % frames;
+            int16_t sample = source.m_pcm[frame * channels + (channels == 2 ? i % 2 : 0)];
+            if (out[i] != float(sample) / 32768.0f && wrong++ == 0)
+                first = i;
+        }
+        EXPECT_EQ(wrong, 0u) << channels << " channels, first at frame " << first / 2;
+    }
+
+    // A one-shot Vorbis stream plays what its sub-sound decodes to when loaded whole, and ends with it.
+    SOUNDBANKSOURCE source = ToneSource("shot", 300, 0.9f, 0.5f);
+    AddFile("shot.fsb", {source});
+    FMOD::Channel* channel = Play(Load("shot.fsb", FMOD_2D | FMOD_LOOP_OFF, true));
+    std::vector<float> streamed = MixInOddPulls(m_system, 1.0);
+    bool playing = true;
+    channel->isPlaying(&playing);
+    EXPECT_FALSE(playing);
+    Play(Load("shot.fsb", FMOD_2D | FMOD_LOOP_OFF));
+    std::vector<float> whole = Mix(1.0);
+    EXPECT_GT(Rms(whole, 0, 40000), 0.3);
+    EXPECT_EQ(Rms(whole, 43300, 4700), 0.0);
+    // Up to its last frame, which a stream (interpolating towards a next frame) leaves out.
+    size_t last = source.m_pcm.size() - 1;
+    EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + 2 * last, streamed.begin()));
+    EXPECT_EQ(Rms(streamed, last, 4800), 0.0);
+}
+
 // A user stream's callback: a 300 Hz square wave of amplitude 0.25 (in 16-bit samples).
 FMOD_RESULT SquareRead(FMOD_SOUND*, void* data, unsigned int bytes)
 {
@@ -288,7 +364,7 @@ TEST_F(SoundKitTest, UserStreamPlaysWhatItsCallbackReads)
 template <class SETUP>
 std::vector<float> ThroughEffect(SoundKitTest* test, FMOD::System* system, FMOD::Sound* sound,
                                  FMOD_DSP_TYPE type, double seconds, SETUP setup,
-                                 FMOD::DSP** unitOut = nullptr)
+                                 FMOD::DSP** unitOut = nullptr, bool oddPulls = false)
 {
     FMOD::Channel* channel = nullptr;
     system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
@@ -304,8 +380,14 @@ std::vector<float> ThroughEffect(SoundKitTest* test, FMOD::System* system, FMOD:
     unit->addInput(input);
     unit->setBypass(false);
     unit->setActive(true);
-    std::vector<float> out(size_t(seconds * 48000) * 2);
-    system->mixOutput(out.data(), unsigned(out.size() / 2));
+    std::vector<float> out;
+    if (oddPulls)
+        out = MixInOddPulls(system, seconds);
+    else
+    {
+        out.resize(size_t(seconds * 48000) * 2);
+        system->mixOutput(out.data(), unsigned(out.size() / 2));
+    }
     channel->stop();
     if (unitOut)
         *unitOut = unit;
@@ -444,6 +526,25 @@ TEST_F(SoundKitTest, EveryDspTypeChangesTheSound)
     }
 }
 
+TEST_F(SoundKitTest, EveryDspTypeGivesTheSameSamplesWhateverTheMixsPulls)
+{
+    // Effects that work in runs of frames carry their state across mix blocks of any size. (The flange and
+    // the chorus follow their sweep from one block's end to the next, so theirs depend on the blocks.)
+    const FMOD_DSP_TYPE types[] = {
+        FMOD_DSP_TYPE_OSCILLATOR, FMOD_DSP_TYPE_LOWPASS,    FMOD_DSP_TYPE_HIGHPASS,
+        FMOD_DSP_TYPE_ECHO,       FMOD_DSP_TYPE_DISTORTION, FMOD_DSP_TYPE_NORMALIZE,
+        FMOD_DSP_TYPE_PARAMEQ,    FMOD_DSP_TYPE_PITCHSHIFT, FMOD_DSP_TYPE_REVERB,
+        FMOD_DSP_TYPE_COMPRESSOR, FMOD_DSP_TYPE_SFXREVERB,  FMOD_DSP_TYPE_LOWPASS_SIMPLE};
+    FMOD::Sound* tone = Tone(700, 1.0f, 0.4f, FMOD_2D | FMOD_LOOP_NORMAL);
+    for (FMOD_DSP_TYPE type : types)
+    {
+        std::vector<float> whole = ThroughEffect(this, m_system, tone, type, 0.5, NoSetup);
+        std::vector<float> pulled = ThroughEffect(this, m_system, tone, type, 0.5, NoSetup, nullptr, true);
+        EXPECT_GT(Rms(whole, 0, 24000), 0.001) << "type " << type;
+        EXPECT_TRUE(whole == pulled) << "type " << type;
+    }
+}
+
 TEST_F(SoundKitTest, RemovingAnEffectRestoresTheChannelsChain)
 {
     FMOD::Sound* tone = Tone(1000, 1.0f, 0.5f, FMOD_2D | FMOD_LOOP_NORMAL);
@@ -531,8 +632,8 @@ TEST(SoundBank, ReadsWhatTheWriterWroteAndRefusesDamagedBanks)
         bad[damage.m_at] = damage.m_value;
         EXPECT_FALSE(SoundBankParse(bad.data(), bad.size(), bad.size(), &entries, &why)) << damage.m_what;
     }
-    // Damaged Vorbis headers are a decoding error; a damaged stream's end still gives the table's frames (what
-    // cannot be decoded ends in silence), never more.
+    // Damaged Vorbis headers are a decoding error; a damaged stream's end still gives the table's frames
+    // (what cannot be decoded ends in silence), never more.
     std::vector<unsigned char> bad = bank;
     for (size_t i = 0; i < 64; ++i)
         bad[entries[1].m_offset + i] ^= 0x5A;
