@@ -68,6 +68,11 @@ struct Stream
 
     bool m_breakArmed = false;
     bool m_breakFired = false;
+    // More commands wait than the FIFO's high watermark allows: the call that issued the last one waits for
+    // room once it gives the lock back. A wait that met a GPU held for good is not tried again until the
+    // GPU runs on.
+    bool m_fifoFull = false;
+    bool m_fifoWaitAbandoned = false;
     uint32_t m_breakOffset = 0;
     GXBreakPtCallback m_breakCallback = nullptr;
     GXDrawDoneCallback m_drawDoneCallback = nullptr;
@@ -97,12 +102,21 @@ Stream& S()
     return stream;
 }
 
-// Holds the host interrupt lock: the stream is shared with callbacks that run in interrupt context.
+void WaitForFifoRoom();
+
+// Holds the host interrupt lock: the stream is shared with callbacks that run in interrupt context. The lock
+// that took it gives it back and then, when the call filled the FIFO, waits for room (WaitForFifoRoom).
 struct StreamLock
 {
     bool m_enabled;
     StreamLock() : m_enabled(OSDisableInterrupts()) {}
-    ~StreamLock() { OSRestoreInterrupts(m_enabled); }
+    ~StreamLock()
+    {
+        const bool full = m_enabled && S().m_fifoFull;
+        OSRestoreInterrupts(m_enabled);
+        if (full)
+            WaitForFifoRoom();
+    }
 };
 
 void CallLog(const char* format, ...)
@@ -135,6 +149,12 @@ uint32_t ReadOffset(const Stream& stream)
 
 void Drain();
 
+// How many commands the FIFO holds.
+size_t FifoCommands(const Stream& stream)
+{
+    return stream.m_fifo.m_size / COMMAND_BYTES;
+}
+
 template <class F> void Issue(F&& function)
 {
     using Fn = std::decay_t<F>;
@@ -148,6 +168,9 @@ template <class F> void Issue(F&& function)
     ++stream.m_issued;
     if (stream.m_commands.size() - stream.m_next >= AUTO_FLUSH_COMMANDS)
         Drain();
+    if (stream.m_fifo.m_size && !stream.m_fifoWaitAbandoned &&
+        stream.m_issued - stream.m_executed >= FifoCommands(stream) - FifoCommands(stream) / 8)
+        stream.m_fifoFull = true;
 }
 
 Gpu& G()
@@ -179,6 +202,12 @@ void DropExecuted(Stream& stream)
                               stream.m_vertexData.begin() + static_cast<std::ptrdiff_t>(vertices));
     stream.m_vertexBase = stream.m_vertexConsumed;
     stream.m_next = 0;
+}
+
+bool Held(const Stream& stream)
+{
+    return stream.m_breakArmed && stream.m_breakFired && stream.m_fifo.m_size &&
+           ReadOffset(stream) == stream.m_breakOffset;
 }
 
 // Runs waiting commands until the stream is empty or the GPU is held at the breakpoint.
@@ -219,13 +248,39 @@ void Drain()
     }
     else if (stream.m_next >= COMPACT_AFTER_COMMANDS)
         DropExecuted(stream);
+    if (!Held(stream))
+        stream.m_fifoWaitAbandoned = false;
     stream.m_draining = false;
 }
 
-bool Held(const Stream& stream)
+// The CPU waits on a full FIFO as the console's does, so that the stream never holds more than the FIFO and a
+// breakpoint names one place in it (with more, a frame longer than the FIFO stops the GPU a lap early, and
+// what waits grows with every frame). The GPU catches up; held at the breakpoint, it runs on once a retrace
+// lets it (the frame queue's retrace callbacks move the breakpoint): the wait lets the retraces come, a frame
+// each with the virtual clock, until the GPU is down to a quarter of the FIFO. A GPU that stays held through
+// MAX_FIFO_WAIT_RETRACES retraces is logged and the stream grows past the FIFO until it runs on.
+constexpr int MAX_FIFO_WAIT_RETRACES = 8;
+
+void WaitForFifoRoom()
 {
-    return stream.m_breakArmed && stream.m_breakFired && stream.m_fifo.m_size &&
-           ReadOffset(stream) == stream.m_breakOffset;
+    for (int retraces = 0;; ++retraces)
+    {
+        const bool enabled = OSDisableInterrupts();
+        Stream& stream = S();
+        stream.m_fifoFull = false;
+        Drain();
+        const bool room = !Held(stream) || stream.m_issued - stream.m_executed <= FifoCommands(stream) / 4;
+        const bool giveUp = !room && retraces == MAX_FIFO_WAIT_RETRACES;
+        if (giveUp)
+        {
+            Log("GX: the FIFO is full and the GPU stays held at the breakpoint");
+            stream.m_fifoWaitAbandoned = true;
+        }
+        OSRestoreInterrupts(enabled);
+        if (room || giveUp)
+            return;
+        HostPresentFrame();
+    }
 }
 
 // Catches the GPU up for a direct EFB access; false (logged) when it is held at the breakpoint.

@@ -122,8 +122,10 @@ TEST(Capture, EveryNthFrameAndAFolderThatCannotBeMade)
 
 namespace
 {
-// Frame `frame` of a run on a copy of the sample disc whose light templates went through `edit`.
-PICTURE FrameWithLights(int frame, void (*edit)(std::string& lights))
+// Frame `frame` of a run on a copy of the sample disc whose light templates went through `edit` (and its
+// map through `editMap`, when given).
+PICTURE FrameWithLights(int frame, void (*edit)(std::string& lights),
+                        void (*editMap)(std::string& actors) = nullptr)
 {
     TESTDISC disc;
     CopySampleDisc(disc.Root());
@@ -140,6 +142,8 @@ PICTURE FrameWithLights(int frame, void (*edit)(std::string& lights))
         return PICTURE();
     const size_t end = actors.find("</object>", monitor);
     actors.erase(monitor, end + std::string("</object>").size() - monitor);
+    if (editMap)
+        editMap(actors);
     std::ofstream(map, std::ios::binary) << actors;
     const std::string folder = disc.Root() + "-lights";
     MOONVALERUN run = RunMoonvale(disc, {"--frames", std::to_string(frame), "--capture", folder,
@@ -230,4 +234,38 @@ TEST(Capture, TheFloorKeepsEachLightsPoolBelowWhite)
     EXPECT_LT(white, (shown.m_width / 2) * (shown.m_height / 4) / 50) << "floor pixels at white";
     EXPECT_GT(darkened(noLamp), 3000) << "the lamp";
     EXPECT_GT(darkened(noSpot), 1000) << "the spot";
+}
+
+TEST(Capture, TheConsoleNativeCratesOwnPixelsShowItsFacesLit)
+{
+    constexpr int frame = 300 + BOOT_LOGO_FRAMES;
+    // Without the sun's shadow, the crate's own pixels are where its frame differs from the crate's absence.
+    auto noShadow = [](std::string& lights)
+    { Replace(lights, "<p n=\"CastShadows\" k=\"_castshadows\">1</p>", ""); };
+    const PICTURE shown = FrameWithLights(frame, noShadow);
+    const PICTURE without = FrameWithLights(
+        frame, noShadow, [](std::string& actors) { Replace(actors, "RVMP:rvm/crate_native.rvm", ""); });
+    const PICTURE dark =
+        FrameWithLights(frame,
+                        [](std::string& lights)
+                        {
+                            for (const char* colour : {"50 45 40", "25 25 35", "180 95 30", "80 140 255"})
+                                Replace(lights, colour, "0 0 0");
+                            Replace(lights, "<p n=\"CastShadows\" k=\"_castshadows\">1</p>", "");
+                        });
+    ASSERT_FALSE(shown.Empty());
+    ASSERT_EQ(without.m_rgb.size(), shown.m_rgb.size());
+    ASSERT_EQ(dark.m_rgb.size(), shown.m_rgb.size());
+    int area = 0, lit = 0;
+    for (int y = 0; y < shown.m_height; ++y)
+        for (int x = 0; x < shown.m_width; ++x)
+        {
+            if (shown.At(x, y) == without.At(x, y))
+                continue;
+            ++area;
+            lit += Luma(shown.At(x, y)) > Luma(dark.At(x, y)) + 40;
+        }
+    EXPECT_GT(area, 3000) << "the crate stands in the view";
+    EXPECT_GT(lit, area / 3) << "the faces towards the lights are lit: " << lit << " of " << area
+                             << " pixels";
 }

@@ -1,8 +1,14 @@
 // End-to-end runs of the game executable on small test discs: start-up order, quitting from a script,
-// start-up failures, the region markers, the frame limit, the termination signals and the host options.
+// start-up failures, the region markers, the frame limit, the termination signals and the host options;
+// content that asks for more than the engine holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include "MoonvaleRun.h"
+#include "Pictures.h"
 
 namespace
 {
@@ -236,3 +242,115 @@ TEST(Moonvale, BootFramesLoadOneManagerEachInTheTableOrder)
                                        "running script master Init"}),
         "");
 }
+
+namespace
+{
+// Content that asks for more than the engine holds, on a copy of the sample disc: its Init script (and the
+// files it names) ask for it, then log "after"; a line queued first logs 30 frames later.
+struct OVERLOAD
+{
+    const char* m_name;
+    std::string m_init;
+    // Extra files of the disc: path and contents.
+    std::vector<std::pair<std::string, std::string>> m_files;
+    // The message the refusal logs.
+    const char* m_refusal;
+};
+
+// 400 copies of one light entity, each with the lamp in every one of its 24 slots: 9,600 light copies where
+// the resources' heap holds some 7,500 besides its reserve.
+std::string LampsMap()
+{
+    std::string lamp = "  <object type=\"ACTOR\" name=\"lamp\">\n    <properties>\n"
+                       "      <p n=\"Pos\" k=\"_pos\">-2 0 -4</p>\n"
+                       "      <p n=\"Activation\" k=\"_activation\">AlwaysActive</p>\n";
+    for (int slot = 0; slot < 24; ++slot)
+        lamp +=
+            "      <p n=\"Resources\" k=\"_resources\" i=\"" + std::to_string(slot) + "\">LGHT:lamp</p>\n";
+    lamp += "    </properties>\n  </object>\n";
+    std::string map = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Korvan>\n";
+    for (int copy = 0; copy < 400; ++copy)
+        map += lamp;
+    return map + "</Korvan>\n";
+}
+
+const char* const LATER = "DelayFrames(30, 'Log(\"30 frames later\")')\n";
+
+std::vector<OVERLOAD> Overloads()
+{
+    return {
+        {"LightCopies",
+         std::string(LATER) + "LoadScene('lamps')\nLog('after')\n",
+         {{"data/maps/lamps.kxm", LampsMap()}},
+         "CreateCopy> no room for another copy of LGHT:lamp"},
+        // The sample disc's map a copy takes some 250 KB of the resources' heap: some 250 loads fit.
+        {"RepeatedMapLoads",
+         std::string(LATER) + "for i = 1, 300 do LoadScene('disc') end\nLog('after')\n",
+         {},
+         "CreateCopy> no room for another copy of"},
+        // Each run of the script parses and calls it again, within the last: Lua's limit of 200 nested C
+        // calls ends the chain with an error, which ends the Init script.
+        {"ScriptRunningItself",
+         "if not depth then " + std::string(LATER) +
+             " end\ndepth = (depth or 0) + 1\ndofile('data/scripts/init.lua')\nLog('after')\n",
+         {},
+         "chunk has too many syntax levels"},
+        // The scene's table of 6,000 actors refuses the rest.
+        {"ManyActors",
+         std::string(LATER) + "for i = 1, 50000 do CreateActor('ACTOR', 'a' .. i) end\nLog('after')\n",
+         {},
+         "SCENE::CreateActor - Could create insert actor type:ACTOR"},
+    };
+}
+
+void PrintTo(const OVERLOAD& overload, std::ostream* out)
+{
+    *out << overload.m_name;
+}
+
+class MoonvaleOverload : public ::testing::TestWithParam<OVERLOAD>
+{
+};
+} // namespace
+
+TEST_P(MoonvaleOverload, IsRefusedWithAMessageAndTheRunGoesOn)
+{
+    const OVERLOAD& overload = GetParam();
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    // No pass draws the scene and the sun casts no shadow, so that the frames after the load stay short.
+    disc.Write("data/scripts/renderer/default.lua",
+               "renderer.CreateRenderPass(\"main\")\nrenderer.main.RenderFlag = 0\n"
+               "renderer.main.UseAppBackgroundColor = false\n"
+               "renderer.CreateRenderPass(\"gui\")\nrenderer.gui.RenderFlag = 18\n"
+               "renderer.gui.CameraName = \"guicam\"\nrenderer.gui.EraseOnStart = false\n");
+    const std::string lightsPath = disc.Root() + "/data/templates/light.kxr";
+    std::ifstream lightsIn(lightsPath, std::ios::binary);
+    std::string lights((std::istreambuf_iterator<char>(lightsIn)), std::istreambuf_iterator<char>());
+    const std::string shadows = "<p n=\"CastShadows\" k=\"_castshadows\">1</p>";
+    ASSERT_NE(lights.find(shadows), std::string::npos);
+    lights.erase(lights.find(shadows), shadows.size());
+    disc.Write("data/templates/light.kxr", lights);
+    disc.Write("data/scripts/init.lua", overload.m_init);
+    for (const auto& file : overload.m_files)
+        disc.Write(file.first, file.second);
+
+    MOONVALERUN run = RunMoonvale(disc, {"--frames", std::to_string(BOOT_SKIPPED_BY + 60), "--log", "log",
+                                         "--mute", "--input", WriteBootSkipInput(disc)});
+    // The tail of the output says how a run ended.
+    EXPECT_EQ(run.m_exitCode, 0) << run.m_output.substr(run.m_output.size() -
+                                                        std::min<size_t>(run.m_output.size(), 4000));
+    // The slots' copies are made as the actors first step, after the script that loaded them.
+    const std::string shutDown = "CheckSystemNotify> power button: shutting down";
+    EXPECT_EQ(FirstOutOfOrder(run.m_output, {"running script master Init", overload.m_refusal, shutDown}),
+              "");
+    std::vector<std::string> order = {"running script master Init", "[log] 30 frames later", shutDown};
+    if (std::string(overload.m_name) != "ScriptRunningItself")
+        order.insert(order.begin() + 1, "[log] after");
+    EXPECT_EQ(FirstOutOfOrder(run.m_output, order), "");
+    EXPECT_EQ(run.m_output.find("not enough memory"), std::string::npos);
+    EXPECT_EQ(run.m_output.find("PANIC"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Content, MoonvaleOverload, ::testing::ValuesIn(Overloads()),
+                         [](const ::testing::TestParamInfo<OVERLOAD>& info) { return info.param.m_name; });

@@ -3,7 +3,9 @@
 #include "GXFixture.h"
 
 #include "foundation/HeapManager.h"
+#include "host/HostClock.h"
 #include "os/OS.h"
+#include "vi/VI.h"
 
 #include <algorithm>
 #include <cstring>
@@ -387,6 +389,80 @@ TEST_F(GXStream, AGpuAlwaysAFrameBehindKeepsOnlyTheCommandsThatWait)
     EXPECT_EQ(Pixel(116, 10), Rgb(255, 0, 0));
     EXPECT_EQ(HostGXReadDepth(59, 20), 0x123456u);
     EXPECT_EQ(HostGXQueuedBytes(), 0u);
+}
+
+namespace
+{
+// The retraces of a test on the virtual clock, and whether each lets the held GPU run on (as the frame
+// queue's post-retrace callback does).
+struct RETRACES
+{
+    static inline int s_count = 0;
+    static inline bool s_release = false;
+    static void OnPostRetrace(unsigned long)
+    {
+        ++s_count;
+        if (s_release)
+            GXDisableBreakPt();
+    }
+    explicit RETRACES(bool release)
+    {
+        s_count = 0;
+        s_release = release;
+        HostClockSetVirtual(true);
+        m_previous = VISetPostRetraceCallback(OnPostRetrace);
+    }
+    ~RETRACES()
+    {
+        VISetPostRetraceCallback(m_previous);
+        HostClockSetVirtual(false);
+    }
+    VIRetraceCallback m_previous;
+};
+
+class GXFullFifo : public GXFixture
+{
+protected:
+    // Three times the fixture's FIFO of 2,048 commands, issued while the GPU is held at a breakpoint after a
+    // red square; a green square after them.
+    static void IssuePastTheFifoWhileHeld()
+    {
+        Rect(0, 0, 2, 2, 0xFF0000FF);
+        void* write = nullptr;
+        GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
+        GXEnableBreakPt(write);
+        GXFlush();
+        for (int i = 0; i < 3 * 2048; ++i)
+            GXSetCullMode(GX_CULL_NONE);
+        Rect(4, 0, 6, 2, 0x00FF00FF);
+    }
+};
+} // namespace
+
+TEST_F(GXFullFifo, TheCpuWaitsForTheRetraceThatLetsTheHeldGpuRunOn)
+{
+    // The console's CPU stops on a full FIFO until the GPU has read it down; a retrace ends the hold. Were
+    // the stream to take more than the FIFO, the breakpoint's place would name several points of it and the
+    // waiting commands would grow with every frame.
+    RETRACES retraces(true);
+    IssuePastTheFifoWhileHeld();
+    EXPECT_EQ(retraces.s_count, 1) << "one retrace let the GPU run on";
+    EXPECT_LT(HostGXQueuedBytes(), 2048u * 32) << "no more waits than the FIFO holds";
+    GXDrawDone();
+    EXPECT_EQ(Pixel(0, 0), Rgb(255, 0, 0));
+    EXPECT_EQ(Pixel(4, 0), Rgb(0, 255, 0));
+    EXPECT_TRUE(Messages().empty()) << Messages().front();
+}
+
+TEST_F(GXFullFifo, AGpuHeldForGoodPastAFullFifoIsLoggedOnceAndTheCallsGoOn)
+{
+    RETRACES retraces(false);
+    IssuePastTheFifoWhileHeld();
+    EXPECT_EQ(retraces.s_count, 8) << "the wait gave up after eight retraces, and did not wait again";
+    EXPECT_EQ(m_log.CountHolding("GX: the FIFO is full and the GPU stays held at the breakpoint"), 1);
+    EXPECT_NE(Pixel(4, 0), Rgb(0, 255, 0)) << "still held";
+    GXDisableBreakPt();
+    EXPECT_EQ(Pixel(4, 0), Rgb(0, 255, 0));
 }
 
 TEST_F(GXStream, MemoryReleasedWhileTheGpuIsHeldGoesBackOnlyAfterTheWaitingCommandsRan)

@@ -43,6 +43,29 @@ protected:
         g_renderer->DisableClearMode();
         g_renderer->PLATFORMPresentBackBuffer();
     }
+    // Clears the EFB to black and sets GX up for unlit draws of the vertices' colours, positions in clip
+    // units, without depth test, blending or culling.
+    static void ClearForUnlitDrawsInClipUnits()
+    {
+        g_renderer->ClearScreen(GXColor{0, 0, 0, 255}, 1.0f, true, true, 0, 0, 608, 456);
+        g_renderer->DisableClearMode();
+        Mtx identity;
+        PSMTXIdentity(identity);
+        GXLoadPosMtxImm(identity, GX_PNMTX0);
+        GXSetCurrentMtx(GX_PNMTX0);
+        Mtx44 ortho;
+        C_MTXOrtho(ortho, 1.0f, -1.0f, -1.0f, 1.0f, 0.0f, 1.0f);
+        GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+        g_renderer->PLATFORMSetZTest(false);
+        g_renderer->PLATFORMSetAlphaBlending(TGAB_DISABLED);
+        GXSetCullMode(GX_CULL_NONE);
+        GXSetNumChans(1);
+        GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+        GXSetNumTexGens(0);
+        GXSetNumTevStages(1);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    }
     // The grey level shown: the luma of the first pixel of the buffer on display, back to RGB.
     static int ShownGrey()
     {
@@ -303,24 +326,7 @@ TEST_F(RendererWiiTest, ABufferOfTheSameFormatDrawsWithNoneOfTheLastConsoleLayou
     ASSERT_TRUE(faces->GenerateWIIData(&face));
     faces->Unlock();
 
-    g_renderer->ClearScreen(GXColor{0, 0, 0, 255}, 1.0f, true, true, 0, 0, 608, 456);
-    g_renderer->DisableClearMode();
-    Mtx identity;
-    PSMTXIdentity(identity);
-    GXLoadPosMtxImm(identity, GX_PNMTX0);
-    GXSetCurrentMtx(GX_PNMTX0);
-    Mtx44 ortho;
-    C_MTXOrtho(ortho, 1.0f, -1.0f, -1.0f, 1.0f, 0.0f, 1.0f);
-    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-    g_renderer->PLATFORMSetZTest(false);
-    g_renderer->PLATFORMSetAlphaBlending(TGAB_DISABLED);
-    GXSetCullMode(GX_CULL_NONE);
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
-    GXSetNumTexGens(0);
-    GXSetNumTevStages(1);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    ClearForUnlitDrawsInClipUnits();
 
     ASSERT_TRUE(g_renderer->SetVertexBuffer(boxId, 0));
     ASSERT_TRUE(g_renderer->SetVertexBuffer(modelId, 0));
@@ -330,6 +336,55 @@ TEST_F(RendererWiiTest, ABufferOfTheSameFormatDrawsWithNoneOfTheLastConsoleLayou
     EXPECT_FALSE(Logged("does not fit")) << "the list was read with the box's normal index";
     EXPECT_EQ(HostGXReadColor(320, 228), 0xFF0000u) << "the triangle covers the centre";
     EXPECT_EQ(HostGXReadColor(20, 20), 0u) << "and not the corner";
+}
+
+// The renderer bounds each array it binds by the buffer's storage, so that a face list indexing past a
+// model's vertices is refused by GX instead of reading the bytes beyond them.
+TEST_F(RendererWiiTest, AFaceIndexPastAVertexBuffersStorageIsRefusedWhenDrawn)
+{
+    SAFEID modelId, facesId;
+    RenderVertexBuffer* model = g_renderer->CreateVertexBuffer(RVFNonLighted3D, modelId);
+    ASSERT_TRUE(model->SetSize(3, true));
+    auto* vertices = static_cast<RVNonLighted3D*>(model->Lock(0, 3, false));
+    ASSERT_NE(vertices, nullptr);
+    const float corners[3][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.0f, 0.5f}};
+    for (int i = 0; i < 3; ++i)
+    {
+        vertices[i].m_position = VECTOR3(corners[i][0], corners[i][1], -0.5f);
+        vertices[i].m_diffuse = RVColor{255, 0, 0, 255};
+    }
+    model->SetAttributeDateFromVformat();
+    model->Unlock();
+    RenderFaceBuffer* faces = g_renderer->CreateFaceBuffer(facesId);
+    faces->m_format = RVFNonLighted3D;
+    ASSERT_TRUE(faces->SetSize(1, true));
+    ASSERT_NE(faces->Lock(0, 1, false), nullptr);
+    const RenderFace past = {{0, 1, 3}};
+    ASSERT_TRUE(faces->GenerateWIIData(&past));
+    faces->Unlock();
+
+    ClearForUnlitDrawsInClipUnits();
+    ASSERT_TRUE(g_renderer->SetVertexBuffer(modelId, 0));
+    ASSERT_TRUE(g_renderer->SetFaceBuffer(facesId, 0));
+    g_renderer->PLATFORMRenderIndexTriangleList(0, 0, 0, 0);
+    GXDrawDone();
+    const std::string bound = std::to_string(3 * sizeof(RVNonLighted3D));
+    EXPECT_TRUE(Logged("GX: index 3 of attribute 9 reaches past its array of " + bound + " bytes"));
+    EXPECT_EQ(HostGXReadColor(320, 300), 0u) << "the face is not drawn";
+
+    // The same buffer's own three vertices draw.
+    m_log.Clear();
+    ASSERT_NE(faces->Lock(0, 1, false), nullptr);
+    const RenderFace inside = {{0, 1, 2}};
+    ASSERT_TRUE(faces->GenerateWIIData(&inside));
+    faces->Unlock();
+    g_renderer->_ResetStates();
+    ASSERT_TRUE(g_renderer->SetVertexBuffer(modelId, 0));
+    ASSERT_TRUE(g_renderer->SetFaceBuffer(facesId, 0));
+    g_renderer->PLATFORMRenderIndexTriangleList(0, 0, 0, 0);
+    GXDrawDone();
+    EXPECT_FALSE(Logged("reaches past its array"));
+    EXPECT_EQ(HostGXReadColor(320, 228), 0xFF0000u);
 }
 
 TEST_F(RendererWiiTest, TransformationsAndTextureMatrices)
