@@ -1,8 +1,10 @@
 // The sample disc's widget screen, end to end and headless: the directions and A open it from the first
 // screen, the frames show each kind of widget where its slot puts it (the progress bar filling, the actor
-// view's crate, the resource view's box), the directions reach its buttons, its Back button and B return to
-// the first screen, and the same run gives the same frames; the first screen's lines from named strings in
-// each of the five languages. The runs draw no map, so that what the frames show is the GUI's.
+// view's crate, the resource view's box), Left and Right on the focused scroll bar move its scroller and
+// scroll the credits' rich text while the bar keeps its background, the directions reach its buttons, its
+// Back button and B return to the first screen, and the same run gives the same frames; the first screen's
+// lines from named strings in each of the five languages. The runs draw no map, so that what the frames show
+// is the GUI's.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,33 +50,41 @@ int Whites(const PICTURE& frame, int x0, int y0, int x1, int y1)
 // The Init screen shows at about frame 400. The game's GUI keeps the remotes' pointers off outside the Home
 // menu, so the directions move the focus: Down at 440 takes it from the left picture to the "Widgets" button
 // below it (GUI (0.3, 0.93)), and A clicks it at 470. On the widget screen the focus starts on its first
-// clickable, the edit box (GUI (0.25, 0.54)): Down at 690 takes it to the scroll bar (0.33, 0.67), Down at
-// 720 to the "Refill" button below (0.25, 0.91), which A clicks at 750; Right at 770 takes it along the row
-// to "Back" (0.85, 0.91), which A clicks at 800, back to the first screen. There Down at 880 and A at 910
-// open the widget screen again, and B at 950 goes back through the screen's key binding.
+// clickable, the edit box (GUI (0.25, 0.54)): Down at 690 takes it to the scroll bar (0.33, 0.67), where
+// Right at 710 and 730 steps the bar up to 2 and Left at 760 back to 1, each step scrolling the credits by a
+// tenth of their height; Down at 780 takes the focus to the "Refill" button below (0.25, 0.91), which A
+// clicks at 810; Right at 830 takes it along the row to "Back" (0.85, 0.91), which A clicks at 860, back to
+// the first screen. There Down at 940 and A at 970 open the widget screen again, and B at 1010 goes back
+// through the screen's key binding.
 const char* INPUT = "440 1 press down\n"
                     "442 1 release down\n"
                     "470 1 press A\n"
                     "471 1 release A\n"
                     "690 1 press down\n"
                     "692 1 release down\n"
-                    "720 1 press down\n"
-                    "722 1 release down\n"
-                    "750 1 press A\n"
-                    "751 1 release A\n"
-                    "770 1 press right\n"
-                    "772 1 release right\n"
-                    "800 1 press A\n"
-                    "801 1 release A\n"
-                    "880 1 press down\n"
-                    "882 1 release down\n"
-                    "910 1 press A\n"
-                    "911 1 release A\n"
-                    "950 1 press B\n"
-                    "951 1 release B\n";
+                    "710 1 press right\n"
+                    "712 1 release right\n"
+                    "730 1 press right\n"
+                    "732 1 release right\n"
+                    "760 1 press left\n"
+                    "762 1 release left\n"
+                    "780 1 press down\n"
+                    "782 1 release down\n"
+                    "810 1 press A\n"
+                    "811 1 release A\n"
+                    "830 1 press right\n"
+                    "832 1 release right\n"
+                    "860 1 press A\n"
+                    "861 1 release A\n"
+                    "940 1 press down\n"
+                    "942 1 release down\n"
+                    "970 1 press A\n"
+                    "971 1 release A\n"
+                    "1010 1 press B\n"
+                    "1011 1 release B\n";
 // The widget screen's frames checked for sameness across two runs end here; the run goes on to LAST_FRAME.
-constexpr int SAME_UNTIL = 720;
-constexpr int LAST_FRAME = 1020;
+constexpr int SAME_UNTIL = 780;
+constexpr int LAST_FRAME = 1080;
 
 // A copy of the sample disc whose first script shows the Init screen over no map.
 void SceneFreeDisc(TESTDISC& disc)
@@ -95,6 +105,32 @@ MOONVALERUN RunDisc(TESTDISC& disc, const std::string& folder, int frames, const
 int FillWidth(const PICTURE& frame)
 {
     return Count(frame, X(0.03f), Y(0.79f), X(0.47f), Y(0.79f) + 1, [](uint32_t c) { return Near(c, GREEN, 30); });
+}
+
+// The scroll bar (centre GUI (0.33, 0.67), 0.28 wide; its parts sized in the control's square, 0.75 of its
+// height to a unit of width): arrows 0.75 x 0.12 = 0.09 wide at the ends, the scroller 0.75 x 0.15 = 0.1125
+// wide travelling between them, its centre from -0.5 + 0.09 + 0.1125 / 2 = -0.35375 to 0.35375 over the
+// range 0 to 10. The scroller's centre at `value`, in GUI x.
+float ScrollerX(float value)
+{
+    return 0.33f + 0.28f * (-0.35375f + 0.7075f * value / 10.0f);
+}
+
+// The credits' rich text (centre GUI (0.91, 0.54), 0.16 x 0.2): the top row of its light blue line ("Music by
+// the night owls"), or -1 where the box shows none of it.
+const uint32_t CREDITS_BLUE = ShownColour(120, 200, 255);
+int BlueLineTop(const PICTURE& frame)
+{
+    auto blue = [](uint32_t c) { return Near(c, CREDITS_BLUE, 30); };
+    for (int y = Y(0.44f); y < Y(0.64f); ++y)
+        if (Count(frame, X(0.83f), y, X(0.99f), y + 1, blue) > 0)
+            return y;
+    return -1;
+}
+int CreditsTitleInk(const PICTURE& frame)
+{
+    return Count(frame, X(0.83f), Y(0.44f), X(0.99f), Y(0.64f),
+                 [](uint32_t c) { return Near(c, ShownColour(255, 210, 80), 30); });
 }
 } // namespace
 
@@ -178,10 +214,54 @@ TEST(GuiWidgetScreen, TheDirectionsAndAOpenTheWidgetScreenWhichShowsEachKind)
     EXPECT_TRUE(Near(early.At(X(0.77f), Y(0.91f)), BLUE)) << std::hex << early.At(X(0.77f), Y(0.91f));
     EXPECT_TRUE(Near(early.At(X(0.165f), Y(0.91f)), GREEN)) << std::hex << early.At(X(0.165f), Y(0.91f));
 
+    // Down gives the scroll bar the focus: the edit box's red roll-over goes, the bar keeps its gold and blue
+    // checker background (its template has no roll-over background) right of the scroller, and its steps
+    // move the scroller to where its value puts it and scroll the credits. Before the steps the credits show
+    // their gold title and the light blue line at their bottom; each step of a tenth of their height moves
+    // the line up by the same rows, and two steps take the title out of the box.
+    const PICTURE focused = ReadPng(FramePath(folder, 700));
+    const PICTURE upOne = ReadPng(FramePath(folder, 720));
+    const PICTURE upTwo = ReadPng(FramePath(folder, 750));
+    const PICTURE downOne = ReadPng(FramePath(folder, 770));
+    ASSERT_FALSE(focused.Empty() || upOne.Empty() || upTwo.Empty() || downOne.Empty());
+    const uint32_t RED = ShownColour(200, 40, 40);
+    EXPECT_TRUE(Near(full.At(X(0.05f), Y(0.54f)), RED)) << std::hex << full.At(X(0.05f), Y(0.54f));
+    EXPECT_FALSE(Near(focused.At(X(0.05f), Y(0.54f)), RED)) << std::hex << focused.At(X(0.05f), Y(0.54f));
+    for (const PICTURE* frame : {&full, &focused, &upOne, &upTwo, &downOne})
+    {
+        auto checker = [&](uint32_t colour)
+        {
+            return Count(*frame, X(0.3f), Y(0.66f), X(0.44f), Y(0.68f),
+                         [&](uint32_t c) { return Near(c, colour, 20); });
+        };
+        EXPECT_GT(checker(ShownColour(230, 200, 40)), 100);
+        EXPECT_GT(checker(ShownColour(40, 60, 170)), 100);
+    }
+    for (auto [frame, value] :
+         {std::pair{&focused, 0}, std::pair{&upOne, 1}, std::pair{&upTwo, 2}, std::pair{&downOne, 1}})
+    {
+        EXPECT_TRUE(Near(frame->At(X(ScrollerX(value)), Y(0.67f)), YELLOW))
+            << value << " " << std::hex << frame->At(X(ScrollerX(value)), Y(0.67f));
+        for (int other = 0; other <= 3; ++other)
+            if (other != value)
+                EXPECT_FALSE(Near(frame->At(X(ScrollerX(other)), Y(0.67f)), YELLOW)) << value << " " << other;
+    }
+    EXPECT_GT(CreditsTitleInk(focused), 10);
+    EXPECT_EQ(CreditsTitleInk(upTwo), 0);
+    const int top = BlueLineTop(focused), oneStep = BlueLineTop(upOne), twoSteps = BlueLineTop(upTwo);
+    ASSERT_GE(top, Y(0.54f)) << "the light blue line in the lower half of the box";
+    ASSERT_GE(twoSteps, Y(0.44f));
+    EXPECT_GT(top - oneStep, 10);
+    EXPECT_NEAR(oneStep - twoSteps, top - oneStep, 2);
+    EXPECT_EQ(BlueLineTop(downOne), oneStep);
+    for (int y = Y(0.44f); y < Y(0.64f); ++y)
+        for (int x = X(0.83f); x < X(0.99f); ++x)
+            ASSERT_EQ(downOne.At(x, y), upOne.At(x, y)) << "a step back shows the credits as the step up did";
+
     // The directions reach the buttons: Refill in its yellow rollover once Down has gone past the scroll bar,
     // then Back once Right has gone along the row, Refill green again.
-    const PICTURE onRefill = ReadPng(FramePath(folder, 740));
-    const PICTURE onBack = ReadPng(FramePath(folder, 790));
+    const PICTURE onRefill = ReadPng(FramePath(folder, 800));
+    const PICTURE onBack = ReadPng(FramePath(folder, 850));
     ASSERT_FALSE(onRefill.Empty() || onBack.Empty());
     EXPECT_TRUE(Near(full.At(X(0.165f), Y(0.91f)), GREEN)) << std::hex << full.At(X(0.165f), Y(0.91f));
     EXPECT_TRUE(Near(onRefill.At(X(0.165f), Y(0.91f)), YELLOW))
@@ -193,7 +273,7 @@ TEST(GuiWidgetScreen, TheDirectionsAndAOpenTheWidgetScreenWhichShowsEachKind)
     // Back and B each show the first screen again, once its fade from black is over (1 s): where the widget
     // screen has the green refill button, the first screen has its blue "Widgets" button, and no crate right
     // of its lines (which end by GUI x 0.77) above its right picture (which starts at GUI y 0.335).
-    for (int frame : {870, 1020})
+    for (int frame : {930, 1080})
     {
         const PICTURE first = ReadPng(FramePath(folder, frame));
         ASSERT_FALSE(first.Empty()) << frame;
