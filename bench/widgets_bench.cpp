@@ -1,10 +1,11 @@
 // The sample disc's widget screen headless, drawn with the software GX on one thread over no map (a copy of
-// the disc whose first script shows the screen at once and whose rendering script draws only the clear and
-// the GUI's pass): processor milliseconds a frame, beside the same disc showing the empty screen. Each
-// measurement runs the game in child processes for a short and a long run and takes the processor time of
-// the frames between them, so that start-up and loading are left out. "of_frame" is the widget screen's frame as a share of a 60 Hz frame;
-// "gui_of_frame" the share of the GUI's step and draw alone (the widget frame less the empty one);
-// "over_empty" the widget frame over the empty one.
+// the disc whose first script shows the screen at once and whose rendering script draws only the main pass,
+// the clear and the actor view's crate, and the GUI's pass): processor milliseconds a frame, beside the same
+// disc showing the empty screen. Each measurement runs the game in child processes for a short and a long
+// run and takes the processor time of the frames between them, so that start-up and loading are left out.
+// "of_frame" is the widget screen's frame as a share of a 60 Hz frame; "gui_of_frame" the share of the GUI's
+// step and draw alone (the widget frame less the empty one); "over_empty" the widget frame over the empty
+// one.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,16 +58,19 @@ std::string SceneFreeDisc(const char* screen)
 }
 
 // Processor seconds (user and system) of one headless run of `frames` frames on one drawing thread in a
-// child process, or a negative value when it failed. Processor time, not wall time: the figure holds on a
-// machine that others load too.
+// child process, on a new storage, or a negative value when it failed. Processor time, not wall time: the
+// figure holds on a machine that others load too.
 double TimedRun(const std::string& disc, int frames)
 {
+    // Each run on a new storage below the copy (which goes with it), never the user's.
+    const std::string storage = disc + "/storage";
+    std::filesystem::remove_all(storage);
     const pid_t child = fork();
     if (child == 0)
     {
         std::string framesText = std::to_string(frames), input = disc + "/boot.txt", root = disc;
-        std::vector<std::string> words = {"moonvale", "--disc", root, "--headless", "--frames", framesText,
-                                          "--input", input};
+        std::vector<std::string> words = {"moonvale",   "--disc",   root,       "--storage", storage,
+                                          "--headless", "--frames", framesText, "--input",   input};
         std::vector<char*> argv;
         for (std::string& word : words)
             argv.push_back(word.data());
