@@ -243,8 +243,12 @@ TEST(GuiWidgetScreen, TheDirectionsAndAOpenTheWidgetScreenWhichShowsEachKind)
         EXPECT_TRUE(Near(frame->At(X(ScrollerX(value)), Y(0.67f)), YELLOW))
             << value << " " << std::hex << frame->At(X(ScrollerX(value)), Y(0.67f));
         for (int other = 0; other <= 3; ++other)
+        {
             if (other != value)
+            {
                 EXPECT_FALSE(Near(frame->At(X(ScrollerX(other)), Y(0.67f)), YELLOW)) << value << " " << other;
+            }
+        }
     }
     EXPECT_GT(CreditsTitleInk(focused), 10);
     EXPECT_EQ(CreditsTitleInk(upTwo), 0);
