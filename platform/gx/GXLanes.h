@@ -46,9 +46,11 @@ struct Lanes8
     static Int ShiftRightSigned16(Int a, int n) { return _mm_srai_epi16(a, n); }
     static Int ShiftLeft16(Int a, int n) { return _mm_sll_epi16(a, _mm_cvtsi32_si128(n)); }
     static Int Add32(Int a, Int b) { return _mm_add_epi32(a, b); }
+    static Int Sub32(Int a, Int b) { return _mm_sub_epi32(a, b); }
     static Int Equal32(Int a, Int b) { return _mm_cmpeq_epi32(a, b); }
     static Int Greater32(Int a, Int b) { return _mm_cmpgt_epi32(a, b); }
     static Int ShiftRight32(Int a, int n) { return _mm_srli_epi32(a, n); }
+    static Int ShiftRightSigned32(Int a, int n) { return _mm_srai_epi32(a, n); }
     static Int ShiftLeft32(Int a, int n) { return _mm_slli_epi32(a, n); }
     static Int Madd16(Int a, Int b) { return _mm_madd_epi16(a, b); }
     static Int Packs32(Int a, Int b) { return _mm_packs_epi32(a, b); }
@@ -129,6 +131,17 @@ struct Lanes8
         return _mm_setr_epi32(static_cast<int>(level[at[0]]), static_cast<int>(level[at[1]]),
                               static_cast<int>(level[at[2]]), static_cast<int>(level[at[3]]));
     }
+    // Bit values[i] (0..255) of the 256-bit table `bits` (value v at bit v % 32 of word v / 32), a bit
+    // each lane.
+    static unsigned TableBits(const uint32_t* bits, Int values)
+    {
+        alignas(16) int at[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), values);
+        unsigned out = 0;
+        for (int i = 0; i < 4; ++i)
+            out |= ((bits[at[i] >> 5] >> (at[i] & 31)) & 1u) << i;
+        return out;
+    }
     // DepthAt() of a half's lanes. The plane and offsets are finite, so max and min clamp as its
     // comparisons do.
     static Int Depth(const double* z, Float fx, double fy)
@@ -172,9 +185,11 @@ struct Lanes16
     static Int ShiftRightSigned16(Int a, int n) { return _mm256_srai_epi16(a, n); }
     static Int ShiftLeft16(Int a, int n) { return _mm256_sll_epi16(a, _mm_cvtsi32_si128(n)); }
     static Int Add32(Int a, Int b) { return _mm256_add_epi32(a, b); }
+    static Int Sub32(Int a, Int b) { return _mm256_sub_epi32(a, b); }
     static Int Equal32(Int a, Int b) { return _mm256_cmpeq_epi32(a, b); }
     static Int Greater32(Int a, Int b) { return _mm256_cmpgt_epi32(a, b); }
     static Int ShiftRight32(Int a, int n) { return _mm256_srli_epi32(a, n); }
+    static Int ShiftRightSigned32(Int a, int n) { return _mm256_srai_epi32(a, n); }
     static Int ShiftLeft32(Int a, int n) { return _mm256_slli_epi32(a, n); }
     static Int Madd16(Int a, Int b) { return _mm256_madd_epi16(a, b); }
     static Int Packs32(Int a, Int b) { return _mm256_packs_epi32(a, b); }
@@ -253,6 +268,30 @@ struct Lanes16
             SignBits32(Greater32(Xor(within, Set32(INT32_MIN)), Set32(INT32_MIN + 7))) == 0)
             return _mm256_permutevar8x32_epi32(Load(level + first), within);
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(level), index, 4);
+    }
+    // table[index] of each 32-bit lane (indices 0..7), and the least and greatest signed 32-bit lanes.
+    static Int Permute32(Int table, Int index) { return _mm256_permutevar8x32_epi32(table, index); }
+    static Int Min32(Int a, Int b) { return _mm256_min_epi32(a, b); }
+    static Int Max32(Int a, Int b) { return _mm256_max_epi32(a, b); }
+    static int Min32Of(Int a)
+    {
+        __m128i m = _mm_min_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+        m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+        return _mm_cvtsi128_si32(_mm_min_epi32(m, _mm_shuffle_epi32(m, 0xB1)));
+    }
+    static int Max32Of(Int a)
+    {
+        __m128i m = _mm_max_epi32(_mm256_castsi256_si128(a), _mm256_extracti128_si256(a, 1));
+        m = _mm_max_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+        return _mm_cvtsi128_si32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0xB1)));
+    }
+    static unsigned TableBits(const uint32_t* bits, Int values)
+    {
+        const __m256i words = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bits)), _mm256_srli_epi32(values, 5));
+        const __m256i bit =
+            _mm256_slli_epi32(_mm256_srlv_epi32(words, _mm256_and_si256(values, _mm256_set1_epi32(31))), 31);
+        return SignBits32(bit);
     }
     static Int Depth(const double* z, Float fx, double fy)
     {
@@ -396,7 +435,7 @@ struct PackedStages
     uint8_t m_results[4] = {}; // the rows of the TEV's r, g, b, a after the last stage
     int m_sampleCount = 0;
     PackedSample m_samples[PACKED_MAX_SAMPLES]; // the distinct samples in stage order, each after its offsets
-    unsigned m_coords = 0; // the coordinates the samples read, a bit each
+    unsigned m_coords = 0;                      // the coordinates the samples read, a bit each
     int m_constantCount = 0;
     int16_t m_constants[PACKED_MAX_CONSTANTS];
     bool m_usesChannel[2] = {};
@@ -528,6 +567,48 @@ template <class L> struct NearTexelLanes
         if (!m_clamp)
             texel = L::Add32(texel, L::Bits(L::GreaterF(L::ToFloat(texel), held)));
         return m_mask ? L::And(texel, m_last) : texel;
+    }
+};
+
+// The LINEAR sample points of a half group's coordinates along an axis of `size` texels: Fixed(coordinate,
+// size) - 128, whose >> 8 is the first of the two texels weighed and whose & 255 the second one's weight.
+// Under a clamp or a repeat of a power of two, Wrap() gives the texels' Wrap() in lanes; for a mirror or a
+// repeat of another size the caller wraps them.
+template <class L> struct LinearTexelLanes
+{
+    bool m_clamp, m_mask;
+    typename L::Float m_scale;
+    typename L::Int m_last;
+
+    LinearTexelLanes() = default;
+    LinearTexelLanes(int size, uint8_t mode)
+        : m_clamp(mode != GX_REPEAT && mode != GX_MIRROR),
+          m_mask(mode == GX_REPEAT && (size & (size - 1)) == 0), m_scale(L::SetF(static_cast<float>(size))),
+          m_last(L::Set32(size - 1))
+    {
+    }
+    bool Exact() const { return m_clamp || m_mask; }
+
+    typename L::Int Point(typename L::Float coordinates) const
+    {
+        // max gives its second operand for NaN, as the comparison of Fixed does.
+        const typename L::Float scaled =
+            L::MinF(L::MaxF(L::MulF(L::MulF(coordinates, m_scale), L::SetF(256.0f)), L::SetF(-1.0e9f)),
+                    L::SetF(1.0e9f));
+        const typename L::Int truncated = L::Truncate(scaled);
+        return L::Sub32(L::Add32(truncated, L::Bits(L::GreaterF(L::ToFloat(truncated), scaled))),
+                        L::Set32(128));
+    }
+
+    typename L::Int Wrap(typename L::Int texels) const
+    {
+        if (m_mask)
+            return L::And(texels, m_last);
+        if (!m_clamp)
+            return texels;
+        const typename L::Int low = L::AndNot(L::Greater32(L::Zero(), texels), texels);
+        const typename L::Int above = L::Greater32(low, m_last);
+        return L::Or(L::And(above, m_last), L::AndNot(above, low));
     }
 };
 

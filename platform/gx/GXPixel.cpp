@@ -4,6 +4,7 @@
 #include "gx/GXLanes.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace gx
 {
@@ -100,9 +101,12 @@ void CompilePixelTests(DrawState& state)
     // Depth matters unless it is compared always and not written.
     state.m_depthTest = pixel.m_zCompare && (pixel.m_zFunction != GX_ALWAYS || pixel.m_zUpdate);
     state.m_alphaAlways = true;
+    std::fill(std::begin(state.m_alphaPassBits), std::end(state.m_alphaPassBits), 0u);
     for (int alpha = 0; alpha < 256; ++alpha)
     {
         state.m_alphaPasses[alpha] = AlphaPasses(pixel, alpha);
+        state.m_alphaPassBits[alpha / 32] |= static_cast<uint32_t>(state.m_alphaPasses[alpha])
+                                             << (alpha % 32);
         state.m_alphaAlways = state.m_alphaAlways && state.m_alphaPasses[alpha];
     }
 }

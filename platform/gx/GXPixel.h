@@ -66,6 +66,7 @@ struct DrawState
     bool m_depthTest = false;       // depth is compared or written
     bool m_alphaAlways = false;     // every alpha passes the alpha compare
     bool m_alphaPasses[256] = {};   // the alpha compare's result for each TEV output alpha
+    uint32_t m_alphaPassBits[8] = {}; // the same results a bit each, alpha a at bit a % 32 of word a / 32
     bool m_packed = false;          // drawn through the packed pipeline (GXPacked.cpp)
     bool m_indirect = false;        // a stage takes indirect offsets
 #if defined(__SSE2__)
@@ -254,8 +255,12 @@ private:
     };
     Floats PlaneAt(const Float* plane, const Floats& fx, Float fy) const;
     unsigned DepthTest(const Int z[2], uint32_t* depthRow, int count, unsigned alive) const;
-    void Sample(int k, const Floats* sLanes, const Floats* tLanes);
+    // The texels of sample k of a group whose first `count` pixels are drawn.
+    void Sample(int k, const Floats* sLanes, const Floats* tLanes, int count);
     void MoveByOffsets(int k, Floats* s, Floats* t) const;
+    struct LaneSample;
+    static void SampleLinear(const LaneSample& lanes, const Floats& s, const Floats& t, int halves,
+                             Int* rows);
 
     const DrawState& m_state;
     const double* m_z;
@@ -264,21 +269,28 @@ private:
     bool m_constantFactor; // a blend with one factor of 0 or 255 at every pixel
     bool m_copySource;     // no blend, or one that gives the source (factors one and zero)
     bool m_flatW;
+    bool m_flatDepth;
+    Int m_depth; // the depth of every pixel of a flat depth plane
     float m_w;
     int m_varyingColorCount = 0;
     uint8_t m_varyingColors[8];     // the colour components (channel * 4 + c) with gradients
     float m_invQ[GX_MAX_TEXCOORD];  // 1/q of the coordinates whose q is flat
     bool m_flatQ[GX_MAX_TEXCOORD];
     Float m_planeLanes[1 + 8 + 3 * GX_MAX_TEXCOORD][3]; // the planes read by the groups, in lanes
-    // Nearest samples whose texel lanes need no wrap afterwards, of a decoded level or of an RGBA8 or I8
-    // level read in place; and a sample's indirect matrix.
+    // Samples whose texel lanes need no wrap afterwards, nearest ones of a decoded level or of an RGBA8 or
+    // I8 level read in place, linear ones of a level read in place (TiledTexels but I8); and a sample's
+    // indirect matrix.
     struct LaneSample
     {
         const uint32_t* m_decoded = nullptr;
         const uint8_t* m_rgba8 = nullptr;
         const uint8_t* m_i8 = nullptr;
         int m_i8Bytes = 0;
+        const uint8_t* m_linear = nullptr; // level 0 of a linear sample read in place
+        TiledTexels m_format = TiledTexels::NONE;
         NearTexelLanes<L> m_s, m_t;
+        LinearTexelLanes<L> m_sLinear, m_tLinear;
+        Int m_along, m_down; // linear: the factors of a texel's offset along and down (TiledOffset)
         Int m_rowPairs;  // decoded: (1, width), x + y * width of (x, y) pairs
         int m_texelCount = 0; // decoded: width * height
         Int m_tilePairs;      // the tile's offset of (x, y) pairs of tiles: RGBA8 (64, 64 * tiles a row) of

@@ -485,7 +485,9 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
             });
         };
 #if defined(__AVX2__)
-        if (PackedLanes() == 16)
+        // A triangle at most eight pixels wide in the tile (a glyph's) fills no group of sixteen: its runs
+        // take groups of eight.
+        if (PackedLanes() == 16 && x1 - x0 > 8)
         {
             PackedShader<Lanes16> shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY, boxPixels);
             return shade(shader);
@@ -687,6 +689,29 @@ namespace
 // Past this many binned pixels (of the triangles' boxes), idle workers are woken to draw them ahead.
 constexpr int64_t DRAW_AHEAD_PIXELS = 32 * 1024;
 
+// Asks for the colour and depth lines under a tile's triangles before it is drawn: the frame's buffers
+// outgrow the core's cache, and the lines then arrive together rather than a row at a time.
+void Prefetch(const Work& work, int tile, Gpu& gpu)
+{
+    const int tileX = tile % TILES_X, tileY = tile / TILES_X;
+    int x0 = (tileX + 1) * TILE, x1 = tileX * TILE, y0 = (tileY + 1) * TILE, y1 = tileY * TILE;
+    for (uint32_t index : work.m_bins[tile])
+    {
+        const Triangle& triangle = work.m_triangles[index];
+        x0 = std::min<int>(x0, triangle.m_minX), x1 = std::max<int>(x1, triangle.m_maxX);
+        y0 = std::min<int>(y0, triangle.m_minY), y1 = std::max<int>(y1, triangle.m_maxY);
+    }
+    x0 = std::max(x0, tileX * TILE), x1 = std::min(x1, tileX * TILE + TILE);
+    y0 = std::max(y0, tileY * TILE), y1 = std::min(y1, tileY * TILE + TILE);
+    constexpr int LINE_PIXELS = 64 / sizeof(uint32_t);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0 & ~(LINE_PIXELS - 1); x < x1; x += LINE_PIXELS)
+        {
+            __builtin_prefetch(gpu.m_color.data() + y * GX_EFB_WIDTH + x, 1);
+            __builtin_prefetch(gpu.m_depth.data() + y * GX_EFB_WIDTH + x, 1);
+        }
+}
+
 // Draws a work's tiles, each tile's triangles in issue order.
 struct TileJob
 {
@@ -700,6 +725,7 @@ struct TileJob
         const int tileX = tile % TILES_X, tileY = tile / TILES_X;
         if (work.m_bins[tile].empty())
             return;
+        Prefetch(work, tile, gpu);
         for (uint32_t index : work.m_bins[tile])
             DrawTriangleInTile(work, work.m_triangles[index], tileX, tileY, gpu);
     }

@@ -312,6 +312,31 @@ uint32_t LevelSize(uint32_t format, uint32_t width, uint32_t height)
            shape.m_bytes;
 }
 
+namespace
+{
+TiledTexels TiledFormat(uint32_t format)
+{
+    switch (format)
+    {
+    case GX_TF_RGBA8:
+    case GX_TF_Z24X8:
+        return TiledTexels::RGBA8;
+    case GX_TF_I8:
+    case GX_TF_Z8:
+        return TiledTexels::I8;
+    case GX_TF_IA8:
+    case GX_TF_Z16:
+        return TiledTexels::IA8;
+    case GX_TF_RGB565:
+        return TiledTexels::RGB565;
+    case GX_TF_RGB5A3:
+        return TiledTexels::RGB5A3;
+    default:
+        return TiledTexels::NONE;
+    }
+}
+} // namespace
+
 bool PrepareTexture(const TextureMap& map, TextureView* view)
 {
     *view = TextureView{};
@@ -351,8 +376,7 @@ bool PrepareTexture(const TextureMap& map, TextureView* view)
                                                                                   : static_cast<float>(view->m_levelCount - 1);
     view->m_lodBias = object.m_lodBias;
     view->m_needsLod = view->m_levelCount > 1 || object.m_minFilter != object.m_magFilter;
-    view->m_rgba8 = object.m_format == GX_TF_RGBA8 || object.m_format == GX_TF_Z24X8;
-    view->m_i8 = object.m_format == GX_TF_I8 || object.m_format == GX_TF_Z8;
+    view->m_tiled = TiledFormat(object.m_format);
     view->m_valid = true;
     // Large levels are mostly read about once a texel: decoding them first would only add work.
     const bool nearest = !view->m_needsLod && view->m_magFilter == GX_NEAR;
@@ -548,33 +572,6 @@ inline uint32_t SampleWithoutLod(const TextureView& view, const float* s, const 
 #if defined(__SSE2__)
 namespace
 {
-// Fixed() of four lanes (max gives its second operand for NaN, as the comparison of Fixed does).
-inline __m128i FixedLanes(__m128 coordinates, __m128 size)
-{
-    const __m128 scaled = _mm_min_ps(
-        _mm_max_ps(_mm_mul_ps(_mm_mul_ps(coordinates, size), _mm_set1_ps(256.0f)), _mm_set1_ps(-1.0e9f)),
-        _mm_set1_ps(1.0e9f));
-    const __m128i truncated = _mm_cvttps_epi32(scaled);
-    return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), scaled)));
-}
-
-// Wrap() of four lanes under a clamp or a repeat of a power of two; false for the other modes.
-inline bool WrapLanes(__m128i* texels, int size, uint8_t mode)
-{
-    const __m128i last = _mm_set1_epi32(size - 1);
-    if (mode == GX_REPEAT || mode == GX_MIRROR)
-    {
-        if (mode == GX_MIRROR || (size & (size - 1)) != 0)
-            return false;
-        *texels = _mm_and_si128(*texels, last);
-        return true;
-    }
-    const __m128i low = _mm_andnot_si128(_mm_cmplt_epi32(*texels, _mm_setzero_si128()), *texels);
-    const __m128i above = _mm_cmpgt_epi32(low, last);
-    *texels = _mm_or_si128(_mm_and_si128(above, last), _mm_andnot_si128(above, low));
-    return true;
-}
-
 // The LINEAR samples of level 0 at n points, four at a time: the points and their texels found in lanes,
 // the texels read through `fetch`.
 template <class Fetch>
@@ -583,29 +580,26 @@ template <class Fetch>
 {
     const int width = view.m_widths[0], height = view.m_heights[0];
     const uint8_t* level = view.m_levels[0];
-    const __m128 widthLanes = _mm_set1_ps(static_cast<float>(width)), heightLanes = _mm_set1_ps(static_cast<float>(height));
-    const __m128i half = _mm_set1_epi32(128), one = _mm_set1_epi32(1), fraction = _mm_set1_epi32(255);
+    const LinearTexelLanes<Lanes8> across(width, view.m_wrapS), down(height, view.m_wrapT);
+    const __m128i one = _mm_set1_epi32(1), fraction = _mm_set1_epi32(255);
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        const __m128i u = _mm_sub_epi32(FixedLanes(_mm_loadu_ps(s + i), widthLanes), half);
-        const __m128i v = _mm_sub_epi32(FixedLanes(_mm_loadu_ps(t + i), heightLanes), half);
+        const __m128i u = across.Point(_mm_loadu_ps(s + i)), v = down.Point(_mm_loadu_ps(t + i));
         __m128i x0 = _mm_srai_epi32(u, 8), y0 = _mm_srai_epi32(v, 8);
         __m128i x1 = _mm_add_epi32(x0, one), y1 = _mm_add_epi32(y0, one);
         alignas(16) int xs[2][4], ys[2][4], fu[4], fv[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(fu), _mm_and_si128(u, fraction));
         _mm_store_si128(reinterpret_cast<__m128i*>(fv), _mm_and_si128(v, fraction));
-        const bool wrappedX = WrapLanes(&x0, width, view.m_wrapS) && WrapLanes(&x1, width, view.m_wrapS);
-        const bool wrappedY = WrapLanes(&y0, height, view.m_wrapT) && WrapLanes(&y1, height, view.m_wrapT);
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs[0]), x0);
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs[1]), x1);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ys[0]), y0);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ys[1]), y1);
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs[0]), across.Wrap(x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs[1]), across.Wrap(x1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys[0]), down.Wrap(y0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys[1]), down.Wrap(y1));
         for (int k = 0; k < 4; ++k)
         {
-            if (!wrappedX)
+            if (!across.Exact())
                 xs[0][k] = Wrap(xs[0][k], width, view.m_wrapS), xs[1][k] = Wrap(xs[1][k], width, view.m_wrapS);
-            if (!wrappedY)
+            if (!down.Exact())
                 ys[0][k] = Wrap(ys[0][k], height, view.m_wrapT), ys[1][k] = Wrap(ys[1][k], height, view.m_wrapT);
             auto texel = [&](int x, int y) {
                 return fetch(level, width, static_cast<uint32_t>(xs[x][k]), static_cast<uint32_t>(ys[y][k]), view.m_palette);

@@ -90,6 +90,18 @@ private:
     std::atomic<bool> m_complete{false}; // every block decoded: reads need no check
 };
 
+// The formats whose level 0 the packed pipeline reads in place, from the console's tiled layout (Z24X8 has
+// the bytes of RGBA8, Z8 those of I8, Z16 those of IA8).
+enum class TiledTexels : uint8_t
+{
+    NONE,
+    RGBA8,
+    I8,
+    IA8,
+    RGB565,
+    RGB5A3,
+};
+
 // A loaded texture map as the rasteriser reads it.
 struct TextureView
 {
@@ -105,8 +117,7 @@ struct TextureView
     float m_minLod = 0.0f, m_maxLod = 0.0f, m_lodBias = 0.0f;
     bool m_needsLod = false; // min and mag filters differ or there are levels
     DecodedTexels* m_decoded = nullptr; // level 0 decoded, for the nearest texels (null: fetched each time)
-    bool m_rgba8 = false;               // GX_TF_RGBA8 (or Z24X8: the same bytes)
-    bool m_i8 = false;                  // GX_TF_I8 (or Z8: the same bytes)
+    TiledTexels m_tiled = TiledTexels::NONE;
 };
 
 // False (logged) for an unknown format or a texture without texels.

@@ -1,7 +1,8 @@
 // The packed pipeline (in groups of eight and of sixteen) against the span stages: a table of draw set-ups,
-// each drawn every way over the same scene (gradients, partial pixel groups, overlapping triangles,
-// perspective, a texture drawn at its own size), must give the same colour and depth on every pixel; and
-// decoded texels follow texture loads, invalidations and texture copies.
+// each drawn every way over the same scene (gradients, partial pixel groups, overlapping triangles, a
+// triangle narrower than a group, perspective, a texture drawn at its own size and one magnified upright),
+// must give the same colour and depth on every pixel; and decoded texels follow texture loads, invalidations
+// and texture copies.
 #include "GXFixture.h"
 
 #include "gx/GXTexture.h"
@@ -78,6 +79,8 @@ protected:
         m_nearTable = RandomBytes(m_table.size(), 13);
         for (uint8_t& byte : m_nearTable)
             byte = static_cast<uint8_t>(124 + byte % 9);
+        m_rgb565 = RandomBytes(GXGetTexBufferSize(32, 32, GX_TF_RGB565, GX_FALSE, 0), 14);
+        m_rgb5a3 = RandomBytes(GXGetTexBufferSize(32, 16, GX_TF_RGB5A3, GX_FALSE, 0), 15);
     }
 
     void TearDown() override
@@ -148,6 +151,8 @@ protected:
         Corner(500.3f, 455.9f, 0.2f, 0xFFFF0001, 4.1f, 7.9f);
         GXEnd();
         TexturedRect(200.5f, 100.5f, 264.5f, 164.5f, 0, 0, 1, 1, 0xFFFFFF90);
+        // Magnified upright, its coordinates running past the texture's edges.
+        TexturedRect(300.25f, 330.5f, 520.75f, 450.0f, -0.35f, 0.1f, 1.4f, 0.9f, 0xFFFFFFC0);
     }
 
     Frame Draw(const std::function<void()>& setup, bool packed)
@@ -228,7 +233,7 @@ protected:
     }
 
     std::vector<uint8_t> m_rgba8, m_i8, m_ia8, m_c8, m_cmpr, m_palette, m_rgba8Wide, m_rgba8Large;
-    std::vector<uint8_t> m_luma, m_cb, m_cr, m_table, m_nearTable;
+    std::vector<uint8_t> m_luma, m_cb, m_cr, m_table, m_nearTable, m_rgb565, m_rgb5a3;
     GXTexObj m_objects[GX_MAX_TEXMAP];
     GXTlutObj m_tlut;
 };
@@ -287,6 +292,50 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
              LoadTexture(m_cmpr, 32, 32, GX_TF_CMPR, GX_REPEAT, GX_LINEAR);
              textured(GX_MODULATE);
              GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+         }},
+        // Linear samples of levels read in place (clamps and repeats of a power of two), and of levels
+        // fetched a texel at a time (a mirror, a repeat of another size).
+        {"RGBA8 filtered linearly, clamped, source-alpha blend",
+         [&] {
+             LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_CLAMP, GX_LINEAR);
+             textured(GX_MODULATE);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+         }},
+        {"RGBA8 too large to decode filtered linearly, repeated",
+         [&] {
+             LoadTexture(m_rgba8Large, 256, 256, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR);
+             textured(GX_REPLACE);
+         }},
+        {"IA8 of a width not a power of two filtered linearly, clamped",
+         [&] {
+             LoadTexture(m_ia8, 24, 16, GX_TF_IA8, GX_CLAMP, GX_LINEAR);
+             textured(GX_MODULATE);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+         }},
+        {"RGB565 filtered linearly, repeated, depth less with update",
+         [&] {
+             LoadTexture(m_rgb565, 32, 32, GX_TF_RGB565, GX_REPEAT, GX_LINEAR);
+             textured(GX_MODULATE);
+             GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
+         }},
+        {"RGB565 filtered linearly, mirrored",
+         [&] {
+             LoadTexture(m_rgb565, 32, 32, GX_TF_RGB565, GX_MIRROR, GX_LINEAR);
+             textured(GX_DECAL);
+         }},
+        {"RGB5A3 (opaque and translucent texels) filtered linearly, repeated, with a linear IA8 repeated at a "
+         "width not a power of two in a second stage",
+         [&] {
+             LoadTexture(m_rgb5a3, 32, 16, GX_TF_RGB5A3, GX_REPEAT, GX_LINEAR);
+             LoadTexture(m_ia8, 24, 16, GX_TF_IA8, GX_REPEAT, GX_LINEAR, GX_TEXMAP1);
+             GXSetNumTevStages(2);
+             textured(GX_MODULATE);
+             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR0A0);
+             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO);
+             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
+             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
          }},
         {"two stages: konst, registers, swaps, bias, scale, subtract, unclamped",
          [&] {
