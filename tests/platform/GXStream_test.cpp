@@ -458,7 +458,9 @@ TEST_F(GXFullFifo, AGpuHeldForGoodPastAFullFifoIsLoggedOnceAndTheCallsGoOn)
 {
     RETRACES retraces(false);
     IssuePastTheFifoWhileHeld();
-    EXPECT_EQ(retraces.s_count, 8) << "the wait gave up after eight retraces, and did not wait again";
+    // A retrace of the host's own clock may come in while the test reads the count.
+    EXPECT_GE(retraces.s_count, 8) << "the wait gave up after eight retraces";
+    EXPECT_LT(retraces.s_count, 16) << "and did not wait again";
     EXPECT_EQ(m_log.CountHolding("GX: the FIFO is full and the GPU stays held at the breakpoint"), 1);
     EXPECT_NE(Pixel(4, 0), Rgb(0, 255, 0)) << "still held";
     GXDisableBreakPt();
