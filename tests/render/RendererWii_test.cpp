@@ -43,6 +43,33 @@ protected:
         g_renderer->DisableClearMode();
         g_renderer->PLATFORMPresentBackBuffer();
     }
+    // A portable buffer of one red triangle around the screen's centre, in clip units.
+    static void RedTriangleBuffer(SAFEID& modelId)
+    {
+        RenderVertexBuffer* model = g_renderer->CreateVertexBuffer(RVFNonLighted3D, modelId);
+        ASSERT_TRUE(model->SetSize(3, true));
+        auto* vertices = static_cast<RVNonLighted3D*>(model->Lock(0, 3, false));
+        ASSERT_NE(vertices, nullptr);
+        const float corners[3][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.0f, 0.5f}};
+        for (int i = 0; i < 3; ++i)
+        {
+            vertices[i].m_position = VECTOR3(corners[i][0], corners[i][1], -0.5f);
+            vertices[i].m_diffuse = RVColor{255, 0, 0, 255};
+        }
+        model->SetAttributeDateFromVformat();
+        model->Unlock();
+    }
+    // A face list of the one face given.
+    static RenderFaceBuffer* OneFaceList(SAFEID& facesId, const RenderFace& face)
+    {
+        RenderFaceBuffer* faces = g_renderer->CreateFaceBuffer(facesId);
+        faces->m_format = RVFNonLighted3D;
+        EXPECT_TRUE(faces->SetSize(1, true));
+        EXPECT_NE(faces->Lock(0, 1, false), nullptr);
+        EXPECT_TRUE(faces->GenerateWIIData(&face));
+        faces->Unlock();
+        return faces;
+    }
     // Clears the EFB to black and sets GX up for unlit draws of the vertices' colours, positions in clip
     // units, without depth test, blending or culling.
     static void ClearForUnlitDrawsInClipUnits()
@@ -306,25 +333,10 @@ TEST_F(RendererWiiTest, ABufferOfTheSameFormatDrawsWithNoneOfTheLastConsoleLayou
 
     // The portable buffer: one red triangle around the screen's centre, in clip units.
     SAFEID modelId, facesId;
-    RenderVertexBuffer* model = g_renderer->CreateVertexBuffer(RVFNonLighted3D, modelId);
-    ASSERT_TRUE(model->SetSize(3, true));
-    auto* vertices = static_cast<RVNonLighted3D*>(model->Lock(0, 3, false));
-    ASSERT_NE(vertices, nullptr);
-    const float corners[3][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.0f, 0.5f}};
-    for (int i = 0; i < 3; ++i)
-    {
-        vertices[i].m_position = VECTOR3(corners[i][0], corners[i][1], -0.5f);
-        vertices[i].m_diffuse = RVColor{255, 0, 0, 255};
-    }
-    model->SetAttributeDateFromVformat();
-    model->Unlock();
-    RenderFaceBuffer* faces = g_renderer->CreateFaceBuffer(facesId);
-    faces->m_format = RVFNonLighted3D;
-    ASSERT_TRUE(faces->SetSize(1, true));
-    ASSERT_NE(faces->Lock(0, 1, false), nullptr);
-    const RenderFace face = {{0, 1, 2}};
-    ASSERT_TRUE(faces->GenerateWIIData(&face));
-    faces->Unlock();
+    RedTriangleBuffer(modelId);
+    OneFaceList(facesId, RenderFace{{0, 1, 2}});
+    if (HasFatalFailure())
+        return;
 
     ClearForUnlitDrawsInClipUnits();
 
@@ -343,25 +355,10 @@ TEST_F(RendererWiiTest, ABufferOfTheSameFormatDrawsWithNoneOfTheLastConsoleLayou
 TEST_F(RendererWiiTest, AFaceIndexPastAVertexBuffersStorageIsRefusedWhenDrawn)
 {
     SAFEID modelId, facesId;
-    RenderVertexBuffer* model = g_renderer->CreateVertexBuffer(RVFNonLighted3D, modelId);
-    ASSERT_TRUE(model->SetSize(3, true));
-    auto* vertices = static_cast<RVNonLighted3D*>(model->Lock(0, 3, false));
-    ASSERT_NE(vertices, nullptr);
-    const float corners[3][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.0f, 0.5f}};
-    for (int i = 0; i < 3; ++i)
-    {
-        vertices[i].m_position = VECTOR3(corners[i][0], corners[i][1], -0.5f);
-        vertices[i].m_diffuse = RVColor{255, 0, 0, 255};
-    }
-    model->SetAttributeDateFromVformat();
-    model->Unlock();
-    RenderFaceBuffer* faces = g_renderer->CreateFaceBuffer(facesId);
-    faces->m_format = RVFNonLighted3D;
-    ASSERT_TRUE(faces->SetSize(1, true));
-    ASSERT_NE(faces->Lock(0, 1, false), nullptr);
-    const RenderFace past = {{0, 1, 3}};
-    ASSERT_TRUE(faces->GenerateWIIData(&past));
-    faces->Unlock();
+    RedTriangleBuffer(modelId);
+    RenderFaceBuffer* faces = OneFaceList(facesId, RenderFace{{0, 1, 3}});
+    if (HasFatalFailure())
+        return;
 
     ClearForUnlitDrawsInClipUnits();
     ASSERT_TRUE(g_renderer->SetVertexBuffer(modelId, 0));
