@@ -30,20 +30,6 @@ void ToBonus(std::multimap<int, std::string>& events, int frame)
     Press(events, frame + 20, "A");
 }
 
-std::string Frame(const std::string& folder, int frame)
-{
-    const std::string number = std::to_string(frame);
-    return folder + "/frame_" + std::string(6 - number.size(), '0') + number + ".png";
-}
-
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift : {16, 8, 0})
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
-
 // The share of the pixels inside a box given in fractions of the picture (left, top, right, bottom) that are
 // near a colour drawn into the frame.
 double Share(const PICTURE& picture, int r, int g, int b, float left, float top, float right, float bottom)

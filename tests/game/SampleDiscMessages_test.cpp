@@ -15,57 +15,22 @@
 #include <string>
 #include <vector>
 
+#include "SampleDiscRun.h"
 #include "app/MoonvaleRun.h"
 #include "app/Pictures.h"
 #include "media/WavCapture.h"
 #include "text/TextBankReader.h"
 
+using namespace samplediscrun;
+
 namespace
 {
-constexpr int RECORD_SIZE = 5648;
-
-// An input file: the events as "FRAME EVENT" lines, ordered by frame (stable, so a press comes before its
-// release).
-std::string InputFile(std::multimap<int, std::string> events)
-{
-    std::string text;
-    for (const auto& [frame, event] : events)
-        text += std::to_string(frame) + " " + event + "\n";
-    return text;
-}
-
-// Remote 1 skips the boot screens and opens the main menu (shown by about frame 500).
-std::multimap<int, std::string> ToMainMenu()
-{
-    return {{0, "1 connect"}, {100, "1 press A"}, {101, "1 release A"}, {450, "1 press plus"}, {452, "1 release plus"}};
-}
-
-void Press(std::multimap<int, std::string>& events, int frame, const std::string& button)
-{
-    events.emplace(frame, "1 press " + button);
-    events.emplace(frame + 2, "1 release " + button);
-}
-
 // From the main menu (its first item chosen): down to Options and in.
 void ToOptions(std::multimap<int, std::string>& events, int frame)
 {
     Press(events, frame, "down");
     Press(events, frame + 20, "down");
     Press(events, frame + 40, "A");
-}
-
-std::string Frame(const std::string& folder, int frame)
-{
-    const std::string number = std::to_string(frame);
-    return folder + "/frame_" + std::string(6 - number.size(), '0') + number + ".png";
-}
-
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift : {16, 8, 0})
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    return true;
 }
 
 // The pixels inside a box given in fractions of the picture (left, top, right, bottom) that pass `test`.
@@ -95,6 +60,17 @@ bool Light(uint32_t pixel)
 const uint32_t GOLD = ShownColour(232, 188, 56);
 int TitlePixels(const PICTURE& picture) { return CountNear(picture, GOLD, 0.2f, 0.28f, 0.8f, 0.36f); }
 int TextPixels(const PICTURE& picture) { return Count(picture, 0.15f, 0.41f, 0.85f, 0.57f, Light); }
+
+// The message box of a two-button message: its title, its text and its two buttons (dark captions on gold).
+void ExpectTwoButtonBox(const PICTURE& shown)
+{
+    ASSERT_FALSE(shown.Empty());
+    EXPECT_GT(TitlePixels(shown), 800);
+    EXPECT_GT(TextPixels(shown), 2000);
+    const uint32_t dark = ShownColour(20, 24, 52);
+    for (float left : {0.16f, 0.52f})
+        EXPECT_GT(CountNear(shown, dark, left, 0.63f, left + 0.32f, 0.71f), 150) << "the caption at " << left;
+}
 
 // The pixels of a box (fractions of the picture) in which two pictures of one size differ in any channel.
 int Differing(const PICTURE& a, const PICTURE& b, float left, float top, float right, float bottom)
@@ -177,16 +153,7 @@ TEST(SampleDiscMessages, ARemoteAwayInTheMiddleOfAQuestionPausesTheMatchWithItsM
     // The demo's menu, lobby and first question (the first round's sequence, shown at about frame 1050, still
     // open at frame 1150); remote 2 goes away at frame 1150 and comes back at frame 1400, while remote 1 goes
     // on pressing its directions.
-    std::multimap<int, std::string> events;
-    std::ifstream demo(MOONVALE_DEMO_INPUT);
-    for (std::string line; std::getline(demo, line);)
-    {
-        if (line.empty() || line[0] == '#')
-            continue;
-        const int frame = std::stoi(line);
-        if (frame < 1650)
-            events.emplace(frame, line.substr(line.find(' ') + 1));
-    }
+    std::multimap<int, std::string> events = DemoEvents(1650);
     ASSERT_GT(events.size(), 20u);
     events.emplace(1150, "2 disconnect");
     events.emplace(1400, "2 connect");
@@ -271,13 +238,7 @@ TEST(SampleDiscMessages, AFullStorageShowsItsMessageAndItsSecondButtonPlaysOnWit
     EXPECT_EQ(SavedRecord(disc.Storage()), "");
 
     // The box with its title, its text and its two buttons (dark captions on gold).
-    const PICTURE shown = ReadPng(Frame(folder, 570));
-    ASSERT_FALSE(shown.Empty());
-    EXPECT_GT(TitlePixels(shown), 800);
-    EXPECT_GT(TextPixels(shown), 2000);
-    const uint32_t dark = ShownColour(20, 24, 52);
-    for (float left : {0.16f, 0.52f})
-        EXPECT_GT(CountNear(shown, dark, left, 0.63f, left + 0.32f, 0.71f), 150) << "the caption at " << left;
+    ExpectTwoButtonBox(ReadPng(Frame(folder, 570)));
 }
 
 TEST(SampleDiscMessages, TheStorageMessageFirstButtonLeavesForTheDataManagement)
@@ -368,13 +329,7 @@ TEST(SampleDiscMessages, AStorageWithoutRoomForAFileShowsItsOwnMessage)
     EXPECT_EQ(output.find("There is not enough free space"), std::string::npos) << "the blocks' message";
     EXPECT_EQ(SavedRecord(disc.Storage()), "");
 
-    const PICTURE shown = ReadPng(Frame(folder, 570));
-    ASSERT_FALSE(shown.Empty());
-    EXPECT_GT(TitlePixels(shown), 800);
-    EXPECT_GT(TextPixels(shown), 2000);
-    const uint32_t dark = ShownColour(20, 24, 52);
-    for (float left : {0.16f, 0.52f})
-        EXPECT_GT(CountNear(shown, dark, left, 0.63f, left + 0.32f, 0.71f), 150) << "the caption at " << left;
+    ExpectTwoButtonBox(ReadPng(Frame(folder, 570)));
 }
 
 // The damaged save's message again, B this time: the game plays on without saving, so the options' save that

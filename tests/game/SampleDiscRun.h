@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,22 @@ inline std::multimap<int, std::string> ToMainMenu()
             {101, "1 release A"},
             {450, "1 press plus"},
             {452, "1 release plus"}};
+}
+
+// A frame the run captured with --capture into `folder`.
+inline std::string Frame(const std::string& folder, int frame)
+{
+    const std::string number = std::to_string(frame);
+    return folder + "/frame_" + std::string(6 - number.size(), '0') + number + ".png";
+}
+
+// Two 0xRRGGBB colours within `tolerance` in each channel.
+inline bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
 }
 
 inline void Press(std::multimap<int, std::string>& events, int frame, const std::string& button)
