@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "text/TextBankReader.h"
+#include "LanguageBank.h"
 
 namespace
 {
@@ -30,23 +30,6 @@ std::string Narrow(const std::wstring& text)
     for (wchar_t c : text)
         out += static_cast<char>(c < 256 ? c : '?');
     return out;
-}
-
-// The entries of a language bank: id to text, read as the language switch reads them.
-std::map<std::string, std::wstring> BankEntries(const std::string& language)
-{
-    std::string bytes = ReadBytes(DiscPath("data/languages/" + language + ".xml"));
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        std::swap(bytes[i], bytes[i + 1]);
-    const std::vector<wchar_t> units = TextBankUnits(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    TEXTBANKREADER reader;
-    reader.setStreamFile(units.data());
-    static wchar_t id[257];
-    static wchar_t text[8192];
-    std::map<std::string, std::wstring> entries;
-    while (reader.ReadText(id, text))
-        entries[Narrow(id)] = text;
-    return entries;
 }
 
 struct CREATURE

@@ -19,7 +19,7 @@
 #include "app/MoonvaleRun.h"
 #include "app/Pictures.h"
 #include "media/WavCapture.h"
-#include "text/TextBankReader.h"
+#include "LanguageBank.h"
 
 using namespace samplediscrun;
 
@@ -122,28 +122,6 @@ float Peak(const std::vector<float>& samples, int first, int count)
 }
 
 std::string DiscFile(const std::string& path) { return ReadAll(std::string(KORVAN_SAMPLE_DISC) + "/" + path); }
-
-// The ids of a language bank's entries, read as the language switch reads them, with their texts.
-std::map<std::string, std::wstring> BankEntries(const std::string& language)
-{
-    std::string bytes = DiscFile("data/languages/" + language + ".xml");
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        std::swap(bytes[i], bytes[i + 1]);
-    const std::vector<wchar_t> units = TextBankUnits(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    TEXTBANKREADER reader;
-    reader.setStreamFile(units.data());
-    static wchar_t id[257];
-    static wchar_t text[8192];
-    std::map<std::string, std::wstring> entries;
-    while (reader.ReadText(id, text))
-    {
-        std::string narrow;
-        for (const wchar_t* c = id; *c; ++c)
-            narrow += static_cast<char>(*c);
-        entries[narrow] = text;
-    }
-    return entries;
-}
 
 std::string Tail(const std::string& output) { return output.substr(output.size() > 4000 ? output.size() - 4000 : 0); }
 } // namespace
