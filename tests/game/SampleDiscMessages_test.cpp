@@ -454,12 +454,13 @@ TEST(SampleDiscMessages, TheOptionsScreenSetsTheVolumeTheSoundsPlayAtAndTheRecor
     EXPECT_EQ(record[5504], 0) << "music off";
     EXPECT_EQ(record[5496], 1) << "skip intro";
 
-    // The next run loads them: its options screen opens with them.
+    // The next run loads them: its options screen opens with them. The storage's threads are not on the
+    // headless clock, so the screen opens well after the main menu, when a busy machine has loaded the record too.
     std::multimap<int, std::string> again = ToMainMenu();
-    ToOptions(again, 520);
+    ToOptions(again, 1000);
     disc.Write("again.txt", InputFile(again));
     const MOONVALERUN next =
-        RunMoonvale(disc, {"--input", disc.Root() + "/again.txt", "--frames", "620", "--log", "log", "--mute"});
+        RunMoonvale(disc, {"--input", disc.Root() + "/again.txt", "--frames", "1100", "--log", "log", "--mute"});
     EXPECT_NE(next.m_output.find("Options shown: sound volume 0.7, music off, skip intro true"), std::string::npos)
         << Tail(next.m_output);
 }
