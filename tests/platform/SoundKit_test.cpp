@@ -235,8 +235,8 @@ TEST_F(SoundKitTest, StreamStarvesWhenItsReadsStallAndRecovers)
     }
     EXPECT_TRUE(starving);
     // What was decoded before the stall plays out (on a busy machine the flag may turn before the mix has
-    // used it up); then the channel is silent.
-    Mix(0.1);
+    // used it up: at most the ring's 16,384 frames, 0.34 s); then the channel is silent.
+    Mix(0.5);
     EXPECT_EQ(Rms(Mix(0.05), 0, 2400), 0.0);
     bool playing = false;
     channel->isPlaying(&playing);
