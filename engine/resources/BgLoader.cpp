@@ -28,8 +28,6 @@ namespace
 {
 constexpr unsigned long IDLE_SLEEP_MS = 50;
 constexpr unsigned long ITEM_SLEEP_MS = 1;
-// The longest a frame on the virtual clock waits for the loader threads (a load held up by a drive fault).
-constexpr int VIRTUAL_CLOCK_WAIT_MS = 2000;
 
 class QUEUELOCK
 {
@@ -323,7 +321,7 @@ void RESOURCES::WaitForBackgroundLoadingOnVirtualClock()
 {
     if (!HostClockIsVirtual() || m_loaderThreadCount == 0)
         return;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(VIRTUAL_CLOCK_WAIT_MS);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(HOSTCLOCK_VIRTUAL_WAIT_MS);
     for (;;)
     {
         bool busy;

@@ -1,12 +1,14 @@
 // Save contexts: requests, the action queue and its per-frame delivery, contents and files in memory.
 #include "resources/SaveGameContext.h"
 
+#include <chrono>
 #include <cstring>
 #include <cwchar>
 
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
 #include "foundation/ShortString.h"
+#include "host/HostClock.h"
 
 std::vector<SAVEGAMECONTEXT*> SAVEGAMECONTEXT::m_localSaveGameContextList;
 VFS_EntryFile SAVEGAMECONTEXT::m_Entries;
@@ -789,6 +791,15 @@ void SAVEGAMECONTEXT::Step()
     if (m_actions.empty())
         return;
     SGC_ACTIONDATA* action = m_actions.front();
+    // On the virtual clock a frame takes no time: the worker's storage calls end within the frame that
+    // looks, so a headless run delivers each action at the same frame on every run.
+    if (HostClockIsVirtual() && action->m_threadSlot >= 0)
+    {
+        const auto giveUp =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(HOSTCLOCK_VIRTUAL_WAIT_MS);
+        while (!action->m_finished && std::chrono::steady_clock::now() < giveUp)
+            OSYieldThread();
+    }
     if (!action->m_finished)
         return;
     m_actions.pop_front();

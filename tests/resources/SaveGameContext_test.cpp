@@ -10,6 +10,7 @@
 
 #include "StorageFixture.h"
 #include "platform/LogRecorder.h"
+#include "host/HostClock.h"
 #include "host/HostDisc.h"
 #include "resources/FileHandlerWiiDVD.h"
 #include "resources/KorvanError.h"
@@ -151,6 +152,40 @@ TEST_F(SaveGameContextTest, AContextMadeAwayWaitsForItsBusyWorker)
     remover.join();
     EXPECT_TRUE(deleted);
     EXPECT_EQ(g_Wii_ThreadFlags, 0u);
+}
+
+// On the virtual clock a frame takes no time, so the frame that looks for a worker's answer waits for it: a
+// headless run sees it at the same frame however slow the host. A worker held past the bound does not hold
+// the frame for ever.
+TEST_F(SaveGameContextTest, OnTheVirtualClockTheFrameThatLooksWaitsForTheWorker)
+{
+    HostClockSetVirtual(true);
+    {
+        // The worker starts while the storage lock is held, and is let go just before the frame looks.
+        RecordingContext context;
+        OSLockMutex(&SGC_ACTIONDATA::m_CriticalSection);
+        context.LoadContents(nullptr);
+        OSUnlockMutex(&SGC_ACTIONDATA::m_CriticalSection);
+        SAVEGAMECONTEXT::SaveGameContextSteps();
+        ASSERT_EQ(context.m_done.size(), 1u) << "answered in the first frame";
+        EXPECT_EQ(context.m_done[0].kind, "list");
+        EXPECT_EQ(context.m_done[0].error, SGC_ERROR_NONE);
+    }
+    StartOfRun();
+    {
+        // Held through the frame: the frame goes on after the bound, the answer comes in a later one.
+        RecordingContext context;
+        OSLockMutex(&SGC_ACTIONDATA::m_CriticalSection);
+        context.LoadContents(nullptr);
+        const auto before = std::chrono::steady_clock::now();
+        SAVEGAMECONTEXT::SaveGameContextSteps();
+        const auto frame = std::chrono::steady_clock::now() - before;
+        OSUnlockMutex(&SGC_ACTIONDATA::m_CriticalSection);
+        EXPECT_TRUE(context.m_done.empty());
+        EXPECT_GE(frame, std::chrono::milliseconds(HOSTCLOCK_VIRTUAL_WAIT_MS));
+        EXPECT_TRUE(context.WaitFor(1));
+    }
+    HostClockSetVirtual(false);
 }
 
 // Each storage failure, injected into the call that meets it, reaches the right callback with its result.
