@@ -1028,6 +1028,9 @@ void CriMvEasyPlayer::SetAudioTrack(int track, CriMv::ErrorCode& error)
 
 void CriMvEasyPlayer::SetSeekPosition(int frame, CriMv::ErrorCode& error)
 {
+    // The decoding thread reads the position as it takes frames, under the decoders' lock, and a stopped
+    // clip's thread may still be at its last step.
+    std::lock_guard<std::mutex> lock(m_impl->m_decodeLock);
     m_impl->m_seekFrame = std::max(0, frame);
     error = CriMv::ERR_OK;
 }
