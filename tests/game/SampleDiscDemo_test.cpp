@@ -1,13 +1,13 @@
 // The sample disc's built-in demo end to end: the game runs headless on a copy of the sample disc with the
 // demo's input file (tools/demo/match.txt): from the first screen to the main menu, the lobby where two
 // remotes join, four rounds of questions answered by the pad, by shaking and by putting pictures in order, to
-// the final score screen. The final scores and the winner the game reports are checked against the scores
-// worked out again from the screens' record of the answers (the points each answer was given with, then right
-// or wrong player by player), and the last frame shows the final score screen.
+// the final score screen. Each answer's points are checked against the time it came, the final scores and the
+// winner the game reports against the scores worked out again from the screens' record of the answers (the
+// points each answer was given with, then right or wrong player by player), and the last frame shows the
+// final score screen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -26,7 +26,6 @@ constexpr int RUN_TIMEOUT_MS = 1500000;
 
 using matchrecord::Count;
 using matchrecord::Near;
-using matchrecord::ScoresFromRecord;
 
 TEST(SampleDiscDemo, TwoPlayersPlayTheDemoMatchToTheFinalScoreTheRecordGives)
 {
@@ -91,26 +90,14 @@ TEST(SampleDiscDemo, TwoPlayersPlayTheDemoMatchToTheFinalScoreTheRecordGives)
     }
     EXPECT_EQ(sequences, Count(output, "Question shown: Sequentials"));
 
-    // The final scores the game reports are those the record gives, and so is the winner.
-    int rightAnswers = 0;
-    const std::map<int, int> expected = ScoresFromRecord(output, rightAnswers);
-    ASSERT_EQ(expected.size(), 2u);
-    EXPECT_GT(rightAnswers, 0);
-    int winner = -1, best = -1;
-    for (const auto& [slot, score] : expected)
-    {
-        const std::string line = "Final score: player " + std::to_string(slot + 1) + " " + std::to_string(score) + "\n";
-        EXPECT_NE(output.find(line), std::string::npos) << line;
-        if (score > best)
-        {
-            best = score;
-            winner = slot;
-        }
-    }
-    EXPECT_NE(output.find("The winner player is " + std::to_string(winner + 1)), std::string::npos);
-    EXPECT_NE(output.find("wins with " + std::to_string(best)), std::string::npos);
-    // A first match on a new storage: the accumulated score the final screen shows is the winner's total.
-    EXPECT_NE(output.find("accumulated " + std::to_string(best)), std::string::npos);
+    // Each answer's points are those the rule gives for the time it came, and the final scores and the winner
+    // the game reports are those the answers give. A first match on a new storage: the accumulated score the
+    // final screen shows is the winner's total.
+    const matchrecord::CLOCKCHECK clock = matchrecord::CheckPointsAgainstTheClock(
+        output, matchrecord::ReadPuzzleTimes(disc.Root() + "/data/templates/puzzletype.kxr"));
+    EXPECT_GT(clock.m_timed, 0);
+    const matchrecord::FINAL final = matchrecord::CheckFinalScores(output);
+    EXPECT_EQ(final.m_accumulated, final.m_best);
 
     // The last frame is the final score screen: the screens' background in the corner and the gold title.
     const PICTURE last = ReadPng(folder + "/frame_" + std::string(6 - std::to_string(FRAMES).size(), '0') +

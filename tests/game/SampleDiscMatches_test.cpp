@@ -2,8 +2,9 @@
 // tools/demo/make_match_input.py): the main menu's party play of 5 questions that two players play to the
 // final score; a second run on the same storage that reads back the save record the first one wrote (the
 // accumulated score, the asked questions, the puzzle rotations, the volumes, a bonus pack it opens); the
-// same input giving the same frames, sound and save bytes on two runs; and three players over two party
-// matches on one storage meeting every puzzle type and answering mode.
+// same input giving the same frames, sound and save bytes on two runs; and three players over two whole
+// matches of four rounds on one storage meeting every puzzle type and answering mode, each answer's points
+// checked against the time it came and the final scores against the answers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,8 @@
 
 using matchrecord::Count;
 using matchrecord::Near;
+using matchrecord::CheckFinalScores;
+using matchrecord::FINAL;
 using matchrecord::ScoresFromRecord;
 
 namespace
@@ -33,6 +36,9 @@ namespace
 constexpr int PARTY_FRAMES = 8700;
 constexpr int RUN_TIMEOUT_MS = 1200000;
 constexpr int QUESTIONS = 5;
+// A whole match of three players (tools/demo/play3.txt) shows its final score at about frame 23,200 on a new
+// storage; its remotes answer until about frame 25,800.
+constexpr int PLAY_FRAMES = 26000;
 
 // The puzzle types by their number, the party table's groups and the two rotations (positions in the puzzle
 // types' list, which the disc keeps in type order).
@@ -45,6 +51,7 @@ enum GROUP
     TEXT,
     MOVIE
 };
+const GROUP PLAY_FLOW[9] = {MEDIA, TEXT, MOVIE, MEDIA, TEXT, MEDIA, MOVIE, TEXT, MEDIA};
 const GROUP PARTY_FLOW[10] = {MEDIA, TEXT, MOVIE, MEDIA, TEXT, MEDIA, MOVIE, TEXT, MEDIA, TEXT};
 const int RICH_MEDIA_LIST[8] = {5, 8, 9, 1, 5, 4, 5, 1};
 const int MEDIA_LIST[5] = {6, 3, 2, 6, 7};
@@ -55,28 +62,46 @@ struct ROTATIONS
     int m_media = 0;
 };
 
+// The type a puzzle of `group` gets, moving its rotation on.
+std::string NextType(GROUP group, ROTATIONS& rotations)
+{
+    switch (group)
+    {
+    case MEDIA:
+    {
+        const int type = RICH_MEDIA_LIST[rotations.m_rich];
+        rotations.m_rich = (rotations.m_rich + 1) % 8;
+        return TYPE_NAMES[type];
+    }
+    case MOVIE:
+    {
+        const int type = MEDIA_LIST[rotations.m_media];
+        rotations.m_media = (rotations.m_media + 1) % 5;
+        return TYPE_NAMES[type];
+    }
+    case TEXT:
+        break;
+    }
+    return TYPE_NAMES[0];
+}
+
 // The puzzle types a party match of `count` questions asks, from the rotations' positions at its start; the
 // positions are moved on as the match moves them.
 std::vector<std::string> PartyTypes(int count, ROTATIONS& rotations)
 {
     std::vector<std::string> types;
     for (int puzzle = 0; puzzle < count; ++puzzle)
-    {
-        switch (PARTY_FLOW[puzzle % 10])
-        {
-        case TEXT:
-            types.push_back(TYPE_NAMES[0]);
-            break;
-        case MEDIA:
-            types.push_back(TYPE_NAMES[RICH_MEDIA_LIST[rotations.m_rich]]);
-            rotations.m_rich = (rotations.m_rich + 1) % 8;
-            break;
-        case MOVIE:
-            types.push_back(TYPE_NAMES[MEDIA_LIST[rotations.m_media]]);
-            rotations.m_media = (rotations.m_media + 1) % 5;
-            break;
-        }
-    }
+        types.push_back(NextType(PARTY_FLOW[puzzle % 10], rotations));
+    return types;
+}
+
+// The puzzle types of rounds 1 to 3 of a whole match, from the play flow and the rotations' positions at its
+// start; the positions are moved on as the match moves them.
+std::vector<std::string> PlayTypes(ROTATIONS& rotations)
+{
+    std::vector<std::string> types;
+    for (GROUP group : PLAY_FLOW)
+        types.push_back(NextType(group, rotations));
     return types;
 }
 
@@ -116,44 +141,6 @@ std::string PartyScreens(int questions = QUESTIONS)
     for (int question = 1; question <= questions; ++question)
         screens += question < questions ? "TQR" : "TQF";
     return screens;
-}
-
-struct FINAL
-{
-    std::map<int, int> m_scores; // the record's scores by slot
-    int m_winner = -1;           // slot
-    int m_best = -1;
-    int m_accumulated = -1; // as the final score screen logs it
-    std::string m_bonus;    // the final score screen's line on the bonus packs
-};
-
-// The final scores worked out from the record, checked against those the game reports.
-FINAL CheckFinalScores(const std::string& output, size_t players = 2)
-{
-    FINAL final;
-    int rightAnswers = 0;
-    final.m_scores = ScoresFromRecord(output, rightAnswers);
-    EXPECT_EQ(final.m_scores.size(), players);
-    EXPECT_GT(rightAnswers, 0);
-    for (const auto& [slot, score] : final.m_scores)
-    {
-        const std::string line =
-            "Final score: player " + std::to_string(slot + 1) + " " + std::to_string(score) + "\n";
-        EXPECT_NE(output.find(line), std::string::npos) << line;
-        if (score > final.m_best)
-        {
-            final.m_best = score;
-            final.m_winner = slot;
-        }
-    }
-    EXPECT_NE(output.find("The winner player is " + std::to_string(final.m_winner + 1)), std::string::npos);
-    EXPECT_NE(output.find("wins with " + std::to_string(final.m_best)), std::string::npos);
-    std::smatch match;
-    if (std::regex_search(output, match, std::regex(", accumulated (-?\\d+)\\n")))
-        final.m_accumulated = std::stoi(match[1]);
-    if (std::regex_search(output, match, std::regex("Bonus packs: ([^\\n]*)")))
-        final.m_bonus = match[1];
-    return final;
 }
 
 MOONVALERUN RunParty(const TESTDISC& disc, std::vector<std::string> more = {},
@@ -518,62 +505,69 @@ TEST(SampleDiscMatches, TheSameInputGivesTheSameFramesSoundAndSaveBytes)
         EXPECT_TRUE(SameBytes(one.Storage() + "/" + path, two.Storage() + "/" + path)) << path << " differs";
 }
 
-TEST(SampleDiscMatches, ThreePlayersMeetEveryPuzzleTypeAndAnsweringModeOverTwoMatchesOnOneStorage)
+TEST(SampleDiscMatches, ThreePlayersPlayTwoWholeMatchesThatMeetEveryPuzzleTypeAndAnsweringMode)
 {
 #ifdef KORVAN_SANITIZE
     GTEST_SKIP() << "whole matches on the sample disc are played in the normal build only";
 #endif
-    // Party play of 15 questions, then in a second run on the same storage of 10: the rotations go on from
-    // the saved positions, so that the two matches meet every puzzle type. Remote 2 holds A down while it
-    // answers and shakes, remotes 1 and 3 shake without A.
-    struct MATCH
-    {
-        const char* m_input;
-        int m_questions;
-        int m_frames;
-    };
-    const MATCH matches[] = {{"/party15-three.txt", 15, 28000}, {"/party10-three.txt", 10, 18000}};
-    const std::map<std::string, int> fullScore = {{"Text", 1000}};
+    // Two whole matches of four rounds on one storage, the rotations going on from the saved positions. From a
+    // new storage two matches take the film-clip rotation through its positions 0 to 3 only, and What's
+    // Missing is at position 4: the storage is first played by the party match of 5 questions, which moves
+    // that rotation on by one. Remote 2 holds A down while it answers and shakes, remotes 1 and 3 shake
+    // without A.
     TESTDISC disc;
     CopySampleDisc(disc.Root());
+    const auto types = matchrecord::ReadPuzzleTimes(disc.Root() + "/data/templates/puzzletype.kxr");
+    ASSERT_EQ(types.size(), 10u);
     ROTATIONS rotations;
     std::set<std::string> typesMet;
-    int accumulated = 0, lateAnswers = 0, rights = 0, wrongs = 0, sequences = 0, buzzes = 0, deals = 0;
-    for (const MATCH& match : matches)
+    const MOONVALERUN party = RunParty(disc, {"--mute"});
+    ASSERT_EQ(party.m_exitCode, 0) << Tail(party.m_output);
+    int accumulated = CheckFinalScores(party.m_output).m_best;
+    for (const std::string& type : PartyTypes(QUESTIONS, rotations))
+        typesMet.insert(type);
+
+    int timed = 0, lateAnswers = 0, rights = 0, wrongs = 0, finalRoundWrongs = 0, sequences = 0, buzzes = 0,
+        deals = 0;
+    for (int match = 1; match <= 2; ++match)
     {
         const MOONVALERUN run =
-            RunParty(disc, {"--mute"}, std::string(MOONVALE_MATCH_INPUTS) + match.m_input, match.m_frames);
+            RunParty(disc, {"--mute"}, std::string(MOONVALE_MATCH_INPUTS) + "/play3.txt", PLAY_FRAMES);
         const std::string& output = run.m_output;
         ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
-        EXPECT_NE(output.find("Lobby: the match starts with 3 players"), std::string::npos);
-        EXPECT_EQ(Screens(output), PartyScreens(match.m_questions)) << match.m_input;
-        const std::vector<std::string> types = PartyTypes(match.m_questions, rotations);
-        const auto questions = Questions(output);
-        ASSERT_EQ(questions.size(), static_cast<size_t>(match.m_questions)) << match.m_input;
-        for (int i = 0; i < match.m_questions; ++i)
-        {
-            EXPECT_EQ(questions[i].first, types[i]) << match.m_input << ": question " << i + 1;
-            typesMet.insert(questions[i].first);
-        }
+        EXPECT_EQ(FirstOutOfOrder(output, {"Lobby: the match starts with 3 players", "Round intro shown: round 1",
+                                           "Round intro shown: round 2", "Round intro shown: round 3",
+                                           "Round intro shown: round 4", "The winner player is",
+                                           "Final score shown"}),
+                  "")
+            << "match " << match;
+        EXPECT_EQ(Count(output, "Score recap shown"), 3);
 
-        // Each response holds at most the puzzle type's full score (less the later it comes); on the puzzles
-        // that ask for A with the shake only the remote that holds A buzzes in.
+        // The questions' types: rounds 1 to 3 from the play flow and the rotations (three questions for a text
+        // puzzle, one for any other), then the final round's six text questions.
+        std::vector<std::string> expected;
+        for (const std::string& type : PlayTypes(rotations))
+            expected.insert(expected.end(), type == TYPE_NAMES[0] ? 3 : 1, type);
+        expected.insert(expected.end(), 6, TYPE_NAMES[0]);
+        std::vector<std::string> asked;
+        for (const auto& question : Questions(output))
+            asked.push_back(question.first);
+        EXPECT_EQ(asked, expected) << "match " << match;
+        typesMet.insert(asked.begin(), asked.end());
+
+        // Each answer's points are those the rule gives for the time it came; on the puzzles that ask for A
+        // with the shake only the remote that holds A buzzes in.
+        const matchrecord::CLOCKCHECK clock = matchrecord::CheckPointsAgainstTheClock(output, types);
+        timed += clock.m_timed;
+        lateAnswers += clock.m_late;
         std::string type;
-        const std::regex shown("Question shown: ([^:\\n]+):"), response("Response: player \\d points (\\d+)"),
-            buzz("Buzz in: player (\\d)");
+        const std::regex shown("Question shown: ([^:\\n]+):"), buzz("Buzz in: player (\\d)");
         std::istringstream lines(output);
         for (std::string line; std::getline(lines, line);)
         {
             std::smatch found;
             if (std::regex_search(line, found, shown))
                 type = found[1];
-            else if (std::regex_search(line, found, response))
-            {
-                const auto full = fullScore.find(type);
-                const int most = full == fullScore.end() ? 2000 : full->second;
-                EXPECT_LE(std::stoi(found[1]), most) << type << ": " << line;
-                lateAnswers += std::stoi(found[1]) < most;
-            }
             else if (std::regex_search(line, found, buzz))
             {
                 ++buzzes;
@@ -585,21 +579,24 @@ TEST(SampleDiscMatches, ThreePlayersMeetEveryPuzzleTypeAndAnsweringModeOverTwoMa
         }
         rights += Count(output, " right\n");
         wrongs += Count(output, " wrong\n");
+        finalRoundWrongs += Count(output, " wrong in the final round\n");
         sequences += Count(output, "Sequence answer: ");
         deals += Count(output, "Answers shown: ");
 
         // The final scores are those the record gives, and the accumulated score goes on from match to match.
         const FINAL final = CheckFinalScores(output, 3);
         accumulated += final.m_best;
-        EXPECT_EQ(final.m_accumulated, accumulated) << match.m_input;
+        EXPECT_EQ(final.m_accumulated, accumulated) << "match " << match;
     }
     EXPECT_EQ(typesMet.size(), 10u);
     // Every answering mode: dealt answers (multiple choice and buzz-in), buzz-ins, sequences; answers right
-    // and wrong, some of them late.
+    // and wrong, wrong ones in the final round too, and some late.
+    EXPECT_GT(timed, 0);
     EXPECT_GT(deals, 0);
     EXPECT_GT(buzzes, 0);
     EXPECT_GT(sequences, 0);
     EXPECT_GT(rights, 0);
     EXPECT_GT(wrongs, 0);
+    EXPECT_GT(finalRoundWrongs, 0);
     EXPECT_GT(lateAnswers, 0);
 }

@@ -2,7 +2,7 @@
 """Writes an input file in which players play one match on the sample disc, for the match tests.
 
     tools/demo/make_match_input.py --questions 5 --players 2 --answer-frames 7400 > tools/demo/party5.txt
-    tools/demo/make_match_input.py --play --players 3 > play3.txt
+    tools/demo/make_match_input.py --play --players 3 --late 3 > play3.txt
 
 Remote 1 skips the boot screens with A and opens the main menu with + on the first screen. For party play
 it steps down to the party item, presses Right until the item shows the question count (5, 10, 15, 20) and
@@ -12,8 +12,10 @@ starts the match with A. Then, for --answer-frames frames, every 45 frames each 
 direction of its own turn and some of them shake; remotes 2 and 4 hold A down all the while, so that they
 buzz in on the puzzles that ask for A with the shake, and no press of A leaves the final score for the main
 menu however soon the match ends. So the multiple-choice questions are answered at once, right or wrong by
-chance, the buzz-in questions are buzzed and answered, and the sequences are tried. After that no remote
-does anything, and the final score stays on the screen.
+chance, the buzz-in questions are buzzed and answered, and the sequences are tried. A remote named with
+--late takes only every LATE_EVERY-th turn, so its answers come up to some six seconds into a question, many
+of them after its points have begun to fall. After that no remote does anything, and the final score stays
+on the screen.
 The output is the same on every run.
 """
 import argparse
@@ -33,6 +35,8 @@ PARTY_QUESTION_FRAMES = 1480
 PLAY_FRAMES = 19300
 # Frames of one press of the turn; the remotes press one after the other within it.
 STEP = 45
+# Every how many turns a late remote takes its turn.
+LATE_EVERY = 8
 
 
 def tap(frame, remote, button):
@@ -67,7 +71,7 @@ def menu_and_lobby(start, players, questions, play):
     return events, frame + 58
 
 
-def answers(start, players, answer_frames):
+def answers(start, players, answer_frames, late):
     events = []
     end = start + answer_frames
     # The remotes that buzz in with A hold it down through all the answers: a press of A on the final score
@@ -79,6 +83,8 @@ def answers(start, players, answer_frames):
     frame, i = start, 0
     while frame < end:
         for remote in range(1, players + 1):
+            if remote == late and i % LATE_EVERY:
+                continue
             directions, shake_every, _ = TURNS[remote]
             offset = (remote - 1) * 6
             if shake_every and i % shake_every == 0:
@@ -89,10 +95,10 @@ def answers(start, players, answer_frames):
     return events
 
 
-def events(players, questions, play, answer_frames):
+def events(players, questions, play, answer_frames, late):
     result = [(0, '1 connect')] + tap(100, 1, 'A')
     lobby, frame = menu_and_lobby(450, players, questions, play)
-    result += lobby + answers(frame, players, answer_frames)
+    result += lobby + answers(frame, players, answer_frames, late)
     return sorted(result, key=lambda item: item[0])
 
 
@@ -105,16 +111,20 @@ def main():
                         help='how long the remotes answer after the match starts (frames; default: about '
                         'as long as the match lasts, %d a party question or %d a whole match)' %
                         (PARTY_QUESTION_FRAMES, PLAY_FRAMES))
+    parser.add_argument('--late', type=int, default=0, choices=[0, 1, 2, 3, 4],
+                        help='the remote that takes only every %d-th turn (0: none)' % LATE_EVERY)
     options = parser.parse_args()
     if options.answer_frames <= 0:
         options.answer_frames = PLAY_FRAMES if options.play else PARTY_QUESTION_FRAMES * options.questions
     out = sys.stdout
     kind = 'a whole match' if options.play else 'party play of %d questions' % options.questions
-    out.write('# %d players, %s (tools/demo/make_match_input.py --players %d%s --answer-frames %d).\n' %
+    out.write('# %d players, %s (tools/demo/make_match_input.py --players %d%s --answer-frames %d%s).\n' %
               (options.players, kind, options.players,
-               ' --play' if options.play else ' --questions %d' % options.questions, options.answer_frames))
+               ' --play' if options.play else ' --questions %d' % options.questions, options.answer_frames,
+               ' --late %d' % options.late if options.late else ''))
     previous = 0
-    for frame, event in events(options.players, options.questions, options.play, options.answer_frames):
+    for frame, event in events(options.players, options.questions, options.play, options.answer_frames,
+                               options.late):
         assert frame >= previous
         previous = frame
         out.write('%d %s\n' % (frame, event))

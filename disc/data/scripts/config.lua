@@ -745,6 +745,12 @@ local function ShowSequence(visible, q)
         " | " .. ToString(screen.image3.name.Text) .. " for " .. ToString(q.RealAnswer))
 end
 
+-- The game time of a moment of the question (its showing, a buzz, a response), by which the match tests check
+-- the points each answer was given against the time it came.
+local function LogClock(what)
+    Log(string.format("Clock: %s at %.4f s", what, GetGameTotalTime()))
+end
+
 function QuestionShown()
     local screen = Screen()
     game.BlockChangeState()
@@ -766,6 +772,7 @@ function QuestionShown()
     end
     screen.txt_question.Text = Wide(q.Question)
     Log("Question shown: " .. question.word .. ": " .. ToString(q.Question))
+    LogClock("question")
     if question.mode == "Sequential" then
         ShowAnswers(false)
         ShowSequence(true, q)
@@ -820,6 +827,7 @@ end
 
 function OnEndVideo()
     Log("Film ended")
+    LogClock("film ended")
 end
 
 function OnStartVideoAnswer()
@@ -834,6 +842,7 @@ end
 
 function OnPlayerResponse(slot, points)
     Log("Response: player " .. slot .. " points " .. points)
+    LogClock("response of player " .. slot)
     if question.mode ~= "Buzz In" then
         Mark(slot, "ui/answered", "answer")
     end
@@ -868,6 +877,7 @@ function OnBuzzin(slot, points)
     panel.frame.Background = PlayerColour(slot)
     Mark(slot, nil, "gold")
     Log("Buzz in: player " .. (slot + 1) .. " for " .. points)
+    LogClock("buzz of player " .. slot)
 end
 
 function OnRightAnswerBuzzin(slot)
