@@ -103,6 +103,58 @@ int Channel(uint32_t color, int shift)
 }
 } // namespace
 
+namespace
+{
+// One pixel pair's two units from the EFB colours a and b.
+inline void StorePair(uint16_t* out, uint32_t a, uint32_t b, bool both)
+{
+    const int ar = Channel(a, 16), ag = Channel(a, 8), ab = Channel(a, 0);
+    const int br = Channel(b, 16), bg = Channel(b, 8), bb = Channel(b, 0);
+    const int r = (ar + br + 1) / 2, g = (ag + bg + 1) / 2, bl = (ab + bb + 1) / 2;
+    out[0] = static_cast<uint16_t>(HostGXLuma(ar, ag, ab) << 8 | HostGXChromaU(r, g, bl));
+    if (both)
+        out[1] = static_cast<uint16_t>(HostGXLuma(br, bg, bb) << 8 | HostGXChromaV(r, g, bl));
+}
+
+#if defined(__SSE2__)
+// Eight pixels of an EFB row to their eight units, with the scalar formulas' integer steps: every sum fits
+// 16 bits (the luma's unsigned, the chroma's signed), so no clamp is reached.
+inline void StoreEightPixels(uint16_t* out, const uint32_t* row)
+{
+    const __m128i byte = _mm_set1_epi32(255);
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4));
+    auto channel = [&](int shift)
+    {
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, shift), byte),
+                               _mm_and_si128(_mm_srli_epi32(high, shift), byte));
+    };
+    const __m128i r = channel(16), g = channel(8), b = channel(0);
+    const __m128i round = _mm_set1_epi16(128);
+    const __m128i luma = _mm_add_epi16(
+        _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(r, _mm_set1_epi16(66)),
+                                                   _mm_mullo_epi16(g, _mm_set1_epi16(129))),
+                                     _mm_add_epi16(_mm_mullo_epi16(b, _mm_set1_epi16(25)), round)),
+                       8),
+        _mm_set1_epi16(16));
+    // The pairs' rounded averages, in the even lanes.
+    const __m128i even = _mm_set1_epi32(0xFFFF);
+    auto pairs = [&](__m128i c) { return _mm_avg_epu16(_mm_and_si128(c, even), _mm_srli_epi32(c, 16)); };
+    const __m128i pr = pairs(r), pg = pairs(g), pb = pairs(b);
+    auto chroma = [&](int kr, int kg, int kb)
+    {
+        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pb, _mm_set1_epi16(static_cast<short>(kb))), round),
+                                          _mm_add_epi16(_mm_mullo_epi16(pr, _mm_set1_epi16(static_cast<short>(kr))),
+                                                        _mm_mullo_epi16(pg, _mm_set1_epi16(static_cast<short>(kg)))));
+        return _mm_and_si128(_mm_add_epi16(_mm_srai_epi16(sum, 8), round), even);
+    };
+    const __m128i u = chroma(-38, -74, 112), v = chroma(112, -94, -18);
+    const __m128i units = _mm_or_si128(_mm_slli_epi16(luma, 8), _mm_or_si128(u, _mm_slli_epi32(v, 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+}
+#endif
+} // namespace
+
 void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
 {
     Resolve(gpu);
@@ -116,16 +168,21 @@ void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
         {
             const int sourceY = source[1] + static_cast<int>((static_cast<int64_t>(2 * line + 1) * source[3]) / (2 * lines));
             uint16_t* out = destination + static_cast<size_t>(line) * gpu.m_dispWidth;
-            for (int x = 0; x < width; x += 2)
+            int x = 0;
+#if defined(__SSE2__)
+            // Whole groups of eight inside the EFB; the rest, and pixels outside it (black), one pair at a time.
+            if (sourceY < GX_EFB_HEIGHT)
+            {
+                const uint32_t* row = gpu.m_color.data() + static_cast<size_t>(sourceY) * GX_EFB_WIDTH + source[0];
+                for (; x + 8 <= width && source[0] + x + 8 <= GX_EFB_WIDTH; x += 8)
+                    StoreEightPixels(out + x, row + x);
+            }
+#endif
+            for (; x < width; x += 2)
             {
                 const uint32_t a = EfbColor(gpu, source[0] + x, sourceY);
                 const uint32_t b = x + 1 < width ? EfbColor(gpu, source[0] + x + 1, sourceY) : a;
-                const int ar = Channel(a, 16), ag = Channel(a, 8), ab = Channel(a, 0);
-                const int br = Channel(b, 16), bg = Channel(b, 8), bb = Channel(b, 0);
-                const int r = (ar + br + 1) / 2, g = (ag + bg + 1) / 2, bl = (ab + bb + 1) / 2;
-                out[x] = static_cast<uint16_t>(HostGXLuma(ar, ag, ab) << 8 | HostGXChromaU(r, g, bl));
-                if (x + 1 < width)
-                    out[x + 1] = static_cast<uint16_t>(HostGXLuma(br, bg, bb) << 8 | HostGXChromaV(r, g, bl));
+                StorePair(out + x, a, b, x + 1 < width);
             }
         }
     });

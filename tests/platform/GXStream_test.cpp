@@ -560,6 +560,58 @@ TEST_F(GXStream, DisplayCopyWritesYuyvThatConvertsBack)
             EXPECT_NEAR(rgb[(2 * i + 1) * 3 + c], colours[i][c], 2) << i << " component " << c;
 }
 
+// Every column its own colour: each pair's chroma is that of its two pixels' rounded average, and a copy
+// whose width is no multiple of eight, or that reaches past the EFB's right edge (black there), converts its
+// last pixels alike.
+TEST_F(GXStream, DisplayCopyAveragesEachPairsColoursToTheRowsEnd)
+{
+    std::vector<int> colours(640 * 3);
+    uint32_t seed = 12345;
+    for (int x = 0; x < 640; ++x)
+        for (int c = 0; c < 3; ++c)
+        {
+            seed = seed * 1103515245u + 12345u;
+            colours[x * 3 + c] = static_cast<int>((seed >> 16) & 255);
+        }
+    for (int x = 0; x < 640; ++x)
+        Rect(static_cast<float>(x), 0, static_cast<float>(x + 1), 8,
+             static_cast<uint32_t>(colours[x * 3] << 24 | colours[x * 3 + 1] << 16 | colours[x * 3 + 2] << 8 | 255));
+    struct COPY
+    {
+        uint16_t m_left, m_width;
+    };
+    for (const COPY copy : {COPY{0, 640}, COPY{3, 637}, COPY{20, 627}})
+    {
+        SCOPED_TRACE(testing::Message() << "from " << copy.m_left << ", " << copy.m_width << " wide");
+        std::vector<uint16_t> xfb(static_cast<size_t>(copy.m_width) * 8, 0);
+        GXSetDispCopySrc(copy.m_left, 0, copy.m_width, 8);
+        GXSetDispCopyDst(copy.m_width, 8);
+        GXCopyDisp(xfb.data(), GX_FALSE);
+        GXDrawDone();
+        auto colour = [&](int x, int c) { return copy.m_left + x < 640 ? colours[(copy.m_left + x) * 3 + c] : 0; };
+        for (int x = 0; x < copy.m_width; ++x)
+        {
+            const int partner = x % 2 == 0 ? (x + 1 < copy.m_width ? x + 1 : x) : x - 1;
+            double pair[3], own[3];
+            for (int c = 0; c < 3; ++c)
+            {
+                own[c] = colour(x, c) / 255.0;
+                pair[c] = (colour(x, c) + colour(partner, c) + 1) / 2 / 255.0;
+            }
+            // BT.601 studio range.
+            const double y = 16 + 65.481 * own[0] + 128.553 * own[1] + 24.966 * own[2];
+            const double chroma = x % 2 == 0 ? 128 - 37.797 * pair[0] - 74.203 * pair[1] + 112.0 * pair[2]
+                                             : 128 + 112.0 * pair[0] - 93.786 * pair[1] - 18.214 * pair[2];
+            for (int line : {0, 7})
+            {
+                const uint16_t unit = xfb[static_cast<size_t>(line) * copy.m_width + x];
+                ASSERT_NEAR(unit >> 8, y, 1.0) << "pixel " << x << " line " << line;
+                ASSERT_NEAR(unit & 255, chroma, 1.0) << "pixel " << x << " line " << line;
+            }
+        }
+    }
+}
+
 TEST_F(GXStream, DisplayCopyScalesLinesAndClears)
 {
     // Row y gets grey y / 2 (pairs of rows share a value).
