@@ -446,7 +446,9 @@ TEST_F(GXFullFifo, TheCpuWaitsForTheRetraceThatLetsTheHeldGpuRunOn)
     // waiting commands would grow with every frame.
     RETRACES retraces(true);
     IssuePastTheFifoWhileHeld();
-    EXPECT_EQ(retraces.s_count, 1) << "one retrace let the GPU run on";
+    // A retrace of the host's own clock may come in besides the one the wait asked for.
+    EXPECT_GE(retraces.s_count, 1) << "a retrace let the GPU run on";
+    EXPECT_LT(retraces.s_count, 8) << "long before the wait gives up";
     EXPECT_LT(HostGXQueuedBytes(), 2048u * 32) << "no more waits than the FIFO holds";
     GXDrawDone();
     EXPECT_EQ(Pixel(0, 0), Rgb(255, 0, 0));
