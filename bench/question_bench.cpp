@@ -8,10 +8,11 @@
 // - "TextQuestion/frame": the question before it, the same screen without a clip: the clip's part is the
 //   difference.
 // - "Empty/frame": the reference beside them, the same disc showing the empty screen over no map.
-// "demo_fps" and "demo_ms" (Question/frame): the demo's frames a second of processor time and its milliseconds
-// a frame over the whole run, from its start (the boot screens, the first screen over the map, the menus, the
-// lobby and six questions, loading included). The ratio of the question frame over the empty one is printed at
-// the end.
+// - "Demo/whole": the whole demo, from its first frame to the final score (frame 21,000).
+// "demo_fps" and "demo_ms": the run's frames a second of processor time and its milliseconds a frame from its
+// start, loading included: over the whole demo for Demo/whole (the boot screens, the first screen over the map,
+// the menus, the lobby, four rounds and the final score), to the measured screen for the question runs. The
+// ratio of the question frame over the empty one is printed at the end.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -44,6 +45,8 @@ constexpr int TEXT_TO = 5465;
 // The empty screen: the boot screens are skipped at frame 101 and their logo runs to about frame 400.
 constexpr int EMPTY_FROM = 450;
 constexpr int EMPTY_TO = 1050;
+// The demo shows its final score at about frame 20,000 and the demo's test stops it at 21,000.
+constexpr int DEMO_FRAMES = 21000;
 constexpr double FRAME_60HZ = 1.0 / 60.0;
 
 void WriteText(const std::string& path, const std::string& text)
@@ -200,6 +203,8 @@ int main(int argc, char** argv)
     Register("Question/frame", true, QUESTION_FROM, QUESTION_TO);
     Register("TextQuestion/frame", true, TEXT_FROM, TEXT_TO);
     Register("Empty/frame", false, EMPTY_FROM, EMPTY_TO);
+    // Runs end two frames after the last one measured.
+    Register("Demo/whole", true, 1, DEMO_FRAMES - 2);
     return RunWithRatios(argc, argv, "The question screen's frame over the empty screen's (processor time):",
                          "Question", "Empty");
 }
