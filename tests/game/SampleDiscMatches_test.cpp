@@ -23,11 +23,10 @@
 #include "app/Pictures.h"
 #include "MatchRecord.h"
 
-using matchrecord::Count;
-using matchrecord::Near;
 using matchrecord::CheckFinalScores;
+using matchrecord::Count;
 using matchrecord::FINAL;
-using matchrecord::ScoresFromRecord;
+using matchrecord::Near;
 
 namespace
 {
@@ -143,7 +142,8 @@ std::string PartyScreens(int questions = QUESTIONS)
     return screens;
 }
 
-MOONVALERUN RunParty(const TESTDISC& disc, std::vector<std::string> more = {},
+// A headless run of the game on the disc with an input file (by default the party match's), to `frames`.
+MOONVALERUN RunMatch(const TESTDISC& disc, std::vector<std::string> more = {},
                      const std::string& input = MOONVALE_MATCH_INPUTS "/party5.txt",
                      int frames = PARTY_FRAMES)
 {
@@ -309,7 +309,7 @@ TEST(SampleDiscMatches, PartyPlayOfFiveQuestionsEndsOnTheFinalScoreTheRecordGive
     const std::string folder = disc.Root() + "-party-frames";
     std::filesystem::create_directories(folder);
     const MOONVALERUN run =
-        RunParty(disc, {"--mute", "--capture", folder, "--capture-every", std::to_string(PARTY_FRAMES)});
+        RunMatch(disc, {"--mute", "--capture", folder, "--capture-every", std::to_string(PARTY_FRAMES)});
     const std::string& output = run.m_output;
     ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
 
@@ -362,7 +362,7 @@ TEST(SampleDiscMatches, ASecondRunReadsBackTheScoreTheAskedQuestionsTheRotations
 
     TESTDISC disc;
     CopySampleDisc(disc.Root());
-    const MOONVALERUN first = RunParty(disc, {"--mute"});
+    const MOONVALERUN first = RunMatch(disc, {"--mute"});
     ASSERT_EQ(first.m_exitCode, 0) << Tail(first.m_output);
     const FINAL firstFinal = CheckFinalScores(first.m_output);
     ASSERT_GT(firstFinal.m_best, 0);
@@ -397,7 +397,7 @@ TEST(SampleDiscMatches, ASecondRunReadsBackTheScoreTheAskedQuestionsTheRotations
     std::ofstream(file, std::ios::binary) << record;
     SetUnlockScore(disc, "pack_creatures", firstFinal.m_best + 1);
 
-    const MOONVALERUN second = RunParty(disc, {"--mute"});
+    const MOONVALERUN second = RunMatch(disc, {"--mute"});
     ASSERT_EQ(second.m_exitCode, 0) << Tail(second.m_output);
     EXPECT_EQ(second.m_output.find("FileIsCorrupt"), std::string::npos);
     EXPECT_EQ(Screens(second.m_output), PartyScreens());
@@ -461,7 +461,7 @@ TEST(SampleDiscMatches, TheSameInputGivesTheSameFramesSoundAndSaveBytes)
         TESTDISC& disc = i == 0 ? one : two;
         CopySampleDisc(disc.Root());
         std::filesystem::create_directories(disc.Root() + "/frames");
-        const MOONVALERUN run = RunParty(disc, {"--capture", disc.Root() + "/frames", "--capture-every",
+        const MOONVALERUN run = RunMatch(disc, {"--capture", disc.Root() + "/frames", "--capture-every",
                                                 "150", "--capture-audio", disc.Root() + "/match.wav"});
         ASSERT_EQ(run.m_exitCode, 0) << Tail(run.m_output);
         logs[i] = run.m_output;
@@ -521,7 +521,7 @@ TEST(SampleDiscMatches, ThreePlayersPlayTwoWholeMatchesThatMeetEveryPuzzleTypeAn
     ASSERT_EQ(types.size(), 10u);
     ROTATIONS rotations;
     std::set<std::string> typesMet;
-    const MOONVALERUN party = RunParty(disc, {"--mute"});
+    const MOONVALERUN party = RunMatch(disc, {"--mute"});
     ASSERT_EQ(party.m_exitCode, 0) << Tail(party.m_output);
     int accumulated = CheckFinalScores(party.m_output).m_best;
     for (const std::string& type : PartyTypes(QUESTIONS, rotations))
@@ -532,7 +532,7 @@ TEST(SampleDiscMatches, ThreePlayersPlayTwoWholeMatchesThatMeetEveryPuzzleTypeAn
     for (int match = 1; match <= 2; ++match)
     {
         const MOONVALERUN run =
-            RunParty(disc, {"--mute"}, std::string(MOONVALE_MATCH_INPUTS) + "/play3.txt", PLAY_FRAMES);
+            RunMatch(disc, {"--mute"}, std::string(MOONVALE_MATCH_INPUTS) + "/play3.txt", PLAY_FRAMES);
         const std::string& output = run.m_output;
         ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
         EXPECT_EQ(FirstOutOfOrder(output, {"Lobby: the match starts with 3 players", "Round intro shown: round 1",
