@@ -1,7 +1,6 @@
 // What the end-to-end match tests read from a run of the sample disc: the match scores worked out again from
 // the screens' record of the answers (the lines their scripts log) and checked against the final scores the
-// game reports, the points of each answer checked against the time it came, counts of logged lines, and
-// colours of captured frames.
+// game reports, the points of each answer checked against the time it came, and counts of logged lines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -255,15 +254,5 @@ inline int Count(const std::string& output, const std::string& text)
     for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
         ++count;
     return count;
-}
-
-// Two 0xRRGGBB colours within `tolerance` of each other on every channel.
-inline bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift : {16, 8, 0})
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
-            tolerance)
-            return false;
-    return true;
 }
 } // namespace matchrecord

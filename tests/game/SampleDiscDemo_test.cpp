@@ -16,6 +16,7 @@
 #include "app/MoonvaleRun.h"
 #include "app/Pictures.h"
 #include "MatchRecord.h"
+#include "SampleDiscRun.h"
 
 namespace
 {
@@ -25,7 +26,6 @@ constexpr int RUN_TIMEOUT_MS = 1500000;
 } // namespace
 
 using matchrecord::Count;
-using matchrecord::Near;
 
 TEST(SampleDiscDemo, TwoPlayersPlayTheDemoMatchToTheFinalScoreTheRecordGives)
 {
@@ -99,15 +99,7 @@ TEST(SampleDiscDemo, TwoPlayersPlayTheDemoMatchToTheFinalScoreTheRecordGives)
     const matchrecord::FINAL final = matchrecord::CheckFinalScores(output);
     EXPECT_EQ(final.m_accumulated, final.m_best);
 
-    // The last frame is the final score screen: the screens' background in the corner and the gold title.
-    const PICTURE last = ReadPng(folder + "/frame_" + std::string(6 - std::to_string(FRAMES).size(), '0') +
-                                 std::to_string(FRAMES) + ".png");
-    ASSERT_FALSE(last.Empty());
-    EXPECT_TRUE(Near(last.At(4, 4), ShownColour(18, 24, 52), 12));
-    int gold = 0;
-    for (int y = 0; y < last.m_height / 6; ++y)
-        for (int x = 0; x < last.m_width; ++x)
-            gold += Near(last.At(x, y), ShownColour(232, 188, 56), 30);
-    EXPECT_GT(gold, 200) << "the title of the final score";
+    // The last frame is the final score screen.
+    samplediscrun::ExpectFinalScoreScreen(samplediscrun::Frame(folder, FRAMES));
     std::filesystem::remove_all(folder);
 }

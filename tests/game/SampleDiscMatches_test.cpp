@@ -22,11 +22,15 @@
 #include "app/MoonvaleRun.h"
 #include "app/Pictures.h"
 #include "MatchRecord.h"
+#include "SampleDiscRun.h"
 
 using matchrecord::CheckFinalScores;
 using matchrecord::Count;
 using matchrecord::FINAL;
-using matchrecord::Near;
+using samplediscrun::Checksum;
+using samplediscrun::PutWord;
+using samplediscrun::RECORD_SIZE;
+using samplediscrun::Word;
 
 namespace
 {
@@ -160,50 +164,15 @@ std::string Tail(const std::string& output)
     return output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
 }
 
-std::string ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// The save record, read as its layout gives it: big-endian fields at fixed offsets.
-constexpr size_t RECORD_SIZE = 5648;
-constexpr size_t COUNTS_AT = 8, LISTS_AT = 32, VOLUME_AT = 5500, MUSIC_AT = 5504, ACCUMULATED_AT = 5508;
-constexpr size_t MEDIA_INDEX_AT = 5640, RICH_INDEX_AT = 5644;
+// The save record, read as its layout gives it: big-endian fields at fixed offsets (the words, the checksum and
+// the size as the sample-disc runs read them).
+constexpr size_t COUNTS_AT = 8, LISTS_AT = 32, VOLUME_AT = 5500, MUSIC_AT = 5504;
 const size_t LIST_AT[10] = {32, 3872, 3968, 4192, 4328, 4816, 4936, 5104, 5224, 5384};
-
-uint32_t Word(const std::string& bytes, size_t at)
-{
-    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
-           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8 |
-           static_cast<uint8_t>(bytes[at + 3]);
-}
-
-void PutWord(std::string& bytes, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
-}
 
 int Count16(const std::string& bytes, int type)
 {
     const size_t at = COUNTS_AT + 2 * type;
     return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) << 8 | static_cast<uint8_t>(bytes[at + 1]));
-}
-
-// The record's checksum: the body from offset 8 as big-endian words w[i], summed as i * (w[i] + i + the upper
-// half of w[i - 1]), modulo 2^32.
-uint32_t Checksum(const std::string& bytes)
-{
-    uint32_t sum = 0, previousHigh = 0;
-    for (uint32_t i = 0; i < (RECORD_SIZE - 8) / 4; ++i)
-    {
-        const uint32_t word = Word(bytes, 8 + 4 * i);
-        sum += i * (word + i + previousHigh);
-        previousHigh = word >> 16;
-    }
-    return sum;
 }
 
 // The file of the save record below the storage root: the one file that holds a valid record (its version
@@ -216,7 +185,7 @@ std::filesystem::path RecordFile(const std::string& storage)
     {
         if (!entry.is_regular_file())
             continue;
-        const std::string bytes = ReadBytes(entry.path());
+        const std::string bytes = samplediscrun::ReadFile(entry.path());
         if ((bytes.size() == RECORD_SIZE || bytes.size() == RECORD_SIZE + 16) && bytes[0] == 21)
         {
             EXPECT_TRUE(found.empty()) << "two records: " << found << " and " << entry.path();
@@ -288,7 +257,7 @@ void SetUnlockScore(const TESTDISC& disc, const std::string& pack, int score)
 {
     const std::filesystem::path path =
         std::filesystem::path(disc.Root()) / "data/templates/lockedcontent.kxr";
-    std::string text = ReadBytes(path);
+    std::string text = samplediscrun::ReadFile(path);
     const size_t object = text.find("name=\"" + pack + "\"");
     ASSERT_NE(object, std::string::npos);
     const std::string open = "k=\"_unlockscore\">";
@@ -337,15 +306,8 @@ TEST(SampleDiscMatches, PartyPlayOfFiveQuestionsEndsOnTheFinalScoreTheRecordGive
     const FINAL final = CheckFinalScores(output);
     EXPECT_EQ(final.m_accumulated, final.m_best);
 
-    // The last frame is the final score screen: the screens' background and the gold title.
-    const PICTURE last = ReadPng(folder + "/frame_00" + std::to_string(PARTY_FRAMES) + ".png");
-    ASSERT_FALSE(last.Empty());
-    EXPECT_TRUE(Near(last.At(4, 4), ShownColour(18, 24, 52), 12));
-    int gold = 0;
-    for (int y = 0; y < last.m_height / 6; ++y)
-        for (int x = 0; x < last.m_width; ++x)
-            gold += Near(last.At(x, y), ShownColour(232, 188, 56), 30);
-    EXPECT_GT(gold, 200) << "the title of the final score";
+    // The last frame is the final score screen.
+    samplediscrun::ExpectFinalScoreScreen(samplediscrun::Frame(folder, PARTY_FRAMES));
     std::filesystem::remove_all(folder);
 }
 
@@ -372,15 +334,15 @@ TEST(SampleDiscMatches, ASecondRunReadsBackTheScoreTheAskedQuestionsTheRotations
 
     const std::filesystem::path file = RecordFile(disc.Storage());
     ASSERT_FALSE(file.empty());
-    std::string record = ReadBytes(file);
+    std::string record = samplediscrun::ReadFile(file);
     EXPECT_EQ(Word(record, 4), Checksum(record));
-    EXPECT_EQ(static_cast<int32_t>(Word(record, ACCUMULATED_AT)), firstFinal.m_best);
+    EXPECT_EQ(static_cast<int32_t>(Word(record, samplediscrun::ACCUMULATED_SCORE_AT)), firstFinal.m_best);
     EXPECT_EQ(Volume(record), 1.0f);
     EXPECT_EQ(record[MUSIC_AT], 1);
     ROTATIONS rotations;
     const std::vector<std::string> firstTypes = PartyTypes(QUESTIONS, rotations);
-    EXPECT_EQ(static_cast<int>(Word(record, RICH_INDEX_AT)), rotations.m_rich);
-    EXPECT_EQ(static_cast<int>(Word(record, MEDIA_INDEX_AT)), rotations.m_media);
+    EXPECT_EQ(static_cast<int>(Word(record, samplediscrun::RICH_INDEX_AT)), rotations.m_rich);
+    EXPECT_EQ(static_cast<int>(Word(record, samplediscrun::MEDIA_INDEX_AT)), rotations.m_media);
     const auto firstQuestions = Questions(first.m_output);
     std::map<std::string, int> asked;
     for (const auto& [type, text] : firstQuestions)
@@ -430,9 +392,9 @@ TEST(SampleDiscMatches, ASecondRunReadsBackTheScoreTheAskedQuestionsTheRotations
     // The second run's record: the first run's asked lists with the second run's questions after them, the
     // accumulated score, the rotations, and the volumes it read back and applied.
     ASSERT_EQ(RecordFile(disc.Storage()), file);
-    const std::string after = ReadBytes(file);
+    const std::string after = samplediscrun::ReadFile(file);
     EXPECT_EQ(Word(after, 4), Checksum(after));
-    EXPECT_EQ(static_cast<int32_t>(Word(after, ACCUMULATED_AT)), secondFinal.m_accumulated);
+    EXPECT_EQ(static_cast<int32_t>(Word(after, samplediscrun::ACCUMULATED_SCORE_AT)), secondFinal.m_accumulated);
     for (const auto& [type, text] : secondQuestions)
         ++asked[type];
     for (int type = 0; type < 10; ++type)
@@ -442,8 +404,8 @@ TEST(SampleDiscMatches, ASecondRunReadsBackTheScoreTheAskedQuestionsTheRotations
         EXPECT_EQ(after.substr(LIST_AT[type], kept), record.substr(LIST_AT[type], kept)) << TYPE_NAMES[type];
     }
     EXPECT_EQ(LIST_AT[0], LISTS_AT);
-    EXPECT_EQ(static_cast<int>(Word(after, RICH_INDEX_AT)), rotations.m_rich);
-    EXPECT_EQ(static_cast<int>(Word(after, MEDIA_INDEX_AT)), rotations.m_media);
+    EXPECT_EQ(static_cast<int>(Word(after, samplediscrun::RICH_INDEX_AT)), rotations.m_rich);
+    EXPECT_EQ(static_cast<int>(Word(after, samplediscrun::MEDIA_INDEX_AT)), rotations.m_media);
     EXPECT_EQ(Word(after, VOLUME_AT), half);
     EXPECT_EQ(after[MUSIC_AT], 0);
 }

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "app/MoonvaleRun.h"
+#include "app/Pictures.h"
 
 namespace samplediscrun
 {
@@ -79,6 +80,20 @@ inline bool Near(uint32_t a, uint32_t b, int tolerance)
         if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
             return false;
     return true;
+}
+
+// A captured frame that shows the final score screen: the screens' background in the corner and the gold
+// title across the top.
+inline void ExpectFinalScoreScreen(const std::string& png)
+{
+    const PICTURE last = ReadPng(png);
+    ASSERT_FALSE(last.Empty()) << png;
+    EXPECT_TRUE(Near(last.At(4, 4), ShownColour(18, 24, 52), 12));
+    int gold = 0;
+    for (int y = 0; y < last.m_height / 6; ++y)
+        for (int x = 0; x < last.m_width; ++x)
+            gold += Near(last.At(x, y), ShownColour(232, 188, 56), 30);
+    EXPECT_GT(gold, 200) << "the title of the final score";
 }
 
 inline void Press(std::multimap<int, std::string>& events, int frame, const std::string& button)
