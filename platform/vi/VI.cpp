@@ -23,10 +23,14 @@ namespace
 constexpr uint16_t DEFAULT_WIDTH = 640;
 constexpr uint16_t DEFAULT_HEIGHT = 480;
 
-// What the frame pacing keeps free before the retrace beyond the longest recent frame.
-constexpr int64_t FRAME_START_MARGIN_MS = 5;
+// What the frame pacing keeps free before the retrace beyond the longest recent frame (the longest of the
+// last frames already allows for their spread): every millisecond of it is a millisecond of the input's way
+// to the screen.
+constexpr int64_t FRAME_START_MARGIN_MS = 2;
 
 std::atomic<uint32_t> s_retraces{0};
+// The last retrace whose work after the show (FinishRetrace) is done.
+std::atomic<uint32_t> s_retracesFinished{0};
 std::atomic<uint32_t> s_frameLimit{0};
 std::atomic<bool> s_black{true};
 std::atomic<void*> s_setFrameBuffer{nullptr};
@@ -48,8 +52,8 @@ struct RETRACETHREAD
     std::condition_variable m_ticked;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
-    // The frame pacing of HostWaitUntilShown (the presenting thread's own): when the frame began, and the work
-    // of the last frames.
+    // The frame pacing of HostWaitUntilShown (the presenting thread's own): when the frame began, and the
+    // work of the last frames.
     static constexpr int RECENT_FRAMES = 30;
     OSTime m_frameStart = 0;
     OSTime m_recentWork[RECENT_FRAMES] = {};
@@ -64,8 +68,9 @@ RETRACETHREAD& RetraceThread()
     return *retrace;
 }
 
-// One retrace, in interrupt context: the callbacks run holding the interrupt lock.
-void RunRetrace()
+// A retrace's own moment, in interrupt context (the callbacks run holding the interrupt lock): the flushed
+// frame buffer goes on show. Returns the retrace's count.
+uint32_t ShowRetrace()
 {
     bool enabled = OSDisableInterrupts();
     uint32_t before = s_retraces;
@@ -76,19 +81,32 @@ void RunRetrace()
     const uint16_t* shown = s_black ? nullptr : static_cast<const uint16_t*>(s_currentFrameBuffer.load());
     // The window (when open) presents the frame at once, from its own thread, before the post-retrace
     // callback lets the GPU run on (the copies it releases go to the other buffer).
-    HostShowFrame(shown, s_width, s_height);
+    const uint32_t limit = s_frameLimit;
+    HostShowFrame(count, limit == 0 || count <= limit, shown, s_width, s_height);
     if (VIRetraceCallback post = s_postRetrace)
         post(count);
     OSRestoreInterrupts(enabled);
+    return count;
+}
 
-    uint32_t limit = s_frameLimit;
-    if (limit == 0 || count <= limit)
-        HostCaptureFrame(count, shown, s_width, s_height);
+// What a retrace does after its frame is on show: the capture of the frame (a PNG written takes some
+// milliseconds), the remotes' scripted input and shakes, the sound of the frame and the buttons.
+void FinishRetrace(uint32_t count)
+{
+    HostCaptureShownFrame();
+    const uint32_t limit = s_frameLimit;
     if (limit != 0 && count == limit)
         HostPressPower(0);
     HostPadOnRetrace(count);
     HostAudioOnRetrace();
     HostPumpButtons();
+    s_retracesFinished = count;
+}
+
+// One whole retrace, on the thread that runs the virtual clock.
+void RunRetrace()
+{
+    FinishRetrace(ShowRetrace());
 }
 
 void StopRetraceThread()
@@ -97,6 +115,12 @@ void StopRetraceThread()
     retrace.m_stop = true;
     if (retrace.m_thread.joinable())
         retrace.m_thread.join();
+}
+
+void NotifyRetraceWaiters(RETRACETHREAD& retrace)
+{
+    std::lock_guard<std::mutex> hold(retrace.m_lock);
+    retrace.m_ticked.notify_all();
 }
 
 void RetraceLoop()
@@ -108,9 +132,12 @@ void RetraceLoop()
         OSSleepTicks((now / HOSTCLOCK_FRAME_TICKS + 1) * HOSTCLOCK_FRAME_TICKS - now);
         if (retrace.m_stop || HostClockIsVirtual())
             continue;
-        RunRetrace();
-        std::lock_guard<std::mutex> hold(retrace.m_lock);
-        retrace.m_ticked.notify_all();
+        // A frame waiting for its show goes on as soon as the frame is on show; a wait for the whole retrace
+        // once its input and sound are in.
+        uint32_t count = ShowRetrace();
+        NotifyRetraceWaiters(retrace);
+        FinishRetrace(count);
+        NotifyRetraceWaiters(retrace);
     }
 }
 
@@ -125,8 +152,8 @@ void WaitForRealRetrace()
         // Stopped before the statics the retraces use go away at exit.
         std::atexit(StopRetraceThread);
     }
-    uint32_t before = s_retraces;
-    retrace.m_ticked.wait(hold, [&] { return s_retraces != before || retrace.m_stop; });
+    uint32_t before = s_retracesFinished;
+    retrace.m_ticked.wait(hold, [&] { return s_retracesFinished != before || retrace.m_stop; });
 }
 } // namespace
 

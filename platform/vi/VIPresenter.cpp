@@ -76,32 +76,54 @@ bool HostWritePng(const char* path, const uint8_t* rgb, int width, int height)
     return std::fclose(file) == 0 && written;
 }
 
-void HostCaptureFrame(uint32_t retrace, const uint16_t* xfb, uint16_t width, uint16_t height)
+namespace
+{
+// The picture of the frame the last retrace on this thread showed, converted once for the window and the
+// capture, and the file it is to be written to (empty: no capture due). Retraces run on one thread at a time:
+// the retrace thread in real time, the game's thread on the virtual clock.
+struct SHOWNFRAME
+{
+    std::vector<uint8_t> m_rgb;
+    uint16_t m_width = 0;
+    uint16_t m_height = 0;
+    std::string m_capturePath;
+};
+thread_local SHOWNFRAME t_shown;
+
+// The capture's file for the retrace, or empty when none is due.
+std::string CapturePath(uint32_t retrace)
 {
     CAPTURE& capture = Capture();
-    std::string folder;
-    uint32_t every = 1;
-    {
-        std::lock_guard<std::mutex> hold(capture.m_lock);
-        folder = capture.m_folder;
-        every = capture.m_every;
-    }
-    if (folder.empty() || retrace % every != 0)
-        return;
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    HostFrameToRgb(xfb, width, height, rgb.data());
+    std::lock_guard<std::mutex> hold(capture.m_lock);
+    if (capture.m_folder.empty() || retrace % capture.m_every != 0)
+        return "";
     char name[32];
     std::snprintf(name, sizeof(name), "/frame_%06u.png", retrace);
-    std::string path = folder + name;
-    if (!HostWritePng(path.c_str(), rgb.data(), width, height))
-        std::fprintf(stderr, "moonvale: could not write %s\n", path.c_str());
+    return capture.m_folder + name;
+}
+} // namespace
+
+void HostShowFrame(uint32_t retrace, bool captured, const uint16_t* xfb, uint16_t width, uint16_t height)
+{
+    SHOWNFRAME& shown = t_shown;
+    shown.m_capturePath = captured ? CapturePath(retrace) : "";
+    const bool window = HostWindowIsOpen();
+    if (!window && shown.m_capturePath.empty())
+        return;
+    shown.m_rgb.resize(static_cast<size_t>(width) * height * 3);
+    shown.m_width = width;
+    shown.m_height = height;
+    HostFrameToRgb(xfb, width, height, shown.m_rgb.data());
+    if (window)
+        HostShowInWindow(shown.m_rgb.data(), width, height);
 }
 
-void HostShowFrame(const uint16_t* xfb, uint16_t width, uint16_t height)
+void HostCaptureShownFrame()
 {
-    if (!HostWindowIsOpen())
+    SHOWNFRAME& shown = t_shown;
+    if (shown.m_capturePath.empty())
         return;
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    HostFrameToRgb(xfb, width, height, rgb.data());
-    HostShowInWindow(rgb.data(), width, height);
+    if (!HostWritePng(shown.m_capturePath.c_str(), shown.m_rgb.data(), shown.m_width, shown.m_height))
+        std::fprintf(stderr, "moonvale: could not write %s\n", shown.m_capturePath.c_str());
+    shown.m_capturePath.clear();
 }

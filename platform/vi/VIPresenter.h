@@ -17,13 +17,15 @@ bool HostWindowIsOpen();
 void HostCloseWindow();
 // Hands a packed RGB8 picture to the open window, which presents it at once on its thread (any thread).
 void HostShowInWindow(const uint8_t* rgb, uint16_t width, uint16_t height);
-// Captures one retrace's frame when it is due: `xfb` is the buffer shown (null: black), `width` x `height`
-// pixels.
-void HostCaptureFrame(uint32_t retrace, const uint16_t* xfb, uint16_t width, uint16_t height);
-// Shows a frame in the window when it is open (the retrace calls it, on any thread).
-void HostShowFrame(const uint16_t* xfb, uint16_t width, uint16_t height);
-// The RGB8 picture of a frame (black for a null buffer), as the presenter shows it; read holding the interrupt
-// lock.
+// A retrace's frame goes on show: `xfb` is the buffer shown (null: black), `width` x `height` pixels. Its
+// picture is converted once, handed to the open window (which presents it at once on its thread) and kept for
+// the capture when `captured` and retrace `retrace` is one the capture takes.
+void HostShowFrame(uint32_t retrace, bool captured, const uint16_t* xfb, uint16_t width, uint16_t height);
+// Writes the picture the last HostShowFrame on this thread kept for the capture (a PNG takes milliseconds:
+// the retrace calls it after the frame's moment of show).
+void HostCaptureShownFrame();
+// The RGB8 picture of a frame (black for a null buffer), as the presenter shows it; read holding the
+// interrupt lock.
 void HostFrameToRgb(const uint16_t* xfb, uint16_t width, uint16_t height, uint8_t* rgb);
 // Writes packed RGB8 as a PNG file; false when the file cannot be written.
 bool HostWritePng(const char* path, const uint8_t* rgb, int width, int height);

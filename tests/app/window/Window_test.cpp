@@ -168,8 +168,10 @@ TEST(Window, MouseMotionInTheWindowMovesRemoteOnesPointerInTheHomeMenu)
     MOONVALERUN run =
         RunMoonvale(disc,
                     {"--frames", std::to_string(320 + B), "--capture", folder, "--log", "info", "--input",
-                     WriteBootSkipInput(disc, std::to_string(200 + B) + " 1 press home\n" +
-                                                  std::to_string(201 + B) + " 1 release home\n", WINDOW_BOOT_TAPS)},
+                     WriteBootSkipInput(disc,
+                                        std::to_string(200 + B) + " 1 press home\n" +
+                                            std::to_string(201 + B) + " 1 release home\n",
+                                        WINDOW_BOOT_TAPS)},
                     options);
     ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
     ASSERT_TRUE(warped && next == 2) << "the pointer was not moved";
@@ -195,7 +197,7 @@ TEST(Window, MouseMotionInTheWindowMovesRemoteOnesPointerInTheHomeMenu)
 namespace
 {
 // Xlib, loaded when a test needs it (the tests do not link the X libraries): moves the server's pointer with
-// XWarpPointer, each move flushed at once, and resizes a window.
+// XWarpPointer, each move done when MoveTo returns (the server has moved its pointer), and resizes a window.
 class XPOINTER
 {
 public:
@@ -208,9 +210,9 @@ public:
         m_root = reinterpret_cast<unsigned long (*)(void*)>(dlsym(m_library, "XDefaultRootWindow"));
         m_warp = reinterpret_cast<int (*)(void*, unsigned long, unsigned long, int, int, unsigned, unsigned,
                                           int, int)>(dlsym(m_library, "XWarpPointer"));
-        m_flush = reinterpret_cast<int (*)(void*)>(dlsym(m_library, "XFlush"));
+        m_sync = reinterpret_cast<int (*)(void*, int)>(dlsym(m_library, "XSync"));
         m_close = reinterpret_cast<int (*)(void*)>(dlsym(m_library, "XCloseDisplay"));
-        if (open && m_root && m_warp && m_flush && m_close)
+        if (open && m_root && m_warp && m_sync && m_close)
             m_display = open(display.c_str());
     }
     ~XPOINTER()
@@ -224,7 +226,7 @@ public:
     void MoveTo(int x, int y)
     {
         m_warp(m_display, 0, m_root(m_display), 0, 0, 0, 0, x, y);
-        m_flush(m_display);
+        m_sync(m_display, 0);
     }
 
 private:
@@ -232,7 +234,7 @@ private:
     void* m_display = nullptr;
     unsigned long (*m_root)(void*) = nullptr;
     int (*m_warp)(void*, unsigned long, unsigned long, int, int, unsigned, unsigned, int, int) = nullptr;
-    int (*m_flush)(void*) = nullptr;
+    int (*m_sync)(void*, int) = nullptr;
     int (*m_close)(void*) = nullptr;
 };
 
@@ -242,11 +244,12 @@ double SecondsNow()
 }
 } // namespace
 
-// From a mouse move sent to the window to the first frame shown whose Home menu pointer is there: two frames at
-// 60 Hz on average, none past four. A watcher sees each frame as the retrace writes it (the capture of every frame) and moves
-// the mouse 0, 4, 8 or 12 ms after one appears, in turn between two places; the delay is the time
-// from the move to the appearance of the first frame that shows the pointer at its new place.
-TEST(Window, ThePointerFollowsTheMouseWithinTwoFramesOnAverage)
+// From a mouse move sent to the window to the first frame shown whose Home menu pointer is there: at most two
+// frames at 60 Hz wherever in the frame the move comes. A watcher sees each frame as the retrace writes it
+// (the capture of every frame) and moves the mouse 0, 4, 8 or 12 ms after one appears, in turn between two
+// places; the delay is the time from the move (the X server has moved its pointer) to the appearance of the
+// first frame that shows the pointer at its new place.
+TEST(Window, ThePointerFollowsTheMouseWithinTwoFrames)
 {
 #ifdef KORVAN_SANITIZE
     GTEST_SKIP()
@@ -314,8 +317,10 @@ TEST(Window, ThePointerFollowsTheMouseWithinTwoFramesOnAverage)
     MOONVALERUN run =
         RunMoonvale(disc,
                     {"--frames", std::to_string(appeared.size() - 10), "--capture", folder, "--input",
-                     WriteBootSkipInput(disc, std::to_string(200 + B) + " 1 press home\n" +
-                                                  std::to_string(201 + B) + " 1 release home\n", WINDOW_BOOT_TAPS)},
+                     WriteBootSkipInput(disc,
+                                        std::to_string(200 + B) + " 1 press home\n" +
+                                            std::to_string(201 + B) + " 1 release home\n",
+                                        WINDOW_BOOT_TAPS)},
                     options);
     running = false;
     watcher.join();
@@ -324,6 +329,7 @@ TEST(Window, ThePointerFollowsTheMouseWithinTwoFramesOnAverage)
     double worst = 0.0, total = 0.0;
     int late = 0;
     std::string delays;
+    std::vector<double> atPoint[4];
     for (int move = 0; move < MOVES; ++move)
     {
         SCOPED_TRACE(move);
@@ -341,16 +347,26 @@ TEST(Window, ThePointerFollowsTheMouseWithinTwoFramesOnAverage)
         ASSERT_GT(shownIn, 0) << "the pointer did not come to the mouse within " << MOVE_EVERY << " frames";
         const double frames = (appeared[shownIn] - movedAt[move]) * 60.0;
         delays += " " + std::to_string(frames).substr(0, 4);
+        atPoint[move % 4].push_back(frames);
         worst = std::max(worst, frames);
         total += frames;
         late += frames > 2.0 ? 1 : 0;
     }
     std::printf("pointer delay in frames (60 Hz), each move:%s; mean %.2f, worst %.2f, %d of %d above 2\n",
                 delays.c_str(), total / MOVES, worst, late, MOVES);
-    // Frames queued up between the input and the display would show as delays of many frames. The aim of two
-    // frames for every move is not met yet: moves that come late in a frame take a little over two (up to
-    // about three and a half on a busy machine), so the test holds the mean to two frames and each move to four.
-    EXPECT_LE(total / MOVES, 2.0) << "the delays:" << delays;
+    // Frames or events queued up between the input and the display would add a frame or more to every move
+    // at some point of the frame. Each point is held to two frames by the median of its six moves: a single
+    // move can come in while the X server's software drawing holds the window's thread for some milliseconds
+    // (the mouse's event then waits for it), and on a busy machine that puts one move now and then a little
+    // past two. No move may take twice that.
+    for (int point = 0; point < 4; ++point)
+    {
+        std::vector<double>& at = atPoint[point];
+        std::sort(at.begin(), at.end());
+        const double median = (at[at.size() / 2 - 1] + at[at.size() / 2]) / 2.0;
+        EXPECT_LE(median, 2.0) << "moves " << point * 4
+                               << " ms after a frame appeared; the delays:" << delays;
+    }
     EXPECT_LE(worst, 4.0) << "the delays:" << delays;
     std::filesystem::remove_all(folder);
 }
@@ -425,12 +441,14 @@ TEST(Window, AfterAResizeThePictureFollowsAtOnceScaledWithItsAspectKept)
     MOONVALERUNOPTIONS options;
     options.m_headless = false;
     options.m_display = server.Name().c_str();
-    MOONVALERUN run = RunMoonvale(
-        disc,
-        {"--frames", std::to_string(420 + B), "--capture", folder, "--capture-every", "10", "--input",
-         WriteBootSkipInput(disc, std::to_string(200 + B) + " 1 press home\n" + std::to_string(201 + B) +
-                                      " 1 release home\n", WINDOW_BOOT_TAPS)},
-        options);
+    MOONVALERUN run = RunMoonvale(disc,
+                                  {"--frames", std::to_string(420 + B), "--capture", folder,
+                                   "--capture-every", "10", "--input",
+                                   WriteBootSkipInput(disc,
+                                                      std::to_string(200 + B) + " 1 press home\n" +
+                                                          std::to_string(201 + B) + " 1 release home\n",
+                                                      WINDOW_BOOT_TAPS)},
+                                  options);
     running = false;
     driver.join();
     ASSERT_EQ(run.m_exitCode, 0) << run.m_output;

@@ -1,0 +1,107 @@
+// The retraces of the real clock and the frame pacing: a frame waiting for its show goes on once the frame is
+// on show, whatever the rest of the retrace (the capture's PNG, the sound, the scripted input) still does.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/HostClock.h"
+#include "host/HostVideo.h"
+#include "vi/VI.h"
+#include "vi/VIPresenter.h"
+
+namespace
+{
+bool AllCopied()
+{
+    return true;
+}
+
+// Reads the named pipes the capture writes its frames into, each until its writer closes it, so that a
+// retrace held in its capture goes on; stops at the first pipe no retrace opens within a second.
+void DrainPipes(const std::vector<std::string>& pipes)
+{
+    for (const std::string& pipe : pipes)
+    {
+        int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        if (reader < 0)
+            return;
+        char bytes[65536];
+        bool written = false;
+        for (int quiet = 0; quiet < 50;)
+        {
+            pollfd ready{reader, POLLIN, 0};
+            ssize_t count = poll(&ready, 1, 20) > 0 ? read(reader, bytes, sizeof bytes) : -1;
+            if (count > 0)
+                written = true, quiet = 0;
+            else if (count == 0 && written)
+                break;
+            else
+                ++quiet;
+        }
+        close(reader);
+        if (!written)
+            return;
+    }
+}
+} // namespace
+
+TEST(VIRetrace, AFrameWaitingForItsShowGoesOnWhileTheRetracesCaptureIsStillBeingWritten)
+{
+    HostClockSetVirtual(false);
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / ("korvan-retrace-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(folder);
+    std::vector<uint16_t> first(640 * 480, 0x8080), second(640 * 480, 0x4080);
+
+    // Just after a retrace (the first starts the retrace thread), a first frame sets the pacing's start (a
+    // first frame never waits) and a second is flushed; the next retrace shows it.
+    VIWaitForRetrace();
+    VISetNextFrameBuffer(first.data());
+    VIFlush();
+    HostWaitUntilShown(first.data(), AllCopied);
+    VISetNextFrameBuffer(second.data());
+    VIFlush();
+
+    // The captures of the next retraces are named pipes: the retrace that writes one is held in it until the
+    // test reads it, as a slow disc would hold it. (Were a retrace to come before the capture is set, the
+    // frame would be shown uncaptured and the case would pass without showing anything.)
+    std::vector<std::string> pipes;
+    const uint32_t now = VIGetRetraceCount();
+    for (uint32_t retrace = now + 1; retrace <= now + 8; ++retrace)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06u.png", retrace);
+        pipes.push_back(folder + name);
+        ASSERT_EQ(mkfifo(pipes.back().c_str(), 0600), 0);
+    }
+    HostSetCapture(folder.c_str(), 1);
+
+    std::atomic<bool> wentOn{false};
+    std::thread frame(
+        [&]
+        {
+            HostWaitUntilShown(second.data(), AllCopied);
+            wentOn = true;
+        });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!wentOn && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(wentOn) << "the frame waited for the retrace's capture, not only for its show";
+    EXPECT_EQ(VIGetCurrentFrameBuffer(), second.data());
+
+    HostSetCapture(nullptr, 1);
+    DrainPipes(pipes);
+    frame.join();
+    std::filesystem::remove_all(folder);
+}
