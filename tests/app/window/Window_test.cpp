@@ -196,29 +196,37 @@ TEST(Window, MouseMotionInTheWindowMovesRemoteOnesPointerInTheHomeMenu)
 
 namespace
 {
-// Xlib, loaded when a test needs it (the tests do not link the X libraries): moves the server's pointer with
-// XWarpPointer, each move done when MoveTo returns (the server has moved its pointer), and resizes a window.
-class XPOINTER
+// Xlib and its test extension, loaded when a test needs them (the tests do not link the X libraries): moves
+// the server's pointer with XWarpPointer and presses keys as a keyboard does (XTestFakeKeyEvent), each done
+// when the call returns (the server has taken it).
+class XINPUT
 {
 public:
-    explicit XPOINTER(const std::string& display)
+    explicit XINPUT(const std::string& display)
     {
         m_library = dlopen("libX11.so.6", RTLD_NOW);
-        if (!m_library)
+        m_test = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!m_library || !m_test)
             return;
         auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(m_library, "XOpenDisplay"));
         m_root = reinterpret_cast<unsigned long (*)(void*)>(dlsym(m_library, "XDefaultRootWindow"));
         m_warp = reinterpret_cast<int (*)(void*, unsigned long, unsigned long, int, int, unsigned, unsigned,
                                           int, int)>(dlsym(m_library, "XWarpPointer"));
+        m_keycode =
+            reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(m_library, "XKeysymToKeycode"));
+        m_key = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
+            dlsym(m_test, "XTestFakeKeyEvent"));
         m_sync = reinterpret_cast<int (*)(void*, int)>(dlsym(m_library, "XSync"));
         m_close = reinterpret_cast<int (*)(void*)>(dlsym(m_library, "XCloseDisplay"));
-        if (open && m_root && m_warp && m_sync && m_close)
+        if (open && m_root && m_warp && m_keycode && m_key && m_sync && m_close)
             m_display = open(display.c_str());
     }
-    ~XPOINTER()
+    ~XINPUT()
     {
         if (m_display)
             m_close(m_display);
+        if (m_test)
+            dlclose(m_test);
         if (m_library)
             dlclose(m_library);
     }
@@ -228,12 +236,21 @@ public:
         m_warp(m_display, 0, m_root(m_display), 0, 0, 0, 0, x, y);
         m_sync(m_display, 0);
     }
+    // Presses (or lets go of) the key of an X key symbol.
+    void Key(unsigned long keysym, bool press)
+    {
+        m_key(m_display, m_keycode(m_display, keysym), press ? 1 : 0, 0);
+        m_sync(m_display, 0);
+    }
 
 private:
     void* m_library = nullptr;
+    void* m_test = nullptr;
     void* m_display = nullptr;
     unsigned long (*m_root)(void*) = nullptr;
     int (*m_warp)(void*, unsigned long, unsigned long, int, int, unsigned, unsigned, int, int) = nullptr;
+    unsigned char (*m_keycode)(void*, unsigned long) = nullptr;
+    int (*m_key)(void*, unsigned, int, unsigned long) = nullptr;
     int (*m_sync)(void*, int) = nullptr;
     int (*m_close)(void*) = nullptr;
 };
@@ -260,9 +277,10 @@ TEST(Window, ThePointerFollowsTheMouseWithinTwoFrames)
     XSERVER server;
     if (!server.Running())
         GTEST_SKIP() << "no X server can be started: Xvfb did not come up";
-    XPOINTER pointer(server.Name());
+    XINPUT pointer(server.Name());
     if (!pointer.Ready())
-        GTEST_SKIP() << "the X server cannot be driven: libX11.so.6 cannot be loaded or opened";
+        GTEST_SKIP()
+            << "the X server cannot be driven: libX11.so.6 or libXtst.so.6 cannot be loaded or opened";
 
     TESTDISC disc;
     CopySampleDisc(disc.Root());
@@ -371,6 +389,147 @@ TEST(Window, ThePointerFollowsTheMouseWithinTwoFrames)
     std::filesystem::remove_all(folder);
 }
 
+namespace
+{
+// True when more than a fifth of the picture differs from `before` by more than 48 in a colour: the Home menu
+// has come over the screen.
+bool MenuCameOver(const PICTURE& before, const PICTURE& now)
+{
+    if (before.Empty() || now.Empty() || before.m_width != now.m_width || before.m_height != now.m_height)
+        return false;
+    long changed = 0;
+    for (int y = 0; y < now.m_height; ++y)
+        for (int x = 0; x < now.m_width; ++x)
+        {
+            const uint32_t a = before.At(x, y), b = now.At(x, y);
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(int(a >> shift & 255) - int(b >> shift & 255)) > 48)
+                {
+                    ++changed;
+                    break;
+                }
+        }
+    return changed * 5 > long(now.m_width) * now.m_height;
+}
+} // namespace
+
+// The Home menu after its key: a headless run shows it some frames after a scripted press; the window shows
+// it after the Home key no later than that plus the key's way to the screen (two frames, as for the pointer):
+// the first frame that reads the key shows within two frames, and the menu needs the headless run's frames
+// after that one. Three openings, the menu closed again by the key between them.
+TEST(Window, TheHomeMenuShowsAfterItsKeyWithinTwoFramesMoreThanHeadless)
+{
+#ifdef KORVAN_SANITIZE
+    GTEST_SKIP()
+        << "frame timing is measured in the normal build: the sanitizer build runs several times slower";
+#endif
+    if (access(XVFB, X_OK) != 0)
+        GTEST_SKIP() << "no X server can be started: " << XVFB << " is missing (package xvfb)";
+    XSERVER server;
+    if (!server.Running())
+        GTEST_SKIP() << "no X server can be started: Xvfb did not come up";
+    XINPUT keyboard(server.Name());
+    if (!keyboard.Ready())
+        GTEST_SKIP()
+            << "the X server cannot be driven: libX11.so.6 or libXtst.so.6 cannot be loaded or opened";
+
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    WriteSceneFreeScripts(disc);
+    constexpr int B = BOOT_LOGO_FRAMES;
+    constexpr int PRESS = 240 + B;
+    constexpr int LOOK = 60;
+    auto name = [](const std::string& folder, int frame)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "/frame_%06d.png", frame);
+        return folder + text;
+    };
+
+    // Headless: Home pressed at retrace PRESS.
+    const std::string headless = disc.Root() + "-home-headless";
+    std::filesystem::create_directories(headless);
+    MOONVALERUN reference =
+        RunMoonvale(disc, {"--frames", std::to_string(PRESS + LOOK), "--capture", headless, "--input",
+                           WriteBootSkipInput(disc, std::to_string(PRESS) + " 1 press home\n" +
+                                                        std::to_string(PRESS + 1) + " 1 release home\n")});
+    ASSERT_EQ(reference.m_exitCode, 0) << reference.m_output;
+    int headlessFrames = 0;
+    const PICTURE beforeHeadless = ReadPng(name(headless, PRESS));
+    for (int frame = PRESS + 1; frame <= PRESS + LOOK && !headlessFrames; ++frame)
+        if (MenuCameOver(beforeHeadless, ReadPng(name(headless, frame))))
+            headlessFrames = frame - PRESS;
+    ASSERT_GT(headlessFrames, 0) << "the headless run never showed the Home menu";
+    std::filesystem::remove_all(headless);
+
+    // The window: Home at three frames (open, close, open), let go of two frames later; the openings timed.
+    const std::string folder = disc.Root() + "-home-window";
+    constexpr int KEYS = 3, KEY_EVERY = 90;
+    std::vector<double> appeared(PRESS + KEYS * KEY_EVERY + 20, 0.0);
+    double pressedAt[KEYS] = {};
+    int pressedAfter[KEYS] = {};
+    std::atomic<bool> running{true};
+    std::thread watcher(
+        [&]
+        {
+            constexpr unsigned long HOME_KEYSYM = 0xFF50;
+            int next = 1, key = 0;
+            while (running && next < static_cast<int>(appeared.size()))
+            {
+                if (!std::filesystem::exists(name(folder, next)))
+                {
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
+                    continue;
+                }
+                appeared[next] = SecondsNow();
+                if (key < KEYS && next == PRESS + key * KEY_EVERY)
+                {
+                    // At a different point of the frame each time.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(key * 5));
+                    keyboard.Key(HOME_KEYSYM, true);
+                    pressedAt[key] = SecondsNow();
+                    pressedAfter[key] = next;
+                }
+                if (key < KEYS && next == PRESS + key * KEY_EVERY + 2)
+                {
+                    keyboard.Key(HOME_KEYSYM, false);
+                    ++key;
+                }
+                ++next;
+            }
+        });
+    MOONVALERUNOPTIONS options;
+    options.m_headless = false;
+    options.m_display = server.Name().c_str();
+    MOONVALERUN run = RunMoonvale(disc,
+                                  {"--frames", std::to_string(appeared.size() - 10), "--capture", folder,
+                                   "--input", WriteBootSkipInput(disc, "", WINDOW_BOOT_TAPS)},
+                                  options);
+    running = false;
+    watcher.join();
+    ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
+
+    std::string delays;
+    for (int key : {0, 2})
+    {
+        SCOPED_TRACE(key);
+        ASSERT_GT(pressedAfter[key], 0) << "the key was not pressed";
+        const PICTURE before = ReadPng(name(folder, pressedAfter[key]));
+        int shownIn = 0;
+        for (int frame = pressedAfter[key] + 1; frame <= pressedAfter[key] + LOOK && !shownIn; ++frame)
+            if (MenuCameOver(before, ReadPng(name(folder, frame))))
+                shownIn = frame;
+        ASSERT_GT(shownIn, 0) << "the window never showed the Home menu after its key";
+        const double frames = (appeared[shownIn] - pressedAt[key]) * 60.0;
+        delays += " " + std::to_string(frames).substr(0, 4);
+        EXPECT_LE(frames, headlessFrames - 1 + 2.0)
+            << "headless the menu shows " << headlessFrames << " frames after its press";
+    }
+    std::printf("Home menu after its key, frames (60 Hz):%s; headless %d after the press\n", delays.c_str(),
+                headlessFrames);
+    std::filesystem::remove_all(folder);
+}
+
 // A resize redraws at once and the picture goes on following the game at the new size, scaled with its aspect
 // kept: after the window is made 1000 x 700, each mouse move shows in a screenshot taken 150 ms later, the
 // Home menu's pointer where the mouse is, the picture 933 x 700 between black bars.
@@ -387,9 +546,10 @@ TEST(Window, AfterAResizeThePictureFollowsAtOnceScaledWithItsAspectKept)
     XSERVER server;
     if (!server.Running())
         GTEST_SKIP() << "no X server can be started: Xvfb did not come up";
-    XPOINTER pointer(server.Name());
+    XINPUT pointer(server.Name());
     if (!pointer.Ready())
-        GTEST_SKIP() << "the X server cannot be driven: libX11.so.6 cannot be loaded or opened";
+        GTEST_SKIP()
+            << "the X server cannot be driven: libX11.so.6 or libXtst.so.6 cannot be loaded or opened";
 
     TESTDISC disc;
     CopySampleDisc(disc.Root());
