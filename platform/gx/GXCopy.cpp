@@ -19,7 +19,8 @@ void ResetState(Gpu& gpu)
     // sit at rows 3n, and GX_PTIDENTITY at row 61.
     for (int row = 0; row < 64; ++row)
     {
-        const int postRow = row >= GX_PTIDENTITY - GX_PTTEXMTX0 ? row - (GX_PTIDENTITY - GX_PTTEXMTX0) : row % 3;
+        const int postRow =
+            row >= GX_PTIDENTITY - GX_PTTEXMTX0 ? row - (GX_PTIDENTITY - GX_PTTEXMTX0) : row % 3;
         for (int column = 0; column < 4; ++column)
         {
             vertex.m_matrices[row][column] = (row % 3) == column ? 1.0f : 0.0f;
@@ -70,7 +71,8 @@ void ResetState(Gpu& gpu)
 
 void ClearEfb(Gpu& gpu, const uint16_t rect[4])
 {
-    const uint32_t color = static_cast<uint32_t>(gpu.m_clearColor.r << 16 | gpu.m_clearColor.g << 8 | gpu.m_clearColor.b);
+    const uint32_t color =
+        static_cast<uint32_t>(gpu.m_clearColor.r << 16 | gpu.m_clearColor.g << 8 | gpu.m_clearColor.b);
     const int right = rect[0] + rect[2] < GX_EFB_WIDTH ? rect[0] + rect[2] : GX_EFB_WIDTH;
     const int bottom = rect[1] + rect[3] < GX_EFB_HEIGHT ? rect[1] + rect[3] : GX_EFB_HEIGHT;
     for (int y = rect[1]; y < bottom; ++y)
@@ -143,9 +145,10 @@ inline void StoreEightPixels(uint16_t* out, const uint32_t* row)
     const __m128i pr = pairs(r), pg = pairs(g), pb = pairs(b);
     auto chroma = [&](int kr, int kg, int kb)
     {
-        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pb, _mm_set1_epi16(static_cast<short>(kb))), round),
-                                          _mm_add_epi16(_mm_mullo_epi16(pr, _mm_set1_epi16(static_cast<short>(kr))),
-                                                        _mm_mullo_epi16(pg, _mm_set1_epi16(static_cast<short>(kg)))));
+        const __m128i sum =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pb, _mm_set1_epi16(static_cast<short>(kb))), round),
+                          _mm_add_epi16(_mm_mullo_epi16(pr, _mm_set1_epi16(static_cast<short>(kr))),
+                                        _mm_mullo_epi16(pg, _mm_set1_epi16(static_cast<short>(kg)))));
         return _mm_and_si128(_mm_add_epi16(_mm_srai_epi16(sum, 8), round), even);
     };
     const __m128i u = chroma(-38, -74, 112), v = chroma(112, -94, -18);
@@ -163,29 +166,35 @@ void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
     const int lines = source[3] > 0 ? gpu.m_dispHeight : 0;
     // Bands of lines on the tile threads: every line is written from the EFB alone.
     constexpr int BAND = 16;
-    RunOnThreads((lines + BAND - 1) / BAND, [&](int band) {
-        for (int line = band * BAND; line < lines && line < band * BAND + BAND; ++line)
-        {
-            const int sourceY = source[1] + static_cast<int>((static_cast<int64_t>(2 * line + 1) * source[3]) / (2 * lines));
-            uint16_t* out = destination + static_cast<size_t>(line) * gpu.m_dispWidth;
-            int x = 0;
+    RunOnThreads((lines + BAND - 1) / BAND,
+                 [&](int band)
+                 {
+                     for (int line = band * BAND; line < lines && line < band * BAND + BAND; ++line)
+                     {
+                         const int sourceY =
+                             source[1] +
+                             static_cast<int>((static_cast<int64_t>(2 * line + 1) * source[3]) / (2 * lines));
+                         uint16_t* out = destination + static_cast<size_t>(line) * gpu.m_dispWidth;
+                         int x = 0;
 #if defined(__SSE2__)
-            // Whole groups of eight inside the EFB; the rest, and pixels outside it (black), one pair at a time.
-            if (sourceY < GX_EFB_HEIGHT)
-            {
-                const uint32_t* row = gpu.m_color.data() + static_cast<size_t>(sourceY) * GX_EFB_WIDTH + source[0];
-                for (; x + 8 <= width && source[0] + x + 8 <= GX_EFB_WIDTH; x += 8)
-                    StoreEightPixels(out + x, row + x);
-            }
+                         // Whole groups of eight inside the EFB; the rest, and pixels outside it (black), one
+                         // pair at a time.
+                         if (sourceY < GX_EFB_HEIGHT)
+                         {
+                             const uint32_t* row =
+                                 gpu.m_color.data() + static_cast<size_t>(sourceY) * GX_EFB_WIDTH + source[0];
+                             for (; x + 8 <= width && source[0] + x + 8 <= GX_EFB_WIDTH; x += 8)
+                                 StoreEightPixels(out + x, row + x);
+                         }
 #endif
-            for (; x < width; x += 2)
-            {
-                const uint32_t a = EfbColor(gpu, source[0] + x, sourceY);
-                const uint32_t b = x + 1 < width ? EfbColor(gpu, source[0] + x + 1, sourceY) : a;
-                StorePair(out + x, a, b, x + 1 < width);
-            }
-        }
-    });
+                         for (; x < width; x += 2)
+                         {
+                             const uint32_t a = EfbColor(gpu, source[0] + x, sourceY);
+                             const uint32_t b = x + 1 < width ? EfbColor(gpu, source[0] + x + 1, sourceY) : a;
+                             StorePair(out + x, a, b, x + 1 < width);
+                         }
+                     }
+                 });
     if (clear)
         ClearEfb(gpu, source);
 }
@@ -272,7 +281,8 @@ void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
                     else
                     {
                         const uint32_t color = EfbColor(gpu, sx, sy);
-                        sum[0] += Channel(color, 16), sum[1] += Channel(color, 8), sum[2] += Channel(color, 0);
+                        sum[0] += Channel(color, 16), sum[1] += Channel(color, 8),
+                            sum[2] += Channel(color, 0);
                     }
                 }
             const int samples = step * step;
@@ -299,11 +309,21 @@ void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
 
 // Sizes are overwritten by the engine; sample points at the pixel centre and a vertical filter that passes
 // the line through.
-#define GX_HOST_MODE(name, tvMode, efb, xfb, fieldMode)                                                       \
-    GXRenderModeObj name = {tvMode, 640, efb, xfb, 40, 0, 640, xfb, fieldMode, 0, 0,                          \
-                            {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6},                                  \
-                             {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}},                                 \
-                            {0, 0, 64, 0, 0, 0, 0}};
+#define GX_HOST_MODE(name, tvMode, efb, xfb, fieldMode)                                                      \
+    GXRenderModeObj name = {                                                                                 \
+        tvMode,                                                                                              \
+        640,                                                                                                 \
+        efb,                                                                                                 \
+        xfb,                                                                                                 \
+        40,                                                                                                  \
+        0,                                                                                                   \
+        640,                                                                                                 \
+        xfb,                                                                                                 \
+        fieldMode,                                                                                           \
+        0,                                                                                                   \
+        0,                                                                                                   \
+        {{6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}, {6, 6}},    \
+        {0, 0, 64, 0, 0, 0, 0}};
 
 GX_HOST_MODE(GXNtsc480IntDf, 0, 480, 480, 1)
 GX_HOST_MODE(GXNtsc480Prog, 2, 480, 480, 0)
@@ -312,22 +332,66 @@ GX_HOST_MODE(GXEurgb60Hz480Int, 20, 480, 480, 0)
 GX_HOST_MODE(GXEurgb60Hz480IntDf, 20, 480, 480, 1)
 GX_HOST_MODE(GXEurgb60Hz480Prog, 22, 480, 480, 0)
 
+namespace
+{
+// HostGXYuvToRgb's sums split into a term of each input, and the clamp of a sum shifted down: a pixel is then
+// three additions and three look-ups (the same integers, so the same bytes).
+struct YUVTABLES
+{
+    int m_luma[256];
+    int m_redV[256];
+    int m_greenUV[256][2];
+    int m_blueU[256];
+    // Sums shifted down reach -277 to 534 (c from -16 to 239, d and e from -128 to 127: blue's 516 d).
+    static constexpr int CLAMP_OFFSET = 512;
+    uint8_t m_clamp[1536];
+    YUVTABLES()
+    {
+        for (int i = 0; i < 256; ++i)
+        {
+            m_luma[i] = 298 * (i - 16) + 128;
+            m_redV[i] = 409 * (i - 128);
+            m_greenUV[i][0] = -100 * (i - 128);
+            m_greenUV[i][1] = -208 * (i - 128);
+            m_blueU[i] = 516 * (i - 128);
+        }
+        for (int i = 0; i < 1536; ++i)
+            m_clamp[i] = HostGXClampByte(i - CLAMP_OFFSET);
+    }
+};
+
+const YUVTABLES& YuvTables()
+{
+    static const YUVTABLES tables;
+    return tables;
+}
+} // namespace
+
 void HostGXXfbToRgb(const uint16_t* xfb, int width, int height, uint8_t* rgb)
 {
     if (!xfb || !rgb || width <= 0 || height <= 0)
         return;
+    const YUVTABLES& t = YuvTables();
+    const uint8_t* clamp = t.m_clamp + YUVTABLES::CLAMP_OFFSET;
     for (int y = 0; y < height; ++y)
     {
         const uint16_t* line = xfb + static_cast<size_t>(y) * width;
         uint8_t* out = rgb + static_cast<size_t>(y) * width * 3;
-        for (int x = 0; x < width; x += 2)
+        int x = 0;
+        for (; x + 1 < width; x += 2, out += 6)
         {
-            const int y0 = line[x] >> 8, u = line[x] & 255;
-            const int y1 = x + 1 < width ? line[x + 1] >> 8 : y0;
-            const int v = x + 1 < width ? line[x + 1] & 255 : 128;
-            HostGXYuvToRgb(y0, u, v, out + 3 * x, out + 3 * x + 1, out + 3 * x + 2);
-            if (x + 1 < width)
-                HostGXYuvToRgb(y1, u, v, out + 3 * x + 3, out + 3 * x + 4, out + 3 * x + 5);
+            const int u = line[x] & 255, v = line[x + 1] & 255;
+            const int red = t.m_redV[v], green = t.m_greenUV[u][0] + t.m_greenUV[v][1], blue = t.m_blueU[u];
+            const int first = t.m_luma[line[x] >> 8], second = t.m_luma[line[x + 1] >> 8];
+            out[0] = clamp[(first + red) >> 8];
+            out[1] = clamp[(first + green) >> 8];
+            out[2] = clamp[(first + blue) >> 8];
+            out[3] = clamp[(second + red) >> 8];
+            out[4] = clamp[(second + green) >> 8];
+            out[5] = clamp[(second + blue) >> 8];
         }
+        // An odd width's last pixel has no partner: its V is neutral.
+        if (x < width)
+            HostGXYuvToRgb(line[x] >> 8, line[x] & 255, 128, out, out + 1, out + 2);
     }
 }

@@ -310,8 +310,8 @@ TEST_F(GXStream, VerticesWaitingBehindAHeldBreakpointDrawWhateverRanBeforeThem)
         GXEnableBreakPt(write);
         Rect(4.0f * round, 0, 4.0f * round + 2, 2, colours[round]);
         GXFlush();
-        EXPECT_NE(Pixel(4 * round, 0), Rgb(colours[round] >> 24, (colours[round] >> 16) & 0xFF,
-                                          (colours[round] >> 8) & 0xFF))
+        EXPECT_NE(Pixel(4 * round, 0),
+                  Rgb(colours[round] >> 24, (colours[round] >> 16) & 0xFF, (colours[round] >> 8) & 0xFF))
             << "held: round " << round << " has not drawn";
         GXDisableBreakPt();
     }
@@ -562,6 +562,39 @@ TEST_F(GXStream, DisplayCopyWritesYuyvThatConvertsBack)
             EXPECT_NEAR(rgb[(2 * i + 1) * 3 + c], colours[i][c], 2) << i << " component " << c;
 }
 
+// The presenter's conversion of a whole frame buffer gives, for every luma of a pair and every U and V, the
+// bytes of the one-pixel rule; an odd width's last pixel takes a neutral V.
+TEST(GXXfbToRgb, EveryLumaAndChromaPairConvertsAsTheOnePixelRule)
+{
+    const int width = 2 * 65536;
+    std::vector<uint16_t> row(width);
+    std::vector<uint8_t> rgb(size_t(width) * 3);
+    int mismatches = 0;
+    for (int luma = 0; luma < 256; ++luma)
+    {
+        for (int chroma = 0; chroma < 65536; ++chroma)
+        {
+            row[2 * chroma] = uint16_t(luma << 8 | (chroma & 255));
+            row[2 * chroma + 1] = uint16_t((255 - luma) << 8 | chroma >> 8);
+        }
+        HostGXXfbToRgb(row.data(), width, 1, rgb.data());
+        for (int chroma = 0; chroma < 65536 && mismatches < 5; ++chroma)
+        {
+            const int u = chroma & 255, v = chroma >> 8;
+            uint8_t expected[6];
+            HostGXYuvToRgb(luma, u, v, expected, expected + 1, expected + 2);
+            HostGXYuvToRgb(255 - luma, u, v, expected + 3, expected + 4, expected + 5);
+            if (std::memcmp(expected, rgb.data() + 6 * chroma, 6) != 0)
+                ADD_FAILURE() << "luma " << luma << " u " << u << " v " << v << " (" << ++mismatches << ")";
+        }
+    }
+    const uint16_t odd[3] = {0x8040, 0x20C0, 0xEB10};
+    uint8_t three[9], expected[3];
+    HostGXXfbToRgb(odd, 3, 1, three);
+    HostGXYuvToRgb(0xEB, 0x10, 128, expected, expected + 1, expected + 2);
+    EXPECT_EQ(std::memcmp(three + 6, expected, 3), 0);
+}
+
 // Every column its own colour: each pair's chroma is that of its two pixels' rounded average, and a copy
 // whose width is no multiple of eight, or that reaches past the EFB's right edge (black there), converts its
 // last pixels alike.
@@ -577,7 +610,8 @@ TEST_F(GXStream, DisplayCopyAveragesEachPairsColoursToTheRowsEnd)
         }
     for (int x = 0; x < 640; ++x)
         Rect(static_cast<float>(x), 0, static_cast<float>(x + 1), 8,
-             static_cast<uint32_t>(colours[x * 3] << 24 | colours[x * 3 + 1] << 16 | colours[x * 3 + 2] << 8 | 255));
+             static_cast<uint32_t>(colours[x * 3] << 24 | colours[x * 3 + 1] << 16 | colours[x * 3 + 2] << 8 |
+                                   255));
     struct COPY
     {
         uint16_t m_left, m_width;
@@ -590,7 +624,8 @@ TEST_F(GXStream, DisplayCopyAveragesEachPairsColoursToTheRowsEnd)
         GXSetDispCopyDst(copy.m_width, 8);
         GXCopyDisp(xfb.data(), GX_FALSE);
         GXDrawDone();
-        auto colour = [&](int x, int c) { return copy.m_left + x < 640 ? colours[(copy.m_left + x) * 3 + c] : 0; };
+        auto colour = [&](int x, int c)
+        { return copy.m_left + x < 640 ? colours[(copy.m_left + x) * 3 + c] : 0; };
         for (int x = 0; x < copy.m_width; ++x)
         {
             const int partner = x % 2 == 0 ? (x + 1 < copy.m_width ? x + 1 : x) : x - 1;
@@ -775,8 +810,10 @@ TEST_F(GXStream, LongPrimitivesDrawTheSameOnEveryThreadCount)
     for (int j = 0; j < SIDE; ++j)
         for (int i = 0; i < SIDE; ++i)
         {
-            positions.insert(positions.end(), {10.0f + i * 20.3f, 8.0f + j * 14.7f, -(0.2f + 0.02f * ((i * 7 + j) % 30))});
-            const float nx = (i - 15) / 40.0f, ny = (j - 15) / 40.0f, nz = std::sqrt(1.0f - nx * nx - ny * ny);
+            positions.insert(positions.end(),
+                             {10.0f + i * 20.3f, 8.0f + j * 14.7f, -(0.2f + 0.02f * ((i * 7 + j) % 30))});
+            const float nx = (i - 15) / 40.0f, ny = (j - 15) / 40.0f,
+                        nz = std::sqrt(1.0f - nx * nx - ny * ny);
             normals.insert(normals.end(), {nx, ny, nz});
             colors.insert(colors.end(), {static_cast<uint8_t>(i * 8), static_cast<uint8_t>(j * 8),
                                          static_cast<uint8_t>((i * j) & 255), 255});
@@ -790,7 +827,8 @@ TEST_F(GXStream, LongPrimitivesDrawTheSameOnEveryThreadCount)
             corners.insert(corners.end(), {a, b, d, a, d, c});
         }
     // Each corner as direct data or as indices into the arrays, per attribute.
-    auto list = [&](bool direct, int indexedAttributes) {
+    auto list = [&](bool direct, int indexedAttributes)
+    {
         std::vector<uint8_t> bytes = {GX_TRIANGLES};
         PutBe16(bytes, static_cast<uint16_t>(corners.size()));
         for (uint16_t corner : corners)
@@ -808,7 +846,8 @@ TEST_F(GXStream, LongPrimitivesDrawTheSameOnEveryThreadCount)
         PadTo32(bytes);
         return bytes;
     };
-    auto indexed = [&](int second) {
+    auto indexed = [&](int second)
+    {
         GXClearVtxDesc();
         GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
         GXSetVtxDesc(static_cast<GXAttr>(second), GX_INDEX16);
@@ -821,13 +860,15 @@ TEST_F(GXStream, LongPrimitivesDrawTheSameOnEveryThreadCount)
     const std::vector<std::pair<const char*, std::function<const std::vector<uint8_t>*()>>> setUps = {
         {"direct positions and colours", [&] { return &directList; }},
         {"indexed positions and colours",
-         [&] {
+         [&]
+         {
              indexed(GX_VA_CLR0);
              GXSetArray(GX_VA_CLR0, colors.data(), 4);
              return &indexedList;
          }},
         {"indexed positions and normals, lit, depth compared",
-         [&] {
+         [&]
+         {
              indexed(GX_VA_NRM);
              GXSetArray(GX_VA_NRM, normals.data(), 12);
              Mtx identity;
@@ -843,7 +884,8 @@ TEST_F(GXStream, LongPrimitivesDrawTheSameOnEveryThreadCount)
              GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
              return &indexedList;
          }},
-        {"colour array missing: nothing drawn", [&] {
+        {"colour array missing: nothing drawn", [&]
+         {
              indexed(GX_VA_CLR0);
              return &indexedList;
          }}};
@@ -868,9 +910,9 @@ TEST_F(GXStream, LongPrimitivesDrawTheSameOnEveryThreadCount)
         }
         EXPECT_TRUE(frames[0] == frames[1]) << name;
         EXPECT_EQ(messages[0], messages[1]) << name;
-        const size_t drawn = static_cast<size_t>(std::count_if(frames[0].begin(), frames[0].end(), [&](uint32_t v) {
-                                 return v != Rgb(40, 60, 80) && v != GX_MAX_Z24;
-                             }));
+        const size_t drawn = static_cast<size_t>(
+            std::count_if(frames[0].begin(), frames[0].end(),
+                          [&](uint32_t v) { return v != Rgb(40, 60, 80) && v != GX_MAX_Z24; }));
         if (std::string(name).find("missing") != std::string::npos)
         {
             EXPECT_EQ(drawn, 0u) << name;
