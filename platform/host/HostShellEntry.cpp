@@ -1,19 +1,28 @@
 // The host program's entry: reads the host options from the process arguments before the engine's main runs
 // (an initialiser of the executable), and ends the process for --help and bad options. Linked into the game
 // executable only.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
+#include "gx/GXHost.h"
 #include "host/HostShell.h"
 
 namespace
 {
+// The software GX draws on up to this many of the machine's cores (its pixels never depend on how many):
+// past it a frame of the sample disc's scene hardly gets faster.
+constexpr unsigned GX_THREADS_AT_MOST = 8;
+
 void ReadHostOptions(int argc, char** argv, char**)
 {
     switch (HostShellParse(argc, argv, stdout, stderr))
     {
     case HOSTSHELL_RUN:
         HostShellInstallSignals();
+        HostGXSetThreadCount(
+            static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, GX_THREADS_AT_MOST)));
         return;
     case HOSTSHELL_HELP:
         exit(0);
