@@ -197,8 +197,8 @@ TEST(Window, MouseMotionInTheWindowMovesRemoteOnesPointerInTheHomeMenu)
 namespace
 {
 // Xlib and its test extension, loaded when a test needs them (the tests do not link the X libraries): moves
-// the server's pointer with XWarpPointer and presses keys as a keyboard does (XTestFakeKeyEvent), each done
-// when the call returns (the server has taken it).
+// the server's pointer with XWarpPointer and presses keys and buttons as a keyboard and a mouse do
+// (XTestFakeKeyEvent, XTestFakeButtonEvent), each done when the call returns (the server has taken it).
 class XINPUT
 {
 public:
@@ -216,9 +216,11 @@ public:
             reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(m_library, "XKeysymToKeycode"));
         m_key = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
             dlsym(m_test, "XTestFakeKeyEvent"));
+        m_button = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
+            dlsym(m_test, "XTestFakeButtonEvent"));
         m_sync = reinterpret_cast<int (*)(void*, int)>(dlsym(m_library, "XSync"));
         m_close = reinterpret_cast<int (*)(void*)>(dlsym(m_library, "XCloseDisplay"));
-        if (open && m_root && m_warp && m_keycode && m_key && m_sync && m_close)
+        if (open && m_root && m_warp && m_keycode && m_key && m_button && m_sync && m_close)
             m_display = open(display.c_str());
     }
     ~XINPUT()
@@ -236,6 +238,12 @@ public:
         m_warp(m_display, 0, m_root(m_display), 0, 0, 0, 0, x, y);
         m_sync(m_display, 0);
     }
+    // Presses (or lets go of) a mouse button: 1 the left one.
+    void Button(unsigned button, bool press)
+    {
+        m_button(m_display, button, press ? 1 : 0, 0);
+        m_sync(m_display, 0);
+    }
     // Presses (or lets go of) the key of an X key symbol.
     void Key(unsigned long keysym, bool press)
     {
@@ -251,6 +259,7 @@ private:
     int (*m_warp)(void*, unsigned long, unsigned long, int, int, unsigned, unsigned, int, int) = nullptr;
     unsigned char (*m_keycode)(void*, unsigned long) = nullptr;
     int (*m_key)(void*, unsigned, int, unsigned long) = nullptr;
+    int (*m_button)(void*, unsigned, int, unsigned long) = nullptr;
     int (*m_sync)(void*, int) = nullptr;
     int (*m_close)(void*) = nullptr;
 };
@@ -416,8 +425,9 @@ bool MenuCameOver(const PICTURE& before, const PICTURE& now)
 // The Home menu after its key: a headless run shows it some frames after a scripted press; the window shows
 // it after the Home key no later than that plus the key's way to the screen (two frames, as for the pointer):
 // the first frame that reads the key shows within two frames, and the menu needs the headless run's frames
-// after that one. Three openings, the menu closed again by the key between them.
-TEST(Window, TheHomeMenuShowsAfterItsKeyWithinTwoFramesMoreThanHeadless)
+// after that one. Two openings, the menu closed between them by a click of the left button on its "Back",
+// and no error logged on the way.
+TEST(Window, TheHomeMenuShowsAfterItsKeyWithinTwoFramesMoreThanHeadlessAndAClickOnBackClosesIt)
 {
 #ifdef KORVAN_SANITIZE
     GTEST_SKIP()
@@ -462,9 +472,10 @@ TEST(Window, TheHomeMenuShowsAfterItsKeyWithinTwoFramesMoreThanHeadless)
     ASSERT_GT(headlessFrames, 0) << "the headless run never showed the Home menu";
     std::filesystem::remove_all(headless);
 
-    // The window: Home at three frames (open, close, open), let go of two frames later; the openings timed.
+    // The window: Home, a click on "Back" (its button's middle, 320 x 137 of the frame's 640 x 456), Home
+    // again, each let go of two frames later; the openings timed.
     const std::string folder = disc.Root() + "-home-window";
-    constexpr int KEYS = 3, KEY_EVERY = 90;
+    constexpr int KEYS = 3, KEY_EVERY = 90, CLICK = 1;
     std::vector<double> appeared(PRESS + KEYS * KEY_EVERY + 20, 0.0);
     double pressedAt[KEYS] = {};
     int pressedAfter[KEYS] = {};
@@ -486,13 +497,22 @@ TEST(Window, TheHomeMenuShowsAfterItsKeyWithinTwoFramesMoreThanHeadless)
                 {
                     // At a different point of the frame each time.
                     std::this_thread::sleep_for(std::chrono::milliseconds(key * 5));
-                    keyboard.Key(HOME_KEYSYM, true);
+                    if (key == CLICK)
+                    {
+                        keyboard.MoveTo(320, 137 * 480 / 456);
+                        keyboard.Button(1, true);
+                    }
+                    else
+                        keyboard.Key(HOME_KEYSYM, true);
                     pressedAt[key] = SecondsNow();
                     pressedAfter[key] = next;
                 }
                 if (key < KEYS && next == PRESS + key * KEY_EVERY + 2)
                 {
-                    keyboard.Key(HOME_KEYSYM, false);
+                    if (key == CLICK)
+                        keyboard.Button(1, false);
+                    else
+                        keyboard.Key(HOME_KEYSYM, false);
                     ++key;
                 }
                 ++next;
@@ -508,6 +528,14 @@ TEST(Window, TheHomeMenuShowsAfterItsKeyWithinTwoFramesMoreThanHeadless)
     running = false;
     watcher.join();
     ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
+
+    EXPECT_EQ(run.m_output.find("[error]"), std::string::npos) << run.m_output;
+    ASSERT_GT(pressedAfter[CLICK], 0) << "the button was not pressed";
+    const PICTURE withoutMenu = ReadPng(name(folder, pressedAfter[0]));
+    bool closed = false;
+    for (int frame = pressedAfter[CLICK] + 1; frame <= pressedAfter[CLICK] + LOOK && !closed; ++frame)
+        closed = !MenuCameOver(withoutMenu, ReadPng(name(folder, frame)));
+    EXPECT_TRUE(closed) << "the click on Back left the Home menu open";
 
     std::string delays;
     for (int key : {0, 2})
