@@ -1,10 +1,20 @@
 // The bank container and its decoders (16-bit PCM, Ogg Vorbis through libvorbisfile).
 #include "soundkit/SoundBank.h"
 
-#include <vorbis/vorbisfile.h>
+#include <ogg/ogg.h>
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+}
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -53,36 +63,109 @@ private:
     uint64_t m_frame = 0;
 };
 
+// Decoded float samples (-1 .. 1) into 16-bit ones as the reference Vorbis decoder rounds them: × 32,768,
+// rounded to the nearest (ties to even), clipped to -32,768 .. 32,767; `channels` planes interleaved.
+void PlanesToSamples(int16_t* out, const float* const* planes, int channels, int frames)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(32768.0f);
+    const __m128 high = _mm_set1_ps(32767.0f), low = _mm_set1_ps(-32768.0f);
+    auto convert = [&](const float* from)
+    {
+        __m128 value = _mm_mul_ps(_mm_loadu_ps(from), scale);
+        value = _mm_max_ps(low, _mm_min_ps(high, value));
+        // A NaN (which no valid stream decodes to) is made 0.
+        return _mm_and_si128(_mm_cvtps_epi32(value), _mm_castps_si128(_mm_cmpord_ps(value, value)));
+    };
+    if (channels == 1)
+        for (; i + 8 <= frames; i += 8)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_packs_epi32(convert(planes[0] + i), convert(planes[0] + i + 4)));
+    else
+        for (; i + 4 <= frames; i += 4)
+        {
+            __m128i lr = _mm_packs_epi32(convert(planes[0] + i), convert(planes[1] + i));
+            // Left 0-3 then right 0-3: interleaved as L0 R0 L1 R1 ...
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i),
+                             _mm_unpacklo_epi16(lr, _mm_unpackhi_epi64(lr, lr)));
+        }
+#endif
+    for (; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+        {
+            float value = std::clamp(planes[c][i] * 32768.0f, -32768.0f, 32767.0f);
+            out[i * channels + c] = value == value ? static_cast<int16_t>(std::lrintf(value)) : 0;
+        }
+}
+
+// An Ogg Vorbis sub-sound: its pages split into packets with libogg, the packets decoded with libavcodec's
+// Vorbis decoder. As the reference decoder does, the start is trimmed when the first audio page's granule
+// position says fewer frames than its packets decode to, and the end at the last page's granule position.
+// A page that fails its checksum and a packet that does not decode are skipped.
 class VORBISDECODER : public SOUNDDECODER
 {
 public:
     VORBISDECODER(const SOUNDBANKENTRY& entry, SOUNDBYTESOURCE* source) : m_entry(entry), m_source(source) {}
     ~VORBISDECODER() override
     {
-        if (m_open)
-            ov_clear(&m_file);
+        avcodec_free_context(&m_codec);
+        av_frame_free(&m_decodedFrame);
+        av_packet_free(&m_packet);
+        ogg_stream_clear(&m_stream);
+        ogg_sync_clear(&m_sync);
     }
 
     bool Open(std::string* why)
     {
-        ov_callbacks callbacks{ReadCallback, SeekCallback, nullptr, TellCallback};
-        int result = ov_open_callbacks(this, &m_file, nullptr, 0, callbacks);
-        if (result != 0)
+        auto fail = [why](const char* reason)
         {
             if (why)
-                *why = "not an Ogg Vorbis stream";
+                *why = reason;
             return false;
-        }
-        m_open = true;
-        vorbis_info* info = ov_info(&m_file, -1);
-        if (!info || static_cast<uint32_t>(info->channels) != m_entry.m_channels ||
-            static_cast<uint32_t>(info->rate) != m_entry.m_rate)
+        };
+        ogg_sync_init(&m_sync);
+        ogg_stream_init(&m_stream, 0);
+        m_decodedFrame = av_frame_alloc();
+        m_packet = av_packet_alloc();
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_VORBIS);
+        if (!m_decodedFrame || !m_packet || !codec)
+            return fail("no Vorbis decoder");
+        // The three header packets, as the decoder's extradata in Xiph lacing: 2, the first two sizes in
+        // 255s and a rest, then the three packets.
+        std::vector<unsigned char> headers[3];
+        for (std::vector<unsigned char>& header : headers)
         {
-            if (why)
-                *why = "the Vorbis stream's channels or rate differ from the table's";
-            return false;
+            ogg_packet packet;
+            if (!NextPacket(&packet) || packet.bytes < 7 || memcmp(packet.packet + 1, "vorbis", 6) != 0)
+                return fail("not an Ogg Vorbis stream");
+            header.assign(packet.packet, packet.packet + packet.bytes);
         }
-        return true;
+        std::vector<unsigned char> extradata{2};
+        for (int h = 0; h < 2; ++h)
+        {
+            size_t size = headers[h].size();
+            extradata.insert(extradata.end(), size / 255, 255);
+            extradata.push_back(static_cast<unsigned char>(size % 255));
+        }
+        for (const std::vector<unsigned char>& header : headers)
+            extradata.insert(extradata.end(), header.begin(), header.end());
+        m_codec = avcodec_alloc_context3(codec);
+        if (!m_codec)
+            return fail("no Vorbis decoder");
+        m_codec->extradata = static_cast<uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!m_codec->extradata)
+            return fail("no Vorbis decoder");
+        memcpy(m_codec->extradata, extradata.data(), extradata.size());
+        m_codec->extradata_size = static_cast<int>(extradata.size());
+        m_codec->thread_count = 1;
+        av_log_set_level(AV_LOG_QUIET);
+        if (avcodec_open2(m_codec, codec, nullptr) < 0)
+            return fail("not an Ogg Vorbis stream");
+        if (static_cast<uint32_t>(m_codec->ch_layout.nb_channels) != m_entry.m_channels ||
+            static_cast<uint32_t>(m_codec->sample_rate) != m_entry.m_rate)
+            return fail("the Vorbis stream's channels or rate differ from the table's");
+        return StartAudio();
     }
 
     long Read(int16_t* out, long frames) override
@@ -90,72 +173,195 @@ public:
         uint64_t left = m_entry.m_frames - std::min<uint64_t>(m_frame, m_entry.m_frames);
         long want = static_cast<long>(std::min<uint64_t>(left, static_cast<uint64_t>(std::max(frames, 0L))));
         long done = 0;
-        int channels = static_cast<int>(m_entry.m_channels);
+        size_t channels = m_entry.m_channels;
         while (done < want)
         {
-            int section = 0;
-            long bytes = ov_read(&m_file, reinterpret_cast<char*>(out + done * channels),
-                                 static_cast<int>((want - done) * 2 * channels), 0, 2, 1, &section);
-            if (bytes == OV_HOLE)
+            if (m_pendingStart == m_pending.size())
+            {
+                m_pending.clear();
+                m_pendingStart = 0;
+                if (!DecodeNext())
+                    break;
                 continue;
-            if (bytes < 0)
-                return done > 0 ? done : -1;
-            if (bytes == 0)
-                break;
-            done += bytes / (2 * channels);
+            }
+            long take = std::min<long>(want - done,
+                                       static_cast<long>((m_pending.size() - m_pendingStart) / channels));
+            memcpy(out + static_cast<size_t>(done) * channels, m_pending.data() + m_pendingStart,
+                   static_cast<size_t>(take) * channels * sizeof(int16_t));
+            m_pendingStart += static_cast<size_t>(take) * channels;
+            done += take;
         }
+        if (done == 0 && m_failed)
+            return -1;
         m_frame += static_cast<uint64_t>(done);
         return done;
     }
 
+    // Back to the first audio page (the headers read again), then decoded forward to `frame`: what lies
+    // before it is decoded and dropped.
     bool Seek(uint64_t frame) override
     {
         if (frame > m_entry.m_frames)
             return false;
-        if (ov_pcm_seek(&m_file, static_cast<ogg_int64_t>(frame)) != 0)
+        ogg_sync_reset(&m_sync);
+        m_serialKnown = false;
+        m_position = 0;
+        m_ended = m_failed = false;
+        avcodec_flush_buffers(m_codec);
+        ogg_packet packet;
+        for (int header = 0; header < 3; ++header)
+            if (!NextPacket(&packet))
+                return false;
+        if (!StartAudio())
             return false;
-        m_frame = frame;
+        m_frame = 0;
+        std::vector<int16_t> dropped(4096 * m_entry.m_channels);
+        while (m_frame < frame)
+        {
+            long got = Read(dropped.data(), static_cast<long>(std::min<uint64_t>(frame - m_frame, 4096)));
+            if (got <= 0)
+                return false;
+        }
         return true;
     }
     uint32_t Channels() const override { return m_entry.m_channels; }
 
 private:
-    static size_t ReadCallback(void* buffer, size_t size, size_t count, void* user)
+    // The next packet of the stream's pages; false at the end of the sub-sound's bytes.
+    bool NextPacket(ogg_packet* packet)
     {
-        VORBISDECODER* self = static_cast<VORBISDECODER*>(user);
-        size_t bytes = size * count;
-        if (bytes == 0 || self->m_position >= self->m_entry.m_size)
-            return 0;
-        bytes = std::min<size_t>(bytes, self->m_entry.m_size - self->m_position);
-        long got = self->m_source->Read(self->m_position, buffer, bytes);
-        if (got <= 0)
-            return 0;
-        self->m_position += static_cast<uint64_t>(got);
-        return static_cast<size_t>(got) / std::max<size_t>(size, 1);
+        for (;;)
+        {
+            int got = m_serialKnown ? ogg_stream_packetout(&m_stream, packet) : 0;
+            if (got == 1)
+                return true;
+            // -1: a gap (a lost or damaged page); the packets after it go on.
+            if (got < 0)
+                continue;
+            ogg_page page;
+            int paged = ogg_sync_pageout(&m_sync, &page);
+            if (paged == 1)
+            {
+                if (!m_serialKnown)
+                {
+                    m_serial = ogg_page_serialno(&page);
+                    ogg_stream_reset_serialno(&m_stream, m_serial);
+                    m_serialKnown = true;
+                }
+                // Pages of another logical stream are not this one's (pagein refuses them).
+                ogg_stream_pagein(&m_stream, &page);
+                continue;
+            }
+            if (paged < 0)
+                continue;
+            constexpr uint64_t READ = 16384;
+            uint64_t left = m_entry.m_size - std::min<uint64_t>(m_position, m_entry.m_size);
+            char* buffer = left > 0 ? ogg_sync_buffer(&m_sync, static_cast<long>(READ)) : nullptr;
+            long read = buffer ? m_source->Read(m_position, buffer, std::min(READ, left)) : -1;
+            if (read <= 0)
+                return false;
+            ogg_sync_wrote(&m_sync, read);
+            m_position += static_cast<uint64_t>(read);
+        }
     }
-    static int SeekCallback(void* user, ogg_int64_t offset, int whence)
+
+    // The audio packets up to the first that carries a granule position decoded (its start trimmed as that
+    // says). Called at the open and at every seek; false when nothing could be decoded.
+    bool StartAudio()
     {
-        VORBISDECODER* self = static_cast<VORBISDECODER*>(user);
-        int64_t base = whence == SEEK_SET   ? 0
-                       : whence == SEEK_CUR ? static_cast<int64_t>(self->m_position)
-                                            : static_cast<int64_t>(self->m_entry.m_size);
-        int64_t target = base + offset;
-        if (target < 0 || target > static_cast<int64_t>(self->m_entry.m_size))
-            return -1;
-        self->m_position = static_cast<uint64_t>(target);
-        return 0;
+        m_decoded = 0;
+        m_lastGranule = -1;
+        m_pending.clear();
+        m_pendingStart = 0;
+        while (m_lastGranule < 0 && DecodeNext())
+        {
+        }
+        return !m_failed || m_pending.size() > m_pendingStart;
     }
-    static long TellCallback(void* user)
+
+    // Decodes packets until one gives frames, appended to the pending ones; false at the end (or on a
+    // failure of the decoder itself).
+    bool DecodeNext()
     {
-        return static_cast<long>(static_cast<VORBISDECODER*>(user)->m_position);
+        ogg_packet packet;
+        while (!m_ended && !m_failed)
+        {
+            if (!NextPacket(&packet))
+            {
+                m_ended = true;
+                break;
+            }
+            if (packet.bytes <= 0)
+                continue;
+            // The decoder's bit reader may look a little past a packet's end: it reads a zero-padded copy.
+            m_packetBytes.assign(static_cast<size_t>(packet.bytes) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            memcpy(m_packetBytes.data(), packet.packet, static_cast<size_t>(packet.bytes));
+            m_packet->data = m_packetBytes.data();
+            m_packet->size = static_cast<int>(packet.bytes);
+            // A packet that does not decode is skipped; only running out of memory stops the stream.
+            if (avcodec_send_packet(m_codec, m_packet) == AVERROR(ENOMEM))
+            {
+                m_failed = true;
+                break;
+            }
+            size_t before = m_pending.size();
+            size_t channels = m_entry.m_channels;
+            while (avcodec_receive_frame(m_codec, m_decodedFrame) == 0)
+            {
+                size_t at = m_pending.size();
+                m_pending.resize(at + static_cast<size_t>(m_decodedFrame->nb_samples) * channels);
+                PlanesToSamples(m_pending.data() + at,
+                                reinterpret_cast<const float* const*>(m_decodedFrame->extended_data),
+                                static_cast<int>(channels), m_decodedFrame->nb_samples);
+                av_frame_unref(m_decodedFrame);
+            }
+            m_decoded += static_cast<int64_t>((m_pending.size() - before) / channels);
+            if (packet.granulepos >= 0)
+                TrimAtGranule(packet);
+            if (m_pending.size() > m_pendingStart)
+                return true;
+        }
+        return false;
+    }
+
+    // A packet that ends a page says how many frames the stream has reached. Frames decoded beyond that on
+    // the first audio page are its start's (trimmed there), on the last page its end's (trimmed there); a
+    // stream of one page is trimmed at its end.
+    void TrimAtGranule(const ogg_packet& packet)
+    {
+        int64_t granule = packet.granulepos;
+        if (granule < m_decoded && (m_lastGranule < 0 || packet.e_o_s))
+        {
+            size_t channels = m_entry.m_channels;
+            size_t drop = std::min<size_t>(static_cast<size_t>(m_decoded - granule) * channels,
+                                           m_pending.size() - m_pendingStart);
+            if (packet.e_o_s)
+                m_pending.resize(m_pending.size() - drop);
+            else
+                m_pendingStart += drop;
+            m_decoded = granule;
+        }
+        m_lastGranule = granule;
     }
 
     SOUNDBANKENTRY m_entry;
     SOUNDBYTESOURCE* m_source;
-    OggVorbis_File m_file{};
-    bool m_open = false;
-    uint64_t m_position = 0; // byte position in the sub-sound
-    uint64_t m_frame = 0;
+    ogg_sync_state m_sync{};
+    ogg_stream_state m_stream{};
+    int m_serial = 0;
+    bool m_serialKnown = false;
+    AVCodecContext* m_codec = nullptr;
+    AVFrame* m_decodedFrame = nullptr;
+    AVPacket* m_packet = nullptr;
+    std::vector<uint8_t> m_packetBytes;
+    uint64_t m_position = 0;        // byte position in the sub-sound
+    std::vector<int16_t> m_pending; // decoded frames not read yet (from m_pendingStart), interleaved
+    size_t m_pendingStart = 0;
+    int64_t m_decoded = 0; // frames decoded since the start (after its trim)
+    int64_t m_lastGranule = -1;
+    bool m_ended = false;
+    bool m_failed = false;
+    uint64_t m_frame = 0; // frames read
 };
 } // namespace
 

@@ -472,46 +472,93 @@ struct FREEVERB
         *slot = input + store * feedback;
         return y;
     }
+    // Four rows of four floats turned into four columns: a[j], b[j], c[j], d[j] become row j.
+    static void Transpose(ax::FLOAT4& a, ax::FLOAT4& b, ax::FLOAT4& c, ax::FLOAT4& d)
+    {
+        const ax::FLOAT4 ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+        const ax::FLOAT4 cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5), cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+        a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
+        b = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+        c = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
+        d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
+    }
     // The eight combs of a side fed `x`: their delayed outputs added to `sum` (each frame's in the combs'
-    // order). Their stores and lines are held in locals across a run, so the eight feedback loops overlap.
+    // order). Four frames at a time the eight combs go as two groups of four lanes: each line's next four
+    // delayed frames are read at once (a comb is longer than the run, so none of them is written first),
+    // turned to one group per frame, stepped frame by frame with each lane doing the comb's own scalar
+    // step, and turned back to be written; the sum adds the combs' rows in their order. The rest of a run
+    // goes one frame at a time.
     static void AddCombs(COMB* combs, const float* x, float* sum, int frames, float feedback, float damp)
     {
         const float u = 1 - damp;
-        float s0 = combs[0].m_store, s1 = combs[1].m_store, s2 = combs[2].m_store, s3 = combs[3].m_store;
-        float s4 = combs[4].m_store, s5 = combs[5].m_store, s6 = combs[6].m_store, s7 = combs[7].m_store;
+        float stores[8];
+        for (int c = 0; c < 8; ++c)
+            stores[c] = combs[c].m_store;
+        const ax::FLOAT4 undamped = {u, u, u, u}, damping = {damp, damp, damp, damp};
+        const ax::FLOAT4 fed = {feedback, feedback, feedback, feedback};
         for (int i = 0; i < frames;)
         {
             size_t run = static_cast<size_t>(frames - i);
+            float* lines[8];
             for (int c = 0; c < 8; ++c)
-                run = std::min(run, combs[c].m_buffer.size() - combs[c].m_index);
-            float* l0 = combs[0].m_buffer.data() + combs[0].m_index;
-            float* l1 = combs[1].m_buffer.data() + combs[1].m_index;
-            float* l2 = combs[2].m_buffer.data() + combs[2].m_index;
-            float* l3 = combs[3].m_buffer.data() + combs[3].m_index;
-            float* l4 = combs[4].m_buffer.data() + combs[4].m_index;
-            float* l5 = combs[5].m_buffer.data() + combs[5].m_index;
-            float* l6 = combs[6].m_buffer.data() + combs[6].m_index;
-            float* l7 = combs[7].m_buffer.data() + combs[7].m_index;
-            for (size_t k = 0; k < run; ++k)
             {
-                const float in = x[i + k];
-                const float y0 = CombStep(l0 + k, in, s0, u, damp, feedback);
-                const float y1 = CombStep(l1 + k, in, s1, u, damp, feedback);
-                const float y2 = CombStep(l2 + k, in, s2, u, damp, feedback);
-                const float y3 = CombStep(l3 + k, in, s3, u, damp, feedback);
-                const float y4 = CombStep(l4 + k, in, s4, u, damp, feedback);
-                const float y5 = CombStep(l5 + k, in, s5, u, damp, feedback);
-                const float y6 = CombStep(l6 + k, in, s6, u, damp, feedback);
-                const float y7 = CombStep(l7 + k, in, s7, u, damp, feedback);
-                sum[i + k] = sum[i + k] + y0 + y1 + y2 + y3 + y4 + y5 + y6 + y7;
+                run = std::min(run, combs[c].m_buffer.size() - combs[c].m_index);
+                lines[c] = combs[c].m_buffer.data() + combs[c].m_index;
+            }
+            const float* in = x + i;
+            float* out = sum + i;
+            ax::FLOAT4 low = ax::LoadFloat4(stores), high = ax::LoadFloat4(stores + 4);
+            size_t k = 0;
+            for (; k + 4 <= run; k += 4)
+            {
+                ax::FLOAT4 rows[8];
+#pragma GCC unroll 8
+                for (int c = 0; c < 8; ++c)
+                    rows[c] = ax::LoadFloat4(lines[c] + k);
+                ax::FLOAT4 a[4] = {rows[0], rows[1], rows[2], rows[3]};
+                ax::FLOAT4 b[4] = {rows[4], rows[5], rows[6], rows[7]};
+                Transpose(a[0], a[1], a[2], a[3]);
+                Transpose(b[0], b[1], b[2], b[3]);
+#pragma GCC unroll 4
+                for (int j = 0; j < 4; ++j)
+                {
+                    const float value = in[k + static_cast<size_t>(j)];
+                    const ax::FLOAT4 input = {value, value, value, value};
+                    low = a[j] * undamped + low * damping;
+                    high = b[j] * undamped + high * damping;
+                    a[j] = input + low * fed;
+                    b[j] = input + high * fed;
+                }
+                Transpose(a[0], a[1], a[2], a[3]);
+                Transpose(b[0], b[1], b[2], b[3]);
+#pragma GCC unroll 4
+                for (int c = 0; c < 4; ++c)
+                {
+                    ax::StoreFloat4(lines[c] + k, a[c]);
+                    ax::StoreFloat4(lines[c + 4] + k, b[c]);
+                }
+                ax::FLOAT4 total = ax::LoadFloat4(out + k);
+#pragma GCC unroll 8
+                for (int c = 0; c < 8; ++c)
+                    total = total + rows[c];
+                ax::StoreFloat4(out + k, total);
+            }
+            ax::StoreFloat4(stores, low);
+            ax::StoreFloat4(stores + 4, high);
+            for (; k < run; ++k)
+            {
+                float total = out[k];
+                for (int c = 0; c < 8; ++c)
+                    total = total + CombStep(lines[c] + k, in[k], stores[c], u, damp, feedback);
+                out[k] = total;
             }
             for (int c = 0; c < 8; ++c)
                 if ((combs[c].m_index += run) == combs[c].m_buffer.size())
                     combs[c].m_index = 0;
             i += static_cast<int>(run);
         }
-        combs[0].m_store = s0, combs[1].m_store = s1, combs[2].m_store = s2, combs[3].m_store = s3;
-        combs[4].m_store = s4, combs[5].m_store = s5, combs[6].m_store = s6, combs[7].m_store = s7;
+        for (int c = 0; c < 8; ++c)
+            combs[c].m_store = stores[c];
     }
     static void Allpass(ALLPASS& allpass, float* signal, int frames)
     {
