@@ -111,7 +111,9 @@ public:
     {
         avcodec_free_context(&m_codec);
         av_frame_free(&m_decodedFrame);
+        av_buffer_pool_uninit(&m_planes);
         av_packet_free(&m_packet);
+        av_buffer_unref(&m_packetBuffer);
         ogg_stream_clear(&m_stream);
         ogg_sync_clear(&m_sync);
     }
@@ -159,6 +161,8 @@ public:
         memcpy(m_codec->extradata, extradata.data(), extradata.size());
         m_codec->extradata_size = static_cast<int>(extradata.size());
         m_codec->thread_count = 1;
+        m_codec->opaque = this;
+        m_codec->get_buffer2 = GetBuffer;
         av_log_set_level(AV_LOG_QUIET);
         if (avcodec_open2(m_codec, codec, nullptr) < 0)
             return fail("not an Ogg Vorbis stream");
@@ -176,16 +180,15 @@ public:
         size_t channels = m_entry.m_channels;
         while (done < want)
         {
-            if (m_pendingStart == m_pending.size())
+            if (m_pendingStart == m_pendingEnd)
             {
-                m_pending.clear();
-                m_pendingStart = 0;
+                m_pendingStart = m_pendingEnd = 0;
                 if (!DecodeNext())
                     break;
                 continue;
             }
             long take = std::min<long>(want - done,
-                                       static_cast<long>((m_pending.size() - m_pendingStart) / channels));
+                                       static_cast<long>((m_pendingEnd - m_pendingStart) / channels));
             memcpy(out + static_cast<size_t>(done) * channels, m_pending.data() + m_pendingStart,
                    static_cast<size_t>(take) * channels * sizeof(int16_t));
             m_pendingStart += static_cast<size_t>(take) * channels;
@@ -227,6 +230,33 @@ public:
     uint32_t Channels() const override { return m_entry.m_channels; }
 
 private:
+    // A decoded frame's planes from the decoder's own pool of the largest plane a Vorbis block has (the
+    // decoder's default pool is made anew whenever the frame length changes, as it does between long and
+    // short blocks).
+    static constexpr int MAX_PLANE_BYTES = 4096 * sizeof(float);
+    static int GetBuffer(AVCodecContext* codec, AVFrame* frame, int flags)
+    {
+        VORBISDECODER* self = static_cast<VORBISDECODER*>(codec->opaque);
+        int channels = frame->ch_layout.nb_channels;
+        int bytes = frame->nb_samples * static_cast<int>(sizeof(float));
+        if (frame->format != AV_SAMPLE_FMT_FLTP || channels > AV_NUM_DATA_POINTERS || bytes > MAX_PLANE_BYTES)
+            return avcodec_default_get_buffer2(codec, frame, flags);
+        if (!self->m_planes)
+            self->m_planes = av_buffer_pool_init(MAX_PLANE_BYTES + AV_INPUT_BUFFER_PADDING_SIZE, nullptr);
+        if (!self->m_planes)
+            return AVERROR(ENOMEM);
+        for (int c = 0; c < channels; ++c)
+        {
+            frame->buf[c] = av_buffer_pool_get(self->m_planes);
+            if (!frame->buf[c])
+                return AVERROR(ENOMEM);
+            frame->data[c] = frame->buf[c]->data;
+        }
+        frame->extended_data = frame->data;
+        frame->linesize[0] = MAX_PLANE_BYTES;
+        return 0;
+    }
+
     // The next packet of the stream's pages; false at the end of the sub-sound's bytes.
     bool NextPacket(ogg_packet* packet)
     {
@@ -271,12 +301,11 @@ private:
     {
         m_decoded = 0;
         m_lastGranule = -1;
-        m_pending.clear();
-        m_pendingStart = 0;
+        m_pendingStart = m_pendingEnd = 0;
         while (m_lastGranule < 0 && DecodeNext())
         {
         }
-        return !m_failed || m_pending.size() > m_pendingStart;
+        return !m_failed || m_pendingEnd > m_pendingStart;
     }
 
     // Decodes packets until one gives frames, appended to the pending ones; false at the end (or on a
@@ -293,32 +322,50 @@ private:
             }
             if (packet.bytes <= 0)
                 continue;
-            // The decoder's bit reader may look a little past a packet's end: it reads a zero-padded copy.
-            m_packetBytes.assign(static_cast<size_t>(packet.bytes) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-            memcpy(m_packetBytes.data(), packet.packet, static_cast<size_t>(packet.bytes));
-            m_packet->data = m_packetBytes.data();
-            m_packet->size = static_cast<int>(packet.bytes);
+            // The decoder's bit reader may look a little past a packet's end: it reads a zero-padded copy, in a
+            // buffer of the decoder's reference counts that is used again while no one else holds it (the
+            // decoder copies a packet it is not given that way).
+            size_t bytes = static_cast<size_t>(packet.bytes);
+            size_t padded = bytes + AV_INPUT_BUFFER_PADDING_SIZE;
+            if (!m_packetBuffer || m_packetBuffer->size < padded || av_buffer_get_ref_count(m_packetBuffer) > 1)
+            {
+                av_buffer_unref(&m_packetBuffer);
+                m_packetBuffer = av_buffer_alloc(std::max<size_t>(padded, 8192));
+            }
+            int sent = AVERROR(ENOMEM);
+            if (m_packetBuffer)
+            {
+                memcpy(m_packetBuffer->data, packet.packet, bytes);
+                memset(m_packetBuffer->data + bytes, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+                m_packet->buf = av_buffer_ref(m_packetBuffer);
+                m_packet->data = m_packetBuffer->data;
+                m_packet->size = static_cast<int>(bytes);
+                sent = m_packet->buf ? avcodec_send_packet(m_codec, m_packet) : AVERROR(ENOMEM);
+                av_packet_unref(m_packet);
+            }
             // A packet that does not decode is skipped; only running out of memory stops the stream.
-            if (avcodec_send_packet(m_codec, m_packet) == AVERROR(ENOMEM))
+            if (sent == AVERROR(ENOMEM))
             {
                 m_failed = true;
                 break;
             }
-            size_t before = m_pending.size();
+            size_t before = m_pendingEnd;
             size_t channels = m_entry.m_channels;
             while (avcodec_receive_frame(m_codec, m_decodedFrame) == 0)
             {
-                size_t at = m_pending.size();
-                m_pending.resize(at + static_cast<size_t>(m_decodedFrame->nb_samples) * channels);
+                size_t at = m_pendingEnd;
+                m_pendingEnd += static_cast<size_t>(m_decodedFrame->nb_samples) * channels;
+                if (m_pending.size() < m_pendingEnd)
+                    m_pending.resize(m_pendingEnd);
                 PlanesToSamples(m_pending.data() + at,
                                 reinterpret_cast<const float* const*>(m_decodedFrame->extended_data),
                                 static_cast<int>(channels), m_decodedFrame->nb_samples);
                 av_frame_unref(m_decodedFrame);
             }
-            m_decoded += static_cast<int64_t>((m_pending.size() - before) / channels);
+            m_decoded += static_cast<int64_t>((m_pendingEnd - before) / channels);
             if (packet.granulepos >= 0)
                 TrimAtGranule(packet);
-            if (m_pending.size() > m_pendingStart)
+            if (m_pendingEnd > m_pendingStart)
                 return true;
         }
         return false;
@@ -334,9 +381,9 @@ private:
         {
             size_t channels = m_entry.m_channels;
             size_t drop = std::min<size_t>(static_cast<size_t>(m_decoded - granule) * channels,
-                                           m_pending.size() - m_pendingStart);
+                                           m_pendingEnd - m_pendingStart);
             if (packet.e_o_s)
-                m_pending.resize(m_pending.size() - drop);
+                m_pendingEnd -= drop;
             else
                 m_pendingStart += drop;
             m_decoded = granule;
@@ -352,11 +399,13 @@ private:
     bool m_serialKnown = false;
     AVCodecContext* m_codec = nullptr;
     AVFrame* m_decodedFrame = nullptr;
+    AVBufferPool* m_planes = nullptr;
     AVPacket* m_packet = nullptr;
-    std::vector<uint8_t> m_packetBytes;
+    AVBufferRef* m_packetBuffer = nullptr;
     uint64_t m_position = 0;        // byte position in the sub-sound
-    std::vector<int16_t> m_pending; // decoded frames not read yet (from m_pendingStart), interleaved
+    std::vector<int16_t> m_pending; // decoded frames not read yet (m_pendingStart to m_pendingEnd), interleaved
     size_t m_pendingStart = 0;
+    size_t m_pendingEnd = 0;
     int64_t m_decoded = 0; // frames decoded since the start (after its trim)
     int64_t m_lastGranule = -1;
     bool m_ended = false;

@@ -202,6 +202,7 @@ bool FillWindow(CHANNELSLOT& slot, SOUNDIMPL* sound, size_t need)
     }
     STREAMRING& ring = sound->m_ring;
     std::unique_lock<std::mutex> hold(ring.m_lock);
+    uint64_t taken = 0;
     while (have < need)
     {
         uint64_t available = ring.m_written - ring.m_read;
@@ -241,10 +242,17 @@ bool FillWindow(CHANNELSLOT& slot, SOUNDIMPL* sound, size_t need)
         }
         hold.lock();
         ring.m_read += take;
+        taken += take;
         have += take;
     }
+    // The stream thread is woken once the ring is down to half: then it has half a ring's time to refill it
+    // (every other stream with room too), and one wake serves many chunks.
+    bool half = !ring.m_end && ring.m_written - ring.m_read <= STREAM_RING_FRAMES / 2 &&
+                ring.m_written - (ring.m_read - taken) > STREAM_RING_FRAMES / 2;
     hold.unlock();
     ring.m_changed.notify_all();
+    if (half)
+        StreamWake();
     sound->m_starving = false;
     return true;
 }
