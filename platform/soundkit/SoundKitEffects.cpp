@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "ax/AX.h"
@@ -112,19 +113,45 @@ struct BIQUAD
     }
 };
 
-// A delay line per side with fractional reads.
+// Two sides' frames (the left, then the right), in the lanes' order of the low half of a FLOAT4 (the high
+// half 0). One 64-bit move each way where SSE2 has it.
+inline ax::FLOAT4 LoadPair(const float* from)
+{
+#if defined(__SSE2__)
+    return (ax::FLOAT4)_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
+#else
+    ax::FLOAT4 value = {from[0], from[1], 0.0f, 0.0f};
+    return value;
+#endif
+}
+
+inline void StorePair(float* to, ax::FLOAT4 value)
+{
+#if defined(__SSE2__)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_castps_si128((__m128)value));
+#else
+    to[0] = value[0];
+    to[1] = value[1];
+#endif
+}
+
+inline ax::FLOAT4 Splat(float value)
+{
+    return ax::FLOAT4{value, value, value, value};
+}
+
+// A stereo delay line (each frame's two sides together) with fractional reads.
 struct DELAYLINE
 {
-    std::vector<float> m_buffer[2];
+    std::vector<float> m_frames; // interleaved
     size_t m_write = 0;
 
     void Resize(size_t frames)
     {
-        for (auto& side : m_buffer)
-            side.assign(std::max<size_t>(frames, 2), 0.0f);
+        m_frames.assign(2 * std::max<size_t>(frames, 2), 0.0f);
         m_write = 0;
     }
-    size_t Size() const { return m_buffer[0].size(); }
+    size_t Size() const { return m_frames.size() / 2; }
     // Where a read `delay` frames ago (1 .. Size()-1) falls, the same on both sides: two neighbouring frames
     // and their shares.
     struct TAP
@@ -137,34 +164,58 @@ struct DELAYLINE
     TAP Tap(float delay) const
     {
         // Signed conversions: every value here is small and not negative, and they are single instructions.
-        const int64_t frames = static_cast<int64_t>(m_buffer[0].size());
+        const int64_t frames = static_cast<int64_t>(Size());
         const float size = static_cast<float>(frames);
         float position = static_cast<float>(static_cast<int64_t>(m_write)) - delay;
         if (position < 0)
             position += size;
-        if (position < 0 || position >= size)
+        // Outside the line (or not a number): its start.
+        if (!(position >= 0) || !(position < size))
             position = 0;
         int64_t i0 = static_cast<int64_t>(position);
         int64_t i1 = i0 + 1 == frames ? 0 : i0 + 1;
         float frac = position - static_cast<float>(i0);
         return TAP{static_cast<size_t>(i0), static_cast<size_t>(i1), 1 - frac, frac};
     }
+    // Up to four taps at once, a lane each, with Tap's arithmetic; `delays` in 1 .. Size()-1.
+    void Taps(ax::FLOAT4 delays, int32_t first[4], int32_t second[4], ax::FLOAT4* firstShares,
+              ax::FLOAT4* secondShares) const
+    {
+        typedef int32_t INT4 __attribute__((vector_size(16)));
+        const int32_t frames = static_cast<int32_t>(Size());
+        const ax::FLOAT4 size = Splat(static_cast<float>(frames)), zero = Splat(0.0f);
+        ax::FLOAT4 position = Splat(static_cast<float>(static_cast<int64_t>(m_write))) - delays;
+        position = position < zero ? position + size : position;
+        position = position >= zero && position < size ? position : zero;
+        const INT4 i0 = __builtin_convertvector(position, INT4);
+        const INT4 next = i0 + 1;
+        const INT4 i1 = next == frames ? INT4{0, 0, 0, 0} : next;
+        const ax::FLOAT4 frac = position - __builtin_convertvector(i0, ax::FLOAT4);
+        memcpy(first, &i0, sizeof(i0));
+        memcpy(second, &i1, sizeof(i1));
+        *firstShares = Splat(1.0f) - frac;
+        *secondShares = frac;
+    }
     float Read(int side, const TAP& tap) const
     {
-        const float* buffer = m_buffer[side].data();
-        return buffer[tap.m_first] * tap.m_firstShare + buffer[tap.m_second] * tap.m_secondShare;
+        const float* frames = m_frames.data();
+        return frames[2 * tap.m_first + side] * tap.m_firstShare +
+               frames[2 * tap.m_second + side] * tap.m_secondShare;
     }
-    void Write(int side, float value) { m_buffer[side][m_write] = value; }
+    // Both sides of a read (Read's arithmetic in each lane) from a tap's frames and shares.
+    ax::FLOAT4 ReadPair(size_t first, size_t second, float firstShare, float secondShare) const
+    {
+        const float* frames = m_frames.data();
+        return LoadPair(frames + 2 * first) * Splat(firstShare) + LoadPair(frames + 2 * second) * Splat(secondShare);
+    }
+    void Write(int side, float value) { m_frames[2 * m_write + side] = value; }
+    void WritePair(ax::FLOAT4 value) { StorePair(m_frames.data() + 2 * m_write, value); }
     void Advance()
     {
-        if (++m_write == m_buffer[0].size())
+        if (++m_write == Size())
             m_write = 0;
     }
-    void Reset()
-    {
-        for (auto& side : m_buffer)
-            std::fill(side.begin(), side.end(), 0.0f);
-    }
+    void Reset() { std::fill(m_frames.begin(), m_frames.end(), 0.0f); }
 };
 
 class OSCILLATOR : public EFFECT
@@ -244,7 +295,7 @@ public:
         if (m_line.Size() != size)
             m_line.Resize(size);
         float decay = m_params[1], dry = m_params[3], wet = m_params[4];
-        float* lines[2] = {m_line.m_buffer[0].data(), m_line.m_buffer[1].data()};
+        float* line = m_line.m_frames.data();
         size_t write = m_line.m_write, length = m_line.Size();
         for (int i = 0; i < frames; ++i)
         {
@@ -252,8 +303,8 @@ public:
             {
                 float x = in[2 * i + s];
                 // The oldest frame of a line of exactly `delay` frames.
-                float echoed = lines[s][write];
-                lines[s][write] = x + echoed * decay;
+                float echoed = line[2 * write + s];
+                line[2 * write + s] = x + echoed * decay;
                 out[2 * i + s] = dry * x + wet * echoed;
             }
             if (++write == length)
@@ -279,16 +330,16 @@ public:
         float start = 1.0f + maxDelay * (0.5f + 0.5f * std::sin(2 * PI * m_phase));
         float endPhase = m_phase + rate / RATE * static_cast<float>(frames);
         float end = 1.0f + maxDelay * (0.5f + 0.5f * std::sin(2 * PI * endPhase));
+        const ax::FLOAT4 dryPair = Splat(dry), wetPair = Splat(wet);
         for (int i = 0; i < frames; ++i)
         {
             float delay = start + (end - start) * static_cast<float>(i) / static_cast<float>(frames);
             DELAYLINE::TAP tap = m_line.Tap(delay);
-            float l = in[2 * i], r = in[2 * i + 1];
+            const ax::FLOAT4 input = LoadPair(in + 2 * i);
             // Written first: the shortest delay reads the frame just written.
-            m_line.Write(0, l);
-            m_line.Write(1, r);
-            out[2 * i] = dry * l + wet * m_line.Read(0, tap);
-            out[2 * i + 1] = dry * r + wet * m_line.Read(1, tap);
+            m_line.WritePair(input);
+            StorePair(out + 2 * i, dryPair * input + wetPair * m_line.ReadPair(tap.m_first, tap.m_second,
+                                                                               tap.m_firstShare, tap.m_secondShare));
             m_line.Advance();
         }
         m_phase = endPhase - std::floor(endPhase);
@@ -399,24 +450,28 @@ public:
             float end = 1 + delay * (1 + depth * std::sin(2 * PI * (endPhase + tap / 3.0f)));
             step[tap] = (end - start[tap]) / static_cast<float>(frames);
         }
-        const float wets[3] = {m_params[1], m_params[2], m_params[3]};
+        // The three taps' reads go as three lanes of one vector (the fourth repeats the first), each frame's
+        // two sides as a pair: every lane does the scalar step's arithmetic.
+        const ax::FLOAT4 starts = {start[0], start[1], start[2], start[0]};
+        const ax::FLOAT4 steps = {step[0], step[1], step[2], step[0]};
+        const ax::FLOAT4 wets[3] = {Splat(m_params[1]), Splat(m_params[2]), Splat(m_params[3])};
+        const ax::FLOAT4 dryPair = Splat(dry), fed = Splat(feedback), zero = Splat(0.0f);
         for (int i = 0; i < frames; ++i)
         {
+            int32_t first[4], second[4];
+            ax::FLOAT4 firstShares, secondShares;
+            m_line.Taps(starts + steps * static_cast<float>(i), first, second, &firstShares, &secondShares);
             // The first tap is also the one fed back.
-            DELAYLINE::TAP read = m_line.Tap(start[0] + step[0] * static_cast<float>(i));
-            const float firstLeft = m_line.Read(0, read), firstRight = m_line.Read(1, read);
-            float tapsLeft = 0.0f + wets[0] * firstLeft, tapsRight = 0.0f + wets[0] * firstRight;
+            const ax::FLOAT4 fedBack = m_line.ReadPair(static_cast<size_t>(first[0]), static_cast<size_t>(second[0]),
+                                                       firstShares[0], secondShares[0]);
+            ax::FLOAT4 taps = zero + wets[0] * fedBack;
             for (int tap = 1; tap < 3; ++tap)
-            {
-                read = m_line.Tap(start[tap] + step[tap] * static_cast<float>(i));
-                tapsLeft += wets[tap] * m_line.Read(0, read);
-                tapsRight += wets[tap] * m_line.Read(1, read);
-            }
-            float l = in[2 * i], r = in[2 * i + 1];
-            m_line.Write(0, l + feedback * firstLeft);
-            m_line.Write(1, r + feedback * firstRight);
-            out[2 * i] = dry * l + tapsLeft;
-            out[2 * i + 1] = dry * r + tapsRight;
+                taps = taps + wets[tap] * m_line.ReadPair(static_cast<size_t>(first[tap]),
+                                                          static_cast<size_t>(second[tap]), firstShares[tap],
+                                                          secondShares[tap]);
+            const ax::FLOAT4 input = LoadPair(in + 2 * i);
+            m_line.WritePair(input + fed * fedBack);
+            StorePair(out + 2 * i, dryPair * input + taps);
             m_line.Advance();
         }
         m_phase = endPhase - std::floor(endPhase);
