@@ -1,4 +1,4 @@
-// The bank container and its decoders (16-bit PCM, Ogg Vorbis through libvorbisfile).
+// The bank container and its decoders (16-bit PCM; Ogg Vorbis through libogg and libavcodec).
 #include "soundkit/SoundBank.h"
 
 #include <ogg/ogg.h>
@@ -102,6 +102,7 @@ void PlanesToSamples(int16_t* out, const float* const* planes, int channels, int
 // An Ogg Vorbis sub-sound: its pages split into packets with libogg, the packets decoded with libavcodec's
 // Vorbis decoder. As the reference decoder does, the start is trimmed when the first audio page's granule
 // position says fewer frames than its packets decode to, and the end at the last page's granule position.
+// Frames are handed on as each packet decodes them.
 // A page that fails its checksum and a packet that does not decode are skipped.
 class VORBISDECODER : public SOUNDDECODER
 {
@@ -155,7 +156,8 @@ public:
         m_codec = avcodec_alloc_context3(codec);
         if (!m_codec)
             return fail("no Vorbis decoder");
-        m_codec->extradata = static_cast<uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        m_codec->extradata =
+            static_cast<uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
         if (!m_codec->extradata)
             return fail("no Vorbis decoder");
         memcpy(m_codec->extradata, extradata.data(), extradata.size());
@@ -169,7 +171,7 @@ public:
         if (static_cast<uint32_t>(m_codec->ch_layout.nb_channels) != m_entry.m_channels ||
             static_cast<uint32_t>(m_codec->sample_rate) != m_entry.m_rate)
             return fail("the Vorbis stream's channels or rate differ from the table's");
-        return StartAudio();
+        return true;
     }
 
     long Read(int16_t* out, long frames) override
@@ -187,8 +189,8 @@ public:
                     break;
                 continue;
             }
-            long take = std::min<long>(want - done,
-                                       static_cast<long>((m_pendingEnd - m_pendingStart) / channels));
+            long take =
+                std::min<long>(want - done, static_cast<long>((m_pendingEnd - m_pendingStart) / channels));
             memcpy(out + static_cast<size_t>(done) * channels, m_pending.data() + m_pendingStart,
                    static_cast<size_t>(take) * channels * sizeof(int16_t));
             m_pendingStart += static_cast<size_t>(take) * channels;
@@ -215,8 +217,9 @@ public:
         for (int header = 0; header < 3; ++header)
             if (!NextPacket(&packet))
                 return false;
-        if (!StartAudio())
-            return false;
+        m_decoded = 0;
+        m_lastGranule = -1;
+        m_pendingStart = m_pendingEnd = 0;
         m_frame = 0;
         std::vector<int16_t> dropped(4096 * m_entry.m_channels);
         while (m_frame < frame)
@@ -295,19 +298,6 @@ private:
         }
     }
 
-    // The audio packets up to the first that carries a granule position decoded (its start trimmed as that
-    // says). Called at the open and at every seek; false when nothing could be decoded.
-    bool StartAudio()
-    {
-        m_decoded = 0;
-        m_lastGranule = -1;
-        m_pendingStart = m_pendingEnd = 0;
-        while (m_lastGranule < 0 && DecodeNext())
-        {
-        }
-        return !m_failed || m_pendingEnd > m_pendingStart;
-    }
-
     // Decodes packets until one gives frames, appended to the pending ones; false at the end (or on a
     // failure of the decoder itself).
     bool DecodeNext()
@@ -322,12 +312,13 @@ private:
             }
             if (packet.bytes <= 0)
                 continue;
-            // The decoder's bit reader may look a little past a packet's end: it reads a zero-padded copy, in a
-            // buffer of the decoder's reference counts that is used again while no one else holds it (the
+            // The decoder's bit reader may look a little past a packet's end: it reads a zero-padded copy, in
+            // a buffer of the decoder's reference counts that is used again while no one else holds it (the
             // decoder copies a packet it is not given that way).
             size_t bytes = static_cast<size_t>(packet.bytes);
             size_t padded = bytes + AV_INPUT_BUFFER_PADDING_SIZE;
-            if (!m_packetBuffer || m_packetBuffer->size < padded || av_buffer_get_ref_count(m_packetBuffer) > 1)
+            if (!m_packetBuffer || m_packetBuffer->size < padded ||
+                av_buffer_get_ref_count(m_packetBuffer) > 1)
             {
                 av_buffer_unref(&m_packetBuffer);
                 m_packetBuffer = av_buffer_alloc(std::max<size_t>(padded, 8192));
@@ -364,29 +355,31 @@ private:
             }
             m_decoded += static_cast<int64_t>((m_pendingEnd - before) / channels);
             if (packet.granulepos >= 0)
-                TrimAtGranule(packet);
+                TrimAtGranule(packet, before);
             if (m_pendingEnd > m_pendingStart)
                 return true;
         }
         return false;
     }
 
-    // A packet that ends a page says how many frames the stream has reached. Frames decoded beyond that on
-    // the first audio page are its start's (trimmed there), on the last page its end's (trimmed there); a
-    // stream of one page is trimmed at its end.
-    void TrimAtGranule(const ogg_packet& packet)
+    // A packet that ends a page says how many frames the stream has reached. When its frames (from `from` in
+    // the pending ones) take the stream beyond that, on the first audio page its first frames are not the
+    // stream's, on the last page its last ones (a stream of one page is trimmed at its end); as the
+    // reference decoder does, no more than the packet's own frames are trimmed.
+    void TrimAtGranule(const ogg_packet& packet, size_t from)
     {
         int64_t granule = packet.granulepos;
         if (granule < m_decoded && (m_lastGranule < 0 || packet.e_o_s))
         {
             size_t channels = m_entry.m_channels;
-            size_t drop = std::min<size_t>(static_cast<size_t>(m_decoded - granule) * channels,
-                                           m_pendingEnd - m_pendingStart);
-            if (packet.e_o_s)
-                m_pendingEnd -= drop;
-            else
-                m_pendingStart += drop;
-            m_decoded = granule;
+            size_t drop =
+                std::min<size_t>(static_cast<size_t>(m_decoded - granule) * channels, m_pendingEnd - from);
+            if (!packet.e_o_s)
+                std::copy(m_pending.begin() + static_cast<long>(from + drop),
+                          m_pending.begin() + static_cast<long>(m_pendingEnd),
+                          m_pending.begin() + static_cast<long>(from));
+            m_pendingEnd -= drop;
+            m_decoded -= static_cast<int64_t>(drop / channels);
         }
         m_lastGranule = granule;
     }
@@ -402,11 +395,12 @@ private:
     AVBufferPool* m_planes = nullptr;
     AVPacket* m_packet = nullptr;
     AVBufferRef* m_packetBuffer = nullptr;
-    uint64_t m_position = 0;        // byte position in the sub-sound
-    std::vector<int16_t> m_pending; // decoded frames not read yet (m_pendingStart to m_pendingEnd), interleaved
+    uint64_t m_position = 0; // byte position in the sub-sound
+    std::vector<int16_t>
+        m_pending; // decoded frames not read yet (m_pendingStart to m_pendingEnd), interleaved
     size_t m_pendingStart = 0;
     size_t m_pendingEnd = 0;
-    int64_t m_decoded = 0; // frames decoded since the start (after its trim)
+    int64_t m_decoded = 0; // frames decoded since the start (less those trimmed)
     int64_t m_lastGranule = -1;
     bool m_ended = false;
     bool m_failed = false;

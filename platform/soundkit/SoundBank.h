@@ -1,5 +1,5 @@
 // The sound-bank container of the kit (".fsb" files, our own layout, README.md) and its decoders: 16-bit PCM
-// read as it is, Ogg Vorbis decoded with libvorbisfile. Every read is bounded by the file: the table must fit
+// read as it is, Ogg Vorbis split into packets with libogg and decoded with libavcodec. Every read is bounded by the file: the table must fit
 // in the file, every sub-sound's bytes must lie inside it, and a decoder never reads outside its sub-sound.
 #pragma once
 

@@ -206,7 +206,8 @@ struct DELAYLINE
     ax::FLOAT4 ReadPair(size_t first, size_t second, float firstShare, float secondShare) const
     {
         const float* frames = m_frames.data();
-        return LoadPair(frames + 2 * first) * Splat(firstShare) + LoadPair(frames + 2 * second) * Splat(secondShare);
+        return LoadPair(frames + 2 * first) * Splat(firstShare) +
+               LoadPair(frames + 2 * second) * Splat(secondShare);
     }
     void Write(int side, float value) { m_frames[2 * m_write + side] = value; }
     void WritePair(ax::FLOAT4 value) { StorePair(m_frames.data() + 2 * m_write, value); }
@@ -338,8 +339,9 @@ public:
             const ax::FLOAT4 input = LoadPair(in + 2 * i);
             // Written first: the shortest delay reads the frame just written.
             m_line.WritePair(input);
-            StorePair(out + 2 * i, dryPair * input + wetPair * m_line.ReadPair(tap.m_first, tap.m_second,
-                                                                               tap.m_firstShare, tap.m_secondShare));
+            StorePair(out + 2 * i,
+                      dryPair * input + wetPair * m_line.ReadPair(tap.m_first, tap.m_second, tap.m_firstShare,
+                                                                  tap.m_secondShare));
             m_line.Advance();
         }
         m_phase = endPhase - std::floor(endPhase);
@@ -462,8 +464,9 @@ public:
             ax::FLOAT4 firstShares, secondShares;
             m_line.Taps(starts + steps * static_cast<float>(i), first, second, &firstShares, &secondShares);
             // The first tap is also the one fed back.
-            const ax::FLOAT4 fedBack = m_line.ReadPair(static_cast<size_t>(first[0]), static_cast<size_t>(second[0]),
-                                                       firstShares[0], secondShares[0]);
+            const ax::FLOAT4 fedBack =
+                m_line.ReadPair(static_cast<size_t>(first[0]), static_cast<size_t>(second[0]), firstShares[0],
+                                secondShares[0]);
             ax::FLOAT4 taps = zero + wets[0] * fedBack;
             for (int tap = 1; tap < 3; ++tap)
                 taps = taps + wets[tap] * m_line.ReadPair(static_cast<size_t>(first[tap]),
@@ -530,8 +533,10 @@ struct FREEVERB
     // Four rows of four floats turned into four columns: a[j], b[j], c[j], d[j] become row j.
     static void Transpose(ax::FLOAT4& a, ax::FLOAT4& b, ax::FLOAT4& c, ax::FLOAT4& d)
     {
-        const ax::FLOAT4 ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-        const ax::FLOAT4 cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5), cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+        const ax::FLOAT4 ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5),
+                         ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+        const ax::FLOAT4 cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5),
+                         cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
         a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
         b = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
         c = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
