@@ -245,8 +245,9 @@ bool FillWindow(CHANNELSLOT& slot, SOUNDIMPL* sound, size_t need)
         taken += take;
         have += take;
     }
-    // The stream thread is woken once the ring is down to half: then it has half a ring's time to refill it
-    // (every other stream with room too), and one wake serves many chunks.
+    // The stream thread is woken once the ring is down to half (room for a chunk): it then has the other
+    // half's time to refill it before the mixer finds it empty (and every other stream with room goes in the
+    // same pass).
     bool half = !ring.m_end && ring.m_written - ring.m_read <= STREAM_RING_FRAMES / 2 &&
                 ring.m_written - (ring.m_read - taken) > STREAM_RING_FRAMES / 2;
     hold.unlock();

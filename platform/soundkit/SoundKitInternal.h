@@ -21,7 +21,7 @@ namespace soundkit
 constexpr int MAX_CHANNELS = 64;
 constexpr int BLOCK_FRAMES = static_cast<int>(AX_FRAME_SAMPLES);
 constexpr uint32_t STREAM_RING_FRAMES = 16384;
-constexpr uint32_t STREAM_CHUNK_FRAMES = 2048;
+constexpr uint32_t STREAM_CHUNK_FRAMES = 8192;
 constexpr int DEFAULT_PRIORITY = 128;
 
 // The pool of FMOD_Memory_Initialize (the C library's heap without one); any thread.
