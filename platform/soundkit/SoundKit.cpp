@@ -1460,7 +1460,8 @@ FMOD_RESULT DSP::setParameter(int index, float value)
 {
     std::lock_guard<std::recursive_mutex> hold(KitLock());
     DSPUNIT* self = static_cast<DSPUNIT*>(this);
-    if (!self->m_effect || index < 0 || index >= self->m_effect->ParameterCount())
+    // Not a number is no value in a parameter's range (clamping would keep it as it is).
+    if (!self->m_effect || index < 0 || index >= self->m_effect->ParameterCount() || std::isnan(value))
         return FMOD_ERR_INVALID_PARAM;
     self->m_effect->SetParameter(index, value);
     return FMOD_OK;

@@ -545,6 +545,40 @@ TEST_F(SoundKitTest, EveryDspTypeGivesTheSameSamplesWhateverTheMixsPulls)
     }
 }
 
+TEST_F(SoundKitTest, NotANumberParametersAreRefusedAndTheirValuesKept)
+{
+    // Out of range is clamped to the range; not a number has no place in it (a delay line would be read at no
+    // position), so it is refused and the parameter keeps its value.
+    const FMOD_DSP_TYPE types[] = {
+        FMOD_DSP_TYPE_OSCILLATOR, FMOD_DSP_TYPE_LOWPASS,       FMOD_DSP_TYPE_HIGHPASS,
+        FMOD_DSP_TYPE_ECHO,       FMOD_DSP_TYPE_FLANGE,        FMOD_DSP_TYPE_DISTORTION,
+        FMOD_DSP_TYPE_NORMALIZE,  FMOD_DSP_TYPE_PARAMEQ,       FMOD_DSP_TYPE_PITCHSHIFT,
+        FMOD_DSP_TYPE_CHORUS,     FMOD_DSP_TYPE_REVERB,        FMOD_DSP_TYPE_COMPRESSOR,
+        FMOD_DSP_TYPE_SFXREVERB,  FMOD_DSP_TYPE_LOWPASS_SIMPLE};
+    FMOD::Sound* tone = Tone(700, 1.0f, 0.4f, FMOD_2D | FMOD_LOOP_NORMAL);
+    for (FMOD_DSP_TYPE type : types)
+    {
+        std::vector<float> out =
+            ThroughEffect(this, m_system, tone, type, 0.1,
+                          [type](FMOD::DSP* unit)
+                          {
+                              int count = 0;
+                              unit->getNumParameters(&count);
+                              for (int i = 0; i < count; ++i)
+                              {
+                                  float before = 0, after = 0;
+                                  unit->getParameter(i, &before);
+                                  EXPECT_EQ(unit->setParameter(i, NAN), FMOD_ERR_INVALID_PARAM)
+                                      << "type " << type << " parameter " << i;
+                                  unit->getParameter(i, &after);
+                                  EXPECT_EQ(after, before) << "type " << type << " parameter " << i;
+                              }
+                          });
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); }))
+            << "type " << type;
+    }
+}
+
 TEST_F(SoundKitTest, RemovingAnEffectRestoresTheChannelsChain)
 {
     FMOD::Sound* tone = Tone(1000, 1.0f, 0.5f, FMOD_2D | FMOD_LOOP_NORMAL);
