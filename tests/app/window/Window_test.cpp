@@ -664,8 +664,9 @@ TEST(Window, AfterAResizeThePictureFollowsAtOnceScaledWithItsAspectKept)
     std::filesystem::remove_all(folder);
 }
 
-// Where no real display can be opened (no X server, or SDL's off-screen or dummy driver that shows nothing),
-// a run without --headless says so in one line and runs headless: its clock steps by a sixtieth each frame.
+// Where no real display can be opened (no X server, or SDL's off-screen, dummy or evdev driver that shows
+// nothing), a run without --headless says so in one line and runs headless: its clock steps by a sixtieth
+// each frame.
 TEST(Window, WithoutARealDisplayTheRunSaysSoInOneLineAndRunsHeadless)
 {
     TESTDISC disc;
@@ -673,7 +674,7 @@ TEST(Window, WithoutARealDisplayTheRunSaysSoInOneLineAndRunsHeadless)
     disc.Write("data/scripts/config.lua", "-- config\n");
     disc.Write("data/scripts/init.lua", "WaitFrames(3)\nLog(string.format(\"step %.6f\", GetTimeElapsed()))\n"
                                         "Quit()\n");
-    const char* drivers[] = {"offscreen", "dummy", nullptr};
+    const char* drivers[] = {"offscreen", "dummy", "evdev", nullptr};
     for (const char* driver : drivers)
     {
         SCOPED_TRACE(driver ? driver : "no driver asked for, no display");
