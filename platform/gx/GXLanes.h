@@ -379,7 +379,10 @@ inline typename L::Int TevArithmetic(typename L::Int a, typename L::Int b, typen
     }
     Int value = op.m_subtract ? L::Sub16(d, lerp) : L::Add16(d, lerp);
     value = L::Add16(value, L::Set16(op.m_bias));
-    value = op.m_divide ? L::ShiftRightSigned16(value, 1) : L::ShiftLeft16(value, op.m_shift);
+    if (op.m_divide)
+        value = L::ShiftRightSigned16(value, 1);
+    else if (op.m_shift != 0)
+        value = L::ShiftLeft16(value, op.m_shift);
     return L::Min16(L::Max16(value, L::Set16(op.m_low)), L::Set16(op.m_high));
 }
 
@@ -561,12 +564,22 @@ template <class L> struct NearTexelLanes
 
     typename L::Int operator()(typename L::Float coordinates) const
     {
+        if (m_clamp)
+            return Texels<true, false>(coordinates);
+        return m_mask ? Texels<false, true>(coordinates) : Texels<false, false>(coordinates);
+    }
+
+    // The same with the mode a constant: CLAMP (m_clamp) or MASK (m_mask) or neither.
+    template <bool CLAMP, bool MASK> typename L::Int Texels(typename L::Float coordinates) const
+    {
         // max gives its second operand for NaN.
         const typename L::Float held = L::MinF(L::MaxF(L::MulF(coordinates, m_scale), m_low), m_high);
         typename L::Int texel = L::Truncate(held);
-        if (!m_clamp)
+        if constexpr (!CLAMP)
             texel = L::Add32(texel, L::Bits(L::GreaterF(L::ToFloat(texel), held)));
-        return m_mask ? L::And(texel, m_last) : texel;
+        if constexpr (MASK)
+            texel = L::And(texel, m_last);
+        return texel;
     }
 };
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace gx
 {
@@ -472,6 +473,60 @@ template <class L> inline void UnpackTexelPairs(const TexelPairs<L>* halves, typ
     rows[2] = L::Packs32(L::ShiftRight32(halves[0].m_rb, 16), L::ShiftRight32(halves[1].m_rb, 16));
     rows[3] = L::Packs32(L::ShiftRight32(halves[0].m_ga, 16), L::ShiftRight32(halves[1].m_ga, 16));
 }
+// The forms of a nearest sample read in lanes: its texels from a decoded level, an RGBA8 or an I8 level
+// read in place; and its texel pairs found through a clamp (else a repeat of a power of two) along s and
+// along t, moved by offsets or not, or taken from an earlier sample.
+enum NearKind
+{
+    NEAR_DECODED,
+    NEAR_RGBA8,
+    NEAR_I8,
+};
+enum NearPairs
+{
+    NEAR_S_CLAMP = 1,
+    NEAR_T_CLAMP = 2,
+    NEAR_MOVED = 4,
+    NEAR_SAME_PAIRS = 8,
+    NEAR_FORMS = 9, // the wraps and offsets (0..7), or the same pairs
+};
+
+// A component op with its form a constant: FORM is the lerp's kind << 4, subtract << 3, a bias << 2 and
+// the scale (0 none, 1 and 2 the shift left, 3 halved).
+template <class L, int FORM> void RunOp(typename L::Int* table, const PackedOp& op)
+{
+    TevLaneOp form = op.m_op;
+    form.m_subtract = (FORM >> 3) & 1;
+    form.m_bias = (FORM >> 2) & 1 ? op.m_op.m_bias : 0;
+    form.m_shift = (FORM & 3) == 3 ? 0 : FORM & 3;
+    form.m_divide = (FORM & 3) == 3;
+    const uint8_t* in = op.m_inputs;
+    table[op.m_output] = TevArithmetic<L>(table[in[0]], table[in[1]], table[in[2]], table[in[3]], form,
+                                          static_cast<TevLerpKind>(FORM >> 4));
+}
+
+template <class L> void CopyOp(typename L::Int* table, const PackedOp& op)
+{
+    table[op.m_output] = table[op.m_inputs[3]];
+}
+
+template <class L, size_t... FORMS>
+void (*OpRunOfForm(int form, std::index_sequence<FORMS...>))(typename L::Int*, const PackedOp&)
+{
+    static void (*const runs[])(typename L::Int*, const PackedOp&) = {&RunOp<L, FORMS>...};
+    return runs[form];
+}
+
+// The run of a component op, its form taken once.
+template <class L> void (*PickOpRun(const PackedOp& op))(typename L::Int*, const PackedOp&)
+{
+    if (op.m_copy)
+        return &CopyOp<L>;
+    const TevLaneOp& lane = op.m_op;
+    const int scale = lane.m_divide ? 3 : lane.m_shift;
+    const int form = op.m_lerp << 4 | int(lane.m_subtract) << 3 | int(lane.m_bias != 0) << 2 | scale;
+    return OpRunOfForm<L>(form, std::make_index_sequence<64>());
+}
 } // namespace
 
 template <class L>
@@ -613,8 +668,35 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
                 sample.m_samePairs = static_cast<int8_t>(j);
         }
     }
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+        m_sampleReads[k] = PickSampleRead(k);
+    for (int k = 0; k < packed.m_opCount; ++k)
+        m_opRuns[k] = PickOpRun<L>(packed.m_ops[k]);
     for (int i = 0; i < packed.m_constantCount; ++i)
         m_table[PACKED_CONSTANTS + i] = L::Set16(packed.m_constants[i]);
+}
+
+// The read that sample k's lanes take, its form found once a triangle.
+template <class L> typename PackedShader<L>::SampleRead PackedShader<L>::PickSampleRead(int k) const
+{
+    const LaneSample& lanes = m_laneSamples[k];
+    if (m_state.m_packedStages.m_samples[k].m_coord < 0 || lanes.m_linear ||
+        (!lanes.m_decoded && !lanes.m_rgba8 && !lanes.m_i8))
+        return &PackedShader::Sample;
+    const int kind = lanes.m_decoded ? NEAR_DECODED : (lanes.m_rgba8 ? NEAR_RGBA8 : NEAR_I8);
+    const int pairs = lanes.m_samePairs >= 0
+                          ? NEAR_SAME_PAIRS
+                          : (lanes.m_s.m_clamp ? NEAR_S_CLAMP : 0) | (lanes.m_t.m_clamp ? NEAR_T_CLAMP : 0) |
+                                (m_state.m_packedStages.m_samples[k].m_offsets >= 0 ? NEAR_MOVED : 0);
+    return NearReads(std::make_index_sequence<3 * NEAR_FORMS>())[kind * NEAR_FORMS + pairs];
+}
+
+template <class L>
+template <size_t... FORMS>
+const typename PackedShader<L>::SampleRead* PackedShader<L>::NearReads(std::index_sequence<FORMS...>)
+{
+    static const SampleRead reads[] = {&PackedShader::SampleNear<FORMS / NEAR_FORMS, FORMS % NEAR_FORMS>...};
+    return reads;
 }
 
 // Plane() of a group's lanes: (value + d/dx * fx) + d/dy * fy, the coefficients already in lanes.
@@ -710,10 +792,9 @@ template <class L>
                       offsets[2].m_high);
 }
 
-// The texels of sample k of a group into its four table rows (the pixels past `count` are dropped).
-template <class L>
-[[gnu::always_inline]] inline void PackedShader<L>::Sample(int k, const Floats* sLanes, const Floats* tLanes,
-                                                           int count)
+// The texels of sample k of a group into its four table rows (the pixels past `count` are dropped): read at
+// (0, 0), linear, or fetched eight at a time.
+template <class L> void PackedShader<L>::Sample(int k, const Floats* sLanes, const Floats* tLanes, int count)
 {
     const DrawState& state = m_state;
     const PackedSample& read = state.m_packedStages.m_samples[k];
@@ -736,42 +817,54 @@ template <class L>
             MoveByOffsets(k, &sk, &tk);
         return SampleLinear(lanes, sk, tk, count > HALF ? 2 : 1, rows);
     }
-    if (!lanes.m_decoded && !lanes.m_rgba8 && !lanes.m_i8)
-    {
-        Floats sk = sLanes[coord], tk = tLanes[coord];
-        if (read.m_offsets >= 0)
-            MoveByOffsets(k, &sk, &tk);
-        alignas(32) float s[L::COUNT], t[L::COUNT];
-        std::memcpy(s, &sk.m_low, sizeof(Float));
-        std::memcpy(s + HALF, &sk.m_high, sizeof(Float));
-        std::memcpy(t, &tk.m_low, sizeof(Float));
-        std::memcpy(t + HALF, &tk.m_high, sizeof(Float));
-        for (int part = 0; part < L::COUNT; part += 8)
-            SampleTexels8(view, s + part, t + part, texels + part);
-        UnpackTexels<L>(L::Load(texels), L::Load(texels + HALF), rows);
-        return;
-    }
+    Floats sk = sLanes[coord], tk = tLanes[coord];
+    if (read.m_offsets >= 0)
+        MoveByOffsets(k, &sk, &tk);
+    alignas(32) float s[L::COUNT], t[L::COUNT];
+    std::memcpy(s, &sk.m_low, sizeof(Float));
+    std::memcpy(s + HALF, &sk.m_high, sizeof(Float));
+    std::memcpy(t, &tk.m_low, sizeof(Float));
+    std::memcpy(t + HALF, &tk.m_high, sizeof(Float));
+    for (int part = 0; part < L::COUNT; part += 8)
+        SampleTexels8(view, s + part, t + part, texels + part);
+    UnpackTexels<L>(L::Load(texels), L::Load(texels + HALF), rows);
+}
+
+// The nearest texels of sample k in lanes, as its form (KIND and PAIRS, constants) reads them.
+template <class L>
+template <int KIND, int PAIRS>
+void PackedShader<L>::SampleNear(int k, const Floats* sLanes, const Floats* tLanes, int)
+{
+    LaneSample& lanes = m_laneSamples[k];
+    Int* rows = m_table + PACKED_SAMPLES + 4 * k;
     // The texels' (x, y) as pairs of 16-bit lanes, each half group's; taken from an earlier sample with the
     // same coordinates on a level of the same size and wraps.
-    Int* pairs = lanes.m_pairs;
-    if (lanes.m_samePairs >= 0)
+    const Int* pairs = lanes.m_pairs;
+    if constexpr ((PAIRS & NEAR_SAME_PAIRS) != 0)
         pairs = m_laneSamples[lanes.m_samePairs].m_pairs;
     else
     {
+        const int coord = m_state.m_packedStages.m_samples[k].m_coord;
         Floats sk = sLanes[coord], tk = tLanes[coord];
-        if (read.m_offsets >= 0)
+        if constexpr ((PAIRS & NEAR_MOVED) != 0)
             MoveByOffsets(k, &sk, &tk);
-        pairs[0] = L::Or(lanes.m_s(sk.m_low), L::ShiftLeft32(lanes.m_t(tk.m_low), 16));
-        pairs[1] = L::Or(lanes.m_s(sk.m_high), L::ShiftLeft32(lanes.m_t(tk.m_high), 16));
+        constexpr bool S_CLAMP = (PAIRS & NEAR_S_CLAMP) != 0, T_CLAMP = (PAIRS & NEAR_T_CLAMP) != 0;
+        auto pair = [&](Float s, Float t)
+        {
+            return L::Or(lanes.m_s.template Texels<S_CLAMP, !S_CLAMP>(s),
+                         L::ShiftLeft32(lanes.m_t.template Texels<T_CLAMP, !T_CLAMP>(t), 16));
+        };
+        lanes.m_pairs[0] = pair(sk.m_low, tk.m_low);
+        lanes.m_pairs[1] = pair(sk.m_high, tk.m_high);
     }
-    if (const uint32_t* level = lanes.m_decoded)
+    if constexpr (KIND == NEAR_DECODED)
     {
+        const uint32_t* level = lanes.m_decoded;
         UnpackTexels<L>(L::GatherTexels(level, L::Madd16(pairs[0], lanes.m_rowPairs), lanes.m_texelCount),
                         L::GatherTexels(level, L::Madd16(pairs[1], lanes.m_rowPairs), lanes.m_texelCount),
                         rows);
-        return;
     }
-    if (lanes.m_rgba8)
+    else if constexpr (KIND == NEAR_RGBA8)
     {
         // A texel's A, R bytes at its offset in the 64-byte tile, its G, B bytes 32 further on: read as the
         // low half of the word at the offset and the high half of the word 30 further on, both inside the
@@ -791,21 +884,24 @@ template <class L>
             L::Packs32(L::And(L::ShiftRight32(gb[0], 16), byte), L::And(L::ShiftRight32(gb[1], 16), byte));
         rows[2] = L::Packs32(L::ShiftRight32(gb[0], 24), L::ShiftRight32(gb[1], 24));
         rows[3] = L::Packs32(L::And(ar[0], byte), L::And(ar[1], byte));
-        return;
     }
-    // An I8 texel's byte at its tile's offset, (x / 8, y / 4) of the pairs, plus x % 8 + 8 * (y % 4); every
-    // component reads it.
-    const Int withinTile = L::Set32(1 | 8 << 16), within = L::Set32(7 | 3 << 16), column = L::Set32(0xFFFF);
-    Int value[2];
-    for (int half = 0; half < 2; ++half)
+    else
     {
-        const Int tiles = L::Or(L::ShiftRight32(L::And(pairs[half], column), 3),
-                                L::ShiftLeft32(L::ShiftRight32(pairs[half], 18), 16));
-        const Int offset =
-            L::Add32(L::Madd16(tiles, lanes.m_tilePairs), L::Madd16(L::And(pairs[half], within), withinTile));
-        value[half] = L::GatherBytes(lanes.m_i8, offset, lanes.m_i8Bytes);
+        // An I8 texel's byte at its tile's offset, (x / 8, y / 4) of the pairs, plus x % 8 + 8 * (y % 4);
+        // every component reads it.
+        const Int withinTile = L::Set32(1 | 8 << 16), within = L::Set32(7 | 3 << 16),
+                  column = L::Set32(0xFFFF);
+        Int value[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            const Int tiles = L::Or(L::ShiftRight32(L::And(pairs[half], column), 3),
+                                    L::ShiftLeft32(L::ShiftRight32(pairs[half], 18), 16));
+            const Int offset = L::Add32(L::Madd16(tiles, lanes.m_tilePairs),
+                                        L::Madd16(L::And(pairs[half], within), withinTile));
+            value[half] = L::GatherBytes(lanes.m_i8, offset, lanes.m_i8Bytes);
+        }
+        rows[0] = rows[1] = rows[2] = rows[3] = L::Packs32(value[0], value[1]);
     }
-    rows[0] = rows[1] = rows[2] = rows[3] = L::Packs32(value[0], value[1]);
 }
 
 // A linear sample of a group of a level read in place, into its four table rows: of its first half alone
@@ -968,15 +1064,9 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
             tLanes[coord] = {L::MulF(tValue.m_low, invQ.m_low), L::MulF(tValue.m_high, invQ.m_high)};
         }
         for (int k = 0; k < packed.m_sampleCount; ++k)
-            Sample(k, sLanes, tLanes, count);
+            (this->*m_sampleReads[k])(k, sLanes, tLanes, count);
         for (int k = 0; k < packed.m_opCount; ++k)
-        {
-            const PackedOp& op = packed.m_ops[k];
-            const uint8_t* in = op.m_inputs;
-            table[op.m_output] = op.m_copy ? table[in[3]]
-                                           : TevArithmetic<L>(table[in[0]], table[in[1]], table[in[2]],
-                                                              table[in[3]], op.m_op, op.m_lerp);
-        }
+            m_opRuns[k](table, packed.m_ops[k]);
         const Int zero = L::Zero(), byte = L::Set16(255);
         Int out[4];
         for (int c = 0; c < 4; ++c)

@@ -4,6 +4,8 @@
 #include "gx/GXLanes.h"
 #include "gx/GXTexture.h"
 
+#include <utility>
+
 namespace gx
 {
 
@@ -255,8 +257,19 @@ private:
     };
     Floats PlaneAt(const Float* plane, const Floats& fx, Float fy) const;
     unsigned DepthTest(const Int z[2], uint32_t* depthRow, int count, unsigned alive) const;
-    // The texels of sample k of a group whose first `count` pixels are drawn.
+    // The texels of sample k of a group whose first `count` pixels are drawn: the one of its forms below
+    // that the shader's set-up picked for it, through m_sampleReads.
+    typedef void (PackedShader::*SampleRead)(int k, const Floats* sLanes, const Floats* tLanes, int count);
+    // A sample without a coordinate, a linear one or one fetched a texel at a time.
     void Sample(int k, const Floats* sLanes, const Floats* tLanes, int count);
+    // The nearest texels found in lanes: KIND of NEAR_DECODED, NEAR_RGBA8, NEAR_I8; PAIRS of the NEAR_*
+    // bits (the wraps, the offsets, the pairs of an earlier sample).
+    template <int KIND, int PAIRS>
+    void SampleNear(int k, const Floats* sLanes, const Floats* tLanes, int count);
+    SampleRead PickSampleRead(int k) const;
+    template <size_t... FORMS> static const SampleRead* NearReads(std::index_sequence<FORMS...>);
+    // One component op of the stages over a group's table rows, its form a constant (PickOpRun).
+    typedef void (*OpRun)(Int* table, const PackedOp& op);
     void MoveByOffsets(int k, Floats* s, Floats* t) const;
     struct LaneSample;
     static void SampleLinear(const LaneSample& lanes, const Floats& s, const Floats& t, int halves,
@@ -300,6 +313,8 @@ private:
         int8_t m_samePairs = -1; // an earlier sample whose texel pairs this one reads, or -1
         Int m_pairs[2];          // the group's texel (x, y) pairs, a half group each
     } m_laneSamples[PACKED_MAX_SAMPLES];
+    SampleRead m_sampleReads[PACKED_MAX_SAMPLES];
+    OpRun m_opRuns[4 * GX_MAX_TEVSTAGE];
     Int m_table[PACKED_ROWS];
 };
 #endif
