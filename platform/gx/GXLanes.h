@@ -62,6 +62,8 @@ struct Lanes8
     static void Store(void* at, Int value) { _mm_storeu_si128(static_cast<__m128i*>(at), value); }
 
     static Float SetF(float value) { return _mm_set1_ps(value); }
+    static Float LoadF(const float* at) { return _mm_loadu_ps(at); }
+    static void StoreF(float* at, Float value) { _mm_storeu_ps(at, value); }
     static Float ZeroF() { return _mm_setzero_ps(); }
     static Float AddF(Float a, Float b) { return _mm_add_ps(a, b); }
     static Float SubF(Float a, Float b) { return _mm_sub_ps(a, b); }
@@ -204,6 +206,8 @@ struct Lanes16
     static void Store(void* at, Int value) { _mm256_storeu_si256(static_cast<__m256i*>(at), value); }
 
     static Float SetF(float value) { return _mm256_set1_ps(value); }
+    static Float LoadF(const float* at) { return _mm256_loadu_ps(at); }
+    static void StoreF(float* at, Float value) { _mm256_storeu_ps(at, value); }
     static Float ZeroF() { return _mm256_setzero_ps(); }
     static Float AddF(Float a, Float b) { return _mm256_add_ps(a, b); }
     static Float SubF(Float a, Float b) { return _mm256_sub_ps(a, b); }

@@ -473,9 +473,10 @@ template <class L> inline void UnpackTexelPairs(const TexelPairs<L>* halves, typ
     rows[2] = L::Packs32(L::ShiftRight32(halves[0].m_rb, 16), L::ShiftRight32(halves[1].m_rb, 16));
     rows[3] = L::Packs32(L::ShiftRight32(halves[0].m_ga, 16), L::ShiftRight32(halves[1].m_ga, 16));
 }
+
 // The forms of a nearest sample read in lanes: its texels from a decoded level, an RGBA8 or an I8 level
 // read in place; and its texel pairs found through a clamp (else a repeat of a power of two) along s and
-// along t, moved by offsets or not, or taken from an earlier sample.
+// along t, moved by offsets (found, or kept a column each) or not, or taken from an earlier sample.
 enum NearKind
 {
     NEAR_DECODED,
@@ -487,8 +488,9 @@ enum NearPairs
     NEAR_S_CLAMP = 1,
     NEAR_T_CLAMP = 2,
     NEAR_MOVED = 4,
-    NEAR_SAME_PAIRS = 8,
-    NEAR_FORMS = 9, // the wraps and offsets (0..7), or the same pairs
+    NEAR_MOVES_KEPT = 8,
+    NEAR_SAME_PAIRS = 12,
+    NEAR_FORMS = 13, // the wraps and offsets (0..11), or the same pairs
 };
 
 // A component op with its form a constant: FORM is the lerp's kind << 4, subtract << 3, a bias << 2 and
@@ -531,9 +533,10 @@ template <class L> void (*PickOpRun(const PackedOp& op))(typename L::Int*, const
 
 template <class L>
 PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const double* z, float originX,
-                              float originY, int boxPixels)
-    : m_state(state), m_z(z), m_originX(originX), m_originY(originY)
+                              float originY, int boxPixels, int firstColumn)
+    : m_state(state), m_z(z), m_originX(originX), m_originY(originY), m_firstColumn(firstColumn)
 {
+    std::memset(m_moveCacheOf, -1, sizeof(m_moveCacheOf));
     const PixelState& pixel = state.m_pixel;
     m_sourceAlpha = pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_SRCALPHA &&
                     pixel.m_blendDestination == GX_BL_INVSRCALPHA;
@@ -670,6 +673,7 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
     }
     for (int k = 0; k < packed.m_sampleCount; ++k)
         m_sampleReads[k] = PickSampleRead(k);
+    PrepareMoveCaches(planes);
     for (int k = 0; k < packed.m_opCount; ++k)
         m_opRuns[k] = PickOpRun<L>(packed.m_ops[k]);
     for (int i = 0; i < packed.m_constantCount; ++i)
@@ -684,10 +688,12 @@ template <class L> typename PackedShader<L>::SampleRead PackedShader<L>::PickSam
         (!lanes.m_decoded && !lanes.m_rgba8 && !lanes.m_i8))
         return &PackedShader::Sample;
     const int kind = lanes.m_decoded ? NEAR_DECODED : (lanes.m_rgba8 ? NEAR_RGBA8 : NEAR_I8);
-    const int pairs = lanes.m_samePairs >= 0
-                          ? NEAR_SAME_PAIRS
-                          : (lanes.m_s.m_clamp ? NEAR_S_CLAMP : 0) | (lanes.m_t.m_clamp ? NEAR_T_CLAMP : 0) |
-                                (m_state.m_packedStages.m_samples[k].m_offsets >= 0 ? NEAR_MOVED : 0);
+    const int move = m_moveCacheOf[k] >= 0
+                         ? NEAR_MOVES_KEPT
+                         : (m_state.m_packedStages.m_samples[k].m_offsets >= 0 ? NEAR_MOVED : 0);
+    const int pairs = lanes.m_samePairs >= 0 ? NEAR_SAME_PAIRS
+                                             : (lanes.m_s.m_clamp ? NEAR_S_CLAMP : 0) |
+                                                   (lanes.m_t.m_clamp ? NEAR_T_CLAMP : 0) | move;
     return NearReads(std::make_index_sequence<3 * NEAR_FORMS>())[kind * NEAR_FORMS + pairs];
 }
 
@@ -699,6 +705,64 @@ const typename PackedShader<L>::SampleRead* PackedShader<L>::NearReads(std::inde
     return reads;
 }
 
+template <class L> void PackedShader<L>::PrepareMoveCaches(const float* planes)
+{
+    const PackedStages& packed = m_state.m_packedStages;
+    const int count = packed.m_sampleCount;
+    auto nearInLanes = [&](int k)
+    {
+        const LaneSample& lanes = m_laneSamples[k];
+        return packed.m_samples[k].m_coord >= 0 && !lanes.m_linear &&
+               (lanes.m_decoded || lanes.m_rgba8 || lanes.m_i8);
+    };
+    for (int k = 0; k < count; ++k)
+    {
+        const int offsets = packed.m_samples[k].m_offsets;
+        if (offsets < 0 || !nearInLanes(k) || m_laneSamples[k].m_samePairs >= 0 || !nearInLanes(offsets) ||
+            m_laneSamples[offsets].m_samePairs >= 0 || m_moveCacheCount == MAX_MOVE_CACHES)
+            continue;
+        const int coord = packed.m_samples[offsets].m_coord;
+        const float* plane = planes + 3 + 24 + 9 * coord;
+        if (!m_flatQ[coord] || plane[2] != 0.0f || plane[3 + 1] != 0.0f)
+            continue;
+        MoveCache& cache = m_moveCaches[m_moveCacheCount];
+        cache.m_sample = static_cast<int8_t>(k);
+        cache.m_offsets = static_cast<int8_t>(offsets);
+        cache.m_coord = static_cast<int8_t>(coord);
+        for (int slot = 0; slot < MOVE_SLOTS; ++slot)
+            cache.m_rows[slot] = -1;
+        m_moveCacheOf[k] = static_cast<int8_t>(m_moveCacheCount++);
+        m_sampleReads[k] = PickSampleRead(k);
+    }
+    // An offsets sample is read a group while a stage, a sample reading its pairs or a sample moved without
+    // a cache reads it.
+    for (int j = 0; j < count; ++j)
+    {
+        bool kept = false, readElsewhere = false;
+        for (int k = 0; k < count; ++k)
+        {
+            const bool samePairs = m_laneSamples[k].m_samePairs >= 0 && nearInLanes(k);
+            if (m_laneSamples[k].m_samePairs == j)
+                readElsewhere = true;
+            else if (packed.m_samples[k].m_offsets == j && m_moveCacheOf[k] >= 0)
+                kept = true;
+            else if (packed.m_samples[k].m_offsets == j && !samePairs)
+                readElsewhere = true;
+        }
+        bool movesOnly = kept && !readElsewhere;
+        const int first = PACKED_SAMPLES + 4 * j;
+        auto readsRows = [&](int row) { return row >= first && row < first + 4; };
+        for (int i = 0; i < packed.m_opCount && movesOnly; ++i)
+            for (int input = 0; input < 4; ++input)
+                movesOnly = movesOnly && !readsRows(packed.m_ops[i].m_inputs[input]);
+        for (int c = 0; c < 4; ++c)
+            movesOnly = movesOnly && !readsRows(packed.m_results[c]);
+        m_readOnlyToMove[j] = movesOnly;
+        if (!movesOnly && packed.m_samples[j].m_coord >= 0)
+            m_groupCoords |= 1u << packed.m_samples[j].m_coord;
+    }
+}
+
 // Plane() of a group's lanes: (value + d/dx * fx) + d/dy * fy, the coefficients already in lanes.
 template <class L>
 inline typename PackedShader<L>::Floats PackedShader<L>::PlaneAt(const Float* plane, const Floats& fx,
@@ -707,6 +771,31 @@ inline typename PackedShader<L>::Floats PackedShader<L>::PlaneAt(const Float* pl
     const Float row = L::MulF(plane[2], fy);
     return {L::AddF(L::AddF(plane[0], L::MulF(plane[1], fx.m_low)), row),
             L::AddF(L::AddF(plane[0], L::MulF(plane[1], fx.m_high)), row)};
+}
+
+template <class L> inline typename PackedShader<L>::Floats PackedShader<L>::GroupX(int x) const
+{
+    const Float half = L::SetF(0.5f), origin = L::SetF(m_originX);
+    const Int column = L::Add32(L::Set32(x), L::Iota32());
+    return {L::SubF(L::AddF(L::ToFloat(column), half), origin),
+            L::SubF(L::AddF(L::ToFloat(L::Add32(column, L::Set32(L::COUNT / 2))), half), origin)};
+}
+
+template <class L>
+inline void PackedShader<L>::CoordinateAt(int coord, const Floats& fx, Float fy, Floats* s, Floats* t) const
+{
+    const Float(*planeS)[3] = m_planeLanes + 9 + 3 * coord;
+    Floats invQ;
+    if (m_flatQ[coord])
+        invQ.m_low = invQ.m_high = L::SetF(m_invQ[coord]);
+    else
+    {
+        const Floats q = PlaneAt(planeS[2], fx, fy);
+        invQ = {ReciprocalLanes<L>(q.m_low), ReciprocalLanes<L>(q.m_high)};
+    }
+    const Floats sValue = PlaneAt(planeS[0], fx, fy), tValue = PlaneAt(planeS[1], fx, fy);
+    *s = {L::MulF(sValue.m_low, invQ.m_low), L::MulF(sValue.m_high, invQ.m_high)};
+    *t = {L::MulF(tValue.m_low, invQ.m_low), L::MulF(tValue.m_high, invQ.m_high)};
 }
 
 // A group's depth test (GX_LEQUAL and the rest on 24-bit values, which compare alike signed) of the pixels
@@ -767,6 +856,16 @@ unsigned PackedShader<L>::DepthTest(const Int z[2], uint32_t* depthRow, int coun
 template <class L>
 [[gnu::always_inline]] inline void PackedShader<L>::MoveByOffsets(int k, Floats* s, Floats* t) const
 {
+    Floats moveS, moveT;
+    OffsetMoves(k, &moveS, &moveT);
+    *s = {L::AddF(s->m_low, moveS.m_low), L::AddF(s->m_high, moveS.m_high)};
+    *t = {L::AddF(t->m_low, moveT.m_low), L::AddF(t->m_high, moveT.m_high)};
+}
+
+// (row 0 . offsets) / width and (row 1 . offsets) / height of sample k.
+template <class L>
+[[gnu::always_inline]] inline void PackedShader<L>::OffsetMoves(int k, Floats* s, Floats* t) const
+{
     const PackedSample& read = m_state.m_packedStages.m_samples[k];
     const LaneSample& lanes = m_laneSamples[k];
     const Int* texels = m_table + PACKED_SAMPLES + 4 * read.m_offsets;
@@ -777,19 +876,53 @@ template <class L>
         const Int sign = L::ShiftRightSigned16(value, 15);
         offsets[i] = {L::ToFloat(L::UnpackLow16(value, sign)), L::ToFloat(L::UnpackHigh16(value, sign))};
     }
-    auto moved = [&](Float base, const Float* row, Float size, Float os, Float ot, Float ou)
+    auto move = [&](const Float* row, Float size, Float os, Float ot, Float ou)
     {
         const Float sum = L::AddF(L::AddF(L::MulF(row[0], os), L::MulF(row[1], ot)), L::MulF(row[2], ou));
-        return L::AddF(base, L::DivF(sum, size));
+        return L::DivF(sum, size);
     };
-    s->m_low =
-        moved(s->m_low, lanes.m_rows[0], lanes.m_width, offsets[0].m_low, offsets[1].m_low, offsets[2].m_low);
-    s->m_high = moved(s->m_high, lanes.m_rows[0], lanes.m_width, offsets[0].m_high, offsets[1].m_high,
-                      offsets[2].m_high);
-    t->m_low = moved(t->m_low, lanes.m_rows[1], lanes.m_height, offsets[0].m_low, offsets[1].m_low,
-                     offsets[2].m_low);
-    t->m_high = moved(t->m_high, lanes.m_rows[1], lanes.m_height, offsets[0].m_high, offsets[1].m_high,
-                      offsets[2].m_high);
+    s->m_low = move(lanes.m_rows[0], lanes.m_width, offsets[0].m_low, offsets[1].m_low, offsets[2].m_low);
+    s->m_high = move(lanes.m_rows[0], lanes.m_width, offsets[0].m_high, offsets[1].m_high, offsets[2].m_high);
+    t->m_low = move(lanes.m_rows[1], lanes.m_height, offsets[0].m_low, offsets[1].m_low, offsets[2].m_low);
+    t->m_high =
+        move(lanes.m_rows[1], lanes.m_height, offsets[0].m_high, offsets[1].m_high, offsets[2].m_high);
+}
+
+template <class L> void PackedShader<L>::SelectMoveRows(Float fy)
+{
+    constexpr int HALF = L::COUNT / 2;
+    for (int c = 0; c < m_moveCacheCount; ++c)
+    {
+        MoveCache& cache = m_moveCaches[c];
+        const LaneSample& offsets = m_laneSamples[cache.m_offsets];
+        Floats coordS[GX_MAX_TEXCOORD], coordT[GX_MAX_TEXCOORD];
+        CoordinateAt(cache.m_coord, GroupX(m_firstColumn), fy, &coordS[cache.m_coord],
+                     &coordT[cache.m_coord]);
+        const int row = L::First32(offsets.m_t(coordT[cache.m_coord].m_low));
+        int slot = 0;
+        while (slot < MOVE_SLOTS && cache.m_rows[slot] != row)
+            ++slot;
+        if (slot == MOVE_SLOTS)
+        {
+            slot = cache.m_next;
+            cache.m_next = (slot + 1) % MOVE_SLOTS;
+            cache.m_rows[slot] = row;
+            for (int column = 0; column < MOVE_COLUMNS; column += L::COUNT)
+            {
+                if (column > 0)
+                    CoordinateAt(cache.m_coord, GroupX(m_firstColumn + column), fy, &coordS[cache.m_coord],
+                                 &coordT[cache.m_coord]);
+                (this->*m_sampleReads[cache.m_offsets])(cache.m_offsets, coordS, coordT, L::COUNT);
+                Floats moveS, moveT;
+                OffsetMoves(cache.m_sample, &moveS, &moveT);
+                L::StoreF(cache.m_s[slot] + column, moveS.m_low);
+                L::StoreF(cache.m_s[slot] + column + HALF, moveS.m_high);
+                L::StoreF(cache.m_t[slot] + column, moveT.m_low);
+                L::StoreF(cache.m_t[slot] + column + HALF, moveT.m_high);
+            }
+        }
+        cache.m_slot = slot;
+    }
 }
 
 // The texels of sample k of a group into its four table rows (the pixels past `count` are dropped): read at
@@ -840,13 +973,22 @@ void PackedShader<L>::SampleNear(int k, const Floats* sLanes, const Floats* tLan
     // The texels' (x, y) as pairs of 16-bit lanes, each half group's; taken from an earlier sample with the
     // same coordinates on a level of the same size and wraps.
     const Int* pairs = lanes.m_pairs;
-    if constexpr ((PAIRS & NEAR_SAME_PAIRS) != 0)
+    if constexpr (PAIRS == NEAR_SAME_PAIRS)
         pairs = m_laneSamples[lanes.m_samePairs].m_pairs;
     else
     {
         const int coord = m_state.m_packedStages.m_samples[k].m_coord;
         Floats sk = sLanes[coord], tk = tLanes[coord];
-        if constexpr ((PAIRS & NEAR_MOVED) != 0)
+        if constexpr ((PAIRS & NEAR_MOVES_KEPT) != 0)
+        {
+            const MoveCache& cache = m_moveCaches[m_moveCacheOf[k]];
+            const float* moveS = cache.m_s[cache.m_slot] + m_groupColumn;
+            const float* moveT = cache.m_t[cache.m_slot] + m_groupColumn;
+            constexpr int HALF = L::COUNT / 2;
+            sk = {L::AddF(sk.m_low, L::LoadF(moveS)), L::AddF(sk.m_high, L::LoadF(moveS + HALF))};
+            tk = {L::AddF(tk.m_low, L::LoadF(moveT)), L::AddF(tk.m_high, L::LoadF(moveT + HALF))};
+        }
+        else if constexpr ((PAIRS & NEAR_MOVED) != 0)
             MoveByOffsets(k, &sk, &tk);
         constexpr bool S_CLAMP = (PAIRS & NEAR_S_CLAMP) != 0, T_CLAMP = (PAIRS & NEAR_T_CLAMP) != 0;
         auto pair = [&](Float s, Float t)
@@ -1002,15 +1144,13 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
     const bool sourceAlpha = m_sourceAlpha, constantFactor = m_constantFactor;
     const bool earlyDepth = state.m_depthTest && pixel.m_zBeforeTexture;
     const bool lateDepth = state.m_depthTest && !pixel.m_zBeforeTexture;
-    const Float half = L::SetF(0.5f), origin = L::SetF(m_originX);
+    if (m_moveCacheCount > 0)
+        SelectMoveRows(fy);
 
     for (int x = x0; x < x1; x += GROUP)
     {
         const int count = x1 - x < GROUP ? x1 - x : GROUP;
-        const Int column = L::Add32(L::Set32(x), L::Iota32());
-        Floats fx;
-        fx.m_low = L::SubF(L::AddF(L::ToFloat(column), half), origin);
-        fx.m_high = L::SubF(L::AddF(L::ToFloat(L::Add32(column, L::Set32(HALF))), half), origin);
+        const Floats fx = GroupX(x);
 
         unsigned alive = (1u << count) - 1;
         Int z24[2];
@@ -1047,24 +1187,15 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
                            ColorBytesLanes<L>(L::MulF(value.m_high, w.m_high)));
         }
         Floats sLanes[GX_MAX_TEXCOORD], tLanes[GX_MAX_TEXCOORD];
-        for (unsigned coords = packed.m_coords; coords; coords &= coords - 1)
+        for (unsigned coords = m_groupCoords; coords; coords &= coords - 1)
         {
             const int coord = __builtin_ctz(coords);
-            const Float(*planeS)[3] = m_planeLanes + 9 + 3 * coord;
-            Floats invQ;
-            if (m_flatQ[coord])
-                invQ.m_low = invQ.m_high = L::SetF(m_invQ[coord]);
-            else
-            {
-                const Floats q = PlaneAt(planeS[2], fx, fy);
-                invQ = {ReciprocalLanes<L>(q.m_low), ReciprocalLanes<L>(q.m_high)};
-            }
-            const Floats sValue = PlaneAt(planeS[0], fx, fy), tValue = PlaneAt(planeS[1], fx, fy);
-            sLanes[coord] = {L::MulF(sValue.m_low, invQ.m_low), L::MulF(sValue.m_high, invQ.m_high)};
-            tLanes[coord] = {L::MulF(tValue.m_low, invQ.m_low), L::MulF(tValue.m_high, invQ.m_high)};
+            CoordinateAt(coord, fx, fy, &sLanes[coord], &tLanes[coord]);
         }
+        m_groupColumn = x - m_firstColumn;
         for (int k = 0; k < packed.m_sampleCount; ++k)
-            (this->*m_sampleReads[k])(k, sLanes, tLanes, count);
+            if (!m_readOnlyToMove[k])
+                (this->*m_sampleReads[k])(k, sLanes, tLanes, count);
         for (int k = 0; k < packed.m_opCount; ++k)
             m_opRuns[k](table, packed.m_ops[k]);
         const Int zero = L::Zero(), byte = L::Set16(255);

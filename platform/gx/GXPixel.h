@@ -233,16 +233,20 @@ int PackedLanes();
 void SetPackedLanes(int lanes);
 
 #if defined(__SSE2__)
+// The widest run of pixels a packed shader is given (a tile's width).
+constexpr int PACKED_RUN_COLUMNS = 32;
+
 // One triangle's pixels inside one tile through the packed pipeline, as the span stages shade them, in
 // groups of L::COUNT pixels. What holds over the whole triangle is taken once: which planes are flat, the
 // flat colours, the registers and the constants of the value table. `planes` holds 1/w, the eight colour
 // components and s, t, q per coordinate; `z` the depth plane; offsets are taken from the origin;
-// `boxPixels` the pixels of the triangle's box.
+// `boxPixels` the pixels of the triangle's box; `firstColumn` the first column of its runs, each at most
+// PACKED_RUN_COLUMNS wide.
 template <class L> class PackedShader
 {
 public:
     PackedShader(const DrawState& state, const float* planes, const double* z, float originX, float originY,
-                 int boxPixels);
+                 int boxPixels, int firstColumn);
 
     // Shades the pixels [x0, x1) of row py, all covered by the triangle.
     void Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
@@ -256,6 +260,10 @@ private:
         Float m_low, m_high;
     };
     Floats PlaneAt(const Float* plane, const Floats& fx, Float fy) const;
+    // The pixel centres' offsets from the origin along x of the group at column x.
+    Floats GroupX(int x) const;
+    // The group's lanes of a coordinate.
+    void CoordinateAt(int coord, const Floats& fx, Float fy, Floats* s, Floats* t) const;
     unsigned DepthTest(const Int z[2], uint32_t* depthRow, int count, unsigned alive) const;
     // The texels of sample k of a group whose first `count` pixels are drawn: the one of its forms below
     // that the shader's set-up picked for it, through m_sampleReads.
@@ -271,6 +279,12 @@ private:
     // One component op of the stages over a group's table rows, its form a constant (PickOpRun).
     typedef void (*OpRun)(Int* table, const PackedOp& op);
     void MoveByOffsets(int k, Floats* s, Floats* t) const;
+    // What the offsets move sample k's coordinate by, from its offsets sample's table rows.
+    void OffsetMoves(int k, Floats* s, Floats* t) const;
+    // The moves of a sample whose offsets are read through an upright coordinate, kept a column each.
+    void PrepareMoveCaches(const float* planes);
+    // Each cache's slot for row fy, its moves found first if no slot holds its table row.
+    void SelectMoveRows(Float fy);
     struct LaneSample;
     static void SampleLinear(const LaneSample& lanes, const Floats& s, const Floats& t, int halves,
                              Int* rows);
@@ -315,6 +329,29 @@ private:
     } m_laneSamples[PACKED_MAX_SAMPLES];
     SampleRead m_sampleReads[PACKED_MAX_SAMPLES];
     OpRun m_opRuns[4 * GX_MAX_TEVSTAGE];
+    // Where a nearest sample's offsets come from a nearest sample read through a coordinate whose s has no
+    // gradient down and whose t none across (q flat), the offsets' texel row is the same along a pixel
+    // row and its columns the same down a column (the sums differ at most in the sign of a zero, which
+    // gives every texel read the same): the moves depend on the column and the texel row alone, and are
+    // kept for the last few texel rows, a column each from the shader's first one. The offsets sample is
+    // then not read a group where nothing else reads it.
+    static constexpr int MOVE_SLOTS = 4;
+    static constexpr int MOVE_COLUMNS = PACKED_RUN_COLUMNS + 16; // a run and a group past its end
+    static constexpr int MAX_MOVE_CACHES = 4;
+    struct MoveCache
+    {
+        int8_t m_sample, m_offsets, m_coord; // the moved sample, its offsets sample and their coordinate
+        int m_slot = 0;                      // the slot of the row being shaded
+        int m_next = 0;                      // the slot taken next
+        int m_rows[MOVE_SLOTS];              // the texel row each slot holds, -1 none
+        float m_s[MOVE_SLOTS][MOVE_COLUMNS], m_t[MOVE_SLOTS][MOVE_COLUMNS];
+    } m_moveCaches[MAX_MOVE_CACHES];
+    int m_moveCacheCount = 0;
+    int8_t m_moveCacheOf[PACKED_MAX_SAMPLES];       // a sample's cache, or -1
+    bool m_readOnlyToMove[PACKED_MAX_SAMPLES] = {}; // an offsets sample whose moves are all kept
+    unsigned m_groupCoords = 0;                     // the coordinates a group finds
+    int m_firstColumn;
+    int m_groupColumn = 0; // the group's first column less m_firstColumn
     Int m_table[PACKED_ROWS];
 };
 #endif

@@ -18,6 +18,9 @@ namespace
 
 constexpr int SUBPIXEL = 16;
 constexpr int TILE = 32;
+#if defined(__SSE2__)
+static_assert(TILE <= PACKED_RUN_COLUMNS, "a packed shader's runs are at most a tile wide");
+#endif
 constexpr int TILES_X = (GX_EFB_WIDTH + TILE - 1) / TILE;
 constexpr int TILES_Y = (GX_EFB_HEIGHT + TILE - 1) / TILE;
 // Past this many binned triangles the work is drawn before more is taken.
@@ -489,11 +492,13 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
         // take groups of eight.
         if (PackedLanes() == 16 && x1 - x0 > 8)
         {
-            PackedShader<Lanes16> shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY, boxPixels);
+            PackedShader<Lanes16> shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY,
+                                         boxPixels, x0);
             return shade(shader);
         }
 #endif
-        PackedShader<Lanes8> shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY, boxPixels);
+        PackedShader<Lanes8> shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY,
+                                    boxPixels, x0);
         return shade(shader);
     }
 #endif

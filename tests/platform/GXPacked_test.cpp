@@ -1,6 +1,7 @@
 // The packed pipeline (in groups of eight and of sixteen) against the span stages: a table of draw set-ups,
 // each drawn every way over the same scene (gradients, partial pixel groups, overlapping triangles, a
-// triangle narrower than a group, perspective, a texture drawn at its own size and one magnified upright),
+// triangle narrower than a group, perspective, a texture drawn at its own size and one magnified upright,
+// whose indirect offsets the packed pipeline keeps a column each),
 // must give the same colour and depth on every pixel; and decoded texels follow texture loads, invalidations
 // and texture copies.
 #include "GXFixture.h"
@@ -384,6 +385,29 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
         {"the film's conversion: offsets of two tables move three planes read in place",
          [&] { FilmStages(m_nearTable); }},
         {"the film's conversion with random offsets, past the planes' edges", [&] { FilmStages(m_table); }},
+        {"offsets read upright through a flipped coordinate (zeros of either sign), more table rows a tile "
+         "than a shader keeps, the table also read by a stage",
+         [&] {
+             LoadTexture(m_luma, 320, 228, GX_TF_I8, GX_CLAMP, GX_NEAR, GX_TEXMAP0);
+             LoadTexture(m_table, 16, 8, GX_TF_IA8, GX_REPEAT, GX_NEAR, GX_TEXMAP1);
+             Mtx flipped = {{-1.0f, 0, 0, 0}, {0, -2.6f, 0, 0}, {0, 0, 1, 0}};
+             GXLoadTexMtxImm(flipped, GX_TEXMTX1, GX_MTX2x4);
+             GXSetNumTexGens(2);
+             GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX1);
+             GXSetNumIndStages(1);
+             GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD1, GX_TEXMAP1);
+             const float offsets[2][3] = {{0.5f, 0, 0}, {0, 0.25f, 0}};
+             GXSetIndTexMtx(GX_ITM_0, offsets, 3);
+             GXSetNumTevStages(2);
+             textured(GX_REPLACE);
+             GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF,
+                              GX_ITW_OFF, GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD1, GX_TEXMAP1, GX_COLOR_NULL);
+             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_CPREV, GX_CC_TEXC, GX_CC_HALF, GX_CC_ZERO);
+             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
+             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+         }},
         {"offsets on an RGBA8 and a decoded I8 through matrices of every sign, and the I8 unmoved",
          [&] {
              LoadTexture(m_rgba8Large, 256, 256, GX_TF_RGBA8, GX_REPEAT, GX_NEAR, GX_TEXMAP0);
