@@ -213,7 +213,8 @@ inline void StoreRgba8(uint8_t* destination, int tilesPerRow, int x, int y, uint
     block[33 + at] = static_cast<uint8_t>(Channel(color, 0));
 }
 
-// The RGBA8 copy of a source inside the EFB at its own size: a tile row of four texels at a time.
+// The RGBA8 copy of a source inside the EFB at its own size: the tile rows of two neighbouring tiles at a
+// time where the GX is built for AVX2, then a tile row of four texels at a time.
 void CopyRgba8(const Gpu& gpu, uint8_t* destination, int left, int top, int width, int height)
 {
     const int tilesPerRow = (width + 3) / 4;
@@ -221,6 +222,24 @@ void CopyRgba8(const Gpu& gpu, uint8_t* destination, int left, int top, int widt
     {
         const uint32_t* row = gpu.m_color.data() + static_cast<size_t>(top + y) * GX_EFB_WIDTH + left;
         int x = 0;
+#if defined(__AVX2__)
+        // Each tile's four pixels (bytes B, G, R, 0) become its A, R pairs (A 255) and its G, B pairs.
+        const __m256i pairs = _mm256_broadcastsi128_si256(
+            _mm_setr_epi8(-1, 2, -1, 6, -1, 10, -1, 14, 1, 0, 5, 4, 9, 8, 13, 12));
+        const __m256i alpha =
+            _mm256_broadcastsi128_si256(_mm_setr_epi8(-1, 0, -1, 0, -1, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+        for (; x + 8 <= width; x += 8)
+        {
+            uint8_t* block = destination + ((y / 4) * tilesPerRow + x / 4) * 64 + (y & 3) * 8;
+            const __m256i color = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+            const __m256i words = _mm256_or_si256(_mm256_shuffle_epi8(color, pairs), alpha);
+            const __m128i first = _mm256_castsi256_si128(words), second = _mm256_extracti128_si256(words, 1);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(block), first);
+            _mm_storeh_pd(reinterpret_cast<double*>(block + 32), _mm_castsi128_pd(first));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(block + 64), second);
+            _mm_storeh_pd(reinterpret_cast<double*>(block + 96), _mm_castsi128_pd(second));
+        }
+#endif
 #if defined(__SSE2__)
         for (; x + 4 <= width; x += 4)
         {

@@ -749,6 +749,7 @@ TEST_F(GXStream, TextureCopyPutsEveryTexelOfAnyRectangleInItsTile)
     const Case cases[] = {
         {"whole tiles", 0, 0, 12, 8},
         {"an odd corner, a row of tiles' last three texels and part of a tile row", 13, 5, 7, 6},
+        {"two tiles' rows at a time, then one, then single texels", 3, 2, 15, 5},
         {"the film's size", 0, 0, 640, 456},
         {"past the frame buffer's right edge (black there)", 636, 100, 8, 5},
     };
