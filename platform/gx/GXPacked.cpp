@@ -5,6 +5,7 @@
 #include "gx/GXLanes.h"
 #include "gx/GXPixel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <type_traits>
@@ -533,8 +534,9 @@ template <class L> void (*PickOpRun(const PackedOp& op))(typename L::Int*, const
 
 template <class L>
 PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const double* z, float originX,
-                              float originY, int boxPixels, int firstColumn)
-    : m_state(state), m_z(z), m_originX(originX), m_originY(originY), m_firstColumn(firstColumn)
+                              float originY, int boxPixels, int firstColumn, int columns)
+    : m_state(state), m_z(z), m_originX(originX), m_originY(originY), m_firstColumn(firstColumn),
+      m_columns(columns)
 {
     std::memset(m_moveCacheOf, -1, sizeof(m_moveCacheOf));
     const PixelState& pixel = state.m_pixel;
@@ -729,8 +731,14 @@ template <class L> void PackedShader<L>::PrepareMoveCaches(const float* planes)
         cache.m_sample = static_cast<int8_t>(k);
         cache.m_offsets = static_cast<int8_t>(offsets);
         cache.m_coord = static_cast<int8_t>(coord);
+        // The columns past the groups the runs start in are read only for pixels past the runs' ends.
+        const int found = (m_columns + L::COUNT - 1) / L::COUNT * L::COUNT;
         for (int slot = 0; slot < MOVE_SLOTS; ++slot)
+        {
             cache.m_rows[slot] = -1;
+            std::fill(cache.m_s[slot] + found, cache.m_s[slot] + MOVE_COLUMNS, 0.0f);
+            std::fill(cache.m_t[slot] + found, cache.m_t[slot] + MOVE_COLUMNS, 0.0f);
+        }
         m_moveCacheOf[k] = static_cast<int8_t>(m_moveCacheCount++);
         m_sampleReads[k] = PickSampleRead(k);
     }
@@ -907,7 +915,7 @@ template <class L> void PackedShader<L>::SelectMoveRows(Float fy)
             slot = cache.m_next;
             cache.m_next = (slot + 1) % MOVE_SLOTS;
             cache.m_rows[slot] = row;
-            for (int column = 0; column < MOVE_COLUMNS; column += L::COUNT)
+            for (int column = 0; column < m_columns; column += L::COUNT)
             {
                 if (column > 0)
                     CoordinateAt(cache.m_coord, GroupX(m_firstColumn + column), fy, &coordS[cache.m_coord],

@@ -240,13 +240,13 @@ constexpr int PACKED_RUN_COLUMNS = 32;
 // groups of L::COUNT pixels. What holds over the whole triangle is taken once: which planes are flat, the
 // flat colours, the registers and the constants of the value table. `planes` holds 1/w, the eight colour
 // components and s, t, q per coordinate; `z` the depth plane; offsets are taken from the origin;
-// `boxPixels` the pixels of the triangle's box; `firstColumn` the first column of its runs, each at most
-// PACKED_RUN_COLUMNS wide.
+// `boxPixels` the pixels of the triangle's box; its runs lie in the `columns` (at most PACKED_RUN_COLUMNS)
+// from `firstColumn`.
 template <class L> class PackedShader
 {
 public:
     PackedShader(const DrawState& state, const float* planes, const double* z, float originX, float originY,
-                 int boxPixels, int firstColumn);
+                 int boxPixels, int firstColumn, int columns);
 
     // Shades the pixels [x0, x1) of row py, all covered by the triangle.
     void Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
@@ -336,7 +336,7 @@ private:
     // kept for the last few texel rows, a column each from the shader's first one. The offsets sample is
     // then not read a group where nothing else reads it.
     static constexpr int MOVE_SLOTS = 4;
-    static constexpr int MOVE_COLUMNS = PACKED_RUN_COLUMNS + 16; // a run and a group past its end
+    static constexpr int MOVE_COLUMNS = PACKED_RUN_COLUMNS + L::COUNT; // the runs and a group past them
     static constexpr int MAX_MOVE_CACHES = 4;
     struct MoveCache
     {
@@ -350,7 +350,7 @@ private:
     int8_t m_moveCacheOf[PACKED_MAX_SAMPLES];       // a sample's cache, or -1
     bool m_readOnlyToMove[PACKED_MAX_SAMPLES] = {}; // an offsets sample whose moves are all kept
     unsigned m_groupCoords = 0;                     // the coordinates a group finds
-    int m_firstColumn;
+    int m_firstColumn, m_columns;
     int m_groupColumn = 0; // the group's first column less m_firstColumn
     Int m_table[PACKED_ROWS];
 };

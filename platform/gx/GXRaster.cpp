@@ -493,12 +493,12 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
         if (PackedLanes() == 16 && x1 - x0 > 8)
         {
             PackedShader<Lanes16> shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY,
-                                         boxPixels, x0);
+                                         boxPixels, x0, x1 - x0);
             return shade(shader);
         }
 #endif
         PackedShader<Lanes8> shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY,
-                                    boxPixels, x0);
+                                    boxPixels, x0, x1 - x0);
         return shade(shader);
     }
 #endif
