@@ -5,7 +5,6 @@
 #include "gx/GXLanes.h"
 #include "gx/GXPixel.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <type_traits>
@@ -736,8 +735,11 @@ template <class L> void PackedShader<L>::PrepareMoveCaches(const float* planes)
         for (int slot = 0; slot < MOVE_SLOTS; ++slot)
         {
             cache.m_rows[slot] = -1;
-            std::fill(cache.m_s[slot] + found, cache.m_s[slot] + MOVE_COLUMNS, 0.0f);
-            std::fill(cache.m_t[slot] + found, cache.m_t[slot] + MOVE_COLUMNS, 0.0f);
+            for (int column = found; column < MOVE_COLUMNS; column += L::COUNT / 2)
+            {
+                L::StoreF(cache.m_s[slot] + column, L::ZeroF());
+                L::StoreF(cache.m_t[slot] + column, L::ZeroF());
+            }
         }
         m_moveCacheOf[k] = static_cast<int8_t>(m_moveCacheCount++);
         m_sampleReads[k] = PickSampleRead(k);
@@ -763,8 +765,8 @@ template <class L> void PackedShader<L>::PrepareMoveCaches(const float* planes)
         for (int i = 0; i < packed.m_opCount && movesOnly; ++i)
             for (int input = 0; input < 4; ++input)
                 movesOnly = movesOnly && !readsRows(packed.m_ops[i].m_inputs[input]);
-        for (int c = 0; c < 4; ++c)
-            movesOnly = movesOnly && !readsRows(packed.m_results[c]);
+        for (int c = 0; c < 4 && movesOnly; ++c)
+            movesOnly = !readsRows(packed.m_results[c]);
         m_readOnlyToMove[j] = movesOnly;
         if (!movesOnly && packed.m_samples[j].m_coord >= 0)
             m_groupCoords |= 1u << packed.m_samples[j].m_coord;
@@ -903,10 +905,11 @@ template <class L> void PackedShader<L>::SelectMoveRows(Float fy)
     {
         MoveCache& cache = m_moveCaches[c];
         const LaneSample& offsets = m_laneSamples[cache.m_offsets];
-        Floats coordS[GX_MAX_TEXCOORD], coordT[GX_MAX_TEXCOORD];
-        CoordinateAt(cache.m_coord, GroupX(m_firstColumn), fy, &coordS[cache.m_coord],
-                     &coordT[cache.m_coord]);
-        const int row = L::First32(offsets.m_t(coordT[cache.m_coord].m_low));
+        // The row's texel row from its first pixels' t, as CoordinateAt finds it (q is flat).
+        const Float* planeT = m_planeLanes[9 + 3 * cache.m_coord + 1];
+        const Float t = L::AddF(L::AddF(planeT[0], L::MulF(planeT[1], GroupX(m_firstColumn).m_low)),
+                                L::MulF(planeT[2], fy));
+        const int row = L::First32(offsets.m_t(L::MulF(t, L::SetF(m_invQ[cache.m_coord]))));
         int slot = 0;
         while (slot < MOVE_SLOTS && cache.m_rows[slot] != row)
             ++slot;
@@ -915,11 +918,11 @@ template <class L> void PackedShader<L>::SelectMoveRows(Float fy)
             slot = cache.m_next;
             cache.m_next = (slot + 1) % MOVE_SLOTS;
             cache.m_rows[slot] = row;
+            Floats coordS[GX_MAX_TEXCOORD], coordT[GX_MAX_TEXCOORD];
             for (int column = 0; column < m_columns; column += L::COUNT)
             {
-                if (column > 0)
-                    CoordinateAt(cache.m_coord, GroupX(m_firstColumn + column), fy, &coordS[cache.m_coord],
-                                 &coordT[cache.m_coord]);
+                CoordinateAt(cache.m_coord, GroupX(m_firstColumn + column), fy, &coordS[cache.m_coord],
+                             &coordT[cache.m_coord]);
                 (this->*m_sampleReads[cache.m_offsets])(cache.m_offsets, coordS, coordT, L::COUNT);
                 Floats moveS, moveT;
                 OffsetMoves(cache.m_sample, &moveS, &moveT);
