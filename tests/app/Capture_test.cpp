@@ -149,9 +149,7 @@ PICTURE FrameWithLights(int frame, void (*edit)(std::string& lights),
     MOONVALERUN run = RunMoonvale(disc, {"--frames", std::to_string(frame), "--capture", folder,
                                          "--capture-every", std::to_string(frame), "--input", WriteBootSkipInput(disc)});
     EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
-    PICTURE picture = ReadPng(folder + name);
+    PICTURE picture = ReadPng(FramePath(folder, frame));
     std::filesystem::remove_all(folder);
     return picture;
 }

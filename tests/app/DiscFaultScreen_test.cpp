@@ -16,13 +16,6 @@ namespace
 constexpr int SKIP_PRESS = 200;
 constexpr int FRAMES = SKIP_PRESS + 140 + BOOT_LOGO_FRAMES;
 
-std::string FramePath(const std::string& folder, int frame)
-{
-    char name[32];
-    snprintf(name, sizeof name, "/frame_%06d.png", frame);
-    return folder + name;
-}
-
 // Light pixels: the ROM font's glyphs. Neither the black behind the message nor the renderer's clear has any.
 int LightPixels(const PICTURE& picture)
 {

@@ -45,13 +45,6 @@ const uint32_t CHOICE_POINTED = ShownColour(232, 188, 56);
 constexpr int CHOICE_ROWS[3] = {228 - 114, 228 - 24, 228 + 66};
 constexpr int CENTRE_COLUMN = 320;
 
-std::string FramePath(const std::string& folder, int frame)
-{
-    char name[32];
-    snprintf(name, sizeof name, "/frame_%06d.png", frame);
-    return folder + name;
-}
-
 std::string FileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -2,6 +2,7 @@
 #include "MoonvaleRun.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,13 @@ void TESTDISC::Write(const std::string& path, const std::string& contents)
     std::filesystem::path full = std::filesystem::path(m_root) / path;
     std::filesystem::create_directories(full.parent_path());
     std::ofstream(full, std::ios::binary) << contents;
+}
+
+std::string FramePath(const std::string& folder, int frame)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06d.png", frame);
+    return folder + name;
 }
 
 std::string WriteBootSkipInput(TESTDISC& disc, const std::string& more, int taps)

@@ -65,6 +65,9 @@ std::string WriteBootSkipInput(TESTDISC& disc, const std::string& more = "", int
 // pass (the disc's clear) and the GUI pass: for runs about the screens over the scene, with short frames.
 void WriteSceneFreeScripts(TESTDISC& disc);
 
+// The file a run's --capture writes for retrace `frame` into `folder`.
+std::string FramePath(const std::string& folder, int frame);
+
 // Runs moonvale --disc <disc> --headless plus the arguments. With `signalAfter` set, the signal is sent once
 // the output contains that text.
 MOONVALERUN RunMoonvale(const TESTDISC& disc, const std::vector<std::string>& arguments,

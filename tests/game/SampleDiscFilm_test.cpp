@@ -62,12 +62,6 @@ int Count(const PICTURE& picture, const int rgb[3], const RECT* rect = nullptr, 
             count += Near(picture.At(x, y), shown, tolerance);
     return count;
 }
-
-std::string FramePath(const std::string& folder, int frame)
-{
-    const std::string number = std::to_string(frame);
-    return folder + "/frame_" + std::string(6 - number.size(), '0') + number + ".png";
-}
 } // namespace
 
 TEST(SampleDiscFilm, TheSequenceAndHazeClipsShowInTheirPicturesOnTheQuestionScreen)

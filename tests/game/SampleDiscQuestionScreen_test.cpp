@@ -26,12 +26,6 @@ std::string Tail(const std::string& output)
     return output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
 }
 
-std::string FramePath(const std::string& folder, int frame)
-{
-    const std::string number = std::to_string(frame);
-    return folder + "/frame_" + std::string(6 - number.size(), '0') + number + ".png";
-}
-
 // The text of the log line that starts with `mark`, cut at " | " (empty when there is no such line).
 std::vector<std::string> LoggedParts(const std::string& output, const std::string& mark)
 {

@@ -1,9 +1,9 @@
-// What the end-to-end screen tests read of a run's captured frames: a frame's file by number, its bytes, and
-// whether two colours are alike within the few steps the frames' colour conversion moves them.
+// What the end-to-end screen tests read of a run's captured frames (a frame's file by number is FramePath, in
+// app/MoonvaleRun.h): a file's bytes, and whether two colours are alike within the few steps the frames' colour
+// conversion moves them.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -15,13 +15,6 @@ inline bool Near(uint32_t a, uint32_t b, int tolerance = 12)
         if (std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) > tolerance)
             return false;
     return true;
-}
-
-inline std::string FramePath(const std::string& folder, int frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame_%06d.png", frame);
-    return folder + name;
 }
 
 inline std::string Bytes(const std::string& path)

@@ -489,20 +489,21 @@ TEST_F(SoundKitTest, ReverbLeavesATailAfterTheSoundStops)
     }
 }
 
+// The kit's fourteen effect types.
+constexpr FMOD_DSP_TYPE EVERY_DSP_TYPE[] = {
+    FMOD_DSP_TYPE_OSCILLATOR, FMOD_DSP_TYPE_LOWPASS,   FMOD_DSP_TYPE_HIGHPASS,   FMOD_DSP_TYPE_ECHO,
+    FMOD_DSP_TYPE_FLANGE,     FMOD_DSP_TYPE_DISTORTION, FMOD_DSP_TYPE_NORMALIZE,  FMOD_DSP_TYPE_PARAMEQ,
+    FMOD_DSP_TYPE_PITCHSHIFT, FMOD_DSP_TYPE_CHORUS,    FMOD_DSP_TYPE_REVERB,     FMOD_DSP_TYPE_COMPRESSOR,
+    FMOD_DSP_TYPE_SFXREVERB,  FMOD_DSP_TYPE_LOWPASS_SIMPLE};
+
 TEST_F(SoundKitTest, EveryDspTypeChangesTheSound)
 {
-    const FMOD_DSP_TYPE types[] = {
-        FMOD_DSP_TYPE_OSCILLATOR, FMOD_DSP_TYPE_LOWPASS,       FMOD_DSP_TYPE_HIGHPASS,
-        FMOD_DSP_TYPE_ECHO,       FMOD_DSP_TYPE_FLANGE,        FMOD_DSP_TYPE_DISTORTION,
-        FMOD_DSP_TYPE_NORMALIZE,  FMOD_DSP_TYPE_PARAMEQ,       FMOD_DSP_TYPE_PITCHSHIFT,
-        FMOD_DSP_TYPE_CHORUS,     FMOD_DSP_TYPE_REVERB,        FMOD_DSP_TYPE_COMPRESSOR,
-        FMOD_DSP_TYPE_SFXREVERB,  FMOD_DSP_TYPE_LOWPASS_SIMPLE};
     // A 6 kHz tone at 0.4, quiet enough for the normaliser and loud enough for the compressor at -20 dB.
     FMOD::Sound* tone = Tone(6000, 1.0f, 0.4f, FMOD_2D | FMOD_LOOP_NORMAL);
     FMOD::Channel* plain = Play(tone);
     std::vector<float> dry = Mix(0.3);
     plain->stop();
-    for (FMOD_DSP_TYPE type : types)
+    for (FMOD_DSP_TYPE type : EVERY_DSP_TYPE)
     {
         std::vector<float> wet = ThroughEffect(this, m_system, tone, type, 0.3,
                                                [type](FMOD::DSP* unit)
@@ -549,14 +550,8 @@ TEST_F(SoundKitTest, NotANumberParametersAreRefusedAndTheirValuesKept)
 {
     // Out of range is clamped to the range; not a number has no place in it (a delay line would be read at no
     // position), so it is refused and the parameter keeps its value.
-    const FMOD_DSP_TYPE types[] = {
-        FMOD_DSP_TYPE_OSCILLATOR, FMOD_DSP_TYPE_LOWPASS,       FMOD_DSP_TYPE_HIGHPASS,
-        FMOD_DSP_TYPE_ECHO,       FMOD_DSP_TYPE_FLANGE,        FMOD_DSP_TYPE_DISTORTION,
-        FMOD_DSP_TYPE_NORMALIZE,  FMOD_DSP_TYPE_PARAMEQ,       FMOD_DSP_TYPE_PITCHSHIFT,
-        FMOD_DSP_TYPE_CHORUS,     FMOD_DSP_TYPE_REVERB,        FMOD_DSP_TYPE_COMPRESSOR,
-        FMOD_DSP_TYPE_SFXREVERB,  FMOD_DSP_TYPE_LOWPASS_SIMPLE};
     FMOD::Sound* tone = Tone(700, 1.0f, 0.4f, FMOD_2D | FMOD_LOOP_NORMAL);
-    for (FMOD_DSP_TYPE type : types)
+    for (FMOD_DSP_TYPE type : EVERY_DSP_TYPE)
     {
         std::vector<float> out =
             ThroughEffect(this, m_system, tone, type, 0.1,

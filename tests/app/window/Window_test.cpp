@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -47,8 +49,7 @@ TEST(Window, TheWindowShowsTheSamePictureAsTheCapture)
     // Once the window has shown the scene for a while, dump the whole screen.
     options.m_whileRunning = [&](const std::string&)
     {
-        if (taken ||
-            !std::filesystem::exists(folder + "/frame_000" + std::to_string(180 + BOOT_LOGO_FRAMES) + ".png"))
+        if (taken || !std::filesystem::exists(FramePath(folder, 180 + BOOT_LOGO_FRAMES)))
             return;
         std::string command = std::string(XWD) + " -root -silent -display " + server.Name() + " -out " + shot;
         taken = std::system(command.c_str()) == 0;
@@ -62,7 +63,7 @@ TEST(Window, TheWindowShowsTheSamePictureAsTheCapture)
     ASSERT_TRUE(taken) << "no screenshot was taken";
 
     PICTURE screen = ReadXwd(shot);
-    PICTURE frame = ReadPng(folder + "/frame_000" + std::to_string(180 + BOOT_LOGO_FRAMES) + ".png");
+    PICTURE frame = ReadPng(FramePath(folder, 180 + BOOT_LOGO_FRAMES));
     ASSERT_FALSE(screen.Empty());
     ASSERT_EQ(frame.m_width, 640);
     ASSERT_EQ(frame.m_height, 456);
@@ -156,8 +157,7 @@ TEST(Window, MouseMotionInTheWindowMovesRemoteOnesPointerInTheHomeMenu)
     options.m_display = server.Name().c_str();
     // The mouse is sent to each place again every time the run is looked at, from the move's frame until its
     // checked frame is written: a motion the window has not taken yet (it may still be settling) comes again.
-    auto written = [&](int frame)
-    { return std::filesystem::exists(folder + "/frame_000" + std::to_string(frame) + ".png"); };
+    auto written = [&](int frame) { return std::filesystem::exists(FramePath(folder, frame)); };
     options.m_whileRunning = [&](const std::string&)
     {
         if (next < 2 && written(moves[next].m_afterFrame))
@@ -179,7 +179,7 @@ TEST(Window, MouseMotionInTheWindowMovesRemoteOnesPointerInTheHomeMenu)
     for (const MOVE& move : moves)
     {
         SCOPED_TRACE(move.m_checkFrame);
-        PICTURE frame = ReadPng(folder + "/frame_000" + std::to_string(move.m_checkFrame) + ".png");
+        PICTURE frame = ReadPng(FramePath(folder, move.m_checkFrame));
         ASSERT_FALSE(frame.Empty());
         int x = 0, y = 0;
         PointerCentre(frame, &x, &y);
@@ -268,6 +268,75 @@ double SecondsNow()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+// The cases that time the way from the X server's input to the frames shown: an X server and its input, or
+// skipped with the reason.
+class WindowTiming : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+#ifdef KORVAN_SANITIZE
+        GTEST_SKIP()
+            << "frame timing is measured in the normal build: the sanitizer build runs several times slower";
+#endif
+        if (access(XVFB, X_OK) != 0)
+            GTEST_SKIP() << "no X server can be started: " << XVFB << " is missing (package xvfb)";
+        m_server = std::make_unique<XSERVER>();
+        if (!m_server->Running())
+            GTEST_SKIP() << "no X server can be started: Xvfb did not come up";
+        m_input = std::make_unique<XINPUT>(m_server->Name());
+        if (!m_input->Ready())
+            GTEST_SKIP()
+                << "the X server cannot be driven: libX11.so.6 or libXtst.so.6 cannot be loaded or opened";
+    }
+    // A run of the game in a window on the test's X server.
+    MOONVALERUN RunInWindow(const TESTDISC& disc, const std::vector<std::string>& arguments)
+    {
+        MOONVALERUNOPTIONS options;
+        options.m_headless = false;
+        options.m_display = m_server->Name().c_str();
+        return RunMoonvale(disc, arguments, options);
+    }
+
+    std::unique_ptr<XSERVER> m_server;
+    std::unique_ptr<XINPUT> m_input;
+};
+
+// Sees each frame of a run's capture folder as the retrace writes it, from frame 1 to the last of `appeared`:
+// notes the time it appeared and calls `seen` with it, on a thread of its own until Stop.
+class FRAMEWATCHER
+{
+public:
+    FRAMEWATCHER(const std::string& folder, std::vector<double>* appeared, std::function<void(int)> seen)
+        : m_thread(
+              [this, folder, appeared, seen]
+              {
+                  for (int next = 1; m_running && next < static_cast<int>(appeared->size());)
+                  {
+                      if (!std::filesystem::exists(FramePath(folder, next)))
+                      {
+                          std::this_thread::sleep_for(std::chrono::microseconds(300));
+                          continue;
+                      }
+                      (*appeared)[next] = SecondsNow();
+                      seen(next++);
+                  }
+              })
+    {
+    }
+    ~FRAMEWATCHER() { Stop(); }
+    void Stop()
+    {
+        m_running = false;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_running{true};
+    std::thread m_thread;
+};
 } // namespace
 
 // From a mouse move sent to the window to the first frame shown whose Home menu pointer is there: at most two
@@ -275,22 +344,8 @@ double SecondsNow()
 // (the capture of every frame) and moves the mouse 0, 4, 8 or 12 ms after one appears, in turn between two
 // places; the delay is the time from the move (the X server has moved its pointer) to the appearance of the
 // first frame that shows the pointer at its new place.
-TEST(Window, ThePointerFollowsTheMouseWithinTwoFrames)
+TEST_F(WindowTiming, ThePointerFollowsTheMouseWithinTwoFrames)
 {
-#ifdef KORVAN_SANITIZE
-    GTEST_SKIP()
-        << "frame timing is measured in the normal build: the sanitizer build runs several times slower";
-#endif
-    if (access(XVFB, X_OK) != 0)
-        GTEST_SKIP() << "no X server can be started: " << XVFB << " is missing (package xvfb)";
-    XSERVER server;
-    if (!server.Running())
-        GTEST_SKIP() << "no X server can be started: Xvfb did not come up";
-    XINPUT pointer(server.Name());
-    if (!pointer.Ready())
-        GTEST_SKIP()
-            << "the X server cannot be driven: libX11.so.6 or libXtst.so.6 cannot be loaded or opened";
-
     TESTDISC disc;
     CopySampleDisc(disc.Root());
     // The Home menu over the disc's clear: the frames are short, so what is measured is the way from the
@@ -302,55 +357,31 @@ TEST(Window, ThePointerFollowsTheMouseWithinTwoFrames)
     constexpr int MOVES = 24;
     constexpr int MOVE_EVERY = 9;
     const int places[2][2] = {{200, 160}, {440, 330}};
-    auto name = [&](int frame)
-    {
-        char text[32];
-        std::snprintf(text, sizeof text, "/frame_%06d.png", frame);
-        return folder + text;
-    };
     // When each frame appeared, and when and after which frame each move was made.
     std::vector<double> appeared(FIRST_MOVE + MOVES * MOVE_EVERY + 40, 0.0);
     double movedAt[MOVES] = {};
     int movedAfter[MOVES] = {};
-    std::atomic<bool> running{true};
-    std::thread watcher(
-        [&]
-        {
-            int next = 1, move = 0;
-            while (running && next < static_cast<int>(appeared.size()))
-            {
-                if (!std::filesystem::exists(name(next)))
-                {
-                    std::this_thread::sleep_for(std::chrono::microseconds(300));
-                    continue;
-                }
-                appeared[next] = SecondsNow();
-                if (move < MOVES && next >= FIRST_MOVE + move * MOVE_EVERY)
-                {
-                    // At four points of the frame in turn: the delay depends on where in the frame the
-                    // move comes.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(move % 4 * 4));
-                    pointer.MoveTo(places[move % 2][0], places[move % 2][1]);
-                    movedAt[move] = SecondsNow();
-                    movedAfter[move] = next;
-                    ++move;
-                }
-                ++next;
-            }
-        });
-    MOONVALERUNOPTIONS options;
-    options.m_headless = false;
-    options.m_display = server.Name().c_str();
+    int move = 0;
+    FRAMEWATCHER watcher(folder, &appeared,
+                         [&](int frame)
+                         {
+                             if (move == MOVES || frame < FIRST_MOVE + move * MOVE_EVERY)
+                                 return;
+                             // At four points of the frame in turn: the delay depends on where in the frame
+                             // the move comes.
+                             std::this_thread::sleep_for(std::chrono::milliseconds(move % 4 * 4));
+                             m_input->MoveTo(places[move % 2][0], places[move % 2][1]);
+                             movedAt[move] = SecondsNow();
+                             movedAfter[move] = frame;
+                             ++move;
+                         });
     MOONVALERUN run =
-        RunMoonvale(disc,
-                    {"--frames", std::to_string(appeared.size() - 10), "--capture", folder, "--input",
-                     WriteBootSkipInput(disc,
-                                        std::to_string(200 + B) + " 1 press home\n" +
-                                            std::to_string(201 + B) + " 1 release home\n",
-                                        WINDOW_BOOT_TAPS)},
-                    options);
-    running = false;
-    watcher.join();
+        RunInWindow(disc, {"--frames", std::to_string(appeared.size() - 10), "--capture", folder, "--input",
+                           WriteBootSkipInput(disc,
+                                              std::to_string(200 + B) + " 1 press home\n" +
+                                                  std::to_string(201 + B) + " 1 release home\n",
+                                              WINDOW_BOOT_TAPS)});
+    watcher.Stop();
     ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
 
     double worst = 0.0, total = 0.0;
@@ -365,7 +396,7 @@ TEST(Window, ThePointerFollowsTheMouseWithinTwoFrames)
         int shownIn = 0;
         for (int frame = movedAfter[move]; frame < movedAfter[move] + MOVE_EVERY && !shownIn; ++frame)
         {
-            PICTURE picture = ReadPng(name(frame));
+            PICTURE picture = ReadPng(FramePath(folder, frame));
             int px = 0, py = 0;
             PointerCentre(picture, &px, &py);
             if (px > x && px < x + 20 && py > tipY && py < tipY + 35)
@@ -427,34 +458,14 @@ bool MenuCameOver(const PICTURE& before, const PICTURE& now)
 // the first frame that reads the key shows within two frames, and the menu needs the headless run's frames
 // after that one. Two openings, the menu closed between them by a click of the left button on its "Back",
 // and no error logged on the way.
-TEST(Window, TheHomeMenuShowsAfterItsKeyWithinTwoFramesMoreThanHeadlessAndAClickOnBackClosesIt)
+TEST_F(WindowTiming, TheHomeMenuShowsAfterItsKeyWithinTwoFramesMoreThanHeadlessAndAClickOnBackClosesIt)
 {
-#ifdef KORVAN_SANITIZE
-    GTEST_SKIP()
-        << "frame timing is measured in the normal build: the sanitizer build runs several times slower";
-#endif
-    if (access(XVFB, X_OK) != 0)
-        GTEST_SKIP() << "no X server can be started: " << XVFB << " is missing (package xvfb)";
-    XSERVER server;
-    if (!server.Running())
-        GTEST_SKIP() << "no X server can be started: Xvfb did not come up";
-    XINPUT keyboard(server.Name());
-    if (!keyboard.Ready())
-        GTEST_SKIP()
-            << "the X server cannot be driven: libX11.so.6 or libXtst.so.6 cannot be loaded or opened";
-
     TESTDISC disc;
     CopySampleDisc(disc.Root());
     WriteSceneFreeScripts(disc);
     constexpr int B = BOOT_LOGO_FRAMES;
     constexpr int PRESS = 240 + B;
     constexpr int LOOK = 60;
-    auto name = [](const std::string& folder, int frame)
-    {
-        char text[32];
-        std::snprintf(text, sizeof text, "/frame_%06d.png", frame);
-        return folder + text;
-    };
 
     // Headless: Home pressed at retrace PRESS.
     const std::string headless = disc.Root() + "-home-headless";
@@ -465,9 +476,9 @@ TEST(Window, TheHomeMenuShowsAfterItsKeyWithinTwoFramesMoreThanHeadlessAndAClick
                                                         std::to_string(PRESS + 1) + " 1 release home\n")});
     ASSERT_EQ(reference.m_exitCode, 0) << reference.m_output;
     int headlessFrames = 0;
-    const PICTURE beforeHeadless = ReadPng(name(headless, PRESS));
+    const PICTURE beforeHeadless = ReadPng(FramePath(headless, PRESS));
     for (int frame = PRESS + 1; frame <= PRESS + LOOK && !headlessFrames; ++frame)
-        if (MenuCameOver(beforeHeadless, ReadPng(name(headless, frame))))
+        if (MenuCameOver(beforeHeadless, ReadPng(FramePath(headless, frame))))
             headlessFrames = frame - PRESS;
     ASSERT_GT(headlessFrames, 0) << "the headless run never showed the Home menu";
     std::filesystem::remove_all(headless);
@@ -479,62 +490,45 @@ TEST(Window, TheHomeMenuShowsAfterItsKeyWithinTwoFramesMoreThanHeadlessAndAClick
     std::vector<double> appeared(PRESS + KEYS * KEY_EVERY + 20, 0.0);
     double pressedAt[KEYS] = {};
     int pressedAfter[KEYS] = {};
-    std::atomic<bool> running{true};
-    std::thread watcher(
-        [&]
-        {
-            constexpr unsigned long HOME_KEYSYM = 0xFF50;
-            int next = 1, key = 0;
-            while (running && next < static_cast<int>(appeared.size()))
-            {
-                if (!std::filesystem::exists(name(folder, next)))
-                {
-                    std::this_thread::sleep_for(std::chrono::microseconds(300));
-                    continue;
-                }
-                appeared[next] = SecondsNow();
-                if (key < KEYS && next == PRESS + key * KEY_EVERY)
-                {
-                    // At a different point of the frame each time.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(key * 5));
-                    if (key == CLICK)
-                    {
-                        keyboard.MoveTo(320, 137 * 480 / 456);
-                        keyboard.Button(1, true);
-                    }
-                    else
-                        keyboard.Key(HOME_KEYSYM, true);
-                    pressedAt[key] = SecondsNow();
-                    pressedAfter[key] = next;
-                }
-                if (key < KEYS && next == PRESS + key * KEY_EVERY + 2)
-                {
-                    if (key == CLICK)
-                        keyboard.Button(1, false);
-                    else
-                        keyboard.Key(HOME_KEYSYM, false);
-                    ++key;
-                }
-                ++next;
-            }
-        });
-    MOONVALERUNOPTIONS options;
-    options.m_headless = false;
-    options.m_display = server.Name().c_str();
-    MOONVALERUN run = RunMoonvale(disc,
-                                  {"--frames", std::to_string(appeared.size() - 10), "--capture", folder,
-                                   "--input", WriteBootSkipInput(disc, "", WINDOW_BOOT_TAPS)},
-                                  options);
-    running = false;
-    watcher.join();
+    constexpr unsigned long HOME_KEYSYM = 0xFF50;
+    int key = 0;
+    FRAMEWATCHER watcher(folder, &appeared,
+                         [&](int frame)
+                         {
+                             if (key < KEYS && frame == PRESS + key * KEY_EVERY)
+                             {
+                                 // At a different point of the frame each time.
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(key * 5));
+                                 if (key == CLICK)
+                                 {
+                                     m_input->MoveTo(320, 137 * 480 / 456);
+                                     m_input->Button(1, true);
+                                 }
+                                 else
+                                     m_input->Key(HOME_KEYSYM, true);
+                                 pressedAt[key] = SecondsNow();
+                                 pressedAfter[key] = frame;
+                             }
+                             if (key < KEYS && frame == PRESS + key * KEY_EVERY + 2)
+                             {
+                                 if (key == CLICK)
+                                     m_input->Button(1, false);
+                                 else
+                                     m_input->Key(HOME_KEYSYM, false);
+                                 ++key;
+                             }
+                         });
+    MOONVALERUN run = RunInWindow(disc, {"--frames", std::to_string(appeared.size() - 10), "--capture",
+                                         folder, "--input", WriteBootSkipInput(disc, "", WINDOW_BOOT_TAPS)});
+    watcher.Stop();
     ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
 
     EXPECT_EQ(run.m_output.find("[error]"), std::string::npos) << run.m_output;
     ASSERT_GT(pressedAfter[CLICK], 0) << "the button was not pressed";
-    const PICTURE withoutMenu = ReadPng(name(folder, pressedAfter[0]));
+    const PICTURE withoutMenu = ReadPng(FramePath(folder, pressedAfter[0]));
     bool closed = false;
     for (int frame = pressedAfter[CLICK] + 1; frame <= pressedAfter[CLICK] + LOOK && !closed; ++frame)
-        closed = !MenuCameOver(withoutMenu, ReadPng(name(folder, frame)));
+        closed = !MenuCameOver(withoutMenu, ReadPng(FramePath(folder, frame)));
     EXPECT_TRUE(closed) << "the click on Back left the Home menu open";
 
     std::string delays;
@@ -542,10 +536,10 @@ TEST(Window, TheHomeMenuShowsAfterItsKeyWithinTwoFramesMoreThanHeadlessAndAClick
     {
         SCOPED_TRACE(key);
         ASSERT_GT(pressedAfter[key], 0) << "the key was not pressed";
-        const PICTURE before = ReadPng(name(folder, pressedAfter[key]));
+        const PICTURE before = ReadPng(FramePath(folder, pressedAfter[key]));
         int shownIn = 0;
         for (int frame = pressedAfter[key] + 1; frame <= pressedAfter[key] + LOOK && !shownIn; ++frame)
-            if (MenuCameOver(before, ReadPng(name(folder, frame))))
+            if (MenuCameOver(before, ReadPng(FramePath(folder, frame))))
                 shownIn = frame;
         ASSERT_GT(shownIn, 0) << "the window never showed the Home menu after its key";
         const double frames = (appeared[shownIn] - pressedAt[key]) * 60.0;
@@ -599,8 +593,8 @@ TEST(Window, AfterAResizeThePictureFollowsAtOnceScaledWithItsAspectKept)
             bool menuShown = false;
             for (int frame = 240 + B; running && !menuShown && frame < 400 + B;)
             {
-                const std::string capture = folder + "/frame_000" + std::to_string(frame) + ".png";
-                const std::string after = folder + "/frame_000" + std::to_string(frame + 10) + ".png";
+                const std::string capture = FramePath(folder, frame);
+                const std::string after = FramePath(folder, frame + 10);
                 if (!std::filesystem::exists(after))
                 {
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
