@@ -175,7 +175,7 @@ bool VIDEOCRIMASTER::InitFromFile()
     const int textureHeight =
         m_filmTexture && m_filmTexture->GetHeight() > 0 ? m_filmTexture->GetHeight()
                                                         : (m_height > 0 ? m_height : int(m_info.height));
-    // Signed: a clip lower than its texture is drawn centred (between its edge rows), never a wrapped crop.
+    // Signed: a clip lower than its texture is drawn centred at its own height, never a wrapped crop.
     m_verticalCrop = (int(m_info.height) - textureHeight) / 2;
     if (m_info.num_subtitle_channels > 0)
         m_player->SetSubtitleChannel(m_subChannel, error);

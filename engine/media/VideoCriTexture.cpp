@@ -38,8 +38,8 @@ uint32_t PowerOfTwoAtLeast(uint32_t value)
 void InitPointSampled(GXTexObj* object, void* texels, uint32_t width, uint32_t height, GXTexFmt format,
                       GXTexWrapMode wrap)
 {
-    GXInitTexObj(object, texels, static_cast<uint16_t>(width), static_cast<uint16_t>(height), format, wrap, wrap,
-                 GX_FALSE);
+    GXInitTexObj(object, texels, static_cast<uint16_t>(width), static_cast<uint16_t>(height), format, wrap,
+                 wrap, GX_FALSE);
     GXInitTexObjLOD(object, GX_NEAR, GX_NEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
 }
 
@@ -54,7 +54,8 @@ void ScaleMatrix(Mtx m, float s, float t)
 
 CriSmpMvTextureOutputYUVWii* CriSmpMvTextureOutputYUVWii::Create(CriHeap heap)
 {
-    void* block = CriAllocator::Allocate(heap, sizeof(CriSmpMvTextureOutputYUVWii), "CriSmpMvTextureOutputYUVWii");
+    void* block =
+        CriAllocator::Allocate(heap, sizeof(CriSmpMvTextureOutputYUVWii), "CriSmpMvTextureOutputYUVWii");
     return block ? new (block) CriSmpMvTextureOutputYUVWii(heap) : nullptr;
 }
 
@@ -89,7 +90,8 @@ bool CriSmpMvTextureOutputYUVWii::CreateTexture(uint32_t width, uint32_t height)
     return DoDeSwizzlers();
 }
 
-void CriSmpMvTextureOutputYUVWii::fill_offset_buffer(uint8_t* scratch, uint32_t planeWidth, uint32_t tableWidth)
+void CriSmpMvTextureOutputYUVWii::fill_offset_buffer(uint8_t* scratch, uint32_t planeWidth,
+                                                     uint32_t tableWidth)
 {
     const uint32_t groups = planeWidth / 8;
     for (uint32_t r = 0; r < TABLE_ROWS; ++r)
@@ -110,7 +112,8 @@ void CriSmpMvTextureOutputYUVWii::swizzle_offsets(uint8_t* table, const uint8_t*
     for (uint32_t y = 0; y < rows; ++y)
         for (uint32_t x = 0; x < tableWidth; ++x)
         {
-            uint8_t* out = table + ((y / 4) * tilesPerRow + x / 4) * tileBytes + ((y % 4) * 4 + x % 4) * bytesPerTexel;
+            uint8_t* out =
+                table + ((y / 4) * tilesPerRow + x / 4) * tileBytes + ((y % 4) * 4 + x % 4) * bytesPerTexel;
             std::memcpy(out, scratch + (y * tableWidth + x) * bytesPerTexel, bytesPerTexel);
         }
 }
@@ -143,8 +146,8 @@ bool CriSmpMvTextureOutputYUVWii::DoDeSwizzlers()
     m_chromaTableWidth = ChromaTableWidth(m_width);
     return BuildTable(m_width, m_lumaTableWidth, "CriSmpMvTextureOutput:texYDeSwizzbuf", &m_lumaTable,
                       &m_lumaTableSize, &m_lumaTableObject) &&
-           BuildTable(m_width / 2, m_chromaTableWidth, "CriSmpMvTextureOutput:texUVDeSwizzbuf", &m_chromaTable,
-                      &m_chromaTableSize, &m_chromaTableObject);
+           BuildTable(m_width / 2, m_chromaTableWidth, "CriSmpMvTextureOutput:texUVDeSwizzbuf",
+                      &m_chromaTable, &m_chromaTableSize, &m_chromaTableObject);
 }
 
 void CriSmpMvTextureOutputYUVWii::DestroyTexture()
@@ -209,7 +212,8 @@ void CriSmpMvTextureOutputYUVWii::DrawTexture(CriMvYuvBuffers& yuv, unsigned int
     Mtx id_texmtx, yswiz_texmtx, crcbswiz_texmtx;
     PSMTXIdentity(id_texmtx);
     ScaleMatrix(yswiz_texmtx, float(m_width / 8) / float(m_lumaTableWidth), float(m_height) / 4.0f);
-    ScaleMatrix(crcbswiz_texmtx, float(m_width / 16) / float(m_chromaTableWidth), float(m_height) * 0.5f / 4.0f);
+    ScaleMatrix(crcbswiz_texmtx, float(m_width / 16) / float(m_chromaTableWidth),
+                float(m_height) * 0.5f / 4.0f);
     GXLoadTexMtxImm(id_texmtx, GX_TEXMTX0, GX_MTX2x4);
     GXLoadTexMtxImm(yswiz_texmtx, GX_TEXMTX1, GX_MTX2x4);
     GXLoadTexMtxImm(crcbswiz_texmtx, GX_TEXMTX2, GX_MTX2x4);
@@ -243,18 +247,18 @@ void CriSmpMvTextureOutputYUVWii::DrawTexture(CriMvYuvBuffers& yuv, unsigned int
     {
         const auto stage = static_cast<GXTevStageID>(s);
         GXSetTevOrder(stage, planes[s].coord, planes[s].map, GX_COLOR_NULL);
-        GXSetTevIndirect(stage, planes[s].indirect, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
-                         GX_FALSE, GX_ITBA_OFF);
+        GXSetTevIndirect(stage, planes[s].indirect, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF,
+                         GX_FALSE, GX_FALSE, GX_ITBA_OFF);
         GXSetTevKColorSel(stage, planes[s].konst);
         GXSetTevKAlphaSel(stage, planes[s].konstAlpha);
         GXSetTevSwapMode(stage, GX_TEV_SWAP0, GX_TEV_SWAP0);
         const bool luma = s == 2;
         GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, s == 0 ? GX_CC_C0 : GX_CC_CPREV);
-        GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, luma ? GX_CS_SCALE_2 : GX_CS_SCALE_1, luma ? GX_TRUE : GX_FALSE,
-                        GX_TEVPREV);
-        GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, s == 0 ? GX_CA_A0 : GX_CA_APREV);
-        GXSetTevAlphaOp(stage, luma ? GX_TEV_ADD : GX_TEV_SUB, GX_TB_ZERO, luma ? GX_CS_SCALE_2 : GX_CS_SCALE_1,
+        GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, luma ? GX_CS_SCALE_2 : GX_CS_SCALE_1,
                         luma ? GX_TRUE : GX_FALSE, GX_TEVPREV);
+        GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, s == 0 ? GX_CA_A0 : GX_CA_APREV);
+        GXSetTevAlphaOp(stage, luma ? GX_TEV_ADD : GX_TEV_SUB, GX_TB_ZERO,
+                        luma ? GX_CS_SCALE_2 : GX_CS_SCALE_1, luma ? GX_TRUE : GX_FALSE, GX_TEVPREV);
     }
     GXSetTevOrder(GX_TEVSTAGE3, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
     GXSetTevDirect(GX_TEVSTAGE3);
@@ -266,10 +270,14 @@ void CriSmpMvTextureOutputYUVWii::DrawTexture(CriMvYuvBuffers& yuv, unsigned int
     GXSetTevAlphaIn(GX_TEVSTAGE3, GX_CA_ZERO, GX_CA_KONST, GX_CA_KONST, GX_CA_ZERO);
     GXSetTevAlphaOp(GX_TEVSTAGE3, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
 
-    const float t = (float(top) + float(crop)) / float(m_height);
+    // A positive crop cuts rows off the frame; a negative one is a band of the target above and below the
+    // frame, left as it is (a lower clip drawn centred at its own height).
+    const int cut = crop > 0 ? crop : 0;
+    const int band = crop < 0 ? -crop : 0;
+    const float t = (float(top) + float(cut)) / float(m_height);
     const auto x1 = static_cast<int16_t>(m_width);
-    const auto y0 = static_cast<int16_t>(top);
-    const auto y1 = static_cast<int16_t>(int(m_height) - int(top) - 2 * int(crop));
+    const auto y0 = static_cast<int16_t>(int(top) + band);
+    const auto y1 = static_cast<int16_t>(int(m_height) - int(top) - 2 * cut + band);
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
     const int16_t xs[4] = {0, x1, x1, 0}, ys[4] = {y0, y0, y1, y1};
     const float ss[4] = {0.0f, 1.0f, 1.0f, 0.0f}, ts[4] = {t, t, 1.0f - t, 1.0f - t};

@@ -29,7 +29,7 @@ public:
     void DestroyTexture();
     void ReleaseTextureYuvBuffers() {}
     // Draws the frame: `crop` rows cut at the top and at the bottom, the rest stretched over the target (a
-    // negative crop: the frame drawn centred, between repeats of its edge rows).
+    // negative crop: the frame drawn centred at its own height, the target's rows above and below untouched).
     void DrawTexture(CriMvYuvBuffers& yuv, unsigned int top, int crop);
     void SetCamera(int crop);
 

@@ -47,10 +47,12 @@ int Clamp(int v, int low, int high)
 uint32_t ConvertedPixel(int y, int cb, int cr)
 {
     // Stage 0: reg0 (-111, 0, -137, 68) + Cb * kcolor0 (0, 0, 255; alpha 50), the alpha subtracting.
-    int r = -111 + Lerp(0, cb, 0), g = 0 + Lerp(0, cb, 0), b = -137 + Lerp(0, cb, 255), a = 68 - Lerp(0, cb, 50);
+    int r = -111 + Lerp(0, cb, 0), g = 0 + Lerp(0, cb, 0), b = -137 + Lerp(0, cb, 255),
+        a = 68 - Lerp(0, cb, 50);
     // Stage 1: + Cr * kcolor1 (204, 0, 0; alpha 104).
     r += Lerp(0, cr, 204), g += Lerp(0, cr, 0), b += Lerp(0, cr, 0), a -= Lerp(0, cr, 104);
-    r = Clamp(r, -1024, 1023), g = Clamp(g, -1024, 1023), b = Clamp(b, -1024, 1023), a = Clamp(a, -1024, 1023);
+    r = Clamp(r, -1024, 1023), g = Clamp(g, -1024, 1023), b = Clamp(b, -1024, 1023),
+    a = Clamp(a, -1024, 1023);
     // Stage 2: (previous + Y * kcolor3 (149, 0, 149; alpha 149)) * 2, clamped.
     r = Clamp((r + Lerp(0, y, 149)) * 2, 0, 255);
     g = Clamp((g + Lerp(0, y, 0)) * 2, 0, 255);
@@ -94,7 +96,8 @@ struct PLANES
     }
     uint32_t Expected(uint32_t i, uint32_t j) const
     {
-        return ConvertedPixel(y[j * width + i], cb[(j / 2) * width / 2 + i / 2], cr[(j / 2) * width / 2 + i / 2]);
+        return ConvertedPixel(y[j * width + i], cb[(j / 2) * width / 2 + i / 2],
+                              cr[(j / 2) * width / 2 + i / 2]);
     }
 };
 
@@ -136,7 +139,7 @@ TEST_F(VideoCriTextureTest, TableWidthsAndSizesFollowTheClipWidth)
     // w / 8 and w / 16 raised to a multiple of 4, then to a power of two; 8 bytes a texel column, raised to
     // a multiple of 128.
     const Case cases[] = {
-        {640, 128, 64, 1024, 512}, {64, 8, 4, 128, 128},       {320, 64, 32, 512, 256},
+        {640, 128, 64, 1024, 512}, {64, 8, 4, 128, 128},      {320, 64, 32, 512, 256},
         {16, 4, 4, 128, 128},      {720, 128, 64, 1024, 512}, {2048, 256, 128, 2048, 1024},
     };
     for (const Case& c : cases)
@@ -202,8 +205,26 @@ TEST_F(VideoCriTextureTest, EveryPixelIsTheTevConversionOfItsOwnLinearTexels)
     {
         const uint32_t source = uint32_t(std::floor(2.0 + (j + 0.5) * 12.0 / 16.0));
         for (uint32_t i = 0; i < planes.width; ++i)
-            ASSERT_EQ(HostGXReadColor(uint16_t(i), uint16_t(j)), planes.Expected(i, source)) << i << ", " << j;
+            ASSERT_EQ(HostGXReadColor(uint16_t(i), uint16_t(j)), planes.Expected(i, source))
+                << i << ", " << j;
     }
+
+    // A clip 4 rows lower than its target (crop -2): drawn 1:1 in the middle; the two rows above and below
+    // keep what the target held.
+    Target(planes.width, planes.height + 4);
+    std::vector<uint32_t> before;
+    for (uint32_t j = 0; j < planes.height + 4; ++j)
+        for (uint32_t i = 0; i < planes.width; ++i)
+            before.push_back(HostGXReadColor(uint16_t(i), uint16_t(j)));
+    output->DrawTexture(planes.buffers, 0, -2);
+    GXDrawDone();
+    for (uint32_t j = 0; j < planes.height + 4; ++j)
+        for (uint32_t i = 0; i < planes.width; ++i)
+        {
+            const bool band = j < 2 || j >= planes.height + 2;
+            const uint32_t expected = band ? before[j * planes.width + i] : planes.Expected(i, j - 2);
+            ASSERT_EQ(HostGXReadColor(uint16_t(i), uint16_t(j)), expected) << i << ", " << j;
+        }
     output->Destroy();
 }
 
@@ -337,8 +358,10 @@ TEST_F(VideoPictureTest, TheClipsFramesShowTheirColoursInTheRenderTargetInTime)
         for (int c = 0; c < 3; ++c)
         {
             // The texel is r | g << 8 | b << 16; the encoder's loss allows a few steps.
-            EXPECT_NEAR(int(inBody >> (8 * c) & 255), bodyRgb[c], 8) << "frame " << frame << " component " << c;
-            EXPECT_NEAR(int(inBar >> (8 * c) & 255), barRgb[c], 10) << "frame " << frame << " component " << c;
+            EXPECT_NEAR(int(inBody >> (8 * c) & 255), bodyRgb[c], 8)
+                << "frame " << frame << " component " << c;
+            EXPECT_NEAR(int(inBar >> (8 * c) & 255), barRgb[c], 10)
+                << "frame " << frame << " component " << c;
         }
     }
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 3, 4, 5}));
@@ -410,7 +433,8 @@ TEST_F(VideoPictureTest, AClipDrawsIntoTheFirstLayerTextureOfItsRenderShader)
         Bt601(body.y, body.cb, body.cr, bodyRgb);
         const uint32_t inBody = texel(32, 30);
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(int(inBody >> (8 * c) & 255), bodyRgb[c], 8) << "frame " << frame << " component " << c;
+            EXPECT_NEAR(int(inBody >> (8 * c) & 255), bodyRgb[c], 8)
+                << "frame " << frame << " component " << c;
     }
     EXPECT_EQ(shown, (std::vector<int>{0, 1, 2}));
     target->ReleaseRef();

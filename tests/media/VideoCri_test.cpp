@@ -143,6 +143,59 @@ TEST_F(VideoCriTest, SpeedIsRefusedWithSoundAndGoToFrameKeepsToTheClip)
     EXPECT_EQ(clip->GetLastFrameId(), 0);
 }
 
+TEST_F(VideoCriTest, APausedClipHoldsItsFrameResumesFromItAndStopReleasesItWithItsEndingScript)
+{
+    Script("after", "after ran");
+    for (float toneHz : {0.0f, 440.0f})
+    {
+        SCOPED_TRACE(toneHz > 0.0f ? "with sound" : "silent");
+        const std::string name = toneHz > 0.0f ? "held_loud" : "held";
+        WriteDiscClip(name + ".usm", toneHz);
+        VIDEOCRIMASTER* clip = Clip((name + ".usm").c_str(), name.c_str());
+        clip->SetEndingScript("after");
+        const size_t ranBefore = Ran().size();
+        Player(clip, "Play()");
+        ASSERT_TRUE(clip->IsOpen());
+        // A frame as the game runs one: its sound mixed at the retrace (the clock of a clip with sound), then
+        // the player's step on a sixtieth of game time (the clock of a silent one).
+        m_kernel.m_gameDt = 1.0f / 60.0f;
+        std::vector<int16_t> pcm(800 * 2);
+        auto frame = [&]
+        {
+            AXMixFrames(pcm.data(), 800);
+            g_videoPlayer->Step();
+        };
+        for (int step = 0; step < 120 && clip->GetLastFrameId() < 2; ++step)
+            frame();
+        ASSERT_EQ(clip->GetLastFrameId(), 2);
+        Player(clip, "Pause()");
+        EXPECT_EQ(clip->m_playState, MEDIA_PAUSED);
+        // A second: a playing clip would be past its end (0.6 s) by now.
+        for (int step = 0; step < 60; ++step)
+            frame();
+        EXPECT_TRUE(clip->IsOpen());
+        EXPECT_EQ(clip->GetLastFrameId(), 2);
+        EXPECT_FALSE(Player(clip, "IsFinished()").GetBool(true));
+        Player(clip, "Resume()");
+        std::vector<int> shown;
+        for (int step = 0; step < 120 && clip->GetLastFrameId() < 4; ++step)
+        {
+            frame();
+            if (shown.empty() || shown.back() != clip->GetLastFrameId())
+                shown.push_back(clip->GetLastFrameId());
+        }
+        EXPECT_EQ(shown, (std::vector<int>{2, 3, 4})) << "the clip goes on from its held frame";
+        Player(clip, "Pause()");
+        frame();
+        EXPECT_EQ(Ran().size(), ranBefore);
+        Player(clip, "Stop()");
+        EXPECT_FALSE(clip->IsOpen());
+        EXPECT_TRUE(Player(clip, "IsFinished()").GetBool(false));
+        g_videoPlayer->Step();
+        EXPECT_EQ(Ran().size(), ranBefore + 1) << "the ending script ran once";
+    }
+}
+
 TEST_F(VideoCriTest, ASilentClipRunsAtItsSpeedAndIgnoresTheDiscErrorRestart)
 {
     WriteDiscClip("mute.usm", 0.0f);
@@ -222,7 +275,8 @@ TEST_F(VideoCriTest, AClipWithSoundKeepsTheAudioClockAndADamagedOneStillEnds)
         double loudest = 0.0;
         for (int step = 0; step < 240 && clip->m_playState == MEDIA_PLAYING; ++step)
         {
-            // A video frame's sound is mixed as the host does at each retrace: the clock is the samples played.
+            // A video frame's sound is mixed as the host does at each retrace: the clock is the samples
+            // played.
             AXMixFrames(pcm.data(), 800);
             for (int16_t sample : pcm)
                 loudest = std::max(loudest, std::abs(double(sample)));
