@@ -1,6 +1,7 @@
 // Encoding sub-sounds and writing banks.
 #include "SoundBankWriter.h"
 
+#include <ogg/ogg.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -58,6 +59,38 @@ sf_count_t Tell(void* user)
 {
     return static_cast<MEMORYFILE*>(user)->m_position;
 }
+
+// FNV-1a of the sub-sound's name: the Ogg stream's serial number, so that the same source encodes to the same
+// bytes on every run (the encoder picks a random one).
+uint32_t SerialOf(const std::string& name)
+{
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
+// The pages of an Ogg stream with their serial number set and their checksums made again.
+std::vector<unsigned char> WithSerial(const std::vector<unsigned char>& stream, uint32_t serial)
+{
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(stream.size()));
+    memcpy(buffer, stream.data(), stream.size());
+    ogg_sync_wrote(&sync, static_cast<long>(stream.size()));
+    std::vector<unsigned char> out;
+    ogg_page page;
+    while (ogg_sync_pageout(&sync, &page) == 1)
+    {
+        for (int i = 0; i < 4; ++i)
+            page.header[14 + i] = static_cast<unsigned char>(serial >> (8 * i));
+        ogg_page_checksum_set(&page);
+        out.insert(out.end(), page.header, page.header + page.header_len);
+        out.insert(out.end(), page.body, page.body + page.body_len);
+    }
+    ogg_sync_clear(&sync);
+    return out;
+}
 } // namespace
 
 std::vector<unsigned char> EncodeVorbis(const SOUNDBANKSOURCE& source, std::string* why)
@@ -80,7 +113,7 @@ std::vector<unsigned char> EncodeVorbis(const SOUNDBANKSOURCE& source, std::stri
     sf_count_t frames = static_cast<sf_count_t>(source.m_pcm.size() / source.m_channels);
     sf_writef_short(out, source.m_pcm.data(), frames);
     sf_close(out);
-    return file.m_bytes;
+    return WithSerial(file.m_bytes, SerialOf(source.m_name));
 }
 
 std::vector<unsigned char> WriteSoundBank(const std::vector<SOUNDBANKSOURCE>& sources, std::string* why)
