@@ -1,7 +1,8 @@
 // The movie kit: the input read as a clip file through a file reader over memory; the header decoded, the
 // clip buffered and played through to its end on a clock the target moves, every frame due locked and
-// unlocked and the subtitle due read (into a full and a two-byte buffer, on a channel the input's size
-// picks), all within a bounded number of turns.
+// unlocked, the subtitle due read (into a full and a two-byte buffer, on a channel the input's size picks)
+// and the sound decoded and resampled pulled by a sound output (a turn's samples, each sample checked to be
+// written), all within a bounded number of turns.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,60 @@ public:
     unsigned long long m_ms = 0;
 };
 
+// Takes the kit's samples as the film's voices do: up to 8 channels, a turn's 40 ms at 48 kHz.
+class PULLINGSOUND : public CriMvSoundInterface
+{
+public:
+    static constexpr uint32_t MAX_CHANNELS = 8;
+    static constexpr uint32_t SAMPLES = 1920;
+
+    bool CreateOutput(CriHeap, uint32_t channels, uint32_t) override
+    {
+        m_channels = channels;
+        return channels >= 1 && channels <= MAX_CHANNELS;
+    }
+    void DestroyOutput() override {}
+    int GetPcmFormat() override { return 0; }
+    void SetCallbackGetFloat32PcmData(void*, void*) override {}
+    void SetCallbackGetSint16PcmData(CriMvPcmSint16Callback callback, void* argument) override
+    {
+        m_callback = callback;
+        m_argument = argument;
+    }
+    void Start() override {}
+    void Stop() override {}
+    int GetStatus() override { return STATUS_EXEC; }
+    void Pause(long) override {}
+    void GetTime(unsigned long long& count, unsigned long long& unit) override
+    {
+        count = m_played;
+        unit = 48000;
+    }
+    void Pull()
+    {
+        if (!m_callback)
+            return;
+        int16_t* buffers[MAX_CHANNELS];
+        for (uint32_t c = 0; c < MAX_CHANNELS; ++c)
+            buffers[c] = m_planes[c];
+        const uint32_t got = m_callback(m_argument, m_channels, buffers, SAMPLES);
+        if (got > SAMPLES)
+            std::abort();
+        volatile int sum = 0;
+        for (uint32_t c = 0; c < m_channels; ++c)
+            for (uint32_t i = 0; i < got; ++i)
+                sum = sum + m_planes[c][i];
+        m_played += got;
+    }
+
+private:
+    uint32_t m_channels = 0;
+    CriMvPcmSint16Callback m_callback = nullptr;
+    void* m_argument = nullptr;
+    unsigned long long m_played = 0;
+    int16_t m_planes[MAX_CHANNELS][SAMPLES] = {};
+};
+
 void IgnoreError(const char*, ...) {}
 } // namespace
 
@@ -65,8 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CriHeap heap = criHeap_Create(nullptr, 4718592);
     MEMORYREADER reader(data, size);
     STEPTIMER timer;
+    PULLINGSOUND sound;
     CriMv::ErrorCode error;
-    CriMvEasyPlayer* player = CriMvEasyPlayer::Create(heap, &reader, &timer, nullptr, error);
+    CriMvEasyPlayer* player = CriMvEasyPlayer::Create(heap, &reader, &timer, &sound, error);
     char path[] = "clip.usm";
     player->SetFile(path, error);
     player->DecodeHeader(error);
@@ -104,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint32_t cut = player->GetSubtitleOnTime(small, sizeof(small), error);
         if (cut >= sizeof(small) || small[cut] != 0)
             std::abort();
+        sound.Pull();
         timer.m_ms += 40;
         player->Update(error);
     }
