@@ -1,7 +1,8 @@
 // The game's sound as a player hears it. Headless, --capture-audio writes the mixed sound of the sample disc
 // as a WAV, the same bytes on every run: the music starts when the Init script plays it, the menu click 174
 // frames (2.9 s) later, and the hum on the actor passing the camera grows louder as it comes near. In a
-// window under Xvfb, with SDL's dummy audio driver, the game plays with sound on and closes cleanly.
+// window under Xvfb, with SDL's dummy audio driver, the game plays with sound on and closes cleanly; with no
+// audio device it says so in one line and runs on silent.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -85,31 +86,48 @@ TEST(SoundRun, MuteCapturesSilenceOfTheSameLength)
     std::filesystem::remove(wav);
 }
 
-TEST(SoundRun, AWindowUnderXvfbPlaysThroughSdlsDummyDriverAndClosesCleanly)
+TEST(SoundRun, AWindowUnderXvfbPlaysThroughSdlsDummyDriverOrSaysOnceThatItHasNoDeviceAndClosesCleanly)
 {
     if (!std::filesystem::exists("/usr/bin/xvfb-run") || !std::filesystem::exists("/usr/bin/Xvfb"))
         GTEST_SKIP() << "no Xvfb: the windowed run is not tried";
     TESTDISC disc;
     CopySampleDisc(disc.Root());
-    std::string command = "SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1024x768x24' " +
-                          std::string(MOONVALE_EXE) + " --disc " + disc.Root() + " --frames " +
-                          std::to_string(BOOT_SKIPPED_BY + 120) + " --input " + WriteBootSkipInput(disc) +
-                          " --log info 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    std::array<char, 4096> chunk;
-    size_t got = 0;
-    while ((got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-        output.append(chunk.data(), got);
-    int status = pclose(pipe);
-    if (output.find("cannot open display") != std::string::npos ||
-        output.find("xvfb-run: error") != std::string::npos)
-        GTEST_SKIP() << "Xvfb could not start: " << output;
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-    EXPECT_NE(output.find("Inited Fmod system"), std::string::npos) << output;
-    EXPECT_EQ(output.find("no audio device"), std::string::npos) << output;
-    EXPECT_EQ(output.find("Error playing sample"), std::string::npos) << output;
+    // SDL's dummy driver plays (to nowhere); a driver that does not exist opens no device.
+    const struct
+    {
+        const char* m_driver;
+        int m_noDeviceLines;
+    } cases[] = {{"dummy", 0}, {"no_such_driver", 1}};
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.m_driver);
+        std::string command = "SDL_AUDIODRIVER=" + std::string(test.m_driver) +
+                              " xvfb-run -a -s '-screen 0 1024x768x24' " + std::string(MOONVALE_EXE) +
+                              " --disc " + disc.Root() + " --frames " +
+                              std::to_string(BOOT_SKIPPED_BY + 120) + " --input " + WriteBootSkipInput(disc) +
+                              " --log info 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        std::array<char, 4096> chunk;
+        size_t got = 0;
+        while ((got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+            output.append(chunk.data(), got);
+        int status = pclose(pipe);
+        if (output.find("cannot open display") != std::string::npos ||
+            output.find("xvfb-run: error") != std::string::npos)
+            GTEST_SKIP() << "Xvfb could not start: " << output;
+        ASSERT_TRUE(WIFEXITED(status)) << output;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+        EXPECT_NE(output.find("Inited Fmod system"), std::string::npos) << output;
+        int lines = 0;
+        for (size_t at = output.find("no audio device"); at != std::string::npos;
+             at = output.find("no audio device", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, test.m_noDeviceLines) << output;
+        if (test.m_noDeviceLines)
+            EXPECT_NE(output.find("the run goes on without sound"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Error playing sample"), std::string::npos) << output;
+    }
 }
 } // namespace
