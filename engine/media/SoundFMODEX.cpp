@@ -7,6 +7,7 @@
 #include "ax/AX.h"
 #include "foundation/Log.h"
 #include "media/SoundFxFMODEX.h"
+#include "resources/FileHandlerWii.h"
 #include "resources/FileLoader.h"
 #include "resources/FileSystem.h"
 
@@ -293,7 +294,7 @@ void SOUNDFMODEXMASTER::SetPlayerDistVolume(bool on)
         m_sound->setMode(on ? FMOD_3D : FMOD_2D);
 }
 
-void SOUNDFMODEXMASTER::CreateSound()
+FMOD_RESULT SOUNDFMODEXMASTER::CreateSound()
 {
     char path[PATH_LENGTH];
     snprintf(path, sizeof(path), "%s", GetStoredPath().S() ? GetStoredPath().S() : "");
@@ -312,7 +313,7 @@ void SOUNDFMODEXMASTER::CreateSound()
     if (!g_fmodIsInitialized)
     {
         LOG::e("Sound device is not active; aborting sound load.");
-        return;
+        return FMOD_ERR_UNINITIALIZED;
     }
     const char* nameOrData = path;
     if (GetPreloadToMemory())
@@ -360,7 +361,7 @@ void SOUNDFMODEXMASTER::CreateSound()
             m_image = nullptr;
         }
         LOG::e("%s> Error loading master sound:%s (%s)", "CreateSound", path, GetFMODEXError(result));
-        return;
+        return result;
     }
     FMOD::Sound* sub = nullptr;
     result = m_sound->getSubSound(0, &sub);
@@ -369,11 +370,12 @@ void SOUNDFMODEXMASTER::CreateSound()
         LOG::e("%s> Error getting the subsound, sample:%s (%s)", "CreateSound", GetName().S(),
                GetFMODEXError(result));
         LogKitError("CreateSound", result);
-        return;
+        return result;
     }
     result = sub->getLength(&m_length, FMOD_TIMEUNIT_MS);
     if (result != FMOD_OK)
         LogKitError("CreateSound", result);
+    return FMOD_OK;
 }
 
 void SOUNDFMODEXMASTER::DestroySound()
@@ -395,11 +397,21 @@ void SOUNDFMODEXMASTER::DestroySound()
 
 void SOUNDFMODEXMASTER::LoadInBackground()
 {
-    CreateSound();
-    if (m_sound)
+    FMOD_RESULT result = CreateSound();
+    if (result == FMOD_ERR_FILE_DISKEJECTED)
+    {
+        // The disc's other pending reads cannot finish either. The kit made no sound (CreateSound's failure
+        // path), so its copies play nothing; the master is ready, so no one waits for it.
+        if (g_fileHandlerWii)
+            g_fileHandlerWii->CancelAll();
+        LOG::e("%s> the disc was taken out while %s opened", "LoadInBackground", GetStoredPath().S());
+    }
+    else if (!m_sound)
+        LOG::e("%s> %s", "LoadInBackground", GetFMODEXError(result));
+    else
     {
         FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
-        FMOD_RESULT result = m_sound->getOpenState(&state, nullptr, nullptr, nullptr);
+        result = m_sound->getOpenState(&state, nullptr, nullptr, nullptr);
         if (result != FMOD_OK || state == FMOD_OPENSTATE_ERROR)
             LOG::e("%s> %s", "LoadInBackground",
                    GetFMODEXError(result != FMOD_OK ? result : FMOD_ERR_FILE_BAD));

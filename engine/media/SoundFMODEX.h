@@ -75,12 +75,15 @@ public:
     void SetPlayerDistVolume(bool on) override;
     unsigned int GetLength() override { return m_length; }
 
-    // CreateSound, then ready (also when the sound failed: its copies play nothing).
+    // CreateSound, then ready (also when the sound failed: its copies play nothing). A disc taken out while
+    // the bank opens cancels the disc's pending reads and leaves the sound unloaded until the master's next
+    // first copy loads it again.
     void LoadInBackground() override;
     const char* GetBgLoadingName() override;
 
-    // Loads the bank named by the path with "fsb" for its extension.
-    void CreateSound();
+    // Loads the bank named by the path with "fsb" for its extension; the kit's result of opening it
+    // (FMOD_ERR_UNINITIALIZED when sound is off).
+    FMOD_RESULT CreateSound();
     void DestroySound();
 
     FMOD::Sound* GetSound() const { return m_sound; }

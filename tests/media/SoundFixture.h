@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SoundBankWriter.h"
@@ -128,6 +130,16 @@ protected:
         if (copy)
             copy->Activate(true);
         return copy;
+    }
+    // Until the stream's reader has filled half its buffer (at most two seconds).
+    static void WaitForStreamBuffer(SOUNDFMODEXMASTER* stream)
+    {
+        unsigned int buffered = 0;
+        for (int wait = 0; wait < 2000 && buffered < 50 && stream->GetSound(); ++wait)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            stream->GetSound()->getOpenState(nullptr, &buffered, nullptr, nullptr);
+        }
     }
     // One frame: the clocks (real and game step), the manager's step (copies, listener, kit).
     void Frame(float real = 1.0f / 60.0f, float game = 1.0f / 60.0f)

@@ -4,12 +4,15 @@
 // heard through the host's mixed output.
 #include "media/SoundFixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 #include "app/Game.h"
 #include "app/HomeMenuWiiBase.h"
+#include "host/HostDisc.h"
 
 using namespace soundmeasure;
 
@@ -111,6 +114,100 @@ TEST_F(SoundTest, AMissingBankIsLoggedAndItsOneShotEndsSilently)
     master->SetPreloadToMemory(true);
     Play("ghost");
     EXPECT_EQ(master->GetSound(), nullptr);
+}
+
+// The temporary disc with faults a test sets: reads that fail with the drive reporting the disc out, or reads
+// past a byte of a file that wait at a gate the test holds; CancelAll counted.
+class FAULTYDISC : public FILEHANDLERWIIDVD
+{
+public:
+    int Read(FILEHANDLERTYPE* handle, void* dst, int length, int offset) override
+    {
+        if (m_ejected)
+        {
+            HostDiscSetDriveStatus(DVD_STATE_NO_DISK);
+            return -1;
+        }
+        if (offset + length > m_gateFrom)
+            std::lock_guard<std::mutex> wait(m_gate);
+        return FILEHANDLERWIIDVD::Read(handle, dst, length, offset);
+    }
+    int CancelAll() override
+    {
+        ++m_cancels;
+        return FILEHANDLERWIIDVD::CancelAll();
+    }
+    std::atomic<bool> m_ejected{false};
+    std::atomic<int> m_gateFrom{INT32_MAX};
+    std::mutex m_gate;
+    int m_cancels = 0;
+};
+
+class FaultyDiscSoundTest : public SoundTest
+{
+protected:
+    void SetUp() override
+    {
+        SoundTest::SetUp();
+        delete g_fileHandlerWii;
+        g_fileHandlerWii = m_disc = new FAULTYDISC;
+        ASSERT_TRUE(m_disc->Init());
+    }
+    FAULTYDISC* m_disc = nullptr;
+};
+
+TEST_F(FaultyDiscSoundTest, AStarvingStreamIsMutedWhileItsReadsStallAndHeardAgainAfter)
+{
+    SOUNDFMODEXMASTER* master = AddTone("slow", 4.0f);
+    master->SetStream(true);
+    // Reads past the first half second of the bank's sound wait at the gate.
+    m_disc->m_gateFrom = 48000 * 2;
+    std::unique_lock<std::mutex> closed(m_disc->m_gate);
+    SOUNDFMODEXRESOURCE* copy = Play("slow");
+    ASSERT_NE(copy->GetChannel(), nullptr);
+    for (int frame = 0; frame < 240 && !Logged("starving. muting channel"); ++frame)
+    {
+        Frame();
+        Mix(1.0 / 60.0);
+    }
+    ASSERT_TRUE(Logged("starving. muting channel"));
+    bool muted = false;
+    copy->GetChannel()->getMute(&muted);
+    EXPECT_TRUE(muted);
+    EXPECT_FALSE(Logged("not starving. un-muting channel."));
+
+    m_disc->m_gateFrom = INT32_MAX;
+    closed.unlock();
+    for (int frame = 0; frame < 600 && !Logged("not starving. un-muting channel."); ++frame)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Frame();
+        Mix(1.0 / 60.0);
+    }
+    ASSERT_TRUE(Logged("not starving. un-muting channel."));
+    copy->GetChannel()->getMute(&muted);
+    EXPECT_FALSE(muted);
+    EXPECT_NEAR(Level(), FULL, FULL * 0.02);
+    EXPECT_EQ(m_log.CountHolding("starving. muting channel"), 1) << "each change logged once";
+}
+
+TEST_F(SoundTest, DestroyingTheLastCopyWhileItsLoadIsStillQueuedCancelsTheLoad)
+{
+    SOUNDFMODEXMASTER* master = AddTone("queued");
+    g_resources->PauseBgLoading(true);
+    // A copy made as a template's copies are, without waiting for it: its master's load is queued.
+    ASSERT_TRUE(master->CreateCopy());
+    EXPECT_NE(master->GetPendingItem(), nullptr);
+    master->RemoveCopies(false);
+    EXPECT_EQ(master->GetPendingItem(), nullptr);
+    g_resources->PauseBgLoading(false);
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        g_resources->UpdateFinishedLoadingItems();
+        Frame();
+    }
+    EXPECT_EQ(master->GetSound(), nullptr) << "the cancelled load never ran";
+    EXPECT_EQ(master->GetLoadState(), RESOURCELOAD_NOTQUERIED);
 }
 
 TEST_F(SoundTest, AOneShotEndsByItselfAndALoopGoesOn)
@@ -292,6 +389,29 @@ TEST_F(SoundTest, TheNestedGlobalMuteSilencesAllAndIsFlooredAtZero)
     AXSetMasterVolume(AX_MAX_VOLUME);
 }
 
+TEST_F(SoundTest, TheErrorMuteSilencesEveryChannelGroupUntilLifted)
+{
+    const int groups[] = {CHANNELGROUP_SAMPLE, CHANNELGROUP_MUSIC, CHANNELGROUP_CINEMATIC};
+    for (int group : groups)
+    {
+        const std::string name = "group" + std::to_string(group);
+        SOUNDFMODEXMASTER* master = AddTone(name.c_str());
+        master->SetLoop(true);
+        master->SetGroup(group);
+        master->SetVolume(85);
+        Play(name.c_str());
+    }
+    Frame();
+    const double all = Level();
+    EXPECT_NEAR(all, FULL, FULL * 0.02) << "three tones in phase at a third each";
+    g_SOUNDManager->SetErrorMute(true);
+    Frame();
+    EXPECT_NEAR(Level(), 0.0, 1e-5);
+    g_SOUNDManager->SetErrorMute(false);
+    Frame();
+    EXPECT_NEAR(Level(), all, all * 0.02);
+}
+
 TEST_F(SoundTest, TheHomeMenuPausesPlayingSoundsAndResumesOnlyThose)
 {
     AddTone("music")->SetLoop(true);
@@ -332,13 +452,7 @@ TEST_F(SoundTest, TheMatchPauseFadesOutAndInOrPausesAtOnce)
     SOUNDFMODEXRESOURCE* copy = Play("faded");
     Play("plain");
     Play("stream");
-    // The stream's reader fills its buffer first.
-    unsigned int buffered = 0;
-    for (int wait = 0; wait < 2000 && buffered < 50; ++wait)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        stream->GetSound()->getOpenState(nullptr, &buffered, nullptr, nullptr);
-    }
+    WaitForStreamBuffer(stream);
     GAME game;
     g_game = &game;
     Frame();
