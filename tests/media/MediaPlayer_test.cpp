@@ -2,6 +2,8 @@
 // templates from their managers, the per-frame step and the ending-script queue.
 #include "MediaFixture.h"
 
+#include "app/App.h"
+
 TEST_F(MediaTest, InstancesStartWithTheirDefaults)
 {
     COUNTINGINSTANCE instance;
@@ -113,4 +115,50 @@ TEST_F(MediaTest, WithNoInstanceTheQueueWaitsAndItKeepsItsNamesAfterTheTemplateI
     g_videoPlayer->Step();
     EXPECT_EQ(Ran(), std::vector<std::string>{"ending ran"});
     g_videoPlayer->DelMediaInstance(&later);
+}
+
+namespace
+{
+// An instance that notes the application's screen hand-over while it updates.
+class HOLDWATCHINGINSTANCE : public COUNTINGINSTANCE
+{
+public:
+    bool UpdatePlayer() override
+    {
+        m_holdsSeen = g_app->m_screenHolds;
+        m_ownerSeen = g_app->m_renderOwner;
+        return COUNTINGINSTANCE::UpdatePlayer();
+    }
+    int m_holdsSeen = -1;
+    int m_ownerSeen = -1;
+};
+} // namespace
+
+TEST_F(MediaTest, StepHoldsTheScreenWhileInstancesUpdateAndNestsWithAnotherHolder)
+{
+    APP app;
+    g_app = &app;
+    // No instance: the hold is not touched.
+    g_videoPlayer->Step();
+    EXPECT_EQ(app.m_screenHolds, 0);
+    EXPECT_EQ(app.m_renderOwner, APP::RENDER_MAIN);
+
+    HOLDWATCHINGINSTANCE instance;
+    g_videoPlayer->AddMediaInstance(&instance);
+    g_videoPlayer->Step();
+    EXPECT_EQ(instance.m_holdsSeen, 1);
+    EXPECT_EQ(instance.m_ownerSeen, APP::RENDER_YIELDED) << "the main thread does not draw meanwhile";
+    EXPECT_EQ(app.m_screenHolds, 0);
+    EXPECT_EQ(app.m_renderOwner, APP::RENDER_MAIN);
+
+    // Another holder (the disc reader's error screen) keeps the screen after the step lets go.
+    app.TakeScreenHold(true);
+    g_videoPlayer->Step();
+    EXPECT_EQ(instance.m_holdsSeen, 2);
+    EXPECT_EQ(app.m_screenHolds, 1);
+    EXPECT_EQ(app.m_renderOwner, APP::RENDER_YIELDED);
+    app.ReleaseScreenHold();
+    EXPECT_EQ(app.m_renderOwner, APP::RENDER_MAIN);
+    g_videoPlayer->DelMediaInstance(&instance);
+    g_app = nullptr;
 }
