@@ -284,7 +284,9 @@ def write_all(disc):
         kxr += ['  <object type="UNISTRINGSMASTER" name="%s" version="1">' % name, '    <properties>',
                 '      <p n="Text" k="_text">%s</p>' % escape(texts['english']), '    </properties>', '  </object>']
     kxr.append('</Korvan>')
-    with open(os.path.join(disc, 'data', 'templates', 'unistrings.kxr'), 'wb') as out:
+    templates = os.path.join(disc, 'data', 'templates')
+    os.makedirs(templates, exist_ok=True)
+    with open(os.path.join(templates, 'unistrings.kxr'), 'wb') as out:
         out.write(('\n'.join(kxr) + '\n').encode('latin-1'))
     fields = [('UNIS:%s:Text:0' % name, texts) for name, texts in strings.items()] + fields
     folder = os.path.join(disc, 'data', 'languages')

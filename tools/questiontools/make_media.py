@@ -2,19 +2,20 @@
 """Makes the media the questions name: the film clips of the media and film-clip puzzles, their templates, the
 voice lines of "Who Said This", and the host's lines that the screens' scripts play (HOST_LINES), in every language.
 
-    tools/questiontools/make_media.py BUILD_DIR DISC_DIR [NAME...]
+    tools/questiontools/make_media.py [--jobs N] BUILD_DIR DISC_DIR [NAME...]
 
 With names (clip, voice or host line names), only those are made again (the templates are written whole every
-time).
+time). --jobs N makes N clips or lines at the same time, each in a process and a work folder of its own.
 Pictures are drawn by drawing.py; Debian's ffmpeg encodes the clips (VP8 video, 320 x 240, 10 frames a second,
 and five Vorbis tracks, one per language in the order English, French, Spanish, German, Italian, which the
 language switch selects) into "data/art/media/<kind>/<key>.usm"; Debian's espeak-ng speaks the lines (one voice
-per creature, its variant and pitch in world.tsv), and BUILD_DIR's korvan_soundbank packs each voice line, as 16 kHz PCM,
-into "data/sound/<language>/vo_<name>_<suffix>.fsb", the name the voice-over masters are made from (PCM: the
-Vorbis encoder the bank tool uses draws a new stream serial on every run). The host speaks in one voice of its own
-in each language, its lines' silence at either end cut off (sox) to keep the banks small. Every output is
-the same bytes on every run (bit-exact encoders, no time stamps, one thread).
+per creature, its variant and pitch in world.tsv), and BUILD_DIR's korvan_soundbank packs each voice line, as
+16 kHz PCM, into "data/sound/<language>/vo_<name>_<suffix>.fsb", the name the voice-over masters are made from. The
+host speaks in one voice of its own in each language, its lines' silence at either end cut off (sox) to keep the
+banks small. Every output is the same bytes on every run (bit-exact encoders, no time stamps, one encoder thread).
 """
+import argparse
+import concurrent.futures
 import os
 import shutil
 import subprocess
@@ -258,27 +259,44 @@ def host_lines():
     return [{'voice': name, 'line': line} for name, line in HOST_LINES]
 
 
+def media_name(clip):
+    """The name a clip or a line is asked for by: a clip's file below data/art, a line's voice-over name."""
+    return clip.get('name', clip.get('voice'))
+
+
+def make_one(build, disc, clip):
+    """One clip, voice line or host line, in a work folder of its own."""
+    work = tempfile.mkdtemp(prefix='korvan_media_')
+    try:
+        if 'kind' in clip:
+            encode_clip(clip, work, os.path.join(disc, 'data', 'art', clip['name'] + '.usm'))
+        elif 'creature' in clip:
+            make_voice(build, disc, clip, work, creatures()[clip['creature']])
+        else:
+            make_voice(build, disc, clip, work, HOST, TRIM)
+    finally:
+        shutil.rmtree(work)
+
+
 def main():
-    build, disc = sys.argv[1], sys.argv[2]
-    wanted = set(sys.argv[3:])
+    parser = argparse.ArgumentParser(description='Makes the clips, voice lines and host lines of the questions.')
+    parser.add_argument('build', help="the build folder (its korvan_soundbank packs the lines)")
+    parser.add_argument('disc', help='the disc root written into')
+    parser.add_argument('names', nargs='*', help='make only these clips or lines again')
+    parser.add_argument('--jobs', type=int, default=1,
+                        help='clips and lines made at the same time (each file is the same bytes whatever the number)')
+    arguments = parser.parse_args()
     everything = make_questions.clips()
     films = [clip for clip in everything if 'kind' in clip]
-    with open(os.path.join(disc, 'data', 'templates', 'video.kxr'), 'wb') as out:
-        out.write(clip_templates(films))
-    for clip in everything + host_lines():
-        key = clip.get('name', clip.get('voice'))
-        if wanted and key not in wanted:
-            continue
-        work = tempfile.mkdtemp(prefix='korvan_media_')
-        try:
-            if 'kind' in clip:
-                encode_clip(clip, work, os.path.join(disc, 'data', 'art', clip['name'] + '.usm'))
-            elif 'creature' in clip:
-                make_voice(build, disc, clip, work, creatures()[clip['creature']])
-            else:
-                make_voice(build, disc, clip, work, HOST, TRIM)
-        finally:
-            shutil.rmtree(work)
+    wanted = set(arguments.names)
+    todo = [clip for clip in everything + host_lines() if not wanted or media_name(clip) in wanted]
+    unknown = wanted - {media_name(clip) for clip in todo}
+    if unknown:
+        parser.error('no clip or line named ' + ', '.join(sorted(unknown)))
+    make_questions.write(os.path.join(arguments.disc, 'data', 'templates', 'video.kxr'), clip_templates(films))
+    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, arguments.jobs)) as pool:
+        for made in [pool.submit(make_one, arguments.build, arguments.disc, clip) for clip in todo]:
+            made.result()
 
 
 if __name__ == '__main__':
