@@ -13,7 +13,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock-dev libb
     liblua5.1-0-dev libtinyxml2-dev libpugixml-dev clang libclang-rt-14-dev libjpeg62-turbo-dev
     libjpeg-turbo-progs libpng-dev libsdl2-dev xvfb x11-apps xdotool
     libfreetype-dev fonts-dejavu-core libvorbis-dev libsndfile1-dev sox libavformat-dev libavcodec-dev
-    libswresample-dev ffmpeg espeak-ng)
+    libswresample-dev ffmpeg espeak-ng python3)
 
 install_missing() {
     local missing=()

@@ -95,9 +95,10 @@ const DISCTOOL TOOLS[] = {
     {"Clips", "bash tools/clipstools/make_sample_clips.sh @BUILD@ @OUT@", {"ffmpeg"}, {"data/art/*.usm"}},
 };
 
-// The disc's sources written by hand, as text: the region marker (an empty file), the map, the scripts and
-// the templates no tool writes.
+// The disc's sources written by hand, as text: its README, the region marker (an empty file), the map, the
+// scripts and the templates no tool writes.
 const std::vector<const char*> HAND_WRITTEN = {
+    "README.md",
     "SKU_NOA",
     "data/maps/",
     "data/scripts/",
