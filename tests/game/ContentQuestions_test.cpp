@@ -1,9 +1,9 @@
 // The sample disc's questions: its templates read by the game's readers, the right answers checked against the
 // world the question tool builds from (and, for the sums of sides, computed here), every text in the five
-// banks, every clip and voice line on the disc, and the tools giving the same bytes again.
+// banks, every clip and voice line on the disc (that the tools make these files again is checked with the
+// rest of the disc, tests/app/SampleDiscMadeAgain_test.cpp).
 #include "GameFixture.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -288,50 +288,5 @@ TEST_F(ContentQuestionsTest, EveryClipAndVoiceLineIsOnTheDisc)
             EXPECT_TRUE(std::filesystem::exists(DiscPath(std::string("data/sound/") + path))) << path;
         }
     }
-}
-
-TEST(ContentTool, RegeneratingGivesTheSameBytes)
-{
-    if (std::system("python3 --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no python3 to run the question tool";
-    const std::filesystem::path out =
-        std::filesystem::temp_directory_path() / "ContentTool_RegeneratingGivesTheSameBytes";
-    std::filesystem::remove_all(out);
-    std::filesystem::create_directories(out / "data" / "templates");
-    const std::string command = "python3 " + std::string(KORVAN_QUESTION_TOOLS) + "/make_questions.py " + out.string();
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    for (const char* file : {"data/templates/trivia.kxr", "data/templates/puzzletype.kxr",
-                             "data/templates/player.kxr", "data/templates/lockedcontent.kxr",
-                             "data/templates/unistrings.kxr", "data/languages/english.xml",
-                             "data/languages/french.xml", "data/languages/spanish.xml",
-                             "data/languages/german.xml", "data/languages/italian.xml"})
-        EXPECT_TRUE(ReadBytes((out / file).string()) == ReadBytes(DiscPath(file))) << file;
-
-    // One clip of each kind of picture made again (the voice lines need the build's bank tool).
-    if (std::system("ffmpeg -version >/dev/null 2>&1") == 0)
-    {
-        const std::string media = "python3 " + std::string(KORVAN_QUESTION_TOOLS) + "/make_media.py none " +
-                                  out.string() + " media/silhouette/lantern media/mirror/sign_pibbo";
-        ASSERT_EQ(std::system(media.c_str()), 0) << media;
-        for (const char* file : {"data/templates/video.kxr", "data/art/media/silhouette/lantern.usm",
-                                 "data/art/media/mirror/sign_pibbo.usm"})
-            EXPECT_TRUE(ReadBytes((out / file).string()) == ReadBytes(DiscPath(file))) << file;
-    }
-    // Two of the host's lines spoken and packed again, in every language, with the build's bank tool.
-    if (std::system("espeak-ng --version >/dev/null 2>&1") == 0 && std::system("sox --version >/dev/null 2>&1") == 0)
-    {
-        const std::string voices = "python3 " + std::string(KORVAN_QUESTION_TOOLS) + "/make_media.py " +
-                                   KORVAN_BUILD_DIR + " " + out.string() + " round_final win_01";
-        ASSERT_EQ(std::system(voices.c_str()), 0) << voices;
-        for (const char* file :
-             {"english/vo_round_final_en.fsb", "french/vo_round_final_fre.fsb", "spanish/vo_round_final_spa.fsb",
-              "german/vo_round_final_ger.fsb", "italian/vo_round_final_ita.fsb", "english/vo_win_01_en.fsb",
-              "italian/vo_win_01_ita.fsb"})
-        {
-            const std::string path = std::string("data/sound/") + file;
-            EXPECT_TRUE(ReadBytes((out / path).string()) == ReadBytes(DiscPath(path))) << path;
-        }
-    }
-    std::filesystem::remove_all(out);
 }
 } // namespace
