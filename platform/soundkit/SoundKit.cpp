@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ax/AXBlocks.h"
+#include "dvd/DVD.h"
 #include "mem/MEM.h"
 #include "soundkit/SoundKitInternal.h"
 
@@ -486,6 +487,14 @@ uint32_t VoiceSource(void*, float* stereo, uint32_t frames)
     return frames;
 }
 
+// The result of a read through the program's file functions that came back short while a sound opened: the
+// disc taken out (or another put in its place) when the drive now says so, else `result`.
+FMOD_RESULT OpeningReadResult(FMOD_RESULT result)
+{
+    int32_t drive = DVDGetDriveStatus();
+    return drive == DVD_STATE_NO_DISK || drive == DVD_STATE_WRONG_DISK ? FMOD_ERR_FILE_DISKEJECTED : result;
+}
+
 FMOD_RESULT ReadWhole(const char* name, std::vector<unsigned char>* bytes)
 {
     FILEFUNCTIONS files = Kit().m_files;
@@ -512,10 +521,14 @@ FMOD_RESULT ReadWhole(const char* name, std::vector<unsigned char>* bytes)
     unsigned int read = 0;
     result = size ? files.m_read(handle, bytes->data(), size, &read, userdata) : FMOD_OK;
     files.m_close(handle, userdata);
-    if (result == FMOD_ERR_FILE_EOF || read < size)
+    if (result != FMOD_OK || read < size)
+    {
+        if (OpeningReadResult(result) == FMOD_ERR_FILE_DISKEJECTED)
+            return FMOD_ERR_FILE_DISKEJECTED;
+        if (result != FMOD_ERR_FILE_EOF && read == size)
+            return result;
         bytes->resize(read);
-    else if (result != FMOD_OK)
-        return result;
+    }
     return FMOD_OK;
 }
 
@@ -574,6 +587,8 @@ FMOD_RESULT BuildStreams(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESO
         unsigned int read = 0;
         result = files.m_read(root->m_fileHandle, head.data(), static_cast<unsigned>(head.size()), &read,
                               root->m_fileUserdata);
+        if (read < head.size() && OpeningReadResult(result) == FMOD_ERR_FILE_DISKEJECTED)
+            return FMOD_ERR_FILE_DISKEJECTED;
         uint32_t count = SoundBankPeekCount(head.data(), read);
         if (count == 0)
             return FMOD_ERR_FORMAT;
@@ -582,6 +597,8 @@ FMOD_RESULT BuildStreams(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESO
             return FMOD_ERR_FILE_COULDNOTSEEK;
         result = files.m_read(root->m_fileHandle, head.data(), static_cast<unsigned>(head.size()), &read,
                               root->m_fileUserdata);
+        if (read < head.size() && OpeningReadResult(result) == FMOD_ERR_FILE_DISKEJECTED)
+            return FMOD_ERR_FILE_DISKEJECTED;
         head.resize(read);
     }
     std::vector<SOUNDBANKENTRY> entries;

@@ -140,7 +140,7 @@ public:
     std::atomic<bool> m_ejected{false};
     std::atomic<int> m_gateFrom{INT32_MAX};
     std::mutex m_gate;
-    int m_cancels = 0;
+    std::atomic<int> m_cancels{0};
 };
 
 class FaultyDiscSoundTest : public SoundTest
@@ -155,6 +155,40 @@ protected:
     }
     FAULTYDISC* m_disc = nullptr;
 };
+
+TEST_F(FaultyDiscSoundTest, ADiscTakenOutWhileABankOpensCancelsTheDiscReadsAndLeavesTheMasterReadyAndSilent)
+{
+    for (bool stream : {false, true})
+    {
+        SCOPED_TRACE(stream ? "stream" : "sample");
+        const char* name = stream ? "gone_stream" : "gone_sample";
+        SOUNDFMODEXMASTER* master = AddTone(name);
+        master->SetStream(stream);
+        master->SetLoop(true);
+        m_disc->m_ejected = true;
+        int cancelsBefore = m_disc->m_cancels;
+        SOUNDFMODEXRESOURCE* copy = Play(name);
+        HostDiscSetDriveStatus(0);
+        m_disc->m_ejected = false;
+        EXPECT_EQ(m_disc->m_cancels, cancelsBefore + 1);
+        EXPECT_TRUE(Logged(std::string("the disc was taken out while data\\sound\\") + name + ".fsb opened"));
+        EXPECT_EQ(master->GetLoadState(), RESOURCELOAD_READY);
+        EXPECT_EQ(master->GetSound(), nullptr);
+        Frame();
+        EXPECT_LT(Level(), 1e-4);
+        // With the disc back, the master's next first copy (its copies gone, as when a map unloads) opens the
+        // bank.
+        copy->Release();
+        master->RemoveCopies(false);
+        copy = Play(name);
+        ASSERT_NE(master->GetSound(), nullptr);
+        WaitForStreamBuffer(master);
+        Frame();
+        EXPECT_NEAR(Level(), FULL, FULL * 0.02);
+        copy->Release();
+        Frame();
+    }
+}
 
 TEST_F(FaultyDiscSoundTest, AStarvingStreamIsMutedWhileItsReadsStallAndHeardAgainAfter)
 {
