@@ -294,6 +294,13 @@ double ResampleRun(const int16_t* frames, uint32_t channels, double position, do
     return position;
 }
 
+// Whether a stream's ring has ended (or failed) with every frame taken from it.
+bool StreamDrained(STREAMRING& ring)
+{
+    std::lock_guard<std::mutex> hold(ring.m_lock);
+    return (ring.m_end || ring.m_failed) && ring.m_written == ring.m_read;
+}
+
 // A stream's frames from its window into `out`; returns how many (fewer than `frames` when the window ran
 // short: starving or ended).
 int RenderStream(CHANNELSLOT& slot, SOUNDIMPL* sound, float* out, int frames)
@@ -308,18 +315,26 @@ int RenderStream(CHANNELSLOT& slot, SOUNDIMPL* sound, float* out, int frames)
                 ? static_cast<int>(std::min<double>(
                       frames, std::ceil((static_cast<double>(have - 1) - slot.m_position) / step)))
                 : 0;
-    slot.m_position = ResampleRun(slot.m_window.Data(), channels, slot.m_position, step, out, i);
+    const int16_t* window = slot.m_window.Data();
+    slot.m_position = ResampleRun(window, channels, slot.m_position, step, out, i);
+    if (!full && i < frames && !sound->m_user && StreamDrained(sound->m_ring))
+    {
+        // The stream has ended: its last frame, which has no next one, plays as it is (as a sample's last
+        // frame does), then the source ends.
+        for (; i < frames && slot.m_position < static_cast<double>(have); ++i, slot.m_position += step)
+        {
+            size_t index = static_cast<size_t>(slot.m_position);
+            float frac = static_cast<float>(slot.m_position - static_cast<double>(index));
+            for (int side = 0; side < 2; ++side)
+                out[2 * i + side] = SampleAt(window, channels, index, side) * (1 - frac) +
+                                    SampleAt(window, channels, index, side) * frac;
+        }
+        slot.m_sourceEnded = true;
+    }
     size_t consumed = std::min(static_cast<size_t>(slot.m_position), have);
     slot.m_window.Consume(consumed, channels);
     slot.m_position -= static_cast<double>(consumed);
     slot.m_played += consumed;
-    if (!full && i < frames && !sound->m_user)
-    {
-        std::lock_guard<std::mutex> hold(sound->m_ring.m_lock);
-        if ((sound->m_ring.m_end || sound->m_ring.m_failed) &&
-            sound->m_ring.m_written == sound->m_ring.m_read)
-            slot.m_sourceEnded = true;
-    }
     return i;
 }
 

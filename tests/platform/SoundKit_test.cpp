@@ -321,10 +321,11 @@ TEST_F(SoundKitTest, StreamsAtTheKitsRatePlayTheirFramesExactlyWhateverTheMixsPu
     std::vector<float> whole = Mix(1.0);
     EXPECT_GT(Rms(whole, 0, 40000), 0.3);
     EXPECT_EQ(Rms(whole, 43300, 4700), 0.0);
-    // Up to its last frame, which a stream (interpolating towards a next frame) leaves out.
-    size_t last = source.m_pcm.size() - 1;
-    EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + 2 * last, streamed.begin()));
-    EXPECT_EQ(Rms(streamed, last, 4800), 0.0);
+    // To its last frame, which has no next one to interpolate towards, then silence.
+    size_t frames = source.m_pcm.size();
+    ASSERT_NE(whole[2 * frames - 1], 0.0f);
+    EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + 2 * frames, streamed.begin()));
+    EXPECT_EQ(Rms(streamed, frames, 4800), 0.0);
 }
 
 // A user stream's callback: a 300 Hz square wave of amplitude 0.25 (in 16-bit samples).
