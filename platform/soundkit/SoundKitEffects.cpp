@@ -49,6 +49,33 @@ const PARAMETERINFO SFXREVERB_INFO[] = {
     {0, 100, 100},   {0, 100, 100},          {20, 20000, 5000}, {-10000, 0, 0},    {20, 1000, 250}};
 const PARAMETERINFO LOWPASS_SIMPLE_INFO[] = {{10, 22000, 5000}};
 
+// Two sides' frames (the left, then the right), in the lanes' order of the low half of a FLOAT4 (the high
+// half 0). One 64-bit move each way where SSE2 has it.
+inline ax::FLOAT4 LoadPair(const float* from)
+{
+#if defined(__SSE2__)
+    return (ax::FLOAT4)_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
+#else
+    ax::FLOAT4 value = {from[0], from[1], 0.0f, 0.0f};
+    return value;
+#endif
+}
+
+inline void StorePair(float* to, ax::FLOAT4 value)
+{
+#if defined(__SSE2__)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_castps_si128((__m128)value));
+#else
+    to[0] = value[0];
+    to[1] = value[1];
+#endif
+}
+
+inline ax::FLOAT4 Splat(float value)
+{
+    return ax::FLOAT4{value, value, value, value};
+}
+
 // A biquad of the audio EQ cookbook, one state per side.
 struct BIQUAD
 {
@@ -89,56 +116,30 @@ struct BIQUAD
     }
     void Process(const float* in, float* out, int frames)
     {
-        // The two sides' histories in locals: the loop's stores cannot be taken for them.
-        float lx1 = x1[0], lx2 = x2[0], ly1 = y1[0], ly2 = y2[0];
-        float rx1 = x1[1], rx2 = x2[1], ry1 = y1[1], ry2 = y2[1];
+        // The two sides in the low lanes of one vector, each lane with the scalar formula's operations in its
+        // order.
+        const ax::FLOAT4 c0 = Splat(b0), c1 = Splat(b1), c2 = Splat(b2), d1 = Splat(a1), d2 = Splat(a2);
+        ax::FLOAT4 px1 = {x1[0], x1[1], 0, 0}, px2 = {x2[0], x2[1], 0, 0};
+        ax::FLOAT4 py1 = {y1[0], y1[1], 0, 0}, py2 = {y2[0], y2[1], 0, 0};
         for (int i = 0; i < frames; ++i)
         {
-            float l = in[2 * i], r = in[2 * i + 1];
-            float yl = b0 * l + b1 * lx1 + b2 * lx2 - a1 * ly1 - a2 * ly2;
-            float yr = b0 * r + b1 * rx1 + b2 * rx2 - a1 * ry1 - a2 * ry2;
-            lx2 = lx1;
-            lx1 = l;
-            ly2 = ly1;
-            ly1 = yl;
-            rx2 = rx1;
-            rx1 = r;
-            ry2 = ry1;
-            ry1 = yr;
-            out[2 * i] = yl;
-            out[2 * i + 1] = yr;
+            const ax::FLOAT4 x = LoadPair(in + 2 * i);
+            const ax::FLOAT4 y = c0 * x + c1 * px1 + c2 * px2 - d1 * py1 - d2 * py2;
+            px2 = px1;
+            px1 = x;
+            py2 = py1;
+            py1 = y;
+            StorePair(out + 2 * i, y);
         }
-        x1[0] = lx1, x2[0] = lx2, y1[0] = ly1, y2[0] = ly2;
-        x1[1] = rx1, x2[1] = rx2, y1[1] = ry1, y2[1] = ry2;
+        for (int side = 0; side < 2; ++side)
+        {
+            x1[side] = px1[side];
+            x2[side] = px2[side];
+            y1[side] = py1[side];
+            y2[side] = py2[side];
+        }
     }
 };
-
-// Two sides' frames (the left, then the right), in the lanes' order of the low half of a FLOAT4 (the high
-// half 0). One 64-bit move each way where SSE2 has it.
-inline ax::FLOAT4 LoadPair(const float* from)
-{
-#if defined(__SSE2__)
-    return (ax::FLOAT4)_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)));
-#else
-    ax::FLOAT4 value = {from[0], from[1], 0.0f, 0.0f};
-    return value;
-#endif
-}
-
-inline void StorePair(float* to, ax::FLOAT4 value)
-{
-#if defined(__SSE2__)
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_castps_si128((__m128)value));
-#else
-    to[0] = value[0];
-    to[1] = value[1];
-#endif
-}
-
-inline ax::FLOAT4 Splat(float value)
-{
-    return ax::FLOAT4{value, value, value, value};
-}
 
 // A stereo delay line (each frame's two sides together) with fractional reads.
 struct DELAYLINE
