@@ -13,6 +13,7 @@
 #include "app/Game.h"
 #include "app/HomeMenuWiiBase.h"
 #include "host/HostDisc.h"
+#include "soundkit/SoundKitInternal.h"
 
 using namespace soundmeasure;
 
@@ -114,6 +115,41 @@ TEST_F(SoundTest, AMissingBankIsLoggedAndItsOneShotEndsSilently)
     master->SetPreloadToMemory(true);
     Play("ghost");
     EXPECT_EQ(master->GetSound(), nullptr);
+}
+
+TEST_F(SoundTest, TheKitsFileFunctionsRefuseUnicodeNamesAndReportShortReadsAndFailedSeeks)
+{
+    // The functions the plug-in handed the kit, called as the kit calls them.
+    const soundkit::FILEFUNCTIONS files = soundkit::GetFileFunctions();
+    ASSERT_NE(files.m_open, nullptr);
+    unsigned int size = 0;
+    void* handle = nullptr;
+    void* user = nullptr;
+    EXPECT_EQ(files.m_open("data\\sound\\tone.fsb", 1, &size, &handle, &user), FMOD_ERR_UNSUPPORTED);
+    EXPECT_TRUE(Logged("FileOpen> unicode files are not supported"));
+    EXPECT_EQ(handle, nullptr);
+
+    SOUNDBANKSOURCE tone = ToneSource("tone", 1000.0f, 0.1f, 0.5f);
+    tone.m_vorbis = false;
+    WriteBank("tone", {tone});
+    std::string why;
+    const std::vector<unsigned char> bank = WriteSoundBank({tone}, &why);
+    ASSERT_EQ(files.m_open("data\\sound\\tone.fsb", 0, &size, &handle, &user), FMOD_OK);
+    ASSERT_EQ(size, bank.size());
+    // A whole read, then one that runs past the end: the bytes there are, and the end of the file.
+    std::vector<unsigned char> bytes(bank.size() + 64);
+    unsigned int read = 0;
+    EXPECT_EQ(files.m_read(handle, bytes.data(), 64, &read, user), FMOD_OK);
+    EXPECT_EQ(read, 64u);
+    EXPECT_EQ(files.m_read(handle, bytes.data() + 64, unsigned(bank.size()), &read, user), FMOD_ERR_FILE_EOF);
+    EXPECT_EQ(read, bank.size() - 64);
+    EXPECT_TRUE(std::equal(bank.begin(), bank.end(), bytes.begin()));
+    // Back to a byte inside the file, then past its end.
+    EXPECT_EQ(files.m_seek(handle, 16, user), FMOD_OK);
+    EXPECT_EQ(files.m_read(handle, bytes.data(), 4, &read, user), FMOD_OK);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 4, bank.begin() + 16));
+    EXPECT_EQ(files.m_seek(handle, unsigned(bank.size()) + 4096, user), FMOD_ERR_FILE_COULDNOTSEEK);
+    EXPECT_EQ(files.m_close(handle, user), FMOD_OK);
 }
 
 // The temporary disc with faults a test sets: reads that fail with the drive reporting the disc out, or reads
@@ -391,7 +427,16 @@ TEST_F(SoundTest, AnExclusiveGroupKeepsTheNewestSoundButASingleInstanceOnce)
     Frame();
     // One channel plays, once.
     EXPECT_NEAR(Level(), FULL, FULL * 0.02);
+    // A copy that leaves the shared channel sets its frequency back to the one it started at; the channel
+    // plays on for the other.
+    FMOD::Channel* shared = a->GetChannel();
+    float start = 0.0f, now = 0.0f;
+    ASSERT_EQ(shared->getFrequency(&start), FMOD_OK);
+    EXPECT_EQ(a->GetFrequency(), start);
+    shared->setFrequency(start * 2.0f);
     a->Activate(false);
+    ASSERT_EQ(shared->getFrequency(&now), FMOD_OK);
+    EXPECT_EQ(now, start);
     Frame();
     EXPECT_NEAR(Level(), FULL, FULL * 0.02);
     b->Activate(false);
