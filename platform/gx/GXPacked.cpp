@@ -734,6 +734,7 @@ template <class L> void PackedShader<L>::PreparePlan(const PackedPlace& place, c
     shape.m_sampleCount = packed.m_sampleCount;
     PackedPlanTexels texels[PACKED_MAX_SAMPLES];
     int texelCount = 0;
+    uint32_t texelBytes = 0;
     for (int k = 0; k < packed.m_sampleCount; ++k)
     {
         // Member by member: the padding stays zero.
@@ -757,11 +758,18 @@ template <class L> void PackedShader<L>::PreparePlan(const PackedPlace& place, c
             offsets = offsets || packed.m_samples[j].m_offsets == k;
         if (!offsets)
             continue;
-        // The offsets are the texels of these bytes alone (a palette's would be read too).
-        if (view.m_palette)
-            return;
-        texels[texelCount++] = {view.m_levels[0], LevelSize(view.m_format, view.m_widths[0], view.m_heights[0])};
+        // An offsets sample is read in lanes (a stage or its moves read it so): its texels are those of its
+        // decoded level, else the level's bytes read in place.
+        const LaneSample& lanes = m_laneSamples[k];
+        texels[texelCount] = lanes.m_decoded
+                                 ? PackedPlanTexels{reinterpret_cast<const uint8_t*>(lanes.m_decoded),
+                                                    static_cast<uint32_t>(lanes.m_texelCount) * 4u}
+                                 : PackedPlanTexels{view.m_levels[0],
+                                                    LevelSize(view.m_format, view.m_widths[0], view.m_heights[0])};
+        texelBytes += texels[texelCount++].m_size;
     }
+    if (texelBytes > PACKED_PLAN_MAX_TEXEL_BYTES)
+        return;
     m_plan = &PackedPlan::Find(place.m_tile, shape, texels, texelCount, m_groupSampleCount);
     m_firstRow = place.m_firstRow;
 }
@@ -774,6 +782,8 @@ template <class L> inline void PackedShader<L>::ReadPlanned(const uint32_t* read
         const int k = m_groupSamples[i];
         const uint32_t read = reads[i];
         const uint8_t* from = m_laneSamples[k].m_i8 + (read >> 1);
+        // The line after the run's first: the groups to the right (the next tiles') read it next.
+        _mm_prefetch(reinterpret_cast<const char*>(from) + 64, _MM_HINT_T0);
         const Int value = read & 1 ? L::Packs32(L::PairedBytes(from), L::PairedBytes(from + HALF / 2))
                                    : L::Packs32(L::Bytes(from), L::Bytes(from + HALF));
         Int* rows = m_table + PACKED_SAMPLES + 4 * k;

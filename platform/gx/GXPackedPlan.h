@@ -45,7 +45,10 @@ struct PackedPlanShape
     } m_levels[PACKED_MAX_SAMPLES];
 };
 
-// The level 0 texels an offsets sample reads.
+// The most bytes of offsets texels a plan keeps and compares (the film's two tables, decoded, take 3,072).
+constexpr uint32_t PACKED_PLAN_MAX_TEXEL_BYTES = 4096;
+
+// The level 0 texels an offsets sample reads: its decoded texels, or the bytes of a level read in place.
 struct PackedPlanTexels
 {
     const uint8_t* m_bytes;
