@@ -10,8 +10,8 @@ namespace gx
 {
 namespace
 {
-// A tile's plans: as many as the triangles drawn in it through such samples that come back a frame (a
-// picture's two), the oldest replaced.
+// A tile's plans: one for each of the triangles drawn in it a frame through such samples (a picture's two),
+// up to four, a new one then taking the place of the oldest.
 constexpr int PLANS_A_TILE = 4;
 
 struct TilePlans
@@ -23,7 +23,7 @@ struct TilePlans
 // Each tile is drawn by one thread at a time, which alone reads and changes its plans.
 TilePlans* Tiles()
 {
-    static TilePlans* tiles = new TilePlans[PACKED_PLAN_TILES];
+    static TilePlans tiles[PACKED_PLAN_TILES];
     return tiles;
 }
 } // namespace
