@@ -726,8 +726,6 @@ template <class L> void PackedShader<L>::PreparePlan(const PackedPlace& place, c
     std::memcpy(shape.m_corners, place.m_corners, sizeof(shape.m_corners));
     shape.m_originX = m_originX;
     shape.m_originY = m_originY;
-    shape.m_firstColumn = m_firstColumn;
-    shape.m_columns = m_columns;
     for (int coord = 0; coord < GX_MAX_TEXCOORD; ++coord)
         if (packed.m_coords & (1u << coord))
             std::memcpy(shape.m_coords[coord], planes + 3 + 24 + 9 * coord, sizeof(shape.m_coords[coord]));
@@ -770,7 +768,8 @@ template <class L> void PackedShader<L>::PreparePlan(const PackedPlace& place, c
     }
     if (texelBytes > PACKED_PLAN_MAX_TEXEL_BYTES)
         return;
-    m_plan = &PackedPlan::Find(place.m_tile, shape, texels, texelCount, m_groupSampleCount);
+    m_plan = &PackedPlan::Find(place.m_tile, PackedPlanKey::Find(shape, texels, texelCount), m_firstColumn,
+                               m_columns, m_groupSampleCount);
     m_firstRow = place.m_firstRow;
 }
 

@@ -7,6 +7,8 @@
 
 #if defined(__SSE2__)
 
+#include <memory>
+
 namespace gx
 {
 
@@ -15,24 +17,15 @@ constexpr int PACKED_RUN_COLUMNS = 32;
 constexpr int PACKED_PLAN_TILES = ((GX_EFB_WIDTH + PACKED_RUN_COLUMNS - 1) / PACKED_RUN_COLUMNS) *
                                   ((GX_EFB_HEIGHT + PACKED_RUN_COLUMNS - 1) / PACKED_RUN_COLUMNS);
 
-// The tile a packed shader draws in: its index among the tiles and its first row.
-struct PackedTile
-{
-    int m_index;
-    int m_firstRow;
-};
-
-// Everything a shader's texel addresses at a pixel follow from but the offsets samples' texels: the group
-// size, the triangle (which tells a tile's triangles apart), the origin and the columns of its runs in the
-// tile, the planes of the coordinates the samples read, the samples with each one's read form and the size,
-// format and wraps of its map's level 0. Compared byte for byte (set up from a zeroed value: no padding
-// differs).
+// Everything a shader's texel addresses at a pixel follow from but its columns in the tile and the offsets
+// samples' texels: the group size, the triangle (which tells a tile's triangles apart) and its origin, the
+// planes of the coordinates the samples read, the samples with each one's read form and the size, format
+// and wraps of its map's level 0. Compared byte for byte (set up from a zeroed value: no padding differs).
 struct PackedPlanShape
 {
     int m_lanes;
     int32_t m_corners[6];
     float m_originX, m_originY;
-    int m_firstColumn, m_columns;
     float m_coords[GX_MAX_TEXCOORD][9]; // s, t and q planes
     int m_sampleCount;
     PackedSample m_samples[PACKED_MAX_SAMPLES];
@@ -55,6 +48,19 @@ struct PackedPlanTexels
     uint32_t m_size;
 };
 
+// A shape with the offsets samples' texels (one after another), made once for every shader that finds the
+// same and never changed: a triangle's shaders compare theirs with one copy, and their tiles' plans tell
+// keys apart by their address.
+struct PackedPlanKey
+{
+    PackedPlanShape m_shape;
+    HOSTVECTOR<uint8_t> m_texels;
+
+    // The key kept for `shape` and `texels`, made if no kept key holds the same (the last few are kept).
+    static std::shared_ptr<const PackedPlanKey> Find(const PackedPlanShape& shape, const PackedPlanTexels* texels,
+                                                     int texelCount);
+};
+
 // A shader's texel addresses, a row of the tile and a group at a time: for each sample read a group, the
 // byte offset in its I8 level of the group's first texel, and whether the group's texels are the bytes
 // from there one a pixel or one for two pixels. A row holds them when every sample of each of its groups
@@ -65,10 +71,10 @@ public:
     static constexpr int ROWS = PACKED_RUN_COLUMNS;
     static constexpr int GROUPS = PACKED_RUN_COLUMNS / 8;
 
-    // The plan of tile `tile` for `shape` and the offsets samples' texels: the one made before for the same
-    // (its rows kept), else a new one without rows in place of the tile's oldest.
-    static PackedPlan& Find(int tile, const PackedPlanShape& shape, const PackedPlanTexels* texels,
-                            int texelCount, int readsAGroup);
+    // The plan of tile `tile` for `key` and the runs' `columns` from `firstColumn`: the one made before for
+    // the same (its rows kept), else a new one without rows in place of the tile's oldest.
+    static PackedPlan& Find(int tile, const std::shared_ptr<const PackedPlanKey>& key, int firstColumn,
+                            int columns, int readsAGroup);
 
     // A read: the offset of the first texel << 1, | 1 where each texel is two pixels'.
     static uint32_t Read(int first, bool paired)
@@ -98,11 +104,8 @@ public:
     }
 
 private:
-    bool Matches(const PackedPlanShape& shape, const PackedPlanTexels* texels, int texelCount) const;
-    void Reset(const PackedPlanShape& shape, const PackedPlanTexels* texels, int texelCount, int readsAGroup);
-
-    PackedPlanShape m_shape;
-    HOSTVECTOR<uint8_t> m_texels; // the offsets samples' texels, one after another
+    std::shared_ptr<const PackedPlanKey> m_key;
+    int m_firstColumn = 0, m_columns = 0;
     int16_t m_rowStart[ROWS];     // -1: no reads kept
     uint8_t m_rowGroups[ROWS];
     bool m_rowComplete[ROWS];
