@@ -2,8 +2,9 @@
 // each drawn every way over the same scene (gradients, partial pixel groups, overlapping triangles, a
 // triangle narrower than a group, perspective, a texture drawn at its own size and one magnified upright,
 // whose indirect offsets the packed pipeline keeps a column each),
-// must give the same colour and depth on every pixel; and decoded texels follow texture loads, invalidations
-// and texture copies.
+// must give the same colour and depth on every pixel, also where the film's picture is drawn again with the
+// texel addresses kept from before as its planes and tables change; and decoded texels follow texture loads,
+// invalidations and texture copies.
 #include "GXFixture.h"
 
 #include "gx/GXTexture.h"
