@@ -121,6 +121,20 @@ struct Lanes8
         _mm_store_si128(reinterpret_cast<__m128i*>(at), offsets);
         return _mm_setr_epi32(base[at[0]], base[at[1]], base[at[2]], base[at[3]]);
     }
+    // The four bytes from `at`, zero-extended a lane each; and the two from `at`, each in two lanes.
+    static Int Bytes(const uint8_t* at)
+    {
+        int word;
+        std::memcpy(&word, at, 4);
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), Zero()), Zero());
+    }
+    static Int PairedBytes(const uint8_t* at)
+    {
+        uint16_t pair;
+        std::memcpy(&pair, at, 2);
+        const __m128i bytes = _mm_cvtsi32_si128(pair);
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_unpacklo_epi8(bytes, bytes), Zero()), Zero());
+    }
     // The 32-bit texels level[index] of each lane (every index below `count`): one load where the lanes
     // read consecutive texels (a texture drawn at its own size).
     static Int GatherTexels(const uint32_t* level, Int index, int)
@@ -261,6 +275,18 @@ struct Lanes16
         const Int words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base),
                                                  _mm256_andnot_si256(three, offsets), 1);
         return And(_mm256_srlv_epi32(words, _mm256_slli_epi32(And(offsets, three), 3)), Set32(255));
+    }
+    // The eight bytes from `at`, zero-extended a lane each; and the four from `at`, each in two lanes.
+    static Int Bytes(const uint8_t* at)
+    {
+        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+    }
+    static Int PairedBytes(const uint8_t* at)
+    {
+        int word;
+        std::memcpy(&word, at, 4);
+        const __m128i bytes = _mm_cvtsi32_si128(word);
+        return _mm256_cvtepu8_epi32(_mm_unpacklo_epi8(bytes, bytes));
     }
     // Texels within 8 of the first lane's, and no further than `count` from `level`, are picked out of
     // one load from there.

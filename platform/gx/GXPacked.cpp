@@ -533,7 +533,8 @@ template <class L> void (*PickOpRun(const PackedOp& op))(typename L::Int*, const
 
 template <class L>
 PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const double* z, float originX,
-                              float originY, int boxPixels, int firstColumn, int columns)
+                              float originY, int boxPixels, int firstColumn, int columns,
+                              const PackedPlace& place)
     : m_state(state), m_z(z), m_originX(originX), m_originY(originY), m_firstColumn(firstColumn),
       m_columns(columns)
 {
@@ -679,15 +680,15 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
         m_opRuns[k] = PickOpRun<L>(packed.m_ops[k]);
     for (int i = 0; i < packed.m_constantCount; ++i)
         m_table[PACKED_CONSTANTS + i] = L::Set16(packed.m_constants[i]);
+    PreparePlan(place, planes);
 }
 
-// The read that sample k's lanes take, its form found once a triangle.
-template <class L> typename PackedShader<L>::SampleRead PackedShader<L>::PickSampleRead(int k) const
+template <class L> int PackedShader<L>::NearForm(int k) const
 {
     const LaneSample& lanes = m_laneSamples[k];
     if (m_state.m_packedStages.m_samples[k].m_coord < 0 || lanes.m_linear ||
         (!lanes.m_decoded && !lanes.m_rgba8 && !lanes.m_i8))
-        return &PackedShader::Sample;
+        return -1;
     const int kind = lanes.m_decoded ? NEAR_DECODED : (lanes.m_rgba8 ? NEAR_RGBA8 : NEAR_I8);
     const int move = m_moveCacheOf[k] >= 0
                          ? NEAR_MOVES_KEPT
@@ -695,7 +696,128 @@ template <class L> typename PackedShader<L>::SampleRead PackedShader<L>::PickSam
     const int pairs = lanes.m_samePairs >= 0 ? NEAR_SAME_PAIRS
                                              : (lanes.m_s.m_clamp ? NEAR_S_CLAMP : 0) |
                                                    (lanes.m_t.m_clamp ? NEAR_T_CLAMP : 0) | move;
-    return NearReads(std::make_index_sequence<3 * NEAR_FORMS>())[kind * NEAR_FORMS + pairs];
+    return kind * NEAR_FORMS + pairs;
+}
+
+// The read that sample k's lanes take, its form found once a triangle.
+template <class L> typename PackedShader<L>::SampleRead PackedShader<L>::PickSampleRead(int k) const
+{
+    const int form = NearForm(k);
+    return form < 0 ? &PackedShader::Sample : NearReads(std::make_index_sequence<3 * NEAR_FORMS>())[form];
+}
+
+template <class L> void PackedShader<L>::PreparePlan(const PackedPlace& place, const float* planes)
+{
+    const PackedStages& packed = m_state.m_packedStages;
+    if (place.m_tile < 0 || !m_state.m_indirect)
+        return;
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+    {
+        if (m_readOnlyToMove[k])
+            continue;
+        const int form = NearForm(k);
+        if (form < 0 || form / NEAR_FORMS != NEAR_I8)
+            return;
+        m_groupSamples[m_groupSampleCount++] = static_cast<int8_t>(k);
+    }
+    PackedPlanShape shape;
+    std::memset(static_cast<void*>(&shape), 0, sizeof(shape)); // the padding too: compared byte for byte
+    shape.m_lanes = L::COUNT;
+    std::memcpy(shape.m_corners, place.m_corners, sizeof(shape.m_corners));
+    shape.m_originX = m_originX;
+    shape.m_originY = m_originY;
+    for (int coord = 0; coord < GX_MAX_TEXCOORD; ++coord)
+        if (packed.m_coords & (1u << coord))
+            std::memcpy(shape.m_coords[coord], planes + 3 + 24 + 9 * coord, sizeof(shape.m_coords[coord]));
+    shape.m_sampleCount = packed.m_sampleCount;
+    PackedPlanTexels texels[PACKED_MAX_SAMPLES];
+    int texelCount = 0;
+    uint32_t texelBytes = 0;
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+    {
+        // Member by member: the padding stays zero.
+        const PackedSample& read = packed.m_samples[k];
+        PackedSample& kept = shape.m_samples[k];
+        kept.m_map = read.m_map;
+        kept.m_coord = read.m_coord;
+        kept.m_offsets = read.m_offsets;
+        std::memcpy(kept.m_rows, read.m_rows, sizeof(kept.m_rows));
+        std::memcpy(kept.m_bias, read.m_bias, sizeof(kept.m_bias));
+        shape.m_forms[k] = NearForm(k);
+        const TextureView& view = m_state.m_textures[read.m_map];
+        PackedPlanShape::Level& level = shape.m_levels[k];
+        level.m_format = view.m_format;
+        level.m_width = view.m_widths[0];
+        level.m_height = view.m_heights[0];
+        level.m_wrapS = view.m_wrapS;
+        level.m_wrapT = view.m_wrapT;
+        bool offsets = false;
+        for (int j = 0; j < packed.m_sampleCount; ++j)
+            offsets = offsets || packed.m_samples[j].m_offsets == k;
+        if (!offsets)
+            continue;
+        // An offsets sample is read in lanes (a stage or its moves read it so): its texels are those of its
+        // decoded level, else the level's bytes read in place.
+        const LaneSample& lanes = m_laneSamples[k];
+        texels[texelCount] = lanes.m_decoded
+                                 ? PackedPlanTexels{reinterpret_cast<const uint8_t*>(lanes.m_decoded),
+                                                    static_cast<uint32_t>(lanes.m_texelCount) * 4u}
+                                 : PackedPlanTexels{view.m_levels[0],
+                                                    LevelSize(view.m_format, view.m_widths[0], view.m_heights[0])};
+        texelBytes += texels[texelCount++].m_size;
+    }
+    if (texelBytes > PACKED_PLAN_MAX_TEXEL_BYTES)
+        return;
+    m_plan = &PackedPlan::Find(place.m_tile, PackedPlanKey::Find(shape, texels, texelCount), m_firstColumn,
+                               m_columns, m_groupSampleCount);
+    m_firstRow = place.m_firstRow;
+}
+
+template <class L> inline void PackedShader<L>::ReadPlanned(const uint32_t* reads)
+{
+    constexpr int HALF = L::COUNT / 2;
+    for (int i = 0; i < m_groupSampleCount; ++i)
+    {
+        const int k = m_groupSamples[i];
+        const uint32_t read = reads[i];
+        const uint8_t* from = m_laneSamples[k].m_i8 + (read >> 1);
+        // The line after the run's first: the groups to the right (the next tiles') read it next.
+        _mm_prefetch(reinterpret_cast<const char*>(from) + 64, _MM_HINT_T0);
+        const Int value = read & 1 ? L::Packs32(L::PairedBytes(from), L::PairedBytes(from + HALF / 2))
+                                   : L::Packs32(L::Bytes(from), L::Bytes(from + HALF));
+        Int* rows = m_table + PACKED_SAMPLES + 4 * k;
+        rows[0] = rows[1] = rows[2] = rows[3] = value;
+    }
+}
+
+// The group's reads kept where each sample's offsets are the bytes from the first one a pixel or one for two
+// pixels.
+template <class L> void PackedShader<L>::KeepReads(int row, int group)
+{
+    constexpr int HALF = L::COUNT / 2;
+    constexpr unsigned ALL = (1u << HALF) - 1;
+    uint32_t* reads = m_plan->GroupReads(row, group);
+    bool runs = true;
+    const Int iota = L::Iota32(), pairs = L::ShiftRight32(iota, 1);
+    for (int i = 0; i < m_groupSampleCount && runs; ++i)
+    {
+        const int k = m_groupSamples[i];
+        const Int* offsets = m_texelOffsets[k];
+        const int first = L::First32(offsets[0]);
+        // Whether the offsets are first + steps, the second half's from first + second.
+        auto follow = [&](Int steps, int second)
+        {
+            return L::SignBits32(L::Equal32(offsets[0], L::Add32(L::Set32(first), steps))) == ALL &&
+                   L::SignBits32(L::Equal32(offsets[1], L::Add32(L::Set32(first + second), steps))) == ALL;
+        };
+        if (follow(iota, HALF))
+            reads[i] = PackedPlan::Read(first, false);
+        else if (follow(pairs, HALF / 2))
+            reads[i] = PackedPlan::Read(first, true);
+        else
+            runs = false;
+    }
+    m_plan->KeepGroup(row, group, runs);
 }
 
 template <class L>
@@ -1052,6 +1174,7 @@ void PackedShader<L>::SampleNear(int k, const Floats* sLanes, const Floats* tLan
             const Int offset = L::Add32(L::Madd16(tiles, lanes.m_tilePairs),
                                         L::Madd16(L::And(pairs[half], within), withinTile));
             value[half] = L::GatherBytes(lanes.m_i8, offset, lanes.m_i8Bytes);
+            m_texelOffsets[k][half] = offset;
         }
         rows[0] = rows[1] = rows[2] = rows[3] = L::Packs32(value[0], value[1]);
     }
@@ -1155,7 +1278,13 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
     const bool sourceAlpha = m_sourceAlpha, constantFactor = m_constantFactor;
     const bool earlyDepth = state.m_depthTest && pixel.m_zBeforeTexture;
     const bool lateDepth = state.m_depthTest && !pixel.m_zBeforeTexture;
-    if (m_moveCacheCount > 0)
+    // A row the plan holds reads its texels where the plan says; another finds them and, with a plan, is
+    // kept in it.
+    const int planRow = py - m_firstRow;
+    const bool planned = m_plan && m_plan->Holds(planRow, x0, (x1 - x0 + GROUP - 1) / GROUP);
+    if (m_plan && !planned)
+        m_plan->StartRow(planRow, x0);
+    if (m_moveCacheCount > 0 && !planned)
         SelectMoveRows(fy);
 
     for (int x = x0; x < x1; x += GROUP)
@@ -1197,16 +1326,23 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
                 L::Packs32(ColorBytesLanes<L>(L::MulF(value.m_low, w.m_low)),
                            ColorBytesLanes<L>(L::MulF(value.m_high, w.m_high)));
         }
-        Floats sLanes[GX_MAX_TEXCOORD], tLanes[GX_MAX_TEXCOORD];
-        for (unsigned coords = m_groupCoords; coords; coords &= coords - 1)
+        if (planned)
+            ReadPlanned(m_plan->Reads(planRow, (x - x0) / GROUP));
+        else
         {
-            const int coord = __builtin_ctz(coords);
-            CoordinateAt(coord, fx, fy, &sLanes[coord], &tLanes[coord]);
+            Floats sLanes[GX_MAX_TEXCOORD], tLanes[GX_MAX_TEXCOORD];
+            for (unsigned coords = m_groupCoords; coords; coords &= coords - 1)
+            {
+                const int coord = __builtin_ctz(coords);
+                CoordinateAt(coord, fx, fy, &sLanes[coord], &tLanes[coord]);
+            }
+            m_groupColumn = x - m_firstColumn;
+            for (int k = 0; k < packed.m_sampleCount; ++k)
+                if (!m_readOnlyToMove[k])
+                    (this->*m_sampleReads[k])(k, sLanes, tLanes, count);
+            if (m_plan)
+                KeepReads(planRow, (x - x0) / GROUP);
         }
-        m_groupColumn = x - m_firstColumn;
-        for (int k = 0; k < packed.m_sampleCount; ++k)
-            if (!m_readOnlyToMove[k])
-                (this->*m_sampleReads[k])(k, sLanes, tLanes, count);
         for (int k = 0; k < packed.m_opCount; ++k)
             m_opRuns[k](table, packed.m_ops[k]);
         const Int zero = L::Zero(), byte = L::Set16(255);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gx/GXLanes.h"
+#include "gx/GXPackedPlan.h"
 #include "gx/GXTexture.h"
 
 #include <utility>
@@ -233,20 +234,26 @@ int PackedLanes();
 void SetPackedLanes(int lanes);
 
 #if defined(__SSE2__)
-// The widest run of pixels a packed shader is given (a tile's width).
-constexpr int PACKED_RUN_COLUMNS = 32;
+// Where a packed shader draws: its tile (an index of -1 keeps no plan) and its triangle's corners (1/16
+// pixel, the x then the y).
+struct PackedPlace
+{
+    int m_tile = -1;
+    int m_firstRow = 0;
+    int32_t m_corners[6] = {};
+};
 
 // One triangle's pixels inside one tile through the packed pipeline, as the span stages shade them, in
 // groups of L::COUNT pixels. What holds over the whole triangle is taken once: which planes are flat, the
 // flat colours, the registers and the constants of the value table. `planes` holds 1/w, the eight colour
 // components and s, t, q per coordinate; `z` the depth plane; offsets are taken from the origin;
 // `boxPixels` the pixels of the triangle's box; its runs lie in the `columns` (at most PACKED_RUN_COLUMNS)
-// from `firstColumn`.
+// from `firstColumn` of `place`.
 template <class L> class PackedShader
 {
 public:
     PackedShader(const DrawState& state, const float* planes, const double* z, float originX, float originY,
-                 int boxPixels, int firstColumn, int columns);
+                 int boxPixels, int firstColumn, int columns, const PackedPlace& place);
 
     // Shades the pixels [x0, x1) of row py, all covered by the triangle.
     void Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
@@ -275,6 +282,8 @@ private:
     template <int KIND, int PAIRS>
     void SampleNear(int k, const Floats* sLanes, const Floats* tLanes, int count);
     SampleRead PickSampleRead(int k) const;
+    // The form of sample k's nearest read in lanes (KIND * NEAR_FORMS + PAIRS), or -1: read by Sample.
+    int NearForm(int k) const;
     template <size_t... FORMS> static const SampleRead* NearReads(std::index_sequence<FORMS...>);
     // One component op of the stages over a group's table rows, its form a constant (PickOpRun).
     typedef void (*OpRun)(Int* table, const PackedOp& op);
@@ -285,6 +294,12 @@ private:
     void PrepareMoveCaches(const float* planes);
     // Each cache's slot for row fy, its moves found first if no slot holds its table row.
     void SelectMoveRows(Float fy);
+    // The tile's plan of this shader's texel addresses, where every sample read a group is a nearest read
+    // of an I8 level in place and a stage's coordinate is moved by offsets.
+    void PreparePlan(const PackedPlace& place, const float* planes);
+    // A group's texels read as the plan's row keeps them; a group's addresses kept in the plan's row.
+    void ReadPlanned(const uint32_t* reads);
+    void KeepReads(int row, int group);
     struct LaneSample;
     static void SampleLinear(const LaneSample& lanes, const Floats& s, const Floats& t, int halves,
                              Int* rows);
@@ -352,6 +367,11 @@ private:
     unsigned m_groupCoords = 0;                     // the coordinates a group finds
     int m_firstColumn, m_columns;
     int m_groupColumn = 0; // the group's first column less m_firstColumn
+    PackedPlan* m_plan = nullptr;
+    int m_firstRow = 0;                                // the tile's, the plan's row 0
+    int m_groupSampleCount = 0;                        // with a plan: the samples read a group
+    int8_t m_groupSamples[PACKED_MAX_SAMPLES];
+    Int m_texelOffsets[PACKED_MAX_SAMPLES][2];         // an I8 sample's texel offsets, a half group each
     Int m_table[PACKED_ROWS];
 };
 #endif

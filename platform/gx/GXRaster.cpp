@@ -9,6 +9,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <type_traits>
 #include <thread>
 
 namespace gx
@@ -19,7 +21,7 @@ namespace
 constexpr int SUBPIXEL = 16;
 constexpr int TILE = 32;
 #if defined(__SSE2__)
-static_assert(TILE <= PACKED_RUN_COLUMNS, "a packed shader's runs are at most a tile wide");
+static_assert(TILE == PACKED_RUN_COLUMNS, "a packed shader's runs are at most a tile wide, its plans a tile each");
 #endif
 constexpr int TILES_X = (GX_EFB_WIDTH + TILE - 1) / TILE;
 constexpr int TILES_Y = (GX_EFB_HEIGHT + TILE - 1) / TILE;
@@ -470,6 +472,36 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
     }
 }
 
+#if defined(__SSE2__)
+// A packed shader set up when it is first asked for (its storage left as it is until then).
+template <class SHADER> class FirstRunShader
+{
+public:
+    FirstRunShader() {}
+    ~FirstRunShader()
+    {
+        if (m_made)
+            m_shader.~SHADER();
+    }
+    template <class... ARGS> SHADER& Get(const ARGS&... args)
+    {
+        if (!m_made)
+        {
+            new (&m_shader) SHADER(args...);
+            m_made = true;
+        }
+        return m_shader;
+    }
+
+private:
+    union
+    {
+        SHADER m_shader;
+    };
+    bool m_made = false;
+};
+#endif
+
 void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, int tileY, Gpu& gpu)
 {
     const DrawState& state = work.m_states[triangle.m_state];
@@ -482,24 +514,27 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
     if (state.m_packed)
     {
         const int boxPixels = (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
-        auto shade = [&](auto& shader) {
+        PackedPlace place;
+        place.m_tile = tileY * TILES_X + tileX;
+        place.m_firstRow = tileY * TILE;
+        std::copy(triangle.m_x, triangle.m_x + 3, place.m_corners);
+        std::copy(triangle.m_y, triangle.m_y + 3, place.m_corners + 3);
+        // The shader is set up for the first of the triangle's runs in the tile: a tile the triangle's box
+        // holds but its edges leave out takes none.
+        auto shade = [&](auto* none) {
+            FirstRunShader<std::remove_pointer_t<decltype(none)>> shader;
             ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
-                shader.Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH, gpu.m_depth.data() + py * GX_EFB_WIDTH);
+                shader.Get(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY, boxPixels, x0, x1 - x0, place)
+                    .Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH, gpu.m_depth.data() + py * GX_EFB_WIDTH);
             });
         };
 #if defined(__AVX2__)
         // A triangle at most eight pixels wide in the tile (a glyph's) fills no group of sixteen: its runs
         // take groups of eight.
         if (PackedLanes() == 16 && x1 - x0 > 8)
-        {
-            PackedShader<Lanes16> shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY,
-                                         boxPixels, x0, x1 - x0);
-            return shade(shader);
-        }
+            return shade(static_cast<PackedShader<Lanes16>*>(nullptr));
 #endif
-        PackedShader<Lanes8> shader(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY,
-                                    boxPixels, x0, x1 - x0);
-        return shade(shader);
+        return shade(static_cast<PackedShader<Lanes8>*>(nullptr));
     }
 #endif
     Span span;

@@ -343,6 +343,7 @@ bool PrepareTexture(const TextureMap& map, TextureView* view)
     const GXTexObj& object = map.m_object;
     if (!map.m_loaded)
         return false;
+    view->m_format = object.m_format;
     view->m_fetch = FetchFor(object.m_format);
     if (!view->m_fetch || !object.m_image || object.m_width == 0 || object.m_height == 0)
     {

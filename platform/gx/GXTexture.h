@@ -106,6 +106,7 @@ enum class TiledTexels : uint8_t
 struct TextureView
 {
     bool m_valid = false;
+    uint32_t m_format = 0; // GXTexFmt
     TexelFetch m_fetch = nullptr;
     const Palette* m_palette = nullptr;
     const uint8_t* m_levels[MAX_LEVELS] = {};

@@ -2,8 +2,9 @@
 // each drawn every way over the same scene (gradients, partial pixel groups, overlapping triangles, a
 // triangle narrower than a group, perspective, a texture drawn at its own size and one magnified upright,
 // whose indirect offsets the packed pipeline keeps a column each),
-// must give the same colour and depth on every pixel; and decoded texels follow texture loads, invalidations
-// and texture copies.
+// must give the same colour and depth on every pixel, also where the film's picture is drawn again with the
+// texel addresses kept from before as its planes and tables change; and decoded texels follow texture loads,
+// invalidations and texture copies.
 #include "GXFixture.h"
 
 #include "gx/GXTexture.h"
@@ -156,29 +157,30 @@ protected:
         TexturedRect(300.25f, 330.5f, 520.75f, 450.0f, -0.35f, 0.1f, 1.4f, 0.9f, 0xFFFFFFC0);
     }
 
-    Frame Draw(const std::function<void()>& setup, bool packed)
+    Frame Draw(const std::function<void()>& setup, bool packed, const std::function<void()>& scene = Scene)
     {
         HostGXSetPackedPipeline(packed);
         ClearEfb({40, 60, 80, 255}, 0xC00000);
         UseVertices();
         setup();
-        Scene();
+        scene();
         GXDrawDone();
         return Capture();
     }
 
     // The film output's set-up: Cb, Cr and Y planes each read through an offset table, the sum of their
-    // weighed values doubled per component, green moved from alpha; the tables read 64 x 4 and 32 x 4 texels
-    // of `tables`.
-    void FilmStages(const std::vector<uint8_t>& tables)
+    // weighed values doubled per component, green moved from alpha; the tables read 64 x 4 texels of
+    // `lumaTable` and 32 x 4 of `chromaTable`, the chroma table's s scaled by `chromaScale`.
+    void FilmStages(const std::vector<uint8_t>& lumaTable, const std::vector<uint8_t>& chromaTable,
+                    float chromaScale = 0.3125f)
     {
         LoadTexture(m_luma, 320, 228, GX_TF_I8, GX_CLAMP, GX_NEAR, GX_TEXMAP0);
-        LoadTexture(tables, 64, 4, GX_TF_IA8, GX_REPEAT, GX_NEAR, GX_TEXMAP1);
-        LoadTexture(tables, 32, 4, GX_TF_IA8, GX_REPEAT, GX_NEAR, GX_TEXMAP2);
+        LoadTexture(lumaTable, 64, 4, GX_TF_IA8, GX_REPEAT, GX_NEAR, GX_TEXMAP1);
+        LoadTexture(chromaTable, 32, 4, GX_TF_IA8, GX_REPEAT, GX_NEAR, GX_TEXMAP2);
         LoadTexture(m_cr, 160, 114, GX_TF_I8, GX_CLAMP, GX_NEAR, GX_TEXMAP3);
         LoadTexture(m_cb, 160, 114, GX_TF_I8, GX_CLAMP, GX_NEAR, GX_TEXMAP4);
         Mtx tableMatrix = {{0.625f, 0, 0, 0}, {0, 57.0f, 0, 0}, {0, 0, 1, 0}};
-        Mtx chromaMatrix = {{0.3125f, 0, 0, 0}, {0, 28.5f, 0, 0}, {0, 0, 1, 0}};
+        Mtx chromaMatrix = {{chromaScale, 0, 0, 0}, {0, 28.5f, 0, 0}, {0, 0, 1, 0}};
         GXLoadTexMtxImm(tableMatrix, GX_TEXMTX1, GX_MTX2x4);
         GXLoadTexMtxImm(chromaMatrix, GX_TEXMTX2, GX_MTX2x4);
         GXSetNumTexGens(4);
@@ -383,8 +385,8 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
              GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
          }},
         {"the film's conversion: offsets of two tables move three planes read in place",
-         [&] { FilmStages(m_nearTable); }},
-        {"the film's conversion with random offsets, past the planes' edges", [&] { FilmStages(m_table); }},
+         [&] { FilmStages(m_nearTable, m_nearTable); }},
+        {"the film's conversion with random offsets, past the planes' edges", [&] { FilmStages(m_table, m_table); }},
         {"offsets read upright through a flipped coordinate (zeros of either sign), more table rows a tile "
          "than a shader keeps, the table also read by a stage",
          [&] {
@@ -549,6 +551,82 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
                                            [](uint32_t depth) { return depth != 0xC00000; });
             EXPECT_TRUE(drawn) << name;
         }
+}
+
+// The film's de-swizzle table for an I8 plane `width` bytes a row drawn at its own size: pixel (x, y) is to
+// read the plane's byte y * width + x, which the I8 tiles (8 x 4 bytes) hold at texel (tx, ty) with
+// ty % 4 and tx % 8 the byte's place in its 32-byte tile and ty / 4, tx / 8 the tile's row and column. For
+// the pixels of table row r = y % 4 in 8-texel group c, n = r * groups + c counts their 8 bytes' place in
+// the 4-row band: the tile is n / 4 of the band's, the row n % 4 in it, so the offsets are n / 4 - c groups
+// along and n % 4 - r rows down (biased by 128), the table `tableWidth` IA8 texels wide in 4 x 4 tiles.
+std::vector<uint8_t> DeSwizzleTable(int width, int tableWidth)
+{
+    std::vector<uint8_t> table(GXGetTexBufferSize(static_cast<uint16_t>(tableWidth), 4, GX_TF_IA8, GX_FALSE, 0));
+    const int groups = width / 8;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < groups; ++c)
+        {
+            const int n = r * groups + c;
+            uint8_t* texel = table.data() + ((c / 4) * 16 + r * 4 + c % 4) * 2;
+            texel[0] = static_cast<uint8_t>(n / 4 - c + 128);
+            texel[1] = static_cast<uint8_t>(n % 4 - r + 128);
+        }
+    return table;
+}
+
+// Texel addresses kept from one draw to the next (the film's, whose planes are read as runs of bytes) give
+// the span stages' pixels as the plane's texels change, and are found again when the tables change in place
+// or the picture is drawn elsewhere or past its planes' edges.
+TEST_F(GXPacked, KeptTexelAddressesFollowPlanesAndTables)
+{
+    std::vector<uint8_t> lumaTable = DeSwizzleTable(320, 64), chromaTable = DeSwizzleTable(160, 32);
+    const std::vector<uint8_t> lumaRuns = lumaTable, chromaRuns = chromaTable;
+    // The picture at its own size; moved by part of a group (its groups read across two of the table's);
+    // and larger than its planes, whose edges clamp the reads.
+    const struct
+    {
+        const char* m_name;
+        float m_x0, m_y0, m_x1, m_y1, m_s1, m_t1;
+    } pictures[] = {{"at its own size", 0, 0, 320, 228, 1, 1},
+                    {"moved by part of a group", 13, 7, 333, 235, 1, 1},
+                    {"past its planes' edges", 0, 0, 400, 300, 1.25f, 1.3f}};
+    for (const auto& picture : pictures)
+        for (int threads : {1, 4})
+            for (int lanes : {8, 16})
+            {
+                SetUp();
+                HostGXSetThreadCount(threads);
+                HostGXSetPackedLanes(lanes);
+                if (HostGXGetPackedLanes() != lanes)
+                    continue;
+                std::copy(lumaRuns.begin(), lumaRuns.end(), lumaTable.begin());
+                std::copy(chromaRuns.begin(), chromaRuns.end(), chromaTable.begin());
+                auto setUp = [&] { FilmStages(lumaTable, chromaTable, 0.625f); };
+                auto scene = [&] {
+                    TexturedRect(picture.m_x0, picture.m_y0, picture.m_x1, picture.m_y1, 0, 0, picture.m_s1,
+                                 picture.m_t1);
+                };
+                auto expectSpanPixels = [&](const char* when) {
+                    const Frame reference = Draw(setUp, false, scene);
+                    const Frame packed = Draw(setUp, true, scene);
+                    EXPECT_TRUE(packed == reference) << picture.m_name << ", " << when << ", " << threads
+                                                     << " threads, " << lanes << " lanes: first difference at "
+                                                     << FirstDifference(packed, reference);
+                };
+                expectSpanPixels("first drawn");
+                expectSpanPixels("drawn again");
+                const std::vector<uint8_t> luma = RandomBytes(m_luma.size(), 20), cb = RandomBytes(m_cb.size(), 21);
+                std::copy(luma.begin(), luma.end(), m_luma.begin());
+                std::copy(cb.begin(), cb.end(), m_cb.begin());
+                expectSpanPixels("its planes' texels changed");
+                // The tables changed where they lie: one entry, then random offsets.
+                lumaTable[2 * 21] ^= 1;
+                expectSpanPixels("one table entry changed");
+                std::copy(m_table.begin(), m_table.begin() + static_cast<long>(chromaTable.size()),
+                          chromaTable.begin());
+                expectSpanPixels("random chroma offsets");
+                expectSpanPixels("random chroma offsets drawn again");
+            }
 }
 
 TEST_F(GXPacked, DecodedTexelsFollowLoadsInvalidationsAndCopies)
