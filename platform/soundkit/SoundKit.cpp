@@ -174,6 +174,17 @@ inline float SampleAt(const int16_t* frames, uint32_t channels, size_t index, in
     return static_cast<float>(frames[index * channels + (channels > 1 ? side : 0)]) * (1.0f / 32768.0f);
 }
 
+// The stereo frame at `position` between the frame it falls in and `next` (a loop's start, or the frame
+// itself at a sound's end), into `out`.
+inline void BlendFrame(const int16_t* frames, uint32_t channels, double position, size_t next, float* out)
+{
+    size_t index = static_cast<size_t>(position);
+    float frac = static_cast<float>(position - static_cast<double>(index));
+    for (int side = 0; side < 2; ++side)
+        out[side] = SampleAt(frames, channels, index, side) * (1 - frac) +
+                    SampleAt(frames, channels, next, side) * frac;
+}
+
 // Takes frames from the stream's ring (a chunk at a time, or what it has) into the slot's window until it
 // holds `need` frames; false when the ring had fewer (starving or ended).
 bool FillWindow(CHANNELSLOT& slot, SOUNDIMPL* sound, size_t need)
@@ -322,13 +333,7 @@ int RenderStream(CHANNELSLOT& slot, SOUNDIMPL* sound, float* out, int frames)
         // The stream has ended: its last frame, which has no next one, plays as it is (as a sample's last
         // frame does), then the source ends.
         for (; i < frames && slot.m_position < static_cast<double>(have); ++i, slot.m_position += step)
-        {
-            size_t index = static_cast<size_t>(slot.m_position);
-            float frac = static_cast<float>(slot.m_position - static_cast<double>(index));
-            for (int side = 0; side < 2; ++side)
-                out[2 * i + side] = SampleAt(window, channels, index, side) * (1 - frac) +
-                                    SampleAt(window, channels, index, side) * frac;
-        }
+            BlendFrame(window, channels, slot.m_position, static_cast<size_t>(slot.m_position), out + 2 * i);
         slot.m_sourceEnded = true;
     }
     size_t consumed = std::min(static_cast<size_t>(slot.m_position), have);
@@ -371,12 +376,9 @@ int RenderSample(CHANNELSLOT& slot, SOUNDIMPL* sound, float* out, int frames)
         if (run <= 0)
         {
             // The last frame before the stop: its neighbour is the loop's start (or itself at the end).
-            size_t index = static_cast<size_t>(slot.m_position);
-            size_t next = loop ? static_cast<size_t>(loopStart) : index;
-            float frac = static_cast<float>(slot.m_position - static_cast<double>(index));
-            for (int side = 0; side < 2; ++side)
-                out[2 * i + side] = SampleAt(pcm, channels, index, side) * (1 - frac) +
-                                    SampleAt(pcm, channels, next, side) * frac;
+            BlendFrame(pcm, channels, slot.m_position,
+                       loop ? static_cast<size_t>(loopStart) : static_cast<size_t>(slot.m_position),
+                       out + 2 * i);
             slot.m_position += step;
             ++i;
             continue;
@@ -502,12 +504,14 @@ uint32_t VoiceSource(void*, float* stereo, uint32_t frames)
     return frames;
 }
 
-// The result of a read through the program's file functions that came back short while a sound opened: the
-// disc taken out (or another put in its place) when the drive now says so, else `result`.
-FMOD_RESULT OpeningReadResult(FMOD_RESULT result)
+// Whether a read through the program's file functions of `wanted` bytes that gave `read` while a sound opened
+// came back short because the disc was taken out (or another put in its place), as the drive now says.
+bool DiscTakenOut(unsigned int read, size_t wanted)
 {
+    if (read >= wanted)
+        return false;
     int32_t drive = DVDGetDriveStatus();
-    return drive == DVD_STATE_NO_DISK || drive == DVD_STATE_WRONG_DISK ? FMOD_ERR_FILE_DISKEJECTED : result;
+    return drive == DVD_STATE_NO_DISK || drive == DVD_STATE_WRONG_DISK;
 }
 
 FMOD_RESULT ReadWhole(const char* name, std::vector<unsigned char>* bytes)
@@ -536,14 +540,12 @@ FMOD_RESULT ReadWhole(const char* name, std::vector<unsigned char>* bytes)
     unsigned int read = 0;
     result = size ? files.m_read(handle, bytes->data(), size, &read, userdata) : FMOD_OK;
     files.m_close(handle, userdata);
-    if (result != FMOD_OK || read < size)
-    {
-        if (OpeningReadResult(result) == FMOD_ERR_FILE_DISKEJECTED)
-            return FMOD_ERR_FILE_DISKEJECTED;
-        if (result != FMOD_ERR_FILE_EOF && read == size)
-            return result;
+    if (DiscTakenOut(read, size))
+        return FMOD_ERR_FILE_DISKEJECTED;
+    if (result == FMOD_ERR_FILE_EOF || read < size)
         bytes->resize(read);
-    }
+    else if (result != FMOD_OK)
+        return result;
     return FMOD_OK;
 }
 
@@ -602,7 +604,7 @@ FMOD_RESULT BuildStreams(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESO
         unsigned int read = 0;
         result = files.m_read(root->m_fileHandle, head.data(), static_cast<unsigned>(head.size()), &read,
                               root->m_fileUserdata);
-        if (read < head.size() && OpeningReadResult(result) == FMOD_ERR_FILE_DISKEJECTED)
+        if (DiscTakenOut(read, head.size()))
             return FMOD_ERR_FILE_DISKEJECTED;
         uint32_t count = SoundBankPeekCount(head.data(), read);
         if (count == 0)
@@ -612,7 +614,7 @@ FMOD_RESULT BuildStreams(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESO
             return FMOD_ERR_FILE_COULDNOTSEEK;
         result = files.m_read(root->m_fileHandle, head.data(), static_cast<unsigned>(head.size()), &read,
                               root->m_fileUserdata);
-        if (read < head.size() && OpeningReadResult(result) == FMOD_ERR_FILE_DISKEJECTED)
+        if (DiscTakenOut(read, head.size()))
             return FMOD_ERR_FILE_DISKEJECTED;
         head.resize(read);
     }
