@@ -3,7 +3,7 @@
 // (half of them Ogg Vorbis streams decoded on the kit's thread, half PCM samples; a third of all through an
 // effect: low-pass, echo, reverb, chorus, compressor, parametric EQ, flange in turn), as process CPU per
 // second of sound (the counter "core%": the share of one core that playing it in real time takes; the
-// stream thread's decoding included). "Stream/Vorbis": ten seconds of a Vorbis stream played through the kit
+// stream thread's decoding included; "mix_core%" the mixing thread's own share, the calling thread here). "Stream/Vorbis": ten seconds of a Vorbis stream played through the kit
 // against libvorbisfile's bare decode of the same sub-sound, its bytes taken from the same bank
 // ("Bare/Vorbis"); "Decoder/Vorbis" is the kit's decoder alone on it. Their real-time and process-CPU ratios
 // are printed at the end (of the medians when the runs are repeated). The mixer waits for the stream thread
@@ -108,11 +108,16 @@ FMOD::System* StartKit()
     return system;
 }
 
-double ProcessSeconds()
+double CpuSeconds(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+double ProcessSeconds()
+{
+    return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 void Mix64(benchmark::State& state)
@@ -164,15 +169,17 @@ void Mix64(benchmark::State& state)
         }
     }
     std::vector<int16_t> out(48000 * 2);
-    double cpu = 0;
+    double cpu = 0, mixing = 0;
     for (auto _ : state)
     {
-        double start = ProcessSeconds();
+        double start = ProcessSeconds(), threadStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         AXMixFrames(out.data(), 48000);
+        mixing += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
         cpu += ProcessSeconds() - start;
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["core%"] = 100.0 * cpu / double(state.iterations());
+    state.counters["mix_core%"] = 100.0 * mixing / double(state.iterations());
     for (FMOD::DSP* unit : units)
         unit->release();
     for (FMOD::Sound* sound : sounds)

@@ -1,6 +1,6 @@
 // Block arithmetic of the mixers (ax's and the sound kit's): sums, gains and sample conversions over
-// interleaved stereo float frames, four floats at a time with the compiler's generic vectors (SSE on x86-64,
-// NEON on ARM) and the rest one by one. Each lane does the same IEEE single-precision operation, in the same
+// interleaved stereo float frames, eight floats at a time with the compiler's generic vectors (one AVX
+// register, or two of SSE on x86-64 or NEON on ARM) and the rest one by one. Each lane does the same IEEE single-precision operation, in the same
 // order, as the plain loop would, so the mix is the same to the bit whichever way a float is reached.
 #pragma once
 
@@ -18,6 +18,8 @@ namespace ax
 typedef float FLOAT4 __attribute__((vector_size(16)));
 typedef int16_t SAMPLE8 __attribute__((vector_size(16)));
 typedef int32_t INT4 __attribute__((vector_size(16)));
+typedef float FLOAT8 __attribute__((vector_size(32)));
+typedef int32_t INT8 __attribute__((vector_size(32)));
 
 inline FLOAT4 LoadFloat4(const float* from)
 {
@@ -31,6 +33,18 @@ inline void StoreFloat4(float* to, FLOAT4 value)
     memcpy(to, &value, sizeof(value));
 }
 
+inline FLOAT8 LoadFloat8(const float* from)
+{
+    FLOAT8 value;
+    memcpy(&value, from, sizeof(value));
+    return value;
+}
+
+inline void StoreFloat8(float* to, FLOAT8 value)
+{
+    memcpy(to, &value, sizeof(value));
+}
+
 inline SAMPLE8 LoadSamples8(const int16_t* from)
 {
     SAMPLE8 value;
@@ -38,19 +52,18 @@ inline SAMPLE8 LoadSamples8(const int16_t* from)
     return value;
 }
 
-// Four samples, each in both halves of a 32-bit lane (a shuffle of SAMPLE8), as floats × scale: the lane
-// shifted down keeps the sample with its sign.
-inline FLOAT4 WidenSamples(SAMPLE8 doubled, float scale)
+// Eight samples as floats × scale.
+inline FLOAT8 WidenSamples8(SAMPLE8 samples, float scale)
 {
-    return __builtin_convertvector(__builtin_bit_cast(INT4, doubled) >> 16, FLOAT4) * scale;
+    return __builtin_convertvector(__builtin_convertvector(samples, INT8), FLOAT8) * scale;
 }
 
 // out[i] += in[i] for `count` floats.
 inline void AddBlock(float* out, const float* in, int count)
 {
     int i = 0;
-    for (; i + 4 <= count; i += 4)
-        StoreFloat4(out + i, LoadFloat4(out + i) + LoadFloat4(in + i));
+    for (; i + 8 <= count; i += 8)
+        StoreFloat8(out + i, LoadFloat8(out + i) + LoadFloat8(in + i));
     for (; i < count; ++i)
         out[i] += in[i];
 }
@@ -58,10 +71,10 @@ inline void AddBlock(float* out, const float* in, int count)
 // out += in × (left, right) over `frames` stereo frames.
 inline void MixStereoBlock(float* out, const float* in, float left, float right, int frames)
 {
-    const FLOAT4 gains = {left, right, left, right};
+    const FLOAT8 gains = {left, right, left, right, left, right, left, right};
     int i = 0;
-    for (; i + 2 <= frames; i += 2)
-        StoreFloat4(out + 2 * i, LoadFloat4(out + 2 * i) + LoadFloat4(in + 2 * i) * gains);
+    for (; i + 4 <= frames; i += 4)
+        StoreFloat8(out + 2 * i, LoadFloat8(out + 2 * i) + LoadFloat8(in + 2 * i) * gains);
     for (; i < frames; ++i)
     {
         out[2 * i] += in[2 * i] * left;
@@ -72,11 +85,11 @@ inline void MixStereoBlock(float* out, const float* in, float left, float right,
 // out = silence + in × (left, right): the first block of a sum, without clearing `out` first.
 inline void StartStereoBlock(float* out, const float* in, float left, float right, int frames)
 {
-    const FLOAT4 gains = {left, right, left, right};
-    const FLOAT4 silence = {0.0f, 0.0f, 0.0f, 0.0f};
+    const FLOAT8 gains = {left, right, left, right, left, right, left, right};
+    const FLOAT8 silence = {};
     int i = 0;
-    for (; i + 2 <= frames; i += 2)
-        StoreFloat4(out + 2 * i, silence + LoadFloat4(in + 2 * i) * gains);
+    for (; i + 4 <= frames; i += 4)
+        StoreFloat8(out + 2 * i, silence + LoadFloat8(in + 2 * i) * gains);
     for (; i < frames; ++i)
     {
         out[2 * i] = 0.0f + in[2 * i] * left;
@@ -93,25 +106,16 @@ inline void SamplesToStereo(float* out, const int16_t* in, uint32_t channels, in
     {
         for (; i + 8 <= frames; i += 8)
         {
-            SAMPLE8 s = LoadSamples8(in + i);
-            FLOAT4 low = WidenSamples(__builtin_shufflevector(s, s, 0, 0, 1, 1, 2, 2, 3, 3), scale);
-            FLOAT4 high = WidenSamples(__builtin_shufflevector(s, s, 4, 4, 5, 5, 6, 6, 7, 7), scale);
-            StoreFloat4(out + 2 * i, __builtin_shufflevector(low, low, 0, 0, 1, 1));
-            StoreFloat4(out + 2 * i + 4, __builtin_shufflevector(low, low, 2, 2, 3, 3));
-            StoreFloat4(out + 2 * i + 8, __builtin_shufflevector(high, high, 0, 0, 1, 1));
-            StoreFloat4(out + 2 * i + 12, __builtin_shufflevector(high, high, 2, 2, 3, 3));
+            const FLOAT8 values = WidenSamples8(LoadSamples8(in + i), scale);
+            StoreFloat8(out + 2 * i, __builtin_shufflevector(values, values, 0, 0, 1, 1, 2, 2, 3, 3));
+            StoreFloat8(out + 2 * i + 8, __builtin_shufflevector(values, values, 4, 4, 5, 5, 6, 6, 7, 7));
         }
         for (; i < frames; ++i)
             out[2 * i] = out[2 * i + 1] = static_cast<float>(in[i]) * scale;
         return;
     }
     for (; i + 4 <= frames; i += 4)
-    {
-        SAMPLE8 s = LoadSamples8(in + 2 * i);
-        StoreFloat4(out + 2 * i, WidenSamples(__builtin_shufflevector(s, s, 0, 0, 1, 1, 2, 2, 3, 3), scale));
-        StoreFloat4(out + 2 * i + 4,
-                    WidenSamples(__builtin_shufflevector(s, s, 4, 4, 5, 5, 6, 6, 7, 7), scale));
-    }
+        StoreFloat8(out + 2 * i, WidenSamples8(LoadSamples8(in + 2 * i), scale));
     for (; i < frames; ++i)
     {
         out[2 * i] = static_cast<float>(in[2 * i]) * scale;

@@ -18,7 +18,7 @@ int HostGXGetThreadCount();
 // Whether draw states that allow it are shaded through the packed pipeline (default on); off, every
 // pixel goes through the span stages. The pixels do not depend on it.
 void HostGXSetPackedPipeline(bool enabled);
-// The packed pipeline's group: 16 pixels where the GX is built for AVX2 (KORVAN_GX_AVX2), else 8. Set to 8
+// The packed pipeline's group: 16 pixels where the GX is built for AVX2 (KORVAN_AVX2), else 8. Set to 8
 // there, it takes groups of eight (anything else: 16); elsewhere it stays 8. The pixels do not depend on it.
 void HostGXSetPackedLanes(int lanes);
 int HostGXGetPackedLanes();

@@ -182,15 +182,14 @@ struct DELAYLINE
     void Taps(ax::FLOAT4 delays, int32_t first[4], int32_t second[4], ax::FLOAT4* firstShares,
               ax::FLOAT4* secondShares) const
     {
-        typedef int32_t INT4 __attribute__((vector_size(16)));
         const int32_t frames = static_cast<int32_t>(Size());
         const ax::FLOAT4 size = Splat(static_cast<float>(frames)), zero = Splat(0.0f);
         ax::FLOAT4 position = Splat(static_cast<float>(static_cast<int64_t>(m_write))) - delays;
         position = position < zero ? position + size : position;
         position = position >= zero && position < size ? position : zero;
-        const INT4 i0 = __builtin_convertvector(position, INT4);
-        const INT4 next = i0 + 1;
-        const INT4 i1 = next == frames ? INT4{0, 0, 0, 0} : next;
+        const ax::INT4 i0 = __builtin_convertvector(position, ax::INT4);
+        const ax::INT4 next = i0 + 1;
+        const ax::INT4 i1 = next == frames ? ax::INT4{0, 0, 0, 0} : next;
         const ax::FLOAT4 frac = position - __builtin_convertvector(i0, ax::FLOAT4);
         memcpy(first, &i0, sizeof(i0));
         memcpy(second, &i1, sizeof(i1));
