@@ -1,7 +1,7 @@
 // Sound templates and copies over the kit: attributes and defaults, bank names, the distance volume laws,
 // fades on game time, the die fade, exclusive groups, the nested global mute, pauses (Home menu, match),
-// single-instance copies sharing a channel, one-shots ending, missing banks, and effects on playing copies;
-// heard through the host's mixed output.
+// single-instance copies sharing a channel, one-shots ending, missing banks, banks preloaded into memory, and
+// effects on playing copies; heard through the host's mixed output.
 #include "media/SoundFixture.h"
 
 #include <atomic>
@@ -115,6 +115,48 @@ TEST_F(SoundTest, AMissingBankIsLoggedAndItsOneShotEndsSilently)
     master->SetPreloadToMemory(true);
     Play("ghost");
     EXPECT_EQ(master->GetSound(), nullptr);
+}
+
+// A preloaded bank is read whole into the "SoundBuffer" heap and the kit opens it from there; when that heap
+// gives no block the load is logged, the copy has no channel and nothing is heard, while the same bank
+// without preloading (read through the kit's file functions) plays.
+TEST_F(SoundTest, APreloadedBankPlaysFromTheSoundBufferHeapAndIsLoggedWhenTheHeapGivesNoBlock)
+{
+    SOUNDFMODEXMASTER* preloaded = AddTone("preloaded");
+    preloaded->SetPreloadToMemory(true);
+    SOUNDFMODEXRESOURCE* copy = Play("preloaded");
+    ASSERT_NE(preloaded->GetSound(), nullptr);
+    EXPECT_EQ(preloaded->GetLength(), 1000u);
+    ASSERT_NE(copy->GetChannel(), nullptr);
+    Frame();
+    EXPECT_NEAR(Level(), FULL, FULL * 0.02);
+    // With its last copy gone the sound and its image are let go.
+    copy->Release();
+    preloaded->RemoveCopies(false);
+    EXPECT_EQ(preloaded->GetSound(), nullptr);
+
+    struct NOSOUNDBUFFER
+    {
+        HEAP* m_kept = soundBufferHeap;
+        NOSOUNDBUFFER() { soundBufferHeap = nullptr; }
+        ~NOSOUNDBUFFER() { soundBufferHeap = m_kept; }
+    };
+    SOUNDFMODEXMASTER* refused = AddTone("refused");
+    AddTone("fromdisc");
+    {
+        NOSOUNDBUFFER noBlock;
+        refused->SetPreloadToMemory(true);
+        SOUNDFMODEXRESOURCE* silent = Play("refused");
+        EXPECT_TRUE(Logged("Error loading master sound:data\\sound\\refused.fsb"));
+        EXPECT_EQ(refused->GetSound(), nullptr);
+        EXPECT_EQ(silent->GetChannel(), nullptr);
+        Frame();
+        EXPECT_LT(Level(), FULL * 0.01);
+        SOUNDFMODEXRESOURCE* heard = Play("fromdisc");
+        ASSERT_NE(heard->GetChannel(), nullptr);
+        Frame();
+        EXPECT_NEAR(Level(), FULL, FULL * 0.02);
+    }
 }
 
 TEST_F(SoundTest, TheKitsFileFunctionsRefuseUnicodeNamesAndReportShortReadsAndFailedSeeks)
