@@ -1,9 +1,10 @@
 // The film back-end on real clips: Play opening the clip, the frames taken in time, the end releasing the
-// player and queueing the ending script, the sound envelope, speed changes refused with sound, GoToFrame's
-// limits, the restart after a disc error, clips that cannot open counting as finished, and the subtitle due
-// on the channel a script chose.
+// player and queueing the ending script, the sound envelope (and its duration kept across file names), speed
+// changes refused with sound, GoToFrame's limits, the restart after a disc error, clips that cannot open
+// counting as finished, and the subtitle due on the channel a script chose.
 #include "MediaFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -35,10 +36,11 @@ protected:
         VIDEOMANAGER::s_resetVideo = 0;
     }
     void WriteDiscClip(const std::string& name, float toneHz,
-                       const std::vector<std::vector<CLIPCUE>>& subtitles = {})
+                       const std::vector<std::vector<CLIPCUE>>& subtitles = {},
+                       const std::vector<CLIPCOLOUR>& frames = COLOURS)
     {
         CLIPDESC clip;
-        clip.frames = COLOURS;
+        clip.frames = frames;
         clip.toneHz = toneHz;
         clip.subtitles = subtitles;
         const std::string host =
@@ -114,6 +116,43 @@ TEST_F(VideoCriTest, TheEnvelopeFadesInOverATenthAndOutOverTheLastFifthOfASecond
         EXPECT_NEAR(volume, 0.8f * factor, 1e-4f) << frame;
     }
     EXPECT_EQ(clip->GetLastFrameId(), 5) << "LASTFRAME keeps the picture";
+}
+
+// The envelope's duration is worked out once per template: after the file name changes to a clip twice as
+// long, the fade still ends at the first clip's end (0.6 s), and the rest of the longer clip is silent.
+TEST_F(VideoCriTest, TheEnvelopeKeepsTheFirstClipsDurationAfterTheFileNameChanges)
+{
+    WriteDiscClip("short.usm", 0.0f);
+    std::vector<CLIPCOLOUR> twice = COLOURS;
+    twice.insert(twice.end(), COLOURS.begin(), COLOURS.end());
+    WriteDiscClip("long.usm", 0.0f, {}, twice);
+    VIDEOCRIMASTER* clip = Clip("short.usm");
+    Player(clip, "ChangeVolume(0.8)");
+    m_kernel.m_gameDt = 0.1f;
+    for (const char* fileName : {"short.usm", "long.usm"})
+    {
+        SCOPED_TRACE(fileName);
+        clip->SetFileName(fileName);
+        ASSERT_TRUE(Player(clip, "Play()").GetBool(false));
+        std::vector<std::pair<int, float>> seen;
+        for (int step = 0; step < 30 && clip->m_playState == MEDIA_PLAYING; ++step)
+        {
+            g_videoPlayer->Step();
+            clip->UpdatePlayer();
+            if (clip->IsOpen())
+                seen.emplace_back(clip->GetLastFrameId(), clip->GetAppliedVolume());
+        }
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().first + 1, static_cast<int>(clip->GetMovieInfo().total_frames));
+        for (const auto& [frame, volume] : seen)
+        {
+            const float elapsed = frame * 0.1f;
+            const float left = 0.6f - elapsed;
+            const float factor = elapsed < 0.1f ? elapsed / 0.1f : left < 0.2f ? left / 0.2f : 1.0f;
+            // The film sound output takes volumes from 0 to 1.
+            EXPECT_NEAR(std::clamp(volume, 0.0f, 1.0f), std::clamp(0.8f * factor, 0.0f, 1.0f), 1e-4f) << frame;
+        }
+    }
 }
 
 TEST_F(VideoCriTest, SpeedIsRefusedWithSoundAndGoToFrameKeepsToTheClip)
