@@ -21,26 +21,15 @@ typedef int32_t INT4 __attribute__((vector_size(16)));
 typedef float FLOAT8 __attribute__((vector_size(32)));
 typedef int32_t INT8 __attribute__((vector_size(32)));
 
-inline FLOAT4 LoadFloat4(const float* from)
+// A vector of floats (FLOAT4, FLOAT8) from and to unaligned memory.
+template <typename VECTOR> inline VECTOR LoadFloats(const float* from)
 {
-    FLOAT4 value;
+    VECTOR value;
     memcpy(&value, from, sizeof(value));
     return value;
 }
 
-inline void StoreFloat4(float* to, FLOAT4 value)
-{
-    memcpy(to, &value, sizeof(value));
-}
-
-inline FLOAT8 LoadFloat8(const float* from)
-{
-    FLOAT8 value;
-    memcpy(&value, from, sizeof(value));
-    return value;
-}
-
-inline void StoreFloat8(float* to, FLOAT8 value)
+template <typename VECTOR> inline void StoreFloats(float* to, VECTOR value)
 {
     memcpy(to, &value, sizeof(value));
 }
@@ -63,7 +52,7 @@ inline void AddBlock(float* out, const float* in, int count)
 {
     int i = 0;
     for (; i + 8 <= count; i += 8)
-        StoreFloat8(out + i, LoadFloat8(out + i) + LoadFloat8(in + i));
+        StoreFloats(out + i, LoadFloats<FLOAT8>(out + i) + LoadFloats<FLOAT8>(in + i));
     for (; i < count; ++i)
         out[i] += in[i];
 }
@@ -74,7 +63,7 @@ inline void MixStereoBlock(float* out, const float* in, float left, float right,
     const FLOAT8 gains = {left, right, left, right, left, right, left, right};
     int i = 0;
     for (; i + 4 <= frames; i += 4)
-        StoreFloat8(out + 2 * i, LoadFloat8(out + 2 * i) + LoadFloat8(in + 2 * i) * gains);
+        StoreFloats(out + 2 * i, LoadFloats<FLOAT8>(out + 2 * i) + LoadFloats<FLOAT8>(in + 2 * i) * gains);
     for (; i < frames; ++i)
     {
         out[2 * i] += in[2 * i] * left;
@@ -89,7 +78,7 @@ inline void StartStereoBlock(float* out, const float* in, float left, float righ
     const FLOAT8 silence = {};
     int i = 0;
     for (; i + 4 <= frames; i += 4)
-        StoreFloat8(out + 2 * i, silence + LoadFloat8(in + 2 * i) * gains);
+        StoreFloats(out + 2 * i, silence + LoadFloats<FLOAT8>(in + 2 * i) * gains);
     for (; i < frames; ++i)
     {
         out[2 * i] = 0.0f + in[2 * i] * left;
@@ -107,15 +96,15 @@ inline void SamplesToStereo(float* out, const int16_t* in, uint32_t channels, in
         for (; i + 8 <= frames; i += 8)
         {
             const FLOAT8 values = WidenSamples8(LoadSamples8(in + i), scale);
-            StoreFloat8(out + 2 * i, __builtin_shufflevector(values, values, 0, 0, 1, 1, 2, 2, 3, 3));
-            StoreFloat8(out + 2 * i + 8, __builtin_shufflevector(values, values, 4, 4, 5, 5, 6, 6, 7, 7));
+            StoreFloats(out + 2 * i, __builtin_shufflevector(values, values, 0, 0, 1, 1, 2, 2, 3, 3));
+            StoreFloats(out + 2 * i + 8, __builtin_shufflevector(values, values, 4, 4, 5, 5, 6, 6, 7, 7));
         }
         for (; i < frames; ++i)
             out[2 * i] = out[2 * i + 1] = static_cast<float>(in[i]) * scale;
         return;
     }
     for (; i + 4 <= frames; i += 4)
-        StoreFloat8(out + 2 * i, WidenSamples8(LoadSamples8(in + 2 * i), scale));
+        StoreFloats(out + 2 * i, WidenSamples8(LoadSamples8(in + 2 * i), scale));
     for (; i < frames; ++i)
     {
         out[2 * i] = static_cast<float>(in[2 * i]) * scale;

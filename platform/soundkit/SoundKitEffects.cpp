@@ -567,14 +567,14 @@ struct FREEVERB
             }
             const float* in = x + i;
             float* out = sum + i;
-            ax::FLOAT4 low = ax::LoadFloat4(stores), high = ax::LoadFloat4(stores + 4);
+            ax::FLOAT4 low = ax::LoadFloats<ax::FLOAT4>(stores), high = ax::LoadFloats<ax::FLOAT4>(stores + 4);
             size_t k = 0;
             for (; k + 4 <= run; k += 4)
             {
                 ax::FLOAT4 rows[8];
 #pragma GCC unroll 8
                 for (int c = 0; c < 8; ++c)
-                    rows[c] = ax::LoadFloat4(lines[c] + k);
+                    rows[c] = ax::LoadFloats<ax::FLOAT4>(lines[c] + k);
                 ax::FLOAT4 a[4] = {rows[0], rows[1], rows[2], rows[3]};
                 ax::FLOAT4 b[4] = {rows[4], rows[5], rows[6], rows[7]};
                 Transpose(a[0], a[1], a[2], a[3]);
@@ -594,17 +594,17 @@ struct FREEVERB
 #pragma GCC unroll 4
                 for (int c = 0; c < 4; ++c)
                 {
-                    ax::StoreFloat4(lines[c] + k, a[c]);
-                    ax::StoreFloat4(lines[c + 4] + k, b[c]);
+                    ax::StoreFloats(lines[c] + k, a[c]);
+                    ax::StoreFloats(lines[c + 4] + k, b[c]);
                 }
-                ax::FLOAT4 total = ax::LoadFloat4(out + k);
+                ax::FLOAT4 total = ax::LoadFloats<ax::FLOAT4>(out + k);
 #pragma GCC unroll 8
                 for (int c = 0; c < 8; ++c)
                     total = total + rows[c];
-                ax::StoreFloat4(out + k, total);
+                ax::StoreFloats(out + k, total);
             }
-            ax::StoreFloat4(stores, low);
-            ax::StoreFloat4(stores + 4, high);
+            ax::StoreFloats(stores, low);
+            ax::StoreFloats(stores + 4, high);
             for (; k < run; ++k)
             {
                 float total = out[k];
@@ -631,9 +631,9 @@ struct FREEVERB
             size_t k = 0;
             for (; k + 4 <= run; k += 4)
             {
-                const ax::FLOAT4 x = ax::LoadFloat4(at + k), b = ax::LoadFloat4(line + k);
-                ax::StoreFloat4(at + k, -x + b);
-                ax::StoreFloat4(line + k, x + b * half);
+                const ax::FLOAT4 x = ax::LoadFloats<ax::FLOAT4>(at + k), b = ax::LoadFloats<ax::FLOAT4>(line + k);
+                ax::StoreFloats(at + k, -x + b);
+                ax::StoreFloats(line + k, x + b * half);
             }
             for (; k < run; ++k)
             {

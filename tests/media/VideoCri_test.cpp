@@ -52,6 +52,20 @@ protected:
         Write("data/art/" + name, std::string(std::istreambuf_iterator<char>(in), {}));
         std::remove(host.c_str());
     }
+    // Steps the media player while the clip plays: after each frame drawn, its number and the volume the
+    // envelope applied.
+    std::vector<std::pair<int, float>> VolumesWhilePlaying(VIDEOCRIMASTER* clip)
+    {
+        std::vector<std::pair<int, float>> seen;
+        for (int step = 0; step < 40 && clip->m_playState == MEDIA_PLAYING; ++step)
+        {
+            g_videoPlayer->Step();
+            clip->UpdatePlayer();
+            if (clip->IsOpen())
+                seen.emplace_back(clip->GetLastFrameId(), clip->GetAppliedVolume());
+        }
+        return seen;
+    }
     VIDEOCRIMASTER* Clip(const char* fileName, const char* templateName = "pending")
     {
         auto* clip = dynamic_cast<VIDEOCRIMASTER*>(g_VIDEOManager->AddMaster(templateName));
@@ -99,14 +113,7 @@ TEST_F(VideoCriTest, TheEnvelopeFadesInOverATenthAndOutOverTheLastFifthOfASecond
     Player(clip, "Play()");
     m_kernel.m_gameDt = 0.1f;
     // Volumes after each frame is drawn, by the frame's time: 0 at 0 s, full from 0.1 s, half at 0.5 s.
-    std::vector<std::pair<int, float>> seen;
-    for (int step = 0; step < 20 && clip->m_playState == MEDIA_PLAYING; ++step)
-    {
-        g_videoPlayer->Step();
-        clip->UpdatePlayer();
-        if (clip->IsOpen())
-            seen.emplace_back(clip->GetLastFrameId(), clip->GetAppliedVolume());
-    }
+    const std::vector<std::pair<int, float>> seen = VolumesWhilePlaying(clip);
     ASSERT_GE(seen.size(), 5u);
     for (const auto& [frame, volume] : seen)
     {
@@ -134,14 +141,7 @@ TEST_F(VideoCriTest, TheEnvelopeKeepsTheFirstClipsDurationAfterTheFileNameChange
         SCOPED_TRACE(fileName);
         clip->SetFileName(fileName);
         ASSERT_TRUE(Player(clip, "Play()").GetBool(false));
-        std::vector<std::pair<int, float>> seen;
-        for (int step = 0; step < 30 && clip->m_playState == MEDIA_PLAYING; ++step)
-        {
-            g_videoPlayer->Step();
-            clip->UpdatePlayer();
-            if (clip->IsOpen())
-                seen.emplace_back(clip->GetLastFrameId(), clip->GetAppliedVolume());
-        }
+        const std::vector<std::pair<int, float>> seen = VolumesWhilePlaying(clip);
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.back().first + 1, static_cast<int>(clip->GetMovieInfo().total_frames));
         for (const auto& [frame, volume] : seen)
