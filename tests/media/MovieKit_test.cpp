@@ -1,6 +1,7 @@
 // The movie kit over real clips drawn and encoded by the clip writer: the header, the frames handed on in
 // time as 4:2:0 planes holding the drawn colours, the end of the clip, subtitle channels with the cue due at
-// the kit's clock, and cut or damaged files ending in the error status with the kit's message.
+// the kit's clock, cut or damaged files ending in the error status with the kit's message, and the heap's
+// budget.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -184,6 +185,40 @@ protected:
     HOSTREADER m_reader;
     TESTTIMER m_timer;
 };
+
+// A heap gives blocks, aligned as asked, while their sizes (with the bookkeeping each takes) fit in it, then
+// none; a block given back makes room again. A heap too small for a player refuses the player with the
+// kit's error text.
+TEST_F(MovieKitTest, AHeapGivesBlocksWithinItsSizeAndRefusesAPlayerItCannotHold)
+{
+    CriHeap heap = criHeap_Create(nullptr, 4096);
+    std::vector<void*> blocks;
+    for (void* block; blocks.size() < 8 && (block = criHeap_AllocFix(heap, 1000, "block", 32)) != nullptr;)
+    {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 32, 0u);
+        blocks.push_back(block);
+    }
+    EXPECT_GE(blocks.size(), 3u);
+    EXPECT_LE(blocks.size(), 4u) << "five blocks of 1000 bytes exceed 4096";
+    EXPECT_LE(criHeap_GetUsedSize(heap), 4096u);
+    EXPECT_EQ(criHeap_AllocFix(heap, 1000, "one more", 32), nullptr);
+    criHeap_Free(heap, blocks.back());
+    blocks.back() = criHeap_AllocFix(heap, 1000, "again", 32);
+    EXPECT_NE(blocks.back(), nullptr);
+    for (void* block : blocks)
+        criHeap_Free(heap, block);
+    EXPECT_EQ(criHeap_GetUsedSize(heap), 0u);
+    criHeap_Destroy(heap);
+
+    CriHeap tiny = criHeap_Create(nullptr, 16);
+    CriMv::ErrorCode error = CriMv::ERR_OK;
+    EXPECT_EQ(CriMvEasyPlayer::Create(tiny, &m_reader, &m_timer, nullptr, error), nullptr);
+    EXPECT_EQ(error, CriMv::ERR_NG);
+    ASSERT_FALSE(s_errors.empty());
+    EXPECT_NE(s_errors.back().find("not enough heap"), std::string::npos) << s_errors.back();
+    EXPECT_EQ(criHeap_GetUsedSize(tiny), 0u);
+    criHeap_Destroy(tiny);
+}
 
 TEST_F(MovieKitTest, TheHeaderGivesSizeRateAndFrameCount)
 {
