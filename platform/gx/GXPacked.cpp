@@ -312,6 +312,7 @@ bool PreparePackedPipeline(DrawState& state)
     }
     for (int c = 0; c < 4; ++c)
         packed.m_results[c] = registers.Resolve(static_cast<uint8_t>(PACKED_REGISTERS + c));
+    packed.m_fused = FusedOpsOf(packed);
     return true;
 }
 
@@ -676,8 +677,11 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
     for (int k = 0; k < packed.m_sampleCount; ++k)
         m_sampleReads[k] = PickSampleRead(k);
     PrepareMoveCaches(planes);
-    for (int k = 0; k < packed.m_opCount; ++k)
-        m_opRuns[k] = PickOpRun<L>(packed.m_ops[k]);
+    if (packed.m_fused >= 0)
+        m_fusedRun = FusedRun<L>(packed.m_fused);
+    else
+        for (int k = 0; k < packed.m_opCount; ++k)
+            m_opRuns[k] = PickOpRun<L>(packed.m_ops[k]);
     for (int i = 0; i < packed.m_constantCount; ++i)
         m_table[PACKED_CONSTANTS + i] = L::Set16(packed.m_constants[i]);
     PreparePlan(place, planes);
@@ -1343,8 +1347,11 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
             if (m_plan)
                 KeepReads(planRow, (x - x0) / GROUP);
         }
-        for (int k = 0; k < packed.m_opCount; ++k)
-            m_opRuns[k](table, packed.m_ops[k]);
+        if (m_fusedRun)
+            m_fusedRun(table);
+        else
+            for (int k = 0; k < packed.m_opCount; ++k)
+                m_opRuns[k](table, packed.m_ops[k]);
         const Int zero = L::Zero(), byte = L::Set16(255);
         Int out[4];
         for (int c = 0; c < 4; ++c)

@@ -2,7 +2,8 @@
 // each drawn every way over the same scene (gradients, partial pixel groups, overlapping triangles, a
 // triangle narrower than a group, perspective, a texture drawn at its own size and one magnified upright,
 // whose indirect offsets the packed pipeline keeps a column each),
-// must give the same colour and depth on every pixel, also where the film's picture is drawn again with the
+// must give the same colour and depth on every pixel (the film's conversion also with one op changed at a time,
+// which then takes the general path), also where the film's picture is drawn again with the
 // texel addresses kept from before as its planes and tables change; and decoded texels follow texture loads,
 // invalidations and texture copies.
 #include "GXFixture.h"
@@ -387,6 +388,64 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
         {"the film's conversion: offsets of two tables move three planes read in place",
          [&] { FilmStages(m_nearTable, m_nearTable); }},
         {"the film's conversion with random offsets, past the planes' edges", [&] { FilmStages(m_table, m_table); }},
+        // The film's conversion runs as one routine where its ops are the film's, whatever rows its
+        // constants take and whatever formats its planes have; any other op list takes the general path.
+        {"the film's conversion with PREV starting elsewhere (other constant rows)",
+         [&] {
+             GXSetTevColorS10(GX_TEVPREV, {5, -6, 700, 8});
+             FilmStages(m_nearTable, m_nearTable);
+         }},
+        {"the film's conversion with an IA8 Cr plane",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             LoadTexture(m_luma, 160, 114, GX_TF_IA8, GX_CLAMP, GX_NEAR, GX_TEXMAP3);
+         }},
+        {"the film's conversion with an IA8 Cr plane whose red is read from its alpha",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             LoadTexture(m_luma, 160, 114, GX_TF_IA8, GX_CLAMP, GX_NEAR, GX_TEXMAP3);
+             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_TEXA, GX_CC_KONST, GX_CC_CPREV);
+         }},
+        {"the film's conversion with one konst component changed",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             GXSetTevKColor(GX_KCOLOR1, {205, 0, 0, 104});
+         }},
+        {"the film's conversion with a register's start value changed",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             GXSetTevColorS10(GX_TEVREG0, {-111, 0, -136, 68});
+         }},
+        {"the film's conversion with a bias on the luma stage",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             GXSetTevColorOp(GX_TEVSTAGE2, GX_TEV_ADD, GX_TB_SUBHALF, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
+         }},
+        {"the film's conversion with the luma stage's colour scaled by four",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             GXSetTevColorOp(GX_TEVSTAGE2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_4, GX_TRUE, GX_TEVPREV);
+         }},
+        {"the film's conversion with the Cr stage's colour subtracted",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, GX_FALSE, GX_TEVPREV);
+         }},
+        {"the film's conversion with the Cr stage's alpha clamped",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+         }},
+        {"the film's conversion and a stage after it",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             GXSetNumTevStages(5);
+             GXSetTevOrder(GX_TEVSTAGE4, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+             GXSetTevColorIn(GX_TEVSTAGE4, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+             GXSetTevColorOp(GX_TEVSTAGE4, GX_TEV_ADD, GX_TB_ADDHALF, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetTevAlphaIn(GX_TEVSTAGE4, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+             GXSetTevAlphaOp(GX_TEVSTAGE4, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+         }},
         {"offsets read upright through a flipped coordinate (zeros of either sign), more table rows a tile "
          "than a shader keeps, the table also read by a stage",
          [&] {
