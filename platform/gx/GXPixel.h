@@ -317,6 +317,7 @@ private:
     bool m_sourceAlpha;    // the usual alpha blend
     bool m_constantFactor; // a blend with one factor of 0 or 255 at every pixel
     bool m_copySource;     // no blend, or one that gives the source (factors one and zero)
+    bool m_plainStore;     // the source stored without depth, alpha compare or varying colours
     bool m_flatW;
     bool m_flatDepth;
     Int m_depth; // the depth of every pixel of a flat depth plane

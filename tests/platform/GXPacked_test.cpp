@@ -688,6 +688,54 @@ TEST_F(GXPacked, KeptTexelAddressesFollowPlanesAndTables)
             }
 }
 
+// A picture drawn again with its texel addresses kept stores its conversion's results as they are only where
+// nothing else decides its pixels: depth, the alpha compare, a blend, the colour update and the vertices'
+// colours still do.
+TEST_F(GXPacked, KeptTexelAddressesKeepDepthAlphaCompareBlendsAndVertexColours)
+{
+    const std::vector<uint8_t> lumaTable = DeSwizzleTable(320, 64), chromaTable = DeSwizzleTable(160, 32);
+    const std::pair<const char*, std::function<void()>> stores[] = {
+        {"depth compared and written", [] { GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE); }},
+        {"alpha compare failing", [] { GXSetAlphaCompare(GX_LESS, 100, GX_AOP_AND, GX_ALWAYS, 0); }},
+        {"the frame's colour kept by the blend",
+         [] { GXSetBlendMode(GX_BM_BLEND, GX_BL_INVSRCALPHA, GX_BL_SRCALPHA, GX_LO_CLEAR); }},
+        {"colour not written", [] { GXSetColorUpdate(GX_FALSE); }},
+        {"the vertices' colours added",
+         [] {
+             GXSetTevOrder(GX_TEVSTAGE3, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+             GXSetTevColorIn(GX_TEVSTAGE3, GX_CC_APREV, GX_CC_CPREV, GX_CC_KONST, GX_CC_RASC);
+         }},
+    };
+    for (const auto& [name, store] : stores)
+        for (int lanes : {8, 16})
+        {
+            SetUp();
+            HostGXSetPackedLanes(lanes);
+            if (HostGXGetPackedLanes() != lanes)
+                continue;
+            auto setUp = [&, &store = store] {
+                FilmStages(lumaTable, chromaTable, 0.625f);
+                store();
+            };
+            // The picture at its own size, its corners' colours apart.
+            auto scene = [] {
+                GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+                Corner(0, 0, 0.5f, 0xFF000080, 0, 0);
+                Corner(320, 0, 0.5f, 0x00FF0080, 1, 0);
+                Corner(320, 228, 0.5f, 0x0000FF80, 1, 1);
+                Corner(0, 228, 0.5f, 0x40404080, 0, 1);
+                GXEnd();
+            };
+            const Frame reference = Draw(setUp, false, scene);
+            for (const char* when : {"first drawn", "drawn again"})
+            {
+                const Frame packed = Draw(setUp, true, scene);
+                EXPECT_TRUE(packed == reference) << name << ", " << when << ", " << lanes
+                                                 << " lanes: first difference at " << FirstDifference(packed, reference);
+            }
+        }
+}
+
 TEST_F(GXPacked, DecodedTexelsFollowLoadsInvalidationsAndCopies)
 {
     Rect(100, 100, 108, 104, 0x405060FF);
