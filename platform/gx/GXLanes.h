@@ -362,7 +362,7 @@ struct TevLaneOp
     int m_bias, m_shift, m_low, m_high;
 
     TevLaneOp() = default;
-    TevLaneOp(bool subtract, int bias, uint8_t scale, int low, int high)
+    constexpr TevLaneOp(bool subtract, int bias, uint8_t scale, int low, int high)
         : m_subtract(subtract), m_divide(scale == GX_CS_DIVIDE_2), m_bias(bias),
           m_shift(scale == GX_CS_SCALE_2 ? 1 : (scale == GX_CS_SCALE_4 ? 2 : 0)), m_low(low), m_high(high)
     {
@@ -472,6 +472,7 @@ struct PackedStages
     int m_constantCount = 0;
     int16_t m_constants[PACKED_MAX_CONSTANTS];
     bool m_usesChannel[2] = {};
+    int m_fused = -1; // the recognised op list the ops are (FusedOpsOf), or -1
 };
 
 // One component of a group's 0x00RRGGBB pixels (two registers) in 16-bit lanes.

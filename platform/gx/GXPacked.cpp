@@ -312,6 +312,7 @@ bool PreparePackedPipeline(DrawState& state)
     }
     for (int c = 0; c < 4; ++c)
         packed.m_results[c] = registers.Resolve(static_cast<uint8_t>(PACKED_REGISTERS + c));
+    packed.m_fused = FusedOpsOf(packed);
     return true;
 }
 
@@ -673,11 +674,16 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
                 sample.m_samePairs = static_cast<int8_t>(j);
         }
     }
+    m_plainStore = m_copySource && !state.m_depthTest && state.m_alphaAlways && pixel.m_colorUpdate &&
+                   m_varyingColorCount == 0;
     for (int k = 0; k < packed.m_sampleCount; ++k)
         m_sampleReads[k] = PickSampleRead(k);
     PrepareMoveCaches(planes);
-    for (int k = 0; k < packed.m_opCount; ++k)
-        m_opRuns[k] = PickOpRun<L>(packed.m_ops[k]);
+    if (packed.m_fused >= 0)
+        m_fusedRun = FusedRun<L>(packed.m_fused);
+    else
+        for (int k = 0; k < packed.m_opCount; ++k)
+            m_opRuns[k] = PickOpRun<L>(packed.m_ops[k]);
     for (int i = 0; i < packed.m_constantCount; ++i)
         m_table[PACKED_CONSTANTS + i] = L::Set16(packed.m_constants[i]);
     PreparePlan(place, planes);
@@ -1286,6 +1292,32 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
         m_plan->StartRow(planRow, x0);
     if (m_moveCacheCount > 0 && !planned)
         SelectMoveRows(fy);
+    auto runOps = [&]
+    {
+        if (m_fusedRun)
+            m_fusedRun(table);
+        else
+            for (int k = 0; k < packed.m_opCount; ++k)
+                m_opRuns[k](table, packed.m_ops[k]);
+    };
+    const Int zero = L::Zero(), byte = L::Set16(255);
+    auto result = [&](int c) { return L::Min16(L::Max16(table[packed.m_results[c]], zero), byte); };
+    // A planned row whose pixels are the results as they are: its groups read their texels, run the ops
+    // and store.
+    if (planned && m_plainStore)
+    {
+        for (int x = x0; x < x1; x += GROUP)
+        {
+            const int count = x1 - x < GROUP ? x1 - x : GROUP;
+            ReadPlanned(m_plan->Reads(planRow, (x - x0) / GROUP));
+            runOps();
+            Int low, high;
+            PackRgb<L>(result(0), result(1), result(2), &low, &high);
+            L::StoreFirst(colorRow + x, count, low);
+            L::StoreFirst(colorRow + x + HALF, count - HALF, high);
+        }
+        return;
+    }
 
     for (int x = x0; x < x1; x += GROUP)
     {
@@ -1343,12 +1375,10 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
             if (m_plan)
                 KeepReads(planRow, (x - x0) / GROUP);
         }
-        for (int k = 0; k < packed.m_opCount; ++k)
-            m_opRuns[k](table, packed.m_ops[k]);
-        const Int zero = L::Zero(), byte = L::Set16(255);
+        runOps();
         Int out[4];
         for (int c = 0; c < 4; ++c)
-            out[c] = L::Min16(L::Max16(table[packed.m_results[c]], zero), byte);
+            out[c] = result(c);
 
         if (!state.m_alphaAlways)
             alive &= L::TableBits(state.m_alphaPassBits, L::UnpackLow16(out[3], zero)) |

@@ -234,6 +234,13 @@ int PackedLanes();
 void SetPackedLanes(int lanes);
 
 #if defined(__SSE2__)
+// Recognised lists of component ops, each run as one straight-line routine over a group's table rows
+// (GXPackedFused.cpp): the list a state's ops are, op for op with their constants' values, or -1; and the
+// routine of a list.
+int FusedOpsOf(const PackedStages& packed);
+template <class L> using FusedOpsRun = void (*)(typename L::Int* table);
+template <class L> FusedOpsRun<L> FusedRun(int list);
+
 // Where a packed shader draws: its tile (an index of -1 keeps no plan) and its triangle's corners (1/16
 // pixel, the x then the y).
 struct PackedPlace
@@ -310,6 +317,7 @@ private:
     bool m_sourceAlpha;    // the usual alpha blend
     bool m_constantFactor; // a blend with one factor of 0 or 255 at every pixel
     bool m_copySource;     // no blend, or one that gives the source (factors one and zero)
+    bool m_plainStore;     // the source stored without depth, alpha compare or varying colours
     bool m_flatW;
     bool m_flatDepth;
     Int m_depth; // the depth of every pixel of a flat depth plane
@@ -344,6 +352,7 @@ private:
     } m_laneSamples[PACKED_MAX_SAMPLES];
     SampleRead m_sampleReads[PACKED_MAX_SAMPLES];
     OpRun m_opRuns[4 * GX_MAX_TEVSTAGE];
+    FusedOpsRun<L> m_fusedRun = nullptr; // the ops as one routine, where the state's are a recognised list
     // Where a nearest sample's offsets come from a nearest sample read through a coordinate whose s has no
     // gradient down and whose t none across (q flat), the offsets' texel row is the same along a pixel
     // row and its columns the same down a column (the sums differ at most in the sign of a zero, which

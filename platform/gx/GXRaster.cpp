@@ -729,17 +729,20 @@ namespace
 // Past this many binned pixels (of the triangles' boxes), idle workers are woken to draw them ahead.
 constexpr int64_t DRAW_AHEAD_PIXELS = 32 * 1024;
 
-// Asks for the colour and depth lines under a tile's triangles before it is drawn: the frame's buffers
-// outgrow the core's cache, and the lines then arrive together rather than a row at a time.
+// Asks for the colour lines under a tile's triangles before it is drawn, and the depth lines where one of
+// them compares or writes depth: the frame's buffers outgrow the core's cache, and the lines then arrive
+// together rather than a row at a time.
 void Prefetch(const Work& work, int tile, Gpu& gpu)
 {
     const int tileX = tile % TILES_X, tileY = tile / TILES_X;
     int x0 = (tileX + 1) * TILE, x1 = tileX * TILE, y0 = (tileY + 1) * TILE, y1 = tileY * TILE;
+    bool depth = false;
     for (uint32_t index : work.m_bins[tile])
     {
         const Triangle& triangle = work.m_triangles[index];
         x0 = std::min<int>(x0, triangle.m_minX), x1 = std::max<int>(x1, triangle.m_maxX);
         y0 = std::min<int>(y0, triangle.m_minY), y1 = std::max<int>(y1, triangle.m_maxY);
+        depth = depth || work.m_states[triangle.m_state].m_depthTest;
     }
     x0 = std::max(x0, tileX * TILE), x1 = std::min(x1, tileX * TILE + TILE);
     y0 = std::max(y0, tileY * TILE), y1 = std::min(y1, tileY * TILE + TILE);
@@ -748,7 +751,8 @@ void Prefetch(const Work& work, int tile, Gpu& gpu)
         for (int x = x0 & ~(LINE_PIXELS - 1); x < x1; x += LINE_PIXELS)
         {
             __builtin_prefetch(gpu.m_color.data() + y * GX_EFB_WIDTH + x, 1);
-            __builtin_prefetch(gpu.m_depth.data() + y * GX_EFB_WIDTH + x, 1);
+            if (depth)
+                __builtin_prefetch(gpu.m_depth.data() + y * GX_EFB_WIDTH + x, 1);
         }
 }
 

@@ -2,7 +2,8 @@
 // each drawn every way over the same scene (gradients, partial pixel groups, overlapping triangles, a
 // triangle narrower than a group, perspective, a texture drawn at its own size and one magnified upright,
 // whose indirect offsets the packed pipeline keeps a column each),
-// must give the same colour and depth on every pixel, also where the film's picture is drawn again with the
+// must give the same colour and depth on every pixel (the film's conversion also with one op changed at a time,
+// which then takes the general path), also where the film's picture is drawn again with the
 // texel addresses kept from before as its planes and tables change; and decoded texels follow texture loads,
 // invalidations and texture copies.
 #include "GXFixture.h"
@@ -387,6 +388,64 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
         {"the film's conversion: offsets of two tables move three planes read in place",
          [&] { FilmStages(m_nearTable, m_nearTable); }},
         {"the film's conversion with random offsets, past the planes' edges", [&] { FilmStages(m_table, m_table); }},
+        // The film's conversion runs as one routine where its ops are the film's, whatever rows its
+        // constants take and whatever formats its planes have; any other op list takes the general path.
+        {"the film's conversion with PREV starting elsewhere (other constant rows)",
+         [&] {
+             GXSetTevColorS10(GX_TEVPREV, {5, -6, 700, 8});
+             FilmStages(m_nearTable, m_nearTable);
+         }},
+        {"the film's conversion with an IA8 Cr plane",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             LoadTexture(m_luma, 160, 114, GX_TF_IA8, GX_CLAMP, GX_NEAR, GX_TEXMAP3);
+         }},
+        {"the film's conversion with an IA8 Cr plane whose red is read from its alpha",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             LoadTexture(m_luma, 160, 114, GX_TF_IA8, GX_CLAMP, GX_NEAR, GX_TEXMAP3);
+             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_TEXA, GX_CC_KONST, GX_CC_CPREV);
+         }},
+        {"the film's conversion with one konst component changed",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             GXSetTevKColor(GX_KCOLOR1, {205, 0, 0, 104});
+         }},
+        {"the film's conversion with a register's start value changed",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             GXSetTevColorS10(GX_TEVREG0, {-111, 0, -136, 68});
+         }},
+        {"the film's conversion with a bias on the luma stage",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             GXSetTevColorOp(GX_TEVSTAGE2, GX_TEV_ADD, GX_TB_SUBHALF, GX_CS_SCALE_2, GX_TRUE, GX_TEVPREV);
+         }},
+        {"the film's conversion with the luma stage's colour scaled by four",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             GXSetTevColorOp(GX_TEVSTAGE2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_4, GX_TRUE, GX_TEVPREV);
+         }},
+        {"the film's conversion with the Cr stage's colour subtracted",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, GX_FALSE, GX_TEVPREV);
+         }},
+        {"the film's conversion with the Cr stage's alpha clamped",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_SUB, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+         }},
+        {"the film's conversion and a stage after it",
+         [&] {
+             FilmStages(m_nearTable, m_nearTable);
+             GXSetNumTevStages(5);
+             GXSetTevOrder(GX_TEVSTAGE4, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+             GXSetTevColorIn(GX_TEVSTAGE4, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+             GXSetTevColorOp(GX_TEVSTAGE4, GX_TEV_ADD, GX_TB_ADDHALF, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             GXSetTevAlphaIn(GX_TEVSTAGE4, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+             GXSetTevAlphaOp(GX_TEVSTAGE4, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+         }},
         {"offsets read upright through a flipped coordinate (zeros of either sign), more table rows a tile "
          "than a shader keeps, the table also read by a stage",
          [&] {
@@ -627,6 +686,54 @@ TEST_F(GXPacked, KeptTexelAddressesFollowPlanesAndTables)
                 expectSpanPixels("random chroma offsets");
                 expectSpanPixels("random chroma offsets drawn again");
             }
+}
+
+// A picture drawn again with its texel addresses kept stores its conversion's results as they are only where
+// nothing else decides its pixels: depth, the alpha compare, a blend, the colour update and the vertices'
+// colours still do.
+TEST_F(GXPacked, KeptTexelAddressesKeepDepthAlphaCompareBlendsAndVertexColours)
+{
+    const std::vector<uint8_t> lumaTable = DeSwizzleTable(320, 64), chromaTable = DeSwizzleTable(160, 32);
+    const std::pair<const char*, std::function<void()>> stores[] = {
+        {"depth compared and written", [] { GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE); }},
+        {"alpha compare failing", [] { GXSetAlphaCompare(GX_LESS, 100, GX_AOP_AND, GX_ALWAYS, 0); }},
+        {"the frame's colour kept by the blend",
+         [] { GXSetBlendMode(GX_BM_BLEND, GX_BL_INVSRCALPHA, GX_BL_SRCALPHA, GX_LO_CLEAR); }},
+        {"colour not written", [] { GXSetColorUpdate(GX_FALSE); }},
+        {"the vertices' colours added",
+         [] {
+             GXSetTevOrder(GX_TEVSTAGE3, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+             GXSetTevColorIn(GX_TEVSTAGE3, GX_CC_APREV, GX_CC_CPREV, GX_CC_KONST, GX_CC_RASC);
+         }},
+    };
+    for (const auto& [name, store] : stores)
+        for (int lanes : {8, 16})
+        {
+            SetUp();
+            HostGXSetPackedLanes(lanes);
+            if (HostGXGetPackedLanes() != lanes)
+                continue;
+            auto setUp = [&, &store = store] {
+                FilmStages(lumaTable, chromaTable, 0.625f);
+                store();
+            };
+            // The picture at its own size, its corners' colours apart.
+            auto scene = [] {
+                GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+                Corner(0, 0, 0.5f, 0xFF000080, 0, 0);
+                Corner(320, 0, 0.5f, 0x00FF0080, 1, 0);
+                Corner(320, 228, 0.5f, 0x0000FF80, 1, 1);
+                Corner(0, 228, 0.5f, 0x40404080, 0, 1);
+                GXEnd();
+            };
+            const Frame reference = Draw(setUp, false, scene);
+            for (const char* when : {"first drawn", "drawn again"})
+            {
+                const Frame packed = Draw(setUp, true, scene);
+                EXPECT_TRUE(packed == reference) << name << ", " << when << ", " << lanes
+                                                 << " lanes: first difference at " << FirstDifference(packed, reference);
+            }
+        }
 }
 
 TEST_F(GXPacked, DecodedTexelsFollowLoadsInvalidationsAndCopies)

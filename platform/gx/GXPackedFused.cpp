@@ -1,0 +1,194 @@
+// The packed pipeline's recognised op lists: a state whose component ops are one of them, op for op, runs
+// them as one straight-line routine over a group's table rows instead of a call a component. Each op of a
+// routine is the same TevArithmetic of the same rows as the general path's; only its form, its rows and its
+// constants are known to the compiler, so the values stay in registers between the ops.
+#include "gx/GXPixel.h"
+
+#include <iterator>
+#include <utility>
+
+namespace gx
+{
+#if defined(__SSE2__)
+namespace
+{
+// An input of a recognised op: a table row, or a constant row holding `m_value` (whichever row the state's
+// constants gave it).
+struct FusedInput
+{
+    int m_row;
+    int m_value;
+};
+
+constexpr FusedInput Row(int row)
+{
+    return {row, 0};
+}
+
+constexpr FusedInput Constant(int value)
+{
+    return {-1, value};
+}
+
+struct FusedOp
+{
+    FusedInput m_inputs[4];
+    int m_output;
+    bool m_copy;
+    TevLerpKind m_lerp;
+    TevLaneOp m_op;
+};
+
+// The TEV arithmetic of inputs a, b, c, d into a row.
+constexpr FusedOp Arithmetic(FusedInput a, FusedInput b, FusedInput c, FusedInput d, int output,
+                             TevLerpKind lerp, TevLaneOp op)
+{
+    return {{a, b, c, d}, output, false, lerp, op};
+}
+
+// Row `from` copied into a row (by an op whose lerp was `lerp`, `op` its form), as PreparePackedPipeline
+// writes a copy: the first three inputs row 0.
+constexpr FusedOp Copy(int from, int output, TevLerpKind lerp, TevLaneOp op)
+{
+    const FusedInput unread = Row(PACKED_REGISTERS);
+    return {{unread, unread, unread, Row(from)}, output, true, lerp, op};
+}
+
+constexpr int FUSED_MAX_OPS = 8;
+
+// A recognised list of ops, in the order the state's stages give them.
+struct FusedList
+{
+    int m_count;
+    FusedOp m_ops[FUSED_MAX_OPS];
+};
+
+constexpr int PREV_R = PACKED_REGISTERS, PREV_G = PREV_R + 1, PREV_B = PREV_R + 2, PREV_A = PREV_R + 3;
+
+// Row of component c of the state's sample k.
+constexpr int SampleRow(int k, int c)
+{
+    return PACKED_SAMPLES + 4 * k + c;
+}
+
+constexpr TevLaneOp UNCLAMPED_ADD(false, 0, GX_CS_SCALE_1, -1024, 1023);
+constexpr TevLaneOp UNCLAMPED_SUB(true, 0, GX_CS_SCALE_1, -1024, 1023);
+constexpr TevLaneOp DOUBLED_CLAMPED_ADD(false, 0, GX_CS_SCALE_2, 0, 255);
+constexpr TevLaneOp CLAMPED_ADD(false, 0, GX_CS_SCALE_1, 0, 255);
+
+// The film output's conversion (engine/media/VideoCriTexture.cpp), its samples the chroma table (0), Cb (1),
+// Cr (2), the luma table (3) and Y (4): the first stage gives REG0's (-111, 0, -137; alpha 68) plus Cb
+// weighed by konst 0 (0, 0, 255; alpha 50, subtracted), the second adds Cr weighed by konst 1 (204, 0, 0;
+// alpha 104, subtracted), the third adds Y weighed by konst 3 (149, 0, 149; alpha 149), doubled and
+// clamped, and the last gives green the alpha and alpha konst 2's 255. What is left constant (the first
+// stage's red, the first three's green, the last one's alpha) is worked out at set-up; the second stage's
+// blue (a lerp of 0) and the last one's red and blue (PREV's own) leave PREV as it is.
+constexpr FusedList FILM_CONVERSION = {
+    8,
+    {
+        Arithmetic(Constant(0), Row(SampleRow(1, 2)), Constant(255), Constant(-137), PREV_B, LERP_B,
+                   UNCLAMPED_ADD),
+        Arithmetic(Constant(0), Row(SampleRow(1, 3)), Constant(50), Constant(68), PREV_A, LERP_WITHOUT_A,
+                   UNCLAMPED_SUB),
+        Arithmetic(Constant(0), Row(SampleRow(2, 0)), Constant(204), Constant(-111), PREV_R, LERP_WITHOUT_A,
+                   UNCLAMPED_ADD),
+        Arithmetic(Constant(0), Row(SampleRow(2, 3)), Constant(104), Row(PREV_A), PREV_A, LERP_WITHOUT_A,
+                   UNCLAMPED_SUB),
+        Arithmetic(Constant(0), Row(SampleRow(4, 0)), Constant(149), Row(PREV_R), PREV_R, LERP_WITHOUT_A,
+                   DOUBLED_CLAMPED_ADD),
+        Arithmetic(Constant(0), Row(SampleRow(4, 2)), Constant(149), Row(PREV_B), PREV_B, LERP_WITHOUT_A,
+                   DOUBLED_CLAMPED_ADD),
+        Arithmetic(Constant(0), Row(SampleRow(4, 3)), Constant(149), Row(PREV_A), PREV_A, LERP_WITHOUT_A,
+                   DOUBLED_CLAMPED_ADD),
+        Copy(PREV_A, PREV_G, LERP_A, CLAMPED_ADD),
+    },
+};
+
+constexpr const FusedList* FUSED_LISTS[] = {&FILM_CONVERSION};
+
+bool SameOp(const TevLaneOp& a, const TevLaneOp& b)
+{
+    return a.m_subtract == b.m_subtract && a.m_divide == b.m_divide && a.m_bias == b.m_bias &&
+           a.m_shift == b.m_shift && a.m_low == b.m_low && a.m_high == b.m_high;
+}
+
+bool Matches(const PackedStages& packed, const FusedList& list)
+{
+    if (packed.m_opCount != list.m_count)
+        return false;
+    for (int i = 0; i < list.m_count; ++i)
+    {
+        const PackedOp& op = packed.m_ops[i];
+        const FusedOp& fused = list.m_ops[i];
+        if (op.m_output != fused.m_output || op.m_copy != fused.m_copy || op.m_lerp != fused.m_lerp ||
+            !SameOp(op.m_op, fused.m_op))
+            return false;
+        for (int input = 0; input < 4; ++input)
+        {
+            const int row = op.m_inputs[input];
+            const FusedInput& want = fused.m_inputs[input];
+            const bool same =
+                want.m_row >= 0
+                    ? row == want.m_row
+                    : row >= PACKED_CONSTANTS && packed.m_constants[row - PACKED_CONSTANTS] == want.m_value;
+            if (!same)
+                return false;
+        }
+    }
+    return true;
+}
+
+template <class L, FusedOp OP> [[gnu::always_inline]] inline void RunFusedOp(typename L::Int* table)
+{
+    if constexpr (OP.m_copy)
+        table[OP.m_output] = table[OP.m_inputs[3].m_row];
+    else
+    {
+        auto input = [&](int i)
+        { return OP.m_inputs[i].m_row < 0 ? L::Set16(OP.m_inputs[i].m_value) : table[OP.m_inputs[i].m_row]; };
+        table[OP.m_output] = TevArithmetic<L>(input(0), input(1), input(2), input(3), OP.m_op, OP.m_lerp);
+    }
+}
+
+// Ops I and on of a list.
+template <class L, const FusedList& LIST, int I = 0>
+[[gnu::always_inline]] inline void RunFusedOps(typename L::Int* table)
+{
+    if constexpr (I < LIST.m_count)
+    {
+        RunFusedOp<L, LIST.m_ops[I]>(table);
+        RunFusedOps<L, LIST, I + 1>(table);
+    }
+}
+
+template <class L, const FusedList& LIST> void RunFusedList(typename L::Int* table)
+{
+    RunFusedOps<L, LIST>(table);
+}
+
+template <class L, size_t... LISTS> FusedOpsRun<L> FusedRunOf(int list, std::index_sequence<LISTS...>)
+{
+    static const FusedOpsRun<L> runs[] = {&RunFusedList<L, *FUSED_LISTS[LISTS]>...};
+    return runs[list];
+}
+} // namespace
+
+int FusedOpsOf(const PackedStages& packed)
+{
+    for (int list = 0; list < int(std::size(FUSED_LISTS)); ++list)
+        if (Matches(packed, *FUSED_LISTS[list]))
+            return list;
+    return -1;
+}
+
+template <class L> FusedOpsRun<L> FusedRun(int list)
+{
+    return FusedRunOf<L>(list, std::make_index_sequence<std::size(FUSED_LISTS)>());
+}
+
+template FusedOpsRun<Lanes8> FusedRun<Lanes8>(int list);
+#if defined(__AVX2__)
+template FusedOpsRun<Lanes16> FusedRun<Lanes16>(int list);
+#endif
+#endif
+} // namespace gx
