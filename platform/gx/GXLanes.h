@@ -469,6 +469,8 @@ struct PackedStages
     int m_sampleCount = 0;
     PackedSample m_samples[PACKED_MAX_SAMPLES]; // the distinct samples in stage order, each after its offsets
     unsigned m_coords = 0;                      // the coordinates the samples read, a bit each
+    unsigned m_samplesRead = 0;                 // the samples whose rows an op or a result reads, a bit each
+    unsigned m_offsetSamples = 0;               // the samples that are another's offsets, a bit each
     int m_constantCount = 0;
     int16_t m_constants[PACKED_MAX_CONSTANTS];
     bool m_usesChannel[2] = {};

@@ -312,6 +312,21 @@ bool PreparePackedPipeline(DrawState& state)
     }
     for (int c = 0; c < 4; ++c)
         packed.m_results[c] = registers.Resolve(static_cast<uint8_t>(PACKED_REGISTERS + c));
+    // The samples the ops and results read and those that move others, found here for every shader of the
+    // state.
+    auto readRow = [&](uint8_t row)
+    {
+        if (row >= PACKED_SAMPLES && row < PACKED_SAMPLES + 4 * PACKED_MAX_SAMPLES)
+            packed.m_samplesRead |= 1u << (row - PACKED_SAMPLES) / 4;
+    };
+    for (int i = 0; i < packed.m_opCount; ++i)
+        for (int input = 0; input < 4; ++input)
+            readRow(packed.m_ops[i].m_inputs[input]);
+    for (int c = 0; c < 4; ++c)
+        readRow(packed.m_results[c]);
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+        if (packed.m_samples[k].m_offsets >= 0)
+            packed.m_offsetSamples |= 1u << packed.m_samples[k].m_offsets;
     packed.m_fused = FusedOpsOf(packed);
     return true;
 }
@@ -676,9 +691,12 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
     }
     m_plainStore = m_copySource && !state.m_depthTest && state.m_alphaAlways && pixel.m_colorUpdate &&
                    m_varyingColorCount == 0;
-    for (int k = 0; k < packed.m_sampleCount; ++k)
-        m_sampleReads[k] = PickSampleRead(k);
     PrepareMoveCaches(planes);
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+    {
+        m_nearForms[k] = static_cast<int8_t>(NearForm(k));
+        m_sampleReads[k] = PickSampleRead(m_nearForms[k]);
+    }
     if (packed.m_fused >= 0)
         m_fusedRun = FusedRun<L>(packed.m_fused);
     else
@@ -705,10 +723,8 @@ template <class L> int PackedShader<L>::NearForm(int k) const
     return kind * NEAR_FORMS + pairs;
 }
 
-// The read that sample k's lanes take, its form found once a triangle.
-template <class L> typename PackedShader<L>::SampleRead PackedShader<L>::PickSampleRead(int k) const
+template <class L> typename PackedShader<L>::SampleRead PackedShader<L>::PickSampleRead(int form)
 {
-    const int form = NearForm(k);
     return form < 0 ? &PackedShader::Sample : NearReads(std::make_index_sequence<3 * NEAR_FORMS>())[form];
 }
 
@@ -721,7 +737,7 @@ template <class L> void PackedShader<L>::PreparePlan(const PackedPlace& place, c
     {
         if (m_readOnlyToMove[k])
             continue;
-        const int form = NearForm(k);
+        const int form = m_nearForms[k];
         if (form < 0 || form / NEAR_FORMS != NEAR_I8)
             return;
         m_groupSamples[m_groupSampleCount++] = static_cast<int8_t>(k);
@@ -749,7 +765,7 @@ template <class L> void PackedShader<L>::PreparePlan(const PackedPlace& place, c
         kept.m_offsets = read.m_offsets;
         std::memcpy(kept.m_rows, read.m_rows, sizeof(kept.m_rows));
         std::memcpy(kept.m_bias, read.m_bias, sizeof(kept.m_bias));
-        shape.m_forms[k] = NearForm(k);
+        shape.m_forms[k] = m_nearForms[k];
         const TextureView& view = m_state.m_textures[read.m_map];
         PackedPlanShape::Level& level = shape.m_levels[k];
         level.m_format = view.m_format;
@@ -757,10 +773,7 @@ template <class L> void PackedShader<L>::PreparePlan(const PackedPlace& place, c
         level.m_height = view.m_heights[0];
         level.m_wrapS = view.m_wrapS;
         level.m_wrapT = view.m_wrapT;
-        bool offsets = false;
-        for (int j = 0; j < packed.m_sampleCount; ++j)
-            offsets = offsets || packed.m_samples[j].m_offsets == k;
-        if (!offsets)
+        if (!(packed.m_offsetSamples & (1u << k)))
             continue;
         // An offsets sample is read in lanes (a stage or its moves read it so): its texels are those of its
         // decoded level, else the level's bytes read in place.
@@ -870,7 +883,6 @@ template <class L> void PackedShader<L>::PrepareMoveCaches(const float* planes)
             }
         }
         m_moveCacheOf[k] = static_cast<int8_t>(m_moveCacheCount++);
-        m_sampleReads[k] = PickSampleRead(k);
     }
     // An offsets sample is read a group while a stage, a sample reading its pairs or a sample moved without
     // a cache reads it.
@@ -887,14 +899,7 @@ template <class L> void PackedShader<L>::PrepareMoveCaches(const float* planes)
             else if (packed.m_samples[k].m_offsets == j && !samePairs)
                 readElsewhere = true;
         }
-        bool movesOnly = kept && !readElsewhere;
-        const int first = PACKED_SAMPLES + 4 * j;
-        auto readsRows = [&](int row) { return row >= first && row < first + 4; };
-        for (int i = 0; i < packed.m_opCount && movesOnly; ++i)
-            for (int input = 0; input < 4; ++input)
-                movesOnly = movesOnly && !readsRows(packed.m_ops[i].m_inputs[input]);
-        for (int c = 0; c < 4 && movesOnly; ++c)
-            movesOnly = !readsRows(packed.m_results[c]);
+        const bool movesOnly = kept && !readElsewhere && !(packed.m_samplesRead & (1u << j));
         m_readOnlyToMove[j] = movesOnly;
         if (!movesOnly && packed.m_samples[j].m_coord >= 0)
             m_groupCoords |= 1u << packed.m_samples[j].m_coord;

@@ -288,7 +288,8 @@ private:
     // bits (the wraps, the offsets, the pairs of an earlier sample).
     template <int KIND, int PAIRS>
     void SampleNear(int k, const Floats* sLanes, const Floats* tLanes, int count);
-    SampleRead PickSampleRead(int k) const;
+    // The read of a sample whose NearForm is `form`.
+    static SampleRead PickSampleRead(int form);
     // The form of sample k's nearest read in lanes (KIND * NEAR_FORMS + PAIRS), or -1: read by Sample.
     int NearForm(int k) const;
     template <size_t... FORMS> static const SampleRead* NearReads(std::index_sequence<FORMS...>);
@@ -350,6 +351,7 @@ private:
         int8_t m_samePairs = -1; // an earlier sample whose texel pairs this one reads, or -1
         Int m_pairs[2];          // the group's texel (x, y) pairs, a half group each
     } m_laneSamples[PACKED_MAX_SAMPLES];
+    int8_t m_nearForms[PACKED_MAX_SAMPLES]; // each sample's NearForm, found once its move caches are
     SampleRead m_sampleReads[PACKED_MAX_SAMPLES];
     OpRun m_opRuns[4 * GX_MAX_TEVSTAGE];
     FusedOpsRun<L> m_fusedRun = nullptr; // the ops as one routine, where the state's are a recognised list
