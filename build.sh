@@ -15,6 +15,23 @@ PACKAGES=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock-dev libb
     libfreetype-dev fonts-dejavu-core libvorbis-dev libsndfile1-dev sox libavformat-dev libavcodec-dev
     libswresample-dev ffmpeg espeak-ng python3)
 
+# A suite's cases under the thread sanitizer in `shards` processes side by side (the packed GX comparisons take
+# minutes each there); each shard's output is printed, and any shard's failure or race report fails the run.
+tsan_sharded() {
+    local suite=$1 shards=$2 failed=0 i
+    local pids=()
+    for ((i = 0; i < shards; i++)); do
+        GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i TSAN_OPTIONS=halt_on_error=1:exitcode=66 \
+            "build-tsan/tests/${suite}_tests" >"build-tsan/${suite}_shard$i.log" 2>&1 &
+        pids+=($!)
+    done
+    for ((i = 0; i < shards; i++)); do
+        wait "${pids[i]}" || failed=1
+        cat "build-tsan/${suite}_shard$i.log"
+    done
+    return $failed
+}
+
 install_missing() {
     local missing=()
     for package in "${PACKAGES[@]}"; do
@@ -65,9 +82,8 @@ test)
     # The tests that use threads, under the thread sanitizer: any race report fails the run.
     cmake -S . -B build-tsan -G Ninja -DKORVAN_TSAN=ON -DKORVAN_BENCH=OFF >/dev/null
     cmake --build build-tsan --target platform_tests resources_tests media_tests
-    for suite in platform resources; do
-        TSAN_OPTIONS=halt_on_error=1:exitcode=66 "build-tsan/tests/${suite}_tests"
-    done
+    tsan_sharded platform 3
+    TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/tests/resources_tests
     # The film and sound cases with their decoding threads; the game's own runs are left to the other builds (the
     # game runs too slowly under the thread sanitizer, and the window's GL driver is not ours).
     TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/tests/media_tests --gtest_filter='-SoundRun.*:VideoRun.*'
