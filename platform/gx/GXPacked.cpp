@@ -5,8 +5,10 @@
 #include "gx/GXLanes.h"
 #include "gx/GXPixel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 
@@ -705,6 +707,17 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
     for (int i = 0; i < packed.m_constantCount; ++i)
         m_table[PACKED_CONSTANTS + i] = L::Set16(packed.m_constants[i]);
     PreparePlan(place, planes);
+    if (m_plan && m_plainStore && packed.m_fused >= 0)
+    {
+        m_fusedRowJob.m_table = m_table;
+        m_fusedRowJob.m_readsAGroup = m_groupSampleCount;
+        std::fill(std::begin(m_fusedRowJob.m_readOf), std::end(m_fusedRowJob.m_readOf), int8_t(-1));
+        for (int i = 0; i < m_groupSampleCount; ++i)
+            m_fusedRowJob.m_readOf[m_groupSamples[i]] = static_cast<int8_t>(i);
+        for (int k = 0; k < packed.m_sampleCount; ++k)
+            m_fusedRowJob.m_levels[k] = m_laneSamples[k].m_i8;
+        m_fusedRowRun = FusedRowOf<L>(packed.m_fused, packed, m_fusedRowJob);
+    }
 }
 
 template <class L> int PackedShader<L>::NearForm(int k) const
@@ -809,12 +822,14 @@ template <class L> inline void PackedShader<L>::ReadPlanned(const uint32_t* read
     }
 }
 
-// The group's reads kept where each sample's offsets are the bytes from the first one a pixel or one for two
-// pixels.
-template <class L> void PackedShader<L>::KeepReads(int row, int group)
+// The reads of the group at column x kept where each sample's offsets at its `count` drawn pixels are the
+// bytes from the first one a pixel or one for two pixels, and the bytes a planned read loads (a whole
+// group's) lie within the level.
+template <class L> void PackedShader<L>::KeepReads(int row, int group, int x, int count)
 {
     constexpr int HALF = L::COUNT / 2;
-    constexpr unsigned ALL = (1u << HALF) - 1;
+    const unsigned drawn = count >= L::COUNT ? (1u << L::COUNT) - 1 : (1u << count) - 1;
+    const unsigned drawnLow = drawn & ((1u << HALF) - 1), drawnHigh = drawn >> HALF;
     uint32_t* reads = m_plan->GroupReads(row, group);
     bool runs = true;
     const Int iota = L::Iota32(), pairs = L::ShiftRight32(iota, 1);
@@ -823,20 +838,23 @@ template <class L> void PackedShader<L>::KeepReads(int row, int group)
         const int k = m_groupSamples[i];
         const Int* offsets = m_texelOffsets[k];
         const int first = L::First32(offsets[0]);
-        // Whether the offsets are first + steps, the second half's from first + second.
-        auto follow = [&](Int steps, int second)
+        // Whether the offsets are first + steps, the second half's from first + second, and the `loaded`
+        // bytes from the first are the level's.
+        auto follow = [&](Int steps, int second, int loaded)
         {
-            return L::SignBits32(L::Equal32(offsets[0], L::Add32(L::Set32(first), steps))) == ALL &&
-                   L::SignBits32(L::Equal32(offsets[1], L::Add32(L::Set32(first + second), steps))) == ALL;
+            const unsigned low = L::SignBits32(L::Equal32(offsets[0], L::Add32(L::Set32(first), steps)));
+            const unsigned high = L::SignBits32(L::Equal32(offsets[1], L::Add32(L::Set32(first + second), steps)));
+            return (low & drawnLow) == drawnLow && (high & drawnHigh) == drawnHigh && first >= 0 &&
+                   first <= m_laneSamples[k].m_i8Bytes - loaded;
         };
-        if (follow(iota, HALF))
+        if (follow(iota, HALF, L::COUNT))
             reads[i] = PackedPlan::Read(first, false);
-        else if (follow(pairs, HALF / 2))
+        else if (follow(pairs, HALF / 2, HALF))
             reads[i] = PackedPlan::Read(first, true);
         else
             runs = false;
     }
-    m_plan->KeepGroup(row, group, runs);
+    m_plan->KeepGroup(row, group, runs, x + count);
 }
 
 template <class L>
@@ -1292,7 +1310,7 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
     // A row the plan holds reads its texels where the plan says; another finds them and, with a plan, is
     // kept in it.
     const int planRow = py - m_firstRow;
-    const bool planned = m_plan && m_plan->Holds(planRow, x0, (x1 - x0 + GROUP - 1) / GROUP);
+    const bool planned = m_plan && m_plan->Holds(planRow, x0, x1);
     if (m_plan && !planned)
         m_plan->StartRow(planRow, x0);
     if (m_moveCacheCount > 0 && !planned)
@@ -1309,6 +1327,8 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
     auto result = [&](int c) { return L::Min16(L::Max16(table[packed.m_results[c]], zero), byte); };
     // A planned row whose pixels are the results as they are: its groups read their texels, run the ops
     // and store.
+    if (planned && m_fusedRowRun)
+        return m_fusedRowRun(m_fusedRowJob, m_plan->Reads(planRow, 0), x0, x1, colorRow);
     if (planned && m_plainStore)
     {
         for (int x = x0; x < x1; x += GROUP)
@@ -1378,7 +1398,7 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
                 if (!m_readOnlyToMove[k])
                     (this->*m_sampleReads[k])(k, sLanes, tLanes, count);
             if (m_plan)
-                KeepReads(planRow, (x - x0) / GROUP);
+                KeepReads(planRow, (x - x0) / GROUP, x, count);
         }
         runOps();
         Int out[4];

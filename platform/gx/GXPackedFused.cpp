@@ -56,11 +56,13 @@ constexpr FusedOp Copy(int from, int output, TevLerpKind lerp, TevLaneOp op)
 
 constexpr int FUSED_MAX_OPS = 8;
 
-// A recognised list of ops, in the order the state's stages give them.
+// A recognised list of ops, in the order the state's stages give them, and the rows of r, g and b after
+// them for which it has a planned row's routine (-1: none).
 struct FusedList
 {
     int m_count;
     FusedOp m_ops[FUSED_MAX_OPS];
+    int m_results[3];
 };
 
 constexpr int PREV_R = PACKED_REGISTERS, PREV_G = PREV_R + 1, PREV_B = PREV_R + 2, PREV_A = PREV_R + 3;
@@ -102,6 +104,7 @@ constexpr FusedList FILM_CONVERSION = {
                    DOUBLED_CLAMPED_ADD),
         Copy(PREV_A, PREV_G, LERP_A, CLAMPED_ADD),
     },
+    {PREV_R, PREV_G, PREV_B},
 };
 
 constexpr const FusedList* FUSED_LISTS[] = {&FILM_CONVERSION};
@@ -171,6 +174,102 @@ template <class L, size_t... LISTS> FusedOpsRun<L> FusedRunOf(int list, std::ind
     static const FusedOpsRun<L> runs[] = {&RunFusedList<L, *FUSED_LISTS[LISTS]>...};
     return runs[list];
 }
+
+constexpr bool IsSampleRow(int row)
+{
+    return row >= PACKED_SAMPLES && row < PACKED_SAMPLES + 4 * PACKED_MAX_SAMPLES;
+}
+
+// The rows an op reads: a copy its d input alone.
+constexpr bool ReadsInput(const FusedOp& op, int input)
+{
+    return op.m_inputs[input].m_row >= 0 && (!op.m_copy || input == 3);
+}
+
+// The samples whose rows a list's ops read, a bit each.
+constexpr unsigned SamplesRead(const FusedList& list)
+{
+    unsigned samples = 0;
+    for (int i = 0; i < list.m_count; ++i)
+        for (int input = 0; input < 4; ++input)
+            if (ReadsInput(list.m_ops[i], input) && IsSampleRow(list.m_ops[i].m_inputs[input].m_row))
+                samples |= 1u << (list.m_ops[i].m_inputs[input].m_row - PACKED_SAMPLES) / 4;
+    return samples;
+}
+
+constexpr bool WrittenBefore(const FusedList& list, int op, int row)
+{
+    for (int i = 0; i < op; ++i)
+        if (list.m_ops[i].m_output == row)
+            return true;
+    return false;
+}
+
+// Input I % 4 of op I / 4 and on, copied from the shader's table where it is neither a sample's row nor
+// written by an earlier op (the rows that hold the same at every group: constants and registers).
+template <class L, const FusedList& LIST, int I = 0>
+[[gnu::always_inline]] inline void LoadHeldRows(typename L::Int* rows, const typename L::Int* table)
+{
+    if constexpr (I < 4 * LIST.m_count)
+    {
+        constexpr FusedOp OP = LIST.m_ops[I / 4];
+        constexpr int ROW = OP.m_inputs[I % 4].m_row;
+        if constexpr (ReadsInput(OP, I % 4) && !IsSampleRow(ROW) && !WrittenBefore(LIST, I / 4, ROW))
+            rows[ROW] = table[ROW];
+        LoadHeldRows<L, LIST, I + 1>(rows, table);
+    }
+}
+
+// Samples K and on that the list reads, as a group's kept reads say (the I8 texels in each of the sample's
+// four rows).
+template <class L, const FusedList& LIST, int K = 0>
+[[gnu::always_inline]] inline void ReadKeptSamples(typename L::Int* rows, const FusedRowJob<L>& job,
+                                                   const uint32_t* reads)
+{
+    if constexpr (K < PACKED_MAX_SAMPLES)
+    {
+        if constexpr ((SamplesRead(LIST) >> K & 1) != 0)
+        {
+            constexpr int HALF = L::COUNT / 2;
+            const uint32_t read = reads[job.m_readOf[K]];
+            const uint8_t* from = job.m_levels[K] + (read >> 1);
+            // The line after the run's first: the groups to the right (the next tiles') read it next.
+            _mm_prefetch(reinterpret_cast<const char*>(from) + 64, _MM_HINT_T0);
+            const typename L::Int value = read & 1 ? L::Packs32(L::PairedBytes(from), L::PairedBytes(from + HALF / 2))
+                                                   : L::Packs32(L::Bytes(from), L::Bytes(from + HALF));
+            rows[SampleRow(K, 0)] = rows[SampleRow(K, 1)] = rows[SampleRow(K, 2)] = rows[SampleRow(K, 3)] = value;
+        }
+        ReadKeptSamples<L, LIST, K + 1>(rows, job, reads);
+    }
+}
+
+// The rows live in a local table read and written only at indices known here, so they stay in registers.
+template <class L, const FusedList& LIST>
+void RunFusedRow(const FusedRowJob<L>& job, const uint32_t* reads, int x0, int x1, uint32_t* colorRow)
+{
+    typedef typename L::Int Int;
+    constexpr int GROUP = L::COUNT, HALF = L::COUNT / 2;
+    Int rows[PACKED_ROWS];
+    LoadHeldRows<L, LIST>(rows, job.m_table);
+    const Int zero = L::Zero(), byte = L::Set16(255);
+    auto result = [&](int c) { return L::Min16(L::Max16(rows[LIST.m_results[c]], zero), byte); };
+    for (int x = x0; x < x1; x += GROUP, reads += job.m_readsAGroup)
+    {
+        const int count = x1 - x < GROUP ? x1 - x : GROUP;
+        ReadKeptSamples<L, LIST>(rows, job, reads);
+        RunFusedOps<L, LIST>(rows);
+        Int low, high;
+        PackRgb<L>(result(0), result(1), result(2), &low, &high);
+        L::StoreFirst(colorRow + x, count, low);
+        L::StoreFirst(colorRow + x + HALF, count - HALF, high);
+    }
+}
+
+template <class L, size_t... LISTS> FusedRowRun<L> FusedRowRunOf(int list, std::index_sequence<LISTS...>)
+{
+    static const FusedRowRun<L> runs[] = {&RunFusedRow<L, *FUSED_LISTS[LISTS]>...};
+    return runs[list];
+}
 } // namespace
 
 int FusedOpsOf(const PackedStages& packed)
@@ -186,9 +285,27 @@ template <class L> FusedOpsRun<L> FusedRun(int list)
     return FusedRunOf<L>(list, std::make_index_sequence<std::size(FUSED_LISTS)>());
 }
 
+template <class L> FusedRowRun<L> FusedRowOf(int list, const PackedStages& packed, const FusedRowJob<L>& job)
+{
+    const FusedList& fused = *FUSED_LISTS[list];
+    if (fused.m_results[0] < 0)
+        return nullptr;
+    for (int c = 0; c < 3; ++c)
+        if (packed.m_results[c] != fused.m_results[c])
+            return nullptr;
+    const unsigned samples = SamplesRead(fused);
+    for (int k = 0; k < PACKED_MAX_SAMPLES; ++k)
+        if ((samples >> k & 1) != 0 && (job.m_readOf[k] < 0 || !job.m_levels[k]))
+            return nullptr;
+    return FusedRowRunOf<L>(list, std::make_index_sequence<std::size(FUSED_LISTS)>());
+}
+
 template FusedOpsRun<Lanes8> FusedRun<Lanes8>(int list);
+template FusedRowRun<Lanes8> FusedRowOf<Lanes8>(int list, const PackedStages& packed, const FusedRowJob<Lanes8>& job);
 #if defined(__AVX2__)
 template FusedOpsRun<Lanes16> FusedRun<Lanes16>(int list);
+template FusedRowRun<Lanes16> FusedRowOf<Lanes16>(int list, const PackedStages& packed,
+                                                  const FusedRowJob<Lanes16>& job);
 #endif
 #endif
 } // namespace gx

@@ -106,7 +106,8 @@ PackedPlan& PackedPlan::Find(int tile, const std::shared_ptr<const PackedPlanKey
     plan->m_readsAGroup = readsAGroup;
     plan->m_readsARow = PACKED_RUN_COLUMNS / key->m_shape.m_lanes * readsAGroup;
     for (int row = 0; row < ROWS; ++row)
-        plan->m_rowStart[row] = -1, plan->m_rowGroups[row] = 0, plan->m_rowComplete[row] = false;
+        plan->m_rowStart[row] = -1, plan->m_rowEnd[row] = -1, plan->m_rowGroups[row] = 0,
+        plan->m_rowComplete[row] = false;
     return *plan;
 }
 

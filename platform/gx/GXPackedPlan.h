@@ -64,7 +64,8 @@ struct PackedPlanKey
 // A shader's texel addresses, a row of the tile and a group at a time: for each sample read a group, the
 // byte offset in its I8 level of the group's first texel, and whether the group's texels are the bytes
 // from there one a pixel or one for two pixels. A row holds them when every sample of each of its groups
-// read one of those two runs; its other rows are read as the samples' forms read them.
+// read one of those two runs at the group's drawn pixels (a run's last group may draw fewer than its
+// lanes); its other rows are read as the samples' forms read them.
 class PackedPlan
 {
 public:
@@ -81,10 +82,10 @@ public:
     {
         return static_cast<uint32_t>(first) << 1 | (paired ? 1u : 0u);
     }
-    // Whether row `row` holds the reads of the groups of a run from column `start` `groups` long.
-    bool Holds(int row, int start, int groups) const
+    // Whether row `row` holds the reads of the groups of a run of the columns [start, end).
+    bool Holds(int row, int start, int end) const
     {
-        return m_rowStart[row] == start && m_rowGroups[row] >= groups && m_rowComplete[row];
+        return m_rowStart[row] == start && m_rowEnd[row] >= end && m_rowComplete[row];
     }
     // A group's reads, one a sample read a group in the shader's order.
     const uint32_t* Reads(int row, int group) const { return m_reads + row * m_readsARow + group * m_readsAGroup; }
@@ -93,20 +94,24 @@ public:
     void StartRow(int row, int start)
     {
         m_rowStart[row] = static_cast<int16_t>(start);
+        m_rowEnd[row] = static_cast<int16_t>(start);
         m_rowGroups[row] = 0;
         m_rowComplete[row] = true;
     }
     uint32_t* GroupReads(int row, int group) { return m_reads + row * m_readsARow + group * m_readsAGroup; }
-    void KeepGroup(int row, int group, bool runs)
+    // Group `group`'s reads kept, its drawn pixels ending at column `end`.
+    void KeepGroup(int row, int group, bool runs, int end)
     {
         m_rowComplete[row] = m_rowComplete[row] && runs && group == m_rowGroups[row];
         m_rowGroups[row] = static_cast<uint8_t>(group + 1);
+        m_rowEnd[row] = static_cast<int16_t>(end);
     }
 
 private:
     std::shared_ptr<const PackedPlanKey> m_key;
     int m_firstColumn = 0, m_columns = 0;
     int16_t m_rowStart[ROWS];     // -1: no reads kept
+    int16_t m_rowEnd[ROWS];       // the column after the last pixel whose reads were kept
     uint8_t m_rowGroups[ROWS];
     bool m_rowComplete[ROWS];
     // The rows' reads one after another, as many as a row's groups read (the rows a frame draws in a few cache

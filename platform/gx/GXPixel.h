@@ -241,6 +241,25 @@ int FusedOpsOf(const PackedStages& packed);
 template <class L> using FusedOpsRun = void (*)(typename L::Int* table);
 template <class L> FusedOpsRun<L> FusedRun(int list);
 
+// What a recognised list's planned row reads: the shader's table (its constants and registers), the row's
+// kept reads (`readsAGroup` a group, in the order of the shader's group samples), and for each sample its
+// place in a group's reads (or -1) and its I8 level.
+template <class L> struct FusedRowJob
+{
+    const typename L::Int* m_table = nullptr;
+    int m_readsAGroup = 0;
+    int8_t m_readOf[PACKED_MAX_SAMPLES] = {};
+    const uint8_t* m_levels[PACKED_MAX_SAMPLES] = {};
+};
+// A planned row of a list whose results are stored as they are (no depth, alpha compare, blend or varying
+// colour): each group's samples read as its kept reads say, the list's ops run with their rows in
+// registers and the results stored, over the columns [x0, x1) of the EFB row `colorRow`.
+template <class L>
+using FusedRowRun = void (*)(const FusedRowJob<L>& job, const uint32_t* reads, int x0, int x1, uint32_t* colorRow);
+// The row routine of `list` for the state's stages and a job, or null where the list has none for them (its
+// results are other rows, or a sample it reads is not read a group).
+template <class L> FusedRowRun<L> FusedRowOf(int list, const PackedStages& packed, const FusedRowJob<L>& job);
+
 // Where a packed shader draws: its tile (an index of -1 keeps no plan) and its triangle's corners (1/16
 // pixel, the x then the y).
 struct PackedPlace
@@ -307,7 +326,7 @@ private:
     void PreparePlan(const PackedPlace& place, const float* planes);
     // A group's texels read as the plan's row keeps them; a group's addresses kept in the plan's row.
     void ReadPlanned(const uint32_t* reads);
-    void KeepReads(int row, int group);
+    void KeepReads(int row, int group, int x, int count);
     struct LaneSample;
     static void SampleLinear(const LaneSample& lanes, const Floats& s, const Floats& t, int halves,
                              Int* rows);
@@ -355,6 +374,8 @@ private:
     SampleRead m_sampleReads[PACKED_MAX_SAMPLES];
     OpRun m_opRuns[4 * GX_MAX_TEVSTAGE];
     FusedOpsRun<L> m_fusedRun = nullptr; // the ops as one routine, where the state's are a recognised list
+    FusedRowRun<L> m_fusedRowRun = nullptr; // a planned row of a plain store as one routine, where there is one
+    FusedRowJob<L> m_fusedRowJob;
     // Where a nearest sample's offsets come from a nearest sample read through a coordinate whose s has no
     // gradient down and whose t none across (q flat), the offsets' texel row is the same along a pixel
     // row and its columns the same down a column (the sums differ at most in the sign of a zero, which
