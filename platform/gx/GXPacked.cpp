@@ -706,8 +706,8 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
             m_opRuns[k] = PickOpRun<L>(packed.m_ops[k]);
     for (int i = 0; i < packed.m_constantCount; ++i)
         m_table[PACKED_CONSTANTS + i] = L::Set16(packed.m_constants[i]);
-    PreparePlan(place, planes);
-    if (m_plan && m_plainStore && packed.m_fused >= 0)
+    PreparePlanKey(place, planes);
+    if (m_planKey && m_plainStore && packed.m_fused >= 0)
     {
         m_fusedRowJob.m_table = m_table;
         m_fusedRowJob.m_readsAGroup = m_groupSampleCount;
@@ -718,6 +718,7 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
             m_fusedRowJob.m_levels[k] = m_laneSamples[k].m_i8;
         m_fusedRowRun = FusedRowOf<L>(packed.m_fused, packed, m_fusedRowJob);
     }
+    Place(place, firstColumn, columns);
 }
 
 template <class L> int PackedShader<L>::NearForm(int k) const
@@ -741,7 +742,7 @@ template <class L> typename PackedShader<L>::SampleRead PackedShader<L>::PickSam
     return form < 0 ? &PackedShader::Sample : NearReads(std::make_index_sequence<3 * NEAR_FORMS>())[form];
 }
 
-template <class L> void PackedShader<L>::PreparePlan(const PackedPlace& place, const float* planes)
+template <class L> void PackedShader<L>::PreparePlanKey(const PackedPlace& place, const float* planes)
 {
     const PackedStages& packed = m_state.m_packedStages;
     if (place.m_tile < 0 || !m_state.m_indirect)
@@ -800,9 +801,19 @@ template <class L> void PackedShader<L>::PreparePlan(const PackedPlace& place, c
     }
     if (texelBytes > PACKED_PLAN_MAX_TEXEL_BYTES)
         return;
-    m_plan = &PackedPlan::Find(place.m_tile, PackedPlanKey::Find(shape, texels, texelCount), m_firstColumn,
-                               m_columns, m_groupSampleCount);
-    m_firstRow = place.m_firstRow;
+    m_planKey = PackedPlanKey::Find(shape, texels, texelCount);
+}
+
+template <class L> void PackedShader<L>::Place(const PackedPlace& place, int firstColumn, int columns)
+{
+    m_firstColumn = firstColumn;
+    m_columns = columns;
+    ResetMoveCaches();
+    if (m_planKey)
+    {
+        m_plan = &PackedPlan::Find(place.m_tile, m_planKey, m_firstColumn, m_columns, m_groupSampleCount);
+        m_firstRow = place.m_firstRow;
+    }
 }
 
 template <class L> inline void PackedShader<L>::ReadPlanned(const uint32_t* reads)
@@ -889,17 +900,6 @@ template <class L> void PackedShader<L>::PrepareMoveCaches(const float* planes)
         cache.m_sample = static_cast<int8_t>(k);
         cache.m_offsets = static_cast<int8_t>(offsets);
         cache.m_coord = static_cast<int8_t>(coord);
-        // The columns past the groups the runs start in are read only for pixels past the runs' ends.
-        const int found = (m_columns + L::COUNT - 1) / L::COUNT * L::COUNT;
-        for (int slot = 0; slot < MOVE_SLOTS; ++slot)
-        {
-            cache.m_rows[slot] = -1;
-            for (int column = found; column < MOVE_COLUMNS; column += L::COUNT / 2)
-            {
-                L::StoreF(cache.m_s[slot] + column, L::ZeroF());
-                L::StoreF(cache.m_t[slot] + column, L::ZeroF());
-            }
-        }
         m_moveCacheOf[k] = static_cast<int8_t>(m_moveCacheCount++);
     }
     // An offsets sample is read a group while a stage, a sample reading its pairs or a sample moved without
@@ -921,6 +921,27 @@ template <class L> void PackedShader<L>::PrepareMoveCaches(const float* planes)
         m_readOnlyToMove[j] = movesOnly;
         if (!movesOnly && packed.m_samples[j].m_coord >= 0)
             m_groupCoords |= 1u << packed.m_samples[j].m_coord;
+    }
+}
+
+template <class L> void PackedShader<L>::ResetMoveCaches()
+{
+    // The columns past the groups the runs start in are read only for pixels past the runs' ends.
+    const int found = (m_columns + L::COUNT - 1) / L::COUNT * L::COUNT;
+    for (int c = 0; c < m_moveCacheCount; ++c)
+    {
+        MoveCache& cache = m_moveCaches[c];
+        cache.m_slot = 0;
+        cache.m_next = 0;
+        for (int slot = 0; slot < MOVE_SLOTS; ++slot)
+        {
+            cache.m_rows[slot] = -1;
+            for (int column = found; column < MOVE_COLUMNS; column += L::COUNT / 2)
+            {
+                L::StoreF(cache.m_s[slot] + column, L::ZeroF());
+                L::StoreF(cache.m_t[slot] + column, L::ZeroF());
+            }
+        }
     }
 }
 

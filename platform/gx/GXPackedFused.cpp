@@ -265,6 +265,12 @@ void RunFusedRow(const FusedRowJob<L>& job, const uint32_t* reads, int x0, int x
     }
 }
 
+template <size_t... LISTS> unsigned SamplesReadOf(int list, std::index_sequence<LISTS...>)
+{
+    static constexpr unsigned samples[] = {SamplesRead(*FUSED_LISTS[LISTS])...};
+    return samples[list];
+}
+
 template <class L, size_t... LISTS> FusedRowRun<L> FusedRowRunOf(int list, std::index_sequence<LISTS...>)
 {
     static const FusedRowRun<L> runs[] = {&RunFusedRow<L, *FUSED_LISTS[LISTS]>...};
@@ -293,7 +299,7 @@ template <class L> FusedRowRun<L> FusedRowOf(int list, const PackedStages& packe
     for (int c = 0; c < 3; ++c)
         if (packed.m_results[c] != fused.m_results[c])
             return nullptr;
-    const unsigned samples = SamplesRead(fused);
+    const unsigned samples = SamplesReadOf(list, std::make_index_sequence<std::size(FUSED_LISTS)>());
     for (int k = 0; k < PACKED_MAX_SAMPLES; ++k)
         if ((samples >> k & 1) != 0 && (job.m_readOf[k] < 0 || !job.m_levels[k]))
             return nullptr;

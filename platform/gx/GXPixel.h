@@ -283,6 +283,9 @@ public:
 
     // Shades the pixels [x0, x1) of row py, all covered by the triangle.
     void Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
+    // Moves the shader to another tile of its triangle, its runs in the `columns` from `firstColumn` of
+    // `place` (what the set-up found for the triangle is kept).
+    void Place(const PackedPlace& place, int firstColumn, int columns);
 
 private:
     typedef typename L::Int Int;
@@ -317,13 +320,15 @@ private:
     void MoveByOffsets(int k, Floats* s, Floats* t) const;
     // What the offsets move sample k's coordinate by, from its offsets sample's table rows.
     void OffsetMoves(int k, Floats* s, Floats* t) const;
-    // The moves of a sample whose offsets are read through an upright coordinate, kept a column each.
+    // The moves of a sample whose offsets are read through an upright coordinate, kept a column each; and
+    // the caches emptied for a tile.
     void PrepareMoveCaches(const float* planes);
+    void ResetMoveCaches();
     // Each cache's slot for row fy, its moves found first if no slot holds its table row.
     void SelectMoveRows(Float fy);
-    // The tile's plan of this shader's texel addresses, where every sample read a group is a nearest read
-    // of an I8 level in place and a stage's coordinate is moved by offsets.
-    void PreparePlan(const PackedPlace& place, const float* planes);
+    // The key of the tiles' plans of this shader's texel addresses, where every sample read a group is a
+    // nearest read of an I8 level in place and a stage's coordinate is moved by offsets.
+    void PreparePlanKey(const PackedPlace& place, const float* planes);
     // A group's texels read as the plan's row keeps them; a group's addresses kept in the plan's row.
     void ReadPlanned(const uint32_t* reads);
     void KeepReads(int row, int group, int x, int count);
@@ -399,7 +404,8 @@ private:
     unsigned m_groupCoords = 0;                     // the coordinates a group finds
     int m_firstColumn, m_columns;
     int m_groupColumn = 0; // the group's first column less m_firstColumn
-    PackedPlan* m_plan = nullptr;
+    std::shared_ptr<const PackedPlanKey> m_planKey; // null: no plan
+    PackedPlan* m_plan = nullptr;                    // the tile's
     int m_firstRow = 0;                                // the tile's, the plan's row 0
     int m_groupSampleCount = 0;                        // with a plan: the samples read a group
     int8_t m_groupSamples[PACKED_MAX_SAMPLES];

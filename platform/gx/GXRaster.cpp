@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -50,6 +51,7 @@ struct Work
     bool m_haveState = false;
     uint8_t m_numChans = 0xFF, m_numTexGens = 0xFF;
     uint32_t m_texelsGeneration = 0;
+    uint64_t m_pass = 0; // told apart from every other work drawn (DrawPass)
 
     void Clear()
     {
@@ -473,32 +475,60 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
 }
 
 #if defined(__SSE2__)
-// A packed shader set up when it is first asked for (its storage left as it is until then).
-template <class SHADER> class FirstRunShader
+// A thread's packed shaders of the last triangles it drew: a tile of a triangle whose shader the thread set
+// up in the same work takes it again, placed in the tile, rather than set one up anew (all but the place is
+// the triangle's; a picture's tiles hold two).
+template <class SHADER> class KeptShaders
 {
 public:
-    FirstRunShader() {}
-    ~FirstRunShader()
+    KeptShaders() {}
+    KeptShaders(const KeptShaders&) = delete;
+    KeptShaders& operator=(const KeptShaders&) = delete;
+    ~KeptShaders()
     {
-        if (m_made)
-            m_shader.~SHADER();
+        for (Slot& slot : m_slots)
+            if (slot.m_shader)
+                slot.m_shader->~SHADER();
+        std::free(m_block);
     }
-    template <class... ARGS> SHADER& Get(const ARGS&... args)
+
+    template <class... ARGS>
+    SHADER& Get(uint64_t pass, uint32_t triangle, int firstColumn, int columns, const PackedPlace& place,
+                const ARGS&... setUp)
     {
-        if (!m_made)
-        {
-            new (&m_shader) SHADER(args...);
-            m_made = true;
-        }
-        return m_shader;
+        for (Slot& slot : m_slots)
+            if (slot.m_shader && slot.m_pass == pass && slot.m_triangle == triangle)
+            {
+                slot.m_shader->Place(place, firstColumn, columns);
+                return *slot.m_shader;
+            }
+        if (!m_block && !(m_block = std::malloc(SLOTS * sizeof(SHADER) + alignof(SHADER))))
+            std::abort();
+        const int index = m_next;
+        m_next = (m_next + 1) % SLOTS;
+        Slot& slot = m_slots[index];
+        if (slot.m_shader)
+            slot.m_shader->~SHADER();
+        const uintptr_t first = (reinterpret_cast<uintptr_t>(m_block) + alignof(SHADER) - 1) / alignof(SHADER) *
+                                alignof(SHADER);
+        slot.m_shader = new (reinterpret_cast<void*>(first + index * sizeof(SHADER)))
+            SHADER(setUp..., firstColumn, columns, place);
+        slot.m_pass = pass;
+        slot.m_triangle = triangle;
+        return *slot.m_shader;
     }
 
 private:
-    union
+    static constexpr int SLOTS = 2;
+    struct Slot
     {
-        SHADER m_shader;
+        SHADER* m_shader = nullptr;
+        uint64_t m_pass = 0;
+        uint32_t m_triangle = 0;
     };
-    bool m_made = false;
+    Slot m_slots[SLOTS];
+    int m_next = 0;
+    void* m_block = nullptr;
 };
 #endif
 
@@ -519,13 +549,19 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
         place.m_firstRow = tileY * TILE;
         std::copy(triangle.m_x, triangle.m_x + 3, place.m_corners);
         std::copy(triangle.m_y, triangle.m_y + 3, place.m_corners + 3);
-        // The shader is set up for the first of the triangle's runs in the tile: a tile the triangle's box
+        // The shader is taken for the first of the triangle's runs in the tile: a tile the triangle's box
         // holds but its edges leave out takes none.
+        const auto index = static_cast<uint32_t>(&triangle - work.m_triangles.data());
         auto shade = [&](auto* none) {
-            FirstRunShader<std::remove_pointer_t<decltype(none)>> shader;
+            typedef std::remove_pointer_t<decltype(none)> SHADER;
+            static thread_local KeptShaders<SHADER> kept;
+            SHADER* shader = nullptr;
             ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
-                shader.Get(state, planes, triangle.m_z, triangle.m_originX, triangle.m_originY, boxPixels, x0, x1 - x0, place)
-                    .Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH, gpu.m_depth.data() + py * GX_EFB_WIDTH);
+                if (!shader)
+                    shader = &kept.Get(work.m_pass, index, x0, x1 - x0, place, state, planes, triangle.m_z,
+                                       triangle.m_originX, triangle.m_originY, boxPixels);
+                shader->Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
+                              gpu.m_depth.data() + py * GX_EFB_WIDTH);
             });
         };
 #if defined(__AVX2__)
@@ -777,6 +813,14 @@ struct TileJob
 
 TileJob s_aheadJob;
 
+// A number for a work about to be drawn, none given before (works are handed to the tiles by the thread that
+// bins them).
+uint64_t NextPass()
+{
+    static std::atomic<uint64_t> passes{0};
+    return ++passes;
+}
+
 // Waits for the work drawn ahead, and lets it go.
 void FinishAhead()
 {
@@ -792,6 +836,7 @@ void DrawAhead(Gpu& gpu)
         return;
     FinishAhead();
     std::swap(work, Ahead());
+    Ahead().m_pass = NextPass();
     s_aheadJob = {&Ahead(), &gpu};
     Pool().Start(TILES_X * TILES_Y, s_aheadJob);
 }
@@ -801,7 +846,10 @@ void Resolve(Gpu& gpu)
     FinishAhead();
     Work& work = W();
     if (!work.m_triangles.empty())
+    {
+        work.m_pass = NextPass();
         Pool().Run(TILES_X * TILES_Y, TileJob{&work, &gpu});
+    }
     work.Clear();
 }
 
