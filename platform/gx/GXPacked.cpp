@@ -1316,7 +1316,8 @@ void PackedShader<L>::SampleLinear(const LaneSample& lanes, const Floats& s, con
         });
 }
 
-template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
+template <class L>
+void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
 {
     constexpr int GROUP = L::COUNT, HALF = L::COUNT / 2;
     const DrawState& state = m_state;
@@ -1348,8 +1349,6 @@ template <class L> void PackedShader<L>::Shade(int x0, int x1, int py, uint32_t*
     auto result = [&](int c) { return L::Min16(L::Max16(table[packed.m_results[c]], zero), byte); };
     // A planned row whose pixels are the results as they are: its groups read their texels, run the ops
     // and store.
-    if (planned && m_fusedRowRun)
-        return m_fusedRowRun(m_fusedRowJob, m_plan->Reads(planRow, 0), x0, x1, colorRow);
     if (planned && m_plainStore)
     {
         for (int x = x0; x < x1; x += GROUP)

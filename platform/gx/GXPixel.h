@@ -281,8 +281,14 @@ public:
     PackedShader(const DrawState& state, const float* planes, const double* z, float originX, float originY,
                  int boxPixels, int firstColumn, int columns, const PackedPlace& place);
 
-    // Shades the pixels [x0, x1) of row py, all covered by the triangle.
-    void Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
+    // Shades the pixels [x0, x1) of row py, all covered by the triangle: a row its plan holds through the
+    // fused row routine where it has one, else a group at a time.
+    void Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
+    {
+        if (m_fusedRowRun && m_plan->Holds(py - m_firstRow, x0, x1))
+            return m_fusedRowRun(m_fusedRowJob, m_plan->Reads(py - m_firstRow, 0), x0, x1, colorRow);
+        ShadeGroups(x0, x1, py, colorRow, depthRow);
+    }
     // Moves the shader to another tile of its triangle, its runs in the `columns` from `firstColumn` of
     // `place` (what the set-up found for the triangle is kept).
     void Place(const PackedPlace& place, int firstColumn, int columns);
@@ -295,6 +301,7 @@ private:
     {
         Float m_low, m_high;
     };
+    void ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
     Floats PlaneAt(const Float* plane, const Floats& fx, Float fy) const;
     // The pixel centres' offsets from the origin along x of the group at column x.
     Floats GroupX(int x) const;
