@@ -135,6 +135,8 @@ struct Lanes8
         const __m128i bytes = _mm_cvtsi32_si128(pair);
         return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_unpacklo_epi8(bytes, bytes), Zero()), Zero());
     }
+    // The three bytes from `at` as the last of a pair and two pairs: at[0], at[1], at[1], at[2].
+    static Int PairedBytesFromSecond(const uint8_t* at) { return _mm_setr_epi32(at[0], at[1], at[1], at[2]); }
     // The 32-bit texels level[index] of each lane (every index below `count`): one load where the lanes
     // read consecutive texels (a texture drawn at its own size).
     static Int GatherTexels(const uint32_t* level, Int index, int)
@@ -287,6 +289,11 @@ struct Lanes16
         std::memcpy(&word, at, 4);
         const __m128i bytes = _mm_cvtsi32_si128(word);
         return _mm256_cvtepu8_epi32(_mm_unpacklo_epi8(bytes, bytes));
+    }
+    // The five bytes from `at` as the last of a pair and four pairs: at[0], at[1], at[1], ... at[4].
+    static Int PairedBytesFromSecond(const uint8_t* at)
+    {
+        return _mm256_setr_epi32(at[0], at[1], at[1], at[2], at[2], at[3], at[3], at[4]);
     }
     // Texels within 8 of the first lane's, and no further than `count` from `level`, are picked out of
     // one load from there.

@@ -818,24 +818,18 @@ template <class L> void PackedShader<L>::Place(const PackedPlace& place, int fir
 
 template <class L> inline void PackedShader<L>::ReadPlanned(const uint32_t* reads)
 {
-    constexpr int HALF = L::COUNT / 2;
     for (int i = 0; i < m_groupSampleCount; ++i)
     {
         const int k = m_groupSamples[i];
-        const uint32_t read = reads[i];
-        const uint8_t* from = m_laneSamples[k].m_i8 + (read >> 1);
-        // The line after the run's first: the groups to the right (the next tiles') read it next.
-        _mm_prefetch(reinterpret_cast<const char*>(from) + 64, _MM_HINT_T0);
-        const Int value = read & 1 ? L::Packs32(L::PairedBytes(from), L::PairedBytes(from + HALF / 2))
-                                   : L::Packs32(L::Bytes(from), L::Bytes(from + HALF));
+        const Int value = PackedPlan::Texels<L>(m_laneSamples[k].m_i8, reads[i]);
         Int* rows = m_table + PACKED_SAMPLES + 4 * k;
         rows[0] = rows[1] = rows[2] = rows[3] = value;
     }
 }
 
-// The reads of the group at column x kept where each sample's offsets at its `count` drawn pixels are the
-// bytes from the first one a pixel or one for two pixels, and the bytes a planned read loads (a whole
-// group's) lie within the level.
+// The reads of the group at column x kept where each sample's offsets at its `count` drawn pixels are a run
+// of bytes from the first (PackedPlan::Run), and the bytes a planned read loads (a whole group's) lie
+// within the level.
 template <class L> void PackedShader<L>::KeepReads(int row, int group, int x, int count)
 {
     constexpr int HALF = L::COUNT / 2;
@@ -843,27 +837,27 @@ template <class L> void PackedShader<L>::KeepReads(int row, int group, int x, in
     const unsigned drawnLow = drawn & ((1u << HALF) - 1), drawnHigh = drawn >> HALF;
     uint32_t* reads = m_plan->GroupReads(row, group);
     bool runs = true;
-    const Int iota = L::Iota32(), pairs = L::ShiftRight32(iota, 1);
+    const Int iota = L::Iota32(), pairs = L::ShiftRight32(iota, 1),
+              pairsFromSecond = L::ShiftRight32(L::Add32(iota, L::Set32(1)), 1);
     for (int i = 0; i < m_groupSampleCount && runs; ++i)
     {
         const int k = m_groupSamples[i];
         const Int* offsets = m_texelOffsets[k];
         const int first = L::First32(offsets[0]);
-        // Whether the offsets are first + steps, the second half's from first + second, and the `loaded`
-        // bytes from the first are the level's.
-        auto follow = [&](Int steps, int second, int loaded)
+        // Whether the offsets are first + steps, the second half's from first + second, and the bytes the
+        // run loads from the first are the level's.
+        auto follow = [&](Int steps, int second, PackedPlan::Run run)
         {
             const unsigned low = L::SignBits32(L::Equal32(offsets[0], L::Add32(L::Set32(first), steps)));
             const unsigned high = L::SignBits32(L::Equal32(offsets[1], L::Add32(L::Set32(first + second), steps)));
-            return (low & drawnLow) == drawnLow && (high & drawnHigh) == drawnHigh && first >= 0 &&
-                   first <= m_laneSamples[k].m_i8Bytes - loaded;
+            const bool within = first >= 0 && first <= m_laneSamples[k].m_i8Bytes - PackedPlan::RunBytes(L::COUNT, run);
+            if ((low & drawnLow) != drawnLow || (high & drawnHigh) != drawnHigh || !within)
+                return false;
+            reads[i] = PackedPlan::Read(first, run);
+            return true;
         };
-        if (follow(iota, HALF, L::COUNT))
-            reads[i] = PackedPlan::Read(first, false);
-        else if (follow(pairs, HALF / 2, HALF))
-            reads[i] = PackedPlan::Read(first, true);
-        else
-            runs = false;
+        runs = follow(iota, HALF, PackedPlan::EACH) || follow(pairs, HALF / 2, PackedPlan::PAIRED) ||
+               follow(pairsFromSecond, HALF / 2, PackedPlan::PAIRED_FROM_SECOND);
     }
     m_plan->KeepGroup(row, group, runs, x + count);
 }

@@ -230,13 +230,7 @@ template <class L, const FusedList& LIST, int K = 0>
     {
         if constexpr ((SamplesRead(LIST) >> K & 1) != 0)
         {
-            constexpr int HALF = L::COUNT / 2;
-            const uint32_t read = reads[job.m_readOf[K]];
-            const uint8_t* from = job.m_levels[K] + (read >> 1);
-            // The line after the run's first: the groups to the right (the next tiles') read it next.
-            _mm_prefetch(reinterpret_cast<const char*>(from) + 64, _MM_HINT_T0);
-            const typename L::Int value = read & 1 ? L::Packs32(L::PairedBytes(from), L::PairedBytes(from + HALF / 2))
-                                                   : L::Packs32(L::Bytes(from), L::Bytes(from + HALF));
+            const typename L::Int value = PackedPlan::Texels<L>(job.m_levels[K], reads[job.m_readOf[K]]);
             rows[SampleRow(K, 0)] = rows[SampleRow(K, 1)] = rows[SampleRow(K, 2)] = rows[SampleRow(K, 3)] = value;
         }
         ReadKeptSamples<L, LIST, K + 1>(rows, job, reads);

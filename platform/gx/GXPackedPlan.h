@@ -62,9 +62,9 @@ struct PackedPlanKey
 };
 
 // A shader's texel addresses, a row of the tile and a group at a time: for each sample read a group, the
-// byte offset in its I8 level of the group's first texel, and whether the group's texels are the bytes
-// from there one a pixel or one for two pixels. A row holds them when every sample of each of its groups
-// read one of those two runs at the group's drawn pixels (a run's last group may draw fewer than its
+// byte offset in its I8 level of the group's first texel, and how the group's texels are the bytes from
+// there (Run). A row holds them when every sample of each of its groups read one of those runs at the
+// group's drawn pixels (a run's last group may draw fewer than its
 // lanes); its other rows are read as the samples' forms read them.
 class PackedPlan
 {
@@ -77,10 +77,34 @@ public:
     static PackedPlan& Find(int tile, const std::shared_ptr<const PackedPlanKey>& key, int firstColumn,
                             int columns, int readsAGroup);
 
-    // A read: the offset of the first texel << 1, | 1 where each texel is two pixels'.
-    static uint32_t Read(int first, bool paired)
+    // How a group's texels follow from its first one's byte: one a pixel, one for two pixels, or one for two
+    // pixels from the second of a pair (a run that starts at an odd column).
+    enum Run : uint32_t
     {
-        return static_cast<uint32_t>(first) << 1 | (paired ? 1u : 0u);
+        EACH = 0,
+        PAIRED = 1,
+        PAIRED_FROM_SECOND = 2,
+    };
+    // The bytes a group of `lanes` reads from its first for each run.
+    static constexpr int RunBytes(int lanes, Run run)
+    {
+        return run == EACH ? lanes : (run == PAIRED ? lanes / 2 : lanes / 2 + 1);
+    }
+    // A read: the offset of the first texel << 2 | its run.
+    static uint32_t Read(int first, Run run) { return static_cast<uint32_t>(first) << 2 | run; }
+    // A group's texels of I8 level `level` as read `read` gives them, zero-extended to 16-bit lanes; the line
+    // after the first is prefetched (the groups to the right, the next tiles', read it next).
+    template <class L> static typename L::Int Texels(const uint8_t* level, uint32_t read)
+    {
+        constexpr int HALF = L::COUNT / 2;
+        const uint8_t* from = level + (read >> 2);
+        _mm_prefetch(reinterpret_cast<const char*>(from) + 64, _MM_HINT_T0);
+        switch (read & 3)
+        {
+        case EACH: return L::Packs32(L::Bytes(from), L::Bytes(from + HALF));
+        case PAIRED: return L::Packs32(L::PairedBytes(from), L::PairedBytes(from + HALF / 2));
+        default: return L::Packs32(L::PairedBytesFromSecond(from), L::PairedBytesFromSecond(from + HALF / 2));
+        }
     }
     // Whether row `row` holds the reads of the groups of a run of the columns [start, end).
     bool Holds(int row, int start, int end) const
