@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -51,7 +50,7 @@ struct Work
     bool m_haveState = false;
     uint8_t m_numChans = 0xFF, m_numTexGens = 0xFF;
     uint32_t m_texelsGeneration = 0;
-    uint64_t m_pass = 0; // told apart from every other work drawn (DrawPass)
+    uint64_t m_pass = 0; // told apart from every other work drawn (NextPass)
 
     void Clear()
     {
@@ -489,7 +488,8 @@ public:
         for (Slot& slot : m_slots)
             if (slot.m_shader)
                 slot.m_shader->~SHADER();
-        std::free(m_block);
+        if (m_block)
+            HOSTALLOCATOR<unsigned char>().deallocate(m_block, BLOCK_BYTES);
     }
 
     template <class... ARGS>
@@ -502,8 +502,8 @@ public:
                 slot.m_shader->Place(place, firstColumn, columns);
                 return *slot.m_shader;
             }
-        if (!m_block && !(m_block = std::malloc(SLOTS * sizeof(SHADER) + alignof(SHADER))))
-            std::abort();
+        if (!m_block)
+            m_block = HOSTALLOCATOR<unsigned char>().allocate(BLOCK_BYTES);
         const int index = m_next;
         m_next = (m_next + 1) % SLOTS;
         Slot& slot = m_slots[index];
@@ -520,6 +520,7 @@ public:
 
 private:
     static constexpr int SLOTS = 2;
+    static constexpr size_t BLOCK_BYTES = SLOTS * sizeof(SHADER) + alignof(SHADER);
     struct Slot
     {
         SHADER* m_shader = nullptr;
@@ -528,7 +529,7 @@ private:
     };
     Slot m_slots[SLOTS];
     int m_next = 0;
-    void* m_block = nullptr;
+    unsigned char* m_block = nullptr; // the slots' shaders, from its first aligned byte
 };
 #endif
 
