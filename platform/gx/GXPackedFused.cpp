@@ -57,7 +57,7 @@ constexpr FusedOp Copy(int from, int output, TevLerpKind lerp, TevLaneOp op)
 constexpr int FUSED_MAX_OPS = 8;
 
 // A recognised list of ops, in the order the state's stages give them, and the rows of r, g and b after
-// them for which it has a planned row's routine (-1: none).
+// them for which its planned row's routine stores the results.
 struct FusedList
 {
     int m_count;
@@ -288,8 +288,6 @@ template <class L> FusedOpsRun<L> FusedRun(int list)
 template <class L> FusedRowRun<L> FusedRowOf(int list, const PackedStages& packed, const FusedRowJob<L>& job)
 {
     const FusedList& fused = *FUSED_LISTS[list];
-    if (fused.m_results[0] < 0)
-        return nullptr;
     for (int c = 0; c < 3; ++c)
         if (packed.m_results[c] != fused.m_results[c])
             return nullptr;

@@ -64,8 +64,8 @@ struct PackedPlanKey
 // A shader's texel addresses, a row of the tile and a group at a time: for each sample read a group, the
 // byte offset in its I8 level of the group's first texel, and how the group's texels are the bytes from
 // there (Run). A row holds them when every sample of each of its groups read one of those runs at the
-// group's drawn pixels (a run's last group may draw fewer than its
-// lanes); its other rows are read as the samples' forms read them.
+// group's drawn pixels (a run's last group may draw fewer than its lanes); its other rows are read as the
+// samples' forms read them.
 class PackedPlan
 {
 public:

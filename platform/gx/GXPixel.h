@@ -382,7 +382,7 @@ private:
         int8_t m_samePairs = -1; // an earlier sample whose texel pairs this one reads, or -1
         Int m_pairs[2];          // the group's texel (x, y) pairs, a half group each
     } m_laneSamples[PACKED_MAX_SAMPLES];
-    int8_t m_nearForms[PACKED_MAX_SAMPLES]; // each sample's NearForm, found once its move caches are
+    int8_t m_nearForms[PACKED_MAX_SAMPLES]; // each sample's NearForm, found after the move caches
     SampleRead m_sampleReads[PACKED_MAX_SAMPLES];
     OpRun m_opRuns[4 * GX_MAX_TEVSTAGE];
     FusedOpsRun<L> m_fusedRun = nullptr; // the ops as one routine, where the state's are a recognised list
