@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "actors/ActorsCmdTypes.h"
+#include "animation/AnimationCmdTypes.h"
 #include "app/AppCmdTypes.h"
 #include "app/Game.h"
 #include "app/HomeMenuWiiBase.h"
@@ -13,6 +14,7 @@
 #include "app/NetMan.h"
 #include "command/CmdMgr.h"
 #include "dvd/DVD.h"
+#include "effects/EffectsCmdTypes.h"
 #include "foundation/Log.h"
 #include "gui/GuiCmdTypes.h"
 #include "gui/gui.h"
@@ -22,6 +24,7 @@
 #include "materials/Texture.h"
 #include "media/MediaPlayer.h"
 #include "os/OS.h"
+#include "physics/PhysicsCmdTypes.h"
 #include "physics/Trigger.h"
 #include "render/Renderer.h"
 #include "resources/ContentManager.h"
@@ -199,6 +202,9 @@ KERNEL::KERNEL()
     ProvideGuiCmdTypes();
     ProvideTextCmdTypes();
     ProvideMediaCmdTypes();
+    ProvidePhysicsCmdTypes();
+    ProvideEffectsCmdTypes();
+    ProvideAnimationCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
     HostSetFatalScreen(ShowFatalMessage);
@@ -220,6 +226,9 @@ KERNEL::~KERNEL()
     WithdrawGuiCmdTypes();
     WithdrawTextCmdTypes();
     WithdrawMediaCmdTypes();
+    WithdrawPhysicsCmdTypes();
+    WithdrawEffectsCmdTypes();
+    WithdrawAnimationCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()
