@@ -9,6 +9,7 @@
 #include "physics/Physic.h"
 #include "physics/Spawner.h"
 #include "physics/Tesla.h"
+#include "physics/Trigger.h"
 #include "physics/collision.h"
 
 namespace
@@ -22,6 +23,7 @@ const CMDTYPEROW s_physicsTypes[] = {
     KORVAN_CMD_ROW(PATHREPOSITORYMASTER, RESOURCEMASTER),
     KORVAN_CMD_ROW(COLLISIONMESHMASTER, ATTACHABLEMASTER),
     KORVAN_CMD_ROW(SPAWNER, ACTOR),
+    KORVAN_CMD_ROW(TRIGGER, ACTOR),
 };
 constexpr int TYPE_COUNT = static_cast<int>(sizeof(s_physicsTypes) / sizeof(s_physicsTypes[0]));
 } // namespace
