@@ -1,6 +1,7 @@
 // ATTRIBUTELIST: the values of an attribute with a variable number of elements. The list grows in steps of 4
 // entries up to its element count; new entries take the default, and reading past the end gives the default.
-// Its storage comes from the shared pools of fixed-size records (one pool per list size).
+// Its storage comes from the shared pools of fixed-size records; the storage doubles as the list outgrows it
+// (4, 8, 16, ... entries), so that long lists grow in few moves and few pool sizes.
 #pragma once
 
 #include <new>
@@ -49,11 +50,12 @@ public:
     {
         if (!m_items)
             return;
-        for (unsigned long i = 0; i < m_count; ++i)
+        for (unsigned long i = 0; i < m_capacity; ++i)
             m_items[i].~T();
-        PoolOf(m_count)->free(m_items);
+        PoolOf(m_capacity)->free(m_items);
         m_items = nullptr;
         m_count = 0;
+        m_capacity = 0;
     }
 
 private:
@@ -62,7 +64,8 @@ private:
         return BoostPoolManager::Get().GetPool(static_cast<unsigned long>(count * sizeof(T)));
     }
 
-    // Room for `needed` entries, in whole steps of 4 capped at MAX.
+    // Room for `needed` entries: the count in whole steps of 4 capped at MAX, the storage doubled until it
+    // holds them.
     bool Reserve(unsigned long needed)
     {
         if (needed <= m_count)
@@ -70,25 +73,36 @@ private:
         unsigned long count = (needed + STEP - 1) / STEP * STEP;
         if (count > MAX)
             count = MAX;
-        T* items = static_cast<T*>(PoolOf(count)->malloc());
-        if (!items)
-            return false;
-        for (unsigned long i = 0; i < count; ++i)
-            new (items + i) T(i < m_count ? m_items[i] : m_default);
-        T* old = m_items;
-        unsigned long oldCount = m_count;
-        m_items = items;
-        m_count = count;
-        if (old)
+        if (count > m_capacity)
         {
-            for (unsigned long i = 0; i < oldCount; ++i)
-                old[i].~T();
-            PoolOf(oldCount)->free(old);
+            unsigned long capacity = m_capacity ? m_capacity : STEP;
+            while (capacity < count)
+                capacity *= 2;
+            if (capacity > MAX)
+                capacity = MAX;
+            T* items = static_cast<T*>(PoolOf(capacity)->malloc());
+            if (!items)
+                return false;
+            for (unsigned long i = 0; i < capacity; ++i)
+                new (items + i) T(i < m_count ? m_items[i] : m_default);
+            T* old = m_items;
+            const unsigned long oldCapacity = m_capacity;
+            m_items = items;
+            m_capacity = capacity;
+            if (old)
+            {
+                for (unsigned long i = 0; i < oldCapacity; ++i)
+                    old[i].~T();
+                PoolOf(oldCapacity)->free(old);
+            }
         }
+        m_count = count;
         return true;
     }
 
     T* m_items = nullptr;
+    // Entries held, and entries the storage holds (every one constructed, the unused ones at the default).
     unsigned long m_count = 0;
+    unsigned long m_capacity = 0;
     T m_default;
 };

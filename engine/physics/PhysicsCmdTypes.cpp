@@ -4,6 +4,7 @@
 #include "command/CmdMgr.h"
 #include "physics/CollisionMesh.h"
 #include "physics/Curve.h"
+#include "physics/GraphActor.h"
 #include "physics/Path.h"
 #include "physics/PathRepository.h"
 #include "physics/Physic.h"
@@ -24,6 +25,7 @@ const CMDTYPEROW s_physicsTypes[] = {
     KORVAN_CMD_ROW(COLLISIONMESHMASTER, ATTACHABLEMASTER),
     KORVAN_CMD_ROW(SPAWNER, ACTOR),
     KORVAN_CMD_ROW(TRIGGER, ACTOR),
+    KORVAN_CMD_ROW(GRAPHACTOR, ACTOR),
 };
 constexpr int TYPE_COUNT = static_cast<int>(sizeof(s_physicsTypes) / sizeof(s_physicsTypes[0]));
 } // namespace
