@@ -185,6 +185,38 @@ void CPRIMITIVE3RESOURCE::UpdateCollider()
 {
     if (m_primitive)
         m_primitive->Update(GetPos(), GetScale(), GetAng());
+    UpdateBound();
+}
+
+void CPRIMITIVE3RESOURCE::UpdateBound()
+{
+    m_boundRadius = -1.0f;
+    switch (m_primitive ? m_primitive->GetType() : CPRIMITIVE3TYPE_NONE)
+    {
+    case CPRIMITIVE3TYPE_SPHERE:
+    {
+        const SPHERE3* sphere = static_cast<SPHERE3*>(m_primitive);
+        m_boundCentre = sphere->m_centre;
+        m_boundRadius = std::fabs(sphere->m_radius);
+        break;
+    }
+    case CPRIMITIVE3TYPE_OOBOX:
+    {
+        const OOBOX3* box = static_cast<OOBOX3*>(m_primitive);
+        m_boundCentre = box->m_centre;
+        m_boundRadius = 0.5f * std::sqrt(box->m_dimensions.Dot(box->m_dimensions));
+        break;
+    }
+    case CPRIMITIVE3TYPE_CAPSULE:
+    {
+        const CAPSULE3* capsule = static_cast<CAPSULE3*>(m_primitive);
+        m_boundCentre = (capsule->m_axis.m_start + capsule->m_axis.m_end) * 0.5f;
+        m_boundRadius = 0.5f * capsule->m_axis.m_length + std::fabs(capsule->m_radius);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void CPRIMITIVE3RESOURCE::UpdateScreenCollider()
@@ -420,8 +452,18 @@ void CPRIMITIVE3MANAGER::AppendContacts(CPRIMITIVE3RESOURCE* a, CPRIMITIVE3RESOU
 void CPRIMITIVE3MANAGER::CheckCollision(CPRIMITIVE3RESOURCE* a, CPRIMITIVE3RESOURCE* b,
                                         std::vector<CONTACT3>& list)
 {
-    if (!a->m_primitive || !b->m_primitive ||
-        !CheckCollisionPrimitives(a->m_primitive, b->m_primitive, nullptr))
+    if (!a->m_primitive || !b->m_primitive)
+        return;
+    // Spheres, boxes and capsules whose bounds are apart cannot touch (every pair of them has a test, so no
+    // message is lost); the slack keeps exact touches to their test.
+    if (a->m_boundRadius >= 0.0f && b->m_boundRadius >= 0.0f)
+    {
+        const VECTOR3 d = b->m_boundCentre - a->m_boundCentre;
+        const float reach = (a->m_boundRadius + b->m_boundRadius) * 1.001f + 1e-4f;
+        if (d.Dot(d) > reach * reach)
+            return;
+    }
+    if (!CheckCollisionPrimitives(a->m_primitive, b->m_primitive, nullptr))
         return;
     AppendContacts(a, b, list);
 }

@@ -107,8 +107,13 @@ private:
 
     void UpdateScreenBox(OOBOX3& box, CAMERA* camera);
     void UpdateScreenSphere(const SPHERE3& sphere, CAMERA* camera);
+    // A sphere holding the primitive, for the pass to skip pairs far apart before their test; a negative
+    // radius for the kinds without one (planes, custom colliders).
+    void UpdateBound();
 
     CPRIMITIVE3* m_primitive = nullptr;
+    VECTOR3 m_boundCentre{0.0f, 0.0f, 0.0f};
+    float m_boundRadius = -1.0f;
     OOBOX2 m_screenBox;
     bool m_screenBoxValid = false;
     // In the manager's registration list.
