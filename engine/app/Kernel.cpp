@@ -26,6 +26,7 @@
 #include "os/OS.h"
 #include "physics/Physic.h"
 #include "physics/PhysicsCmdTypes.h"
+#include "physics/SpecialActors.h"
 #include "physics/Trigger.h"
 #include "render/Renderer.h"
 #include "resources/ContentManager.h"
@@ -164,6 +165,9 @@ CMDCLOCKS KernelClocks()
 }
 
 // The collision subsystem has no creation step of its own yet: the kernel provides its root row.
+// The special actors' creators join the scene's actor-type hooks once per process.
+bool s_specialActorsHooked = false;
+
 CMDBASE* RunningTrigger()
 {
     return g_triggerReference;
@@ -258,6 +262,11 @@ KORVANERROR KERNEL::Init()
     g_gui = GUICreator();
     LOG::i("Creating Scene");
     g_scene = SCENECreator();
+    if (!s_specialActorsHooked)
+    {
+        g_FUNCLIST_SceneLoadActorsInformation.PushBack(LoadSpecialActorsInformation);
+        s_specialActorsHooked = true;
+    }
     g_scene->Init();
     LOG::i("Init videoplayer");
     g_videoPlayer = VIDEOPLAYERCreator();

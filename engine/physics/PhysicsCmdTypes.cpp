@@ -4,6 +4,7 @@
 #include "command/CmdMgr.h"
 #include "physics/CollisionMesh.h"
 #include "physics/Curve.h"
+#include "physics/GraphActor.h"
 #include "physics/Path.h"
 #include "physics/PathRepository.h"
 #include "physics/Physic.h"
@@ -11,6 +12,7 @@
 #include "physics/PhysicWorld.h"
 #include "physics/Spawner.h"
 #include "physics/Tesla.h"
+#include "physics/Trigger.h"
 #include "physics/collision.h"
 
 namespace
@@ -24,6 +26,8 @@ const CMDTYPEROW s_physicsTypes[] = {
     KORVAN_CMD_ROW(PATHREPOSITORYMASTER, RESOURCEMASTER),
     KORVAN_CMD_ROW(COLLISIONMESHMASTER, ATTACHABLEMASTER),
     KORVAN_CMD_ROW(SPAWNER, ACTOR),
+    KORVAN_CMD_ROW(TRIGGER, ACTOR),
+    KORVAN_CMD_ROW(GRAPHACTOR, ACTOR),
     KORVAN_CMD_ROW(PHYSICWORLD, ACTOR),
     KORVAN_CMD_ROW(PHYSICFIELD, ACTOR),
 };

@@ -13,8 +13,6 @@
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
 #include "physics/Physic.h"
-#include "physics/PhysicField.h"
-#include "physics/PhysicWorld.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
 #include "scene/PVSOctree.h"
@@ -187,14 +185,14 @@ int SCENE::RegisterActorType(const char* name, int cmdType, ACTORFACTORY factory
 
 void SCENE::LoadActorsInformation()
 {
-    // The spawner, trigger and graph actors have no class here: their types are known by name and create
-    // nothing.
+    // The spawner, trigger, physics and graph actors have no class here: their types are known by name, and
+    // the physics subsystem's hook that runs after this one gives them their creators.
     ACTORTYPE_ACTORId = RegisterActorType("ACTOR", CMDTYPE_ACTORId, CreatePlainActor);
     ACTORTYPE_CAMERAId = RegisterActorType("CAMERA", CMDTYPE_CAMERAId, CreateCameraActor);
     ACTORTYPE_SPAWNERId = RegisterActorType("SPAWNER", CMDTYPE_SPAWNERId, nullptr);
     ACTORTYPE_TRIGGERId = RegisterActorType("TRIGGER", CMDTYPE_TRIGGERId, nullptr);
-    ACTORTYPE_PHYSICWORLDId = RegisterActorType("PHYSICWORLD", CMDTYPE_PHYSICWORLDId, PHYSICWORLD::Create);
-    ACTORTYPE_PHYSICFIELDId = RegisterActorType("PHYSICFIELD", CMDTYPE_PHYSICFIELDId, PHYSICFIELD::Create);
+    ACTORTYPE_PHYSICWORLDId = RegisterActorType("PHYSICWORLD", CMDTYPE_PHYSICWORLDId, nullptr);
+    ACTORTYPE_PHYSICFIELDId = RegisterActorType("PHYSICFIELD", CMDTYPE_PHYSICFIELDId, nullptr);
     ACTORTYPE_GRAPHACTORId = RegisterActorType("GRAPHACTOR", CMDTYPE_GRAPHACTORId, nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "physics/Physic.h"
 #include "physics/PhysicField.h"
 #include "physics/PhysicWorld.h"
+#include "physics/SpecialActors.h"
 
 class PLACEDLINK : public PHYSICLINK
 {
@@ -56,6 +57,7 @@ protected:
     void SetUp() override
     {
         CollisionTest::SetUp();
+        LoadSpecialActorsInformation();
         PLACEDLINK::s_destroyed = 0;
         PLACEDLINK::s_nextPosition = VECTOR3(0.0f, 0.0f, 0.0f);
         PHYSICLINKCreator = []() -> PHYSICLINK* { return new PLACEDLINK(); };
