@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "CollisionFixture.h"
+#include "physics/SpecialActors.h"
+#include "physics/Trigger.h"
 #include "scene/Camera.h"
 #include "scripting/ScriptCalls.h"
 
@@ -321,4 +323,28 @@ TEST_F(CollisionTest, ShutDownWithCopiesRegisteredDeletesEachOnce)
     EXPECT_TRUE(
         Logged("CPRIMITIVE3MANAGER::DestroyCollisionThread - Proceed to destroy the collision thread"));
     g_resources = new RESOURCES();
+}
+
+TEST_F(CollisionTest, ATriggersContactsRunItsScriptCommands)
+{
+    LoadSpecialActorsInformation();
+    CPRIMITIVE3MASTER* sensor = AddPrimitive("sensor", CPRIMITIVE3TYPE_SPHERE, 0, 1);
+    CPRIMITIVE3MASTER* ball = AddPrimitive("ball", CPRIMITIVE3TYPE_SPHERE, 1, 0);
+    ASSERT_TRUE(SCRIPTCALLS::RunLua("hits = 0; CreateActor('TRIGGER', 'gate');"
+                                    "scene.gate.Activation = 'AlwaysActive'"));
+    TRIGGER* gate = dynamic_cast<TRIGGER*>(g_scene->ActorGet("gate"));
+    ASSERT_NE(gate, nullptr);
+    ATTINFO* command = gate->LocateAttributePtr("Command", gate->GetCmdType());
+    ASSERT_NE(command, nullptr);
+    gate->SetAttribute(command, 0, "hits = hits + 1", SCRIPTINTERPRETERLUA::TYPE);
+    gate->SetResources(0, CONSTANTSTRING<char>(sensor->GetFullName()));
+    gate->OnCreate();
+    gate->Activate(true);
+    RECORDINGACTOR* toucher = Body("toucher", ball, VECTOR3(3, 0, 0));
+    CollisionFrame();
+    EXPECT_EQ(SCRIPTCALLS::Lua("hits").GetFloat(-1.0f), 0.0f);
+    toucher->SetPos(VECTOR3(0.5f, 0, 0));
+    CollisionFrame();
+    EXPECT_EQ(SCRIPTCALLS::Lua("hits").GetFloat(-1.0f), 1.0f);
+    EXPECT_EQ(gate->GetLastToucher(), toucher->GetSafeId());
 }
