@@ -221,7 +221,7 @@ void CPRIMITIVE3RESOURCE::UpdateBound()
 
 void CPRIMITIVE3RESOURCE::UpdateScreenCollider()
 {
-    CAMERA* camera = g_CPRIMITIVE3Manager ? g_CPRIMITIVE3Manager->GetCamera() : nullptr;
+    CAMERA* camera = static_cast<CPRIMITIVE3MANAGER*>(GetManager())->GetCamera();
     const int kind = m_primitive ? m_primitive->GetType() : CPRIMITIVE3TYPE_NONE;
     if (!camera || (kind != CPRIMITIVE3TYPE_OOBOX && kind != CPRIMITIVE3TYPE_SPHERE))
     {
