@@ -24,6 +24,7 @@
 #include "materials/Texture.h"
 #include "media/MediaPlayer.h"
 #include "os/OS.h"
+#include "physics/Physic.h"
 #include "physics/PhysicsCmdTypes.h"
 #include "physics/SpecialActors.h"
 #include "physics/Trigger.h"
@@ -366,8 +367,15 @@ void KERNEL::Step()
     if (g_input && !(g_homeMenuWii && g_homeMenuWii->m_isOpen))
         g_input->Step();
     // "Physics": "Wait for thread", "Pre Physic Step", "UpdatePhysics"
+    if (g_PHYSICManager)
+        g_PHYSICManager->WaitForPhysicThread();
     if (g_scene)
         g_scene->OnPrePhysicStep();
+    if (g_PHYSICManager)
+    {
+        g_PHYSICManager->UpdatePhysics();
+        g_PHYSICManager->InsidePhysicUpdate();
+    }
     // "Cmd Step"
     if (g_cmdMgr)
         g_cmdMgr->Step();
@@ -379,6 +387,8 @@ void KERNEL::Step()
         g_renderer->UpdateCameras(m_gameDt, m_gameTime);
     if (g_scene)
         g_scene->Step(m_gameDt, m_gameTime);
+    if (g_PHYSICManager)
+        g_PHYSICManager->ResumePhysicThread();
     // "GUI Step", "RESOURCES Step"
     if (g_gui)
         g_gui->Step();

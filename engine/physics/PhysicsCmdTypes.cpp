@@ -8,6 +8,8 @@
 #include "physics/Path.h"
 #include "physics/PathRepository.h"
 #include "physics/Physic.h"
+#include "physics/PhysicField.h"
+#include "physics/PhysicWorld.h"
 #include "physics/Spawner.h"
 #include "physics/Tesla.h"
 #include "physics/Trigger.h"
@@ -26,6 +28,8 @@ const CMDTYPEROW s_physicsTypes[] = {
     KORVAN_CMD_ROW(SPAWNER, ACTOR),
     KORVAN_CMD_ROW(TRIGGER, ACTOR),
     KORVAN_CMD_ROW(GRAPHACTOR, ACTOR),
+    KORVAN_CMD_ROW(PHYSICWORLD, ACTOR),
+    KORVAN_CMD_ROW(PHYSICFIELD, ACTOR),
 };
 constexpr int TYPE_COUNT = static_cast<int>(sizeof(s_physicsTypes) / sizeof(s_physicsTypes[0]));
 } // namespace

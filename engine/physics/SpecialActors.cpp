@@ -2,6 +2,8 @@
 #include "physics/SpecialActors.h"
 
 #include "physics/GraphActor.h"
+#include "physics/PhysicField.h"
+#include "physics/PhysicWorld.h"
 #include "physics/Trigger.h"
 #include "scene/Scene.h"
 
@@ -9,4 +11,6 @@ void LoadSpecialActorsInformation()
 {
     SCENE::RegisterActorType("GRAPHACTOR", CMDTYPE_GRAPHACTORId, GRAPHACTOR::Create);
     SCENE::RegisterActorType("TRIGGER", CMDTYPE_TRIGGERId, TRIGGER::Create);
+    SCENE::RegisterActorType("PHYSICWORLD", CMDTYPE_PHYSICWORLDId, PHYSICWORLD::Create);
+    SCENE::RegisterActorType("PHYSICFIELD", CMDTYPE_PHYSICFIELDId, PHYSICFIELD::Create);
 }

@@ -4,6 +4,7 @@
 #include "command/CmdMgr.h"
 #include "foundation/GameMath.h"
 #include "foundation/Log.h"
+#include "physics/collision.h"
 #include "scene/Scene.h"
 
 CMDBASE* g_triggerReference = nullptr;
@@ -175,6 +176,18 @@ float TRIGGER::GetWaitUntil() const
 
 // ---------------------------------------------------------------------------------------------------------------
 // Contacts and touches
+
+void TRIGGER::OnCollision3(const CONTACT3* contact)
+{
+    if (!contact || !contact->m_other)
+        return;
+    HandleContact(contact->m_other->m_actorId);
+}
+
+void TRIGGER::ScreenCollision(const CONTACT3* contact)
+{
+    OnCollision3(contact);
+}
 
 void TRIGGER::HandleContact(const SAFEID& toucher)
 {

@@ -1,7 +1,7 @@
-// TRIGGER, the special actor that runs script commands when other actors touch it. The collision step hands it
-// the contacts of the primitive it carries; a mode decides which contacts count, a counter and a limit which
-// touches run which of its 16 commands, a wait spaces the firings (for the trigger or per toucher), and a leave
-// command runs when touchers leave. While a command runs, the root name "trigger" names the trigger.
+// TRIGGER, the special actor that runs script commands when other actors touch it. The collision step hands
+// it the contacts of the primitive it carries; a mode decides which contacts count, a counter and a limit
+// which touches run which of its 16 commands, a wait spaces the firings (for the trigger or per toucher), and
+// a leave command runs when touchers leave. While a command runs, the root name "trigger" names the trigger.
 #pragma once
 
 #include "actors/Actor.h"
@@ -63,6 +63,10 @@ public:
     // "collided" names the actor of the last registered toucher.
     CMDBASE* FindObjectInMyContext(const char* name) override;
 
+    // A contact of the collision step: the toucher is the actor the other primitive hangs on. A screen
+    // contact counts the same.
+    void OnCollision3(const CONTACT3* contact) override;
+    void ScreenCollision(const CONTACT3* contact) override;
     // A contact by the actor of that handle, as the collision step delivers one.
     void HandleContact(const SAFEID& toucher);
     // The slot of the toucher, registering it in a free one (isNew) when it has none.
@@ -98,7 +102,10 @@ public:
     const SCRIPTBASE<0>& GetAllTouchersLeftTriggerCommand() const { return m_allLeftCommand; }
     virtual void SetAllTouchersLeftTriggerCommand(const SCRIPTBASE<0>& script) { m_allLeftCommand = script; }
     const SCRIPTBASE<0>& GetCommand(unsigned long index) const { return m_commands.Get(index); }
-    virtual void SetCommand(unsigned long index, const SCRIPTBASE<0>& script) { m_commands.Set(index, script); }
+    virtual void SetCommand(unsigned long index, const SCRIPTBASE<0>& script)
+    {
+        m_commands.Set(index, script);
+    }
 
     // Commands.
     virtual SRESULT Touch(const CALLBACKARGUMENT& arguments);

@@ -17,16 +17,11 @@ class TESTLINK : public PHYSICLINK
 {
 public:
     static inline bool s_ready = false;
-    static inline int s_type = PHYSICTYPE_DYNAMIC;
     static inline int s_slot = -1;
     static inline MATRIX4 s_transform = MATRIX4::IDENTITY;
     static inline VECTOR3 s_velocity{0.0f, 0.0f, 0.0f};
 
-    TESTLINK()
-    {
-        m_type = s_type;
-        m_slot = s_slot;
-    }
+    TESTLINK() { m_slot = s_slot; }
     bool IsReady() const override { return s_ready; }
     bool GetTransformation(MATRIX4* out) const override
     {
@@ -74,11 +69,11 @@ protected:
         m_lastPartCount = count;
         return true;
     }
-    bool OnCreateConstraint(PHYSICCONSTRAINT* c, const MATRIX4& frameA, const MATRIX4& frameB, const float* params,
-                            int count) override
+    bool OnCreateConstraint(PHYSICCONSTRAINT* c, const MATRIX4& frameA, const MATRIX4& frameB,
+                            const float* params, int count) override
     {
-        m_constraints.push_back({c->m_type, c->m_linkA, c->m_linkB, frameA, frameB,
-                                 std::vector<float>(params, params + count)});
+        m_constraints.push_back(
+            {c->m_type, c->m_linkA, c->m_linkB, frameA, frameB, std::vector<float>(params, params + count)});
         return true;
     }
 };
@@ -122,7 +117,6 @@ protected:
     {
         ActorTest::SetUp();
         TESTLINK::s_ready = false;
-        TESTLINK::s_type = PHYSICTYPE_DYNAMIC;
         TESTLINK::s_slot = -1;
         PHYSICLINKCreator = NewTestLink;
         m_solver = new SOLVERSTANDIN();
@@ -234,10 +228,12 @@ TEST_F(PhysicTest, AReadyLinkDrivesTheActorOrFollowsItByItsType)
         int type;
         bool takesVelocity;
     };
-    const Case cases[] = {{PHYSICTYPE_DYNAMIC, true}, {PHYSICTYPE_STATIC, false}, {PHYSICTYPE_PARTICLE, true}};
+    const Case cases[] = {
+        {PHYSICTYPE_DYNAMIC, true}, {PHYSICTYPE_STATIC, false}, {PHYSICTYPE_PARTICLE, true}};
     for (const Case& c : cases)
     {
-        TESTLINK::s_type = c.type;
+        // A new link takes the type of its master.
+        static_cast<PHYSICMASTER*>(g_PHYSICManager->GetMaster("heavy"))->SetType(c.type);
         ACTOR* actor = NewBody("driven");
         actor->SetVel(VECTOR3(5.0f, 0.0f, 0.0f));
         actor->SetScale(VECTOR3(2.0f, 2.0f, 2.0f));
@@ -252,14 +248,15 @@ TEST_F(PhysicTest, AReadyLinkDrivesTheActorOrFollowsItByItsType)
     }
 
     // A user link follows the actor; one that names a slot without an animated model is sent nothing.
-    TESTLINK::s_type = PHYSICTYPE_USER;
+    static_cast<PHYSICMASTER*>(g_PHYSICManager->GetMaster("heavy"))->SetType(PHYSICTYPE_USER);
     ACTOR* puppet = NewBody("puppet");
     puppet->SetPos(VECTOR3(4.0f, 5.0f, 6.0f));
     puppet->SetAng(QUATERNION(0.0f, 30.0f, 0.0f));
     StepActor(puppet);
     StepActor(puppet);
     ASSERT_EQ(LinkOf(puppet)->m_sent.size(), 1u);
-    ExpectMatrixNear(LinkOf(puppet)->m_sent[0], PlacedFrame(QUATERNION(0.0f, 30.0f, 0.0f), VECTOR3(4.0f, 5.0f, 6.0f)));
+    ExpectMatrixNear(LinkOf(puppet)->m_sent[0],
+                     PlacedFrame(QUATERNION(0.0f, 30.0f, 0.0f), VECTOR3(4.0f, 5.0f, 6.0f)));
     ExpectNear(puppet->GetPos(), VECTOR3(4.0f, 5.0f, 6.0f));
 
     TESTLINK::s_slot = 0;
@@ -320,7 +317,8 @@ TEST_F(PhysicTest, ConstraintFramesAndParametersComeFromTheArguments)
     const char* commands[] = {
         "my.SetConstraint b HINGE",
         "my.SetConstraint b cone (CreateAng3 90 0 0) (CreateV3 1 2 3) (CreateAng3 0 45 0) (CreateV3 4 5 6)",
-        "my.SetConstraint b ball (CreateAng3 90 0 0) (CreateV3 1 2 3) (CreateAng3 0 45 0) (CreateV3 4 5 6) 1 2 3 4 "
+        "my.SetConstraint b ball (CreateAng3 90 0 0) (CreateV3 1 2 3) (CreateAng3 0 45 0) (CreateV3 4 5 6) 1 "
+        "2 3 4 "
         "5 6",
         // Text that is no rotation or vector gives the identity and the origin.
         "my.SetConstraint b ball nothing nothing",

@@ -95,11 +95,11 @@ TEST_F(PathTest, PointScriptsRunOnceForEachPointPassed)
         float ran;
     };
     const Case cases[] = {
-        {0.0f, 0.1f, 1.0f},  // leaving the start runs point 0
-        {0.1f, 0.3f, 0.0f},  // nothing passed
-        {0.1f, 0.5f, 2.0f},  // point 1 starts at 5/11
-        {0.5f, 1.0f, 5.0f},  // the end runs the last point and, wrapping, the first one
-        {1.0f, 1.0f, 0.0f},  // resting at the end runs nothing again
+        {0.0f, 0.1f, 1.0f}, // leaving the start runs point 0
+        {0.1f, 0.3f, 0.0f}, // nothing passed
+        {0.1f, 0.5f, 2.0f}, // point 1 starts at 5/11
+        {0.5f, 1.0f, 5.0f}, // the end runs the last point and, wrapping, the first one
+        {1.0f, 1.0f, 0.0f}, // resting at the end runs nothing again
     };
     ACTOR* probe = NewActor("probe");
     for (const Case& c : cases)
@@ -113,7 +113,8 @@ TEST_F(PathTest, PointScriptsRunOnceForEachPointPassed)
 TEST_F(PathTest, ALoopOfNoLengthIsPassedOnce)
 {
     // Closing the last point onto itself: the loop has no length, so far positions never get past it.
-    std::vector<PATHPOINT> points = {PathPoint(VECTOR3(0.0f, 0.0f, 0.0f)), PathPoint(VECTOR3(10.0f, 0.0f, 0.0f))};
+    std::vector<PATHPOINT> points = {PathPoint(VECTOR3(0.0f, 0.0f, 0.0f)),
+                                     PathPoint(VECTOR3(10.0f, 0.0f, 0.0f))};
     points[1].m_command = SCRIPTBASE<>("my.Move (CreateV3 1 0 0)", 0);
     PATHMASTER* path = AddPath("stuck", points, true, 1);
     ACTOR* probe = NewActor("probe");
