@@ -147,16 +147,53 @@ bool BoxTouchesCapsule(OOBOX3& box, SEGMENT3& axis, float radius)
 // ---------------------------------------------------------------------------------------------------------------
 // The nearest-hit ray walk
 
-// A segment in the mesh's space with its unit direction and its box.
+// A segment in the mesh's space with its unit direction, its box, and per axis its extent and the inverse of
+// that extent (0 for none).
 struct RAYSEGMENT
 {
-    VECTOR3 m_from, m_to, m_dir, m_min, m_max;
+    VECTOR3 m_from, m_to, m_dir;
+    float m_min[3], m_max[3], m_inverse[3];
 
-    RAYSEGMENT(const VECTOR3& from, const VECTOR3& to)
-        : m_from(from), m_to(to), m_dir((to - from).Normal()),
-          m_min(min(from.x, to.x), min(from.y, to.y), min(from.z, to.z)),
-          m_max(max(from.x, to.x), max(from.y, to.y), max(from.z, to.z))
+    RAYSEGMENT(const VECTOR3& from, const VECTOR3& to) : m_from(from), m_to(to), m_dir((to - from).Normal())
     {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float a = Axis(from, axis), b = Axis(to, axis);
+            m_min[axis] = min(a, b);
+            m_max[axis] = max(a, b);
+            m_inverse[axis] = b != a ? 1.0f / (b - a) : 0.0f;
+        }
+    }
+
+    // Whether the node can hold no face the segment crosses: the segment's box misses the node's, or the
+    // segment itself does not pass through the node's box (widened by a rounding margin); every face of the
+    // subtree lies in that box, so the second test only rejects nodes whose faces the segment cannot reach.
+    bool Misses(const FacesOctreeNode& node) const
+    {
+        const float* lo = &node.m_boxMin.x;
+        const float* hi = &node.m_boxMax.x;
+        for (int axis = 0; axis < 3; ++axis)
+            if (m_min[axis] > hi[axis] || m_max[axis] < lo[axis])
+                return true;
+        const float* from = &m_from.x;
+        float enter = 0.0f, leave = 1.0f;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (m_inverse[axis] == 0.0f)
+                continue;
+            const float margin = 1e-5f * (std::fabs(lo[axis]) + std::fabs(hi[axis])) + 1e-6f;
+            float t0 = (lo[axis] - margin - from[axis]) * m_inverse[axis];
+            float t1 = (hi[axis] + margin - from[axis]) * m_inverse[axis];
+            if (t0 > t1)
+            {
+                const float swap = t0;
+                t0 = t1;
+                t1 = swap;
+            }
+            enter = t0 > enter ? t0 : enter;
+            leave = t1 < leave ? t1 : leave;
+        }
+        return enter > leave;
     }
 };
 
@@ -175,16 +212,16 @@ struct NEARESTRAY : RAYSEGMENT
     bool m_stopped = false;
 };
 
-bool RayMissesBox(const VECTOR3& min, const VECTOR3& max, const FacesOctreeNode& node)
-{
-    return min.x > node.m_boxMax.x || max.x < node.m_boxMin.x || min.y > node.m_boxMax.y ||
-           max.y < node.m_boxMin.y || min.z > node.m_boxMax.z || max.z < node.m_boxMin.z;
-}
-
 bool WalkNearest(const FacesOctreeNode& node, NEARESTRAY& ray)
 {
-    if (RayMissesBox(ray.m_min, ray.m_max, node))
+    if (ray.Misses(node))
         return false;
+    // The children's boxes are read next: they load while the faces are tested.
+    if (node.Descends())
+    {
+        __builtin_prefetch(node.m_child[0]);
+        __builtin_prefetch(node.m_child[1]);
+    }
     bool candidate = false;
     for (int i = 0; i < node.m_faceCount; ++i)
     {
@@ -242,7 +279,7 @@ struct GATHER
 
 bool WalkAll(const FacesOctreeNode& node, const RAYSEGMENT& ray, GATHER& out)
 {
-    if (RayMissesBox(ray.m_min, ray.m_max, node))
+    if (ray.Misses(node))
         return false;
     bool appended = false;
     for (int i = 0; i < node.m_faceCount && !out.Full(); ++i)
@@ -659,15 +696,25 @@ bool COLLISIONMESHRESOURCE::RayCollision(const VECTOR3& from, const VECTOR3& to,
     const FacesOctreeNode* root = Root();
     if (!root)
         return false;
-    NEARESTRAY ray(RAYSEGMENT(TransformWorldVector(from), TransformWorldVector(to)),
+    // TransformWorldVector and TransformLocalVector with the rotation built once for the query.
+    const MATRIX4 rotation = m_angle.GetTransformationMatrix();
+    const MATRIX4 inverse = rotation.GetTranspose();
+    auto toLocal = [&](const VECTOR3& w)
+    {
+        const VECTOR3 v = inverse.GetTransformedAsRotation(w - m_position);
+        return VECTOR3(v.x / m_scale.x, v.y / m_scale.y, v.z / m_scale.z);
+    };
+    NEARESTRAY ray(RAYSEGMENT(toLocal(from), toLocal(to)),
                    MESHVIEW{GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, static_cast<float>(stop));
     WalkNearest(*root, ray);
     if (ray.m_face < 0)
         return false;
     if (distance)
         *distance = ray.m_best;
-    point = TransformLocalVector(ray.m_point);
-    normal = WorldNormal(ray.m_normal);
+    point = rotation.GetTransformedAsRotation(
+                VECTOR3(ray.m_point.x * m_scale.x, ray.m_point.y * m_scale.y, ray.m_point.z * m_scale.z)) +
+            m_position;
+    normal = rotation.GetTransformedAsRotation(ray.m_normal);
     face = ray.m_face;
     return true;
 }

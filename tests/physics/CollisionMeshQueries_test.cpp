@@ -405,7 +405,7 @@ TEST_F(CollisionMeshTest, ARayTouchingASplitWithItsStartWalksOnlyTheSideOfItsSta
     ASSERT_EQ(root->m_splitAxis, 0);
     const float split = root->m_splitValue;
     ASSERT_GT(split, 1.0f);
-    ASSERT_LT(split, 2.0f);
+    ASSERT_LE(split, 2.0f);
     VECTOR3 point, normal;
     int face = -1;
     // From the split plane (d0 = 0) into child 1's side: only child 0 is walked, so the face below is missed.

@@ -96,30 +96,43 @@ public:
         }
         const VECTOR3 size = node.m_max - node.m_min;
         const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
-        // The median of the faces' centres, or the middle of the box when the median does not divide them.
-        std::vector<float> centres;
+        // Of the medians of the faces' lowest, highest and middle coordinates and the middle of the box, the split
+        // that divides the faces with the fewest left straddling it (on a grid, a line between cells leaves none).
+        std::vector<float> lows, highs, centres;
         for (int f : faces)
-            centres.push_back(0.5f * (Axis(m_faceMin[f], axis) + Axis(m_faceMax[f], axis)));
-        std::nth_element(centres.begin(), centres.begin() + static_cast<long>(centres.size() / 2), centres.end());
+        {
+            lows.push_back(Axis(m_faceMin[f], axis));
+            highs.push_back(Axis(m_faceMax[f], axis));
+            centres.push_back(0.5f * (lows.back() + highs.back()));
+        }
+        auto median = [](std::vector<float>& values)
+        {
+            std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+            return values[values.size() / 2];
+        };
         std::vector<int> sides[2], straddling;
         float split = 0.0f;
-        for (float candidate : {centres[centres.size() / 2], 0.5f * (Axis(node.m_min, axis) + Axis(node.m_max, axis))})
+        size_t fewest = faces.size() + 1;
+        for (float candidate : {median(lows), median(highs), median(centres),
+                                0.5f * (Axis(node.m_min, axis) + Axis(node.m_max, axis))})
         {
-            split = candidate;
-            sides[0].clear();
-            sides[1].clear();
-            straddling.clear();
+            std::vector<int> below, above, across;
             for (int f : faces)
             {
-                if (Axis(m_faceMax[f], axis) <= split)
-                    sides[0].push_back(f);
-                else if (Axis(m_faceMin[f], axis) >= split)
-                    sides[1].push_back(f);
+                if (Axis(m_faceMax[f], axis) <= candidate)
+                    below.push_back(f);
+                else if (Axis(m_faceMin[f], axis) >= candidate)
+                    above.push_back(f);
                 else
-                    straddling.push_back(f);
+                    across.push_back(f);
             }
-            if (!sides[0].empty() && !sides[1].empty())
-                break;
+            if (below.empty() || above.empty() || across.size() >= fewest)
+                continue;
+            fewest = across.size();
+            split = candidate;
+            sides[0].swap(below);
+            sides[1].swap(above);
+            straddling.swap(across);
         }
         if (sides[0].empty() || sides[1].empty())
         {
