@@ -216,7 +216,7 @@ void COLLISIONMESHMASTER::SetFileName(const CONSTANTSTRING<char>& name)
         SetName(name);
     const char* current = m_fileName.S() ? m_fileName.S() : "";
     const char* given = name.S() ? name.S() : "";
-    if (std::strcmp(current, given) != 0 && (m_tree || m_materials))
+    if (std::strcmp(current, given) != 0 && IsMeshLoaded())
     {
         LOG::l("Load model");
         LoadModel(given);
@@ -246,7 +246,7 @@ RESOURCE* COLLISIONMESHMASTER::NewCopy()
 void COLLISIONMESHMASTER::OnCopyCreated()
 {
     ATTACHABLEMASTER::OnCopyCreated();
-    if (GetCopyCount() != 1 || m_tree || m_materials)
+    if (GetCopyCount() != 1 || IsMeshLoaded())
         return;
     MarkNotReady();
     RequestLoad();
@@ -255,7 +255,8 @@ void COLLISIONMESHMASTER::OnCopyCreated()
 void COLLISIONMESHMASTER::OnCopyDestroyed()
 {
     ATTACHABLEMASTER::OnCopyDestroyed();
-    if (GetCopyCount() <= 0 && (m_tree || m_materials))
+    // A load still under way is waited for (or taken out of the queue) before the mesh goes.
+    if (GetCopyCount() <= 0)
         DestroyModel();
 }
 
@@ -272,29 +273,32 @@ void COLLISIONMESHMASTER::EditMaterial(int)
     LOG::i("This virtual function is used to set properties in the materials");
 }
 
+// While a load is under way these read nothing of what the loader thread writes.
 int COLLISIONMESHMASTER::GetNumVertex()
 {
-    return m_tree ? m_tree->m_vertexCount : 0;
+    const FacesOctree* tree = GetTree();
+    return tree ? tree->m_vertexCount : 0;
 }
 
 int COLLISIONMESHMASTER::GetNumFaces()
 {
-    return m_tree ? m_tree->m_faceCount : 0;
+    const FacesOctree* tree = GetTree();
+    return tree ? tree->m_faceCount : 0;
 }
 
 int COLLISIONMESHMASTER::GetNumMaterials()
 {
-    return m_materialCount;
+    return IsMeshLoaded() ? m_materialCount : 0;
 }
 
 bool COLLISIONMESHMASTER::HasColMaterials()
 {
-    return m_materialCount != 0;
+    return GetNumMaterials() != 0;
 }
 
 ColMeshMaterial COLLISIONMESHMASTER::GetColMeshMaterial(int index)
 {
-    if (m_materials && index >= 0 && index < m_materialCount)
+    if (index >= 0 && index < GetNumMaterials())
         return m_materials[index];
     ColMeshMaterial fallback = {};
     std::strcpy(fallback.m_name, "default");

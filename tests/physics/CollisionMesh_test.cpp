@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "foundation/PlatformUtil.h"
+
 namespace
 {
 // The little-endian bytes of a file built field by field.
@@ -321,4 +323,52 @@ TEST_F(CollisionMeshTest, AttributesAreSetAndReadThroughTheInterpreters)
     EXPECT_EQ(clone->GetCollisionMask(), 12);
     EXPECT_EQ(clone->GetBoxColor().g, 2);
     EXPECT_EQ(NewMesh("fresh", nullptr)->GetBoxColor().g, 100);
+}
+
+TEST_F(CollisionMeshTest, MeshesLoadOnTheLoaderThreadsAndAreReadyOnlyWhenLoaded)
+{
+    // Eight masters, their first copies made at once: the two loader threads take blocks from the shared pools
+    // side by side. One file is missing: its master ends not queried, the others ready with their meshes.
+    std::vector<COLLISIONMESHMASTER*> masters;
+    for (int i = 0; i < 8; ++i)
+    {
+        const std::string file = "mesh" + std::to_string(i) + ".kcm";
+        if (i != 5)
+            WriteMesh(file, Generated(4 + i, 5 * i, static_cast<unsigned>(i)));
+        masters.push_back(NewMesh(file.c_str(), file.c_str()));
+    }
+    for (COLLISIONMESHMASTER* master : masters)
+    {
+        ASSERT_TRUE(master->CreateCopy());
+        EXPECT_EQ(master->GetLoadState(), RESOURCELOAD_LOADING);
+    }
+    g_resources->PauseBgLoading(false);
+    auto pending = [&]
+    {
+        for (COLLISIONMESHMASTER* master : masters)
+            if (master->GetPendingItem())
+                return true;
+        return false;
+    };
+    // Frames until all are loaded; the bound only stops a broken loader from hanging the test.
+    for (int frame = 0; frame < 20000 && pending(); ++frame)
+    {
+        g_resources->UpdateFinishedLoadingItems();
+        Sleep(1);
+    }
+    for (int i = 0; i < 8; ++i)
+    {
+        COLLISIONMESHMASTER* master = masters[static_cast<size_t>(i)];
+        if (i == 5)
+        {
+            EXPECT_EQ(master->GetLoadState(), RESOURCELOAD_NOTQUERIED);
+            EXPECT_EQ(master->GetTree(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(master->GetLoadState(), RESOURCELOAD_READY) << i;
+        EXPECT_EQ(master->GetNumFaces(), 2 * (4 + i) * (4 + i) + 5 * i) << i;
+    }
+    for (COLLISIONMESHMASTER* master : masters)
+        master->RemoveCopies(true);
+    EXPECT_EQ(masters[0]->GetTree(), nullptr);
 }
