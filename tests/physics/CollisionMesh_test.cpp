@@ -3,7 +3,10 @@
 // on the disc, and the attributes set through the interpreters.
 #include "CollisionMeshFixture.h"
 
+#include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "foundation/PlatformUtil.h"
 
@@ -371,4 +374,34 @@ TEST_F(CollisionMeshTest, MeshesLoadOnTheLoaderThreadsAndAreReadyOnlyWhenLoaded)
     for (COLLISIONMESHMASTER* master : masters)
         master->RemoveCopies(true);
     EXPECT_EQ(masters[0]->GetTree(), nullptr);
+}
+
+TEST_F(CollisionMeshTest, TheSampleDiscsFloorMeshIsItsFloor)
+{
+    // The floor of tools/modeltools/art/floor.obj: 6 x 4 centred on the origin in y = 0, 24 x 16 quads.
+    std::ifstream in(std::string(KORVAN_SAMPLE_DISC) + "/data/art/col/floor.kcm", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    WriteBytes("col/floor.kcm", bytes);
+    COLLISIONMESHMASTER* master = NewMesh("col/floor.kcm", "col/floor.kcm");
+    COLLISIONMESHRESOURCE* copy = Place(master);
+    ASSERT_EQ(master->GetNumFaces(), 2 * 24 * 16);
+    EXPECT_EQ(master->GetNumVertex(), 25 * 17);
+    EXPECT_FLOAT_EQ(master->GetBoundingBoxMin().x, -3.0f);
+    EXPECT_FLOAT_EQ(master->GetBoundingBoxMax().z, 2.0f);
+    for (float x = -2.9f; x < 3.0f; x += 0.37f)
+        for (float z = -1.9f; z < 2.0f; z += 0.41f)
+        {
+            VECTOR3 point, normal;
+            float distance = 0.0f;
+            int face = -1;
+            ASSERT_TRUE(copy->RayCollision(VECTOR3(x, 1, z), VECTOR3(x, -1, z), point, normal, &distance, face, 0))
+                << x << " " << z;
+            EXPECT_NEAR(point.y, 0.0f, 1e-6f);
+            EXPECT_NEAR(distance, 1.0f, 1e-5f);
+            EXPECT_NEAR(std::fabs(normal.y), 1.0f, 1e-5f);
+        }
+    VECTOR3 point, normal;
+    int face = -1;
+    EXPECT_FALSE(copy->RayCollision(VECTOR3(3.2f, 1, 0), VECTOR3(3.2f, -1, 0), point, normal, nullptr, face, 0));
 }
