@@ -43,9 +43,9 @@ modeltools::COLMESH Tile(int tile)
     modeltools::COLMESH mesh;
     for (int z = 0; z <= ROWS; ++z)
         for (int x = 0; x <= COLUMNS; ++x)
-            mesh.m_positions.push_back(VECTOR3(static_cast<float>(x),
-                                               Height(static_cast<float>(x + tile * COLUMNS), static_cast<float>(z)),
-                                               static_cast<float>(z)));
+            mesh.m_positions.push_back(VECTOR3(
+                static_cast<float>(x), Height(static_cast<float>(x + tile * COLUMNS), static_cast<float>(z)),
+                static_cast<float>(z)));
     auto at = [](int x, int z) { return static_cast<uint16_t>(z * (COLUMNS + 1) + x); };
     for (int z = 0; z < ROWS; ++z)
         for (int x = 0; x < COLUMNS; ++x)
@@ -93,7 +93,8 @@ struct FIELD
             modeltools::WriteColMesh(mesh, &bytes, &error);
             const std::string name = "field" + std::to_string(tile) + ".kcm";
             std::ofstream(m_folder / "data/art" / name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
             auto* master = static_cast<COLLISIONMESHMASTER*>(g_COLLISIONMESHManager->AddMaster(name.c_str()));
             master->SetFileName(name.c_str());
             master->SetCategoryGroup(1);
@@ -167,12 +168,14 @@ void Engine(benchmark::State& state)
             float distance;
             int face;
             COLLISIONMESHRESOURCE* copy;
-            hits += g_COLLISIONMESHManager->RayCollision(ray.m_from, ray.m_to, 1, point, normal, &distance, face, &copy);
+            hits += g_COLLISIONMESHManager->RayCollision(ray.m_from, ray.m_to, 1, point, normal, &distance,
+                                                         face, &copy);
             benchmark::DoNotOptimize(point);
         }
     state.counters["queries/s"] =
         benchmark::Counter(static_cast<double>(rays.size()), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(rays.size() * state.iterations());
+    state.counters["hit_share"] =
+        static_cast<double>(hits) / static_cast<double>(rays.size() * state.iterations());
 }
 
 void Embree(benchmark::State& state)
@@ -202,7 +205,8 @@ void Embree(benchmark::State& state)
         }
     state.counters["queries/s"] =
         benchmark::Counter(static_cast<double>(rays.size()), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(rays.size() * state.iterations());
+    state.counters["hit_share"] =
+        static_cast<double>(hits) / static_cast<double>(rays.size() * state.iterations());
 }
 
 void RaySets(benchmark::internal::Benchmark* bench)
@@ -216,7 +220,7 @@ BENCHMARK(Embree)->Name("Embree/nearest")->Apply(RaySets);
 
 int main(int argc, char** argv)
 {
-    return RunWithRatios(argc, argv,
-                         "Collision-mesh nearest ray time / Embree's (rays 0 ground probes, 1 long rays across)",
-                         "Engine/nearest", "Embree/nearest");
+    return RunWithRatios(
+        argc, argv, "Collision-mesh nearest ray time / Embree's (rays 0 ground probes, 1 long rays across)",
+        "Engine/nearest", "Embree/nearest");
 }

@@ -65,8 +65,8 @@ void WithdrawCollisionMeshCmdTypes()
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// The mesh file: little-endian values read byte by byte, a value cut short by the end of the file reading as 0
-// in its missing bytes.
+// The mesh file: little-endian values read byte by byte, a value cut short by the end of the file reading as
+// 0 in its missing bytes.
 
 struct COLMESHFILEREADER
 {
@@ -155,7 +155,8 @@ bool COLMESHFILEREADER::ReadNode(COLLISIONMESHMASTER& mesh, FacesOctreeNode& nod
         return true;
     if (!node.HasSplit())
     {
-        LOG::e("COLLISIONMESHMASTER::SetOctreeNodeData - Error, marked as it got children, but got no partition!");
+        LOG::e("COLLISIONMESHMASTER::SetOctreeNodeData - Error, marked as it got children, but got no "
+               "partition!");
         node.m_hasChildren = false;
         return true;
     }
@@ -315,8 +316,9 @@ bool COLLISIONMESHMASTER::LoadModel(const char* name)
         return false;
     }
     const std::string path = std::string("data/art/") + name;
-    FILELOADER* loader =
-        StaysOnDisc(name) && g_fileSystem && g_fileSystem->Exists(path.c_str()) ? FILELOADERCreator() : nullptr;
+    FILELOADER* loader = StaysOnDisc(name) && g_fileSystem && g_fileSystem->Exists(path.c_str())
+                             ? FILELOADERCreator()
+                             : nullptr;
     if (!loader || !loader->Open(path.c_str(), false))
     {
         LOG::e("Could not load:%s", path.c_str());
@@ -403,8 +405,8 @@ bool COLLISIONMESHMASTER::ReadMesh(const uint8_t* bytes, uint32_t size)
     for (int i = 0; i < 3 * faceCount; ++i)
         if (m_faceVertices[i] >= positionCount)
         {
-            LOG::e("COLLISIONMESHMASTER::SetOctreeData - face %d names vertex %d of %d", i / 3, m_faceVertices[i],
-                   positionCount);
+            LOG::e("COLLISIONMESHMASTER::SetOctreeData - face %d names vertex %d of %d", i / 3,
+                   m_faceVertices[i], positionCount);
             return refuse(nullptr);
         }
 

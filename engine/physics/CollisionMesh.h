@@ -1,10 +1,10 @@
 // Collision meshes (type code "KCOM"): triangle meshes that rays and primitives are tested against. The
 // master COLLISIONMESHMASTER reads its mesh from "data/art/" + FileName (CollisionMesh.cpp: the file, whose
 // layout tools/modeltools/README.md gives, and the face tree of FacesOctree.h) on a loader thread when its
-// first copy is made, and drops it with its last copy. A copy, COLLISIONMESHRESOURCE, places the master's mesh
-// in the world with the transform of the actor slot it hangs on. The queries (CollisionMeshQueries.cpp) test a
-// ray, a sphere, an oriented box or a capsule against the faces of one copy, of every copy of a master, or of
-// every mesh of the manager.
+// first copy is made, and drops it with its last copy. A copy, COLLISIONMESHRESOURCE, places the master's
+// mesh in the world with the transform of the actor slot it hangs on. The queries (CollisionMeshQueries.cpp)
+// test a ray, a sphere, an oriented box or a capsule against the faces of one copy, of every copy of a
+// master, or of every mesh of the manager.
 #pragma once
 
 #include <atomic>
@@ -30,8 +30,8 @@ struct ColMeshMaterial
 };
 
 // One hit of a query. For ray queries value is the distance along the ray and face the face number g; for the
-// sphere, box and capsule queries value is the depth and face 3 x g (the face's first entry in the face-vertex
-// array).
+// sphere, box and capsule queries value is the depth and face 3 x g (the face's first entry in the
+// face-vertex array).
 struct ColMeshContact
 {
     VECTOR3 m_point;
@@ -51,8 +51,8 @@ public:
     ~COLLISIONMESHMASTER() override;
 
     // Reads the file "data/art/" + name. False, logged, for a name of fewer than 3 characters or one that
-    // leaves the disc, a master whose mesh is loaded, a missing or refused file; a refused file leaves no mesh,
-    // so the load can be tried again.
+    // leaves the disc, a master whose mesh is loaded, a missing or refused file; a refused file leaves no
+    // mesh, so the load can be tried again.
     virtual bool LoadModel(const char* name);
     // Releases the mesh (a pending load is aborted first); true.
     virtual bool DestroyModel();
@@ -173,13 +173,16 @@ public:
     // Squared distance from the point to the box; 0 inside.
     static float SqrDistPointToAABB(const VECTOR3& p, const VECTOR3& min, const VECTOR3& max);
     // The point of triangle a, b, c closest to p.
-    static VECTOR3 ClosestPtPointTriangle(const VECTOR3& p, const VECTOR3& a, const VECTOR3& b, const VECTOR3& c);
+    static VECTOR3 ClosestPtPointTriangle(const VECTOR3& p, const VECTOR3& a, const VECTOR3& b,
+                                          const VECTOR3& c);
     // The closest points c1, c2 of segments p1-q1 and p2-q2 at their clamped parameters s, t; the squared
     // distance. A segment of squared length at most 0.001 counts as a point.
-    static float ClosestPtSegmentSegment(const VECTOR3& p1, const VECTOR3& q1, const VECTOR3& p2, const VECTOR3& q2,
-                                         float& s, float& t, VECTOR3& c1, VECTOR3& c2);
-    // The unit ray o + t d against the sphere of that radius at the origin: entry t0 (raised to 0) and exit t1.
-    static bool RaySphereIntersect(const VECTOR3& origin, const VECTOR3& dir, float radius, float& t0, float& t1);
+    static float ClosestPtSegmentSegment(const VECTOR3& p1, const VECTOR3& q1, const VECTOR3& p2,
+                                         const VECTOR3& q2, float& s, float& t, VECTOR3& c1, VECTOR3& c2);
+    // The unit ray o + t d against the sphere of that radius at the origin: entry t0 (raised to 0) and exit
+    // t1.
+    static bool RaySphereIntersect(const VECTOR3& origin, const VECTOR3& dir, float radius, float& t0,
+                                   float& t1);
     // The line p + s d against the capsule around the unit axis a through c, reaching length / 2 either way:
     // entry and exit parameters in out[0], out[1].
     static bool IntersectLineCapsule(const VECTOR3& p, const VECTOR3& d, const VECTOR3& c, const VECTOR3& a,
@@ -208,8 +211,8 @@ public:
 
     // Queries over the meshes whose CategoryGroup shares a bit with mask.
     // The nearest hit among the manager's active copies.
-    virtual bool RayCollision(const VECTOR3& from, const VECTOR3& to, int mask, VECTOR3& point, VECTOR3& normal,
-                              float* distance, int& face, COLLISIONMESHRESOURCE** copy);
+    virtual bool RayCollision(const VECTOR3& from, const VECTOR3& to, int mask, VECTOR3& point,
+                              VECTOR3& normal, float* distance, int& face, COLLISIONMESHRESOURCE** copy);
     // Each master's RayCollisionList or RayAllCollisions while fewer than max are appended; the count.
     virtual int RayCollisionList(const VECTOR3& from, const VECTOR3& to, int mask, ColMeshContact* contacts,
                                  int max);

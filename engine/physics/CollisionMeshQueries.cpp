@@ -1,6 +1,7 @@
-// The collision-mesh queries: a ray (nearest hit or every hit), a sphere, an oriented box or a capsule against
-// the faces of one copy, by a walk of the master's face tree in the mesh's own space; and the ray queries over
-// every copy of a master and over every mesh of the manager. Nothing is allocated during a query.
+// The collision-mesh queries: a ray (nearest hit or every hit), a sphere, an oriented box or a capsule
+// against the faces of one copy, by a walk of the master's face tree in the mesh's own space; and the ray
+// queries over every copy of a master and over every mesh of the manager. Nothing is allocated during a
+// query.
 #include <cmath>
 #include <cfloat>
 
@@ -46,8 +47,8 @@ struct MESHVIEW
 // The segment p-q, of unit direction dir, against triangle a, b, c: a hit only when the ends lie strictly on
 // opposite sides of the triangle's plane (an end on the plane gives none), inside the triangle; t is the
 // distance from p along dir, normal the triangle's unit normal (e1 x e2).
-bool SegmentHitsTriangle(const VECTOR3& a, const VECTOR3& b, const VECTOR3& c, const VECTOR3& p, const VECTOR3& q,
-                         const VECTOR3& dir, VECTOR3* point, VECTOR3* normal, float* t)
+bool SegmentHitsTriangle(const VECTOR3& a, const VECTOR3& b, const VECTOR3& c, const VECTOR3& p,
+                         const VECTOR3& q, const VECTOR3& dir, VECTOR3* point, VECTOR3* normal, float* t)
 {
     const VECTOR3 e1 = b - a, e2 = c - a;
     // The sides' signs do not depend on the normal's length.
@@ -343,7 +344,9 @@ bool WalkSphere(const FacesOctreeNode& node, const VECTOR3& centre, float radius
         out.Append(q, normal, t1, 3 * face);
         appended = true;
     }
-    return WalkChildren(node, out, [&](const FacesOctreeNode& child) { return WalkSphere(child, centre, radius, out); }) ||
+    return WalkChildren(node, out,
+                        [&](const FacesOctreeNode& child)
+                        { return WalkSphere(child, centre, radius, out); }) ||
            appended;
 }
 
@@ -373,8 +376,8 @@ struct CAPSULE
     VECTOR3 m_centre, m_unitAxis;
 };
 
-// The contact point of the capsule with one triangle and its distance, or false when none lies nearer than the
-// radius.
+// The contact point of the capsule with one triangle and its distance, or false when none lies nearer than
+// the radius.
 bool CapsuleContact(const CAPSULE& capsule, const VECTOR3& c0, const VECTOR3& c1, const VECTOR3& c2,
                     VECTOR3& point, float& distance)
 {
@@ -407,8 +410,8 @@ bool CapsuleContact(const CAPSULE& capsule, const VECTOR3& c0, const VECTOR3& c1
     {
         float s, t;
         VECTOR3 onEdge, onAxis;
-        const float squared = COLLISIONMESHRESOURCE::ClosestPtSegmentSegment(*edge[0], *edge[1], axis.m_start,
-                                                                             axis.m_end, s, t, onEdge, onAxis);
+        const float squared = COLLISIONMESHRESOURCE::ClosestPtSegmentSegment(
+            *edge[0], *edge[1], axis.m_start, axis.m_end, s, t, onEdge, onAxis);
         consider(onEdge, std::sqrt(squared));
     }
     return found;
@@ -430,15 +433,16 @@ bool WalkCapsule(const FacesOctreeNode& node, CAPSULE& capsule, GATHER& out)
             continue;
         const VECTOR3 normal = PrimitiveNormal(c0, c1, c2);
         float range[2];
-        const float depth = COLLISIONMESHRESOURCE::IntersectLineCapsule(point, normal * -1.0f, capsule.m_centre,
-                                                                        capsule.m_unitAxis, capsule.m_axis.m_length,
-                                                                        capsule.m_radius, range)
+        const float depth = COLLISIONMESHRESOURCE::IntersectLineCapsule(
+                                point, normal * -1.0f, capsule.m_centre, capsule.m_unitAxis,
+                                capsule.m_axis.m_length, capsule.m_radius, range)
                                 ? range[1]
                                 : distance;
         out.Append(point, normal, depth, 3 * face);
         appended = true;
     }
-    return WalkChildren(node, out, [&](const FacesOctreeNode& child) { return WalkCapsule(child, capsule, out); }) ||
+    return WalkChildren(node, out,
+                        [&](const FacesOctreeNode& child) { return WalkCapsule(child, capsule, out); }) ||
            appended;
 }
 } // namespace
@@ -540,8 +544,8 @@ float COLLISIONMESHRESOURCE::ClosestPtSegmentSegment(const VECTOR3& p1, const VE
     return gap.Dot(gap);
 }
 
-bool COLLISIONMESHRESOURCE::RaySphereIntersect(const VECTOR3& origin, const VECTOR3& dir, float radius, float& t0,
-                                               float& t1)
+bool COLLISIONMESHRESOURCE::RaySphereIntersect(const VECTOR3& origin, const VECTOR3& dir, float radius,
+                                               float& t0, float& t1)
 {
     const float b = -dir.Dot(origin);
     const float disc = b * b - origin.Dot(origin) + radius * radius;
@@ -690,8 +694,8 @@ void COLLISIONMESHRESOURCE::ContactsToWorld(ColMeshContact* contacts, int first,
     }
 }
 
-bool COLLISIONMESHRESOURCE::RayCollision(const VECTOR3& from, const VECTOR3& to, VECTOR3& point, VECTOR3& normal,
-                                         float* distance, int& face, int stop)
+bool COLLISIONMESHRESOURCE::RayCollision(const VECTOR3& from, const VECTOR3& to, VECTOR3& point,
+                                         VECTOR3& normal, float* distance, int& face, int stop)
 {
     const FacesOctreeNode* root = Root();
     if (!root)
@@ -705,7 +709,8 @@ bool COLLISIONMESHRESOURCE::RayCollision(const VECTOR3& from, const VECTOR3& to,
         return VECTOR3(v.x / m_scale.x, v.y / m_scale.y, v.z / m_scale.z);
     };
     NEARESTRAY ray(RAYSEGMENT(toLocal(from), toLocal(to)),
-                   MESHVIEW{GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, static_cast<float>(stop));
+                   MESHVIEW{GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()},
+                   static_cast<float>(stop));
     WalkNearest(*root, ray);
     if (ray.m_face < 0)
         return false;
@@ -726,7 +731,8 @@ bool COLLISIONMESHRESOURCE::RayAllCollisions(const VECTOR3& from, const VECTOR3&
     if (!root || !contacts)
         return false;
     const RAYSEGMENT ray(TransformWorldVector(from), TransformWorldVector(to));
-    GATHER out{{GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, contacts, count, max, GetSafeId()};
+    GATHER out{
+        {GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, contacts, count, max, GetSafeId()};
     if (out.Full())
         return false;
     return WalkAll(*root, ray, out);
@@ -738,7 +744,8 @@ bool COLLISIONMESHRESOURCE::SphereCollision(const VECTOR3& centre, float radius,
     const FacesOctreeNode* root = Root();
     if (!root || !contacts)
         return false;
-    GATHER out{{GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, contacts, count, max, GetSafeId()};
+    GATHER out{
+        {GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, contacts, count, max, GetSafeId()};
     const int first = count;
     if (out.Full() || !WalkSphere(*root, TransformWorldVector(centre), radius / m_scale.x, out))
         return false;
@@ -758,7 +765,8 @@ bool COLLISIONMESHRESOURCE::BoxCollision(const OOBOX3& box, ColMeshContact* cont
     local.Update(TransformWorldVector(box.m_centre),
                  m_scale.x != 0.0f ? box.m_dimensions * (1.0f / m_scale.x) : VECTOR3(0.0f, 0.0f, 0.0f),
                  QUATERNION(orientation));
-    GATHER out{{GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, contacts, count, max, GetSafeId()};
+    GATHER out{
+        {GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, contacts, count, max, GetSafeId()};
     const int first = count;
     if (out.Full() || !WalkBox(*root, local, out))
         return false;
@@ -779,7 +787,8 @@ bool COLLISIONMESHRESOURCE::CapsuleCollision(const SEGMENT3& axis, float radius,
     capsule.m_radius = radius / m_scale.x;
     capsule.m_centre = (capsule.m_axis.m_start + capsule.m_axis.m_end) * 0.5f;
     capsule.m_unitAxis = capsule.m_axis.m_direction.Normal();
-    GATHER out{{GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, contacts, count, max, GetSafeId()};
+    GATHER out{
+        {GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, contacts, count, max, GetSafeId()};
     const int first = count;
     if (out.Full() || !WalkCapsule(*root, capsule, out))
         return false;
@@ -790,8 +799,9 @@ bool COLLISIONMESHRESOURCE::CapsuleCollision(const SEGMENT3& axis, float radius,
 // ---------------------------------------------------------------------------------------------------------------
 // Every copy of a master
 
-bool COLLISIONMESHMASTER::RayCollision(const VECTOR3& from, const VECTOR3& to, VECTOR3& point, VECTOR3& normal,
-                                       float* distance, int& face, COLLISIONMESHRESOURCE** copy)
+bool COLLISIONMESHMASTER::RayCollision(const VECTOR3& from, const VECTOR3& to, VECTOR3& point,
+                                       VECTOR3& normal, float* distance, int& face,
+                                       COLLISIONMESHRESOURCE** copy)
 {
     float best = 1e10f;
     bool hit = false;
@@ -849,7 +859,8 @@ bool COLLISIONMESHMASTER::RayAllCollisions(const VECTOR3& from, const VECTOR3& t
 // Every mesh of the manager
 
 bool COLLISIONMESHMANAGER::RayCollision(const VECTOR3& from, const VECTOR3& to, int mask, VECTOR3& point,
-                                        VECTOR3& normal, float* distance, int& face, COLLISIONMESHRESOURCE** copy)
+                                        VECTOR3& normal, float* distance, int& face,
+                                        COLLISIONMESHRESOURCE** copy)
 {
     float best = 1e8f;
     bool hit = false;

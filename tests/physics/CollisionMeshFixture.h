@@ -32,7 +32,8 @@ protected:
     }
 
     // Writes the mesh to data/art/<name>; `order` receives the mesh's face of each face number of the file.
-    void WriteMesh(const std::string& name, const modeltools::COLMESH& mesh, std::vector<int>* order = nullptr)
+    void WriteMesh(const std::string& name, const modeltools::COLMESH& mesh,
+                   std::vector<int>* order = nullptr)
     {
         std::vector<uint8_t> bytes;
         std::string error;
@@ -53,7 +54,8 @@ protected:
     }
 
     // A copy handed out and active (the mesh loaded on the main thread first), placed by the transform.
-    static COLLISIONMESHRESOURCE* Place(COLLISIONMESHMASTER* master, const VECTOR3& position = VECTOR3(0, 0, 0),
+    static COLLISIONMESHRESOURCE* Place(COLLISIONMESHMASTER* master,
+                                        const VECTOR3& position = VECTOR3(0, 0, 0),
                                         const QUATERNION& rotation = QUATERNION(),
                                         const VECTOR3& scale = VECTOR3(1, 1, 1))
     {
@@ -76,8 +78,8 @@ protected:
         return mesh;
     }
 
-    // An n x n grid over x, z in [0, n] with bumps in y, and `loose` triangles of random size and tilt scattered
-    // in y from 0.5 to 3; faces carry materials 0 and 1 by row.
+    // An n x n grid over x, z in [0, n] with bumps in y, and `loose` triangles of random size and tilt
+    // scattered in y from 0.5 to 3; faces carry materials 0 and 1 by row.
     static modeltools::COLMESH Generated(int n, int loose, unsigned seed)
     {
         std::mt19937 random(seed);
@@ -88,7 +90,8 @@ protected:
         for (int z = 0; z <= n; ++z)
             for (int x = 0; x <= n; ++x)
                 mesh.m_positions.push_back(
-                    VECTOR3(static_cast<float>(x), 0.3f * std::sin(0.7f * x) * std::cos(0.5f * z) + 0.1f * unit(random),
+                    VECTOR3(static_cast<float>(x),
+                            0.3f * std::sin(0.7f * x) * std::cos(0.5f * z) + 0.1f * unit(random),
                             static_cast<float>(z)));
         auto at = [n](int x, int z) { return static_cast<uint16_t>(z * (n + 1) + x); };
         for (int z = 0; z < n; ++z)
@@ -104,9 +107,10 @@ protected:
             const float size = 0.2f + 2.0f * unit(random);
             const uint16_t first = static_cast<uint16_t>(mesh.m_positions.size());
             for (int k = 0; k < 3; ++k)
-                mesh.m_positions.push_back(centre + VECTOR3(unit(random) - 0.5f, unit(random) - 0.5f,
-                                                            unit(random) - 0.5f) * size);
-            mesh.m_faces.push_back({{first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2)}, 1});
+                mesh.m_positions.push_back(
+                    centre + VECTOR3(unit(random) - 0.5f, unit(random) - 0.5f, unit(random) - 0.5f) * size);
+            mesh.m_faces.push_back(
+                {{first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2)}, 1});
         }
         return mesh;
     }

@@ -117,8 +117,9 @@ double SegmentTriangleDistance(const D3& p, const D3& q, const TRI& t)
     double crossing;
     if (SegmentHit(t, p, q, &crossing))
         return 0.0;
-    return std::min({PointTriangleDistance(p, t), PointTriangleDistance(q, t), SegmentSegmentDistance(t.a, t.b, p, q),
-                     SegmentSegmentDistance(t.b, t.c, p, q), SegmentSegmentDistance(t.c, t.a, p, q)});
+    return std::min({PointTriangleDistance(p, t), PointTriangleDistance(q, t),
+                     SegmentSegmentDistance(t.a, t.b, p, q), SegmentSegmentDistance(t.b, t.c, p, q),
+                     SegmentSegmentDistance(t.c, t.a, p, q)});
 }
 
 constexpr int CAPACITY = 4096;
@@ -136,7 +137,8 @@ protected:
         WriteMesh("ground.kcm", m_mesh, &m_order);
         m_master = NewMesh("ground", "ground.kcm");
         // Moved, turned about y and x, scaled 2: queries work in the mesh's space and come back.
-        m_copy = Place(m_master, VECTOR3(3.0f, -1.0f, 2.0f), QUATERNION(30.0f, 10.0f, 0.0f), VECTOR3(2, 2, 2));
+        m_copy =
+            Place(m_master, VECTOR3(3.0f, -1.0f, 2.0f), QUATERNION(30.0f, 10.0f, 0.0f), VECTOR3(2, 2, 2));
         ASSERT_NE(m_copy, nullptr);
         ASSERT_NE(m_master->GetTree(), nullptr);
     }
@@ -162,8 +164,9 @@ TEST_F(CollisionMeshQueriesTest, TheNearestRayHitIsTheNearestOfAllFaces)
     {
         // Rays from above the copy down through it: short steep ones and long slanted ones across it.
         const VECTOR3 start(unit(random) * 16, 4.0f * unit(random) + 1.0f, unit(random) * 16);
-        const VECTOR3 end = i % 2 ? start + VECTOR3(unit(random) - 0.5f, -6.0f, unit(random) - 0.5f)
-                                  : VECTOR3(unit(random) * 20 - 2, -1.0f - unit(random), unit(random) * 20 - 2);
+        const VECTOR3 end = i % 2
+                                ? start + VECTOR3(unit(random) - 0.5f, -6.0f, unit(random) - 0.5f)
+                                : VECTOR3(unit(random) * 20 - 2, -1.0f - unit(random), unit(random) * 20 - 2);
         const VECTOR3 from = m_copy->TransformLocalVector(start), to = m_copy->TransformLocalVector(end);
         double best = 1e30, second = 1e30;
         int bestFace = -1;
@@ -208,7 +211,8 @@ TEST_F(CollisionMeshQueriesTest, EveryRayHitIsFoundOnceWithinTheCapacity)
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int i = 0; i < 200; ++i)
     {
-        const VECTOR3 from = m_copy->TransformLocalVector(VECTOR3(unit(random) * 16, 4.0f, unit(random) * 16));
+        const VECTOR3 from =
+            m_copy->TransformLocalVector(VECTOR3(unit(random) * 16, 4.0f, unit(random) * 16));
         const VECTOR3 to = m_copy->TransformLocalVector(VECTOR3(unit(random) * 16, -1.0f, unit(random) * 16));
         std::set<int> expected;
         for (int f = 0; f < FaceCount(); ++f)
@@ -241,7 +245,8 @@ TEST_F(CollisionMeshQueriesTest, SphereContactsAreTheFacesCloserThanTheRadius)
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     for (int i = 0; i < 150; ++i)
     {
-        const VECTOR3 centre = m_copy->TransformLocalVector(VECTOR3(unit(random) * 16, 3.0f * unit(random), unit(random) * 16));
+        const VECTOR3 centre =
+            m_copy->TransformLocalVector(VECTOR3(unit(random) * 16, 3.0f * unit(random), unit(random) * 16));
         const float radius = 0.5f + 2.0f * unit(random);
         std::set<int> expected, borderline;
         for (int f = 0; f < FaceCount(); ++f)
@@ -286,9 +291,10 @@ TEST_F(CollisionMeshQueriesTest, BoxContactsAreEveryFaceTheBoxOverlaps)
     for (int i = 0; i < 150; ++i)
     {
         OOBOX3 box;
-        box.Update(m_copy->TransformLocalVector(VECTOR3(unit(random) * 16, 3.0f * unit(random), unit(random) * 16)),
-                   VECTOR3(1 + 4 * unit(random), 1 + 4 * unit(random), 1 + 4 * unit(random)),
-                   QUATERNION(360 * unit(random), 90 * unit(random), 0.0f));
+        box.Update(
+            m_copy->TransformLocalVector(VECTOR3(unit(random) * 16, 3.0f * unit(random), unit(random) * 16)),
+            VECTOR3(1 + 4 * unit(random), 1 + 4 * unit(random), 1 + 4 * unit(random)),
+            QUATERNION(360 * unit(random), 90 * unit(random), 0.0f));
         // The box and the faces in world space against the same triangle test, face by face.
         std::set<int> expected;
         for (int f = 0; f < FaceCount(); ++f)
@@ -326,8 +332,10 @@ TEST_F(CollisionMeshQueriesTest, CapsuleContactsAreTheFacesCloserThanTheRadius)
     for (int i = 0; i < 100; ++i)
     {
         SEGMENT3 axis;
-        axis.m_start = m_copy->TransformLocalVector(VECTOR3(unit(random) * 16, 3.0f * unit(random), unit(random) * 16));
-        axis.m_end = axis.m_start + VECTOR3(unit(random) - 0.5f, unit(random) - 0.5f, unit(random) - 0.5f) * 8.0f;
+        axis.m_start =
+            m_copy->TransformLocalVector(VECTOR3(unit(random) * 16, 3.0f * unit(random), unit(random) * 16));
+        axis.m_end =
+            axis.m_start + VECTOR3(unit(random) - 0.5f, unit(random) - 0.5f, unit(random) - 0.5f) * 8.0f;
         axis.UpdateData();
         const float radius = 0.3f + 1.5f * unit(random);
         std::set<int> expected, borderline;
@@ -348,7 +356,8 @@ TEST_F(CollisionMeshQueriesTest, CapsuleContactsAreTheFacesCloserThanTheRadius)
             found.insert(f);
             // The point lies on the face, within the capsule.
             EXPECT_NEAR(PointTriangleDistance(D(m_contacts[c].m_point), WorldFace(f)), 0.0, 2e-3);
-            EXPECT_LE(PointSegmentDistance(D(m_contacts[c].m_point), D(axis.m_start), D(axis.m_end)), radius + 2e-3);
+            EXPECT_LE(PointSegmentDistance(D(m_contacts[c].m_point), D(axis.m_start), D(axis.m_end)),
+                      radius + 2e-3);
             EXPECT_GE(m_contacts[c].m_value, 0.0f);
         }
         for (int f : borderline)
@@ -367,10 +376,10 @@ TEST_F(CollisionMeshTest, TheRayTestsEndsStrictlyAcrossThePlane)
         bool hit;
     } cases[] = {
         {{0.2f, 1, 0.2f}, {0.2f, -1, 0.2f}, true},
-        {{0.2f, 0, 0.2f}, {0.2f, -1, 0.2f}, false},  // starts on the plane
-        {{0.2f, 1, 0.2f}, {0.2f, 0, 0.2f}, false},   // ends on it
-        {{0.2f, 2, 0.2f}, {0.2f, 1, 0.2f}, false},   // wholly above
-        {{0.8f, 1, 0.8f}, {0.8f, -1, 0.8f}, false},  // beside the triangle
+        {{0.2f, 0, 0.2f}, {0.2f, -1, 0.2f}, false}, // starts on the plane
+        {{0.2f, 1, 0.2f}, {0.2f, 0, 0.2f}, false},  // ends on it
+        {{0.2f, 2, 0.2f}, {0.2f, 1, 0.2f}, false},  // wholly above
+        {{0.8f, 1, 0.8f}, {0.8f, -1, 0.8f}, false}, // beside the triangle
     };
     for (const auto& c : cases)
     {
@@ -409,10 +418,11 @@ TEST_F(CollisionMeshTest, ARayTouchingASplitWithItsStartWalksOnlyTheSideOfItsSta
     VECTOR3 point, normal;
     int face = -1;
     // From the split plane (d0 = 0) into child 1's side: only child 0 is walked, so the face below is missed.
-    EXPECT_FALSE(copy->RayCollision(VECTOR3(split, 1, 0.2f), VECTOR3(2.9f, -1, 0.2f), point, normal, nullptr, face, 0));
+    EXPECT_FALSE(copy->RayCollision(VECTOR3(split, 1, 0.2f), VECTOR3(2.9f, -1, 0.2f), point, normal, nullptr,
+                                    face, 0));
     // Starting just beside the plane on child 1's side it is found.
-    EXPECT_TRUE(copy->RayCollision(VECTOR3(split + 0.01f, 1, 0.2f), VECTOR3(2.9f, -1, 0.2f), point, normal, nullptr,
-                                   face, 0));
+    EXPECT_TRUE(copy->RayCollision(VECTOR3(split + 0.01f, 1, 0.2f), VECTOR3(2.9f, -1, 0.2f), point, normal,
+                                   nullptr, face, 0));
     EXPECT_EQ(order[static_cast<size_t>(face)], 1);
 }
 
@@ -435,7 +445,8 @@ TEST_F(CollisionMeshTest, ASphereRestingOnAFaceTouchesNothingAndADoubledCopyDoub
     EXPECT_NEAR(contacts[0].m_value, 0.2f, 1e-5f);
     EXPECT_EQ(contacts[0].m_face, 0);
 
-    // Scaled 2 in x (and y, z): the sphere of radius 1.0 is radius 0.5 in the mesh; its depth comes back doubled.
+    // Scaled 2 in x (and y, z): the sphere of radius 1.0 is radius 0.5 in the mesh; its depth comes back
+    // doubled.
     copy->SetScale(VECTOR3(2, 2, 2));
     count = 0;
     ASSERT_TRUE(copy->SphereCollision(VECTOR3(0.4f, 0.6f, 0.4f), 1.0f, contacts, count, 4));
@@ -460,11 +471,13 @@ TEST_F(CollisionMeshTest, BoxTriangleOverlapSeparatesOnEachKindOfAxis)
     } cases[] = {
         {"through the face", box(VECTOR3(0.2f, 0, 0.2f), VECTOR3(0.1f, 1, 0.1f)), true},
         {"touching the face from above", box(VECTOR3(0.2f, 0.5f, 0.2f), VECTOR3(0.1f, 1, 0.1f)), true},
-        {"above the face (its normal separates)", box(VECTOR3(0.2f, 0.6f, 0.2f), VECTOR3(0.1f, 1, 0.1f)), false},
-        {"beside an edge (a box axis separates)", box(VECTOR3(-0.2f, 0, 0.5f), VECTOR3(0.2f, 0.2f, 0.2f)), false},
-        // A thin box turned along the long edge x + z = 1, 0.42 beyond it (half its width is 0.1), then 0.07.
-        {"past the long edge", box(VECTOR3(0.8f, 0, 0.8f), VECTOR3(0.2f, 0.2f, 1.0f), QUATERNION(-45.0f, 0.0f, 0.0f)),
+        {"above the face (its normal separates)", box(VECTOR3(0.2f, 0.6f, 0.2f), VECTOR3(0.1f, 1, 0.1f)),
          false},
+        {"beside an edge (a box axis separates)", box(VECTOR3(-0.2f, 0, 0.5f), VECTOR3(0.2f, 0.2f, 0.2f)),
+         false},
+        // A thin box turned along the long edge x + z = 1, 0.42 beyond it (half its width is 0.1), then 0.07.
+        {"past the long edge",
+         box(VECTOR3(0.8f, 0, 0.8f), VECTOR3(0.2f, 0.2f, 1.0f), QUATERNION(-45.0f, 0.0f, 0.0f)), false},
         {"over the long edge",
          box(VECTOR3(0.55f, 0, 0.55f), VECTOR3(0.2f, 0.2f, 1.0f), QUATERNION(-45.0f, 0.0f, 0.0f)), true},
     };
@@ -480,7 +493,8 @@ TEST_F(CollisionMeshTest, MasterAndManagerQueriesGatherTheirCopiesAndMeshes)
     WriteMesh("far.kcm", Triangle());
     COLLISIONMESHMASTER* far = NewMesh("far", "far.kcm");
     far->SetCategoryGroup(2);
-    // Along the ray from y = 10 down: the near mesh's copies at y = 5 (scaled 2) and y = 1, the far one at y = 3.
+    // Along the ray from y = 10 down: the near mesh's copies at y = 5 (scaled 2) and y = 1, the far one at y
+    // = 3.
     COLLISIONMESHRESOURCE* high = Place(near, VECTOR3(0, 5, 0), QUATERNION(), VECTOR3(2, 2, 2));
     COLLISIONMESHRESOURCE* low = Place(near, VECTOR3(0, 1, 0));
     COLLISIONMESHRESOURCE* middle = Place(far, VECTOR3(0, 3, 0));

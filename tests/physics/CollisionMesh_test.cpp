@@ -101,7 +101,8 @@ TEST_F(CollisionMeshTest, AGoodFileGivesItsCountsMaterialsTreeAndBox)
             ++seen[static_cast<size_t>(node->m_faces[i])];
             for (int k = 0; k < 3; ++k)
             {
-                const float* p = master->GetVertexPositions() + 3 * master->GetFaceVertices()[3 * node->m_faces[i] + k];
+                const float* p =
+                    master->GetVertexPositions() + 3 * master->GetFaceVertices()[3 * node->m_faces[i] + k];
                 EXPECT_TRUE(p[0] >= node->m_boxMin.x && p[1] >= node->m_boxMin.y && p[2] <= node->m_boxMax.z);
             }
         }
@@ -139,18 +140,27 @@ TEST_F(CollisionMeshTest, DamagedFilesAreRefusedWithTheirMessageAndLeaveNoMesh)
     } cases[] = {
         {"empty", {}, "Could not load render vertex model version"},
         {"materials past the end", FILEBYTES().U8(1).U8(1).U8(3).m_bytes, "Could not read all material info"},
-        {"negative material count", FILEBYTES().U8(1).U8(1).U8(0x80).m_bytes, "Could not read all material info"},
+        {"negative material count", FILEBYTES().U8(1).U8(1).U8(0x80).m_bytes,
+         "Could not read all material info"},
         {"negative vertex count", FILEBYTES().U8(1).U8(0).S16(-1).S16(0).m_bytes,
          "KCO reached limit of vertex or faces"},
         {"negative face count", FILEBYTES().U8(1).U8(0).S16(3).S16(-2).m_bytes,
          "KCO reached limit of vertex or faces"},
-        {"negative position count", FILEBYTES().Header(3, 1, -3).m_bytes, "KCO reached limit of vertex or faces"},
+        {"negative position count", FILEBYTES().Header(3, 1, -3).m_bytes,
+         "KCO reached limit of vertex or faces"},
         {"a node lists more faces than the face count",
          FILEBYTES().Header(4, 1, 4).Positions(QUAD).Node(2, 3, false).Face(0, 1, 2).Face(1, 3, 2).m_bytes,
          "COLLISIONMESHMASTER::SetOctreeNodeData - Error, a node lists faces past the face count 1!"},
         {"children list more faces than the face count",
-         FILEBYTES().Header(4, 1, 4).Positions(QUAD).Node(0, 0, true, 0.5f).Node(1, 3, false).Face(0, 1, 2)
-             .Node(1, 3, false).Face(1, 3, 2).m_bytes,
+         FILEBYTES()
+             .Header(4, 1, 4)
+             .Positions(QUAD)
+             .Node(0, 0, true, 0.5f)
+             .Node(1, 3, false)
+             .Face(0, 1, 2)
+             .Node(1, 3, false)
+             .Face(1, 3, 2)
+             .m_bytes,
          "COLLISIONMESHMASTER::SetOctreeNodeData - Error, a node lists faces past the face count 1!"},
         {"a negative node face count", FILEBYTES().Header(4, 1, 4).Positions(QUAD).Node(-1, 3, false).m_bytes,
          "COLLISIONMESHMASTER::SetOctreeNodeData - Error, a node lists faces past the face count 1!"},
@@ -192,14 +202,20 @@ TEST_F(CollisionMeshTest, ATreeDeeperThanTheLimitIsRefused)
 TEST_F(CollisionMeshTest, ChildrenWithoutASplitAreDroppedAndTheRestIsRead)
 {
     // The root claims children with split axis 3; what follows its own face is read as if they were absent.
-    const std::vector<uint8_t> bytes =
-        FILEBYTES().Header(4, 2, 4).Positions(QUAD).Node(1, 3, true).Face(0, 1, 2).Node(1, 0, false).Face(1, 3, 2)
-            .m_bytes;
+    const std::vector<uint8_t> bytes = FILEBYTES()
+                                           .Header(4, 2, 4)
+                                           .Positions(QUAD)
+                                           .Node(1, 3, true)
+                                           .Face(0, 1, 2)
+                                           .Node(1, 0, false)
+                                           .Face(1, 3, 2)
+                                           .m_bytes;
     WriteBytes("nosplit.kcm", bytes);
     COLLISIONMESHMASTER* master = NewMesh("nosplit", nullptr);
     ASSERT_TRUE(master->LoadModel("nosplit.kcm"));
-    EXPECT_TRUE(Logged("COLLISIONMESHMASTER::SetOctreeNodeData - Error, marked as it got children, but got no "
-                       "partition!"));
+    EXPECT_TRUE(
+        Logged("COLLISIONMESHMASTER::SetOctreeNodeData - Error, marked as it got children, but got no "
+               "partition!"));
     const FacesOctreeNode* root = master->GetTree()->m_root;
     EXPECT_FALSE(root->m_hasChildren);
     EXPECT_EQ(root->m_faceCount, 1);
@@ -223,7 +239,8 @@ TEST_F(CollisionMeshTest, ValuesPastTheEndOfTheFileReadAsZero)
     COLLISIONMESHRESOURCE* copy = Place(master);
     VECTOR3 point, normal;
     int face = -1;
-    EXPECT_FALSE(copy->RayCollision(VECTOR3(0.2f, 1, 0.2f), VECTOR3(0.2f, -1, 0.2f), point, normal, nullptr, face, 0));
+    EXPECT_FALSE(
+        copy->RayCollision(VECTOR3(0.2f, 1, 0.2f), VECTOR3(0.2f, -1, 0.2f), point, normal, nullptr, face, 0));
 }
 
 TEST_F(CollisionMeshTest, AFailedLoadLeavesTheMasterNotReadyAndCanBeTriedAgain)
@@ -287,8 +304,8 @@ TEST_F(CollisionMeshTest, FileNamesThatLeaveTheDiscAreNotOpened)
 {
     WriteMesh("tri.kcm", Triangle());
     Write("secret.kcm", "");
-    for (const char* name : {"../secret.kcm", "sub/../../secret.kcm", "/data/art/tri.kcm", "\\data\\art\\tri.kcm",
-                             "c:/data/art/tri.kcm", "ab"})
+    for (const char* name : {"../secret.kcm", "sub/../../secret.kcm", "/data/art/tri.kcm",
+                             "\\data\\art\\tri.kcm", "c:/data/art/tri.kcm", "ab"})
     {
         COLLISIONMESHMASTER* master = NewMesh("outside", nullptr);
         EXPECT_FALSE(master->LoadModel(name)) << name;
@@ -330,8 +347,9 @@ TEST_F(CollisionMeshTest, AttributesAreSetAndReadThroughTheInterpreters)
 
 TEST_F(CollisionMeshTest, MeshesLoadOnTheLoaderThreadsAndAreReadyOnlyWhenLoaded)
 {
-    // Eight masters, their first copies made at once: the two loader threads take blocks from the shared pools
-    // side by side. One file is missing: its master ends not queried, the others ready with their meshes.
+    // Eight masters, their first copies made at once: the two loader threads take blocks from the shared
+    // pools side by side. One file is missing: its master ends not queried, the others ready with their
+    // meshes.
     std::vector<COLLISIONMESHMASTER*> masters;
     for (int i = 0; i < 8; ++i)
     {
@@ -395,7 +413,8 @@ TEST_F(CollisionMeshTest, TheSampleDiscsFloorMeshIsItsFloor)
             VECTOR3 point, normal;
             float distance = 0.0f;
             int face = -1;
-            ASSERT_TRUE(copy->RayCollision(VECTOR3(x, 1, z), VECTOR3(x, -1, z), point, normal, &distance, face, 0))
+            ASSERT_TRUE(
+                copy->RayCollision(VECTOR3(x, 1, z), VECTOR3(x, -1, z), point, normal, &distance, face, 0))
                 << x << " " << z;
             EXPECT_NEAR(point.y, 0.0f, 1e-6f);
             EXPECT_NEAR(distance, 1.0f, 1e-5f);
@@ -403,5 +422,6 @@ TEST_F(CollisionMeshTest, TheSampleDiscsFloorMeshIsItsFloor)
         }
     VECTOR3 point, normal;
     int face = -1;
-    EXPECT_FALSE(copy->RayCollision(VECTOR3(3.2f, 1, 0), VECTOR3(3.2f, -1, 0), point, normal, nullptr, face, 0));
+    EXPECT_FALSE(
+        copy->RayCollision(VECTOR3(3.2f, 1, 0), VECTOR3(3.2f, -1, 0), point, normal, nullptr, face, 0));
 }

@@ -24,7 +24,8 @@ int main(int argc, char** argv)
     modeltools::COLMESH mesh;
     std::string error;
     std::vector<uint8_t> bytes;
-    if (!modeltools::ReadColMeshObj(text.str(), &mesh, &error) || !modeltools::WriteColMesh(mesh, &bytes, &error))
+    if (!modeltools::ReadColMeshObj(text.str(), &mesh, &error) ||
+        !modeltools::WriteColMesh(mesh, &bytes, &error))
     {
         std::fprintf(stderr, "korvan_colmesh: %s: %s\n", argv[1], error.c_str());
         return 1;

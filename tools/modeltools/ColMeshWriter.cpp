@@ -75,8 +75,8 @@ public:
     }
 
     // Splits at the median of the faces' centres on the box's longest axis: the faces wholly below or on the
-    // plane go to child 0, those wholly above or on it to child 1, those that cross it stay in the node. A node
-    // is a leaf when it is small, deep, or a split would not divide its faces.
+    // plane go to child 0, those wholly above or on it to child 1, those that cross it stay in the node. A
+    // node is a leaf when it is small, deep, or a split would not divide its faces.
     void Build(BUILDNODE& node, std::vector<int> faces, int level, int* depth)
     {
         *depth = max(*depth, level);
@@ -96,8 +96,9 @@ public:
         }
         const VECTOR3 size = node.m_max - node.m_min;
         const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
-        // Of the medians of the faces' lowest, highest and middle coordinates and the middle of the box, the split
-        // that divides the faces with the fewest left straddling it (on a grid, a line between cells leaves none).
+        // Of the medians of the faces' lowest, highest and middle coordinates and the middle of the box, the
+        // split that divides the faces with the fewest left straddling it (on a grid, a line between cells
+        // leaves none).
         std::vector<float> lows, highs, centres;
         for (int f : faces)
         {
@@ -107,7 +108,8 @@ public:
         }
         auto median = [](std::vector<float>& values)
         {
-            std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+            std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2),
+                             values.end());
             return values[values.size() / 2];
         };
         std::vector<int> sides[2], straddling;
@@ -267,8 +269,10 @@ bool ReadColMeshObj(const std::string& text, COLMESH* out, std::string* error)
                     return *error = "line " + std::to_string(number) + ": a bad face corner", false;
                 if (p < 0)
                     p += static_cast<int>(out->m_positions.size()) + 1;
-                if (p < 1 || static_cast<size_t>(p) > out->m_positions.size() || p > static_cast<int>(MAX_COUNT))
-                    return *error = "line " + std::to_string(number) + ": a corner names a missing vertex", false;
+                if (p < 1 || static_cast<size_t>(p) > out->m_positions.size() ||
+                    p > static_cast<int>(MAX_COUNT))
+                    return *error = "line " + std::to_string(number) + ": a corner names a missing vertex",
+                           false;
                 polygon.push_back(static_cast<uint16_t>(p - 1));
             }
             if (polygon.size() < 3)
