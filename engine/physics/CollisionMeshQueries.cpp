@@ -148,12 +148,12 @@ bool BoxTouchesCapsule(OOBOX3& box, SEGMENT3& axis, float radius)
 // ---------------------------------------------------------------------------------------------------------------
 // The nearest-hit ray walk
 
-// A segment in the mesh's space with its unit direction, its box, and per axis its extent and the inverse of
-// that extent (0 for none).
+// A segment in the mesh's space with its unit direction, its box, and per axis the inverse of its extent (0
+// for none) and the rounding margin of its box tests.
 struct RAYSEGMENT
 {
     VECTOR3 m_from, m_to, m_dir;
-    float m_min[3], m_max[3], m_inverse[3];
+    float m_min[3], m_max[3], m_inverse[3], m_margin[3];
 
     RAYSEGMENT(const VECTOR3& from, const VECTOR3& to) : m_from(from), m_to(to), m_dir((to - from).Normal())
     {
@@ -163,12 +163,14 @@ struct RAYSEGMENT
             m_min[axis] = min(a, b);
             m_max[axis] = max(a, b);
             m_inverse[axis] = b != a ? 1.0f / (b - a) : 0.0f;
+            // Where the segment grazes a box face, that face lies within the segment's own coordinates.
+            m_margin[axis] = 1e-5f * (std::fabs(a) + std::fabs(b)) + 1e-6f;
         }
     }
 
     // Whether the node can hold no face the segment crosses: the segment's box misses the node's, or the
-    // segment itself does not pass through the node's box (widened by a rounding margin); every face of the
-    // subtree lies in that box, so the second test only rejects nodes whose faces the segment cannot reach.
+    // segment itself does not pass through the node's box (widened by the margin); every face of the subtree
+    // lies in that box, so the second test only rejects nodes whose faces the segment cannot reach.
     bool Misses(const FacesOctreeNode& node) const
     {
         const float* lo = &node.m_boxMin.x;
@@ -182,9 +184,8 @@ struct RAYSEGMENT
         {
             if (m_inverse[axis] == 0.0f)
                 continue;
-            const float margin = 1e-5f * (std::fabs(lo[axis]) + std::fabs(hi[axis])) + 1e-6f;
-            float t0 = (lo[axis] - margin - from[axis]) * m_inverse[axis];
-            float t1 = (hi[axis] + margin - from[axis]) * m_inverse[axis];
+            float t0 = (lo[axis] - m_margin[axis] - from[axis]) * m_inverse[axis];
+            float t1 = (hi[axis] + m_margin[axis] - from[axis]) * m_inverse[axis];
             if (t0 > t1)
             {
                 const float swap = t0;
