@@ -709,7 +709,13 @@ bool COLLISIONMESHRESOURCE::RayCollision(const VECTOR3& from, const VECTOR3& to,
         const VECTOR3 v = inverse.GetTransformedAsRotation(w - m_position);
         return VECTOR3(v.x / m_scale.x, v.y / m_scale.y, v.z / m_scale.z);
     };
-    NEARESTRAY ray(RAYSEGMENT(toLocal(from), toLocal(to)),
+    const VECTOR3 localFrom = toLocal(from), localTo = toLocal(to);
+    // The root's box test first, as the walk would make it, before the segment's direction is worked out.
+    if (min(localFrom.x, localTo.x) > root->m_boxMax.x || max(localFrom.x, localTo.x) < root->m_boxMin.x ||
+        min(localFrom.y, localTo.y) > root->m_boxMax.y || max(localFrom.y, localTo.y) < root->m_boxMin.y ||
+        min(localFrom.z, localTo.z) > root->m_boxMax.z || max(localFrom.z, localTo.z) < root->m_boxMin.z)
+        return false;
+    NEARESTRAY ray(RAYSEGMENT(localFrom, localTo),
                    MESHVIEW{GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()},
                    static_cast<float>(stop));
     WalkNearest(*root, ray);
