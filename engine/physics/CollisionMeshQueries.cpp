@@ -148,12 +148,15 @@ bool BoxTouchesCapsule(OOBOX3& box, SEGMENT3& axis, float radius)
 // ---------------------------------------------------------------------------------------------------------------
 // The nearest-hit ray walk
 
-// A segment in the mesh's space with its unit direction, its box, and per axis the inverse of its extent (0
-// for none) and the rounding margin of its box tests.
+// A segment in the mesh's space with its unit direction, its box, and per axis the inverse of its extent and
+// the offsets that bring a box face's coordinate, widened by the rounding margin of the box tests, to the
+// segment's start. An axis along which the segment does not move takes an inverse of 1e30: its faces'
+// parameters then lie far below 0 and far above 1 for a start between them, as the box test has checked it
+// is.
 struct RAYSEGMENT
 {
     VECTOR3 m_from, m_to, m_dir;
-    float m_min[3], m_max[3], m_inverse[3], m_margin[3];
+    float m_min[3], m_max[3], m_inverse[3], m_toLow[3], m_toHigh[3];
 
     RAYSEGMENT(const VECTOR3& from, const VECTOR3& to) : m_from(from), m_to(to), m_dir((to - from).Normal())
     {
@@ -162,9 +165,11 @@ struct RAYSEGMENT
             const float a = Axis(from, axis), b = Axis(to, axis);
             m_min[axis] = min(a, b);
             m_max[axis] = max(a, b);
-            m_inverse[axis] = b != a ? 1.0f / (b - a) : 0.0f;
+            m_inverse[axis] = b != a ? 1.0f / (b - a) : 1e30f;
             // Where the segment grazes a box face, that face lies within the segment's own coordinates.
-            m_margin[axis] = 1e-5f * (std::fabs(a) + std::fabs(b)) + 1e-6f;
+            const float margin = 1e-5f * (std::fabs(a) + std::fabs(b)) + 1e-6f;
+            m_toLow[axis] = -margin - a;
+            m_toHigh[axis] = margin - a;
         }
     }
 
@@ -175,26 +180,14 @@ struct RAYSEGMENT
     {
         const float* lo = &node.m_boxMin.x;
         const float* hi = &node.m_boxMax.x;
-        for (int axis = 0; axis < 3; ++axis)
-            if (m_min[axis] > hi[axis] || m_max[axis] < lo[axis])
-                return true;
-        const float* from = &m_from.x;
-        float enter = 0.0f, leave = 1.0f;
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            if (m_inverse[axis] == 0.0f)
-                continue;
-            float t0 = (lo[axis] - m_margin[axis] - from[axis]) * m_inverse[axis];
-            float t1 = (hi[axis] + m_margin[axis] - from[axis]) * m_inverse[axis];
-            if (t0 > t1)
-            {
-                const float swap = t0;
-                t0 = t1;
-                t1 = swap;
-            }
-            enter = t0 > enter ? t0 : enter;
-            leave = t1 < leave ? t1 : leave;
-        }
+        if (m_min[0] > hi[0] || m_max[0] < lo[0] || m_min[1] > hi[1] || m_max[1] < lo[1] ||
+            m_min[2] > hi[2] || m_max[2] < lo[2])
+            return true;
+        const float x0 = (lo[0] + m_toLow[0]) * m_inverse[0], x1 = (hi[0] + m_toHigh[0]) * m_inverse[0];
+        const float y0 = (lo[1] + m_toLow[1]) * m_inverse[1], y1 = (hi[1] + m_toHigh[1]) * m_inverse[1];
+        const float z0 = (lo[2] + m_toLow[2]) * m_inverse[2], z1 = (hi[2] + m_toHigh[2]) * m_inverse[2];
+        const float enter = max(max(0.0f, min(x0, x1)), max(min(y0, y1), min(z0, z1)));
+        const float leave = min(min(1.0f, max(x0, x1)), min(max(y0, y1), max(z0, z1)));
         return enter > leave;
     }
 };
@@ -211,54 +204,76 @@ struct NEARESTRAY : RAYSEGMENT
     float m_best = FLT_MAX;
     VECTOR3 m_point{0.0f, 0.0f, 0.0f}, m_normal{0.0f, 0.0f, 0.0f};
     int32_t m_face = -1;
-    bool m_stopped = false;
 };
 
-bool WalkNearest(const FacesOctreeNode& node, NEARESTRAY& ray)
+// The walk from the root, depth first without recursion. A node the segment cannot reach gives nothing; its
+// faces that the segment crosses nearer than the best so far become the best; then, when the segment crosses
+// the node's split strictly, the child on the side of its start is walked first and the other one only when
+// the first gave no hit (the best did not change meanwhile, which is what a walk of the first reports);
+// otherwise only the child on the side of its start (child 0 with the start on the plane). A hit at or below
+// the stop distance ends the walk.
+void WalkNearest(const FacesOctreeNode* root, NEARESTRAY& ray)
 {
-    if (ray.Misses(node))
-        return false;
-    // The children's boxes are read next: they load while the faces are tested.
-    if (node.Descends())
+    struct FARCHILD
     {
-        __builtin_prefetch(node.m_child[0]);
-        __builtin_prefetch(node.m_child[1]);
-    }
-    bool candidate = false;
-    for (int i = 0; i < node.m_faceCount; ++i)
+        const FacesOctreeNode* m_node;
+        float m_bestBefore;
+    };
+    FARCHILD pending[COLMESH_MAX_TREE_DEPTH];
+    int count = 0;
+    const FacesOctreeNode* node = root;
+    for (;;)
     {
-        const int32_t face = node.m_faces[i];
-        VECTOR3 c0, c1, c2, point, normal;
-        ray.m_mesh.Triangle(face, c0, c1, c2);
-        float t;
-        if (!SegmentHitsTriangle(c0, c1, c2, ray.m_from, ray.m_to, ray.m_dir, &point, &normal, &t) ||
-            !(t < ray.m_best))
-            continue;
-        ray.m_best = t;
-        ray.m_point = point;
-        ray.m_normal = normal;
-        ray.m_face = face;
-        candidate = true;
-        if (t <= ray.m_stop)
+        if (node && !ray.Misses(*node))
         {
-            ray.m_stopped = true;
-            return true;
+            // The children's boxes are read next: they load while the faces are tested.
+            if (node->m_hasChildren)
+            {
+                __builtin_prefetch(node->m_child[0]);
+                __builtin_prefetch(node->m_child[1]);
+            }
+            for (int i = 0; i < node->m_faceCount; ++i)
+            {
+                const int32_t face = node->m_faces[i];
+                VECTOR3 c0, c1, c2, point, normal;
+                ray.m_mesh.Triangle(face, c0, c1, c2);
+                float t;
+                if (!SegmentHitsTriangle(c0, c1, c2, ray.m_from, ray.m_to, ray.m_dir, &point, &normal, &t) ||
+                    !(t < ray.m_best))
+                    continue;
+                ray.m_best = t;
+                ray.m_point = point;
+                ray.m_normal = normal;
+                ray.m_face = face;
+                if (t <= ray.m_stop)
+                    return;
+            }
+            // A loaded tree's nodes that have children have both.
+            if (node->m_hasChildren)
+            {
+                const int axis = node->m_splitAxis;
+                const float split = node->m_splitValue;
+                const float start = Axis(ray.m_from, axis);
+                if (OppositeSides(start - split, Axis(ray.m_to, axis) - split))
+                {
+                    pending[count++] = {node->m_child[split < start ? 0 : 1], ray.m_best};
+                    node = node->m_child[split < start ? 1 : 0];
+                }
+                else
+                    node = node->m_child[split >= start ? 0 : 1];
+                continue;
+            }
         }
+        node = nullptr;
+        while (count > 0 && !node)
+        {
+            const FARCHILD& far = pending[--count];
+            if (ray.m_best == far.m_bestBefore)
+                node = far.m_node;
+        }
+        if (!node)
+            return;
     }
-    if (!node.Descends())
-        return candidate;
-    const int axis = node.m_splitAxis;
-    const float split = node.m_splitValue;
-    const float start = Axis(ray.m_from, axis);
-    if (OppositeSides(start - split, Axis(ray.m_to, axis) - split))
-    {
-        const FacesOctreeNode& nearChild = *node.m_child[split < start ? 1 : 0];
-        const FacesOctreeNode& farChild = *node.m_child[split < start ? 0 : 1];
-        if (WalkNearest(nearChild, ray) || ray.m_stopped)
-            return true;
-        return WalkNearest(farChild, ray) || candidate;
-    }
-    return WalkNearest(*node.m_child[split >= start ? 0 : 1], ray) || candidate;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -701,12 +716,14 @@ bool COLLISIONMESHRESOURCE::RayCollision(const VECTOR3& from, const VECTOR3& to,
     const FacesOctreeNode* root = Root();
     if (!root)
         return false;
-    // TransformWorldVector and TransformLocalVector with the rotation built once for the query.
-    const MATRIX4 rotation = m_angle.GetTransformationMatrix();
-    const MATRIX4 inverse = rotation.GetTranspose();
+    // TransformWorldVector and TransformLocalVector with the rotation built once for the query (none for a
+    // copy that is not turned).
+    const bool turned = !m_angle.IsZero();
+    const MATRIX4 rotation = turned ? m_angle.GetTransformationMatrix() : MATRIX4::IDENTITY;
+    const MATRIX4 inverse = turned ? rotation.GetTranspose() : MATRIX4::IDENTITY;
     auto toLocal = [&](const VECTOR3& w)
     {
-        const VECTOR3 v = inverse.GetTransformedAsRotation(w - m_position);
+        const VECTOR3 v = turned ? inverse.GetTransformedAsRotation(w - m_position) : w - m_position;
         return VECTOR3(v.x / m_scale.x, v.y / m_scale.y, v.z / m_scale.z);
     };
     const VECTOR3 localFrom = toLocal(from), localTo = toLocal(to);
@@ -718,15 +735,14 @@ bool COLLISIONMESHRESOURCE::RayCollision(const VECTOR3& from, const VECTOR3& to,
     NEARESTRAY ray(RAYSEGMENT(localFrom, localTo),
                    MESHVIEW{GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()},
                    static_cast<float>(stop));
-    WalkNearest(*root, ray);
+    WalkNearest(root, ray);
     if (ray.m_face < 0)
         return false;
     if (distance)
         *distance = ray.m_best;
-    point = rotation.GetTransformedAsRotation(
-                VECTOR3(ray.m_point.x * m_scale.x, ray.m_point.y * m_scale.y, ray.m_point.z * m_scale.z)) +
-            m_position;
-    normal = rotation.GetTransformedAsRotation(ray.m_normal);
+    const VECTOR3 scaled(ray.m_point.x * m_scale.x, ray.m_point.y * m_scale.y, ray.m_point.z * m_scale.z);
+    point = (turned ? rotation.GetTransformedAsRotation(scaled) : scaled) + m_position;
+    normal = turned ? rotation.GetTransformedAsRotation(ray.m_normal) : ray.m_normal;
     face = ray.m_face;
     return true;
 }
