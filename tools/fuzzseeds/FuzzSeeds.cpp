@@ -21,6 +21,7 @@
 #include "app/NetMan.h"
 #include "command/CmdBase.h"
 #include "resources/EntityFileWriter.h"
+#include "ColMeshWriter.h"
 #include "RvmWriter.h"
 #include "TplWriter.h"
 #include "resources/VirtualFileSystem.h"
@@ -532,6 +533,32 @@ std::vector<std::string> ModelSeeds()
     return out;
 }
 
+// Collision-mesh files: a split quad pair with materials per face and extra vectors, and a lone triangle.
+std::vector<std::string> ColMeshSeeds()
+{
+    modeltools::COLMESH pair;
+    pair.m_materials = {"stone", "grass"};
+    pair.m_faceMaterials = true;
+    pair.m_extraVectors = true;
+    pair.m_leafFaces = 1;
+    pair.m_positions = {VECTOR3(0, 0, 0), VECTOR3(0, 0, 1), VECTOR3(1, 0, 0), VECTOR3(2, 0, 0), VECTOR3(2, 0, 1),
+                        VECTOR3(3, 1, 0)};
+    pair.m_faces = {modeltools::COLMESHFACE{{0, 1, 2}, 0}, modeltools::COLMESHFACE{{3, 4, 5}, 1},
+                    modeltools::COLMESHFACE{{2, 1, 3}, 1}};
+    modeltools::COLMESH lone;
+    lone.m_positions = {VECTOR3(0, 0, 0), VECTOR3(0, 0, 1), VECTOR3(1, 0, 0)};
+    lone.m_faces = {modeltools::COLMESHFACE{{0, 1, 2}, 0}};
+    std::vector<std::string> out;
+    for (const modeltools::COLMESH* mesh : {&pair, &lone})
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (modeltools::WriteColMesh(*mesh, &bytes, &error))
+            out.emplace_back(bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
 // Small banks: a stereo PCM sub-sound beside a Vorbis one, and a looping mono PCM one.
 // Three small clips as the clip writer encodes them: silent, with a tone, and silent with two subtitle
 // tracks; none when ffmpeg is missing.
@@ -653,6 +680,8 @@ int main(int argc, char** argv)
         seeds.Add("model", file);
     for (const std::string& file : ModelSeeds())
         seeds.Add("model", file);
+    for (const std::string& file : ColMeshSeeds())
+        seeds.Add("colmesh", file);
     for (const std::string& file : DiscFiles(disc / "data/sound", ".fsb"))
         seeds.Add("soundbank", file);
     for (const std::string& bank : SoundBankSeeds())

@@ -9,7 +9,8 @@ Pictures are drawn here as raw RGBA (the save banner's come from art/*.ppm, the 
 with the moon a crescent); korvan_tpl and korvan_texidx (from
 BUILD_DIR) and Debian's cjpeg write them. korvan_rvm (from BUILD_DIR) writes the models from
 tools/modeltools/art/*.obj: the crate in the portable layout (vertex format ColorLighted3D) and the console-native
-one, the floor native with its materials by name.
+one, the floor native with its materials by name; korvan_colmesh writes the floor's collision mesh from the
+same OBJ file (art/col/floor.kcm).
 """
 import math
 import os
@@ -439,6 +440,9 @@ def main():
                                     (['--layout', 'native'], 'crate.obj', 'crate_native.rvw'),
                                     (['--layout', 'native', '--names'], 'floor.obj', 'floor.rvw')):
         subprocess.check_call([rvm] + options + [os.path.join(models, source), os.path.join(art, 'rvm', target)])
+    colmesh = os.path.join(build, 'tools', 'modeltools', 'korvan_colmesh')
+    os.makedirs(os.path.join(art, 'col'), exist_ok=True)
+    subprocess.check_call([colmesh, os.path.join(models, 'floor.obj'), os.path.join(art, 'col', 'floor.kcm')])
 
 
 if __name__ == '__main__':

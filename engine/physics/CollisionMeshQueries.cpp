@@ -1,0 +1,937 @@
+// The collision-mesh queries: a ray (nearest hit or every hit), a sphere, an oriented box or a capsule
+// against the faces of one copy, by a walk of the master's face tree in the mesh's own space; and the ray
+// queries over every copy of a master and over every mesh of the manager. Nothing is allocated during a
+// query.
+#include <cmath>
+#include <cfloat>
+
+#include "foundation/Quaternion.h"
+#include "foundation/matrix.h"
+#include "foundation/oobox3.h"
+#include "foundation/segment3.h"
+#include "foundation/segment3_BBox3_Distance.h"
+#include "physics/CollisionMesh.h"
+#include "physics/FacesOctree.h"
+
+namespace
+{
+float Axis(const VECTOR3& v, int axis)
+{
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+
+bool OppositeSides(float a, float b)
+{
+    return (a < 0.0f && b > 0.0f) || (a > 0.0f && b < 0.0f);
+}
+
+// The mesh's arrays as the walks read them.
+struct MESHVIEW
+{
+    const float* m_positions;
+    const uint16_t* m_faceVertices;
+
+    VECTOR3 Corner(int32_t face, int k) const
+    {
+        const float* p = m_positions + 3 * m_faceVertices[3 * face + k];
+        return VECTOR3(p[0], p[1], p[2]);
+    }
+    void Triangle(int32_t face, VECTOR3& c0, VECTOR3& c1, VECTOR3& c2) const
+    {
+        c0 = Corner(face, 0);
+        c1 = Corner(face, 1);
+        c2 = Corner(face, 2);
+    }
+};
+
+// The segment p-q, of unit direction dir, against triangle a, b, c: a hit only when the ends lie strictly on
+// opposite sides of the triangle's plane (an end on the plane gives none), inside the triangle; t is the
+// distance from p along dir, normal the triangle's unit normal (e1 x e2).
+bool SegmentHitsTriangle(const VECTOR3& a, const VECTOR3& b, const VECTOR3& c, const VECTOR3& p,
+                         const VECTOR3& q, const VECTOR3& dir, VECTOR3* point, VECTOR3* normal, float* t)
+{
+    const VECTOR3 e1 = b - a, e2 = c - a;
+    // The sides' signs do not depend on the normal's length.
+    const VECTOR3 n = e1.Cross(e2);
+    if (!OppositeSides(n.Dot(p - a), n.Dot(q - a)))
+        return false;
+    const VECTOR3 h = dir.Cross(e2);
+    const float det = e1.Dot(h);
+    if (det == 0.0f)
+        return false;
+    const float f = 1.0f / det;
+    const VECTOR3 s = p - a;
+    const float u = f * s.Dot(h);
+    if (u < 0.0f || u > 1.0f)
+        return false;
+    const VECTOR3 r = s.Cross(e1);
+    const float v = f * dir.Dot(r);
+    if (v < 0.0f || u + v > 1.0f)
+        return false;
+    const float distance = f * e2.Dot(r);
+    if (point)
+        *point = p + dir * distance;
+    if (normal)
+        *normal = n.Normal();
+    if (t)
+        *t = distance;
+    return true;
+}
+
+// The triangle normal of the primitive queries: (c1 - c0) x (c2 - c1), normalized.
+VECTOR3 PrimitiveNormal(const VECTOR3& c0, const VECTOR3& c1, const VECTOR3& c2)
+{
+    return (c1 - c0).Cross(c2 - c1).Normal();
+}
+
+// A node's box as an oriented box without rotation.
+OOBOX3 NodeBox(const FacesOctreeNode& node)
+{
+    OOBOX3 box;
+    box.Update((node.m_boxMin + node.m_boxMax) * 0.5f, node.m_boxMax - node.m_boxMin, QUATERNION());
+    return box;
+}
+
+// The separating-axis test of two oriented boxes: the six face axes, then, unless two axes are parallel, the
+// nine products; separated only when the projected distance is strictly greater than the projected radii.
+bool BoxesOverlap(const OOBOX3& a, const OOBOX3& b)
+{
+    const VECTOR3 A[3] = {a.GetAxis(0), a.GetAxis(1), a.GetAxis(2)};
+    const VECTOR3 B[3] = {b.GetAxis(0), b.GetAxis(1), b.GetAxis(2)};
+    const float ea[3] = {0.5f * a.m_dimensions.x, 0.5f * a.m_dimensions.y, 0.5f * a.m_dimensions.z};
+    const float eb[3] = {0.5f * b.m_dimensions.x, 0.5f * b.m_dimensions.y, 0.5f * b.m_dimensions.z};
+    float R[3][3], AbsR[3][3];
+    bool parallel = false;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+        {
+            R[i][j] = A[i].Dot(B[j]);
+            AbsR[i][j] = std::fabs(R[i][j]);
+            if (AbsR[i][j] > 0.999999f)
+                parallel = true;
+        }
+    const VECTOR3 d = a.m_centre - b.m_centre;
+    const float T[3] = {d.Dot(A[0]), d.Dot(A[1]), d.Dot(A[2])};
+    for (int i = 0; i < 3; ++i)
+        if (std::fabs(T[i]) > ea[i] + eb[0] * AbsR[i][0] + eb[1] * AbsR[i][1] + eb[2] * AbsR[i][2])
+            return false;
+    for (int j = 0; j < 3; ++j)
+        if (std::fabs(T[0] * R[0][j] + T[1] * R[1][j] + T[2] * R[2][j]) >
+            eb[j] + ea[0] * AbsR[0][j] + ea[1] * AbsR[1][j] + ea[2] * AbsR[2][j])
+            return false;
+    if (parallel)
+        return true;
+    for (int i = 0; i < 3; ++i)
+    {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j)
+        {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const float distance = std::fabs(T[i2] * R[i1][j] - T[i1] * R[i2][j]);
+            const float radii =
+                ea[i1] * AbsR[i2][j] + ea[i2] * AbsR[i1][j] + eb[j1] * AbsR[i][j2] + eb[j2] * AbsR[i][j1];
+            if (distance > radii)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether the capsule (axis and radius) touches the box: the squared distance between the axis and the box is
+// at most the squared radius.
+bool BoxTouchesCapsule(OOBOX3& box, SEGMENT3& axis, float radius)
+{
+    SEGMENT3::CDistanceToOOBOX3 distance(&axis, &box);
+    return distance.GetSquared() <= radius * radius;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The nearest-hit ray walk
+
+// A segment in the mesh's space with its unit direction, its box, and per axis the inverse of its extent and
+// the offsets that bring a box face's coordinate, widened by the rounding margin of the box tests, to the
+// segment's start. An axis along which the segment does not move takes an inverse of 1e30: its faces'
+// parameters then lie far below 0 and far above 1 for a start between them, as the box test has checked it
+// is.
+struct RAYSEGMENT
+{
+    VECTOR3 m_from, m_to, m_dir;
+    float m_min[3], m_max[3], m_inverse[3], m_toLow[3], m_toHigh[3];
+
+    RAYSEGMENT(const VECTOR3& from, const VECTOR3& to) : m_from(from), m_to(to), m_dir((to - from).Normal())
+    {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float a = Axis(from, axis), b = Axis(to, axis);
+            m_min[axis] = min(a, b);
+            m_max[axis] = max(a, b);
+            m_inverse[axis] = b != a ? 1.0f / (b - a) : 1e30f;
+            // Where the segment grazes a box face, that face lies within the segment's own coordinates.
+            const float margin = 1e-5f * (std::fabs(a) + std::fabs(b)) + 1e-6f;
+            m_toLow[axis] = -margin - a;
+            m_toHigh[axis] = margin - a;
+        }
+    }
+
+    // Whether the node can hold no face the segment crosses: the segment's box misses the node's, or the
+    // segment itself does not pass through the node's box (widened by the margin); every face of the subtree
+    // lies in that box, so the second test only rejects nodes whose faces the segment cannot reach.
+    bool Misses(const FacesOctreeNode& node) const
+    {
+        const float* lo = &node.m_boxMin.x;
+        const float* hi = &node.m_boxMax.x;
+        if (m_min[0] > hi[0] || m_max[0] < lo[0] || m_min[1] > hi[1] || m_max[1] < lo[1] ||
+            m_min[2] > hi[2] || m_max[2] < lo[2])
+            return true;
+        const float x0 = (lo[0] + m_toLow[0]) * m_inverse[0], x1 = (hi[0] + m_toHigh[0]) * m_inverse[0];
+        const float y0 = (lo[1] + m_toLow[1]) * m_inverse[1], y1 = (hi[1] + m_toHigh[1]) * m_inverse[1];
+        const float z0 = (lo[2] + m_toLow[2]) * m_inverse[2], z1 = (hi[2] + m_toHigh[2]) * m_inverse[2];
+        const float enter = max(max(0.0f, min(x0, x1)), max(min(y0, y1), min(z0, z1)));
+        const float leave = min(min(1.0f, max(x0, x1)), min(max(y0, y1), max(z0, z1)));
+        return enter > leave;
+    }
+};
+
+struct NEARESTRAY : RAYSEGMENT
+{
+    NEARESTRAY(const RAYSEGMENT& segment, const MESHVIEW& mesh, float stop)
+        : RAYSEGMENT(segment), m_mesh(mesh), m_stop(stop)
+    {
+    }
+
+    MESHVIEW m_mesh;
+    float m_stop;
+    float m_best = FLT_MAX;
+    VECTOR3 m_point{0.0f, 0.0f, 0.0f}, m_normal{0.0f, 0.0f, 0.0f};
+    int32_t m_face = -1;
+};
+
+// The walk from the root, depth first without recursion. A node the segment cannot reach gives nothing; its
+// faces that the segment crosses nearer than the best so far become the best; then, when the segment crosses
+// the node's split strictly, the child on the side of its start is walked first and the other one only when
+// the first gave no hit (the best did not change meanwhile, which is what a walk of the first reports);
+// otherwise only the child on the side of its start (child 0 with the start on the plane). A hit at or below
+// the stop distance ends the walk.
+void WalkNearest(const FacesOctreeNode* root, NEARESTRAY& ray)
+{
+    struct FARCHILD
+    {
+        const FacesOctreeNode* m_node;
+        float m_bestBefore;
+    };
+    FARCHILD pending[COLMESH_MAX_TREE_DEPTH];
+    int count = 0;
+    const FacesOctreeNode* node = root;
+    for (;;)
+    {
+        if (node && !ray.Misses(*node))
+        {
+            // The children's boxes are read next: they load while the faces are tested.
+            if (node->m_hasChildren)
+            {
+                __builtin_prefetch(node->m_child[0]);
+                __builtin_prefetch(node->m_child[1]);
+            }
+            for (int i = 0; i < node->m_faceCount; ++i)
+            {
+                const int32_t face = node->m_faces[i];
+                VECTOR3 c0, c1, c2, point, normal;
+                ray.m_mesh.Triangle(face, c0, c1, c2);
+                float t;
+                if (!SegmentHitsTriangle(c0, c1, c2, ray.m_from, ray.m_to, ray.m_dir, &point, &normal, &t) ||
+                    !(t < ray.m_best))
+                    continue;
+                ray.m_best = t;
+                ray.m_point = point;
+                ray.m_normal = normal;
+                ray.m_face = face;
+                if (t <= ray.m_stop)
+                    return;
+            }
+            // A loaded tree's nodes that have children have both.
+            if (node->m_hasChildren)
+            {
+                const int axis = node->m_splitAxis;
+                const float split = node->m_splitValue;
+                const float start = Axis(ray.m_from, axis);
+                if (OppositeSides(start - split, Axis(ray.m_to, axis) - split))
+                {
+                    pending[count++] = {node->m_child[split < start ? 0 : 1], ray.m_best};
+                    node = node->m_child[split < start ? 1 : 0];
+                }
+                else
+                    node = node->m_child[split >= start ? 0 : 1];
+                continue;
+            }
+        }
+        node = nullptr;
+        while (count > 0 && !node)
+        {
+            const FARCHILD& far = pending[--count];
+            if (ray.m_best == far.m_bestBefore)
+                node = far.m_node;
+        }
+        if (!node)
+            return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The walks that gather contacts
+
+struct GATHER
+{
+    MESHVIEW m_mesh;
+    ColMeshContact* m_contacts;
+    int& m_count;
+    int m_max;
+    SAFEID m_copy;
+
+    bool Full() const { return m_count >= m_max; }
+    void Append(const VECTOR3& point, const VECTOR3& normal, float value, int32_t face)
+    {
+        m_contacts[m_count++] = ColMeshContact{point, normal, value, face, m_copy};
+    }
+};
+
+bool WalkAll(const FacesOctreeNode& node, const RAYSEGMENT& ray, GATHER& out)
+{
+    if (ray.Misses(node))
+        return false;
+    bool appended = false;
+    for (int i = 0; i < node.m_faceCount && !out.Full(); ++i)
+    {
+        const int32_t face = node.m_faces[i];
+        VECTOR3 c0, c1, c2, point, normal;
+        out.m_mesh.Triangle(face, c0, c1, c2);
+        float t;
+        if (SegmentHitsTriangle(c0, c1, c2, ray.m_from, ray.m_to, ray.m_dir, &point, &normal, &t))
+        {
+            out.Append(point, normal, t, face);
+            appended = true;
+        }
+    }
+    if (!node.Descends() || out.Full())
+        return appended;
+    const int axis = node.m_splitAxis;
+    const float split = node.m_splitValue;
+    const float start = Axis(ray.m_from, axis);
+    if (OppositeSides(start - split, Axis(ray.m_to, axis) - split))
+    {
+        appended = WalkAll(*node.m_child[0], ray, out) || appended;
+        if (!out.Full())
+            appended = WalkAll(*node.m_child[1], ray, out) || appended;
+        return appended;
+    }
+    return WalkAll(*node.m_child[split >= start ? 0 : 1], ray, out) || appended;
+}
+
+// Both children, each while there is room.
+template <class WALK> bool WalkChildren(const FacesOctreeNode& node, GATHER& out, WALK walk)
+{
+    bool appended = false;
+    if (!node.Descends())
+        return false;
+    for (const FacesOctreeNode* child : node.m_child)
+        if (!out.Full())
+            appended = walk(*child) || appended;
+    return appended;
+}
+
+bool WalkSphere(const FacesOctreeNode& node, const VECTOR3& centre, float radius, GATHER& out)
+{
+    const float r2 = radius * radius;
+    if (COLLISIONMESHRESOURCE::SqrDistPointToAABB(centre, node.m_boxMin, node.m_boxMax) > r2)
+        return false;
+    bool appended = false;
+    for (int i = 0; i < node.m_faceCount && !out.Full(); ++i)
+    {
+        const int32_t face = node.m_faces[i];
+        VECTOR3 c0, c1, c2;
+        out.m_mesh.Triangle(face, c0, c1, c2);
+        const VECTOR3 q = COLLISIONMESHRESOURCE::ClosestPtPointTriangle(centre, c0, c1, c2);
+        const VECTOR3 offset = q - centre;
+        if (!(r2 > offset.Dot(offset)))
+            continue;
+        const VECTOR3 normal = PrimitiveNormal(c0, c1, c2);
+        float t0 = 0.0f, t1 = 0.0f;
+        if (!COLLISIONMESHRESOURCE::RaySphereIntersect(offset, normal * -1.0f, radius, t0, t1))
+            t1 = 0.0f;
+        out.Append(q, normal, t1, 3 * face);
+        appended = true;
+    }
+    return WalkChildren(node, out,
+                        [&](const FacesOctreeNode& child)
+                        { return WalkSphere(child, centre, radius, out); }) ||
+           appended;
+}
+
+bool WalkBox(const FacesOctreeNode& node, const OOBOX3& box, GATHER& out)
+{
+    if (!BoxesOverlap(NodeBox(node), box))
+        return false;
+    bool appended = false;
+    for (int i = 0; i < node.m_faceCount && !out.Full(); ++i)
+    {
+        const int32_t face = node.m_faces[i];
+        VECTOR3 c0, c1, c2;
+        out.m_mesh.Triangle(face, c0, c1, c2);
+        if (!COLLISIONMESHRESOURCE::TestBoxTriangle(box, c0, c1, c2))
+            continue;
+        out.Append((c0 + c1 + c2) * (1.0f / 3.0f), PrimitiveNormal(c0, c1, c2), 0.0f, 3 * face);
+        appended = true;
+    }
+    return WalkChildren(node, out, [&](const FacesOctreeNode& child) { return WalkBox(child, box, out); }) ||
+           appended;
+}
+
+struct CAPSULE
+{
+    SEGMENT3 m_axis;
+    float m_radius;
+    VECTOR3 m_centre, m_unitAxis;
+};
+
+// The contact point of the capsule with one triangle and its distance, or false when none lies nearer than
+// the radius.
+bool CapsuleContact(const CAPSULE& capsule, const VECTOR3& c0, const VECTOR3& c1, const VECTOR3& c2,
+                    VECTOR3& point, float& distance)
+{
+    const SEGMENT3& axis = capsule.m_axis;
+    if (SegmentHitsTriangle(c0, c1, c2, axis.m_start, axis.m_end, axis.m_direction.Normal(), &point, nullptr,
+                            nullptr))
+    {
+        distance = capsule.m_radius;
+        return true;
+    }
+    distance = capsule.m_radius;
+    bool found = false;
+    auto consider = [&](const VECTOR3& candidate, float candidateDistance)
+    {
+        if (candidateDistance < distance)
+        {
+            point = candidate;
+            distance = candidateDistance;
+            found = true;
+        }
+    };
+    for (const VECTOR3* end : {&axis.m_start, &axis.m_end})
+    {
+        const VECTOR3 q = COLLISIONMESHRESOURCE::ClosestPtPointTriangle(*end, c0, c1, c2);
+        const VECTOR3 offset = q - *end;
+        consider(q, std::sqrt(offset.Dot(offset)));
+    }
+    const VECTOR3* edges[3][2] = {{&c0, &c1}, {&c1, &c2}, {&c2, &c0}};
+    for (const auto& edge : edges)
+    {
+        float s, t;
+        VECTOR3 onEdge, onAxis;
+        const float squared = COLLISIONMESHRESOURCE::ClosestPtSegmentSegment(
+            *edge[0], *edge[1], axis.m_start, axis.m_end, s, t, onEdge, onAxis);
+        consider(onEdge, std::sqrt(squared));
+    }
+    return found;
+}
+
+bool WalkCapsule(const FacesOctreeNode& node, CAPSULE& capsule, GATHER& out)
+{
+    OOBOX3 box = NodeBox(node);
+    if (!BoxTouchesCapsule(box, capsule.m_axis, capsule.m_radius))
+        return false;
+    bool appended = false;
+    for (int i = 0; i < node.m_faceCount && !out.Full(); ++i)
+    {
+        const int32_t face = node.m_faces[i];
+        VECTOR3 c0, c1, c2, point;
+        out.m_mesh.Triangle(face, c0, c1, c2);
+        float distance;
+        if (!CapsuleContact(capsule, c0, c1, c2, point, distance))
+            continue;
+        const VECTOR3 normal = PrimitiveNormal(c0, c1, c2);
+        float range[2];
+        const float depth = COLLISIONMESHRESOURCE::IntersectLineCapsule(
+                                point, normal * -1.0f, capsule.m_centre, capsule.m_unitAxis,
+                                capsule.m_axis.m_length, capsule.m_radius, range)
+                                ? range[1]
+                                : distance;
+        out.Append(point, normal, depth, 3 * face);
+        appended = true;
+    }
+    return WalkChildren(node, out,
+                        [&](const FacesOctreeNode& child) { return WalkCapsule(child, capsule, out); }) ||
+           appended;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Geometry
+
+float COLLISIONMESHRESOURCE::SqrDistPointToAABB(const VECTOR3& p, const VECTOR3& min, const VECTOR3& max)
+{
+    float squared = 0.0f;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const float v = Axis(p, axis), lo = Axis(min, axis), hi = Axis(max, axis);
+        if (v < lo)
+            squared += (lo - v) * (lo - v);
+        if (v > hi)
+            squared += (v - hi) * (v - hi);
+    }
+    return squared;
+}
+
+VECTOR3 COLLISIONMESHRESOURCE::ClosestPtPointTriangle(const VECTOR3& p, const VECTOR3& a, const VECTOR3& b,
+                                                      const VECTOR3& c)
+{
+    const VECTOR3 ab = b - a, ac = c - a, ap = p - a;
+    const float d1 = ab.Dot(ap), d2 = ac.Dot(ap);
+    if (d1 <= 0.0f && d2 <= 0.0f)
+        return a;
+    const VECTOR3 bp = p - b;
+    const float d3 = ab.Dot(bp), d4 = ac.Dot(bp);
+    if (d3 >= 0.0f && d4 <= d3)
+        return b;
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0f && d1 >= 0.0f && d3 <= 0.0f)
+        return a + ab * (d1 / (d1 - d3));
+    const VECTOR3 cp = p - c;
+    const float d5 = ab.Dot(cp), d6 = ac.Dot(cp);
+    if (d6 >= 0.0f && d5 <= d6)
+        return c;
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0f && d2 >= 0.0f && d6 <= 0.0f)
+        return a + ac * (d2 / (d2 - d6));
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0.0f && (d4 - d3) >= 0.0f && (d5 - d6) >= 0.0f)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const float sum = va + vb + vc;
+    if (sum == 0.0f)
+        return a;
+    const float denom = 1.0f / sum;
+    return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+float COLLISIONMESHRESOURCE::ClosestPtSegmentSegment(const VECTOR3& p1, const VECTOR3& q1, const VECTOR3& p2,
+                                                     const VECTOR3& q2, float& s, float& t, VECTOR3& c1,
+                                                     VECTOR3& c2)
+{
+    constexpr float POINTLIKE = 0.001f;
+    const VECTOR3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+    const float a = d1.Dot(d1), e = d2.Dot(d2), f = d2.Dot(r);
+    auto clamp01 = [](float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
+    if (a <= POINTLIKE && e <= POINTLIKE)
+    {
+        s = t = 0.0f;
+    }
+    else if (a <= POINTLIKE)
+    {
+        s = 0.0f;
+        t = clamp01(f / e);
+    }
+    else
+    {
+        const float c = d1.Dot(r);
+        if (e <= POINTLIKE)
+        {
+            t = 0.0f;
+            s = clamp01(-c / a);
+        }
+        else
+        {
+            const float b = d1.Dot(d2);
+            const float denom = a * e - b * b;
+            s = denom != 0.0f ? clamp01((b * f - c * e) / denom) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0.0f)
+            {
+                t = 0.0f;
+                s = clamp01(-c / a);
+            }
+            else if (t > 1.0f)
+            {
+                t = 1.0f;
+                s = clamp01((b - c) / a);
+            }
+        }
+    }
+    c1 = p1 + d1 * s;
+    c2 = p2 + d2 * t;
+    const VECTOR3 gap = c1 - c2;
+    return gap.Dot(gap);
+}
+
+bool COLLISIONMESHRESOURCE::RaySphereIntersect(const VECTOR3& origin, const VECTOR3& dir, float radius,
+                                               float& t0, float& t1)
+{
+    const float b = -dir.Dot(origin);
+    const float disc = b * b - origin.Dot(origin) + radius * radius;
+    if (disc < 0.0f)
+        return false;
+    const float root = std::sqrt(disc);
+    t0 = b - root;
+    t1 = b + root;
+    if (t1 < 0.0f)
+        return false;
+    if (t0 < 0.0f)
+        t0 = 0.0f;
+    return true;
+}
+
+bool COLLISIONMESHRESOURCE::IntersectLineCapsule(const VECTOR3& p, const VECTOR3& d, const VECTOR3& c,
+                                                 const VECTOR3& a, float length, float radius, float* out)
+{
+    // The capsule is the union of the solid cylinder between the end planes and the two end balls; the line
+    // meets each in an interval, and their union (the capsule is convex) in one.
+    float entry = FLT_MAX, exit = -FLT_MAX;
+    auto merge = [&](float lo, float hi)
+    {
+        if (lo > hi)
+            return;
+        entry = lo < entry ? lo : entry;
+        exit = hi > exit ? hi : exit;
+    };
+    const float dd = d.Dot(d);
+    if (dd == 0.0f)
+        return false;
+    const float half = 0.5f * length;
+    const VECTOR3 w = p - c;
+    const float da = d.Dot(a), wa = w.Dot(a);
+    const VECTOR3 wp = w - a * wa;
+    // The end balls.
+    for (float side : {-1.0f, 1.0f})
+    {
+        const VECTOR3 m = w - a * (side * half);
+        const float b = m.Dot(d), cc = m.Dot(m) - radius * radius;
+        const float disc = b * b - dd * cc;
+        if (disc >= 0.0f)
+        {
+            const float root = std::sqrt(disc);
+            merge((-b - root) / dd, (b * -1.0f + root) / dd);
+        }
+    }
+    // The cylinder: a line parallel to the axis (|1 - (a.d)^2| < 0.001 for its unit direction) lies inside it
+    // or not at all.
+    const float cosine = da / std::sqrt(dd);
+    float lo, hi;
+    if (std::fabs(1.0f - cosine * cosine) < 0.001f)
+    {
+        if (wp.Dot(wp) > radius * radius)
+            return entry <= exit ? (out[0] = entry, out[1] = exit, true) : false;
+        lo = -FLT_MAX;
+        hi = FLT_MAX;
+    }
+    else
+    {
+        const VECTOR3 dp = d - a * da;
+        const float A = dp.Dot(dp), B = dp.Dot(wp), C = wp.Dot(wp) - radius * radius;
+        const float disc = B * B - A * C;
+        if (disc < 0.0f)
+            return entry <= exit ? (out[0] = entry, out[1] = exit, true) : false;
+        const float root = std::sqrt(disc);
+        lo = (-B - root) / A;
+        hi = (-B + root) / A;
+    }
+    // Between the end planes: -half <= wa + s da <= half.
+    if (da != 0.0f)
+    {
+        float s0 = (-half - wa) / da, s1 = (half - wa) / da;
+        if (s0 > s1)
+        {
+            const float swap = s0;
+            s0 = s1;
+            s1 = swap;
+        }
+        lo = s0 > lo ? s0 : lo;
+        hi = s1 < hi ? s1 : hi;
+        merge(lo, hi);
+    }
+    else if (std::fabs(wa) <= half)
+        merge(lo, hi);
+    if (entry > exit)
+        return false;
+    out[0] = entry;
+    out[1] = exit;
+    return true;
+}
+
+bool COLLISIONMESHRESOURCE::TestBoxTriangle(const OOBOX3& box, const VECTOR3& c0, const VECTOR3& c1,
+                                            const VECTOR3& c2)
+{
+    // In the box's frame the box is axis-aligned around the origin.
+    const VECTOR3 axes[3] = {box.GetAxis(0), box.GetAxis(1), box.GetAxis(2)};
+    const float h[3] = {0.5f * box.m_dimensions.x, 0.5f * box.m_dimensions.y, 0.5f * box.m_dimensions.z};
+    auto local = [&](const VECTOR3& p)
+    {
+        const VECTOR3 d = p - box.m_centre;
+        return VECTOR3(d.Dot(axes[0]), d.Dot(axes[1]), d.Dot(axes[2]));
+    };
+    const VECTOR3 v[3] = {local(c0), local(c1), local(c2)};
+    const VECTOR3 e[3] = {v[1] - v[0], v[2] - v[1], v[0] - v[2]};
+    auto separates = [&](const VECTOR3& n)
+    {
+        const float p0 = n.Dot(v[0]), p1 = n.Dot(v[1]), p2 = n.Dot(v[2]);
+        const float lo = min(p0, min(p1, p2)), hi = max(p0, max(p1, p2));
+        const float r = h[0] * std::fabs(n.x) + h[1] * std::fabs(n.y) + h[2] * std::fabs(n.z);
+        return lo > r || hi < -r;
+    };
+    const VECTOR3 unit[3] = {VECTOR3(1, 0, 0), VECTOR3(0, 1, 0), VECTOR3(0, 0, 1)};
+    for (const VECTOR3& u : unit)
+        for (const VECTOR3& edge : e)
+            if (separates(u.Cross(edge)))
+                return false;
+    for (const VECTOR3& u : unit)
+        if (separates(u))
+            return false;
+    return !separates(e[0].Cross(e[1]));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// One copy
+
+const FacesOctreeNode* COLLISIONMESHRESOURCE::Root() const
+{
+    const COLLISIONMESHMASTER* mesh = GetMesh();
+    const FacesOctree* tree = mesh ? mesh->GetTree() : nullptr;
+    return tree ? tree->m_root : nullptr;
+}
+
+VECTOR3 COLLISIONMESHRESOURCE::WorldNormal(const VECTOR3& local) const
+{
+    return m_angle.GetTransformationMatrix().GetTransformedAsRotation(local);
+}
+
+void COLLISIONMESHRESOURCE::ContactsToWorld(ColMeshContact* contacts, int first, int count) const
+{
+    for (int i = first; i < count; ++i)
+    {
+        contacts[i].m_value *= m_scale.x;
+        contacts[i].m_normal = WorldNormal(contacts[i].m_normal);
+        contacts[i].m_point = TransformLocalVector(contacts[i].m_point);
+    }
+}
+
+bool COLLISIONMESHRESOURCE::RayCollision(const VECTOR3& from, const VECTOR3& to, VECTOR3& point,
+                                         VECTOR3& normal, float* distance, int& face, int stop)
+{
+    const FacesOctreeNode* root = Root();
+    if (!root)
+        return false;
+    // TransformWorldVector and TransformLocalVector with the rotation built once for the query (none for a
+    // copy that is not turned).
+    const bool turned = !m_angle.IsZero();
+    const MATRIX4 rotation = turned ? m_angle.GetTransformationMatrix() : MATRIX4::IDENTITY;
+    const MATRIX4 inverse = turned ? rotation.GetTranspose() : MATRIX4::IDENTITY;
+    auto toLocal = [&](const VECTOR3& w)
+    {
+        const VECTOR3 v = turned ? inverse.GetTransformedAsRotation(w - m_position) : w - m_position;
+        return VECTOR3(v.x / m_scale.x, v.y / m_scale.y, v.z / m_scale.z);
+    };
+    const VECTOR3 localFrom = toLocal(from), localTo = toLocal(to);
+    // The root's box test first, as the walk would make it, before the segment's direction is worked out.
+    if (min(localFrom.x, localTo.x) > root->m_boxMax.x || max(localFrom.x, localTo.x) < root->m_boxMin.x ||
+        min(localFrom.y, localTo.y) > root->m_boxMax.y || max(localFrom.y, localTo.y) < root->m_boxMin.y ||
+        min(localFrom.z, localTo.z) > root->m_boxMax.z || max(localFrom.z, localTo.z) < root->m_boxMin.z)
+        return false;
+    NEARESTRAY ray(RAYSEGMENT(localFrom, localTo),
+                   MESHVIEW{GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()},
+                   static_cast<float>(stop));
+    WalkNearest(root, ray);
+    if (ray.m_face < 0)
+        return false;
+    if (distance)
+        *distance = ray.m_best;
+    const VECTOR3 scaled(ray.m_point.x * m_scale.x, ray.m_point.y * m_scale.y, ray.m_point.z * m_scale.z);
+    point = (turned ? rotation.GetTransformedAsRotation(scaled) : scaled) + m_position;
+    normal = turned ? rotation.GetTransformedAsRotation(ray.m_normal) : ray.m_normal;
+    face = ray.m_face;
+    return true;
+}
+
+bool COLLISIONMESHRESOURCE::RayAllCollisions(const VECTOR3& from, const VECTOR3& to, ColMeshContact* contacts,
+                                             int max, int& count)
+{
+    const FacesOctreeNode* root = Root();
+    if (!root || !contacts)
+        return false;
+    const RAYSEGMENT ray(TransformWorldVector(from), TransformWorldVector(to));
+    GATHER out{
+        {GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, contacts, count, max, GetSafeId()};
+    if (out.Full())
+        return false;
+    return WalkAll(*root, ray, out);
+}
+
+bool COLLISIONMESHRESOURCE::SphereCollision(const VECTOR3& centre, float radius, ColMeshContact* contacts,
+                                            int& count, int max)
+{
+    const FacesOctreeNode* root = Root();
+    if (!root || !contacts)
+        return false;
+    GATHER out{
+        {GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, contacts, count, max, GetSafeId()};
+    const int first = count;
+    if (out.Full() || !WalkSphere(*root, TransformWorldVector(centre), radius / m_scale.x, out))
+        return false;
+    ContactsToWorld(contacts, first, count);
+    return true;
+}
+
+bool COLLISIONMESHRESOURCE::BoxCollision(const OOBOX3& box, ColMeshContact* contacts, int& count, int max)
+{
+    const FacesOctreeNode* root = Root();
+    if (!root || !contacts)
+        return false;
+    // The box in the mesh's space: its axes turned back by the copy's rotation, as its centre is.
+    OOBOX3 local;
+    const MATRIX4 orientation =
+        box.m_orientation.GetTransformationMatrix() * m_angle.GetTransformationMatrix().GetTranspose();
+    local.Update(TransformWorldVector(box.m_centre),
+                 m_scale.x != 0.0f ? box.m_dimensions * (1.0f / m_scale.x) : VECTOR3(0.0f, 0.0f, 0.0f),
+                 QUATERNION(orientation));
+    GATHER out{
+        {GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, contacts, count, max, GetSafeId()};
+    const int first = count;
+    if (out.Full() || !WalkBox(*root, local, out))
+        return false;
+    ContactsToWorld(contacts, first, count);
+    return true;
+}
+
+bool COLLISIONMESHRESOURCE::CapsuleCollision(const SEGMENT3& axis, float radius, ColMeshContact* contacts,
+                                             int& count, int max)
+{
+    const FacesOctreeNode* root = Root();
+    if (!root || !contacts)
+        return false;
+    CAPSULE capsule;
+    capsule.m_axis.m_start = TransformWorldVector(axis.m_start);
+    capsule.m_axis.m_end = TransformWorldVector(axis.m_end);
+    capsule.m_axis.UpdateData();
+    capsule.m_radius = radius / m_scale.x;
+    capsule.m_centre = (capsule.m_axis.m_start + capsule.m_axis.m_end) * 0.5f;
+    capsule.m_unitAxis = capsule.m_axis.m_direction.Normal();
+    GATHER out{
+        {GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, contacts, count, max, GetSafeId()};
+    const int first = count;
+    if (out.Full() || !WalkCapsule(*root, capsule, out))
+        return false;
+    ContactsToWorld(contacts, first, count);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Every copy of a master
+
+bool COLLISIONMESHMASTER::RayCollision(const VECTOR3& from, const VECTOR3& to, VECTOR3& point,
+                                       VECTOR3& normal, float* distance, int& face,
+                                       COLLISIONMESHRESOURCE** copy)
+{
+    float best = 1e10f;
+    bool hit = false;
+    for (RESOURCE* used = GetFirstUsedCopy(); used; used = used->GetNextCopy())
+    {
+        auto* candidate = static_cast<COLLISIONMESHRESOURCE*>(used);
+        VECTOR3 p, n;
+        float d = 0.0f;
+        int f = -1;
+        if (!candidate->RayCollision(from, to, p, n, &d, f, 0) || (hit && !(d < best)))
+            continue;
+        hit = true;
+        best = d;
+        point = p;
+        normal = n;
+        face = f;
+        if (distance)
+            *distance = d;
+        if (copy)
+            *copy = candidate;
+    }
+    return hit;
+}
+
+bool COLLISIONMESHMASTER::RayCollisionList(const VECTOR3& from, const VECTOR3& to, ColMeshContact* contacts,
+                                           int max, int& count)
+{
+    if (!contacts)
+        return false;
+    for (RESOURCE* used = GetFirstUsedCopy(); used && count < max; used = used->GetNextCopy())
+    {
+        auto* candidate = static_cast<COLLISIONMESHRESOURCE*>(used);
+        ColMeshContact& contact = contacts[count];
+        int face = -1;
+        if (candidate->RayCollision(from, to, contact.m_point, contact.m_normal, &contact.m_value, face, 0))
+        {
+            contact.m_face = face;
+            contact.m_mesh = candidate->GetSafeId();
+            ++count;
+        }
+    }
+    return false;
+}
+
+bool COLLISIONMESHMASTER::RayAllCollisions(const VECTOR3& from, const VECTOR3& to, ColMeshContact* contacts,
+                                           int max, int& count)
+{
+    for (RESOURCE* used = GetFirstUsedCopy(); used && count < max; used = used->GetNextCopy())
+        if (static_cast<COLLISIONMESHRESOURCE*>(used)->RayAllCollisions(from, to, contacts, max, count))
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Every mesh of the manager
+
+bool COLLISIONMESHMANAGER::RayCollision(const VECTOR3& from, const VECTOR3& to, int mask, VECTOR3& point,
+                                        VECTOR3& normal, float* distance, int& face,
+                                        COLLISIONMESHRESOURCE** copy)
+{
+    float best = 1e8f;
+    bool hit = false;
+    for (RESOURCE* active = GetFirstActiveResource(); active; active = active->GetNextActive())
+    {
+        auto* candidate = static_cast<COLLISIONMESHRESOURCE*>(active);
+        if (!candidate->GetMesh() || !(candidate->GetMesh()->GetCategoryGroup() & mask))
+            continue;
+        VECTOR3 p, n;
+        float d = 0.0f;
+        int f = -1;
+        if (!candidate->RayCollision(from, to, p, n, &d, f, 0) || (hit && !(d < best)))
+            continue;
+        hit = true;
+        best = d;
+        point = p;
+        normal = n;
+        face = f;
+        if (distance)
+            *distance = d;
+        if (copy)
+            *copy = candidate;
+    }
+    return hit;
+}
+
+int COLLISIONMESHMANAGER::RayCollisionList(const VECTOR3& from, const VECTOR3& to, int mask,
+                                           ColMeshContact* contacts, int max)
+{
+    int count = 0;
+    for (RESOURCEMASTER* master = GetFirstMaster(); master && count < max; master = master->GetNextMaster())
+    {
+        auto* mesh = static_cast<COLLISIONMESHMASTER*>(master);
+        if (mesh->GetCategoryGroup() & mask)
+            mesh->RayCollisionList(from, to, contacts, max, count);
+    }
+    return count;
+}
+
+int COLLISIONMESHMANAGER::RayAllCollisions(const VECTOR3& from, const VECTOR3& to, int mask,
+                                           ColMeshContact* contacts, int max)
+{
+    int count = 0;
+    for (RESOURCEMASTER* master = GetFirstMaster(); master && count < max; master = master->GetNextMaster())
+    {
+        auto* mesh = static_cast<COLLISIONMESHMASTER*>(master);
+        if (mesh->GetCategoryGroup() & mask)
+            mesh->RayAllCollisions(from, to, contacts, max, count);
+    }
+    return count;
+}

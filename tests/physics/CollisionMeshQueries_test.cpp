@@ -1,0 +1,535 @@
+// Collision-mesh queries on a generated mesh against brute force over all its faces: the nearest ray hit,
+// every ray hit, and the sphere, box and capsule contacts, on placed (moved, turned, scaled) copies; the
+// queries of a master over its copies and of the manager over its meshes; and the walks' edge cases.
+#include "CollisionMeshFixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "foundation/oobox3.h"
+#include "foundation/segment3.h"
+
+namespace
+{
+// Double-precision vectors for the brute force, computed apart from the engine's arithmetic.
+struct D3
+{
+    double x, y, z;
+    D3 operator+(const D3& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    D3 operator-(const D3& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    D3 operator*(double f) const { return {x * f, y * f, z * f}; }
+    double Dot(const D3& o) const { return x * o.x + y * o.y + z * o.z; }
+    D3 Cross(const D3& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
+    double Length() const { return std::sqrt(Dot(*this)); }
+};
+D3 D(const VECTOR3& v)
+{
+    return {v.x, v.y, v.z};
+}
+
+struct TRI
+{
+    D3 a, b, c;
+};
+
+TRI Face(const modeltools::COLMESH& mesh, int f, const COLLISIONMESHRESOURCE* copy = nullptr)
+{
+    const modeltools::COLMESHFACE& face = mesh.m_faces[static_cast<size_t>(f)];
+    auto corner = [&](int k)
+    {
+        const VECTOR3& p = mesh.m_positions[face.m_index[k]];
+        return D(copy ? copy->TransformLocalVector(p) : p);
+    };
+    return {corner(0), corner(1), corner(2)};
+}
+
+// The segment p-q against a triangle: a hit only with the ends strictly on opposite sides of its plane; the
+// distance from p.
+bool SegmentHit(const TRI& t, const D3& p, const D3& q, double* distance)
+{
+    const D3 n = (t.b - t.a).Cross(t.c - t.a);
+    const double dp = n.Dot(p - t.a), dq = n.Dot(q - t.a);
+    if (!(dp * dq < 0.0))
+        return false;
+    const double s = dp / (dp - dq);
+    const D3 x = p + (q - p) * s;
+    // Inside when x lies on the inner side of each edge.
+    for (const auto& edge : {std::pair<D3, D3>{t.a, t.b}, {t.b, t.c}, {t.c, t.a}})
+        if ((edge.second - edge.first).Cross(x - edge.first).Dot(n) < 0.0)
+            return false;
+    *distance = (x - p).Length();
+    return true;
+}
+
+double PointSegmentDistance(const D3& p, const D3& a, const D3& b)
+{
+    const D3 ab = b - a;
+    double t = ab.Dot(ab) > 0 ? (p - a).Dot(ab) / ab.Dot(ab) : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return (a + ab * t - p).Length();
+}
+
+// Distance from a point to a triangle: to its plane when the foot lies inside, else to the nearest edge.
+double PointTriangleDistance(const D3& p, const TRI& t)
+{
+    const D3 n = (t.b - t.a).Cross(t.c - t.a);
+    const double area = n.Length();
+    if (area > 0)
+    {
+        const D3 unit = n * (1.0 / area);
+        const D3 foot = p - unit * unit.Dot(p - t.a);
+        bool inside = true;
+        for (const auto& edge : {std::pair<D3, D3>{t.a, t.b}, {t.b, t.c}, {t.c, t.a}})
+            inside = inside && (edge.second - edge.first).Cross(foot - edge.first).Dot(n) >= 0.0;
+        if (inside)
+            return (foot - p).Length();
+    }
+    return std::min({PointSegmentDistance(p, t.a, t.b), PointSegmentDistance(p, t.b, t.c),
+                     PointSegmentDistance(p, t.c, t.a)});
+}
+
+// Distance between two segments, by a fine search along the first and the exact point distance to the second
+// refined around the best sample.
+double SegmentSegmentDistance(const D3& p1, const D3& q1, const D3& p2, const D3& q2)
+{
+    double best = 1e30, bestT = 0.0;
+    for (int i = 0; i <= 200; ++i)
+    {
+        const double t = i / 200.0;
+        const double d = PointSegmentDistance(p1 + (q1 - p1) * t, p2, q2);
+        if (d < best)
+            best = d, bestT = t;
+    }
+    for (double step = 1.0 / 200.0; step > 1e-9; step *= 0.5)
+        for (double t : {bestT - step, bestT + step})
+            if (t >= 0.0 && t <= 1.0)
+            {
+                const double d = PointSegmentDistance(p1 + (q1 - p1) * t, p2, q2);
+                if (d < best)
+                    best = d, bestT = t;
+            }
+    return best;
+}
+
+double SegmentTriangleDistance(const D3& p, const D3& q, const TRI& t)
+{
+    double crossing;
+    if (SegmentHit(t, p, q, &crossing))
+        return 0.0;
+    return std::min({PointTriangleDistance(p, t), PointTriangleDistance(q, t),
+                     SegmentSegmentDistance(t.a, t.b, p, q), SegmentSegmentDistance(t.b, t.c, p, q),
+                     SegmentSegmentDistance(t.c, t.a, p, q)});
+}
+
+constexpr int CAPACITY = 4096;
+} // namespace
+
+class CollisionMeshQueriesTest : public CollisionMeshTest
+{
+protected:
+    void SetUp() override
+    {
+        CollisionMeshTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_mesh = Generated(16, 60, 7);
+        WriteMesh("ground.kcm", m_mesh, &m_order);
+        m_master = NewMesh("ground", "ground.kcm");
+        // Moved, turned about y and x, scaled 2: queries work in the mesh's space and come back.
+        m_copy =
+            Place(m_master, VECTOR3(3.0f, -1.0f, 2.0f), QUATERNION(30.0f, 10.0f, 0.0f), VECTOR3(2, 2, 2));
+        ASSERT_NE(m_copy, nullptr);
+        ASSERT_NE(m_master->GetTree(), nullptr);
+    }
+
+    // The mesh's face of a face number of the file.
+    int MeshFace(int fileFace) const { return m_order[static_cast<size_t>(fileFace)]; }
+    TRI WorldFace(int meshFace) const { return Face(m_mesh, meshFace, m_copy); }
+    int FaceCount() const { return static_cast<int>(m_mesh.m_faces.size()); }
+
+    modeltools::COLMESH m_mesh;
+    std::vector<int> m_order;
+    COLLISIONMESHMASTER* m_master = nullptr;
+    COLLISIONMESHRESOURCE* m_copy = nullptr;
+    ColMeshContact m_contacts[CAPACITY];
+};
+
+TEST_F(CollisionMeshQueriesTest, TheNearestRayHitIsTheNearestOfAllFaces)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int hits = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        // Rays from above the copy down through it: short steep ones and long slanted ones across it.
+        const VECTOR3 start(unit(random) * 16, 4.0f * unit(random) + 1.0f, unit(random) * 16);
+        const VECTOR3 end = i % 2
+                                ? start + VECTOR3(unit(random) - 0.5f, -6.0f, unit(random) - 0.5f)
+                                : VECTOR3(unit(random) * 20 - 2, -1.0f - unit(random), unit(random) * 20 - 2);
+        const VECTOR3 from = m_copy->TransformLocalVector(start), to = m_copy->TransformLocalVector(end);
+        double best = 1e30, second = 1e30;
+        int bestFace = -1;
+        for (int f = 0; f < FaceCount(); ++f)
+        {
+            double d;
+            if (!SegmentHit(WorldFace(f), D(from), D(to), &d))
+                continue;
+            if (d < best)
+                second = best, best = d, bestFace = f;
+            else if (d < second)
+                second = d;
+        }
+        VECTOR3 point, normal;
+        float distance = -1.0f;
+        int face = -1;
+        const bool hit = m_copy->RayCollision(from, to, point, normal, &distance, face, 0);
+        ASSERT_EQ(hit, bestFace >= 0) << i;
+        if (!hit)
+            continue;
+        ++hits;
+        // Distances come back in the mesh's units (the copy is scaled 2).
+        EXPECT_NEAR(distance * 2.0, best, 2e-3) << i;
+        if (second - best > 1e-3)
+        {
+            EXPECT_EQ(MeshFace(face), bestFace) << i;
+        }
+        const D3 along = D(to) - D(from);
+        const D3 expected = D(from) + along * (best / along.Length());
+        EXPECT_NEAR((D(point) - expected).Length(), 0.0, 2e-3) << i;
+        // The normal is the world face's unit normal.
+        const TRI t = WorldFace(MeshFace(face));
+        const D3 n = (t.b - t.a).Cross(t.c - t.a);
+        EXPECT_NEAR(D(normal).Dot(n * (1.0 / n.Length())), 1.0, 1e-4) << i;
+    }
+    EXPECT_GT(hits, 300);
+}
+
+TEST_F(CollisionMeshQueriesTest, EveryRayHitIsFoundOnceWithinTheCapacity)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 200; ++i)
+    {
+        const VECTOR3 from =
+            m_copy->TransformLocalVector(VECTOR3(unit(random) * 16, 4.0f, unit(random) * 16));
+        const VECTOR3 to = m_copy->TransformLocalVector(VECTOR3(unit(random) * 16, -1.0f, unit(random) * 16));
+        std::set<int> expected;
+        for (int f = 0; f < FaceCount(); ++f)
+        {
+            double d;
+            if (SegmentHit(WorldFace(f), D(from), D(to), &d))
+                expected.insert(f);
+        }
+        int count = 0;
+        const bool hit = m_copy->RayAllCollisions(from, to, m_contacts, CAPACITY, count);
+        EXPECT_EQ(hit, !expected.empty()) << i;
+        std::set<int> found;
+        for (int c = 0; c < count; ++c)
+        {
+            EXPECT_TRUE(found.insert(MeshFace(m_contacts[c].m_face)).second) << i;
+            EXPECT_EQ(m_contacts[c].m_mesh, m_copy->GetSafeId());
+        }
+        EXPECT_EQ(found, expected) << i;
+        if (expected.size() < 2)
+            continue;
+        count = 0;
+        m_copy->RayAllCollisions(from, to, m_contacts, 1, count);
+        EXPECT_EQ(count, 1) << "max = 1 stops after the first";
+    }
+}
+
+TEST_F(CollisionMeshQueriesTest, SphereContactsAreTheFacesCloserThanTheRadius)
+{
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 150; ++i)
+    {
+        const VECTOR3 centre =
+            m_copy->TransformLocalVector(VECTOR3(unit(random) * 16, 3.0f * unit(random), unit(random) * 16));
+        const float radius = 0.5f + 2.0f * unit(random);
+        std::set<int> expected, borderline;
+        for (int f = 0; f < FaceCount(); ++f)
+        {
+            const double d = PointTriangleDistance(D(centre), WorldFace(f));
+            if (std::fabs(d - radius) < 1e-3)
+                borderline.insert(f);
+            else if (d < radius)
+                expected.insert(f);
+        }
+        int count = 0;
+        const bool touched = m_copy->SphereCollision(centre, radius, m_contacts, count, CAPACITY);
+        EXPECT_EQ(touched, count > 0);
+        std::set<int> found;
+        for (int c = 0; c < count; ++c)
+        {
+            const ColMeshContact& contact = m_contacts[c];
+            ASSERT_EQ(contact.m_face % 3, 0);
+            const int f = MeshFace(contact.m_face / 3);
+            found.insert(f);
+            // The point is the face's closest point to the centre, in world space.
+            const TRI t = WorldFace(f);
+            EXPECT_NEAR((D(contact.m_point) - D(centre)).Length(), PointTriangleDistance(D(centre), t), 2e-3);
+            EXPECT_NEAR(PointTriangleDistance(D(contact.m_point), t), 0.0, 2e-3);
+            // The depth: from the point along the face's back normal to the sphere's surface, in world units.
+            const D3 unitBack = (t.b - t.a).Cross(t.c - t.b) * (-1.0 / (t.b - t.a).Cross(t.c - t.b).Length());
+            const D3 o = D(contact.m_point) - D(centre);
+            const double b = -unitBack.Dot(o);
+            const double depth = b + std::sqrt(b * b - o.Dot(o) + double(radius) * radius);
+            EXPECT_NEAR(contact.m_value, depth, 5e-3);
+        }
+        for (int f : borderline)
+            found.erase(f);
+        EXPECT_EQ(found, expected) << i;
+    }
+}
+
+TEST_F(CollisionMeshQueriesTest, BoxContactsAreEveryFaceTheBoxOverlaps)
+{
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 150; ++i)
+    {
+        OOBOX3 box;
+        box.Update(
+            m_copy->TransformLocalVector(VECTOR3(unit(random) * 16, 3.0f * unit(random), unit(random) * 16)),
+            VECTOR3(1 + 4 * unit(random), 1 + 4 * unit(random), 1 + 4 * unit(random)),
+            QUATERNION(360 * unit(random), 90 * unit(random), 0.0f));
+        // The box and the faces in world space against the same triangle test, face by face.
+        std::set<int> expected;
+        for (int f = 0; f < FaceCount(); ++f)
+        {
+            const TRI t = WorldFace(f);
+            if (COLLISIONMESHRESOURCE::TestBoxTriangle(box, VECTOR3(float(t.a.x), float(t.a.y), float(t.a.z)),
+                                                       VECTOR3(float(t.b.x), float(t.b.y), float(t.b.z)),
+                                                       VECTOR3(float(t.c.x), float(t.c.y), float(t.c.z))))
+                expected.insert(f);
+        }
+        int count = 0;
+        m_copy->BoxCollision(box, m_contacts, count, CAPACITY);
+        std::set<int> found;
+        for (int c = 0; c < count; ++c)
+        {
+            const int f = MeshFace(m_contacts[c].m_face / 3);
+            found.insert(f);
+            const TRI t = WorldFace(f);
+            EXPECT_NEAR((D(m_contacts[c].m_point) - (t.a + t.b + t.c) * (1.0 / 3.0)).Length(), 0.0, 2e-3);
+            EXPECT_EQ(m_contacts[c].m_value, 0.0f);
+        }
+        // Faces within rounding of the box's surface may fall either way.
+        std::vector<int> differ;
+        std::set_symmetric_difference(found.begin(), found.end(), expected.begin(), expected.end(),
+                                      std::back_inserter(differ));
+        EXPECT_LE(differ.size(), 1u) << i;
+        EXPECT_GT(found.size() + 1, expected.size());
+    }
+}
+
+TEST_F(CollisionMeshQueriesTest, CapsuleContactsAreTheFacesCloserThanTheRadius)
+{
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 100; ++i)
+    {
+        SEGMENT3 axis;
+        axis.m_start =
+            m_copy->TransformLocalVector(VECTOR3(unit(random) * 16, 3.0f * unit(random), unit(random) * 16));
+        axis.m_end =
+            axis.m_start + VECTOR3(unit(random) - 0.5f, unit(random) - 0.5f, unit(random) - 0.5f) * 8.0f;
+        axis.UpdateData();
+        const float radius = 0.3f + 1.5f * unit(random);
+        std::set<int> expected, borderline;
+        for (int f = 0; f < FaceCount(); ++f)
+        {
+            const double d = SegmentTriangleDistance(D(axis.m_start), D(axis.m_end), WorldFace(f));
+            if (std::fabs(d - radius) < 2e-3)
+                borderline.insert(f);
+            else if (d < radius)
+                expected.insert(f);
+        }
+        int count = 0;
+        m_copy->CapsuleCollision(axis, radius, m_contacts, count, CAPACITY);
+        std::set<int> found;
+        for (int c = 0; c < count; ++c)
+        {
+            const int f = MeshFace(m_contacts[c].m_face / 3);
+            found.insert(f);
+            // The point lies on the face, within the capsule.
+            EXPECT_NEAR(PointTriangleDistance(D(m_contacts[c].m_point), WorldFace(f)), 0.0, 2e-3);
+            EXPECT_LE(PointSegmentDistance(D(m_contacts[c].m_point), D(axis.m_start), D(axis.m_end)),
+                      radius + 2e-3);
+            EXPECT_GE(m_contacts[c].m_value, 0.0f);
+        }
+        for (int f : borderline)
+            found.erase(f);
+        EXPECT_EQ(found, expected) << i;
+    }
+}
+
+TEST_F(CollisionMeshTest, TheRayTestsEndsStrictlyAcrossThePlane)
+{
+    WriteMesh("tri.kcm", Triangle());
+    COLLISIONMESHRESOURCE* copy = Place(NewMesh("tri", "tri.kcm"));
+    const struct
+    {
+        VECTOR3 from, to;
+        bool hit;
+    } cases[] = {
+        {{0.2f, 1, 0.2f}, {0.2f, -1, 0.2f}, true},
+        {{0.2f, 0, 0.2f}, {0.2f, -1, 0.2f}, false}, // starts on the plane
+        {{0.2f, 1, 0.2f}, {0.2f, 0, 0.2f}, false},  // ends on it
+        {{0.2f, 2, 0.2f}, {0.2f, 1, 0.2f}, false},  // wholly above
+        {{0.8f, 1, 0.8f}, {0.8f, -1, 0.8f}, false}, // beside the triangle
+    };
+    for (const auto& c : cases)
+    {
+        VECTOR3 point, normal;
+        float distance = 0.0f;
+        int face = -1;
+        EXPECT_EQ(copy->RayCollision(c.from, c.to, point, normal, &distance, face, 0), c.hit) << c.from.y;
+        if (!c.hit)
+            continue;
+        EXPECT_FLOAT_EQ(distance, 1.0f);
+        EXPECT_FLOAT_EQ(point.y, 0.0f);
+        EXPECT_EQ(face, 0);
+        // (0,0,1) - (0,0,0) crossed with (1,0,0) - (0,0,0) points up.
+        EXPECT_FLOAT_EQ(normal.y, 1.0f);
+    }
+}
+
+TEST_F(CollisionMeshTest, ARayTouchingASplitWithItsStartWalksOnlyTheSideOfItsStart)
+{
+    // Two triangles, at x in [0, 1] (child 0) and [2, 3] (child 1), split at x = 1.5, both in y = 0.
+    modeltools::COLMESH mesh;
+    mesh.m_positions = {VECTOR3(0, 0, 0), VECTOR3(0, 0, 1), VECTOR3(1, 0, 0),
+                        VECTOR3(2, 0, 0), VECTOR3(2, 0, 1), VECTOR3(3, 0, 0)};
+    mesh.m_faces = {{{0, 1, 2}, 0}, {{3, 4, 5}, 0}};
+    mesh.m_leafFaces = 1;
+    std::vector<int> order;
+    WriteMesh("two.kcm", mesh, &order);
+    COLLISIONMESHMASTER* master = NewMesh("two", "two.kcm");
+    COLLISIONMESHRESOURCE* copy = Place(master);
+    const FacesOctreeNode* root = master->GetTree()->m_root;
+    ASSERT_TRUE(root->Descends());
+    ASSERT_EQ(root->m_splitAxis, 0);
+    const float split = root->m_splitValue;
+    ASSERT_GT(split, 1.0f);
+    ASSERT_LE(split, 2.0f);
+    VECTOR3 point, normal;
+    int face = -1;
+    // From the split plane (d0 = 0) into child 1's side: only child 0 is walked, so the face below is missed.
+    EXPECT_FALSE(copy->RayCollision(VECTOR3(split, 1, 0.2f), VECTOR3(2.9f, -1, 0.2f), point, normal, nullptr,
+                                    face, 0));
+    // Starting just beside the plane on child 1's side it is found.
+    EXPECT_TRUE(copy->RayCollision(VECTOR3(split + 0.01f, 1, 0.2f), VECTOR3(2.9f, -1, 0.2f), point, normal,
+                                   nullptr, face, 0));
+    EXPECT_EQ(order[static_cast<size_t>(face)], 1);
+}
+
+TEST_F(CollisionMeshTest, ASphereRestingOnAFaceTouchesNothingAndADoubledCopyDoublesDepths)
+{
+    WriteMesh("tri.kcm", Triangle());
+    COLLISIONMESHMASTER* master = NewMesh("tri", "tri.kcm");
+    COLLISIONMESHRESOURCE* copy = Place(master);
+    ColMeshContact contacts[4];
+    int count = 0;
+    EXPECT_FALSE(copy->SphereCollision(VECTOR3(0.2f, 0.5f, 0.2f), 0.5f, contacts, count, 4));
+    EXPECT_EQ(count, 0);
+    ASSERT_TRUE(copy->SphereCollision(VECTOR3(0.2f, 0.3f, 0.2f), 0.5f, contacts, count, 4));
+    ASSERT_EQ(count, 1);
+    EXPECT_NEAR(contacts[0].m_point.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(contacts[0].m_point.x, 0.2f, 1e-6f);
+    // The primitive queries' normal (c1 - c0) x (c2 - c1) = (0, 0, 1) x (1, 0, -1) points up; from the point
+    // along its reverse (down) to the sphere's surface at y = -0.2 is 0.2.
+    EXPECT_NEAR(contacts[0].m_normal.y, 1.0f, 1e-6f);
+    EXPECT_NEAR(contacts[0].m_value, 0.2f, 1e-5f);
+    EXPECT_EQ(contacts[0].m_face, 0);
+
+    // Scaled 2 in x (and y, z): the sphere of radius 1.0 is radius 0.5 in the mesh; its depth comes back
+    // doubled.
+    copy->SetScale(VECTOR3(2, 2, 2));
+    count = 0;
+    ASSERT_TRUE(copy->SphereCollision(VECTOR3(0.4f, 0.6f, 0.4f), 1.0f, contacts, count, 4));
+    EXPECT_NEAR(contacts[0].m_value, 0.4f, 1e-5f);
+    EXPECT_NEAR(contacts[0].m_point.x, 0.4f, 1e-6f);
+}
+
+TEST_F(CollisionMeshTest, BoxTriangleOverlapSeparatesOnEachKindOfAxis)
+{
+    const VECTOR3 a(0, 0, 0), b(0, 0, 1), c(1, 0, 0);
+    auto box = [](VECTOR3 centre, VECTOR3 size, QUATERNION rotation = QUATERNION())
+    {
+        OOBOX3 o;
+        o.Update(centre, size, rotation);
+        return o;
+    };
+    const struct
+    {
+        const char* what;
+        OOBOX3 box;
+        bool overlaps;
+    } cases[] = {
+        {"through the face", box(VECTOR3(0.2f, 0, 0.2f), VECTOR3(0.1f, 1, 0.1f)), true},
+        {"touching the face from above", box(VECTOR3(0.2f, 0.5f, 0.2f), VECTOR3(0.1f, 1, 0.1f)), true},
+        {"above the face (its normal separates)", box(VECTOR3(0.2f, 0.6f, 0.2f), VECTOR3(0.1f, 1, 0.1f)),
+         false},
+        {"beside an edge (a box axis separates)", box(VECTOR3(-0.2f, 0, 0.5f), VECTOR3(0.2f, 0.2f, 0.2f)),
+         false},
+        // A thin box turned along the long edge x + z = 1, 0.42 beyond it (half its width is 0.1), then 0.07.
+        {"past the long edge",
+         box(VECTOR3(0.8f, 0, 0.8f), VECTOR3(0.2f, 0.2f, 1.0f), QUATERNION(-45.0f, 0.0f, 0.0f)), false},
+        {"over the long edge",
+         box(VECTOR3(0.55f, 0, 0.55f), VECTOR3(0.2f, 0.2f, 1.0f), QUATERNION(-45.0f, 0.0f, 0.0f)), true},
+    };
+    for (const auto& c2 : cases)
+        EXPECT_EQ(COLLISIONMESHRESOURCE::TestBoxTriangle(c2.box, a, b, c), c2.overlaps) << c2.what;
+}
+
+TEST_F(CollisionMeshTest, MasterAndManagerQueriesGatherTheirCopiesAndMeshes)
+{
+    WriteMesh("tri.kcm", Triangle());
+    COLLISIONMESHMASTER* near = NewMesh("near", "tri.kcm");
+    near->SetCategoryGroup(1);
+    WriteMesh("far.kcm", Triangle());
+    COLLISIONMESHMASTER* far = NewMesh("far", "far.kcm");
+    far->SetCategoryGroup(2);
+    // Along the ray from y = 10 down: the near mesh's copies at y = 5 (scaled 2) and y = 1, the far one at y
+    // = 3.
+    COLLISIONMESHRESOURCE* high = Place(near, VECTOR3(0, 5, 0), QUATERNION(), VECTOR3(2, 2, 2));
+    COLLISIONMESHRESOURCE* low = Place(near, VECTOR3(0, 1, 0));
+    COLLISIONMESHRESOURCE* middle = Place(far, VECTOR3(0, 3, 0));
+    const VECTOR3 from(0.2f, 10, 0.2f), to(0.2f, -10, 0.2f);
+
+    VECTOR3 point, normal;
+    float distance = 0.0f;
+    int face = -1;
+    COLLISIONMESHRESOURCE* hit = nullptr;
+    ASSERT_TRUE(near->RayCollision(from, to, point, normal, &distance, face, &hit));
+    EXPECT_EQ(hit, high);
+    EXPECT_FLOAT_EQ(distance, 2.5f) << "5 world units are 2.5 of the copy scaled 2";
+    EXPECT_FLOAT_EQ(point.y, 5.0f);
+
+    ColMeshContact contacts[8];
+    int count = 0;
+    EXPECT_FALSE(near->RayCollisionList(from, to, contacts, 8, count));
+    ASSERT_EQ(count, 2);
+    EXPECT_TRUE((contacts[0].m_mesh == low->GetSafeId()) != (contacts[1].m_mesh == low->GetSafeId()));
+    count = 0;
+    EXPECT_TRUE(near->RayAllCollisions(from, to, contacts, 8, count));
+    EXPECT_EQ(count, 1) << "the first copy with hits answers alone";
+
+    // The manager: the mask picks the meshes; the nearest distance in each copy's units wins.
+    ASSERT_TRUE(g_COLLISIONMESHManager->RayCollision(from, to, 2, point, normal, &distance, face, &hit));
+    EXPECT_EQ(hit, middle);
+    EXPECT_FLOAT_EQ(distance, 7.0f);
+    ASSERT_TRUE(g_COLLISIONMESHManager->RayCollision(from, to, 3, point, normal, &distance, face, &hit));
+    EXPECT_EQ(hit, high);
+    EXPECT_FALSE(g_COLLISIONMESHManager->RayCollision(from, to, 4, point, normal, &distance, face, &hit));
+    EXPECT_EQ(g_COLLISIONMESHManager->RayCollisionList(from, to, 3, contacts, 8), 3);
+    EXPECT_EQ(g_COLLISIONMESHManager->RayCollisionList(from, to, 3, contacts, 2), 2);
+    EXPECT_EQ(g_COLLISIONMESHManager->RayAllCollisions(from, to, 3, contacts, 8), 2);
+    EXPECT_EQ(g_COLLISIONMESHManager->RayAllCollisions(from, to, 2, contacts, 8), 1);
+    // An inactive copy is not among the manager's.
+    middle->Activate(false);
+    EXPECT_FALSE(g_COLLISIONMESHManager->RayCollision(from, to, 2, point, normal, &distance, face, &hit));
+}
