@@ -13,6 +13,7 @@
 #include "app/NetMan.h"
 #include "command/CmdMgr.h"
 #include "dvd/DVD.h"
+#include "effects/Polytrail.h"
 #include "foundation/Log.h"
 #include "gui/GuiCmdTypes.h"
 #include "gui/gui.h"
@@ -22,6 +23,7 @@
 #include "materials/Texture.h"
 #include "media/MediaPlayer.h"
 #include "os/OS.h"
+#include "physics/Curve.h"
 #include "physics/Trigger.h"
 #include "render/Renderer.h"
 #include "resources/ContentManager.h"
@@ -199,6 +201,8 @@ KERNEL::KERNEL()
     ProvideGuiCmdTypes();
     ProvideTextCmdTypes();
     ProvideMediaCmdTypes();
+    ProvideCurveCmdTypes();
+    ProvidePolytrailCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
     HostSetFatalScreen(ShowFatalMessage);
@@ -220,6 +224,8 @@ KERNEL::~KERNEL()
     WithdrawGuiCmdTypes();
     WithdrawTextCmdTypes();
     WithdrawMediaCmdTypes();
+    WithdrawCurveCmdTypes();
+    WithdrawPolytrailCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()
