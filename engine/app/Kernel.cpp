@@ -13,6 +13,7 @@
 #include "app/NetMan.h"
 #include "command/CmdMgr.h"
 #include "dvd/DVD.h"
+#include "effects/Fx.h"
 #include "effects/Polytrail.h"
 #include "foundation/Log.h"
 #include "gui/GuiCmdTypes.h"
@@ -203,6 +204,7 @@ KERNEL::KERNEL()
     ProvideMediaCmdTypes();
     ProvideCurveCmdTypes();
     ProvidePolytrailCmdTypes();
+    ProvideFxCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
     HostSetFatalScreen(ShowFatalMessage);
@@ -226,6 +228,7 @@ KERNEL::~KERNEL()
     WithdrawMediaCmdTypes();
     WithdrawCurveCmdTypes();
     WithdrawPolytrailCmdTypes();
+    WithdrawFxCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()
