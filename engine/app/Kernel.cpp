@@ -15,6 +15,7 @@
 #include "dvd/DVD.h"
 #include "effects/Fx.h"
 #include "effects/Polytrail.h"
+#include "effects/ScriptedFx.h"
 #include "foundation/Log.h"
 #include "gui/GuiCmdTypes.h"
 #include "gui/gui.h"
@@ -205,6 +206,7 @@ KERNEL::KERNEL()
     ProvideCurveCmdTypes();
     ProvidePolytrailCmdTypes();
     ProvideFxCmdTypes();
+    ProvideScriptedFxCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
     HostSetFatalScreen(ShowFatalMessage);
@@ -229,6 +231,7 @@ KERNEL::~KERNEL()
     WithdrawCurveCmdTypes();
     WithdrawPolytrailCmdTypes();
     WithdrawFxCmdTypes();
+    WithdrawScriptedFxCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()
