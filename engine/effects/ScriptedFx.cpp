@@ -767,7 +767,12 @@ RESOURCE* SCRIPTEDFXMASTER::NewCopy()
 void SCRIPTEDFXMASTER::SetScript(const CONSTANTSTRING<char>& script)
 {
     m_script = script;
-    if (m_parsed)
+    if (!m_parsed)
+        return;
+    // A command being applied must outlive its own step.
+    if (m_stepping > 0)
+        m_reparsePending = true;
+    else
         ParseCommandList();
 }
 
@@ -857,13 +862,19 @@ BASECOMMAND* SCRIPTEDFXMASTER::ParseCommand(const char* line)
 
 void SCRIPTEDFXMASTER::StepScript(float from, float to, SCRIPTEDFXRESOURCE* effect)
 {
+    ++m_stepping;
     for (auto it = m_commands.lower_bound(from); it != m_commands.end() && it->first < to; ++it)
     {
         const int jumps = effect->GetJumpCount();
         it->second->Apply(effect, to - it->first);
         // A jump has run the timeline again from its new clock: the rest of this range is no longer due.
-        if (effect->GetJumpCount() != jumps)
-            return;
+        if (effect->GetJumpCount() != jumps || m_reparsePending)
+            break;
+    }
+    if (--m_stepping == 0 && m_reparsePending)
+    {
+        m_reparsePending = false;
+        ParseCommandList();
     }
 }
 

@@ -293,7 +293,8 @@ public:
     // The first copy parses the script.
     RESOURCE* NewCopy() override;
 
-    // Parsed again at once when the master has been parsed before.
+    // Parsed again at once when the master has been parsed before (after the command list's current step,
+    // when a command of it sets the script).
     virtual void SetScript(const CONSTANTSTRING<char>& script);
     const CONSTANTSTRING<char>& GetScript() const { return m_script; }
 
@@ -313,6 +314,9 @@ private:
     CONSTANTSTRING<char> m_script;
     bool m_parsed = false;
     std::multimap<float, BASECOMMAND*> m_commands;
+    // StepScript calls under way, and a new script waiting for them to end.
+    int m_stepping = 0;
+    bool m_reparsePending = false;
 };
 
 // A tag that follows the effect itself.

@@ -277,3 +277,18 @@ TEST_F(ScriptedFxTest, ABadTrackMakesNothingAndPauseWaitsForTheNextAttachment)
     m_copies.clear();
 }
 } // namespace
+
+namespace
+{
+TEST_F(ScriptedFxTest, AScriptThatRewritesItsOwnMasterTakesEffectAfterTheStep)
+{
+    // The run command replaces the script it belongs to; the commands go only once the step is over.
+    SCRIPTEDFXRESOURCE* fx = Play(
+        "self", "0 run script \"resources['SCFX:self'].Script = '0 quit'\";0 add master TESL:spark track 0");
+    ASSERT_NE(fx, nullptr);
+    StepFx(0.1f);
+    EXPECT_STREQ(m_master->GetScript().S(), "0 quit");
+    EXPECT_EQ(m_master->GetCommandCount(), 1u);
+    EXPECT_EQ(fx->GetTrack(0), nullptr) << "the rest of the old list is not run";
+}
+} // namespace
