@@ -137,5 +137,12 @@ TEST_F(CurvePictureTest, TheRibbonTheArcAndTheTrailAreDrawnWithTheirColours)
     BuildScene();
     Play();
     EXPECT_TRUE(m_renderer->m_pixels == first);
+
+    // A detached trail hides at once: its part's opacity 0 draws nothing, whatever its vertices' alphas.
+    m_trail->Detach();
+    StepCurves(1.0f / 30.0f);
+    DrawFrame();
+    EXPECT_EQ(Pixel(ScreenX(3.8f, 12.0f), trailRow), 0u);
+    EXPECT_GT(Red(Pixel(ScreenX(-5.5f, 12.0f), ribbonRow)), 200) << "the ribbon stays";
 }
 } // namespace
