@@ -11,7 +11,7 @@
 #include "render/Renderer.h"
 #include "resources/Resources.h"
 #include "scene/Camera.h"
-#include "scripting/KernelCommands.h"
+#include "foundation/GameMath.h"
 
 namespace Att
 {
@@ -48,11 +48,6 @@ namespace
 // The most draws of a random track before the first unplayed one is taken.
 constexpr int RANDOM_DRAWS = 50;
 
-const CMDTYPEROW s_fxTypes[] = {
-    KORVAN_CMD_ROW(FXMASTER, ATTACHABLEMASTER),
-};
-constexpr int FX_TYPE_COUNT = sizeof(s_fxTypes) / sizeof(s_fxTypes[0]);
-
 VECTOR3 PerAxis(const VECTOR3& a, const VECTOR3& b)
 {
     return VECTOR3(a.x * b.x, a.y * b.y, a.z * b.z);
@@ -63,16 +58,6 @@ VECTOR3 NormalOrZero(const VECTOR3& v)
     return v.Dot(v) > 0.0f ? v.Normal() : VECTOR3(0.0f, 0.0f, 0.0f);
 }
 } // namespace
-
-void ProvideFxCmdTypes()
-{
-    CMDMGR::SetEngineCmdTypes(s_fxTypes, FX_TYPE_COUNT);
-}
-
-void WithdrawFxCmdTypes()
-{
-    CMDMGR::WithdrawEngineCmdTypes(s_fxTypes, FX_TYPE_COUNT);
-}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Master
@@ -174,7 +159,7 @@ int FXMASTER::SelectRandomTrack()
     int drawn = 0;
     for (int attempt = 0; attempt < RANDOM_DRAWS; ++attempt)
     {
-        drawn = static_cast<int>(n * KERNELCOMMANDSUTIL::NextRandom() / 32768.0);
+        drawn = RandomIndex(n);
         if (!m_played[drawn])
             return drawn;
     }

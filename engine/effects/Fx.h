@@ -199,9 +199,3 @@ public:
 };
 
 KORVAN_RESOURCEMANAGER_EXTERN(FX)
-
-// The effect compositions' part of the engine's type registration, handed to the command manager before its
-// Init.
-void ProvideFxCmdTypes();
-// Puts back the empty table.
-void WithdrawFxCmdTypes();

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "command/CmdMgr.h"
 #include "foundation/Log.h"
 #include "models/Mesh.h"
 #include "resources/Resources.h"
@@ -27,11 +26,6 @@ constexpr int MIN_INTERPOLABLE = 5;
 // The most points an interpolated trail may have.
 constexpr int MAX_INTERPOLATED = 128;
 
-const CMDTYPEROW s_polytrailTypes[] = {
-    KORVAN_CMD_ROW(POLYTRAILMASTER, CURVEMASTER),
-};
-constexpr int POLYTRAIL_TYPE_COUNT = sizeof(s_polytrailTypes) / sizeof(s_polytrailTypes[0]);
-
 VECTOR3 NormalOrZero(const VECTOR3& v)
 {
     return v.Dot(v) > 0.0f ? v.Normal() : VECTOR3(0.0f, 0.0f, 0.0f);
@@ -52,16 +46,6 @@ template <class T> T Hermite(const T& p0, const T& m0, const T& p1, const T& m1,
            (t3 - t2) * m1;
 }
 } // namespace
-
-void ProvidePolytrailCmdTypes()
-{
-    CMDMGR::SetEngineCmdTypes(s_polytrailTypes, POLYTRAIL_TYPE_COUNT);
-}
-
-void WithdrawPolytrailCmdTypes()
-{
-    CMDMGR::WithdrawEngineCmdTypes(s_polytrailTypes, POLYTRAIL_TYPE_COUNT);
-}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Master

@@ -127,8 +127,3 @@ public:
 };
 
 KORVAN_RESOURCEMANAGER_EXTERN(POLYTRAIL)
-
-// The ribbon trails' part of the engine's type registration, handed to the command manager before its Init.
-void ProvidePolytrailCmdTypes();
-// Puts back the empty table.
-void WithdrawPolytrailCmdTypes();

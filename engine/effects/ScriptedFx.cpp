@@ -13,7 +13,7 @@
 #include "foundation/PlatformUtil.h"
 #include "gui/widgets/GuiLabel.h"
 #include "resources/Resources.h"
-#include "scripting/KernelCommands.h"
+#include "foundation/GameMath.h"
 #include "scripting/ScriptInterpreterLua.h"
 #include "text/Text.h"
 #include "text/TextResource.h"
@@ -29,11 +29,6 @@ namespace
 {
 // The eased interpolator's largest sub-step, in seconds.
 constexpr float EASED_STEP = 0.01f;
-
-const CMDTYPEROW s_scriptedFxTypes[] = {
-    KORVAN_CMD_ROW(SCRIPTEDFXMASTER, ATTACHABLEMASTER),
-};
-constexpr int SCRIPTEDFX_TYPE_COUNT = sizeof(s_scriptedFxTypes) / sizeof(s_scriptedFxTypes[0]);
 
 bool Named(const char* name, const char* expected)
 {
@@ -119,16 +114,6 @@ void AppendUtf8(std::string& out, unsigned long c)
     }
 }
 } // namespace
-
-void ProvideScriptedFxCmdTypes()
-{
-    CMDMGR::SetEngineCmdTypes(s_scriptedFxTypes, SCRIPTEDFX_TYPE_COUNT);
-}
-
-void WithdrawScriptedFxCmdTypes()
-{
-    CMDMGR::WithdrawEngineCmdTypes(s_scriptedFxTypes, SCRIPTEDFX_TYPE_COUNT);
-}
 
 std::wstring SubstituteScfxText(const wchar_t* text, const wchar_t* value)
 {
@@ -738,10 +723,7 @@ void PAUSECMD::Apply(SCRIPTEDFXRESOURCE* effect, float)
 
 void RSTEPCOMMAND::Apply(SCRIPTEDFXRESOURCE* effect, float late)
 {
-    float target = m_from;
-    if (m_to > m_from)
-        target = m_from + (m_to - m_from) * static_cast<float>(KERNELCOMMANDSUTIL::NextRandom() / 32767.0);
-    effect->StepToTime(target + late);
+    effect->StepToTime(RangeDraw(VECTOR2(m_from, m_to)) + late);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

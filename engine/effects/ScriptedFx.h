@@ -419,8 +419,3 @@ std::wstring SubstituteScfxText(const wchar_t* text, const wchar_t* value);
 std::string SubstituteScfxText(const char* text, const char* value);
 // A literal of the interpreter's language that evaluates to the text (quoted, escaped).
 std::string ScfxScriptLiteral(const wchar_t* text, unsigned int interpreterType);
-
-// The scripted effects' part of the engine's type registration, handed to the command manager before its
-// Init.
-void ProvideScriptedFxCmdTypes();
-void WithdrawScriptedFxCmdTypes();

@@ -4,12 +4,10 @@
 
 #include <cstring>
 
-#include "command/CmdMgr.h"
 #include "foundation/Log.h"
 #include "foundation/ShortString.h"
 #include "materials/Shader.h"
 #include "models/Mesh.h"
-#include "physics/Tesla.h"
 #include "render/Renderer.h"
 #include "resources/Resources.h"
 #include "scene/Camera.h"
@@ -54,22 +52,7 @@ VECTOR3 NormalOrZero(const VECTOR3& v)
     return v.Dot(v) > 0.0f ? v.Normal() : VECTOR3(0.0f, 0.0f, 0.0f);
 }
 
-const CMDTYPEROW s_curveTypes[] = {
-    KORVAN_CMD_ROW(CURVEMASTER, ATTACHABLEMASTER),
-    KORVAN_CMD_ROW(TESLAMASTER, CURVEMASTER),
-};
-constexpr int CURVE_TYPE_COUNT = sizeof(s_curveTypes) / sizeof(s_curveTypes[0]);
 } // namespace
-
-void ProvideCurveCmdTypes()
-{
-    CMDMGR::SetEngineCmdTypes(s_curveTypes, CURVE_TYPE_COUNT);
-}
-
-void WithdrawCurveCmdTypes()
-{
-    CMDMGR::WithdrawEngineCmdTypes(s_curveTypes, CURVE_TYPE_COUNT);
-}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Master

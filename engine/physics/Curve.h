@@ -171,9 +171,3 @@ protected:
     static unsigned short m_faces[MAX_SEGMENTS * SEGMENT_INDICES];
     static bool m_facesCreated;
 };
-
-// The curve, electric-arc and ribbon-trail types' part of the engine's type registration, handed to the
-// command manager before its Init.
-void ProvideCurveCmdTypes();
-// Puts back the empty tables.
-void WithdrawCurveCmdTypes();

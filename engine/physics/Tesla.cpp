@@ -4,7 +4,7 @@
 #include "foundation/Log.h"
 #include "models/Mesh.h"
 #include "resources/Resources.h"
-#include "scripting/KernelCommands.h"
+#include "foundation/GameMath.h"
 
 KORVAN_CMD_DEFINE_ABSTRACT(TESLAMASTER, CURVEMASTER)
 
@@ -21,16 +21,6 @@ ATTINFO TESLAMASTER::_ATT_TESLAMASTER[] = {
 namespace
 {
 constexpr int MIN_POINTS = 3;
-
-// An offset drawn from the range (minimum, maximum): one draw of the shared generator when the maximum is
-// above the minimum, else the minimum without a draw.
-float DrawOffset(const VECTOR2& range)
-{
-    if (!(range.y > range.x))
-        return range.x;
-    const float r = static_cast<float>(KERNELCOMMANDSUTIL::NextRandom());
-    return range.x + (r / 32767.0f) * (range.y - range.x);
-}
 
 // Levels of halving that (count - 1) segments hold: 1 for 3 points, 7 for 129.
 int LevelsOf(int count)
@@ -139,9 +129,9 @@ void TESLARESOURCE::UpdateTesla()
             VECTOR3 offset(0.0f, 0.0f, 0.0f);
             if (level < displaced)
             {
-                offset.x = DrawOffset(master->GetRandX());
-                offset.y = DrawOffset(master->GetRandY());
-                offset.z = DrawOffset(master->GetRandZ());
+                offset.x = RangeDraw(master->GetRandX());
+                offset.y = RangeDraw(master->GetRandY());
+                offset.z = RangeDraw(master->GetRandZ());
             }
             m_points[half + k * 2 * half] =
                 0.5f * (m_points[k * length] + m_points[(k + 1) * length]) + amplitude * offset;
