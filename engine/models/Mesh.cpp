@@ -18,6 +18,16 @@ namespace
 constexpr float MESH_IDLE_LIMIT = 3.0f;
 // Indices sent in one GX primitive.
 constexpr int MESH_INDICES_PER_BATCH = 3072;
+
+// A vertex's diffuse colour as GX takes it (red in the top byte), its alpha scaled by a part alpha of 0 to
+// 255 (none below 0).
+uint32_t VertexColor(const RVColor& diffuse, int partAlpha)
+{
+    const uint32_t scale = partAlpha < 0 ? 255u : static_cast<uint32_t>(partAlpha > 255 ? 255 : partAlpha);
+    const uint32_t alpha = diffuse.a * scale / 255u;
+    return static_cast<uint32_t>(diffuse.r) << 24 | static_cast<uint32_t>(diffuse.g) << 16 |
+           static_cast<uint32_t>(diffuse.b) << 8 | alpha;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -177,7 +187,9 @@ bool MESHMASTER::RenderPass()
         return false;
     for (const MESHRESOURCE* copy = m_firstCopy; copy; copy = copy->m_nextInMesh)
     {
-        if (copy->m_shown && copy->m_vertices && copy->m_faces && copy->m_alpha > 0)
+        // A part with vertex colours and no opacity of its own draws at its vertices' alphas.
+        const bool opaque = copy->m_alpha > 0 || (copy->m_vertexColors && copy->m_alpha < 0);
+        if (copy->m_shown && copy->m_vertices && copy->m_faces && opaque)
             DrawCopy(*copy);
     }
     return true;
@@ -201,7 +213,7 @@ void MESHMASTER::DrawCopy(const MESHRESOURCE& copy) const
                                  v.m_position.z * copy.m_scale.z);
             const VECTOR3 p = rotation.GetTransformedCoord(scaled) + copy.m_position;
             GXPosition3f32(p.x, p.y, p.z);
-            GXColor1u32(color);
+            GXColor1u32(copy.m_vertexColors ? VertexColor(v.m_diffuse, copy.m_alpha) : color);
             GXTexCoord2f32(v.u, v.v);
         }
         GXEnd();
@@ -264,8 +276,15 @@ void MESHRESOURCE::SetColor(RGBCOLOR color)
     m_shown = 1;
 }
 
+void MESHRESOURCE::UseVertexColors()
+{
+    m_vertexColors = true;
+    m_shown = 1;
+}
+
 void MESHRESOURCE::Reset()
 {
+    m_vertexColors = false;
     m_position = VECTOR3(0.0f, 0.0f, 0.0f);
     m_scale = VECTOR3(0.0f, 0.0f, 0.0f);
     m_angle.SetZero();

@@ -92,7 +92,10 @@ public:
     // Alpha = opacity x 255, truncated; the part is shown from now on.
     void SetOpacity(float opacity);
     void SetColor(RGBCOLOR color);
-    // Position and scale 0, identity angle, alpha -1, no data, not shown, white.
+    // The part draws each vertex with its own diffuse colour (its alpha scaled by the part's opacity once
+    // one is set) in place of the part's colour; shown from now on (ribbon curves).
+    void UseVertexColors();
+    // Position and scale 0, identity angle, alpha -1, no data, not shown, white, the part's colour.
     void Reset();
 
     const VECTOR3& GetPos() const { return m_position; }
@@ -100,6 +103,7 @@ public:
     const QUATERNION& GetAng() const { return m_angle; }
     int GetAlpha() const { return m_alpha; }
     bool IsShown() const { return m_shown != 0; }
+    bool UsesVertexColors() const { return m_vertexColors; }
     RGBCOLOR GetColor() const { return RGBCOLOR(m_red, m_green, m_blue); }
     const RVNonLighted3D* GetVertices() const { return m_vertices; }
     int GetVertexCount() const { return m_vertexCount; }
@@ -122,6 +126,7 @@ private:
     unsigned char m_red = 255;
     unsigned char m_green = 255;
     unsigned char m_blue = 255;
+    bool m_vertexColors = false;
     MESHRESOURCE* m_nextInMesh = nullptr;
     MESHRESOURCE* m_prevInMesh = nullptr;
 };

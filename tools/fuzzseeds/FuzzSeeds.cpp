@@ -359,6 +359,17 @@ const char* const TWEEN_SAMPLES[] = {"B2Move\n(0,0),(10,20),2",
                                      "b2die\n0",
                                      "B2MoveToLoop\n(100,50),1e-30",
                                      "B2Rotate2To\n90,-1"};
+// Scripted-effect scripts: every command, a replay by goto, a random step, a pause.
+const char* const SCFX_SAMPLES[] = {
+    "0 add master FZAT:dot pos \"0 1 0\" ang \"0 0 0\" rot \"10 0 0\" scale \"1 1 1\" opa 1 ZSort 2 "
+    "specific 3 track 0;3 fade target 0 time 20 track 0;4 scale target \"2 2 2\" time 10 track 0;"
+    "5 moveTo target \"1 2 3\" relative 1 time 15 track 0;6 moveTo target \"0 0 5\" lineal 1 time 9 track 0;"
+    "7 atAngTo target \"90 0 0\" time 12 track 0;8 rotateTo target \"0 45 0\" time 12 track 0;"
+    "30 remove track 0;40 quit",
+    "0 add master FZAT:dot track 1;0 addNumber master FZAT:dot format 1 track 2;"
+    "0 addText master nolabel track 3;20 goto time 0;25 run script \"Log %s\"",
+    "0 add master FZAT:dot track 7;10 randStep from 20 to 40;15 pause;50 goto time 60;60 goto time 60",
+    "\n3 quit; 6 unknown;9 fade colour red track 9;12 add track -1"};
 const char* const KEYBINDING_SAMPLES[] = {"up=Log('u')\n\n-up=Log('-u')", "buta=Click()\nbutb=x = 1",
                                           "up =Log('x')\nnoequals\nf12=Log(12)", "-butrs=a\nbutLT=b\nq=c"};
 // Small palette files in several formats (one with levels, one with a palette) and texture indices.
@@ -662,6 +673,8 @@ int main(int argc, char** argv)
         seeds.Add("tween", text);
     for (const char* text : KEYBINDING_SAMPLES)
         seeds.Add("keybindings", text);
+    for (const char* text : SCFX_SAMPLES)
+        seeds.Add("scfx", text);
     for (const std::string& bytes : DisplayLists())
         seeds.Add("gx_display_list", bytes);
     for (const std::string& file : DiscFiles(disc / "data/art", ".tpl"))
