@@ -13,6 +13,7 @@
 #include "app/NetMan.h"
 #include "command/CmdMgr.h"
 #include "dvd/DVD.h"
+#include "effects/ParticleCmdTypes.h"
 #include "foundation/Log.h"
 #include "gui/GuiCmdTypes.h"
 #include "gui/gui.h"
@@ -195,6 +196,7 @@ KERNEL::KERNEL()
     ProvideShaderCmdTypes();
     ProvideActorsCmdTypes();
     ProvideModelsCmdTypes();
+    ProvideParticleCmdTypes();
     ProvideSceneCmdTypes();
     ProvideGuiCmdTypes();
     ProvideTextCmdTypes();
@@ -216,6 +218,7 @@ KERNEL::~KERNEL()
     WithdrawShaderCmdTypes();
     WithdrawActorsCmdTypes();
     WithdrawModelsCmdTypes();
+    WithdrawParticleCmdTypes();
     WithdrawSceneCmdTypes();
     WithdrawGuiCmdTypes();
     WithdrawTextCmdTypes();
