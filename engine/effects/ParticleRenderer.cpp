@@ -156,8 +156,9 @@ void PARTICLERENDERER::DrawBatch(int count, bool& first)
         g_renderer->SetVertexFormat(m_particleType == PARTICLETYPE_POINTSPRITE ? RVFPointSprite : RVFNonLighted3D);
         if (CAMERA* camera = RENDERER::GetCurrentCamera())
         {
-            g_renderer->PLATFORMSetTransformation(RTM_VIEW, &camera->GetViewMatrix());
-            g_renderer->PLATFORMSetTransformation(RTM_PROJECTION, &camera->GetProjection());
+            // The platform forms of the camera's matrices, as the pass loads them.
+            g_renderer->PLATFORMSetTransformation(RTM_VIEW, &camera->m_viewMatrix);
+            g_renderer->PLATFORMSetTransformation(RTM_PROJECTION, &camera->m_projectionMatrix);
         }
         g_renderer->PLATFORMSetTransformation(RTM_WORLD, &MATRIX4::IDENTITY);
         m_batchShader = g_resources ? dynamic_cast<SHADERMASTER*>(g_resources->GetMaster(m_shader)) : nullptr;
