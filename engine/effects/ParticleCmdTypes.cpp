@@ -1,7 +1,8 @@
-// The command type rows of the particle emitter kind, given to the command manager.
+// The command type rows of the particle emitter and resource emitter kinds, given to the command manager.
 #include "effects/ParticleCmdTypes.h"
 
 #include "command/CmdMgr.h"
+#include "effects/Emitter.h"
 #include "effects/ParticleEmitter.h"
 
 namespace
@@ -9,6 +10,7 @@ namespace
 const CMDTYPEROW s_particleTypes[] = {
     KORVAN_CMD_ROW(PARTICLEEMITTERMASTER, ATTACHABLEMASTER),
     KORVAN_CMD_ROW(PARTICLEEMITTERRESOURCE, RESOURCE),
+    KORVAN_CMD_ROW(EMITTERMASTER, ATTACHABLEMASTER),
 };
 constexpr int PARTICLE_TYPE_COUNT = sizeof(s_particleTypes) / sizeof(s_particleTypes[0]);
 } // namespace

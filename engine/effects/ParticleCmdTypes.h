@@ -1,5 +1,5 @@
-// The particle kinds' part of the engine's type registration: the particle emitters' command and attribute
-// tables, handed to the command manager before its Init.
+// The particle kinds' part of the engine's type registration: the particle emitters' and the resource
+// emitters' command and attribute tables, handed to the command manager before its Init.
 #pragma once
 
 void ProvideParticleCmdTypes();
