@@ -1,6 +1,6 @@
 // The particle systems over the models' fixture (the texture, shader, mesh and decal kinds and a renderer on
-// the software GX whose main camera looks along +z from the origin), with the particle emitter kind and a
-// scene. Attributes are set from text, as the kind's template file sets them; commands run through Lua.
+// the software GX whose main camera looks along +z from the origin), with the particle emitter and resource
+// emitter kinds and a scene. Attributes are set from text, as the kind's template file sets them; commands run through Lua.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "effects/Emitter.h"
 #include "effects/ParticleEmitter.h"
 #include "effects/ParticleRenderer.h"
 #include "models/ModelsFixture.h"
@@ -25,6 +26,7 @@ protected:
             return;
         CreateResourceManager(PARTICLEEMITTERMANAGERCreator, g_PARTICLEEMITTERManager, "PARTICLEEMITTER",
                               RESOURCEFLAG_ATTACHABLE);
+        CreateResourceManager(EMITTERMANAGERCreator, g_EMITTERManager, "EMITTER", RESOURCEFLAG_ATTACHABLE);
         g_scene = SCENECreator();
         ASSERT_TRUE(g_scene->Init());
         m_scripts = new SCRIPTCALLS();
@@ -42,6 +44,7 @@ protected:
         g_scene = nullptr;
         ModelsTest::TearDown();
         g_PARTICLEEMITTERManager = nullptr;
+        g_EMITTERManager = nullptr;
     }
 
     // A master of the kind with the "spark" shader and no gravity, as a test names its attributes.
@@ -54,7 +57,7 @@ protected:
     }
 
     // The attribute set from its text form (element index for the arrays).
-    static void Set(PARTICLEEMITTERMASTER* master, const char* attribute, const char* text, int index = 0)
+    static void Set(CMDBASE* master, const char* attribute, const char* text, int index = 0)
     {
         ATTINFO* row = master->LocateAttributePtr(attribute, master->GetCmdType());
         ASSERT_NE(row, nullptr) << attribute;
@@ -74,7 +77,8 @@ protected:
         return copy;
     }
 
-    // One frame of game time dt: the copies' own step, then the kind's step (which steps the masters).
+    // One frame of game time dt: the particle kind's step (its copies, then its masters), then the resource
+    // emitters' (their copies).
     void Frame(float dt)
     {
         m_kernel.m_gameDt = dt;
@@ -82,6 +86,7 @@ protected:
         m_kernel.m_gameTime += dt;
         m_kernel.m_realTime += dt;
         g_PARTICLEEMITTERManager->Step();
+        g_EMITTERManager->Step();
     }
 
     // The live counts after each of `frames` frames of dt.
