@@ -252,48 +252,84 @@ void ApplyKeys(const PARTICLEEMITTERMASTER& master, PARTICLEEMITTERRESOURCE& cop
     target.m_age += dt;
 }
 
+// What one update reads of the master and the copy, taken once for all the copy's particles.
+struct STEPRULES
+{
+    VECTOR3 m_gravity;
+    float m_airResistance;
+    bool m_centreForce;
+    VECTOR3 m_centre;
+    bool m_collide;
+    float m_friction;
+    bool m_animate;
+    float m_cycle;
+    float m_frameValue;
+    float m_framesPerSecond;
+    bool m_keys;
+    bool m_keepPrevious;
+
+    STEPRULES(const PARTICLEEMITTERMASTER& master, const PARTICLEEMITTERRESOURCE& copy)
+        : m_gravity(master.GetGravity()), m_airResistance(master.GetAirResistance()),
+          m_centreForce(master.GetBirthForceType() == PARTICLEFORCE_CENTER), m_centre(copy.GetPos()),
+          m_collide(master.GetSceneCollision() && g_scene), m_friction(master.GetSceneCollisionFriction()),
+          m_animate(!master.GetUseSourceUV() && master.GetFlipbookType() == FLIPBOOK_ANIMATION),
+          m_cycle(master.GetCycleTime()), m_frameValue(master.GetFrameValue()),
+          m_framesPerSecond(master.GetFramesPerSecond()), m_keys(master.GetKeyFrames() > 0),
+          m_keepPrevious(m_keys || master.GetParticleType() == PARTICLETYPE_DECAL ||
+                         master.GetParticleType() == PARTICLETYPE_CAMERADECAL)
+    {
+    }
+};
+
 // Steps 2 to 12 of a live particle's update: keys, life, gravity, birth force, air resistance, rotation,
 // motion, scene collision and flip-book.
-void AdvanceParticle(const PARTICLEEMITTERMASTER& master, PARTICLEEMITTERRESOURCE& copy, PARTICLE3STATE& state,
-                     PARTICLE3STATE& previousState, PARTICLE3FRAMETARGET& target, const PARTICLE3STATE& birth,
-                     float dt)
+void AdvanceParticle(const STEPRULES& rules, const PARTICLEEMITTERMASTER& master, PARTICLEEMITTERRESOURCE& copy,
+                     PARTICLE3STATE& state, PARTICLE3STATE& previousState, PARTICLE3FRAMETARGET& target,
+                     const PARTICLE3STATE& birth, float dt)
 {
-    previousState = state;
-    if (master.GetKeyFrames() > 0)
+    // The previous state is read for its position (the motion of Decal and CameraDecal quads) and its colour
+    // (the packed colour's refresh under keys) only, so those are what is carried over, when they are read.
+    if (rules.m_keepPrevious)
+    {
+        previousState.m_position = state.m_position;
+        previousState.m_color = state.m_color;
+    }
+    if (rules.m_keys)
         ApplyKeys(master, copy, state, previousState, target, birth, dt);
     state.m_life -= dt;
-    state.m_force = VECTOR3(0.0f, 0.0f, 0.0f);
-    state.m_force += master.GetGravity() * state.m_mass;
+    const float mass = state.m_mass;
+    VECTOR3 force = rules.m_gravity * mass;
     if (state.m_life > state.m_birthForceEnd)
     {
-        if (master.GetBirthForceType() == PARTICLEFORCE_BIRTH)
-            state.m_force += state.m_birthForce * state.m_mass;
+        if (!rules.m_centreForce)
+            force += state.m_birthForce * mass;
         else
-            state.m_force +=
-                (state.m_position - copy.GetPos()).Normal() * state.m_birthForce.x * state.m_mass;
+            force += (state.m_position - rules.m_centre).Normal() * (state.m_birthForce.x * mass);
     }
-    state.m_force += state.m_velocity.Normal() * -master.GetAirResistance();
+    VECTOR3 velocity = state.m_velocity;
+    force += velocity.Normal() * -rules.m_airResistance;
     state.m_yaw += state.m_yawSpeed * dt;
     state.m_yRot += state.m_yRotSpeed * dt;
     state.m_xRot += state.m_xRotSpeed * dt;
-    state.m_position += state.m_velocity * dt;
-    if (state.m_mass != 0.0f)
+    VECTOR3 position = state.m_position + velocity * dt;
+    if (mass != 0.0f)
     {
-        const VECTOR3 dv = state.m_force / state.m_mass * dt;
-        state.m_velocity += dv;
-        state.m_position += dv * (0.5f * dt);
+        const VECTOR3 dv = force * (dt / mass);
+        velocity += dv;
+        position += dv * (0.5f * dt);
     }
+    state.m_position = position;
+    state.m_velocity = velocity;
     state.m_force = VECTOR3(0.0f, 0.0f, 0.0f);
-    if (master.GetSceneCollision() && g_scene)
-        g_scene->SceneParticleCollide(&state.m_position, &state.m_velocity, master.GetSceneCollisionFriction(), 1,
-                                      0);
-    if (!master.GetUseSourceUV() && master.GetFlipbookType() == FLIPBOOK_ANIMATION)
+    if (rules.m_collide)
+        g_scene->SceneParticleCollide(&state.m_position, &state.m_velocity, rules.m_friction, 1, 0);
+    if (rules.m_animate)
     {
         // A flip-book without a cycle (0 frames a second) holds its first frame.
-        const float cycle = master.GetCycleTime();
-        const float frame = cycle > 0.0f ? master.GetFrameValue() -
-                                               std::floor(std::fmod(state.m_life, cycle) * master.GetFramesPerSecond())
-                                         : 0.0f;
+        const float frame =
+            rules.m_cycle > 0.0f
+                ? rules.m_frameValue - std::floor(std::fmod(state.m_life, rules.m_cycle) * rules.m_framesPerSecond)
+                : 0.0f;
         SetCell(state, frame, master);
     }
 }
@@ -303,6 +339,7 @@ void AdvanceParticle(const PARTICLEEMITTERMASTER& master, PARTICLEEMITTERRESOURC
 // the list add nothing.
 void PARTICLEEMITTERMASTER::UpdateParticles(PARTICLEEMITTERRESOURCE* copy, PHYSICFIELD* const*, int, float dt)
 {
+    const STEPRULES rules(*this, *copy);
     const int live = copy->m_liveCount;
     int seen = 0;
     for (int slot = 0; slot < copy->m_slotCount && seen < live; ++slot)
@@ -319,7 +356,7 @@ void PARTICLEEMITTERMASTER::UpdateParticles(PARTICLEEMITTERRESOURCE* copy, PHYSI
             --copy->m_liveCount;
             continue;
         }
-        AdvanceParticle(*this, *copy, state, copy->m_previousStates[slot], copy->m_targets[slot],
+        AdvanceParticle(rules, *this, *copy, state, copy->m_previousStates[slot], copy->m_targets[slot],
                         copy->m_birthStates[slot], dt);
     }
 }
@@ -346,6 +383,7 @@ void PARTICLEEMITTERMASTER::CreateParticles(PARTICLEEMITTERRESOURCE* copy, float
     }
     const VECTOR3 origin = GetRelative() ? copy->GetRelativeOrigin() : VECTOR3(0.0f, 0.0f, 0.0f);
     const float opacity = copy->GetOpacity();
+    const STEPRULES rules(*this, *copy);
     int created = 0;
     for (int k = 0; k < count; ++k)
     {
@@ -446,7 +484,7 @@ void PARTICLEEMITTERMASTER::CreateParticles(PARTICLEEMITTERRESOURCE* copy, float
         copy->m_targets[slot] = PARTICLE3FRAMETARGET();
         const float advance = static_cast<float>(k) * stagger;
         if (advance > 0.0f)
-            AdvanceParticle(*this, *copy, state, copy->m_previousStates[slot], copy->m_targets[slot],
+            AdvanceParticle(rules, *this, *copy, state, copy->m_previousStates[slot], copy->m_targets[slot],
                             copy->m_birthStates[slot], advance);
         ++created;
     }
