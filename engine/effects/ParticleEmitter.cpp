@@ -111,9 +111,22 @@ PARTICLEEMITTERMANAGER::PARTICLEEMITTERMANAGER()
 
 PARTICLEEMITTERMANAGER::~PARTICLEEMITTERMANAGER()
 {
-    for (auto& entry : m_renderers)
-        delete entry.second;
-    m_renderers.clear();
+    while (!m_renderers.empty())
+    {
+        PARTICLERENDERER* renderer = m_renderers.begin()->second;
+        m_renderers.erase(m_renderers.begin());
+        delete renderer;
+    }
+}
+
+void PARTICLEEMITTERMANAGER::ForgetRenderer(const PARTICLERENDERER* renderer)
+{
+    for (auto entry = m_renderers.begin(); entry != m_renderers.end(); ++entry)
+        if (entry->second == renderer)
+        {
+            m_renderers.erase(entry);
+            return;
+        }
 }
 
 void PARTICLEEMITTERMANAGER::Init()
@@ -153,8 +166,9 @@ void PARTICLEEMITTERMANAGER::Step()
             ++entry;
             continue;
         }
-        delete entry->second;
+        PARTICLERENDERER* renderer = entry->second;
         entry = m_renderers.erase(entry);
+        delete renderer;
     }
 }
 
@@ -746,8 +760,8 @@ void PARTICLEEMITTERRESOURCE::_BuildParticleEmitter()
     }
     m_renderer = renderer;
     m_rendererRef = reference;
-    KORVANPOOL* states = g_PARTICLEEMITTERManager->GetParticlePool();
-    KORVANPOOL* targets = g_PARTICLEEMITTERManager->GetTargetPool();
+    KORVANPOOL* states = m_statePool = g_PARTICLEEMITTERManager->GetParticlePool();
+    KORVANPOOL* targets = m_targetPool = g_PARTICLEEMITTERManager->GetTargetPool();
     m_slotCount = count;
     if (count > 0)
     {
@@ -779,9 +793,9 @@ void PARTICLEEMITTERRESOURCE::_DestroyParticleEmitter()
 {
     if (!m_built)
         return;
-    KORVANPOOL* states = g_PARTICLEEMITTERManager ? g_PARTICLEEMITTERManager->GetParticlePool() : nullptr;
-    KORVANPOOL* targets = g_PARTICLEEMITTERManager ? g_PARTICLEEMITTERManager->GetTargetPool() : nullptr;
-    if (states && m_slotCount > 0)
+    KORVANPOOL* states = m_statePool;
+    KORVANPOOL* targets = m_targetPool;
+    if (states && targets && m_slotCount > 0)
     {
         if (m_states)
             states->ordered_free(m_states, m_slotCount);

@@ -126,6 +126,12 @@ public:
     const PARTICLE3STATE& GetState(int slot) const { return m_states[slot]; }
     const PARTICLE3STATE& GetPreviousState(int slot) const { return m_previousStates[slot]; }
     PARTICLERENDERER* GetRenderer() const { return m_renderer; }
+    // The renderer went first (the kind is going): the copy no longer leaves it.
+    void ForgetRenderer()
+    {
+        m_renderer = nullptr;
+        m_rendererRef = nullptr;
+    }
 
 private:
     friend class PARTICLEEMITTERMASTER;
@@ -149,6 +155,9 @@ private:
     bool m_stopping = false;
     PARTICLEREF* m_rendererRef = nullptr;
     PARTICLERENDERER* m_renderer = nullptr;
+    // The pools the arrays came from.
+    KORVANPOOL* m_statePool = nullptr;
+    KORVANPOOL* m_targetPool = nullptr;
     float m_sourceStep = 0.0f;
     float m_sourceCursor = 0.0f;
     int m_sourceCount = 0;
@@ -396,6 +405,9 @@ public:
 
     // The renderer of the key, made when missing.
     PARTICLERENDERER* GetRenderer(PARTICLETYPE type, const SAFEID& shader, int z);
+    // A renderer deleted elsewhere (the renderer deletes the objects still registered when it goes) leaves the
+    // map.
+    void ForgetRenderer(const PARTICLERENDERER* renderer);
     int GetRendererCount() const { return static_cast<int>(m_renderers.size()); }
     KORVANPOOL* GetParticlePool() const { return m_particlePool; }
     KORVANPOOL* GetTargetPool() const { return m_targetPool; }

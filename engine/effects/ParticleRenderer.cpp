@@ -43,9 +43,13 @@ MATRIX4 Rotation(float degrees, const VECTOR3& axis)
 PARTICLERENDERER::~PARTICLERENDERER()
 {
     SetVisible(false);
+    if (g_PARTICLEEMITTERManager)
+        g_PARTICLEEMITTERManager->ForgetRenderer(this);
     while (m_first)
     {
         PARTICLEREF* next = m_first->m_next;
+        if (m_first->m_owner)
+            m_first->m_owner->ForgetRenderer();
         delete m_first;
         m_first = next;
     }

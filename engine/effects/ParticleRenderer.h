@@ -32,7 +32,8 @@ public:
     static constexpr int BATCH = 168;
 
     PARTICLERENDERER() = default;
-    // Hidden before the render-object base goes; the references left are deleted.
+    // Hidden before the render-object base goes, out of the manager's map; the references left are deleted and
+    // their copies forget it.
     ~PARTICLERENDERER() override;
 
     void Init(PARTICLETYPE type, const SAFEID& shader, int z);
