@@ -259,3 +259,37 @@ TEST_F(EmitterTest, ASlotThePoolCannotTakeBackStillLetsItsCopyGo)
     EXPECT_EQ(static_cast<void*>(g_EMITTERManager->GetPool().AllocObj()), static_cast<void*>(stray));
 }
 } // namespace
+
+namespace
+{
+TEST_F(EmitterTest, DetachingKillsTheEmitterOrLetsItsParticlesPlayOut)
+{
+    ACTOR* carrier = g_scene->CreateActor("ACTOR");
+    ASSERT_NE(carrier, nullptr);
+    carrier->OnCreate();
+    carrier->Activate(true);
+    struct CASE
+    {
+        const char* kill;
+        bool acquiredAfterDetach;
+    };
+    const CASE cases[] = {{"1", false}, {"0", true}};
+    for (const CASE& c : cases)
+    {
+        const std::string name = std::string("detach") + c.kill;
+        NewEmitterMaster(name.c_str(), {{"Rate", "10 10"}, {"Life", "0.25 0.25"}, {"KillResourceOnDetach", c.kill}});
+        EMITTERRESOURCE* copy = ActiveEmitter(name.c_str());
+        copy->Attach(carrier->GetSafeId());
+        Frame(0.1f);
+        ASSERT_GT(copy->GetParticleCount(), 0);
+        copy->Detach();
+        EXPECT_EQ(copy->IsAcquired(), c.acquiredAfterDetach) << c.kill;
+        if (!c.acquiredAfterDetach)
+            continue;
+        EXPECT_FALSE(copy->IsEmitting());
+        for (int i = 0; i < 5 && copy->IsAcquired(); ++i)
+            Frame(0.1f);
+        EXPECT_FALSE(copy->IsAcquired()) << "released once its last particle died";
+    }
+}
+} // namespace

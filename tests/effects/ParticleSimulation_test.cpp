@@ -220,3 +220,43 @@ TEST_F(ParticleSimulationTest, EmitFromRefusesWhatItCannotEmitFrom)
     EXPECT_EQ(copy->GetLiveCount(), 0);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ParticleSimulationTest, DetachingReleasesAtOnceOrLetsTheParticlesPlayOut)
+{
+    ACTOR* carrier = g_scene->CreateActor("ACTOR");
+    ASSERT_NE(carrier, nullptr);
+    carrier->OnCreate();
+    carrier->Activate(true);
+    struct CASE
+    {
+        const char* releaseOnDetach;
+        bool acquiredAfterDetach;
+    };
+    const CASE cases[] = {{"1", false}, {"0", true}};
+    for (const CASE& c : cases)
+    {
+        const std::string name = std::string("detach") + c.releaseOnDetach;
+        PointEmitter(name.c_str(), {{"RateRange", "10 10"}, {"LifeRange", "0.25 0.25"},
+                                    {"ReleaseOnDetach", c.releaseOnDetach}});
+        PARTICLEEMITTERRESOURCE* copy = ActiveCopy(name.c_str());
+        m_copies.pop_back();
+        copy->Attach(carrier->GetSafeId());
+        Frame(0.1f);
+        Frame(0.1f);
+        ASSERT_GT(copy->GetLiveCount(), 0);
+        copy->Detach();
+        EXPECT_EQ(copy->IsAcquired(), c.acquiredAfterDetach) << c.releaseOnDetach;
+        if (!c.acquiredAfterDetach)
+            continue;
+        EXPECT_TRUE(copy->IsStopping());
+        const int live = copy->GetLiveCount();
+        Frame(0.1f);
+        EXPECT_LE(copy->GetLiveCount(), live) << "no new particles while stopping";
+        for (int i = 0; i < 4 && copy->IsAcquired(); ++i)
+            Frame(0.1f);
+        EXPECT_FALSE(copy->IsAcquired()) << "released once its last particle died";
+    }
+}
+} // namespace
