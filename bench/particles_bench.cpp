@@ -1,7 +1,8 @@
 // Particle systems: 10,000 live particles stepped by their master and drawn through the batch renderer on the
-// software GX on one thread, as point sprites and as billboard quads, in milliseconds a frame and as a share of
-// the 16.7 ms of a 60 Hz frame ("of_frame"); and the particle step alone beside a plain structure-of-arrays
-// loop written here that does the same integration (gravity, birth force, air resistance, spin, motion).
+// software GX on one thread, as point sprites and as billboard quads, in milliseconds a frame and as a share
+// of the 16.7 ms of a 60 Hz frame ("of_frame"); and the particle step alone beside a plain
+// structure-of-arrays loop written here that does the same integration (gravity, birth force, air resistance,
+// spin, motion).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -91,13 +92,24 @@ private:
     void Emitter(const char* type)
     {
         auto* master = static_cast<PARTICLEEMITTERMASTER*>(g_PARTICLEEMITTERManager->AddMaster("burst"));
-        const std::pair<const char*, const char*> attributes[] = {
-            {"Shader", "spark"},           {"ParticleType", type},         {"MaxParticles", "10000"},
-            {"ParticleCount", "10000"},    {"EmittAllAtOnce", "1"},        {"RateRange", "0 0"},
-            {"EmitterShape", "Sphere"},    {"EmitterSize", "2 5 0"},       {"LifeRange", "5000 6000"},
-            {"BirthSpeedRange", "0.1 0.5"}, {"BirthAxisConeX", "0 90"},     {"BirthAxisConeY", "0 360"},
-            {"BirthSizeRange", "0.05 0.1"}, {"Gravity", "0 -0.01 0"},       {"AirResistance", "0.001"},
-            {"BirthForce", "0.02 0.05"},   {"BirthForceTime", "1000 2000"}, {"BirthYawSpeed", "10 90"}};
+        const std::pair<const char*, const char*> attributes[] = {{"Shader", "spark"},
+                                                                  {"ParticleType", type},
+                                                                  {"MaxParticles", "10000"},
+                                                                  {"ParticleCount", "10000"},
+                                                                  {"EmittAllAtOnce", "1"},
+                                                                  {"RateRange", "0 0"},
+                                                                  {"EmitterShape", "Sphere"},
+                                                                  {"EmitterSize", "2 5 0"},
+                                                                  {"LifeRange", "5000 6000"},
+                                                                  {"BirthSpeedRange", "0.1 0.5"},
+                                                                  {"BirthAxisConeX", "0 90"},
+                                                                  {"BirthAxisConeY", "0 360"},
+                                                                  {"BirthSizeRange", "0.05 0.1"},
+                                                                  {"Gravity", "0 -0.01 0"},
+                                                                  {"AirResistance", "0.001"},
+                                                                  {"BirthForce", "0.02 0.05"},
+                                                                  {"BirthForceTime", "1000 2000"},
+                                                                  {"BirthYawSpeed", "10 90"}};
         for (const auto& attribute : attributes)
             master->SetAttribute(master->LocateAttributePtr(attribute.first, master->GetCmdType()), 0,
                                  attribute.second, 0);
@@ -176,18 +188,19 @@ void BM_Step(benchmark::State& state)
 // The same integration over plain arrays: a reference for what the step costs at the least.
 struct SOAPARTICLES
 {
-    std::vector<float> px, py, pz, vx, vy, vz, fx, fy, fz, life, mass, forceEnd, yaw, yawSpeed, yRot, yRotSpeed,
-        xRot, xRotSpeed;
+    std::vector<float> px, py, pz, vx, vy, vz, fx, fy, fz, life, mass, forceEnd, yaw, yawSpeed, yRot,
+        yRotSpeed, xRot, xRotSpeed;
     std::vector<unsigned char> alive;
 
     explicit SOAPARTICLES(int n)
     {
-        for (std::vector<float>* array : {&px, &py, &pz, &vx, &vy, &vz, &fx, &fy, &fz, &life, &mass, &forceEnd,
-                                          &yaw, &yawSpeed, &yRot, &yRotSpeed, &xRot, &xRotSpeed})
+        for (std::vector<float>* array : {&px, &py, &pz, &vx, &vy, &vz, &fx, &fy, &fz, &life, &mass,
+                                          &forceEnd, &yaw, &yawSpeed, &yRot, &yRotSpeed, &xRot, &xRotSpeed})
             array->assign(static_cast<size_t>(n), 0.0f);
         alive.assign(static_cast<size_t>(n), 1);
         unsigned int seed = 46;
-        auto next = [&seed]() {
+        auto next = [&seed]()
+        {
             seed = seed * 1103515245u + 12345u;
             return static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
         };

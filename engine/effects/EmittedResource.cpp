@@ -29,7 +29,8 @@ VECTOR3 Scaled(const VECTOR3& a, const VECTOR3& b)
 
 ATTACHABLERESOURCE* CopyOf(const SAFEID& id)
 {
-    return g_resources && id.Valid() ? dynamic_cast<ATTACHABLERESOURCE*>(g_resources->GetResource(id)) : nullptr;
+    return g_resources && id.Valid() ? dynamic_cast<ATTACHABLERESOURCE*>(g_resources->GetResource(id))
+                                     : nullptr;
 }
 
 DECALRESOURCE* DecalOf(ATTACHABLERESOURCE* copy)
@@ -47,9 +48,8 @@ float Blend(float a, float b, float t)
 // Each product clamped to 0..255 and truncated, then added with saturation.
 uint8_t BlendChannel(uint8_t a, uint8_t b, float t)
 {
-    auto part = [](float value) {
-        return value <= 0.0f ? 0 : (value >= 255.0f ? 255 : static_cast<int>(value));
-    };
+    auto part = [](float value)
+    { return value <= 0.0f ? 0 : (value >= 255.0f ? 255 : static_cast<int>(value)); };
     const int sum = part(a * (1.0f - t)) + part(b * t);
     return static_cast<uint8_t>(sum > 255 ? 255 : sum);
 }
@@ -136,7 +136,8 @@ void EMITTEDRESOURCE::SetEmmiter(EMITTERRESOURCE* emitter)
     m_copy = copy->m_safeId;
 
     const VECTOR3 size = master->GetEmitterSize();
-    VECTOR3 p(DrawRange(VECTOR2(-size.x / 2.0f, size.x / 2.0f)), DrawRange(VECTOR2(-size.y / 2.0f, size.y / 2.0f)),
+    VECTOR3 p(DrawRange(VECTOR2(-size.x / 2.0f, size.x / 2.0f)),
+              DrawRange(VECTOR2(-size.y / 2.0f, size.y / 2.0f)),
               DrawRange(VECTOR2(-size.z / 2.0f, size.z / 2.0f)));
     const VECTOR3 s = emitter->GetScale();
     const QUATERNION emitterAng = emitter->GetAng();
@@ -147,7 +148,8 @@ void EMITTEDRESOURCE::SetEmmiter(EMITTERRESOURCE* emitter)
     }
     else if (actor)
     {
-        m_localPos = actor->TransformWorldVector(emitter->GetPos() + emitterAng.TransformVector(Scaled(p, s)));
+        m_localPos =
+            actor->TransformWorldVector(emitter->GetPos() + emitterAng.TransformVector(Scaled(p, s)));
         copy->SetAttachedPos(m_localPos);
         copy->m_attachedZSort = emitter->m_attachedZSort;
     }
@@ -325,8 +327,9 @@ void EMITTEDRESOURCE::Update(const float& dt)
         else if (distance < least)
             force = force.Normal() * master->GetExtForce();
         else
-            force = most != least ? force.Normal() * ((most - distance) / (most - least) * master->GetExtForce())
-                                  : VECTOR3(0.0f, 0.0f, 0.0f);
+            force = most != least
+                        ? force.Normal() * ((most - distance) / (most - least) * master->GetExtForce())
+                        : VECTOR3(0.0f, 0.0f, 0.0f);
         m_velocity += force * dt;
     }
     else if (behavior == EMITTEDBEHAVIOR_WAVE)
@@ -360,7 +363,8 @@ void EMITTEDRESOURCE::Update(const float& dt)
     else
     {
         if (!master->m_pathMaster && g_PATHManager)
-            master->m_pathMaster = dynamic_cast<PATHMASTER*>(g_PATHManager->GetMaster(master->GetPathName().S()));
+            master->m_pathMaster =
+                dynamic_cast<PATHMASTER*>(g_PATHManager->GetMaster(master->GetPathName().S()));
         PATHMASTER* path = master->m_pathMaster;
         if (!path)
             // The particle ages all the same, so that its emitter empties and lets go.
@@ -376,7 +380,8 @@ void EMITTEDRESOURCE::Update(const float& dt)
             up = up - direction * direction.Dot(up);
             VECTOR3 side = up.Cross(direction).Normal() * Length(up);
             const float theta = (angleOnPath + m_pathPhase) * DEGREES_TO_RADIANS;
-            const VECTOR3 offset = up * std::cos(theta) + side * std::sin(theta) + direction * direction.Dot(up);
+            const VECTOR3 offset =
+                up * std::cos(theta) + side * std::sin(theta) + direction * direction.Dot(up);
             const VECTOR3 placed = position + offset * (m_pathRadius * pathRadius);
             if (m_attached)
                 copy->SetAttachedPos(placed);

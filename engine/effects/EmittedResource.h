@@ -1,7 +1,7 @@
 // EMITTEDRESOURCE, one particle of a resource emitter: a record that owns a copy of the master the emitter's
 // Resource names, places it at birth (SetEmmiter) and drives it each step (Update) under one of five
-// behaviours, interpolating its size, opacity and colour from birth over mid to death values. The records come
-// from MEMORYMANAGER, a pool of fixed blocks guarded by an OS mutex.
+// behaviours, interpolating its size, opacity and colour from birth over mid to death values. The records
+// come from MEMORYMANAGER, a pool of fixed blocks guarded by an OS mutex.
 #pragma once
 
 #include "foundation/SafeId.h"

@@ -137,19 +137,40 @@ public:
     RESOURCE* NewCopy() override;
 
 #define KORVAN_EMITTER_DECLARE(TYPE, NAME, DEFAULT)                                                          \
-    ATTVALUE<TYPE>::Get Get##NAME() const { return m_##NAME; }                                                \
-    virtual void Set##NAME(ATTVALUE<TYPE>::Set value) { m_##NAME = value; }
+    ATTVALUE<TYPE>::Get Get##NAME() const                                                                    \
+    {                                                                                                        \
+        return m_##NAME;                                                                                     \
+    }                                                                                                        \
+    virtual void Set##NAME(ATTVALUE<TYPE>::Set value)                                                        \
+    {                                                                                                        \
+        m_##NAME = value;                                                                                    \
+    }
 #define KORVAN_EMITTER_DECLARE_FLAG(NAME, BIT)                                                               \
-    bool Get##NAME() const { return (m_flags & (1u << BIT)) != 0; }                                          \
-    virtual void Set##NAME(bool on) { m_flags = on ? (m_flags | (1u << BIT)) : (m_flags & ~(1u << BIT)); }
+    bool Get##NAME() const                                                                                   \
+    {                                                                                                        \
+        return (m_flags & (1u << BIT)) != 0;                                                                 \
+    }                                                                                                        \
+    virtual void Set##NAME(bool on)                                                                          \
+    {                                                                                                        \
+        m_flags = on ? (m_flags | (1u << BIT)) : (m_flags & ~(1u << BIT));                                   \
+    }
 #define KORVAN_EMITTER_DECLARE_ENUM(WORDS, NAME, DEFAULT)                                                    \
-    int Get##NAME() const { return m_##NAME; }                                                                \
-    virtual void Set##NAME(int value) { m_##NAME = value; }
+    int Get##NAME() const                                                                                    \
+    {                                                                                                        \
+        return m_##NAME;                                                                                     \
+    }                                                                                                        \
+    virtual void Set##NAME(int value)                                                                        \
+    {                                                                                                        \
+        m_##NAME = value;                                                                                    \
+    }
 #define KORVAN_EMITTER_DECLARE_SPECIAL(NAME)                                                                 \
-    const CONSTANTSTRING<char>& Get##NAME() const { return m_##NAME; }                                        \
+    const CONSTANTSTRING<char>& Get##NAME() const                                                            \
+    {                                                                                                        \
+        return m_##NAME;                                                                                     \
+    }                                                                                                        \
     virtual void Set##NAME(const CONSTANTSTRING<char>& value);
-    KORVAN_EMITTERMASTER_ATTRIBUTES(KORVAN_EMITTER_DECLARE, KORVAN_EMITTER_DECLARE_FLAG, KORVAN_EMITTER_DECLARE_ENUM,
-                                    KORVAN_EMITTER_DECLARE_SPECIAL)
+    KORVAN_EMITTERMASTER_ATTRIBUTES(KORVAN_EMITTER_DECLARE, KORVAN_EMITTER_DECLARE_FLAG,
+                                    KORVAN_EMITTER_DECLARE_ENUM, KORVAN_EMITTER_DECLARE_SPECIAL)
 #undef KORVAN_EMITTER_DECLARE
 #undef KORVAN_EMITTER_DECLARE_FLAG
 #undef KORVAN_EMITTER_DECLARE_ENUM
@@ -169,8 +190,8 @@ private:
 #define KORVAN_EMITTER_FIELD_FLAG(NAME, BIT)
 #define KORVAN_EMITTER_FIELD_ENUM(WORDS, NAME, DEFAULT) int m_##NAME = DEFAULT;
 #define KORVAN_EMITTER_FIELD_SPECIAL(NAME) CONSTANTSTRING<char> m_##NAME;
-    KORVAN_EMITTERMASTER_ATTRIBUTES(KORVAN_EMITTER_FIELD, KORVAN_EMITTER_FIELD_FLAG, KORVAN_EMITTER_FIELD_ENUM,
-                                    KORVAN_EMITTER_FIELD_SPECIAL)
+    KORVAN_EMITTERMASTER_ATTRIBUTES(KORVAN_EMITTER_FIELD, KORVAN_EMITTER_FIELD_FLAG,
+                                    KORVAN_EMITTER_FIELD_ENUM, KORVAN_EMITTER_FIELD_SPECIAL)
 #undef KORVAN_EMITTER_FIELD
 #undef KORVAN_EMITTER_FIELD_FLAG
 #undef KORVAN_EMITTER_FIELD_ENUM

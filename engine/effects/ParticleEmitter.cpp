@@ -93,7 +93,8 @@ ATTINFO PM::_ATT_PARTICLEEMITTERMASTER[] = {
 #undef PM
 
 CMDINFO PARTICLEEMITTERRESOURCE::_CMD_PARTICLEEMITTERRESOURCE[] = {
-    CmdRow<PARTICLEEMITTERRESOURCE>("EmitFrom", 2, 2, &PARTICLEEMITTERRESOURCE::EmitFrom), KORVAN_CMD_END_ROW};
+    CmdRow<PARTICLEEMITTERRESOURCE>("EmitFrom", 2, 2, &PARTICLEEMITTERRESOURCE::EmitFrom),
+    KORVAN_CMD_END_ROW};
 ATTINFO PARTICLEEMITTERRESOURCE::_ATT_PARTICLEEMITTERRESOURCE[] = {KORVAN_ATT_END_ROW};
 
 namespace
@@ -467,8 +468,8 @@ void PARTICLEEMITTERMASTER::OnLoad()
 
 void PARTICLEEMITTERMASTER::UpdateFlipbookValues()
 {
-    m_cycleTime = m_flipbookFPS != 0 ? static_cast<float>(m_flipbookFrame) / static_cast<float>(m_flipbookFPS)
-                                     : 0.0f;
+    m_cycleTime =
+        m_flipbookFPS != 0 ? static_cast<float>(m_flipbookFrame) / static_cast<float>(m_flipbookFPS) : 0.0f;
     m_cellWidth = m_flipbookX != 0 ? 1.0f / static_cast<float>(m_flipbookX) : 0.0f;
     m_cellHeight = m_flipbookY != 0 ? 1.0f / static_cast<float>(m_flipbookY) : 0.0f;
     m_columns = static_cast<float>(m_flipbookX);
@@ -482,7 +483,8 @@ void PARTICLEEMITTERMASTER::UpdateWiiTexOffset()
     if (m_flipbookX != m_flipbookY)
     {
         m_pointTexOffset = 5;
-        LOG::e("%s> Wii particle emitter flipbooks MUST be square! (%s)", "UpdateWiiTexOffset", GetName().S());
+        LOG::e("%s> Wii particle emitter flipbooks MUST be square! (%s)", "UpdateWiiTexOffset",
+               GetName().S());
         return;
     }
     switch (m_flipbookX * m_flipbookY)
@@ -748,14 +750,16 @@ void PARTICLEEMITTERRESOURCE::_BuildParticleEmitter()
         LOG::e("PARTICLEEMITTERRESOURCE::_BuildParticleEmitter - Could not get a particle renderer");
         return;
     }
-    if (SHADERMASTER* shader = g_resources ? dynamic_cast<SHADERMASTER*>(g_resources->GetMaster(master->GetShaderId()))
-                                           : nullptr)
+    if (SHADERMASTER* shader =
+            g_resources ? dynamic_cast<SHADERMASTER*>(g_resources->GetMaster(master->GetShaderId()))
+                        : nullptr)
         renderer->m_passFlags = shader->GetRenderPassesFlags();
     const int count = master->GetMaxParticles() > 0 ? master->GetMaxParticles() : 0;
     PARTICLEREF* reference = renderer->ReserveParticles(count, this);
     if (!reference)
     {
-        LOG::e("PARTICLEEMITTERRESOURCE::_BuildParticleEmitter - Could not get a particle renderer reference");
+        LOG::e(
+            "PARTICLEEMITTERRESOURCE::_BuildParticleEmitter - Could not get a particle renderer reference");
         return;
     }
     m_renderer = renderer;
@@ -879,7 +883,8 @@ bool PARTICLEEMITTERRESOURCE::EmitFrom(RESOURCE* source)
 {
     PARTICLEEMITTERMASTER* master = GetParticleMaster();
     auto* model = dynamic_cast<RenderVertexModelRESOURCE*>(source);
-    const bool boned = source && g_BONEDMODELManager && source->GetResourceType() == g_BONEDMODELManager->GetTypeIndex();
+    const bool boned =
+        source && g_BONEDMODELManager && source->GetResourceType() == g_BONEDMODELManager->GetTypeIndex();
     if (!model && !boned)
     {
         LOG::e("PARTICLEEMITTERRESOURCE::EmitFrom > Invalid resource type");

@@ -1,6 +1,6 @@
-// Particle systems: PARTICLEEMITTERMANAGER ("PAEM", template "particleemitter") with its shared record pools and
-// static draw buffers, PARTICLEEMITTERMASTER (52 attributes, the compiled colour, opacity and scale keys and
-// the flip-book values) and PARTICLEEMITTERRESOURCE, a copy whose particles live in a fixed set of slots.
+// Particle systems: PARTICLEEMITTERMANAGER ("PAEM", template "particleemitter") with its shared record pools
+// and static draw buffers, PARTICLEEMITTERMASTER (52 attributes, the compiled colour, opacity and scale keys
+// and the flip-book values) and PARTICLEEMITTERRESOURCE, a copy whose particles live in a fixed set of slots.
 // The master steps its copies (emission, birth and integration: ParticleSimulation.cpp); the copies of one
 // particle type, shader and z are drawn together by a PARTICLERENDERER (ParticleRenderer.h).
 #pragma once
@@ -210,32 +210,74 @@ public:
 
     // Attributes, in table order.
 #define KORVAN_PARTICLE_VALUE(TYPE, NAME, FIELD)                                                             \
-    TYPE Get##NAME() const { return FIELD; }                                                                 \
-    virtual void Set##NAME(TYPE value) { FIELD = value; }
+    TYPE Get##NAME() const                                                                                   \
+    {                                                                                                        \
+        return FIELD;                                                                                        \
+    }                                                                                                        \
+    virtual void Set##NAME(TYPE value)                                                                       \
+    {                                                                                                        \
+        FIELD = value;                                                                                       \
+    }
 #define KORVAN_PARTICLE_REF(TYPE, NAME, FIELD)                                                               \
-    const TYPE& Get##NAME() const { return FIELD; }                                                          \
-    virtual void Set##NAME(const TYPE& value) { FIELD = value; }
+    const TYPE& Get##NAME() const                                                                            \
+    {                                                                                                        \
+        return FIELD;                                                                                        \
+    }                                                                                                        \
+    virtual void Set##NAME(const TYPE& value)                                                                \
+    {                                                                                                        \
+        FIELD = value;                                                                                       \
+    }
 #define KORVAN_PARTICLE_SWITCH(NAME, BIT)                                                                    \
-    bool Get##NAME() const { return (m_switches & BIT) != 0; }                                               \
-    virtual void Set##NAME(bool on) { m_switches = on ? (m_switches | BIT) : (m_switches & ~BIT); }
+    bool Get##NAME() const                                                                                   \
+    {                                                                                                        \
+        return (m_switches & BIT) != 0;                                                                      \
+    }                                                                                                        \
+    virtual void Set##NAME(bool on)                                                                          \
+    {                                                                                                        \
+        m_switches = on ? (m_switches | BIT) : (m_switches & ~BIT);                                          \
+    }
     KORVAN_PARTICLE_REF(VECTOR3, EmitterSize, m_emitterSize)
     KORVAN_PARTICLE_REF(VECTOR3, PositionOffset, m_positionOffset)
     KORVAN_PARTICLE_SWITCH(RelativeScale, RELATIVESCALE)
     KORVAN_PARTICLE_VALUE(int, EmitterShape, m_emitterShape)
-    const VECTOR2& GetRateRange() const { return m_rateRange; }
-    virtual void SetRateRange(const VECTOR2& value) { m_rateRange = value; }
-    int GetMaxParticles() const { return m_maxParticles; }
-    virtual void SetMaxParticles(int value) { m_maxParticles = value; }
+    const VECTOR2& GetRateRange() const
+    {
+        return m_rateRange;
+    }
+    virtual void SetRateRange(const VECTOR2& value)
+    {
+        m_rateRange = value;
+    }
+    int GetMaxParticles() const
+    {
+        return m_maxParticles;
+    }
+    virtual void SetMaxParticles(int value)
+    {
+        m_maxParticles = value;
+    }
     KORVAN_PARTICLE_VALUE(int, ParticleLimit, m_particleLimit)
-    int GetParticleCount() const { return m_particleCount; }
-    virtual void SetParticleCount(int value) { m_particleCount = value; }
+    int GetParticleCount() const
+    {
+        return m_particleCount;
+    }
+    virtual void SetParticleCount(int value)
+    {
+        m_particleCount = value;
+    }
     KORVAN_PARTICLE_VALUE(float, ParticleTimer, m_particleTimer)
     KORVAN_PARTICLE_VALUE(float, SimulateTime, m_simulateTime)
     KORVAN_PARTICLE_SWITCH(AutoEnabled, AUTOENABLED)
     KORVAN_PARTICLE_SWITCH(EmittAllAtOnce, EMITTALLATONCE)
     KORVAN_PARTICLE_SWITCH(ReleaseOnDetach, RELEASEONDETACH)
-    const VECTOR2& GetLifeRange() const { return m_lifeRange; }
-    virtual void SetLifeRange(const VECTOR2& value) { m_lifeRange = value; }
+    const VECTOR2& GetLifeRange() const
+    {
+        return m_lifeRange;
+    }
+    virtual void SetLifeRange(const VECTOR2& value)
+    {
+        m_lifeRange = value;
+    }
     KORVAN_PARTICLE_REF(VECTOR2, MassRange, m_massRange)
     KORVAN_PARTICLE_REF(VECTOR2, BirthSpeedRange, m_birthSpeedRange)
     KORVAN_PARTICLE_VALUE(int, BirthAxis, m_birthAxis)
@@ -252,23 +294,47 @@ public:
     KORVAN_PARTICLE_REF(VECTOR2, BirthYrotSpeed, m_birthYrotSpeed)
     KORVAN_PARTICLE_REF(VECTOR2, BirthXrot, m_birthXrot)
     KORVAN_PARTICLE_REF(VECTOR2, BirthXrotSpeed, m_birthXrotSpeed)
-    RGBCOLOR GetBirthColorStart() const { return m_birthColorStart; }
+    RGBCOLOR GetBirthColorStart() const
+    {
+        return m_birthColorStart;
+    }
     virtual void SetBirthColorStart(RGBCOLOR color);
-    RGBCOLOR GetBirthColorEnd() const { return m_birthColorEnd; }
+    RGBCOLOR GetBirthColorEnd() const
+    {
+        return m_birthColorEnd;
+    }
     virtual void SetBirthColorEnd(RGBCOLOR color);
     KORVAN_PARTICLE_REF(VECTOR2, BirthSizeRange, m_birthSizeRange)
     KORVAN_PARTICLE_VALUE(int, ParticleType, m_particleType)
-    const CONSTANTSTRING<char>& GetShader() const { return m_shader; }
-    virtual void SetShader(const CONSTANTSTRING<char>& name) { m_shader = name; }
+    const CONSTANTSTRING<char>& GetShader() const
+    {
+        return m_shader;
+    }
+    virtual void SetShader(const CONSTANTSTRING<char>& name)
+    {
+        m_shader = name;
+    }
     KORVAN_PARTICLE_SWITCH(UseSourceUV, USESOURCEUV)
     KORVAN_PARTICLE_VALUE(int, FlipbookType, m_flipbookType)
-    int GetFlipbookX() const { return m_flipbookX; }
+    int GetFlipbookX() const
+    {
+        return m_flipbookX;
+    }
     virtual void SetFlipbookX(int value);
-    int GetFlipbookY() const { return m_flipbookY; }
+    int GetFlipbookY() const
+    {
+        return m_flipbookY;
+    }
     virtual void SetFlipbookY(int value);
-    int GetFlipbookFrame() const { return m_flipbookFrame; }
+    int GetFlipbookFrame() const
+    {
+        return m_flipbookFrame;
+    }
     virtual void SetFlipbookFrame(int value);
-    int GetFlipbookFPS() const { return m_flipbookFPS; }
+    int GetFlipbookFPS() const
+    {
+        return m_flipbookFPS;
+    }
     virtual void SetFlipbookFPS(int value);
     KORVAN_PARTICLE_REF(VECTOR3, Gravity, m_gravity)
     KORVAN_PARTICLE_SWITCH(SceneCollision, SCENECOLLISION)
@@ -276,7 +342,10 @@ public:
     KORVAN_PARTICLE_SWITCH(ForceFields, FORCEFIELDS)
     KORVAN_PARTICLE_VALUE(float, AirResistance, m_airResistance)
     KORVAN_PARTICLE_SWITCH(Relative, RELATIVE)
-    int GetKeyFrames() const { return m_keyFrames; }
+    int GetKeyFrames() const
+    {
+        return m_keyFrames;
+    }
     // At most 10; the keys are compiled again at the next step.
     virtual void SetKeyFrames(int count);
     float GetKeyTime(unsigned long i) const;
@@ -292,19 +361,58 @@ public:
 #undef KORVAN_PARTICLE_SWITCH
 
     // Derived values.
-    const SAFEID& GetShaderId() const { return m_shaderId; }
-    const PARTICLE3KEYFFRAME& GetKey(int i) const { return m_keys[i]; }
-    bool NeedsKeyRebuild() const { return m_rebuildKeys; }
-    const float* GetBirthColorStartFloats() const { return m_birthColorStartF; }
-    const float* GetBirthColorEndFloats() const { return m_birthColorEndF; }
-    float GetCycleTime() const { return m_cycleTime; }
-    float GetCellWidth() const { return m_cellWidth; }
-    float GetCellHeight() const { return m_cellHeight; }
-    float GetFrameValue() const { return m_frameValue; }
-    float GetFramesPerSecond() const { return m_framesPerSecond; }
-    float GetColumns() const { return m_columns; }
-    int GetPointTexOffset() const { return m_pointTexOffset; }
-    unsigned int GetKeyRowCount() const { return m_keyRowCount; }
+    const SAFEID& GetShaderId() const
+    {
+        return m_shaderId;
+    }
+    const PARTICLE3KEYFFRAME& GetKey(int i) const
+    {
+        return m_keys[i];
+    }
+    bool NeedsKeyRebuild() const
+    {
+        return m_rebuildKeys;
+    }
+    const float* GetBirthColorStartFloats() const
+    {
+        return m_birthColorStartF;
+    }
+    const float* GetBirthColorEndFloats() const
+    {
+        return m_birthColorEndF;
+    }
+    float GetCycleTime() const
+    {
+        return m_cycleTime;
+    }
+    float GetCellWidth() const
+    {
+        return m_cellWidth;
+    }
+    float GetCellHeight() const
+    {
+        return m_cellHeight;
+    }
+    float GetFrameValue() const
+    {
+        return m_frameValue;
+    }
+    float GetFramesPerSecond() const
+    {
+        return m_framesPerSecond;
+    }
+    float GetColumns() const
+    {
+        return m_columns;
+    }
+    int GetPointTexOffset() const
+    {
+        return m_pointTexOffset;
+    }
+    unsigned int GetKeyRowCount() const
+    {
+        return m_keyRowCount;
+    }
 
 private:
     // Row i exists afterwards (the rows grow in steps of 4, at most 10); false for i above 9.
@@ -405,8 +513,8 @@ public:
 
     // The renderer of the key, made when missing.
     PARTICLERENDERER* GetRenderer(PARTICLETYPE type, const SAFEID& shader, int z);
-    // A renderer deleted elsewhere (the renderer deletes the objects still registered when it goes) leaves the
-    // map.
+    // A renderer deleted elsewhere (the renderer deletes the objects still registered when it goes) leaves
+    // the map.
     void ForgetRenderer(const PARTICLERENDERER* renderer);
     int GetRendererCount() const { return static_cast<int>(m_renderers.size()); }
     KORVANPOOL* GetParticlePool() const { return m_particlePool; }

@@ -157,7 +157,8 @@ void PARTICLERENDERER::DrawBatch(int count, bool& first)
     if (first)
     {
         first = false;
-        g_renderer->SetVertexFormat(m_particleType == PARTICLETYPE_POINTSPRITE ? RVFPointSprite : RVFNonLighted3D);
+        g_renderer->SetVertexFormat(m_particleType == PARTICLETYPE_POINTSPRITE ? RVFPointSprite
+                                                                               : RVFNonLighted3D);
         if (CAMERA* camera = RENDERER::GetCurrentCamera())
         {
             // The platform forms of the camera's matrices, as the pass loads them.
@@ -185,7 +186,8 @@ void PARTICLERENDERER::_RenderPointSprite()
         PARTICLEEMITTERRESOURCE* copy = reference->m_owner;
         if (!copy)
         {
-            LOG::e("PARTICLERENDERER::_RenderPointSprite - No particle emitter resource assigned to emitter!");
+            LOG::e(
+                "PARTICLERENDERER::_RenderPointSprite - No particle emitter resource assigned to emitter!");
             continue;
         }
         if (copy->GetLiveCount() < 1 || copy->GetOpacity() <= 0.0f)
@@ -324,7 +326,8 @@ template <int TECHNIQUE> void PARTICLERENDERER::_RenderParticle()
                 vertex[v].u = corner.u * state.m_texScale.x + state.m_texOffset.x;
                 vertex[v].v = corner.v * state.m_texScale.y + state.m_texOffset.y;
                 vertex[v].m_diffuse = colour;
-                const VECTOR3 local(corner.m_position.x * state.m_size.x, 0.0f, corner.m_position.z * state.m_size.y);
+                const VECTOR3 local(corner.m_position.x * state.m_size.x, 0.0f,
+                                    corner.m_position.z * state.m_size.y);
                 vertex[v].m_position = local * m + state.m_position + origin;
             }
             ++drawn;

@@ -1,6 +1,6 @@
-// PARTICLERENDERER: the render object that draws every particle copy of one particle type, shader and render z
-// in batches of 168 through the manager's static buffers: point sprites one record a particle, the quad types
-// (Decal, Billboard, CameraDecal) four vertices and two triangles a particle. Copies register with
+// PARTICLERENDERER: the render object that draws every particle copy of one particle type, shader and render
+// z in batches of 168 through the manager's static buffers: point sprites one record a particle, the quad
+// types (Decal, Billboard, CameraDecal) four vertices and two triangles a particle. Copies register with
 // ReserveParticles when built and leave with FreeParticles; the manager deletes a renderer after five steps
 // without copies.
 #pragma once
@@ -32,8 +32,8 @@ public:
     static constexpr int BATCH = 168;
 
     PARTICLERENDERER() = default;
-    // Hidden before the render-object base goes, out of the manager's map; the references left are deleted and
-    // their copies forget it.
+    // Hidden before the render-object base goes, out of the manager's map; the references left are deleted
+    // and their copies forget it.
     ~PARTICLERENDERER() override;
 
     void Init(PARTICLETYPE type, const SAFEID& shader, int z);

@@ -46,7 +46,8 @@ float Wrap(float u)
 void PARTICLE3STATE::Pack(float opacityMultiplier)
 {
     m_opacityMultiplier = opacityMultiplier;
-    m_packedColor = static_cast<uint32_t>(ToByte(m_color.x)) << 24 | static_cast<uint32_t>(ToByte(m_color.y)) << 16 |
+    m_packedColor = static_cast<uint32_t>(ToByte(m_color.x)) << 24 |
+                    static_cast<uint32_t>(ToByte(m_color.y)) << 16 |
                     static_cast<uint32_t>(ToByte(m_color.z)) << 8 | ToByte(m_color.w * opacityMultiplier);
 }
 
@@ -106,9 +107,10 @@ void FillFrameTarget(PARTICLE3FRAMETARGET* target, const PARTICLE3FRAMETARGET* p
         target->m_start = birthValues;
         target->m_startScale = birthScale;
     }
-    target->m_delta = VECTOR4(goal.x - target->m_start.x, goal.y - target->m_start.y, goal.z - target->m_start.z,
-                              goal.w - target->m_start.w);
-    target->m_scaleDelta = VECTOR2(goalScale.x - target->m_startScale.x, goalScale.y - target->m_startScale.y);
+    target->m_delta = VECTOR4(goal.x - target->m_start.x, goal.y - target->m_start.y,
+                              goal.z - target->m_start.z, goal.w - target->m_start.w);
+    target->m_scaleDelta =
+        VECTOR2(goalScale.x - target->m_startScale.x, goalScale.y - target->m_startScale.y);
     target->m_inverseDuration = duration > 0.0f ? 1.0f / duration : 0.0f;
 }
 
@@ -150,7 +152,8 @@ void PARTICLEEMITTERMASTER::Step()
     if (m_rebuildKeys)
         RebuildKeys();
     const float dt = g_kernel ? g_kernel->m_gameDt : 0.0f;
-    PHYSICFIELD* const* fields = g_PARTICLEEMITTERManager ? g_PARTICLEEMITTERManager->GetForceFields() : nullptr;
+    PHYSICFIELD* const* fields =
+        g_PARTICLEEMITTERManager ? g_PARTICLEEMITTERManager->GetForceFields() : nullptr;
     const int fieldCount = g_PARTICLEEMITTERManager ? g_PARTICLEEMITTERManager->GetForceFieldCount() : 0;
     RESOURCE* next = nullptr;
     for (RESOURCE* resource = GetFirstUsedCopy(); resource; resource = next)
@@ -238,8 +241,8 @@ void ApplyKeys(const PARTICLEEMITTERMASTER& master, PARTICLEEMITTERRESOURCE& cop
             FillFrameTarget(&target, &old, &last, &master.GetKey(keys > 1 ? keys - 2 : 0), &birth);
             break;
         }
-        FillFrameTarget(&target, &old, &master.GetKey(target.m_keyIndex), &master.GetKey(target.m_keyIndex - 1),
-                        &birth);
+        FillFrameTarget(&target, &old, &master.GetKey(target.m_keyIndex),
+                        &master.GetKey(target.m_keyIndex - 1), &birth);
     }
     const float u = (target.m_age - target.m_segmentStart) * target.m_inverseDuration;
     state.m_color = target.m_start + u * target.m_delta;
@@ -283,9 +286,9 @@ struct STEPRULES
 
 // Steps 2 to 12 of a live particle's update: keys, life, gravity, birth force, air resistance, rotation,
 // motion, scene collision and flip-book.
-void AdvanceParticle(const STEPRULES& rules, const PARTICLEEMITTERMASTER& master, PARTICLEEMITTERRESOURCE& copy,
-                     PARTICLE3STATE& state, PARTICLE3STATE& previousState, PARTICLE3FRAMETARGET& target,
-                     const PARTICLE3STATE& birth, float dt)
+void AdvanceParticle(const STEPRULES& rules, const PARTICLEEMITTERMASTER& master,
+                     PARTICLEEMITTERRESOURCE& copy, PARTICLE3STATE& state, PARTICLE3STATE& previousState,
+                     PARTICLE3FRAMETARGET& target, const PARTICLE3STATE& birth, float dt)
 {
     // The previous state is read for its position (the motion of Decal and CameraDecal quads) and its colour
     // (the packed colour's refresh under keys) only, so those are what is carried over, when they are read.
@@ -326,10 +329,10 @@ void AdvanceParticle(const STEPRULES& rules, const PARTICLEEMITTERMASTER& master
     if (rules.m_animate)
     {
         // A flip-book without a cycle (0 frames a second) holds its first frame.
-        const float frame =
-            rules.m_cycle > 0.0f
-                ? rules.m_frameValue - std::floor(std::fmod(state.m_life, rules.m_cycle) * rules.m_framesPerSecond)
-                : 0.0f;
+        const float frame = rules.m_cycle > 0.0f
+                                ? rules.m_frameValue - std::floor(std::fmod(state.m_life, rules.m_cycle) *
+                                                                  rules.m_framesPerSecond)
+                                : 0.0f;
         SetCell(state, frame, master);
     }
 }
@@ -366,7 +369,8 @@ void PARTICLEEMITTERMASTER::UpdateParticles(PARTICLEEMITTERRESOURCE* copy, PHYSI
 
 void PARTICLEEMITTERMASTER::CreateParticles(PARTICLEEMITTERRESOURCE* copy, float, float stagger, int count)
 {
-    const VECTOR3 axis = m_birthAxis == PARTICLEDIRECTION_FW ? VECTOR3(0.0f, 0.0f, 1.0f) : VECTOR3(0.0f, 1.0f, 0.0f);
+    const VECTOR3 axis =
+        m_birthAxis == PARTICLEDIRECTION_FW ? VECTOR3(0.0f, 0.0f, 1.0f) : VECTOR3(0.0f, 1.0f, 0.0f);
     const VECTOR3 emitterPos = copy->GetPos();
     const MATRIX4 rotation = copy->GetAng().GetTransformationMatrix();
     const VECTOR3 scale = copy->GetScale();

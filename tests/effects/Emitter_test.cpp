@@ -172,9 +172,14 @@ TEST_F(EmitterTest, ExternalForcesOnTheEmittedParticles)
     drag->Activate(false);
 
     // A magnet inside ExtDistanceMin pulls with the full ExtForce: 2 x 0.1 s towards it.
-    NewEmitterMaster("magnetic", {{"Rate", "0 0"}, {"EmittedBehavior", "MagneticField"}, {"SpeedRange", "0 0"},
-                                  {"ExtForceActorName", "magnet"}, {"ExtForce", "2"}, {"ExtDistanceMin", "100"},
-                                  {"ExtDistanceMax", "200"}, {"BirthSize", "1 1"}});
+    NewEmitterMaster("magnetic", {{"Rate", "0 0"},
+                                  {"EmittedBehavior", "MagneticField"},
+                                  {"SpeedRange", "0 0"},
+                                  {"ExtForceActorName", "magnet"},
+                                  {"ExtForce", "2"},
+                                  {"ExtDistanceMin", "100"},
+                                  {"ExtDistanceMax", "200"},
+                                  {"BirthSize", "1 1"}});
     EMITTERRESOURCE* magnetic = ActiveEmitter("magnetic");
     Frame(0.1f);
     const EMITTEDRESOURCE* pulled = magnetic->GetFirstParticle();
@@ -183,7 +188,8 @@ TEST_F(EmitterTest, ExternalForcesOnTheEmittedParticles)
     magnetic->Activate(false);
 
     // A wave: (0, sin(game time + x), 0) x ExtForce x dt.
-    NewEmitterMaster("wave", {{"Rate", "0 0"}, {"EmittedBehavior", "Wave"}, {"SpeedRange", "0 0"}, {"ExtForce", "3"}});
+    NewEmitterMaster(
+        "wave", {{"Rate", "0 0"}, {"EmittedBehavior", "Wave"}, {"SpeedRange", "0 0"}, {"ExtForce", "3"}});
     EMITTERRESOURCE* wave = ActiveEmitter("wave");
     Frame(0.1f);
     const float time = m_kernel.m_gameTime;
@@ -193,7 +199,8 @@ TEST_F(EmitterTest, ExternalForcesOnTheEmittedParticles)
 
 TEST_F(EmitterTest, ANegativeAccelerationStopsTheParticleForGood)
 {
-    NewEmitterMaster("brake", {{"Rate", "0 0"}, {"SpeedRange", "1 1"}, {"AccelRange", "-2 -2"}, {"AccelTime", "10"}});
+    NewEmitterMaster("brake",
+                     {{"Rate", "0 0"}, {"SpeedRange", "1 1"}, {"AccelRange", "-2 -2"}, {"AccelTime", "10"}});
     EMITTERRESOURCE* copy = ActiveEmitter("brake");
     std::vector<float> speeds;
     for (int i = 0; i < 5; ++i)
@@ -213,9 +220,15 @@ TEST_F(EmitterTest, ANegativeAccelerationStopsTheParticleForGood)
 // following the age to 2.5); from 3 the size runs from 2 at 2.5 to 4 at 5.
 TEST_F(EmitterTest, MidLifeRisesHoldsAndFalls)
 {
-    NewEmitterMaster("midlife", {{"Rate", "0 0"}, {"SpeedRange", "0 0"}, {"UseMidlife", "1"}, {"Life", "5 5"},
-                                 {"MidLife", "1 1"}, {"MidDuration", "2 2"}, {"BirthSize", "1 1"},
-                                 {"MidSize", "2 2"}, {"DeathSize", "4 4"}});
+    NewEmitterMaster("midlife", {{"Rate", "0 0"},
+                                 {"SpeedRange", "0 0"},
+                                 {"UseMidlife", "1"},
+                                 {"Life", "5 5"},
+                                 {"MidLife", "1 1"},
+                                 {"MidDuration", "2 2"},
+                                 {"BirthSize", "1 1"},
+                                 {"MidSize", "2 2"},
+                                 {"DeathSize", "4 4"}});
     EMITTERRESOURCE* copy = ActiveEmitter("midlife");
     const float expected[9] = {1.0f, 1.5f, 2.0f, 2.0f, 2.0f, 2.0f, 2.4f, 2.8f, 3.2f};
     for (int i = 0; i < 9; ++i)
@@ -228,7 +241,9 @@ TEST_F(EmitterTest, MidLifeRisesHoldsAndFalls)
 
 TEST_F(EmitterTest, PathFlowWithoutItsPathStillAgesAndTheEmitterEmpties)
 {
-    NewEmitterMaster("lost", {{"OneBigEmission", "2"}, {"EmittedBehavior", "PathFlow"}, {"PathName", "nowhere"},
+    NewEmitterMaster("lost", {{"OneBigEmission", "2"},
+                              {"EmittedBehavior", "PathFlow"},
+                              {"PathName", "nowhere"},
                               {"Life", "0.5 0.5"}});
     EMITTERRESOURCE* copy = ActiveEmitter("lost");
     for (int i = 0; i < 4; ++i)
@@ -277,7 +292,8 @@ TEST_F(EmitterTest, DetachingKillsTheEmitterOrLetsItsParticlesPlayOut)
     for (const CASE& c : cases)
     {
         const std::string name = std::string("detach") + c.kill;
-        NewEmitterMaster(name.c_str(), {{"Rate", "10 10"}, {"Life", "0.25 0.25"}, {"KillResourceOnDetach", c.kill}});
+        NewEmitterMaster(name.c_str(),
+                         {{"Rate", "10 10"}, {"Life", "0.25 0.25"}, {"KillResourceOnDetach", c.kill}});
         EMITTERRESOURCE* copy = ActiveEmitter(name.c_str());
         copy->Attach(carrier->GetSafeId());
         Frame(0.1f);

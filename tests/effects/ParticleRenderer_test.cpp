@@ -34,7 +34,10 @@ protected:
         return master;
     }
 
-    PARTICLERENDERER* RendererOf(PARTICLEEMITTERRESOURCE* copy) { return copy ? copy->GetRenderer() : nullptr; }
+    PARTICLERENDERER* RendererOf(PARTICLEEMITTERRESOURCE* copy)
+    {
+        return copy ? copy->GetRenderer() : nullptr;
+    }
 };
 
 TEST_F(ParticleRendererTest, BatchesHoldAtMost168Particles)

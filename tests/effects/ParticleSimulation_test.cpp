@@ -37,8 +37,9 @@ TEST_F(ParticleSimulationTest, EachEmissionRuleGivesItsCountPerStep)
     // Frames of 0.25 s: a rate of 10 adds 2.5 particles a step to the accumulator.
     const CASE cases[] = {
         {"rate", {{"RateRange", "10 10"}}, {2, 5, 7, 10, 12}},
-        {"all at once", {{"RateRange", "10 10"}, {"EmittAllAtOnce", "1"}, {"ParticleCount", "50"},
-                         {"MaxParticles", "30"}}, {30, 30, 30, 30, 30}},
+        {"all at once",
+         {{"RateRange", "10 10"}, {"EmittAllAtOnce", "1"}, {"ParticleCount", "50"}, {"MaxParticles", "30"}},
+         {30, 30, 30, 30, 30}},
         {"count", {{"RateRange", "10 10"}, {"ParticleCount", "5"}}, {2, 5, 5, 5, 5}},
         {"limit", {{"RateRange", "10 10"}, {"ParticleLimit", "3"}}, {1, 2, 3, 4, 5}},
         {"timer", {{"RateRange", "10 10"}, {"ParticleTimer", "0.6"}}, {2, 5, 7, 7, 7}},
@@ -75,9 +76,15 @@ TEST_F(ParticleSimulationTest, PresimulationAdvancesEachNewParticleByItsStagger)
 //   y -= 0.0525 -> 1.45.
 TEST_F(ParticleSimulationTest, OneParticleIntegratesGravityBirthForceAndAirResistance)
 {
-    PointEmitter("one", {{"RateRange", "0 0"}, {"EmittAllAtOnce", "1"}, {"ParticleCount", "1"}, {"MassRange", "2 2"},
-                         {"Gravity", "0 -10 0"}, {"BirthForce", "4 4"}, {"BirthForceTime", "0.15 0.15"},
-                         {"AirResistance", "1"}, {"BirthSpeedRange", "3 3"}});
+    PointEmitter("one", {{"RateRange", "0 0"},
+                         {"EmittAllAtOnce", "1"},
+                         {"ParticleCount", "1"},
+                         {"MassRange", "2 2"},
+                         {"Gravity", "0 -10 0"},
+                         {"BirthForce", "4 4"},
+                         {"BirthForceTime", "0.15 0.15"},
+                         {"AirResistance", "1"},
+                         {"BirthSpeedRange", "3 3"}});
     PARTICLEEMITTERRESOURCE* copy = ActiveCopy("one", VECTOR3(0.0f, 1.0f, 0.0f));
     Frame(0.1f);
     const PARTICLE3STATE* particle = Live(copy);
@@ -107,9 +114,13 @@ TEST_F(ParticleSimulationTest, SceneCollisionBouncesOnTheGroundPlane)
     for (const CASE& c : cases)
     {
         const std::string name = std::string("bounce") + c.collision;
-        PointEmitter(name.c_str(), {{"RateRange", "0 0"}, {"EmittAllAtOnce", "1"}, {"ParticleCount", "1"},
-                                    {"Gravity", "0 -10 0"}, {"BirthSpeedRange", "-1 -1"},
-                                    {"SceneCollision", c.collision}, {"SceneCollisionFriction", "0.5"}});
+        PointEmitter(name.c_str(), {{"RateRange", "0 0"},
+                                    {"EmittAllAtOnce", "1"},
+                                    {"ParticleCount", "1"},
+                                    {"Gravity", "0 -10 0"},
+                                    {"BirthSpeedRange", "-1 -1"},
+                                    {"SceneCollision", c.collision},
+                                    {"SceneCollisionFriction", "0.5"}});
         PARTICLEEMITTERRESOURCE* copy = ActiveCopy(name.c_str(), VECTOR3(0.0f, 0.05f, 0.0f));
         Frame(0.1f);
         Frame(0.1f);
@@ -136,9 +147,12 @@ TEST_F(ParticleSimulationTest, AParticleDiesWhenItsLifeIsBelowTheStepAndItsSlotI
 // One key at 1 s multiplying the previous value, which for key 0 is the birth colour (200 / 255).
 TEST_F(ParticleSimulationTest, KeysInterpolateFromTheBirthValuesAndHoldTheLastKey)
 {
-    PARTICLEEMITTERMASTER* master = PointEmitter(
-        "keyed", {{"RateRange", "0 0"}, {"EmittAllAtOnce", "1"}, {"ParticleCount", "1"},
-                  {"BirthColorStart", "200 200 200"}, {"BirthColorEnd", "200 200 200"}, {"KeyFrames", "1"}});
+    PARTICLEEMITTERMASTER* master = PointEmitter("keyed", {{"RateRange", "0 0"},
+                                                           {"EmittAllAtOnce", "1"},
+                                                           {"ParticleCount", "1"},
+                                                           {"BirthColorStart", "200 200 200"},
+                                                           {"BirthColorEnd", "200 200 200"},
+                                                           {"KeyFrames", "1"}});
     Set(master, "KeyTime", "1", 0);
     Set(master, "KeyColor", "r%(0.5,0.5,0.5)", 0);
     Set(master, "KeyOpacity", "0.2", 0);
@@ -155,7 +169,8 @@ TEST_F(ParticleSimulationTest, KeysInterpolateFromTheBirthValuesAndHoldTheLastKe
         Frame(0.1f);
     EXPECT_NEAR(particle->m_color.x, birth * 0.5f, 1e-4f) << "past the last key its values stay";
     EXPECT_NEAR(particle->m_color.w, 0.2f, 1e-4f);
-    EXPECT_EQ(particle->m_packedColor & 0xFFu, static_cast<uint32_t>(0.2f * 255.0f)) << "alpha in the low byte";
+    EXPECT_EQ(particle->m_packedColor & 0xFFu, static_cast<uint32_t>(0.2f * 255.0f))
+        << "alpha in the low byte";
     EXPECT_EQ(particle->m_packedColor >> 24, static_cast<uint32_t>(birth * 0.5f * 255.0f));
 }
 
@@ -178,10 +193,13 @@ TEST_F(ParticleSimulationTest, FlipbookCellsAtBirthAndWhileAnimating)
     for (const CASE& c : cases)
     {
         const std::string name = std::string("book") + std::to_string(n++);
-        PARTICLEEMITTERMASTER* master =
-            PointEmitter(name.c_str(), {{"RateRange", "0 0"}, {"EmittAllAtOnce", "1"}, {"ParticleCount", "1"},
-                                        {"FlipbookType", c.type}, {"FlipbookX", "2"}, {"FlipbookY", "2"},
-                                        {"FlipbookFPS", c.fps}});
+        PARTICLEEMITTERMASTER* master = PointEmitter(name.c_str(), {{"RateRange", "0 0"},
+                                                                    {"EmittAllAtOnce", "1"},
+                                                                    {"ParticleCount", "1"},
+                                                                    {"FlipbookType", c.type},
+                                                                    {"FlipbookX", "2"},
+                                                                    {"FlipbookY", "2"},
+                                                                    {"FlipbookFPS", c.fps}});
         Set(master, "FlipbookFrame", std::string(c.type) == "Static" ? "3" : "4");
         PARTICLEEMITTERRESOURCE* copy = ActiveCopy(name.c_str());
         Frame(0.1f);
@@ -238,8 +256,9 @@ TEST_F(ParticleSimulationTest, DetachingReleasesAtOnceOrLetsTheParticlesPlayOut)
     for (const CASE& c : cases)
     {
         const std::string name = std::string("detach") + c.releaseOnDetach;
-        PointEmitter(name.c_str(), {{"RateRange", "10 10"}, {"LifeRange", "0.25 0.25"},
-                                    {"ReleaseOnDetach", c.releaseOnDetach}});
+        PointEmitter(
+            name.c_str(),
+            {{"RateRange", "10 10"}, {"LifeRange", "0.25 0.25"}, {"ReleaseOnDetach", c.releaseOnDetach}});
         PARTICLEEMITTERRESOURCE* copy = ActiveCopy(name.c_str());
         m_copies.pop_back();
         copy->Attach(carrier->GetSafeId());

@@ -1,6 +1,7 @@
 // The particle systems over the models' fixture (the texture, shader, mesh and decal kinds and a renderer on
 // the software GX whose main camera looks along +z from the origin), with the particle emitter and resource
-// emitter kinds and a scene. Attributes are set from text, as the kind's template file sets them; commands run through Lua.
+// emitter kinds and a scene. Attributes are set from text, as the kind's template file sets them; commands
+// run through Lua.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -65,7 +66,8 @@ protected:
     }
 
     // A copy of the master, placed and activated.
-    PARTICLEEMITTERRESOURCE* ActiveCopy(const char* master, const VECTOR3& position = VECTOR3(0.0f, 0.0f, 5.0f))
+    PARTICLEEMITTERRESOURCE* ActiveCopy(const char* master,
+                                        const VECTOR3& position = VECTOR3(0.0f, 0.0f, 5.0f))
     {
         auto* copy = dynamic_cast<PARTICLEEMITTERRESOURCE*>(g_PARTICLEEMITTERManager->GetResource(master));
         EXPECT_NE(copy, nullptr);
@@ -90,7 +92,8 @@ protected:
     }
 
     // The live counts after each of `frames` frames of dt.
-    static std::vector<int> LiveCounts(ParticlesTest* test, PARTICLEEMITTERRESOURCE* copy, int frames, float dt)
+    static std::vector<int> LiveCounts(ParticlesTest* test, PARTICLEEMITTERRESOURCE* copy, int frames,
+                                       float dt)
     {
         std::vector<int> counts;
         for (int i = 0; i < frames; ++i)
@@ -123,7 +126,8 @@ protected:
         std::fprintf(file, "P6\n640 456\n255\n");
         for (uint32_t pixel : m_renderer->m_pixels)
         {
-            const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16), static_cast<unsigned char>(pixel >> 8),
+            const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16),
+                                          static_cast<unsigned char>(pixel >> 8),
                                           static_cast<unsigned char>(pixel)};
             std::fwrite(rgb, 1, 3, file);
         }

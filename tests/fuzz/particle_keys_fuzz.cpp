@@ -1,7 +1,7 @@
 // The key strings of particle emitter templates (KeyTime, KeyColor, KeyOpacity and KeyScale): line i of the
-// input is element i / 4 of the four arrays in turn, KeyFrames is the number of keys the lines reach (and, past
-// 40 lines, the count in the next line). The keys are compiled with their gaps filled, and a particle's key
-// targets are set up from each of them in turn.
+// input is element i / 4 of the four arrays in turn, KeyFrames is the number of keys the lines reach (and,
+// past 40 lines, the count in the next line). The keys are compiled with their gaps filled, and a particle's
+// key targets are set up from each of them in turn.
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         const PARTICLE3FRAMETARGET previous = target;
         target.m_keyIndex = i;
-        FillFrameTarget(&target, i > 0 ? &previous : nullptr, &key, i > 0 ? &master.GetKey(i - 1) : nullptr, &birth);
+        FillFrameTarget(&target, i > 0 ? &previous : nullptr, &key, i > 0 ? &master.GetKey(i - 1) : nullptr,
+                        &birth);
     }
     return 0;
 }
