@@ -114,7 +114,9 @@ TEST_F(ParticleEmitterTest, FlipbookCellCountsGiveThePointTextureOffsetCodes)
         Set(master, "FlipbookY", c.y);
         EXPECT_EQ(master->GetPointTexOffset(), c.code) << c.x << "x" << c.y;
         if (c.message)
+        {
             EXPECT_TRUE(LoggedPart(c.message)) << c.message;
+        }
     }
     Set(master, "FlipbookX", "4");
     Set(master, "FlipbookY", "2");
