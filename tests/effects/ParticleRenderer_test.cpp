@@ -55,7 +55,7 @@ TEST_F(ParticleRendererTest, BatchesHoldAtMost168Particles)
         PARTICLEEMITTERRESOURCE* copy = ActiveCopy(name.c_str());
         Frame(0.1f);
         ASSERT_EQ(copy->GetLiveCount(), c.particles);
-        DrawFrame();
+        Draw();
         EXPECT_EQ(RendererOf(copy)->GetLastBatchCount(), c.batches) << c.particles;
         EXPECT_EQ(RendererOf(copy)->GetLastDrawnCount(), c.particles) << c.particles;
         copy->Release();
@@ -94,7 +94,7 @@ TEST_F(ParticleRendererTest, ARendererWithoutCopiesGoesOnTheFifthIdleStep)
     {
         Frame(0.1f);
         ASSERT_EQ(g_PARTICLEEMITTERManager->GetRendererCount(), 1) << "step " << step;
-        DrawFrame();
+        Draw();
         EXPECT_EQ(renderer->GetLastDrawnCount(), 0);
     }
     Frame(0.1f);
@@ -107,7 +107,7 @@ TEST_F(ParticleRendererTest, SkippedCopiesAndTheDrawCap)
     PARTICLEEMITTERRESOURCE* faded = ActiveCopy("faded");
     Frame(0.1f);
     faded->SetOpacity(0.0f);
-    DrawFrame();
+    Draw();
     EXPECT_EQ(RendererOf(faded)->GetLastDrawnCount(), 0) << "a copy of opacity 0 draws nothing";
     EXPECT_EQ(Covered(0, 0, 640, 456), 0);
     faded->Release();
@@ -118,7 +118,7 @@ TEST_F(ParticleRendererTest, SkippedCopiesAndTheDrawCap)
     PARTICLEEMITTERRESOURCE* copy = ActiveCopy("capped");
     Frame(0.1f);
     ASSERT_EQ(copy->GetLiveCount(), 20);
-    DrawFrame();
+    Draw();
     EXPECT_EQ(RendererOf(copy)->GetLastDrawnCount(), 5);
 }
 
@@ -128,14 +128,14 @@ TEST_F(ParticleRendererTest, ABurstOfPointSpritesIsDrawnAroundTheEmitter)
     std::srand(46);
     PARTICLEEMITTERRESOURCE* copy = ActiveCopy("picture", VECTOR3(0.0f, 0.0f, 5.0f));
     Frame(0.1f);
-    DrawFrame();
+    Draw();
     KeepPicture("particle_burst");
     // Points on a sphere of radius 1 at 5 units (the nearest at 4): within 130 pixels of the centre.
     const int inside = Covered(320 - 130, 228 - 130, 320 + 130, 228 + 130);
     EXPECT_GT(inside, 2000) << "the burst covers the middle";
     EXPECT_EQ(Covered(0, 0, 640, 456), inside) << "and nothing outside it";
     const std::vector<uint32_t> first = m_renderer->m_pixels;
-    DrawFrame();
+    Draw();
     EXPECT_EQ(m_renderer->m_pixels, first) << "the same frame again";
     (void)copy;
 }
@@ -148,7 +148,7 @@ TEST_F(ParticleRendererTest, BillboardQuadsAreDrawn)
     std::srand(7);
     PARTICLEEMITTERRESOURCE* copy = ActiveCopy("quads", VECTOR3(0.0f, 0.0f, 5.0f));
     Frame(0.1f);
-    DrawFrame();
+    Draw();
     KeepPicture("particle_quads");
     EXPECT_EQ(RendererOf(copy)->GetLastBatchCount(), 1);
     EXPECT_GT(Covered(0, 0, 640, 456), 1000) << "the quads reach the picture";

@@ -16,6 +16,7 @@
 #include "models/ModelsFixture.h"
 #include "scene/Scene.h"
 #include "scripting/ScriptCalls.h"
+#include "vi/VI.h"
 
 class ParticlesTest : public ModelsTest
 {
@@ -89,6 +90,15 @@ protected:
         m_kernel.m_realTime += dt;
         g_PARTICLEEMITTERManager->Step();
         g_EMITTERManager->Step();
+    }
+
+    // One frame drawn once the frames before it have left the frame queue, so that the pass's pixels are read
+    // with nothing of an earlier frame still held at its breakpoint.
+    const std::vector<uint32_t>& Draw()
+    {
+        for (int wait = 0; wait < 100 && g_renderer->GetFrameQueueLength() > 0; ++wait)
+            VIWaitForRetrace();
+        return DrawFrame();
     }
 
     // The live counts after each of `frames` frames of dt.
