@@ -48,6 +48,12 @@ EMITTERMANAGER::EMITTERMANAGER()
     SetTemplateName("EMITTER");
 }
 
+EMITTERMANAGER::~EMITTERMANAGER()
+{
+    for (RESOURCEMASTER* master = GetFirstMaster(); master; master = master->GetNextMaster())
+        master->RemoveCopies(true);
+}
+
 bool EMITTERMANAGER::RequiresResourceMasterUpdate() const
 {
     return false;

@@ -251,6 +251,8 @@ class EMITTERMANAGER : public RESOURCEMANAGER
 public:
     // Reads the template file "emitter".
     EMITTERMANAGER();
+    // The copies go first, so that their particles go back to the pool while it exists.
+    ~EMITTERMANAGER() override;
     bool RequiresResourceMasterUpdate() const override;
     RESOURCEMASTER* NewMaster(const char* name) override;
     const char* GetResourceTypeCode() override;
