@@ -13,7 +13,7 @@
 #include "BenchRatios.h"
 #include "app/Kernel.h"
 #include "command/CmdMgr.h"
-#include "effects/ParticleCmdTypes.h"
+#include "effects/EffectsCmdTypes.h"
 #include "effects/ParticleEmitter.h"
 #include "gx/GXHost.h"
 #include "host/HostClock.h"
@@ -39,7 +39,7 @@ public:
         g_kernel = &m_kernel;
         g_cmdMgr = CMDMGRCreator();
         m_root = KERNELCOMMANDSCreator();
-        ProvideParticleCmdTypes();
+        ProvideEffectsCmdTypes();
         g_cmdMgr->Init();
         g_resources = new RESOURCES();
         CreateResourceManager(TEXTUREMANAGERCreator, g_TEXTUREManager, "TEXTURE", RESOURCEFLAG_NOPOOL);
@@ -66,7 +66,7 @@ public:
         g_renderer = nullptr;
         for (IMAGELOADER* image : m_images)
             delete image;
-        WithdrawParticleCmdTypes();
+        WithdrawEffectsCmdTypes();
         delete m_root;
         delete g_cmdMgr;
         g_cmdMgr = nullptr;

@@ -136,9 +136,9 @@ void EMITTEDRESOURCE::SetEmmiter(EMITTERRESOURCE* emitter)
     m_copy = copy->m_safeId;
 
     const VECTOR3 size = master->GetEmitterSize();
-    VECTOR3 p(DrawRange(VECTOR2(-size.x / 2.0f, size.x / 2.0f)),
-              DrawRange(VECTOR2(-size.y / 2.0f, size.y / 2.0f)),
-              DrawRange(VECTOR2(-size.z / 2.0f, size.z / 2.0f)));
+    VECTOR3 p(RangeDraw(VECTOR2(-size.x / 2.0f, size.x / 2.0f)),
+              RangeDraw(VECTOR2(-size.y / 2.0f, size.y / 2.0f)),
+              RangeDraw(VECTOR2(-size.z / 2.0f, size.z / 2.0f)));
     const VECTOR3 s = emitter->GetScale();
     const QUATERNION emitterAng = emitter->GetAng();
     if (!m_attached)
@@ -161,8 +161,8 @@ void EMITTEDRESOURCE::SetEmmiter(EMITTERRESOURCE* emitter)
         copy->m_attachedZSort = emitter->m_attachedZSort;
     }
 
-    m_birthSize = DrawRange(master->GetBirthSize());
-    m_birthAlpha = DrawRange(master->GetBirthAlpha());
+    m_birthSize = RangeDraw(master->GetBirthSize());
+    m_birthAlpha = RangeDraw(master->GetBirthAlpha());
     if (!m_attached)
     {
         copy->SetScale(s * m_birthSize);
@@ -174,24 +174,24 @@ void EMITTEDRESOURCE::SetEmmiter(EMITTERRESOURCE* emitter)
         copy->m_attachedOpacity = m_birthAlpha * emitter->m_attachedOpacity;
     }
     m_birthColor = DrawColourPair(master->GetBirthColor1(), master->GetBirthColor2());
-    m_birthBlink = DrawRange(master->GetBirthBlink());
-    m_deathSize = DrawRange(master->GetDeathSize());
-    m_deathAlpha = DrawRange(master->GetDeathAlpha());
+    m_birthBlink = RangeDraw(master->GetBirthBlink());
+    m_deathSize = RangeDraw(master->GetDeathSize());
+    m_deathAlpha = RangeDraw(master->GetDeathAlpha());
     m_deathColor = DrawColourPair(master->GetDeathColor1(), master->GetDeathColor2());
-    m_deathBlink = DrawRange(master->GetDeathBlink());
-    m_life = DrawRange(master->GetLife());
-    m_midSize = DrawRange(master->GetMidSize());
-    m_midAlpha = DrawRange(master->GetMidAlpha());
-    m_midLife = DrawRange(master->GetMidLife());
-    m_midDuration = DrawRange(master->GetMidDuration());
-    m_midBlink = DrawRange(master->GetMidBlink());
+    m_deathBlink = RangeDraw(master->GetDeathBlink());
+    m_life = RangeDraw(master->GetLife());
+    m_midSize = RangeDraw(master->GetMidSize());
+    m_midAlpha = RangeDraw(master->GetMidAlpha());
+    m_midLife = RangeDraw(master->GetMidLife());
+    m_midDuration = RangeDraw(master->GetMidDuration());
+    m_midBlink = RangeDraw(master->GetMidBlink());
     m_midColor = DrawColourPair(master->GetMidColor1(), master->GetMidColor2());
     m_age = 0.0f;
-    m_acceleration = DrawRange(master->GetAccelRange());
+    m_acceleration = RangeDraw(master->GetAccelRange());
     m_accelerationFactor = 1.0f;
 
-    const float speed = DrawRange(master->GetSpeedRange());
-    const float cone = DrawRange(master->GetAngRange());
+    const float speed = RangeDraw(master->GetSpeedRange());
+    const float cone = RangeDraw(master->GetAngRange());
     const float azimuth = 360.0f * DrawFraction() - 180.0f;
     QUATERNION q;
     m_velocity = VECTOR3(0.0f, 0.0f, 0.0f);
@@ -238,9 +238,9 @@ void EMITTEDRESOURCE::SetEmmiter(EMITTERRESOURCE* emitter)
     }
     else
     {
-        const float yaw = DrawRange(master->GetBirthYaw());
-        const float pitch = DrawRange(master->GetBirthPitch());
-        const float roll = DrawRange(master->GetBirthRoll());
+        const float yaw = RangeDraw(master->GetBirthYaw());
+        const float pitch = RangeDraw(master->GetBirthPitch());
+        const float roll = RangeDraw(master->GetBirthRoll());
         QUATERNION angle = emitterAng * QUATERNION(yaw, pitch, roll);
         if (master->GetBirthAngsRelToActor() && carrier)
             angle = carrier->GetAng() * angle;
@@ -250,9 +250,9 @@ void EMITTEDRESOURCE::SetEmmiter(EMITTERRESOURCE* emitter)
             copy->SetAng(angle);
     }
     m_holdReached = false;
-    m_pathRadius = DrawRange(master->GetPathRelativeRadius());
+    m_pathRadius = RangeDraw(master->GetPathRelativeRadius());
     m_pathPhase = 360.0f * DrawFraction();
-    m_pathOffset = DrawRange(master->GetPathOffset());
+    m_pathOffset = RangeDraw(master->GetPathOffset());
     copy->ATTACHABLERESOURCE::Step();
     copy->Activate(true);
     if (DECALRESOURCE* decal = DecalOf(copy))

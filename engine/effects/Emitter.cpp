@@ -143,7 +143,7 @@ void EMITTERRESOURCE::OnActivate()
     EMITTERMASTER* master = GetEmitterMaster();
     m_color = master->GetMultiplyColor();
     m_emitting = true;
-    m_timeToLive = DrawRange(master->GetTimeToLive());
+    m_timeToLive = RangeDraw(master->GetTimeToLive());
     m_nextEmission = 0.0f;
     m_emittedTotal = 0;
     m_warmedUp = false;
@@ -257,7 +257,7 @@ void EMITTERRESOURCE::Step()
 void EMITTERRESOURCE::CalcNextEmitTime()
 {
     // The resource root's global rate factor is 1 in this system.
-    float rate = DrawRange(GetEmitterMaster()->GetRate()) * m_emissionFactor;
+    float rate = RangeDraw(GetEmitterMaster()->GetRate()) * m_emissionFactor;
     if (rate < 0.0001f)
         rate = 0.0001f;
     m_nextEmission += 1.0f / rate;

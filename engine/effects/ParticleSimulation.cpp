@@ -121,21 +121,21 @@ void GetEmitterPos(VECTOR3* out, PARTICLEEMITTERSHAPE shape, const VECTOR3& size
     case PARTICLEEMITTERSHAPE_BOX:
     {
         // Each component a draw in [-size, size], halved; z, then y, then x.
-        const float z = size.z > 0.0f ? DrawRange(VECTOR2(-size.z, size.z)) : -size.z;
-        const float y = size.y > 0.0f ? DrawRange(VECTOR2(-size.y, size.y)) : -size.y;
-        const float x = size.x > 0.0f ? DrawRange(VECTOR2(-size.x, size.x)) : -size.x;
+        const float z = size.z > 0.0f ? RangeDraw(VECTOR2(-size.z, size.z)) : -size.z;
+        const float y = size.y > 0.0f ? RangeDraw(VECTOR2(-size.y, size.y)) : -size.y;
+        const float x = size.x > 0.0f ? RangeDraw(VECTOR2(-size.x, size.x)) : -size.x;
         *out = VECTOR3(x * 0.5f, y * 0.5f, z * 0.5f);
         break;
     }
     case PARTICLEEMITTERSHAPE_SPHERE:
     case PARTICLEEMITTERSHAPE_XZRING:
     {
-        const float dx = DrawRange(VECTOR2(-1.0f, 1.0f));
-        const float dy = DrawRange(VECTOR2(-1.0f, 1.0f));
-        const float dz = DrawRange(VECTOR2(-1.0f, 1.0f));
+        const float dx = RangeDraw(VECTOR2(-1.0f, 1.0f));
+        const float dy = RangeDraw(VECTOR2(-1.0f, 1.0f));
+        const float dz = RangeDraw(VECTOR2(-1.0f, 1.0f));
         VECTOR3 direction(dx, shape == PARTICLEEMITTERSHAPE_XZRING ? 0.0f : dy, dz);
         direction = direction.Normal();
-        const float radius = size.y > size.x ? DrawRange(VECTOR2(size.x, size.y)) : size.x;
+        const float radius = size.y > size.x ? RangeDraw(VECTOR2(size.x, size.y)) : size.x;
         *out = direction * radius;
         break;
     }
@@ -175,7 +175,7 @@ void PARTICLEEMITTERMASTER::Step()
             presimulation = m_simulateTime;
             stepTime = dt + m_simulateTime;
         }
-        const float rate = DrawRange(m_rateRange);
+        const float rate = RangeDraw(m_rateRange);
         float n = stepTime * rate;
         if (copy->IsActive() && copy->m_emitting && GetEmittAllAtOnce() && m_particleCount > 0)
         {
@@ -405,13 +405,13 @@ void PARTICLEEMITTERMASTER::CreateParticles(PARTICLEEMITTERRESOURCE* copy, float
         }
         PARTICLE3STATE& state = copy->m_states[slot];
         state = PARTICLE3STATE();
-        state.m_color.w = DrawRange(m_birthOpacity);
+        state.m_color.w = RangeDraw(m_birthOpacity);
         const float t = DrawFraction();
         state.m_color.x = m_birthColorStartF[0] + (m_birthColorEndF[0] - m_birthColorStartF[0]) * t;
         state.m_color.y = m_birthColorStartF[1] + (m_birthColorEndF[1] - m_birthColorStartF[1]) * t;
         state.m_color.z = m_birthColorStartF[2] + (m_birthColorEndF[2] - m_birthColorStartF[2]) * t;
-        state.m_life = DrawRange(m_lifeRange);
-        state.m_mass = DrawRange(m_massRange);
+        state.m_life = RangeDraw(m_lifeRange);
+        state.m_mass = RangeDraw(m_massRange);
         state.Pack(opacity);
         state.m_alive = true;
         state.m_force = VECTOR3(0.0f, 0.0f, 0.0f);
@@ -433,11 +433,11 @@ void PARTICLEEMITTERMASTER::CreateParticles(PARTICLEEMITTERRESOURCE* copy, float
             p = p * rotation;
             state.m_position = p + emitterPos - origin;
         }
-        const float size = DrawRange(sizeRange);
+        const float size = RangeDraw(sizeRange);
         state.m_size = VECTOR2(size, size);
-        const float speed = DrawRange(m_birthSpeedRange);
-        const float coneX = DrawRange(m_birthAxisConeX);
-        const float coneY = DrawRange(m_birthAxisConeY);
+        const float speed = RangeDraw(m_birthSpeedRange);
+        const float coneX = RangeDraw(m_birthAxisConeX);
+        const float coneY = RangeDraw(m_birthAxisConeY);
         VECTOR3 velocity = axis * speed;
         if (coneX != 0.0f || coneY != 0.0f)
         {
@@ -448,18 +448,18 @@ void PARTICLEEMITTERMASTER::CreateParticles(PARTICLEEMITTERRESOURCE* copy, float
             velocity = velocity * turn;
         }
         state.m_velocity = velocity * rotation;
-        const float force = DrawRange(m_birthForce);
+        const float force = RangeDraw(m_birthForce);
         if (m_birthForceType == PARTICLEFORCE_BIRTH)
             state.m_birthForce = (axis * force) * rotation;
         else
             state.m_birthForce = VECTOR3(force, 0.0f, 0.0f);
-        state.m_birthForceEnd = state.m_life - DrawRange(m_birthForceTime);
-        state.m_yaw = DrawRange(m_birthYaw);
-        state.m_yawSpeed = DrawRange(m_birthYawSpeed);
-        state.m_yRot = DrawRange(m_birthYrot);
-        state.m_yRotSpeed = DrawRange(m_birthYrotSpeed);
-        state.m_xRot = DrawRange(m_birthXrot);
-        state.m_xRotSpeed = DrawRange(m_birthXrotSpeed);
+        state.m_birthForceEnd = state.m_life - RangeDraw(m_birthForceTime);
+        state.m_yaw = RangeDraw(m_birthYaw);
+        state.m_yawSpeed = RangeDraw(m_birthYawSpeed);
+        state.m_yRot = RangeDraw(m_birthYrot);
+        state.m_yRotSpeed = RangeDraw(m_birthYrotSpeed);
+        state.m_xRot = RangeDraw(m_birthXrot);
+        state.m_xRotSpeed = RangeDraw(m_birthXrotSpeed);
         if (GetUseSourceUV() && fromSource && copy->m_sourceUVs)
         {
             const VECTOR2& uv = copy->m_sourceUVs[source];
