@@ -694,10 +694,10 @@ public:
     void PLATFORMUnSetFaceBuffer(const SAFEID& id);
     bool PLATFORMRenderIndexTriangleList(int, int, int, int);
     bool PLATFORMRenderIndexTriangleListByOffset(unsigned int byteOffset, unsigned int byteSize);
-    bool PLATFORMRenderIndexTriangleListFM(void*, unsigned short*, unsigned int, unsigned int, unsigned int)
-    {
-        return true;
-    }
+    // Triangles of 16-bit indices into an unlit vertex array (position, colour, one texture-coordinate pair) of
+    // the given stride, drawn at once: the particle quads.
+    bool PLATFORMRenderIndexTriangleListFM(void* vertices, unsigned short* indices, unsigned int vertexCount,
+                                           unsigned int triangleCount, unsigned int stride);
     bool PLATFORMRenderPointSpritesList(unsigned int count, RVPointSprite* sprites);
     // Frames presented since the renderer was made.
     unsigned int GetFrameCount() const { return m_framesPresented; }

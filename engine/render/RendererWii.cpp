@@ -796,6 +796,36 @@ bool RENDERER::PLATFORMRenderIndexTriangleListByOffset(unsigned int byteOffset, 
     return true;
 }
 
+bool RENDERER::PLATFORMRenderIndexTriangleListFM(void* vertices, unsigned short* indices, unsigned int vertexCount,
+                                                 unsigned int triangleCount, unsigned int stride)
+{
+    if (!vertices || !indices || triangleCount == 0 || stride < sizeof(RVNonLighted3D) || stride > 255)
+        return true;
+    _ResetStates();
+    GXClearVtxDesc();
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    RVNonLighted3D* first = static_cast<RVNonLighted3D*>(vertices);
+    GXSetArray(GX_VA_POS, &first->m_position, static_cast<uint8_t>(stride));
+    GXSetArray(GX_VA_CLR0, &first->m_diffuse, static_cast<uint8_t>(stride));
+    GXSetArray(GX_VA_TEX0, &first->u, static_cast<uint8_t>(stride));
+    GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+    GXSetVtxDesc(GX_VA_CLR0, GX_INDEX16);
+    GXSetVtxDesc(GX_VA_TEX0, GX_INDEX16);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, static_cast<uint16_t>(3 * triangleCount));
+    for (unsigned int i = 0; i < 3 * triangleCount; ++i)
+    {
+        // An index past the vertices given draws the first one.
+        const uint16_t index = indices[i] < vertexCount ? indices[i] : 0;
+        GXPosition1x16(index);
+        GXColor1x16(index);
+        GXTexCoord1x16(index);
+    }
+    GXEnd();
+    return true;
+}
+
 bool RENDERER::PLATFORMRenderPointSpritesList(unsigned int count, RVPointSprite* sprites)
 {
     CAMERA* camera = m_currentCamera;

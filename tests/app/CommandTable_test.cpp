@@ -130,6 +130,12 @@ private:
         }
         if (name == "model")
             return Model();
+        if (name == "sparks")
+        {
+            // The hero's particle emitter, set up with the model.
+            Model();
+            return Held(m_sparks);
+        }
         if (name == "hero")
             return Hero();
         if (name == "camera")
@@ -655,6 +661,8 @@ CALLS Calls()
         {"RenderVertexModelRESOURCE.SetExplosion", {"model", "CreateV3(0, 1, 0), 2, 1", True()}},
         // The hero holds a particle emitter in slot 1.
         {"RenderVertexModelRESOURCE.EmmitParticles", {"model", "1", True()}},
+        // The emitter emits from the static model in the hero's slot 0.
+        {"PARTICLEEMITTERRESOURCE.EmitFrom", {"sparks", R"("hero", 0)", True()}},
 
         {"ACTOR.Remove", {"doomed", "", True()}},
         {"ACTOR.IsRemoved", {"hero", "", False()}},

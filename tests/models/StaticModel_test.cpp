@@ -265,19 +265,19 @@ TEST_F(StaticModelTest, ParticlesComeFromAnEmitterInOneOfTheActorsSlots)
     }
     EXPECT_FALSE(copy->EmmitParticles(4));
     EXPECT_TRUE(Logged("EmmitParticles> Resource must be a particle emitter"));
-    EXPECT_TRUE(copy->EmmitParticles(3));
+    // An active emitter makes one particle at each of the quad's four vertices.
+    emitter->Activate(true);
     auto* particles = static_cast<PARTICLEEMITTERRESOURCE*>(emitter);
-    ASSERT_EQ(particles->m_emitPositions.size(), 12u);
-    EXPECT_EQ(particles->m_emitPositions[3], 1.0f);
+    EXPECT_TRUE(copy->EmmitParticles(3));
+    ASSERT_EQ(particles->GetLiveCount(), 4);
+    EXPECT_EQ(particles->GetState(1).m_position.x, 1.0f);
 
-    // Scripts name the slot as the command's one argument.
+    // Scripts name the slot as the command's one argument; each burst starts the particles anew.
     SCRIPTCALLS scripts;
-    particles->m_emitPositions.clear();
     EXPECT_TRUE(scripts.Lua("me.EmmitParticles(3)", copy->GetSafeId()).GetBool(false));
-    EXPECT_EQ(particles->m_emitPositions.size(), 12u);
-    particles->m_emitPositions.clear();
+    EXPECT_EQ(particles->GetLiveCount(), 4);
     EXPECT_TRUE(scripts.Native("my.EmmitParticles 3", copy->GetSafeId()).GetBool(false));
-    EXPECT_EQ(particles->m_emitPositions.size(), 12u);
+    EXPECT_EQ(particles->GetLiveCount(), 4);
     ClearLog();
     EXPECT_FALSE(scripts.Lua("me.EmmitParticles(4)", copy->GetSafeId()).GetBool(true));
     EXPECT_TRUE(Logged("EmmitParticles> Resource must be a particle emitter"));
@@ -310,9 +310,10 @@ TEST_F(StaticModelTest, ConsoleNativeModelsEmitFromTheirPositionArray)
     RESOURCE* emitter = g_PARTICLEEMITTERManager->AddMaster("sparks")->GetUnusedCopy();
     ASSERT_NE(emitter, nullptr);
     actor->m_slotCopies[2] = emitter->GetSafeId();
+    emitter->Activate(true);
     SCRIPTCALLS scripts;
     EXPECT_TRUE(scripts.Lua("me.EmmitParticles(2)", copy->GetSafeId()).GetBool(false));
-    EXPECT_EQ(static_cast<PARTICLEEMITTERRESOURCE*>(emitter)->m_emitPositions.size(), 12u);
+    EXPECT_EQ(static_cast<PARTICLEEMITTERRESOURCE*>(emitter)->GetLiveCount(), 4);
     copy->m_actorId = SAFEID::NOTVALID;
 }
 

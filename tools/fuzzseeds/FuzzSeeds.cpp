@@ -372,6 +372,10 @@ const char* const SCFX_SAMPLES[] = {
     "\n3 quit; 6 unknown;9 fade colour red track 9;12 add track -1"};
 const char* const KEYBINDING_SAMPLES[] = {"up=Log('u')\n\n-up=Log('-u')", "buta=Click()\nbutb=x = 1",
                                           "up =Log('x')\nnoequals\nf12=Log(12)", "-butrs=a\nbutLT=b\nq=c"};
+// Particle key rows: time, colour, opacity and scale lines per key, with gaps and every key form.
+const char* const PARTICLEKEY_SAMPLES[] = {"0\n1,1,1\n1\n1,1\n1\n\n\n\n2\n%(0.5,0.5,0.5)\n%0.5\n%(2,2)",
+                                           "0\nr%(1,0,0)\nr%0.5\nr%(1,1)\n0.5\njunk\n\n3,3\n1\n0,0,1\n0\n",
+                                           "1\n\n\n\n\n\n\n\n\n\n\n\n12"};
 // Small palette files in several formats (one with levels, one with a palette) and texture indices.
 std::vector<std::string> TextureSeeds(bool index)
 {
@@ -675,6 +679,8 @@ int main(int argc, char** argv)
         seeds.Add("keybindings", text);
     for (const char* text : SCFX_SAMPLES)
         seeds.Add("scfx", text);
+    for (const char* text : PARTICLEKEY_SAMPLES)
+        seeds.Add("particle_keys", text);
     for (const std::string& bytes : DisplayLists())
         seeds.Add("gx_display_list", bytes);
     for (const std::string& file : DiscFiles(disc / "data/art", ".tpl"))

@@ -1,0 +1,293 @@
+// Particle systems: 10,000 live particles stepped by their master and drawn through the batch renderer on the
+// software GX on one thread, as point sprites and as billboard quads, in milliseconds a frame and as a share
+// of the 16.7 ms of a 60 Hz frame ("of_frame"); and the particle step alone beside a plain
+// structure-of-arrays loop written here that does the same integration (gravity, birth force, air resistance,
+// spin, motion).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "BenchRatios.h"
+#include "app/Kernel.h"
+#include "command/CmdMgr.h"
+#include "effects/EffectsCmdTypes.h"
+#include "effects/ParticleEmitter.h"
+#include "gx/GXHost.h"
+#include "host/HostClock.h"
+#include "materials/ImageLoader.h"
+#include "materials/Shader.h"
+#include "materials/Texture.h"
+#include "models/Mesh.h"
+#include "render/Renderer.h"
+#include "resources/Resources.h"
+#include "scripting/KernelCommands.h"
+
+namespace
+{
+constexpr int PARTICLES = 10000;
+constexpr float FRAME = 1.0f / 60.0f;
+
+// The particle kind with one textured shader and a renderer whose main pass draws it.
+class PARTICLEBENCH
+{
+public:
+    explicit PARTICLEBENCH(const char* type)
+    {
+        g_kernel = &m_kernel;
+        g_cmdMgr = CMDMGRCreator();
+        m_root = KERNELCOMMANDSCreator();
+        ProvideEffectsCmdTypes();
+        g_cmdMgr->Init();
+        g_resources = new RESOURCES();
+        CreateResourceManager(TEXTUREMANAGERCreator, g_TEXTUREManager, "TEXTURE", RESOURCEFLAG_NOPOOL);
+        CreateResourceManager(SHADERMANAGERCreator, g_SHADERManager, "SHADER", RESOURCEFLAG_NOPOOL);
+        CreateResourceManager(MESHMANAGERCreator, g_MESHManager, "MESH", 0);
+        CreateResourceManager(PARTICLEEMITTERMANAGERCreator, g_PARTICLEEMITTERManager, "PARTICLEEMITTER",
+                              RESOURCEFLAG_ATTACHABLE);
+        g_renderer = new RENDERER();
+        g_renderer->Init();
+        g_renderer->CreateRenderPass("main")->SetRenderFlag(1);
+        TexturedShader("spark", 0xF0C040);
+        Emitter(type);
+    }
+
+    ~PARTICLEBENCH()
+    {
+        m_copy->Release();
+        for (TEXTUREMASTER* texture : m_textures)
+            texture->ReleaseRef();
+        delete g_resources;
+        g_resources = nullptr;
+        g_renderer->Destroy();
+        delete g_renderer;
+        g_renderer = nullptr;
+        for (IMAGELOADER* image : m_images)
+            delete image;
+        WithdrawEffectsCmdTypes();
+        delete m_root;
+        delete g_cmdMgr;
+        g_cmdMgr = nullptr;
+        g_kernel = nullptr;
+    }
+
+    // One frame: the particle kind's step, then the frame drawn when asked for.
+    void Frame(bool draw)
+    {
+        m_kernel.m_rawDt = FRAME;
+        m_kernel.m_gameDt = FRAME;
+        m_kernel.m_realTime += FRAME;
+        m_kernel.m_gameTime += FRAME;
+        g_PARTICLEEMITTERManager->Step();
+        if (draw)
+            g_renderer->ProcessRendering(0.0);
+    }
+
+    int Live() const { return m_copy->GetLiveCount(); }
+
+private:
+    // 10,000 particles born at once on a sphere 20 units ahead, living far longer than the run.
+    void Emitter(const char* type)
+    {
+        auto* master = static_cast<PARTICLEEMITTERMASTER*>(g_PARTICLEEMITTERManager->AddMaster("burst"));
+        const std::pair<const char*, const char*> attributes[] = {{"Shader", "spark"},
+                                                                  {"ParticleType", type},
+                                                                  {"MaxParticles", "10000"},
+                                                                  {"ParticleCount", "10000"},
+                                                                  {"EmittAllAtOnce", "1"},
+                                                                  {"RateRange", "0 0"},
+                                                                  {"EmitterShape", "Sphere"},
+                                                                  {"EmitterSize", "2 5 0"},
+                                                                  {"LifeRange", "5000 6000"},
+                                                                  {"BirthSpeedRange", "0.1 0.5"},
+                                                                  {"BirthAxisConeX", "0 90"},
+                                                                  {"BirthAxisConeY", "0 360"},
+                                                                  {"BirthSizeRange", "0.05 0.1"},
+                                                                  {"Gravity", "0 -0.01 0"},
+                                                                  {"AirResistance", "0.001"},
+                                                                  {"BirthForce", "0.02 0.05"},
+                                                                  {"BirthForceTime", "1000 2000"},
+                                                                  {"BirthYawSpeed", "10 90"}};
+        for (const auto& attribute : attributes)
+            master->SetAttribute(master->LocateAttributePtr(attribute.first, master->GetCmdType()), 0,
+                                 attribute.second, 0);
+        m_copy = static_cast<PARTICLEEMITTERRESOURCE*>(g_PARTICLEEMITTERManager->GetResource("burst"));
+        m_copy->SetPos(VECTOR3(0.0f, 0.0f, 20.0f));
+        m_copy->Activate(true);
+    }
+
+    void TexturedShader(const char* name, uint32_t rgb)
+    {
+        IMAGELOADER* image = new IMAGELOADER();
+        m_images.push_back(image);
+        image->Allocate(8, 8, IMAGELOADER::FORMAT_A8R8G8B8);
+        uint8_t* pixel = image->GetPixels();
+        for (int i = 0; i < 8 * 8; ++i, pixel += 4)
+        {
+            pixel[0] = 255;
+            pixel[1] = static_cast<uint8_t>(rgb >> 16);
+            pixel[2] = static_cast<uint8_t>(rgb >> 8);
+            pixel[3] = static_cast<uint8_t>(rgb);
+        }
+        const std::string textureName = std::string(name) + "_texels";
+        TEXTUREMASTER* texture = g_TEXTUREManager->GetCodeCreatedTexture(textureName.c_str(), image);
+        texture->AcquireRef();
+        m_textures.push_back(texture);
+        SHADERMASTER* shader = static_cast<SHADERMASTER*>(g_SHADERManager->AddMaster(name));
+        shader->SetLayersDiffuseName(0, textureName.c_str());
+    }
+
+    KERNEL m_kernel;
+    KERNELCOMMANDS* m_root = nullptr;
+    PARTICLEEMITTERRESOURCE* m_copy = nullptr;
+    std::vector<IMAGELOADER*> m_images;
+    std::vector<TEXTUREMASTER*> m_textures;
+};
+
+void Frames(benchmark::State& state, const char* type)
+{
+    HostClockSetVirtual(true);
+    HostGXSetThreadCount(1);
+    PARTICLEBENCH bench(type);
+    bench.Frame(true);
+    if (bench.Live() != PARTICLES)
+        state.SkipWithError("the burst is not whole");
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        bench.Frame(true);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["of_frame"] = seconds / static_cast<double>(state.iterations()) / FRAME;
+}
+
+void BM_Sprites(benchmark::State& state)
+{
+    Frames(state, "PointSprite");
+}
+
+void BM_Quads(benchmark::State& state)
+{
+    Frames(state, "Billboard");
+}
+
+// The master's step of the 10,000 particles, nothing drawn.
+void BM_Step(benchmark::State& state)
+{
+    HostClockSetVirtual(true);
+    PARTICLEBENCH bench("PointSprite");
+    bench.Frame(false);
+    for (auto _ : state)
+        bench.Frame(false);
+    benchmark::DoNotOptimize(bench.Live());
+}
+
+// The same integration over plain arrays: a reference for what the step costs at the least.
+struct SOAPARTICLES
+{
+    std::vector<float> px, py, pz, vx, vy, vz, fx, fy, fz, life, mass, forceEnd, yaw, yawSpeed, yRot,
+        yRotSpeed, xRot, xRotSpeed;
+    std::vector<unsigned char> alive;
+
+    explicit SOAPARTICLES(int n)
+    {
+        for (std::vector<float>* array : {&px, &py, &pz, &vx, &vy, &vz, &fx, &fy, &fz, &life, &mass,
+                                          &forceEnd, &yaw, &yawSpeed, &yRot, &yRotSpeed, &xRot, &xRotSpeed})
+            array->assign(static_cast<size_t>(n), 0.0f);
+        alive.assign(static_cast<size_t>(n), 1);
+        unsigned int seed = 46;
+        auto next = [&seed]()
+        {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
+        };
+        for (int i = 0; i < n; ++i)
+        {
+            px[i] = next() * 4.0f - 2.0f;
+            py[i] = next() * 4.0f - 2.0f;
+            pz[i] = 20.0f + next() * 4.0f - 2.0f;
+            vx[i] = next() * 0.2f;
+            vy[i] = next() * 0.5f;
+            vz[i] = next() * 0.2f;
+            fx[i] = 0.0f;
+            fy[i] = 0.02f + next() * 0.03f;
+            fz[i] = 0.0f;
+            life[i] = 5000.0f + next() * 1000.0f;
+            mass[i] = 1.0f;
+            forceEnd[i] = life[i] - 1000.0f - next() * 1000.0f;
+            yawSpeed[i] = 10.0f + next() * 80.0f;
+        }
+    }
+
+    void Step(float dt)
+    {
+        const float gravity = -0.01f;
+        const float air = 0.001f;
+        const size_t n = px.size();
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (!alive[i])
+                continue;
+            if (life[i] < dt)
+            {
+                alive[i] = 0;
+                continue;
+            }
+            life[i] -= dt;
+            float ax = 0.0f, ay = gravity * mass[i], az = 0.0f;
+            if (life[i] > forceEnd[i])
+            {
+                ax += fx[i] * mass[i];
+                ay += fy[i] * mass[i];
+                az += fz[i] * mass[i];
+            }
+            const float speed = std::sqrt(vx[i] * vx[i] + vy[i] * vy[i] + vz[i] * vz[i]);
+            if (speed > 0.0f)
+            {
+                ax -= air * vx[i] / speed;
+                ay -= air * vy[i] / speed;
+                az -= air * vz[i] / speed;
+            }
+            yaw[i] += yawSpeed[i] * dt;
+            yRot[i] += yRotSpeed[i] * dt;
+            xRot[i] += xRotSpeed[i] * dt;
+            px[i] += vx[i] * dt;
+            py[i] += vy[i] * dt;
+            pz[i] += vz[i] * dt;
+            if (mass[i] != 0.0f)
+            {
+                const float dvx = ax / mass[i] * dt, dvy = ay / mass[i] * dt, dvz = az / mass[i] * dt;
+                vx[i] += dvx;
+                vy[i] += dvy;
+                vz[i] += dvz;
+                px[i] += 0.5f * dvx * dt;
+                py[i] += 0.5f * dvy * dt;
+                pz[i] += 0.5f * dvz * dt;
+            }
+        }
+    }
+};
+
+void BM_SoA(benchmark::State& state)
+{
+    SOAPARTICLES particles(PARTICLES);
+    for (auto _ : state)
+    {
+        particles.Step(FRAME);
+        benchmark::DoNotOptimize(particles.py.data());
+    }
+}
+
+BENCHMARK(BM_Sprites)->Name("Sprites/10000")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quads)->Name("Quads/10000")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step)->Name("Step/10000")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoA)->Name("SoA/10000")->Unit(benchmark::kMillisecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunWithRatios(argc, argv, "The particle step over the plain arrays' loop:", "Step", "SoA");
+}
