@@ -22,6 +22,7 @@
 #include "materials/Texture.h"
 #include "media/MediaPlayer.h"
 #include "os/OS.h"
+#include "physics/Path.h"
 #include "physics/Trigger.h"
 #include "render/Renderer.h"
 #include "resources/ContentManager.h"
@@ -199,6 +200,7 @@ KERNEL::KERNEL()
     ProvideGuiCmdTypes();
     ProvideTextCmdTypes();
     ProvideMediaCmdTypes();
+    ProvidePathCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
     HostSetFatalScreen(ShowFatalMessage);
@@ -220,6 +222,7 @@ KERNEL::~KERNEL()
     WithdrawGuiCmdTypes();
     WithdrawTextCmdTypes();
     WithdrawMediaCmdTypes();
+    WithdrawPathCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "actors/PathFixture.h"
-#include "physics/PathTweens.h"
+#include "physics/Behavior2Paths.h"
 
 namespace
 {
