@@ -233,6 +233,19 @@ TEST_F(PathTest, FollowMaxPathTakesTheSameTimeForEverySegment)
     actor->QueueBehavior2("B2FolllowMaxPath", "nowhere 2");
     EXPECT_TRUE(Logged("Set> Path 'nowhere' not found"));
     EXPECT_EQ(actor->GetBehavior2Count(), 0);
+
+    // A path without a segment has no time to share out: refused.
+    AddPath("dot", {PathPoint(VECTOR3(5.0f, 0.0f, 0.0f))});
+    AddPath("bare", {});
+    for (const char* name : {"dot", "bare"})
+    {
+        ASSERT_TRUE(SCRIPTCALLS::RunLua(std::string("me.QueueBh2('B2FolllowMaxPath', '") + name + " 2')",
+                                        actor->GetSafeId()));
+        EXPECT_EQ(actor->GetBehavior2Count(), 0) << name;
+    }
+    EXPECT_TRUE(Logged("Set> Path 'dot' has 1 points: it needs two to be followed"));
+    EXPECT_TRUE(Logged("Error - QueueBehavior could not set behavior:B2FolllowMaxPath"));
+    ExpectNear(actor->GetPos(), VECTOR3(1.0f, 0.0f, 9.0f));
 }
 
 TEST_F(PathTest, LookAtPathTurnsTowardsThePointAtThePathFactor)
