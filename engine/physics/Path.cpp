@@ -6,7 +6,6 @@
 
 #include "command/CmdMgr.h"
 #include "foundation/Log.h"
-#include "physics/PathRepository.h"
 
 const CMDENUMWORD CURVATURESSTRINGS[] = {"Linear", "Hermite", ""};
 
@@ -38,12 +37,6 @@ KORVAN_RESOURCEMANAGER_DEFINE(PATH)
 
 namespace
 {
-const CMDTYPEROW s_pathTypes[] = {
-    KORVAN_CMD_ROW(PATHMASTER, ATTACHABLEMASTER),
-    KORVAN_CMD_ROW(PATHREPOSITORYMASTER, RESOURCEMASTER),
-};
-constexpr int PATH_TYPE_COUNT = static_cast<int>(sizeof(s_pathTypes) / sizeof(s_pathTypes[0]));
-
 VECTOR3 Lerp(const VECTOR3& a, const VECTOR3& b, float h)
 {
     return a * (1.0f - h) + b * h;
@@ -74,16 +67,6 @@ VECTOR3 HermiteDerivative(const VECTOR3& p0, const VECTOR3& p1, const VECTOR3& t
            t1 * (3.0f * u2 - 2.0f * u);
 }
 } // namespace
-
-void ProvidePathCmdTypes()
-{
-    CMDMGR::SetEngineCmdTypes(s_pathTypes, PATH_TYPE_COUNT);
-}
-
-void WithdrawPathCmdTypes()
-{
-    CMDMGR::WithdrawEngineCmdTypes(s_pathTypes, PATH_TYPE_COUNT);
-}
 
 // ---------------------------------------------------------------------------------------------------------------
 // PATHMASTER: copies, names and attributes

@@ -226,8 +226,3 @@ public:
 };
 
 KORVAN_RESOURCEMANAGER_EXTERN(PATH)
-
-// The tables of the path and repository masters, handed to the command manager before its Init.
-void ProvidePathCmdTypes();
-// Puts back the empty tables.
-void WithdrawPathCmdTypes();
