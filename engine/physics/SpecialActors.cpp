@@ -2,11 +2,13 @@
 #include "physics/SpecialActors.h"
 
 #include "physics/GraphActor.h"
+#include "physics/Spawner.h"
 #include "physics/Trigger.h"
 #include "scene/Scene.h"
 
 void LoadSpecialActorsInformation()
 {
     SCENE::RegisterActorType("GRAPHACTOR", CMDTYPE_GRAPHACTORId, GRAPHACTOR::Create);
+    SCENE::RegisterActorType("SPAWNER", CMDTYPE_SPAWNERId, SPAWNER::Create);
     SCENE::RegisterActorType("TRIGGER", CMDTYPE_TRIGGERId, TRIGGER::Create);
 }
