@@ -520,11 +520,13 @@ void PATHMASTER::RunScriptsFromPoint(float from, float to, const SAFEID& actor)
     }
     float cur = m_points[s].m_start / m_totalLength;
     // A closed loop of no length would be passed again and again without getting anywhere: it is passed once.
+    // So is one too short to move the running position on (its share lost in the float's precision).
     const bool loopHasLength =
         !GetIsClosed() || m_points[static_cast<unsigned int>(m_closeToPoint)].m_start < m_totalLength;
+    unsigned int standing = 0;
     for (unsigned int k = s; cur <= toWrapped; ++k)
     {
-        if (k >= n && !loopHasLength)
+        if (k >= n && (!loopHasLength || standing > n))
             return;
         const unsigned int r = GetRealIndex(k);
         if (r >= n)
@@ -535,7 +537,9 @@ void PATHMASTER::RunScriptsFromPoint(float from, float to, const SAFEID& actor)
         }
         if (fromWrapped < cur)
             run(r);
-        cur += m_points[r].m_segmentLength / m_totalLength;
+        const float next = cur + m_points[r].m_segmentLength / m_totalLength;
+        standing = next > cur ? 0 : standing + 1;
+        cur = next;
     }
 }
 

@@ -168,6 +168,16 @@ TEST_F(PathTest, ALoopOfNoLengthIsPassedOnce)
     ACTOR* probe = NewActor("probe");
     path->RunScriptsFromPoint(0.5f, 3.0f, probe->GetSafeId());
     EXPECT_FLOAT_EQ(probe->GetPos().x, 1.0f);
+
+    // A loop so short that its share of the length is lost beside 1: passed a bounded number of times.
+    std::vector<PATHPOINT> lasso = {PathPoint(VECTOR3(0.0f, 0.0f, 0.0f)), PathPoint(VECTOR3(10.0f, 0.0f, 0.0f)),
+                                    PathPoint(VECTOR3(10.0f, 0.0f, 1e-7f))};
+    lasso[2].m_command = SCRIPTBASE<>("my.Move (CreateV3 0 1 0)", 0);
+    path = AddPath("short", lasso, true, 1);
+    probe->SetPos(VECTOR3(0.0f, 0.0f, 0.0f));
+    path->RunScriptsFromPoint(0.5f, 1.5f, probe->GetSafeId());
+    EXPECT_GE(probe->GetPos().y, 1.0f);
+    EXPECT_LE(probe->GetPos().y, 4.0f);
 }
 
 TEST_F(PathTest, ResetRestoresBackedUpPointsOnlyWhenBackupsAreKept)
