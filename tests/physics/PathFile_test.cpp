@@ -53,7 +53,9 @@ void ExpectSamePoints(const PATHMASTER* a, const PATHMASTER* b)
         EXPECT_STREQ(p.m_command.m_text.S(), q.m_command.m_text.S()) << i;
         EXPECT_EQ(p.m_command.IsEmpty(), q.m_command.IsEmpty()) << i;
         if (!p.m_command.IsEmpty())
+        {
             EXPECT_EQ(p.m_command.m_interpreterType, q.m_command.m_interpreterType) << i;
+        }
     }
 }
 

@@ -135,7 +135,9 @@ TEST_F(PathDiscTest, TextRepositoriesSayWhatTheyMiss)
         PATHMASTER* first = Path("first");
         EXPECT_EQ(first != nullptr, c.paths > 0) << c.text;
         if (first)
+        {
             EXPECT_EQ(first->GetPointCount(), static_cast<unsigned int>(c.lastPoints)) << c.text;
+        }
         g_PATHREPOSITORYManager->RemoveMaster(g_PATHREPOSITORYManager->FindMaster("repository")->GetSafeId());
         if (first)
             g_PATHManager->RemoveMaster(first->GetSafeId());
