@@ -141,7 +141,8 @@ void BM_ReferenceFollowers(benchmark::State& state)
                 ++k;
             const float below = k ? a[k - 1] : 0.0f;
             const float u = 0.125f * (k + (h - below) / (a[k] - below)), u2 = u * u, u3 = u2 * u;
-            positions[i] = wave[s].m_position * (2 * u3 - 3 * u2 + 1) + wave[s + 1].m_position * (-2 * u3 + 3 * u2) +
+            positions[i] = wave[s].m_position * (2 * u3 - 3 * u2 + 1) +
+                           wave[s + 1].m_position * (-2 * u3 + 3 * u2) +
                            wave[s].m_tangent * (u3 - 2 * u2 + u) + wave[s + 1].m_tangent * (u3 - u2);
         }
         benchmark::DoNotOptimize(positions.data());

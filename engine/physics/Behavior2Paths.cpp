@@ -37,7 +37,8 @@ bool B2FolllowMaxPath::Set(const char* parameters)
     // Every segment takes the total time over the segment count: a path without a segment has none to share.
     if (path->GetPointCount() < 2)
     {
-        LOG::e("%s> Path '%s' has %u points: it needs two to be followed", "Set", name, path->GetPointCount());
+        LOG::e("%s> Path '%s' has %u points: it needs two to be followed", "Set", name,
+               path->GetPointCount());
         return false;
     }
     m_path = path->GetIndexId();

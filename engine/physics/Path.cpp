@@ -21,7 +21,8 @@ ATTINFO PATHMASTER::_ATT_PATHMASTER[] = {
                          &PATHMASTER::SetStorePointsBackup),
     AttRow<ATTTYPE_BOOL>("CalculateTangents", &PATHMASTER::GetCalculateTangents,
                          &PATHMASTER::SetCalculateTangents),
-    AttRow<ATTTYPE_BOOL>("CalculateLengths", &PATHMASTER::GetCalculateLengths, &PATHMASTER::SetCalculateLengths),
+    AttRow<ATTTYPE_BOOL>("CalculateLengths", &PATHMASTER::GetCalculateLengths,
+                         &PATHMASTER::SetCalculateLengths),
     AttRow<ATTTYPE_BOOL>("IsClosed", &PATHMASTER::GetIsClosed, &PATHMASTER::SetIsClosed),
     AttRow<ATTTYPE_INT>("CloseToPoint", &PATHMASTER::GetCloseToPoint, &PATHMASTER::SetCloseToPoint),
     AttRow<ATTTYPE_FLOAT>("ScalePoints", &PATHMASTER::GetScalePoints, &PATHMASTER::SetScalePoints),
@@ -257,8 +258,8 @@ void PATHMASTER::RecalculateLength()
     // Points replaced after the loop point was set may leave it past the end: the loop starts at 0 then.
     if (!m_points.empty() && static_cast<unsigned int>(m_closeToPoint) >= GetPointCount())
     {
-        LOG::e("PATHMASTER::SetCloseToPoint - close point %d out of range (points:%u) for path:%s", m_closeToPoint,
-               GetPointCount(), GetName().S());
+        LOG::e("PATHMASTER::SetCloseToPoint - close point %d out of range (points:%u) for path:%s",
+               m_closeToPoint, GetPointCount(), GetName().S());
         m_closeToPoint = 0;
     }
     if (GetIsParamLength())
@@ -290,7 +291,8 @@ float PATHMASTER::RecalcLengthAtSegment(unsigned int i)
     if (!GetIsClosed() && i + 1 >= n)
         return 0.0f;
     if (GetIsParamLength())
-        return GetIsClosed() ? m_totalLength / static_cast<float>(n) : m_totalLength / static_cast<float>(n - 1);
+        return GetIsClosed() ? m_totalLength / static_cast<float>(n)
+                             : m_totalLength / static_cast<float>(n - 1);
     if (m_curvature == CURVATURES_HERMITE)
         return RecalcHermiteLengthAtSegment(i);
     return RecalcLinearLengthAtSegment(i);
@@ -317,9 +319,9 @@ float PATHMASTER::RecalcHermiteLengthAtSegment(unsigned int i)
     for (int k = 1; k <= PATH_ARC_STEPS; ++k)
     {
         const float u = static_cast<float>(k) / static_cast<float>(PATH_ARC_STEPS);
-        const VECTOR3 point =
-            k == PATH_ARC_STEPS ? q.m_position : HermitePosition(p.m_position, q.m_position, p.m_tangent,
-                                                                 q.m_tangent, u);
+        const VECTOR3 point = k == PATH_ARC_STEPS
+                                  ? q.m_position
+                                  : HermitePosition(p.m_position, q.m_position, p.m_tangent, q.m_tangent, u);
         sum += Length(point - previous);
         arc[k - 1] = sum;
         previous = point;
@@ -373,7 +375,8 @@ void PATHMASTER::PosNormToDistAndSegment(float t, float* distance, unsigned int*
     {
         if (t > 1.0f && m_totalLength > 0.0f)
         {
-            const float loopStart = m_points[static_cast<unsigned int>(m_closeToPoint)].m_start / m_totalLength;
+            const float loopStart =
+                m_points[static_cast<unsigned int>(m_closeToPoint)].m_start / m_totalLength;
             // A loop of no length is its end.
             t = loopStart < 1.0f ? std::fmod(t - loopStart, 1.0f - loopStart) + loopStart : 1.0f;
         }
@@ -435,7 +438,8 @@ bool PATHMASTER::GetHermiteInfoAtDistance(float t, VECTOR3* position, VECTOR3* d
     PosNormToDistAndSegment(t, &distance, &s);
     const unsigned int next = GetNextPoint(s);
     const float loopLength = m_totalLength - m_points[static_cast<unsigned int>(m_closeToPoint)].m_start;
-    float length = GetIsParamLength() ? m_points[s].m_segmentLength : m_points[next].m_start - m_points[s].m_start;
+    float length =
+        GetIsParamLength() ? m_points[s].m_segmentLength : m_points[next].m_start - m_points[s].m_start;
     if (length < 0.0f)
         length += loopLength;
     float travelled = distance - m_points[s].m_start;
@@ -469,7 +473,8 @@ bool PATHMASTER::GetLinearInfoAtDistance(float t, VECTOR3* position, VECTOR3* di
     if (a.m_segmentLength > 0.0f)
         h = (distance - a.m_start) / a.m_segmentLength;
     else if (GetPointCount() > 1)
-        LOG::e("Segment of length = 0, division by zero in:%s in segment:%d", GetName().S(), static_cast<int>(s));
+        LOG::e("Segment of length = 0, division by zero in:%s in segment:%d", GetName().S(),
+               static_cast<int>(s));
     if (position)
         *position = Lerp(a.m_position, b.m_position, h);
     if (direction)
@@ -478,9 +483,11 @@ bool PATHMASTER::GetLinearInfoAtDistance(float t, VECTOR3* position, VECTOR3* di
         if (!GetSmoothFwd())
             *direction = along;
         else if (h <= 0.5f)
-            *direction = along * (0.5f + h) + (a.m_position - m_points[SmoothPrevious(s)].m_position) * (0.5f - h);
+            *direction =
+                along * (0.5f + h) + (a.m_position - m_points[SmoothPrevious(s)].m_position) * (0.5f - h);
         else
-            *direction = (m_points[GetNextPoint(next)].m_position - b.m_position) * (h - 0.5f) + along * (1.5f - h);
+            *direction =
+                (m_points[GetNextPoint(next)].m_position - b.m_position) * (h - 0.5f) + along * (1.5f - h);
     }
     InterpolateValues(s, next, h, up, radius, angle);
     return true;
@@ -494,7 +501,8 @@ void PATHMASTER::RunScriptsFromPoint(float from, float to, const SAFEID& actor)
     const unsigned int n = GetPointCount();
     if (n == 0)
         return;
-    auto run = [&](unsigned int i) {
+    auto run = [&](unsigned int i)
+    {
         if (!m_points[i].m_command.IsEmpty() && g_cmdMgr)
             g_cmdMgr->RunScript(&m_points[i].m_command, actor);
     };
@@ -514,8 +522,8 @@ void PATHMASTER::RunScriptsFromPoint(float from, float to, const SAFEID& actor)
     const float toWrapped = fromWrapped + (to - from);
     if (s >= n)
     {
-        LOG::e("PATHMASTER::RunScriptsFromPoint - Invalid segment:%d (points:%d) for path:%s", static_cast<int>(s),
-               static_cast<int>(n), GetName().S());
+        LOG::e("PATHMASTER::RunScriptsFromPoint - Invalid segment:%d (points:%d) for path:%s",
+               static_cast<int>(s), static_cast<int>(n), GetName().S());
         return;
     }
     float cur = m_points[s].m_start / m_totalLength;
@@ -579,8 +587,8 @@ float PATHRESOURCE::GetTotalLength() const
     return GetPathMaster()->GetTotalLength() * GetScale().x;
 }
 
-bool PATHRESOURCE::GetInfoAtDistance(float t, VECTOR3* position, VECTOR3* direction, VECTOR3* up, float* radius,
-                                     float* angle) const
+bool PATHRESOURCE::GetInfoAtDistance(float t, VECTOR3* position, VECTOR3* direction, VECTOR3* up,
+                                     float* radius, float* angle) const
 {
     VECTOR3 p(0.0f, 0.0f, 0.0f), d(0.0f, 0.0f, 0.0f), u(0.0f, 0.0f, 0.0f);
     float r = 0.0f;

@@ -1,9 +1,9 @@
 // Paths: the path masters (an ordered list of points in path space, open or closed onto a loop point, with
-// straight or Hermite segments), their copies PATHRESOURCE (an attachable copy whose transform places the path
-// in the world), and their manager PATHMANAGER (type code "PATH"). Positions along a path are normalised: 0 is
-// the first point, 1 the end of the path (the last point of an open path, the return to the loop point of a
-// closed one). The points come from the path files (PathFile.h), a path repository (PathRepository.h), a
-// clone, or code (SetPoints).
+// straight or Hermite segments), their copies PATHRESOURCE (an attachable copy whose transform places the
+// path in the world), and their manager PATHMANAGER (type code "PATH"). Positions along a path are
+// normalised: 0 is the first point, 1 the end of the path (the last point of an open path, the return to the
+// loop point of a closed one). The points come from the path files (PathFile.h), a path repository
+// (PathRepository.h), a clone, or code (SetPoints).
 #pragma once
 
 #include <vector>

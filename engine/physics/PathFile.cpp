@@ -85,9 +85,9 @@ bool ReadBinaryPoint(BIGENDIANREADER& reader, const char* pathName, unsigned int
     int interpreter = 0, compiled = 0;
     uint32_t length = 0;
     if (!reader.Float(point.m_angle) || !reader.Float(point.m_radius) || !reader.Int(point.m_integer) ||
-        !reader.Float(point.m_segmentLength) || !reader.Vector(point.m_position) || !reader.Vector(point.m_up) ||
-        !reader.Vector(point.m_tangent) || !reader.Int(interpreter) || !reader.Int(compiled) ||
-        !reader.Word(length))
+        !reader.Float(point.m_segmentLength) || !reader.Vector(point.m_position) ||
+        !reader.Vector(point.m_up) || !reader.Vector(point.m_tangent) || !reader.Int(interpreter) ||
+        !reader.Int(compiled) || !reader.Word(length))
         return false;
     if (length == 0)
         return true;
@@ -103,7 +103,8 @@ bool ReadBinaryPoint(BIGENDIANREADER& reader, const char* pathName, unsigned int
         return false;
     std::string source(reinterpret_cast<const char*>(text), length);
     source.resize(std::strlen(source.c_str()));
-    const unsigned int type = source.empty() ? g_scriptInterpreterDefault : static_cast<unsigned int>(interpreter);
+    const unsigned int type =
+        source.empty() ? g_scriptInterpreterDefault : static_cast<unsigned int>(interpreter);
     TakePathCommandText(source.c_str(), type, pathName, index, point);
     return true;
 }
@@ -136,8 +137,8 @@ private:
 
 // The command of a text point line: after "Command=", a blank, the interpreter's name and a blank, up to the
 // first double quote that no hash sign escapes.
-void ReadTextCommand(const std::string& line, const PATHWORDS& words, const char* pathName, unsigned int index,
-                     PATHPOINT& point)
+void ReadTextCommand(const std::string& line, const PATHWORDS& words, const char* pathName,
+                     unsigned int index, PATHPOINT& point)
 {
     const char* name = words.Word(21);
     const size_t label = line.find("Command=");
@@ -301,7 +302,8 @@ bool PATHMASTER::LoadBinary()
     std::string bytes;
     if (!ReadWholeFile(path.S(), bytes))
         return false;
-    ReadPathFileBinary(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), GetName().S(), m_points);
+    ReadPathFileBinary(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), GetName().S(),
+                       m_points);
     SetCalculateLengths(true);
     return true;
 }

@@ -1,8 +1,8 @@
 // The path files: the binary form "data/paths/<name>.txt.bin" (big-endian) and the text form
 // "data/paths/<name>.txt", read from a whole-file buffer into a point list, every read bounded by the buffer.
-// PATHMASTER::OnLoad (PathFile.cpp) picks the file; the readers are apart so that the fuzz targets reach them.
-// Point commands are source text only: compiled bytes, or a text that the Lua loader would take as a compiled
-// chunk, are refused with a message.
+// PATHMASTER::OnLoad (PathFile.cpp) picks the file; the readers are apart so that the fuzz targets reach
+// them. Point commands are source text only: compiled bytes, or a text that the Lua loader would take as a
+// compiled chunk, are refused with a message.
 #pragma once
 
 #include <cstddef>

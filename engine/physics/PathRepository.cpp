@@ -14,7 +14,8 @@ KORVAN_CMD_DEFINE_ABSTRACT(PATHREPOSITORYMASTER, RESOURCEMASTER)
 
 CMDINFO PATHREPOSITORYMASTER::_CMD_PATHREPOSITORYMASTER[] = {KORVAN_CMD_END_ROW};
 ATTINFO PATHREPOSITORYMASTER::_ATT_PATHREPOSITORYMASTER[] = {
-    AttRow<ATTTYPE_STRING>("FileName", &PATHREPOSITORYMASTER::GetFileName, &PATHREPOSITORYMASTER::SetFileName),
+    AttRow<ATTTYPE_STRING>("FileName", &PATHREPOSITORYMASTER::GetFileName,
+                           &PATHREPOSITORYMASTER::SetFileName),
     KORVAN_ATT_END_ROW};
 
 KORVAN_RESOURCEMANAGER_DEFINE(PATHREPOSITORY)
@@ -32,7 +33,8 @@ uint32_t BigEndianWord(const unsigned char* p)
 
 float LittleEndianFloat(const unsigned char* p)
 {
-    const uint32_t word = (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[0]);
+    const uint32_t word =
+        (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[0]);
     float value = 0.0f;
     std::memcpy(&value, &word, sizeof value);
     return value;

@@ -1,7 +1,8 @@
 // Path repositories: one file that defines many paths at once, each a list of sampled positions. The manager
-// PATHREPOSITORYMANAGER (type code "PARE") holds the repository masters; loading one reads its file (the binary
-// form "data/art/<file>.bin", else the text form "data/art/<file>") and creates or refills, for each path in
-// it, the path master of that name. The readers work on a whole-file buffer, every count bounded by it.
+// PATHREPOSITORYMANAGER (type code "PARE") holds the repository masters; loading one reads its file (the
+// binary form "data/art/<file>.bin", else the text form "data/art/<file>") and creates or refills, for each
+// path in it, the path master of that name. The readers work on a whole-file buffer, every count bounded by
+// it.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,8 @@ struct PATHREPOSITORYFILE
     std::vector<PATH> m_paths;
 };
 
-// The binary form (big-endian header and counts, little-endian coordinates). The paths whose records lie whole
-// in the buffer; false (logged) when a record is cut. `fileName` names the file in the messages.
+// The binary form (big-endian header and counts, little-endian coordinates). The paths whose records lie
+// whole in the buffer; false (logged) when a record is cut. `fileName` names the file in the messages.
 bool ReadPathRepositoryBinary(const unsigned char* data, size_t size, const char* fileName,
                               PATHREPOSITORYFILE& file);
 // The text form, with its messages; the paths completed before the file ends.

@@ -34,7 +34,8 @@ ATTINFO SPAWNER::_ATT_SPAWNER[] = {
                          &SPAWNER::SetUseSpawnerAngleScale),
     AttEnumRow("SpawnerType", SPAWNTYPESTRINGS, &SPAWNER::GetSpawnerType, &SPAWNER::SetSpawnerType),
     AttRow<ATTTYPE_V4>("SpawnDim", &SPAWNER::GetSpawnDim, &SPAWNER::SetSpawnDim),
-    AttRow<ATTTYPE_BOOL>("SpawnAngFromCenter", &SPAWNER::GetSpawnAngFromCenter, &SPAWNER::SetSpawnAngFromCenter),
+    AttRow<ATTTYPE_BOOL>("SpawnAngFromCenter", &SPAWNER::GetSpawnAngFromCenter,
+                         &SPAWNER::SetSpawnAngFromCenter),
     AttRow<ATTTYPE_V2>("SpawnAngFromCenterError", &SPAWNER::GetSpawnAngFromCenterError,
                        &SPAWNER::SetSpawnAngFromCenterError),
     AttArrayRow<ATTTYPE_STRING>("SpawnObjectName", SPAWNER::MAX_TEMPLATES, &SPAWNER::GetSpawnObjectName,
@@ -205,7 +206,8 @@ int SPAWNER::GetRandomSpawnObject()
 bool SPAWNER::HasRoomForCopy()
 {
     const HEAP* heap = ACTOR::GetClassHeap();
-    const bool room = g_scene && g_scene->GetActorCount() < SCENE::MAX_ACTORS && (!heap || heap->HasRoomFor(0));
+    const bool room =
+        g_scene && g_scene->GetActorCount() < SCENE::MAX_ACTORS && (!heap || heap->HasRoomFor(0));
     if (!room && !m_toldFull)
         LOG::e("SPAWNER::Spawn> %s stops spawning: the scene has no room for another actor", GetName().S());
     m_toldFull = !room;
@@ -325,7 +327,8 @@ ACTOR* SPAWNER::Spawn()
         source = g_scene->ActorGet(templateName);
     if (!source)
     {
-        LOG::e("Could not spawn from NULL template! %s r=%d (template name: %s)", GetName().S(), k, templateName);
+        LOG::e("Could not spawn from NULL template! %s r=%d (template name: %s)", GetName().S(), k,
+               templateName);
         return nullptr;
     }
     char name[512];

@@ -71,7 +71,8 @@ protected:
     // A repository master of that file, loaded by its manager.
     void LoadRepository(const char* fileName)
     {
-        auto* repository = static_cast<PATHREPOSITORYMASTER*>(g_PATHREPOSITORYManager->AddMaster("repository"));
+        auto* repository =
+            static_cast<PATHREPOSITORYMASTER*>(g_PATHREPOSITORYManager->AddMaster("repository"));
         repository->SetFileName(CONSTANTSTRING<char>(fileName));
         g_PATHREPOSITORYManager->OnLoad();
     }
@@ -93,10 +94,11 @@ inline VECTOR3 Hermite(const VECTOR3& p0, const VECTOR3& p1, const VECTOR3& t0, 
     return p0 * float(h00) + t0 * float(h10) + p1 * float(h01) + t1 * float(h11);
 }
 
-inline VECTOR3 HermiteSlope(const VECTOR3& p0, const VECTOR3& p1, const VECTOR3& t0, const VECTOR3& t1, double u)
+inline VECTOR3 HermiteSlope(const VECTOR3& p0, const VECTOR3& p1, const VECTOR3& t0, const VECTOR3& t1,
+                            double u)
 {
-    return p0 * float(6 * u * u - 6 * u) + t0 * float(3 * u * u - 4 * u + 1) + p1 * float(-6 * u * u + 6 * u) +
-           t1 * float(3 * u * u - 2 * u);
+    return p0 * float(6 * u * u - 6 * u) + t0 * float(3 * u * u - 4 * u + 1) +
+           p1 * float(-6 * u * u + 6 * u) + t1 * float(3 * u * u - 2 * u);
 }
 
 inline double Distance(const VECTOR3& a, const VECTOR3& b)

@@ -62,7 +62,8 @@ void ExpectSamePoints(const PATHMASTER* a, const PATHMASTER* b)
 // One text point line with the command part given.
 std::string TextLine(const std::string& command)
 {
-    return "Angle= 0 Radius= 1 Integer= 1 Length= 0 Position= 0 0 0 Up= 0 1 0 Tangent= 0 0 1 Command= " + command;
+    return "Angle= 0 Radius= 1 Integer= 1 Length= 0 Position= 0 0 0 Up= 0 1 0 Tangent= 0 0 1 Command= " +
+           command;
 }
 } // namespace
 
@@ -117,16 +118,16 @@ TEST_F(PathDiscTest, TextCommandsKeepTheirQuotesAndEscapes)
     struct Case
     {
         const char* command;
-        const char* text;  // null: no command
+        const char* text; // null: no command
     };
     const Case cases[] = {
-        {"\"\"", nullptr},                                   // a quoted nothing: no command
-        {"kvn \"\"", nullptr},                               // an empty text
-        {"kvn unquoted to the end", "unquoted to the end"},  // no opening quote to skip
+        {"\"\"", nullptr},                                  // a quoted nothing: no command
+        {"kvn \"\"", nullptr},                              // an empty text
+        {"kvn unquoted to the end", "unquoted to the end"}, // no opening quote to skip
         {"kvn \"say #\"hi#\" then stop\" after", "say \"hi\" then stop"},
         {"kvn \"#: and #n\"", "; and \n"},
-        {"basic \"PRINT 1\"", nullptr},                      // no interpreter of that name
-        {"LUA \"x = 1\"", "x = 1"},                          // names compared without case
+        {"basic \"PRINT 1\"", nullptr}, // no interpreter of that name
+        {"LUA \"x = 1\"", "x = 1"},     // names compared without case
     };
     std::string text = "Points= " + std::to_string(std::size(cases)) + "\n";
     for (const Case& c : cases)
@@ -173,7 +174,7 @@ TEST_F(PathDiscTest, DamagedAndCompiledContentIsRefused)
         std::string bytes;
     };
     std::string huge = whole;
-    huge[0] = '\x7f';  // a count far past the file
+    huge[0] = '\x7f'; // a count far past the file
     const Case cases[] = {
         {"cut_in_record", whole.substr(0, 4 + 64 + 10)},
         {"cut_in_command", whole.substr(0, 4 + 64 + 8)},
@@ -186,7 +187,8 @@ TEST_F(PathDiscTest, DamagedAndCompiledContentIsRefused)
         PATHMASTER* path = LoadPath(c.name);
         EXPECT_EQ(path->GetPointCount(), 0u) << c.name;
         EXPECT_FLOAT_EQ(path->GetTotalLength(), 0.0f) << c.name;
-        EXPECT_TRUE(Logged(std::string("PATHMASTER::LoadBinary - ") + c.name + " is shorter than its")) << c.name;
+        EXPECT_TRUE(Logged(std::string("PATHMASTER::LoadBinary - ") + c.name + " is shorter than its"))
+            << c.name;
     }
 
     // A count of 0: an empty path, nothing logged about it.
@@ -211,7 +213,8 @@ TEST_F(PathDiscTest, DamagedAndCompiledContentIsRefused)
         ASSERT_EQ(path->GetPointCount(), 3u) << name;
         EXPECT_TRUE(path->GetPoint(0).m_command.IsEmpty()) << name;
         EXPECT_TRUE(path->GetPoint(2).m_command.IsEmpty()) << name;
-        EXPECT_EQ(m_log.CountHolding(std::string("refused in path:") + name + " (only source text is read)"), 2)
+        EXPECT_EQ(m_log.CountHolding(std::string("refused in path:") + name + " (only source text is read)"),
+                  2)
             << name;
     }
 }
@@ -224,7 +227,8 @@ TEST_F(PathDiscTest, PathNamesStayOnTheDiscAndTheBinaryFormComesFirst)
     {
         PATHMASTER* path = LoadPath(name);
         EXPECT_EQ(path->GetPointCount(), 0u) << name;
-        EXPECT_TRUE(Logged(std::string("PATHMASTER::OnLoad - path name ") + name + " leaves the disc: not read"));
+        EXPECT_TRUE(
+            Logged(std::string("PATHMASTER::OnLoad - path name ") + name + " leaves the disc: not read"));
     }
     // Folders below data/paths are on the disc.
     PATHSOURCE walk = Walk();

@@ -114,8 +114,8 @@ TEST_F(PathDiscTest, TextRepositoriesSayWhatTheyMiss)
     {
         const char* text;
         const char* message;
-        int paths;       // paths filled
-        int lastPoints;  // points of the last one
+        int paths;      // paths filled
+        int lastPoints; // points of the last one
     };
     const Case cases[] = {
         {"frameDelta:2\nframes:5\n", "PathRepository 'data\\art\\r': expecting 'Total:'", 0, 0},
@@ -125,7 +125,8 @@ TEST_F(PathDiscTest, TextRepositoriesSayWhatTheyMiss)
         {"Total:1\nfirst\n3\n0 0 0\n1 1\n", "PathRepository:Line missing", 0, 0},
         {"Total:1\nfirst\n1000000000\n0 0 0\n", "PathRepository:Line missing", 0, 0},
         // A blank name line keeps the name before it: the second path refills the first.
-        {"Total:2\nfirst\n1\n0 0 0\n\n2\n1 1 1\n2 2 2\n", "PathRepository 'data\\art\\r': expecting new path name", 1, 2},
+        {"Total:2\nfirst\n1\n0 0 0\n\n2\n1 1 1\n2 2 2\n",
+         "PathRepository 'data\\art\\r': expecting new path name", 1, 2},
     };
     for (const Case& c : cases)
     {
@@ -158,9 +159,9 @@ TEST_F(PathDiscTest, DamagedBinaryRepositoriesKeepTheWholePathsBeforeTheDamage)
         std::string bytes;
         bool bent;
     } cases[] = {
-        {whole.substr(0, 10), false},       // no header
-        {whole.substr(0, second - 5), false},  // cut in the first track's samples
-        {whole.substr(0, second + 6), true},   // cut in the second name
+        {whole.substr(0, 10), false},         // no header
+        {whole.substr(0, second - 5), false}, // cut in the first track's samples
+        {whole.substr(0, second + 6), true},  // cut in the second name
         {hugeName, true},
         {hugeCount, true},
     };

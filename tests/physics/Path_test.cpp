@@ -27,8 +27,10 @@ std::vector<PATHPOINT> Square()
 
 // An S from (0,0,0) through (10,0,0) to (20,0,0), leaving the points along +z, -z and +z: its two Hermite
 // segments are mirror images, of the same length.
-const VECTOR3 S_POINTS[3] = {VECTOR3(0.0f, 0.0f, 0.0f), VECTOR3(10.0f, 0.0f, 0.0f), VECTOR3(20.0f, 0.0f, 0.0f)};
-const VECTOR3 S_TANGENTS[3] = {VECTOR3(0.0f, 0.0f, 10.0f), VECTOR3(0.0f, 0.0f, -10.0f), VECTOR3(0.0f, 0.0f, 10.0f)};
+const VECTOR3 S_POINTS[3] = {VECTOR3(0.0f, 0.0f, 0.0f), VECTOR3(10.0f, 0.0f, 0.0f),
+                             VECTOR3(20.0f, 0.0f, 0.0f)};
+const VECTOR3 S_TANGENTS[3] = {VECTOR3(0.0f, 0.0f, 10.0f), VECTOR3(0.0f, 0.0f, -10.0f),
+                               VECTOR3(0.0f, 0.0f, 10.0f)};
 
 std::vector<PATHPOINT> SCurve(const char* scripts[3] = nullptr)
 {
@@ -50,7 +52,8 @@ struct CHORDS
         const VECTOR3 &t0 = S_TANGENTS[segment], &t1 = S_TANGENTS[segment + 1];
         m_sum[0] = 0.0;
         for (int k = 1; k <= 8; ++k)
-            m_sum[k] = m_sum[k - 1] + Distance(Hermite(p0, p1, t0, t1, (k - 1) / 8.0), Hermite(p0, p1, t0, t1, k / 8.0));
+            m_sum[k] = m_sum[k - 1] +
+                       Distance(Hermite(p0, p1, t0, t1, (k - 1) / 8.0), Hermite(p0, p1, t0, t1, k / 8.0));
     }
     // The parameter at the fraction h of the length: linear between the entries of the table.
     double U(double h) const
@@ -144,11 +147,11 @@ TEST_F(PathTest, PointScriptsRunOnceForEachPointPassed)
         float ran;
     };
     const Case cases[] = {
-        {0.0f, 0.1f, 1.0f},  // leaving the start runs point 0
-        {0.1f, 0.3f, 0.0f},  // nothing passed
-        {0.1f, 0.5f, 2.0f},  // point 1 starts at 5/11
-        {0.5f, 1.0f, 5.0f},  // the end runs the last point and, wrapping, the first one
-        {1.0f, 1.0f, 0.0f},  // resting at the end runs nothing again
+        {0.0f, 0.1f, 1.0f}, // leaving the start runs point 0
+        {0.1f, 0.3f, 0.0f}, // nothing passed
+        {0.1f, 0.5f, 2.0f}, // point 1 starts at 5/11
+        {0.5f, 1.0f, 5.0f}, // the end runs the last point and, wrapping, the first one
+        {1.0f, 1.0f, 0.0f}, // resting at the end runs nothing again
     };
     ACTOR* probe = NewActor("probe");
     for (const Case& c : cases)
@@ -162,7 +165,8 @@ TEST_F(PathTest, PointScriptsRunOnceForEachPointPassed)
 TEST_F(PathTest, ALoopOfNoLengthIsPassedOnce)
 {
     // Closing the last point onto itself: the loop has no length, so far positions never get past it.
-    std::vector<PATHPOINT> points = {PathPoint(VECTOR3(0.0f, 0.0f, 0.0f)), PathPoint(VECTOR3(10.0f, 0.0f, 0.0f))};
+    std::vector<PATHPOINT> points = {PathPoint(VECTOR3(0.0f, 0.0f, 0.0f)),
+                                     PathPoint(VECTOR3(10.0f, 0.0f, 0.0f))};
     points[1].m_command = SCRIPTBASE<>("my.Move (CreateV3 1 0 0)", 0);
     PATHMASTER* path = AddPath("stuck", points, true, 1);
     ACTOR* probe = NewActor("probe");
@@ -170,7 +174,8 @@ TEST_F(PathTest, ALoopOfNoLengthIsPassedOnce)
     EXPECT_FLOAT_EQ(probe->GetPos().x, 1.0f);
 
     // A loop so short that its share of the length is lost beside 1: passed a bounded number of times.
-    std::vector<PATHPOINT> lasso = {PathPoint(VECTOR3(0.0f, 0.0f, 0.0f)), PathPoint(VECTOR3(10.0f, 0.0f, 0.0f)),
+    std::vector<PATHPOINT> lasso = {PathPoint(VECTOR3(0.0f, 0.0f, 0.0f)),
+                                    PathPoint(VECTOR3(10.0f, 0.0f, 0.0f)),
                                     PathPoint(VECTOR3(10.0f, 0.0f, 1e-7f))};
     lasso[2].m_command = SCRIPTBASE<>("my.Move (CreateV3 0 1 0)", 0);
     path = AddPath("short", lasso, true, 1);
@@ -319,21 +324,22 @@ TEST_F(PathTest, HermitePositionsMapTheLengthTravelledToTheCurveParameter)
         double u;
     };
     const Case cases[] = {
-        {chords.m_sum[3], 0, 3.0 / 8.0},                            // on an entry of the arc table
-        {(chords.m_sum[2] + chords.m_sum[3]) / 2.0, 0, 2.5 / 8.0},  // halfway between two entries
-        {chords.m_sum[1] / 2.0, 0, 0.5 / 8.0},                      // below the first entry, in proportion
-        {length + chords.m_sum[5], 1, 5.0 / 8.0},                   // the mirrored second segment
-        {total, 1, 1.0},                                            // the end of an open path
+        {chords.m_sum[3], 0, 3.0 / 8.0},                           // on an entry of the arc table
+        {(chords.m_sum[2] + chords.m_sum[3]) / 2.0, 0, 2.5 / 8.0}, // halfway between two entries
+        {chords.m_sum[1] / 2.0, 0, 0.5 / 8.0},                     // below the first entry, in proportion
+        {length + chords.m_sum[5], 1, 5.0 / 8.0},                  // the mirrored second segment
+        {total, 1, 1.0},                                           // the end of an open path
     };
     for (const Case& c : cases)
     {
         VECTOR3 position, direction;
-        ASSERT_TRUE(path->GetInfoAtDistance(float(c.distance / total), &position, &direction, nullptr, nullptr,
-                                            nullptr));
+        ASSERT_TRUE(path->GetInfoAtDistance(float(c.distance / total), &position, &direction, nullptr,
+                                            nullptr, nullptr));
         const int s = c.segment;
-        ExpectNear(position, Hermite(S_POINTS[s], S_POINTS[s + 1], S_TANGENTS[s], S_TANGENTS[s + 1], c.u), 2e-3f);
-        ExpectNear(direction, HermiteSlope(S_POINTS[s], S_POINTS[s + 1], S_TANGENTS[s], S_TANGENTS[s + 1], c.u),
-                   2e-2f);
+        ExpectNear(position, Hermite(S_POINTS[s], S_POINTS[s + 1], S_TANGENTS[s], S_TANGENTS[s + 1], c.u),
+                   2e-3f);
+        ExpectNear(direction,
+                   HermiteSlope(S_POINTS[s], S_POINTS[s + 1], S_TANGENTS[s], S_TANGENTS[s + 1], c.u), 2e-2f);
     }
 }
 
@@ -372,8 +378,8 @@ TEST_F(PathTest, AFollowerOnAHermitePathRunsEachPointScriptOnce)
     walker->SetPathPos(0.0f);
     for (int i = 0; i < 3; ++i)
         StepActor(walker, 0.1f);
-    ExpectNear(walker->GetPos(), Hermite(S_POINTS[0], S_POINTS[1], S_TANGENTS[0], S_TANGENTS[1], chords.U(0.9)),
-               2e-3f);
+    ExpectNear(walker->GetPos(),
+               Hermite(S_POINTS[0], S_POINTS[1], S_TANGENTS[0], S_TANGENTS[1], chords.U(0.9)), 2e-3f);
 }
 
 TEST_F(PathTest, ParameterLengthsShareTheGeometricTotalEqually)
@@ -408,18 +414,20 @@ TEST_F(PathTest, SmoothedDirectionsBlendNeighbouringSegmentsAndMeetAtThePoints)
         float distance;
         VECTOR3 direction;
     };
-    // Before halfway the segment before (none at the start) shares in; after it the one after (none at the end).
+    // Before halfway the segment before (none at the start) shares in; after it the one after (none at the
+    // end).
     const Case cases[] = {
-        {1.25f, {2.25f, 0.0f, 3.0f}},     // (3,0,4) x 0.75 + 0
-        {3.75f, {2.25f, 0.0f, 4.5f}},     // (0,0,6) x 0.25 + (3,0,4) x 0.75
-        {4.999f, {1.5f, 0.0f, 5.0f}},     // just before point 1: half of each
-        {5.001f, {1.5f, 0.0f, 5.0f}},     // just after it: the same
-        {11.0f, {0.0f, 0.0f, 3.0f}},      // the end: half the last segment, nothing after it
+        {1.25f, {2.25f, 0.0f, 3.0f}}, // (3,0,4) x 0.75 + 0
+        {3.75f, {2.25f, 0.0f, 4.5f}}, // (0,0,6) x 0.25 + (3,0,4) x 0.75
+        {4.999f, {1.5f, 0.0f, 5.0f}}, // just before point 1: half of each
+        {5.001f, {1.5f, 0.0f, 5.0f}}, // just after it: the same
+        {11.0f, {0.0f, 0.0f, 3.0f}},  // the end: half the last segment, nothing after it
     };
     for (const Case& c : cases)
     {
         VECTOR3 direction;
-        ASSERT_TRUE(path->GetInfoAtDistance(c.distance / 11.0f, nullptr, &direction, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(
+            path->GetInfoAtDistance(c.distance / 11.0f, nullptr, &direction, nullptr, nullptr, nullptr));
         ExpectNear(direction, c.direction, 5e-3f);
     }
 }
@@ -438,7 +446,8 @@ TEST_F(PathTest, TangentsAndDirectionsComeFromTheNeighbouringPoints)
     PATHMASTER* ring = AddPath("ring", Square(), true, 0);
     ExpectNear(ring->GetDir(0), VECTOR3(10.0f, 0.0f, -10.0f) * (1.0f / std::sqrt(200.0f)));
     // Where the neighbours coincide the point's own tangent stands in.
-    std::vector<PATHPOINT> folded = {PathPoint(VECTOR3(0.0f, 0.0f, 0.0f)), PathPoint(VECTOR3(5.0f, 0.0f, 0.0f)),
+    std::vector<PATHPOINT> folded = {PathPoint(VECTOR3(0.0f, 0.0f, 0.0f)),
+                                     PathPoint(VECTOR3(5.0f, 0.0f, 0.0f)),
                                      PathPoint(VECTOR3(0.0f, 0.0f, 0.0f))};
     folded[1].m_tangent = VECTOR3(0.0f, 7.0f, 0.0f);
     ExpectNear(AddPath("folded", folded)->GetDir(1), VECTOR3(0.0f, 7.0f, 0.0f));

@@ -152,8 +152,9 @@ TEST_F(SpawnerTest, TheTemplateScanStopsAtTheFirstNameThatFindsNoActor)
 TEST_F(SpawnerTest, RingsAndBoxesPlaceCopiesAroundTheSpawner)
 {
     const VECTOR3 centre(10.0f, 5.0f, -3.0f);
-    SPAWNER* ring = NewSpawner("ring", "me.WaitTime = CreateV2(0, 0); me.MaxSpawns = 20; me.SpawnerType = 'XZRING'; "
-                                       "me.SpawnDim = CreateV4(2, 2, 0, 0)",
+    SPAWNER* ring = NewSpawner("ring",
+                               "me.WaitTime = CreateV2(0, 0); me.MaxSpawns = 20; me.SpawnerType = 'XZRING'; "
+                               "me.SpawnDim = CreateV4(2, 2, 0, 0)",
                                centre);
     StepActor(ring, 0.1f);
     std::vector<ACTOR*> copies = Copies("ring");
@@ -177,8 +178,9 @@ TEST_F(SpawnerTest, RingsAndBoxesPlaceCopiesAroundTheSpawner)
     }
 
     // A box with a negative half extent puts every copy at minus that value; no extent, on the centre.
-    SPAWNER* box = NewSpawner("box", "me.WaitTime = CreateV2(0, 0); me.MaxSpawns = 4; me.SpawnerType = 'CUBE'; "
-                                     "me.SpawnDim = CreateV4(-3, 0, 1, 0)",
+    SPAWNER* box = NewSpawner("box",
+                              "me.WaitTime = CreateV2(0, 0); me.MaxSpawns = 4; me.SpawnerType = 'CUBE'; "
+                              "me.SpawnDim = CreateV4(-3, 0, 1, 0)",
                               centre);
     StepActor(box, 0.1f);
     for (ACTOR* copy : Copies("box"))
@@ -193,8 +195,8 @@ TEST_F(SpawnerTest, RingsAndBoxesPlaceCopiesAroundTheSpawner)
 TEST_F(SpawnerTest, ScriptsRunOnEachCopyAndOnTheSpawner)
 {
     ACTOR* counter = NewActor("counter");
-    SPAWNER* spawner = NewSpawner("scripted", "me.WaitTime = CreateV2(0, 0); me.MaxSpawns = 2",
-                                  VECTOR3(4.0f, 0.0f, 0.0f));
+    SPAWNER* spawner =
+        NewSpawner("scripted", "me.WaitTime = CreateV2(0, 0); me.MaxSpawns = 2", VECTOR3(4.0f, 0.0f, 0.0f));
     SetScript(spawner, "TargetCommand", "me.Move(CreateV3(0, 1, 0))");
     SetScript(spawner, "SpawnerCommand", "scene.counter.Move(CreateV3(1, 0, 0))");
     StepActor(spawner, 0.1f);

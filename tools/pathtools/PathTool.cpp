@@ -65,12 +65,14 @@ int main(int argc, char** argv)
     bool written = true;
     for (const PATHSOURCE& path : paths)
     {
-        const std::filesystem::path file = disc / "data/paths" / (path.m_name + (binary ? ".txt.bin" : ".txt"));
+        const std::filesystem::path file =
+            disc / "data/paths" / (path.m_name + (binary ? ".txt.bin" : ".txt"));
         written = WriteFile(file, binary ? WritePathBinary(path) : WritePathText(path)) && written;
     }
     for (const REPOSITORYSOURCE& repository : repositories)
     {
-        const std::filesystem::path file = disc / "data/art" / (repository.m_fileName + (binary ? ".bin" : ""));
+        const std::filesystem::path file =
+            disc / "data/art" / (repository.m_fileName + (binary ? ".bin" : ""));
         written = WriteFile(file, binary ? WriteRepositoryBinary(repository)
                                          : WriteRepositoryText(repository, brackets)) &&
                   written;
