@@ -1,5 +1,5 @@
 // The tween queue and the 28 tween kinds: linear fades, moves, scales and rotations in 2-D and 3-D, their
-// looping, back-and-forth and switching forms, the delayed delete and the two path kinds (physics/PathTweens.h).
+// looping, back-and-forth and switching forms, the delayed delete and the two path kinds (physics/Behavior2Paths.h).
 #include "actors/Behavior2.h"
 
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
-#include "physics/PathTweens.h"
+#include "physics/Behavior2Paths.h"
 
 bool BEHAVIOR2::Step(float)
 {

@@ -146,6 +146,20 @@ bool FILESYSTEM::RemoveRelativePaths(FIXEDSTRING<512, char>* path)
     return true;
 }
 
+bool FILESYSTEM::IsDiscPath(const char* path)
+{
+    if (!path || !path[0] || strchr(path, ':') || IsSeparator(path[0]))
+        return false;
+    for (const char* segment = path; *segment;)
+    {
+        const char* end = segment + strcspn(segment, "/\\");
+        if (end - segment == 2 && segment[0] == '.' && segment[1] == '.')
+            return false;
+        segment = *end ? end + 1 : end;
+    }
+    return true;
+}
+
 bool FILESYSTEM::Exists(const char* path)
 {
     FIXEDSTRING<512, char> fullPath;

@@ -38,6 +38,9 @@ public:
     // Folds "name/.." pairs out of the path in place. False, with an error logged, when a ".." has no folder
     // left to fold with; the pairs folded so far stay folded.
     static bool RemoveRelativePaths(FIXEDSTRING<512, char>* path);
+    // Whether a path that content names stays on the disc: relative, with no drive, no leading separator and
+    // no ".." segment ('/' and '\\' both separate).
+    static bool IsDiscPath(const char* path);
 };
 
 FILESYSTEM* FILESYSTEMCreate();

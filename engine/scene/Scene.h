@@ -102,6 +102,8 @@ public:
     // Ends one hold; the last one deletes the queued actors in queue order.
     void AllowDeletingActors();
     int GetPendingDeleteCount() const { return m_pendingDeleteCount; }
+    // Actors registered, out of MAX_ACTORS.
+    int GetActorCount() const { return m_actors.GetCount(); }
 
     // The active layer: a slot for the actor (-1, logged, when the layer is full), its release, and a reset.
     int PutActorOnActiveLayer(ACTOR* actor);

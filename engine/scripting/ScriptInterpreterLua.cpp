@@ -11,6 +11,7 @@
 #include "foundation/Log.h"
 #include "resources/FileHandlerWii.h"
 #include "resources/FileLoader.h"
+#include "resources/FileSystem.h"
 #include "scripting/LuaInternalCompiler.h"
 #include "scripting/ScriptBudget.h"
 #include "scripting/lundump.h"
@@ -33,25 +34,10 @@ double ApplicationTime()
 // ---------------------------------------------------------------------------------------------------------------
 // Files: the loaders of the libraries read scripts below the disc root only.
 
-// A relative path with no drive, no leading separator and no ".." segment.
-bool IsDiscPath(const char* path)
-{
-    if (!path || !path[0] || std::strchr(path, ':') || path[0] == '/' || path[0] == '\\')
-        return false;
-    for (const char* segment = path; *segment;)
-    {
-        const char* end = segment + std::strcspn(segment, "/\\");
-        if (end - segment == 2 && segment[0] == '.' && segment[1] == '.')
-            return false;
-        segment = *end ? end + 1 : end;
-    }
-    return true;
-}
-
 // A file, not a folder, below the disc root.
 bool DiscFileExists(const char* path)
 {
-    if (!IsDiscPath(path) || !g_fileHandlerWii)
+    if (!FILESYSTEM::IsDiscPath(path) || !g_fileHandlerWii)
         return false;
     char full[1024];
     std::snprintf(full, sizeof full, "%s%s", APP::m_gamePath, path);

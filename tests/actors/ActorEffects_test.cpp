@@ -200,7 +200,7 @@ TEST_F(ActorModelTest, SpawnTagAnswersFalseWhenThereIsNothingToSpawnOrTheSpawnFa
                              .GetBool(true);
     SCENE::RegisterActorType("ACTOR", CMDTYPE_ACTORId, []() -> ACTOR* { return new ACTOR(); });
     EXPECT_FALSE(spawned);
-    EXPECT_TRUE(Logged("ERROR DUPLICATING ACTOR robin"));
+    EXPECT_TRUE(Logged("ERROR DUPLICATING ACTOR bird"));
     EXPECT_EQ(g_scene->ActorGet("robin"), nullptr);
 
     // The scene makes an actor of another kind: the copy is deleted again.

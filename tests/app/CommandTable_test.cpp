@@ -148,6 +148,8 @@ private:
         }
         if (name == "doomed")
             return Actor("doomed", "ACTOR", VECTOR3(0.0f, 0.0f, 0.0f));
+        if (name == "spawner")
+            return Actor("spawner", "SPAWNER", VECTOR3(0.0f, 0.0f, 0.0f));
         if (name == "trigger")
             return Actor("gate", "TRIGGER", VECTOR3(0.0f, 0.0f, 0.0f));
         if (name == "gui")
@@ -684,6 +686,9 @@ CALLS Calls()
         {"ACTOR.Fade", {"hero", "1, 1, 0.5", True()}},
         {"ACTOR.FadeAnimSpeed", {"hero", "1, 1, 0.5", True()}},
         {"ACTOR.ResetResources", {"buddy", "", True()}},
+        // A spawner without templates: its spawn finds nothing to copy and answers true all the same.
+        {"SPAWNER.Reset", {"spawner", "", True()}},
+        {"SPAWNER.Spawn", {"spawner", "", True()}},
         {"ACTOR.Activate", {"buddy", "", True()}},
         {"ACTOR.IsActive", {"buddy", "", True()}},
         {"ACTOR.Deactivate", {"buddy", "", True()}},

@@ -18,6 +18,7 @@
 #include <lua5.1/lua.hpp>
 
 #include "FontWriter.h"
+#include "PathWriter.h"
 #include "app/NetMan.h"
 #include "command/CmdBase.h"
 #include "resources/EntityFileWriter.h"
@@ -623,6 +624,43 @@ std::vector<std::string> SoundBankSeeds()
     return banks;
 }
 
+// Path files and repositories of the path tools: a path with every field and commands in both languages, an
+// empty one, hand-written text lines, and repositories of two tracks in every spelling.
+void AddPathSeeds(SEEDS& seeds)
+{
+    PATHSOURCE path;
+    for (int i = 0; i < 4; ++i)
+    {
+        PATHSOURCEPOINT point;
+        point.m_angle = 15.0f * i;
+        point.m_radius = 1.0f + i;
+        point.m_position = {2.0f * i, 0.5f * i, i % 2 ? 3.0f : 0.0f};
+        point.m_tangent = {1.0f, 0.0f, i % 2 ? -2.0f : 2.0f};
+        path.m_points.push_back(point);
+    }
+    path.m_points[1].m_interpreter = "kvn";
+    path.m_points[1].m_command = "scene.lamp.Move (CreateV3 1 0 0)";
+    path.m_points[3].m_interpreter = "lua";
+    path.m_points[3].m_command = "print(\"#\", 'a\tb')";
+    seeds.Add("path_binary", WritePathBinary(path));
+    seeds.Add("path_text", WritePathText(path));
+    seeds.Add("path_binary", WritePathBinary(PATHSOURCE()));
+    seeds.Add("path_text", "Points= 2\nAngle= 5 Radius= 2\nAngle= 1 Radius= 1 Integer= 4 Length= 0 Position= 1 2 3 "
+                           "Up= 0 1 0 Tangent= 0 0 1 Command= kvn \"say #\"hi#\" then\" after\n");
+    REPOSITORYSOURCE repository;
+    repository.m_frameDelta = 2;
+    repository.m_tracks.resize(2);
+    repository.m_tracks[0].m_name = "first";
+    repository.m_tracks[0].m_positions = {{0.0f, 0.0f, 0.0f}, {1.0f, 2.0f, 3.0f}, {4.0f, 0.0f, 1.0f}};
+    repository.m_tracks[1].m_name = "second";
+    seeds.Add("repository_binary", WriteRepositoryBinary(repository));
+    repository.m_paramLength = true;
+    seeds.Add("repository_binary", WriteRepositoryBinary(repository));
+    seeds.Add("repository_text", WriteRepositoryText(repository, true));
+    seeds.Add("repository_text", WriteRepositoryText(repository, false));
+    seeds.Add("repository_text", "frames:3\nTotal:2\nfirst\nmany\n\n1\n1 2 3\n");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3)
@@ -673,6 +711,7 @@ int main(int argc, char** argv)
     }
     for (const char* text : PADSCRIPT_SAMPLES)
         seeds.Add("padscript", text);
+    AddPathSeeds(seeds);
     for (const char* text : TWEEN_SAMPLES)
         seeds.Add("tween", text);
     for (const char* text : KEYBINDING_SAMPLES)

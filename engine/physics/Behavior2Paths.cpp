@@ -1,5 +1,5 @@
 // The two path tweens.
-#include "physics/PathTweens.h"
+#include "physics/Behavior2Paths.h"
 
 #include <cstdio>
 
@@ -34,26 +34,28 @@ bool B2FolllowMaxPath::Set(const char* parameters)
         LOG::e("%s> Path '%s' not found", "Set", name);
         return false;
     }
+    // Every segment takes the total time over the segment count: a path without a segment has none to share.
+    if (path->GetPointCount() < 2)
+    {
+        LOG::e("%s> Path '%s' has %u points: it needs two to be followed", "Set", name,
+               path->GetPointCount());
+        return false;
+    }
     m_path = path->GetIndexId();
     m_totalTime = total;
     m_pointCount = path->GetPointCount();
     m_segment = 0;
-    m_segmentTimeLeft = m_pointCount > 1 ? total / static_cast<float>(m_pointCount - 1) : 0.0f;
+    m_segmentTimeLeft = total / static_cast<float>(m_pointCount - 1);
     return true;
 }
 
 bool B2FolllowMaxPath::Step(float dt)
 {
+    // A path that lost points since Set has none of the segments counted then.
     PATHMASTER* path = ResolvePath(m_path);
-    if (!path || path->GetPointCount() < m_pointCount || m_pointCount == 0)
+    if (!path || path->GetPointCount() < m_pointCount)
         return false;
-    const float segmentTime = m_pointCount > 1 ? m_totalTime / static_cast<float>(m_pointCount - 1) : 0.0f;
-    // A path of one point, or no time to travel it, puts the target on its end at once.
-    if (segmentTime <= 0.0f)
-    {
-        m_target->Bh2_SetPos3(path->GetPoint(m_pointCount - 1).m_position);
-        return false;
-    }
+    const float segmentTime = m_totalTime / static_cast<float>(m_pointCount - 1);
     m_segmentTimeLeft -= dt;
     if (m_segmentTimeLeft < 0.0f)
     {
@@ -65,7 +67,8 @@ bool B2FolllowMaxPath::Step(float dt)
         }
         m_segmentTimeLeft += segmentTime;
     }
-    const float f = 1.0f - m_segmentTimeLeft / segmentTime;
+    // No time to travel puts the target on the segment's end.
+    const float f = segmentTime > 0.0f ? 1.0f - m_segmentTimeLeft / segmentTime : 1.0f;
     const VECTOR3& from = path->GetPoint(m_segment).m_position;
     const VECTOR3& to = path->GetPoint(m_segment + 1).m_position;
     m_target->Bh2_SetPos3(from + (to - from) * f);

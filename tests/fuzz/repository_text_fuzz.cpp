@@ -1,0 +1,22 @@
+// The text path repository ("data/art/<file>"): names of at most 511 characters, and each path's points
+// answer every query.
+#include <cstdlib>
+
+#include "FuzzPaths.h"
+#include "physics/PathRepository.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    PATHREPOSITORYFILE file;
+    ReadPathRepositoryText(reinterpret_cast<const char*>(data), size, "fuzz", file);
+    for (const PATHREPOSITORYFILE::PATH& path : file.m_paths)
+    {
+        if (path.m_name.size() > 511)
+            std::abort();
+        std::vector<PATHPOINT> points(path.m_positions.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            points[i].m_position = path.m_positions[i];
+        FuzzWalkPath(points);
+    }
+    return 0;
+}
