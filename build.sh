@@ -65,11 +65,9 @@ run)
     if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
         ./build/game/moonvale --log info
     else
-        # The built-in demo: two players play a whole match to its final score (about 21,000 frames).
-        rm -rf build/capture
-        mkdir -p build/capture
-        ./build/game/moonvale --headless --frames 21000 --input tools/demo/match.txt --capture build/capture \
-            --capture-every 30 --capture-audio build/capture/demo.wav --log info
+        # The built-in demo: two players play a whole match to its final score (about 21,000 frames), on a
+        # storage folder of its own that each run starts afresh.
+        tools/demo/run_demo.sh build/game/moonvale build/capture
         echo "The demo's frames (one in 30, frame_NNNNNN.png) and its sound (demo.wav) are in $PWD/build/capture"
     fi
     ;;

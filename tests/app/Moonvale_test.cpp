@@ -134,8 +134,9 @@ TEST(Moonvale, AFailedStartSaysWhyInOneLineAtTheDefaultLevel)
     const CASE cases[] = {
         {disc.Root() + "/missing", "moonvale: DVDInit> there is no disc folder '" + disc.Root() + "/missing'"},
         {file, "moonvale: DVDInit> the disc root '" + file + "' is a file, not a folder"},
-        {disc.Root(), "moonvale: DetectWiiSpecifics> Missing Wii region code identifier! (the disc holds none of "
-                      "SKU_NOA, SKU_NOE, SKU_NOJ)"},
+        {disc.Root(), "moonvale: DetectWiiSpecifics> Missing Wii region code identifier! (the disc folder '" +
+                          disc.Root() + "' must hold one of the empty files SKU_NOA, SKU_NOE or SKU_NOJ at its top, "
+                          "such as '" + disc.Root() + "/SKU_NOA')"},
     };
     for (const CASE& c : cases)
     {
