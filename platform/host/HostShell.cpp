@@ -1,6 +1,7 @@
 // The host shell's options, their defaults and the signals that press the power button.
 #include "host/HostShell.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,34 @@ std::string DefaultStorageRoot()
     if (home && home[0])
         return std::string(home) + "/.local/share/moonvale";
     return "";
+}
+
+// Whether the storage root can hold the game's saves: the folder is made when missing and a file can be written
+// in it; otherwise `why` says what stands in the way.
+bool StorageRootUsable(const std::string& root, std::string* why)
+{
+    if (root.empty())
+    {
+        *why = "neither XDG_DATA_HOME nor HOME is set";
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(root, error);
+    if (!std::filesystem::is_directory(root, error))
+    {
+        *why = std::filesystem::exists(root, error) ? "it is not a folder" : "it cannot be made";
+        return false;
+    }
+    const std::string probe = root + "/.moonvale-write-check";
+    FILE* file = fopen(probe.c_str(), "wb");
+    if (!file)
+    {
+        *why = strerror(errno);
+        return false;
+    }
+    fclose(file);
+    std::filesystem::remove(probe, error);
+    return true;
 }
 
 bool ParseFrames(const char* text, unsigned long* frames)
@@ -256,6 +285,10 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
             return HOSTSHELL_ERROR;
         }
     }
+    std::string storageProblem;
+    if (!StorageRootUsable(HostGetStorageRoot(), &storageProblem))
+        fprintf(err, "moonvale: the storage folder '%s' cannot be used (%s): the game cannot save\n",
+                HostGetStorageRoot(), storageProblem.c_str());
     HostSetSettings(settings);
     HostSetCapture(captureFolder.c_str(), static_cast<uint32_t>(captureEvery));
     if (!headless)

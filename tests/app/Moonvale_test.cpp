@@ -355,3 +355,35 @@ TEST_P(MoonvaleOverload, IsRefusedWithAMessageAndTheRunGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Content, MoonvaleOverload, ::testing::ValuesIn(Overloads()),
                          [](const ::testing::TestParamInfo<OVERLOAD>& info) { return info.param.m_name; });
+
+// A storage folder that cannot hold saves (a file in its place, or a folder below a file) is said in one line at
+// the default log level; the run goes on. A usable one is said nothing of.
+TEST(Moonvale, AStorageFolderThatCannotBeUsedIsSaidAtStart)
+{
+    TESTDISC disc;
+    WriteStartingDisc(disc, "-- init\n");
+    disc.Write("plain-file", "not a folder");
+    const std::string file = disc.Root() + "/plain-file";
+    struct CASE
+    {
+        std::string m_storage;
+        std::string m_line;
+    };
+    const CASE cases[] = {
+        {file, "moonvale: the storage folder '" + file + "' cannot be used (it is not a folder): the game cannot save"},
+        {file + "/below", "moonvale: the storage folder '" + file +
+                              "/below' cannot be used (it cannot be made): the game cannot save"},
+        {disc.Root() + "/fresh/storage", ""},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.m_storage);
+        // The test disc's storage is replaced by the --storage given last.
+        MOONVALERUN run = RunMoonvale(disc, {"--storage", c.m_storage, "--frames", "30"});
+        EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
+        if (c.m_line.empty())
+            EXPECT_EQ(run.m_output.find("storage folder"), std::string::npos) << run.m_output;
+        else
+            EXPECT_EQ(run.m_output.find(c.m_line + "\n"), 0u) << run.m_output;
+    }
+}
