@@ -387,3 +387,40 @@ TEST(Moonvale, AStorageFolderThatCannotBeUsedIsSaidAtStart)
             EXPECT_EQ(run.m_output.find(c.m_line + "\n"), 0u) << run.m_output;
     }
 }
+
+// --help names the languages whose texts the disc holds, and a console language the disc lacks is said in one
+// line at the default log level (the game shows its English texts then).
+TEST(Moonvale, TheDiscsLanguagesAreListedAndAFallbackIsSaid)
+{
+    TESTDISC disc;
+    WriteStartingDisc(disc, "-- init\n");
+    disc.Write("data/languages/english.xml", "");
+    disc.Write("data/languages/french.xml", "");
+    MOONVALERUN help = RunMoonvale(disc, {"--help"});
+    EXPECT_EQ(help.m_exitCode, 0);
+    EXPECT_NE(help.m_output.find("the disc holds the texts of\n                  english, french (another language "
+                                 "shows english)"),
+              std::string::npos)
+        << help.m_output;
+
+    struct CASE
+    {
+        const char* m_language;
+        const char* m_line;
+    };
+    const CASE cases[] = {
+        {"japanese", "moonvale: the disc holds no japanese texts (only english, french): the game shows english\n"},
+        {"french", nullptr},
+        {"english", nullptr},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.m_language);
+        MOONVALERUN run = RunMoonvale(disc, {"--language", c.m_language, "--frames", "30"});
+        EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
+        if (c.m_line)
+            EXPECT_EQ(run.m_output.find(c.m_line), 0u) << run.m_output;
+        else
+            EXPECT_EQ(run.m_output.find("texts"), std::string::npos) << run.m_output;
+    }
+}
