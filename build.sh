@@ -13,7 +13,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock-dev libb
     liblua5.1-0-dev libtinyxml2-dev libpugixml-dev clang libclang-rt-14-dev libjpeg62-turbo-dev
     libjpeg-turbo-progs libpng-dev libsdl2-dev xvfb x11-apps xdotool
     libfreetype-dev fonts-dejavu-core libvorbis-dev libsndfile1-dev sox libavformat-dev libavcodec-dev
-    libswresample-dev ffmpeg espeak-ng python3 libcal3d12-dev libembree-dev)
+    libswresample-dev ffmpeg espeak-ng python3 libcal3d12-dev libembree-dev libasound2-dev)
 
 # A suite's cases under the thread sanitizer in `shards` processes side by side (the packed GX comparisons take
 # minutes each there); each shard's output is printed, and any shard's failure or race report fails the run.
@@ -65,11 +65,9 @@ run)
     if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then
         ./build/game/moonvale --log info
     else
-        # The built-in demo: two players play a whole match to its final score (about 21,000 frames).
-        rm -rf build/capture
-        mkdir -p build/capture
-        ./build/game/moonvale --headless --frames 21000 --input tools/demo/match.txt --capture build/capture \
-            --capture-every 30 --capture-audio build/capture/demo.wav --log info
+        # The built-in demo: two players play a whole match to its final score (about 21,000 frames), on a
+        # storage folder of its own that each run starts afresh.
+        tools/demo/run_demo.sh build/game/moonvale build/capture
         echo "The demo's frames (one in 30, frame_NNNNNN.png) and its sound (demo.wav) are in $PWD/build/capture"
     fi
     ;;

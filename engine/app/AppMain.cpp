@@ -8,6 +8,7 @@
 #include "app/PluginFuncList.h"
 #include "foundation/Log.h"
 #include "host/HostClock.h"
+#include "host/HostDisc.h"
 #include "resources/FileHandlerWii.h"
 #include "resources/FileSystem.h"
 
@@ -117,7 +118,10 @@ bool APP::DetectWiiSpecifics()
             return true;
         }
     }
-    LOG::e("%s> Missing Wii region code identifier! (the disc holds none of SKU_NOA, SKU_NOE, SKU_NOJ)",
-           "DetectWiiSpecifics");
+    // The region marker is an empty file at the top of the disc folder; the line says where it belongs.
+    const char* root = HostGetDiscRoot();
+    LOG::e("%s> Missing Wii region code identifier! (the disc folder '%s' must hold one of the empty files "
+           "SKU_NOA, SKU_NOE or SKU_NOJ at its top, such as '%s/SKU_NOA')",
+           "DetectWiiSpecifics", root, root);
     return false;
 }

@@ -2,6 +2,7 @@
 #include "host/HostAudio.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -16,6 +17,10 @@
 
 namespace
 {
+// ALSA's own error lines (a machine without a sound card prints several while SDL looks for a device): the
+// output's one-line notice says what matters.
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
 struct AUDIOOUTPUT
 {
     std::mutex m_lock;
@@ -178,6 +183,7 @@ void HostAudioStart()
     if (HostClockIsVirtual() || output.m_mute)
         return;
     std::string why;
+    snd_lib_error_set_handler(QuietAlsaError);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         why = SDL_GetError();
     else

@@ -1,11 +1,14 @@
 // The host shell's options, their defaults and the signals that press the power button.
 #include "host/HostShell.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/HostAudio.h"
 #include "host/HostClock.h"
@@ -40,6 +43,34 @@ std::string DefaultStorageRoot()
     return "";
 }
 
+// Whether the storage root can hold the game's saves: the folder is made when missing and a file can be written
+// in it; otherwise `why` says what stands in the way.
+bool StorageRootUsable(const std::string& root, std::string* why)
+{
+    if (root.empty())
+    {
+        *why = "neither XDG_DATA_HOME nor HOME is set";
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(root, error);
+    if (!std::filesystem::is_directory(root, error))
+    {
+        *why = std::filesystem::exists(root, error) ? "it is not a folder" : "it cannot be made";
+        return false;
+    }
+    const std::string probe = root + "/.moonvale-write-check";
+    FILE* file = fopen(probe.c_str(), "wb");
+    if (!file)
+    {
+        *why = strerror(errno);
+        return false;
+    }
+    fclose(file);
+    std::filesystem::remove(probe, error);
+    return true;
+}
+
 bool ParseFrames(const char* text, unsigned long* frames)
 {
     if (!text || *text < '0' || *text > '9')
@@ -65,6 +96,27 @@ const NAMEDVALUE s_languages[] = {
 const NAMEDVALUE s_aspects[] = {{"4:3", SC_ASPECT_RATIO_4x3}, {"16:9", SC_ASPECT_RATIO_16x9}};
 const NAMEDVALUE s_tvFormats[] = {{"ntsc", VI_NTSC}, {"pal", VI_PAL}, {"eurgb60", VI_EURGB60}};
 
+// The console languages whose texts the disc holds ("data/languages/<name>.xml" at its root), in the order of
+// the language table.
+std::vector<std::string> DiscLanguages()
+{
+    std::vector<std::string> held;
+    std::error_code error;
+    for (const NAMEDVALUE& language : s_languages)
+        if (std::filesystem::is_regular_file(
+                std::string(HostGetDiscRoot()) + "/data/languages/" + language.m_name + ".xml", error))
+            held.push_back(language.m_name);
+    return held;
+}
+
+std::string JoinedNames(const std::vector<std::string>& names)
+{
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : ", ") + name;
+    return joined;
+}
+
 template <size_t N> bool FindNamed(const NAMEDVALUE (&table)[N], const char* name, uint32_t* value)
 {
     for (const NAMEDVALUE& entry : table)
@@ -84,6 +136,7 @@ void OnTerminate(int)
 
 void HostShellPrintHelp(FILE* out, const char* program)
 {
+    const std::vector<std::string> held = DiscLanguages();
     fprintf(out,
             "usage: %s [options]\n"
             "  --disc DIR      game disc root (default: the repository's sample disc)\n"
@@ -95,7 +148,8 @@ void HostShellPrintHelp(FILE* out, const char* program)
             "  --capture DIR   write the frames shown as DIR/frame_NNNNNN.png (NNNNNN: the frame number)\n"
             "  --capture-every N  capture every N-th frame only (default: 1)\n"
             "  --language L    console language: japanese, english, german, french, spanish, italian,\n"
-            "                  dutch, chinese, korean (default: english)\n"
+            "                  dutch, chinese, korean (default: english); the disc holds the texts of\n"
+            "                  %s (another language shows english)\n"
             "  --aspect A      console aspect ratio: 4:3 or 16:9 (default: 4:3)\n"
             "  --progressive   console progressive-scan setting on\n"
             "  --eurgb60       console EuRGB60 setting on\n"
@@ -104,7 +158,7 @@ void HostShellPrintHelp(FILE* out, const char* program)
             "  --help          this text\n"
             "Without --headless the game opens a window (real-time clock; closing it presses power); where\n"
             "no display can be opened it says so and runs headless.\n",
-            program);
+            program, held.empty() ? "no language" : JoinedNames(held).c_str());
 }
 
 HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
@@ -256,6 +310,19 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
             return HOSTSHELL_ERROR;
         }
     }
+    // A console language whose texts the disc lacks shows the game's default language: said in one line.
+    const std::vector<std::string> held = DiscLanguages();
+    const char* language = "english";
+    for (const NAMEDVALUE& entry : s_languages)
+        if (entry.m_value == settings.m_language)
+            language = entry.m_name;
+    if (!held.empty() && std::find(held.begin(), held.end(), language) == held.end())
+        fprintf(err, "moonvale: the disc holds no %s texts (only %s): the game shows english\n", language,
+                JoinedNames(held).c_str());
+    std::string storageProblem;
+    if (!StorageRootUsable(HostGetStorageRoot(), &storageProblem))
+        fprintf(err, "moonvale: the storage folder '%s' cannot be used (%s): the game cannot save\n",
+                HostGetStorageRoot(), storageProblem.c_str());
     HostSetSettings(settings);
     HostSetCapture(captureFolder.c_str(), static_cast<uint32_t>(captureEvery));
     if (!headless)

@@ -43,10 +43,14 @@ struct FILEFUNCTIONS
 };
 FILEFUNCTIONS GetFileFunctions();
 
-// A byte source over an open file of the program's file functions: a region of it.
+// A byte source over an open file of the program's file functions: a region of it. The disc reads whole
+// 32-byte units from 32-byte aligned offsets into 32-byte aligned memory, so each read asks the file functions
+// for the aligned units that hold the bytes, into a staging block of its own, and copies the bytes out.
 class FILEREGION : public SOUNDBYTESOURCE
 {
 public:
+    static constexpr uint64_t READ_UNIT = 32;
+
     FILEREGION(const FILEFUNCTIONS& files, void* handle, void* userdata, uint64_t start, uint64_t size)
         : m_files(files), m_handle(handle), m_userdata(userdata), m_start(start), m_size(size)
     {
@@ -54,11 +58,15 @@ public:
     long Read(uint64_t position, void* buffer, size_t bytes) override;
 
 private:
+    // The staging block, aligned, of at least `bytes`; null when it cannot be had.
+    uint8_t* Staging(size_t bytes);
+
     FILEFUNCTIONS m_files;
     void* m_handle;
     void* m_userdata;
     uint64_t m_start;
     uint64_t m_size;
+    std::vector<uint8_t> m_staging;
 };
 
 // A stream's decoded frames on their way from the stream thread to the mixer.

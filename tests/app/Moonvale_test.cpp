@@ -134,8 +134,9 @@ TEST(Moonvale, AFailedStartSaysWhyInOneLineAtTheDefaultLevel)
     const CASE cases[] = {
         {disc.Root() + "/missing", "moonvale: DVDInit> there is no disc folder '" + disc.Root() + "/missing'"},
         {file, "moonvale: DVDInit> the disc root '" + file + "' is a file, not a folder"},
-        {disc.Root(), "moonvale: DetectWiiSpecifics> Missing Wii region code identifier! (the disc holds none of "
-                      "SKU_NOA, SKU_NOE, SKU_NOJ)"},
+        {disc.Root(), "moonvale: DetectWiiSpecifics> Missing Wii region code identifier! (the disc folder '" +
+                          disc.Root() + "' must hold one of the empty files SKU_NOA, SKU_NOE or SKU_NOJ at its top, "
+                          "such as '" + disc.Root() + "/SKU_NOA')"},
     };
     for (const CASE& c : cases)
     {
@@ -354,3 +355,72 @@ TEST_P(MoonvaleOverload, IsRefusedWithAMessageAndTheRunGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Content, MoonvaleOverload, ::testing::ValuesIn(Overloads()),
                          [](const ::testing::TestParamInfo<OVERLOAD>& info) { return info.param.m_name; });
+
+// A storage folder that cannot hold saves (a file in its place, or a folder below a file) is said in one line at
+// the default log level; the run goes on. A usable one is said nothing of.
+TEST(Moonvale, AStorageFolderThatCannotBeUsedIsSaidAtStart)
+{
+    TESTDISC disc;
+    WriteStartingDisc(disc, "-- init\n");
+    disc.Write("plain-file", "not a folder");
+    const std::string file = disc.Root() + "/plain-file";
+    struct CASE
+    {
+        std::string m_storage;
+        std::string m_line;
+    };
+    const CASE cases[] = {
+        {file, "moonvale: the storage folder '" + file + "' cannot be used (it is not a folder): the game cannot save"},
+        {file + "/below", "moonvale: the storage folder '" + file +
+                              "/below' cannot be used (it cannot be made): the game cannot save"},
+        {disc.Root() + "/fresh/storage", ""},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.m_storage);
+        // The test disc's storage is replaced by the --storage given last.
+        MOONVALERUN run = RunMoonvale(disc, {"--storage", c.m_storage, "--frames", "30"});
+        EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
+        if (c.m_line.empty())
+            EXPECT_EQ(run.m_output.find("storage folder"), std::string::npos) << run.m_output;
+        else
+            EXPECT_EQ(run.m_output.find(c.m_line + "\n"), 0u) << run.m_output;
+    }
+}
+
+// --help names the languages whose texts the disc holds, and a console language the disc lacks is said in one
+// line at the default log level (the game shows its English texts then).
+TEST(Moonvale, TheDiscsLanguagesAreListedAndAFallbackIsSaid)
+{
+    TESTDISC disc;
+    WriteStartingDisc(disc, "-- init\n");
+    disc.Write("data/languages/english.xml", "");
+    disc.Write("data/languages/french.xml", "");
+    MOONVALERUN help = RunMoonvale(disc, {"--help"});
+    EXPECT_EQ(help.m_exitCode, 0);
+    EXPECT_NE(help.m_output.find("the disc holds the texts of\n                  english, french (another language "
+                                 "shows english)"),
+              std::string::npos)
+        << help.m_output;
+
+    struct CASE
+    {
+        const char* m_language;
+        const char* m_line;
+    };
+    const CASE cases[] = {
+        {"japanese", "moonvale: the disc holds no japanese texts (only english, french): the game shows english\n"},
+        {"french", nullptr},
+        {"english", nullptr},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.m_language);
+        MOONVALERUN run = RunMoonvale(disc, {"--language", c.m_language, "--frames", "30"});
+        EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
+        if (c.m_line)
+            EXPECT_EQ(run.m_output.find(c.m_line), 0u) << run.m_output;
+        else
+            EXPECT_EQ(run.m_output.find("texts"), std::string::npos) << run.m_output;
+    }
+}

@@ -4,7 +4,7 @@
 // the final score screen. Each answer's points are checked against the time it came, the final scores and the
 // winner the game reports against the scores worked out again from the screens' record of the answers (the
 // points each answer was given with, then right or wrong player by player), and the last frame shows the
-// final score screen.
+// final score screen. The run logs no error.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,6 +47,11 @@ TEST(SampleDiscDemo, TwoPlayersPlayTheDemoMatchToTheFinalScoreTheRecordGives)
                                         options);
     const std::string& output = run.m_output;
     ASSERT_EQ(run.m_exitCode, 0) << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
+    // A good run logs no error (each would be the disc asking for what the engine refuses, or a fault), and the
+    // host's reads are all the disc's whole aligned units.
+    const size_t error = output.find("[error]");
+    EXPECT_EQ(error, std::string::npos) << output.substr(error == std::string::npos ? 0 : error, 200);
+    EXPECT_EQ(output.find("not reading aligned to 32 bytes"), std::string::npos);
 
     // The road: the main menu, the lobby with both players, the four rounds, the final score.
     EXPECT_EQ(FirstOutOfOrder(output, {"Main menu shown", "Lobby: player 1 joined", "Lobby: player 2 joined",

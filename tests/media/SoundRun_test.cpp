@@ -92,12 +92,14 @@ TEST(SoundRun, AWindowUnderXvfbPlaysThroughSdlsDummyDriverOrSaysOnceThatItHasNoD
         GTEST_SKIP() << "no Xvfb: the windowed run is not tried";
     TESTDISC disc;
     CopySampleDisc(disc.Root());
-    // SDL's dummy driver plays (to nowhere); a driver that does not exist opens no device.
+    // SDL's dummy driver plays (to nowhere); a driver that does not exist opens no device; ALSA opens the
+    // machine's sound card, or says in the one line that there is none (its own error lines stay off the
+    // output): -1, either.
     const struct
     {
         const char* m_driver;
         int m_noDeviceLines;
-    } cases[] = {{"dummy", 0}, {"no_such_driver", 1}};
+    } cases[] = {{"dummy", 0}, {"no_such_driver", 1}, {"alsa", -1}};
     for (const auto& test : cases)
     {
         SCOPED_TRACE(test.m_driver);
@@ -124,7 +126,11 @@ TEST(SoundRun, AWindowUnderXvfbPlaysThroughSdlsDummyDriverOrSaysOnceThatItHasNoD
         for (size_t at = output.find("no audio device"); at != std::string::npos;
              at = output.find("no audio device", at + 1))
             ++lines;
-        EXPECT_EQ(lines, test.m_noDeviceLines) << output;
+        if (test.m_noDeviceLines >= 0)
+            EXPECT_EQ(lines, test.m_noDeviceLines) << output;
+        else
+            EXPECT_LE(lines, 1) << output;
+        EXPECT_EQ(output.find("ALSA lib"), std::string::npos) << output;
         if (test.m_noDeviceLines)
             EXPECT_NE(output.find("the run goes on without sound"), std::string::npos) << output;
         EXPECT_EQ(output.find("Error playing sample"), std::string::npos) << output;

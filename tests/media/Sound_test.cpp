@@ -742,3 +742,31 @@ TEST_F(SoundTest, APcmStreamPlaysItsCallbacksChannelsAndRefusesOversizedReads)
     EXPECT_TRUE(Logged("No default plugin for SOUNDPCM"));
 }
 } // namespace
+
+// Streams read their banks through the engine's file loader as the disc reads: whole 32-byte units from aligned
+// offsets into aligned memory (the loader falls back to reading the whole file, with its warning, for any other
+// read); the sound is heard either way.
+TEST_F(SoundTest, StreamsReadTheirBanksInWholeAlignedUnits)
+{
+    for (bool vorbis : {false, true})
+    {
+        SCOPED_TRACE(vorbis ? "vorbis" : "pcm");
+        const char* name = vorbis ? "aligned_vorbis" : "aligned_pcm";
+        // An odd length puts the sub-sounds' data at offsets that are no multiple of 32.
+        SOUNDBANKSOURCE tone = ToneSource(name, 1000.0f, 2.013f, 0.5f);
+        tone.m_vorbis = vorbis;
+        WriteBank(name, {tone});
+        SOUNDFMODEXMASTER* master = static_cast<SOUNDFMODEXMASTER*>(g_SOUNDManager->AddMaster(name));
+        master->SetFileName(CONSTANTSTRING<char>((std::string(name) + ".wav").c_str()));
+        master->SetVolume(255);
+        master->SetStream(true);
+        SOUNDFMODEXRESOURCE* copy = Play(name);
+        ASSERT_NE(master->GetSound(), nullptr);
+        WaitForStreamBuffer(master);
+        Frame();
+        EXPECT_NEAR(Level(), FULL, FULL * 0.02);
+        copy->Release();
+        Frame();
+    }
+    EXPECT_FALSE(Logged("not reading aligned to 32 bytes"));
+}

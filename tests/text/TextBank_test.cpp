@@ -126,8 +126,14 @@ TEST_F(TextBankTest, TheDiscsBanksHoldEveryNamedStringInTheirLanguage)
 
     ASSERT_TRUE(ApplyLanguageTextBank("german"));
     EXPECT_EQ(Named("disc/question"), L"Welcher Fluss flie\x00DFt durch Paris?");
+    // The first screen names the button that starts the game: + (A there clicks what the pointer is on).
     EXPECT_EQ(Named("disc/body"), L"Dr\x00FC"
-                                  L"cke A, um zu beginnen. Jede Antwort z\x00E4hlt!");
+                                  L"cke +, um zu beginnen. Jede Antwort z\x00E4hlt!");
+    for (const char* language : {"english", "french", "spanish", "italian"})
+    {
+        ASSERT_TRUE(ApplyLanguageTextBank(language));
+        EXPECT_NE(Named("disc/body").find(L" + "), std::wstring::npos) << language;
+    }
     ASSERT_TRUE(ApplyLanguageTextBank("spanish"));
     EXPECT_EQ(Named("disc/question"), L"\x00BFQu\x00E9 r\x00EDo atraviesa Par\x00EDs?");
     ASSERT_TRUE(ApplyLanguageTextBank("italian"));

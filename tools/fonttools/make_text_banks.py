@@ -25,12 +25,13 @@ STRINGS = {
         'german': 'Willkommen in Moonvale',
         'italian': 'Benvenuti a Moonvale',
     },
+    # The first screen: + (or 1) opens the main menu; A there clicks what the pointer is on.
     'disc/body': {
-        'english': 'Press A to start. Every answer counts!',
-        'french': 'Appuyez sur A pour commencer. Chaque réponse compte' + NBSP + '!',
-        'spanish': 'Pulsa A para empezar. ¡Cada respuesta cuenta!',
-        'german': 'Drücke A, um zu beginnen. Jede Antwort zählt!',
-        'italian': 'Premi A per iniziare. Ogni risposta conta!',
+        'english': 'Press + to start. Every answer counts!',
+        'french': 'Appuyez sur + pour commencer. Chaque réponse compte' + NBSP + '!',
+        'spanish': 'Pulsa + para empezar. ¡Cada respuesta cuenta!',
+        'german': 'Drücke +, um zu beginnen. Jede Antwort zählt!',
+        'italian': 'Premi + per iniziare. Ogni risposta conta!',
     },
     'disc/question': {
         'english': 'Which river flows through Paris?',

@@ -2,8 +2,9 @@
 -- named like "RightAnim" on the screen it shows (data/templates/guigroup.kxr); the screens answer through
 -- the commands of "game" and "gui".
 Log("Config: sample disc configured")
--- The speed of the films that the players speed up by shaking, when nobody shakes.
-g_idleSpeed = 0.5
+-- The speed of the films that the players speed up by shaking, when nobody shakes. The question clips carry
+-- sound, and the film player changes the speed only of clips without sound: they play at full speed.
+g_idleSpeed = 1.0
 
 -- ---------------------------------------------------------------------------------------------------------
 -- Helpers
