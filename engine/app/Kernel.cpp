@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "actors/ActorsCmdTypes.h"
+#include "animation/AnimationCmdTypes.h"
 #include "app/AppCmdTypes.h"
 #include "app/Game.h"
 #include "app/HomeMenuWiiBase.h"
@@ -194,6 +195,7 @@ KERNEL::KERNEL()
     ProvideTextureCmdTypes();
     ProvideShaderCmdTypes();
     ProvideActorsCmdTypes();
+    ProvideAnimationCmdTypes();
     ProvideModelsCmdTypes();
     ProvideSceneCmdTypes();
     ProvideGuiCmdTypes();
@@ -215,6 +217,7 @@ KERNEL::~KERNEL()
     WithdrawRenderCmdTypes();
     WithdrawShaderCmdTypes();
     WithdrawActorsCmdTypes();
+    WithdrawAnimationCmdTypes();
     WithdrawModelsCmdTypes();
     WithdrawSceneCmdTypes();
     WithdrawGuiCmdTypes();

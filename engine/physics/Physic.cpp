@@ -5,6 +5,7 @@
 
 #include "actors/Actor.h"
 #include "actors/AttachableResource.h"
+#include "animation/BonedModel.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
 #include "models/RenderVertexModel.h"
@@ -75,6 +76,8 @@ void PHYSICMANAGER::DestroyPhysics()
     m_initialised = false;
     if (g_RenderVertexModelManager)
         g_RenderVertexModelManager->DestroyPhysics();
+    if (g_BONEDMODELManager)
+        g_BONEDMODELManager->DestroyPhysics();
     if (g_scene)
         g_scene->DestroyPhysics();
     for (PHYSICCONSTRAINT* constraint : m_constraints)
