@@ -184,6 +184,7 @@ bool LoadConsoleMesh(const uint8_t* data, std::size_t size, const char* name, CA
     if (made)
     {
         vertices->m_customLayout = true;
+        vertices->m_platformHeld = true;
         vertices->m_customByteSize = layout.VertexDataSize();
         GXAttrType positionIndex = v < 255 ? GX_INDEX8 : GX_INDEX16;
         vertices->SetAttributeData(GX_VA_POS, 0, 12, positionIndex, 2);

@@ -119,3 +119,40 @@ inline std::string SkeletonFile(int version, int bones)
     }
     return w.m_bytes;
 }
+
+// A console mesh of three vertices, one submesh drawing one triangle, T texture-coordinate sets.
+inline std::string MeshFile(bool magic, uint32_t sets, uint32_t bones)
+{
+    BEWRITER w;
+    if (magic)
+        w.Bytes("CMFw").Word(0).Word(0);
+    w.Word(1).Word(3).Word(sets).Word(3);
+    for (int v = 0; v < 3; ++v)
+        w.Float(static_cast<float>(v)).Float(1.0f).Float(2.0f);
+    for (int v = 0; v < 3; ++v)
+        w.Float(0).Float(0).Float(1);
+    for (int v = 0; v < 3; ++v)
+        w.Float(0.5f * static_cast<float>(v)).Float(0);
+    // Vertex 0 unskinned, vertex 1 on bone 0, vertex 2 half on bones 0 and 1 (or bone `bones` - 1).
+    BEWRITER table;
+    table.Float(0).Float(1).Float(0).Float(1).Float(2).Float(0).Float(0.5f).Float(static_cast<float>(bones - 1)).Float(0.5f);
+    w.Word(static_cast<uint32_t>(table.m_bytes.size())).Bytes(table.m_bytes);
+    BEWRITER list;
+    list.Bytes(std::string("\x90\x00\x03", 3));
+    for (int v = 0; v < 3; ++v)
+    {
+        list.Bytes(std::string(1, static_cast<char>(v)) + std::string(1, static_cast<char>(v)));
+        for (uint32_t s = 0; s < sets; ++s)
+            list.Bytes(std::string(1, static_cast<char>(v)));
+    }
+    list.Bytes(std::string(32 - list.m_bytes.size(), '\0'));
+    w.Word(0).Word(32).Bytes(list.m_bytes);
+    if (magic)
+    {
+        BEWRITER shadow;
+        shadow.Bytes(std::string("\x90\x00\x03\x00\x01\x02", 6)).Bytes(std::string(26, '\0'));
+        w.Word(0).Word(32).Bytes(shadow.m_bytes);
+    }
+    return w.m_bytes;
+}
+

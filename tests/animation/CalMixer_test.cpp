@@ -43,6 +43,9 @@ protected:
     void TearDown() override
     {
         delete m_model;
+        // The core model's references go first, so that ours is the last and frees the tracks.
+        for (size_t id = 0; id < m_animations.size(); ++id)
+            m_core->unloadCoreAnimation(static_cast<int>(id));
         for (CalCoreAnimation* animation : m_animations)
             KorvanCal::CalCoreAnimation::Release(animation);
         delete m_core;
