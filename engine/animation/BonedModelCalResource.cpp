@@ -82,6 +82,8 @@ bool BONEDMODELCALRESOURCE::_BuildInstance()
         return false;
     }
     m_model->getModel()->disableInternalData();
+    // The pools take no lock: their unused memory goes back on this (the main) thread.
+    KorvanCal::ReleaseUnusedPoolMemory();
     m_vertexCountCache = -1;
     m_renderDataStale = true;
 
@@ -92,6 +94,7 @@ bool BONEDMODELCALRESOURCE::_BuildInstance()
     if (!skinned)
         return true;
     skinned->m_customLayout = true;
+    skinned->m_platformHeld = true;
     skinned->m_customByteSize = source->m_customByteSize;
     for (int stream = 0; stream < 2 && stream < source->m_attributeCount; ++stream)
     {
