@@ -144,6 +144,29 @@ TEST(CalLoader, SkeletonVersionWindowAndCuts)
             cal3d::explicitDecRef(skeleton);
         }
     }
+    // Bones whose parents and children disagree, point outside the skeleton or run in a circle.
+    auto bones = [](std::initializer_list<std::pair<int, std::vector<int>>> list) {
+        LEWRITER w;
+        w.Bytes("CSF", 4).Int(1000).Int(static_cast<int32_t>(list.size()));
+        for (const auto& bone : list)
+        {
+            w.String("b");
+            for (int f = 0; f < 14; ++f)
+                w.Float(f == 6 || f == 13 ? 1.0f : 0.0f);
+            w.Int(bone.first).Int(static_cast<int32_t>(bone.second.size()));
+            for (int child : bone.second)
+                w.Int(child);
+        }
+        return w.m_bytes;
+    };
+    for (const std::string& file : {bones({{-1, {5}}}), bones({{-1, {1}}, {-1, {}}}), bones({{-1, {}}, {0, {}}}),
+                                    bones({{1, {1}}, {0, {0}}}), bones({{7, {}}})})
+    {
+        EXPECT_EQ(KorvanCal::CalLoader::loadCoreSkeleton(file.data(), file.size()), nullptr);
+        EXPECT_EQ(CalError::getLastErrorCode(), CalError::INVALID_FILE_FORMAT);
+    }
+    EXPECT_NE(bones({{-1, {1}}, {0, {}}}), "");
+
     std::string file = SkeletonFile(1000, 3);
     for (size_t size = 0; size < file.size(); ++size)
     {

@@ -1,7 +1,9 @@
 // The bounded buffer source, the version window and the extended animation reader.
 #include "animation/cal/loader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <cal3d/coreanimation.h>
 #include <cal3d/corekeyframe.h>
@@ -135,6 +137,65 @@ CalCoreTrack* ReadTrack(::CalDataSource& source)
     return track;
 }
 
+// The bones of a skeleton file after its header, read as the library reads them, with parents and children
+// that name bones of the skeleton and agree with each other, without cycles: the library poses the skeleton
+// recursively as soon as it has read it, so a file that fails here never reaches it.
+bool IsBoneTree(::CalDataSource& source)
+{
+    int count = 0;
+    if (!source.readInteger(count) || count <= 0)
+        return false;
+    std::vector<int> parents;
+    std::vector<std::vector<int>> children;
+    for (int i = 0; i < count; ++i)
+    {
+        std::string name;
+        float value;
+        int parent = 0;
+        int childCount = 0;
+        if (!source.readString(name))
+            return false;
+        for (int f = 0; f < 14; ++f)
+            if (!source.readFloat(value))
+                return false;
+        if (!source.readInteger(parent) || !source.readInteger(childCount) || childCount < 0)
+            return false;
+        parents.push_back(parent);
+        children.emplace_back();
+        for (int c = 0; c < childCount; ++c)
+        {
+            int child = 0;
+            if (!source.readInteger(child))
+                return false;
+            children.back().push_back(child);
+        }
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        int parent = parents[static_cast<std::size_t>(i)];
+        if (parent < -1 || parent >= count || parent == i)
+            return false;
+        for (int child : children[static_cast<std::size_t>(i)])
+        {
+            if (child < 0 || child >= count || parents[static_cast<std::size_t>(child)] != i)
+                return false;
+        }
+        if (parent >= 0)
+        {
+            const std::vector<int>& siblings = children[static_cast<std::size_t>(parent)];
+            if (std::count(siblings.begin(), siblings.end(), i) != 1)
+                return false;
+        }
+        // A parent chain longer than the bone count runs in a circle.
+        int steps = 0;
+        for (int at = parent; at >= 0 && steps <= count; at = parents[static_cast<std::size_t>(at)])
+            ++steps;
+        if (steps > count)
+            return false;
+    }
+    return true;
+}
+
 ::CalCoreAnimation* Refuse(::CalCoreAnimation* animation, CalError::Code code)
 {
     if (code != CalError::OK)
@@ -209,6 +270,11 @@ CalCoreTrack* ReadTrack(::CalDataSource& source)
     int version = 0;
     if (!ReadHeader(check, cal3d::SKELETON_FILE_MAGIC, version))
         return nullptr;
+    if (!IsBoneTree(check))
+    {
+        CalError::setLastError(CalError::INVALID_FILE_FORMAT, __FILE__, __LINE__);
+        return nullptr;
+    }
     CalBufferSource source(buffer, size);
     CalCoreSkeletonPtr skeleton = ::CalLoader::loadCoreSkeleton(source);
     if (!skeleton)

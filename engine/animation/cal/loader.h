@@ -43,7 +43,8 @@ public:
     // The result holds one reference, the caller's (release it with CalCoreAnimation::Release).
     static ::CalCoreAnimation* loadCoreAnimation(const void* buffer, std::size_t size, ::CalCoreSkeleton* skeleton);
     static ::CalCoreAnimation* loadCoreAnimation(::CalDataSource& source, ::CalCoreSkeleton* skeleton);
-    // The library's skeleton reader after the version check; the result holds one reference, the caller's.
+    // The library's skeleton reader after the version check and a check that the bones form a tree (the
+    // library poses what it read at once); the result holds one reference, the caller's.
     static ::CalCoreSkeleton* loadCoreSkeleton(const void* buffer, std::size_t size);
 };
 } // namespace KorvanCal
