@@ -237,9 +237,15 @@ TEST_F(KorvanCalTest, DamagedConsoleMeshesAreRefused)
 TEST_F(KorvanCalTest, TheMeshLineReadsTheConsoleFileOnce)
 {
     Write("data/art/man/man.cmfw", MeshFile(true, 1, 2));
+    // Three texture-coordinate sets: refused (and the file's loader freed).
+    std::string three = MeshFile(true, 1, 2);
+    three[23] = 3;
+    Write("data/art/man/three.cmfw", three);
     CALMODELDATA data;
     ASSERT_TRUE(data.Begin("man"));
     EXPECT_FALSE(data.ReadLine("mesh", "missing.cmf", "data/art/man/", "man.txt"));
+    EXPECT_FALSE(data.ReadLine("mesh", "three.cmf", "data/art/man/", "man.txt"));
+    EXPECT_EQ(CountLogged("Format not supported SubMeshes=1 NumVertexes=3 NumTextureCoordinates=3"), 1);
     ASSERT_TRUE(data.ReadLine("mesh", "man.cmf", "data/art/man/", "man.txt"));
     EXPECT_TRUE(data.ReadLine("mesh", "other.cmf", "data/art/man/", "man.txt"));
     EXPECT_EQ(CountLogged("Already loaded mesh for man."), 1);
