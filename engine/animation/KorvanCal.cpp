@@ -2,8 +2,6 @@
 // timeline keys.
 #include "animation/KorvanCal.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -13,14 +11,11 @@
 #include <cal3d/coremesh.h>
 #include <cal3d/coremodel.h>
 #include <cal3d/coreskeleton.h>
-#include <cal3d/model.h>
 #include <cal3d/coretrack.h>
 
 #include "animation/cal/coreanimation.h"
 #include "animation/cal/global.h"
 #include "animation/cal/loader.h"
-#include "animation/cal/mixer.h"
-#include "animation/cal/model.h"
 #include "foundation/Log.h"
 #include "foundation/ShortString.h"
 #include "materials/Shader.h"
@@ -552,53 +547,6 @@ float CALMODELDATA::FrameTime(int id, float frame) const
     ::CalCoreTrack* track = animation->getCoreTrack(skeleton->getVectorRootCoreBoneId()[0]);
     int keyframes = track ? track->getCoreKeyframeCount() : 0;
     return keyframes > 0 ? animation->getDuration() / static_cast<float>(keyframes) * frame : 0.0f;
-}
-
-bool CALMODELDATA::CalculateBoundingBox(float lower[3], float upper[3]) const
-{
-    for (int c = 0; c < 3; ++c)
-        lower[c] = upper[c] = 0.0f;
-    KorvanCal::CalModel* model = m_coreModel ? KorvanCal::CalModel::Create(m_coreModel) : nullptr;
-    if (!model)
-    {
-        LOG::e("BONEDMODELCALMASTER::_CalculateBoundingBox - No m_calCoreModel");
-        return false;
-    }
-    KorvanCal::CalMixer* mixer = model->getMixer();
-    for (int id = 0; id < m_coreModel->getCoreAnimationCount(); ++id)
-    {
-        ::CalCoreAnimation* animation = m_coreModel->getCoreAnimation(id);
-        if (!animation)
-            continue;
-        mixer->removeAllAnimations(false);
-        mixer->clearAllCycles(0.0f);
-        mixer->blendCycle(id, 1.0f, 0.0f);
-        mixer->setAnimationTime(0.0f);
-        mixer->updateAnimation(0.1f, nullptr);
-        for (;;)
-        {
-            float before = mixer->getAnimationTime();
-            model->update(0.1f);
-            CalVector points[8];
-            model->getModel()->getBoundingBox(true).computePoints(points);
-            for (const CalVector& point : points)
-            {
-                if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
-                    continue;
-                for (int c = 0; c < 3; ++c)
-                {
-                    lower[c] = std::min(lower[c], point[c]);
-                    upper[c] = std::max(upper[c], point[c]);
-                }
-            }
-            mixer->freeAnimationInfo();
-            float after = mixer->getAnimationTime();
-            if (after >= animation->getDuration() || after <= before)
-                break;
-        }
-    }
-    delete model;
-    return true;
 }
 
 bool CALMODELDATA::Finish(const char* configPath)

@@ -153,10 +153,6 @@ public:
     int GetAnimsCount() const;
     // Seconds of frame f: duration / keyframes of the first root bone's track * f.
     float FrameTime(int id, float frame) const;
-    // The box the model fills over every animation played as a cycle in steps of 0.1 s (the library's
-    // precise model box at each step; steps whose box is not finite are passed over); false without a core
-    // model or a skeleton. The box starts as the origin.
-    bool CalculateBoundingBox(float lower[3], float upper[3]) const;
 
 private:
     bool ReadSkeleton(const char* value, const char* directory, const char* fileName);

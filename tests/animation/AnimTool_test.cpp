@@ -135,12 +135,5 @@ TEST_F(AnimToolTest, TheConfigurationBuildsTheModel)
     EXPECT_EQ(data.GetAnimationId("wave"), 2);
     EXPECT_EQ(data.GetMaterials().size(), 2u);
     EXPECT_EQ(data.GetMesh().m_submeshCount, 2);
-    float lower[3], upper[3];
-    ASSERT_TRUE(data.CalculateBoundingBox(lower, upper));
-    // From the origin up past the head (1.9 high) to the raised right arm: its shoulder at 1.75 and 0.9 of arm,
-    // hand and chain turned 2.6 rad up (1.75 + 0.9 * 0.857 = 2.52, the forearm's wave adding a little).
-    EXPECT_EQ(lower[2], 0.0f);
-    EXPECT_GT(upper[2], 2.4f);
-    EXPECT_LT(upper[2], 2.7f);
 }
 } // namespace
