@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <thread>
 
 #include <cal3d/bone.h>
 #include <cal3d/error.h>
@@ -286,6 +287,37 @@ TEST_F(CalMixerTest, TheSkeletonBlendsSynchronisedCyclesAtTheirOwnShareOfTheMixe
     // Animation 0 at 0.5 s (x 1), animation 1 at 1 s (x 2), equal weights.
     CalBone* bone = m_model->getSkeleton()->getBone(0);
     EXPECT_NEAR(bone->getTranslation().x, 1.5f, 1e-4f);
+}
+
+TEST_F(CalMixerTest, ModelsOnTwoThreadsShareThePools)
+{
+    // The cycles' loop keyframes are added before the threads start (the first cycle of an animation adds
+    // them to the shared core animation).
+    ASSERT_TRUE(m_mixer->blendCycle(0, 1, 0));
+    ASSERT_TRUE(m_mixer->blendCycle(1, 1, 0));
+    auto play = [this](size_t* records) {
+        for (int i = 0; i < 100; ++i)
+        {
+            KorvanCal::CalModel* model = KorvanCal::CalModel::Create(m_core);
+            ASSERT_NE(model, nullptr);
+            model->getMixer()->blendCycle(0, 1, 0);
+            model->getMixer()->executeAction(1, 0, 0, 1, true);
+            for (int k = 0; k < 5; ++k)
+            {
+                model->update(0.1f);
+                *records += model->getMixer()->getAnimationInfo().size();
+                model->getMixer()->freeAnimationInfo();
+            }
+            delete model;
+        }
+    };
+    size_t here = 0, there = 0;
+    std::thread other(play, &there);
+    play(&here);
+    other.join();
+    // Each update reports the action's frame and the cycle's frame (no wrap within 0.5 s of a 1 s cycle).
+    EXPECT_EQ(here, 100u * 5u * 2u);
+    EXPECT_EQ(there, 100u * 5u * 2u);
 }
 
 TEST(CalTranslationDelta, LooksUpInsideBeforeAndPastTheTable)
