@@ -544,6 +544,7 @@ float CALMODELDATA::FrameTime(int id, float frame) const
     ::CalCoreSkeleton* skeleton = m_coreModel->getCoreSkeleton();
     if (!animation || !skeleton || skeleton->getVectorRootCoreBoneId().empty())
         return 0.0f;
+    std::shared_lock<std::shared_mutex> hold(KorvanCal::CalCoreAnimation::KeyframeLock());
     ::CalCoreTrack* track = animation->getCoreTrack(skeleton->getVectorRootCoreBoneId()[0]);
     int keyframes = track ? track->getCoreKeyframeCount() : 0;
     return keyframes > 0 ? animation->getDuration() / static_cast<float>(keyframes) * frame : 0.0f;

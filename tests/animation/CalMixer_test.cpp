@@ -36,6 +36,8 @@ protected:
         m_core->setCoreSkeleton(m_skeleton);
         AddAnimation(AnimationFile(1001, 2, {{0, 0, 0, 0}, {1, 2, 0, 0}}, 1.0f, {{{0, 0, 0, 0}, {1, 2, 0, 0}}}));
         AddAnimation(AnimationFile(1000, 0, {}, 2.0f, {{{0, 0, 0, 0}, {2, 4, 0, 0}}}));
+        // Animation 2: 1 s whose keys stop at 0.5 s (x 0, then 1).
+        AddAnimation(AnimationFile(1000, 0, {}, 1.0f, {{{0, 0, 0, 0}, {0.5f, 1, 0, 0}}}));
         m_model = KorvanCal::CalModel::Create(m_core);
         ASSERT_NE(m_model, nullptr);
         m_mixer = m_model->getMixer();
@@ -291,10 +293,8 @@ TEST_F(CalMixerTest, TheSkeletonBlendsSynchronisedCyclesAtTheirOwnShareOfTheMixe
 
 TEST_F(CalMixerTest, ModelsOnTwoThreadsShareThePools)
 {
-    // The cycles' loop keyframes are added before the threads start (the first cycle of an animation adds
-    // them to the shared core animation).
-    ASSERT_TRUE(m_mixer->blendCycle(0, 1, 0));
-    ASSERT_TRUE(m_mixer->blendCycle(1, 1, 0));
+    // The first cycle of each animation adds its loop keyframes to the shared core animation while the other
+    // thread poses its model with it.
     auto play = [this](size_t* records) {
         for (int i = 0; i < 100; ++i)
         {
@@ -302,6 +302,8 @@ TEST_F(CalMixerTest, ModelsOnTwoThreadsShareThePools)
             ASSERT_NE(model, nullptr);
             model->getMixer()->blendCycle(0, 1, 0);
             model->getMixer()->executeAction(1, 0, 0, 1, true);
+            if (i == 50)
+                model->getMixer()->blendCycle(2, 0.5f, 0);
             for (int k = 0; k < 5; ++k)
             {
                 model->update(0.1f);
@@ -315,9 +317,14 @@ TEST_F(CalMixerTest, ModelsOnTwoThreadsShareThePools)
     std::thread other(play, &there);
     play(&here);
     other.join();
-    // Each update reports the action's frame and the cycle's frame (no wrap within 0.5 s of a 1 s cycle).
-    EXPECT_EQ(here, 100u * 5u * 2u);
-    EXPECT_EQ(there, 100u * 5u * 2u);
+    // Each update reports the action's frame and the cycles' frames (no wrap within 0.5 s of the cycles).
+    EXPECT_EQ(here, 100u * 5u * 2u + 5u);
+    EXPECT_EQ(there, 100u * 5u * 2u + 5u);
+    // The loop keyframe went in once: a copy of the first key at the duration.
+    CalCoreTrack* track = m_animations[2]->getCoreTrack(0);
+    ASSERT_EQ(track->getCoreKeyframeCount(), 3);
+    EXPECT_FLOAT_EQ(track->getCoreKeyframe(2)->getTime(), 1.0f);
+    EXPECT_FLOAT_EQ(track->getCoreKeyframe(2)->getTranslation().x, 0.0f);
 }
 
 TEST(CalTranslationDelta, LooksUpInsideBeforeAndPastTheTable)
