@@ -84,8 +84,8 @@ test)
     cmake --build build-tsan --target platform_tests resources_tests media_tests animation_tests
     tsan_sharded platform 3
     TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/tests/resources_tests
-    # The skeletal-animation core-data pool shared by two loader threads.
-    TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/tests/animation_tests --gtest_filter='KorvanCalTest.*'
+    # The skeletal-animation core-data pool shared by two loader threads, and models played on two threads.
+    TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/tests/animation_tests --gtest_filter='KorvanCalTest.*:CalMixerTest.ModelsOnTwoThreads*'
     # The film and sound cases with their decoding threads; the game's own runs are left to the other builds (the
     # game runs too slowly under the thread sanitizer, and the window's GL driver is not ours).
     TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/tests/media_tests --gtest_filter='-SoundRun.*:VideoRun.*'

@@ -544,9 +544,74 @@ float CALMODELDATA::FrameTime(int id, float frame) const
     ::CalCoreSkeleton* skeleton = m_coreModel->getCoreSkeleton();
     if (!animation || !skeleton || skeleton->getVectorRootCoreBoneId().empty())
         return 0.0f;
+    std::shared_lock<std::shared_mutex> hold(KorvanCal::CalCoreAnimation::KeyframeLock());
     ::CalCoreTrack* track = animation->getCoreTrack(skeleton->getVectorRootCoreBoneId()[0]);
     int keyframes = track ? track->getCoreKeyframeCount() : 0;
     return keyframes > 0 ? animation->getDuration() / static_cast<float>(keyframes) * frame : 0.0f;
+}
+
+bool CALMODELDATA::SetBones(const _SKELETON& skeleton, const std::map<int, int>& coreIds,
+                            const std::vector<int>& order, const std::vector<std::string>& names)
+{
+    Destroy();
+    const int count = skeleton.m_boneCount;
+    if (!CalResourcesPool || count < 0 || (count > 0 && !skeleton.m_bones) ||
+        order.size() < static_cast<std::size_t>(count) || names.size() < static_cast<std::size_t>(count))
+        return false;
+    // Every parent's core id must name a bone made before its child.
+    for (int i = 0; i < count; ++i)
+    {
+        int index = order[static_cast<std::size_t>(i)];
+        if (index < 0 || index >= count || names[static_cast<std::size_t>(index)].size() > 30)
+            return false;
+        int parent = skeleton.m_bones[index].m_parent;
+        auto found = coreIds.find(parent);
+        if (parent != -1 && (found == coreIds.end() || found->second < 0 || found->second >= i))
+            return false;
+    }
+    CalResourcesPool->Lock();
+    ::CalCoreSkeleton* core = new ::CalCoreSkeleton();
+    const CalQuaternion quarterTurn(0.707107f, 0.0f, 0.0f, 0.707107f);
+    for (int i = 0; i < count; ++i)
+    {
+        int index = order[static_cast<std::size_t>(i)];
+        const CALSKELETONBONE& record = skeleton.m_bones[index];
+        ::CalCoreBone* bone = new ::CalCoreBone(names[static_cast<std::size_t>(index)]);
+        CalVector translation(record.m_localTranslation[0], record.m_localTranslation[1], record.m_localTranslation[2]);
+        CalQuaternion rotation(record.m_localRotation[0], record.m_localRotation[1], record.m_localRotation[2],
+                               record.m_localRotation[3]);
+        int parent = -1;
+        if (record.m_parent == -1)
+        {
+            translation *= quarterTurn;
+            rotation *= quarterTurn;
+        }
+        else
+            parent = coreIds.find(record.m_parent)->second;
+        bone->setParentId(parent);
+        bone->setTranslation(translation);
+        bone->setRotation(rotation);
+        // Bone space: the inverse of the bind transform.
+        CalQuaternion inverse(record.m_bindRotation[0], record.m_bindRotation[1], record.m_bindRotation[2],
+                              record.m_bindRotation[3]);
+        inverse.invert();
+        CalVector bindTranslation(-record.m_bindTranslation[0], -record.m_bindTranslation[1],
+                                  -record.m_bindTranslation[2]);
+        bindTranslation *= inverse;
+        bone->setTranslationBoneSpace(bindTranslation);
+        bone->setRotationBoneSpace(inverse);
+        bone->setCoreSkeleton(core);
+        int id = core->addCoreBone(bone);
+        if (parent >= 0)
+            core->getCoreBone(parent)->addChildId(id);
+    }
+    CalResourcesPool->AddSkeleton(core, "");
+    m_name = "avatar";
+    m_coreModel = CalResourcesPool->NewCoreModel("avatar");
+    if (m_coreModel)
+        m_coreModel->setCoreSkeleton(core);
+    CalResourcesPool->Unlock();
+    return m_coreModel != nullptr;
 }
 
 bool CALMODELDATA::Finish(const char* configPath)

@@ -113,6 +113,26 @@ struct CALTIMELINEKEY
     std::string m_script;
 };
 
+// One bone of an in-memory skeleton description, as the description lays it out.
+struct CALSKELETONBONE
+{
+    int32_t m_parent = -1; // index into the description, -1 for a root
+    int32_t m_unused[2] = {0, 0};
+    float m_bindTranslation[4] = {0, 0, 0, 0}; // the fourth is not used
+    float m_bindRotation[4] = {0, 0, 0, 1};    // x, y, z, w
+    float m_localTranslation[3] = {0, 0, 0};
+    int32_t m_unused2 = 0;
+    float m_localRotation[4] = {0, 0, 0, 1};
+    float m_unusedTail[3] = {0, 0, 0};
+};
+
+// A skeleton description: a bone count, then the bone records.
+struct _SKELETON
+{
+    int32_t m_boneCount = 0;
+    const CALSKELETONBONE* m_bones = nullptr;
+};
+
 // The core data of one model template.
 class CALMODELDATA
 {
@@ -138,6 +158,13 @@ public:
     bool Finish(const char* configPath);
     // The core model released through the pool, the mesh buffers, the materials and the maps.
     void Destroy();
+    // Replaces the core data by a core model "avatar" on a skeleton built from a description: bone i of the
+    // skeleton is description bone order[i] named names[order[i]] (at most 30 characters), its parent the core
+    // id that coreIds gives for its description parent; roots are turned a quarter turn about x. The skeleton
+    // is entered in the pool with an empty name. False (nothing built) for a description whose order, parents
+    // or names do not fit it.
+    bool SetBones(const _SKELETON& skeleton, const std::map<int, int>& coreIds, const std::vector<int>& order,
+                  const std::vector<std::string>& names);
 
     ::CalCoreModel* GetCoreModel() const { return m_coreModel; }
     const CALCONSOLEMESH& GetMesh() const { return m_mesh; }

@@ -124,7 +124,9 @@ TEST_F(AnimToolTest, TheConfigurationBuildsTheModel)
             EXPECT_TRUE(made) << line;
             keys += made;
             if (key == "OnFrame")
+            {
                 EXPECT_FLOAT_EQ(timeline.m_time, 1.0f / 9.0f * 4.0f);
+            }
             continue;
         }
         ASSERT_TRUE(data.ReadLine(key.c_str(), value.c_str(), "data/art/figure/", "figure.txt")) << line;

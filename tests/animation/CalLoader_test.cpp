@@ -135,7 +135,9 @@ TEST(CalLoader, SkeletonVersionWindowAndCuts)
         bool inside = version >= 699 && version <= 1010;
         EXPECT_EQ(skeleton != nullptr, inside) << version;
         if (!inside)
+        {
             EXPECT_EQ(CalError::getLastErrorCode(), CalError::INCOMPATIBLE_FILE_VERSION);
+        }
         if (skeleton)
         {
             EXPECT_EQ(skeleton->getVectorCoreBone().size(), 3u);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <thread>
 
 #include <cal3d/bone.h>
 #include <cal3d/error.h>
@@ -35,6 +36,8 @@ protected:
         m_core->setCoreSkeleton(m_skeleton);
         AddAnimation(AnimationFile(1001, 2, {{0, 0, 0, 0}, {1, 2, 0, 0}}, 1.0f, {{{0, 0, 0, 0}, {1, 2, 0, 0}}}));
         AddAnimation(AnimationFile(1000, 0, {}, 2.0f, {{{0, 0, 0, 0}, {2, 4, 0, 0}}}));
+        // Animation 2: 1 s whose keys stop at 0.5 s (x 0, then 1).
+        AddAnimation(AnimationFile(1000, 0, {}, 1.0f, {{{0, 0, 0, 0}, {0.5f, 1, 0, 0}}}));
         m_model = KorvanCal::CalModel::Create(m_core);
         ASSERT_NE(m_model, nullptr);
         m_mixer = m_model->getMixer();
@@ -286,6 +289,42 @@ TEST_F(CalMixerTest, TheSkeletonBlendsSynchronisedCyclesAtTheirOwnShareOfTheMixe
     // Animation 0 at 0.5 s (x 1), animation 1 at 1 s (x 2), equal weights.
     CalBone* bone = m_model->getSkeleton()->getBone(0);
     EXPECT_NEAR(bone->getTranslation().x, 1.5f, 1e-4f);
+}
+
+TEST_F(CalMixerTest, ModelsOnTwoThreadsShareThePools)
+{
+    // The first cycle of each animation adds its loop keyframes to the shared core animation while the other
+    // thread poses its model with it.
+    auto play = [this](size_t* records) {
+        for (int i = 0; i < 100; ++i)
+        {
+            KorvanCal::CalModel* model = KorvanCal::CalModel::Create(m_core);
+            ASSERT_NE(model, nullptr);
+            model->getMixer()->blendCycle(0, 1, 0);
+            model->getMixer()->executeAction(1, 0, 0, 1, true);
+            if (i == 50)
+                model->getMixer()->blendCycle(2, 0.5f, 0);
+            for (int k = 0; k < 5; ++k)
+            {
+                model->update(0.1f);
+                *records += model->getMixer()->getAnimationInfo().size();
+                model->getMixer()->freeAnimationInfo();
+            }
+            delete model;
+        }
+    };
+    size_t here = 0, there = 0;
+    std::thread other(play, &there);
+    play(&here);
+    other.join();
+    // Each update reports the action's frame and the cycles' frames (no wrap within 0.5 s of the cycles).
+    EXPECT_EQ(here, 100u * 5u * 2u + 5u);
+    EXPECT_EQ(there, 100u * 5u * 2u + 5u);
+    // The loop keyframe went in once: a copy of the first key at the duration.
+    CalCoreTrack* track = m_animations[2]->getCoreTrack(0);
+    ASSERT_EQ(track->getCoreKeyframeCount(), 3);
+    EXPECT_FLOAT_EQ(track->getCoreKeyframe(2)->getTime(), 1.0f);
+    EXPECT_FLOAT_EQ(track->getCoreKeyframe(2)->getTranslation().x, 0.0f);
 }
 
 TEST(CalTranslationDelta, LooksUpInsideBeforeAndPastTheTable)

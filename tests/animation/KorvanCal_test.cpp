@@ -4,7 +4,9 @@
 
 #include <thread>
 
+#include <cal3d/corebone.h>
 #include <cal3d/coremodel.h>
+#include <cal3d/coreskeleton.h>
 
 #include "CalFiles.h"
 #include "animation/KorvanCal.h"
@@ -135,6 +137,46 @@ TEST_F(KorvanCalTest, ConfigurationLines)
     EXPECT_FALSE(data.ReadLine("animation", "up:../../../../walk.caf", "data/art/man/", "man.txt"));
 }
 
+TEST_F(KorvanCalTest, ASkeletonFromADescription)
+{
+    // Description bone 0 is the child of description bone 1, the root; the order makes the root first.
+    CALSKELETONBONE bones[2];
+    bones[0].m_parent = 1;
+    bones[0].m_localTranslation[2] = 0.5f;
+    bones[0].m_bindTranslation[0] = 2.0f;
+    bones[1].m_localTranslation[1] = 1.0f;
+    _SKELETON description;
+    description.m_boneCount = 2;
+    description.m_bones = bones;
+    CALMODELDATA data;
+    ASSERT_TRUE(data.SetBones(description, {{1, 0}, {0, 1}}, {1, 0}, {"arm", "root"}));
+    CalCoreSkeleton* skeleton = data.GetCoreModel()->getCoreSkeleton();
+    ASSERT_NE(skeleton, nullptr);
+    ASSERT_EQ(skeleton->getVectorCoreBone().size(), 2u);
+    CalCoreBone* root = skeleton->getCoreBone(0);
+    CalCoreBone* arm = skeleton->getCoreBone(1);
+    EXPECT_EQ(root->getName(), "root");
+    EXPECT_EQ(root->getParentId(), -1);
+    EXPECT_EQ(arm->getParentId(), 0);
+    EXPECT_EQ(root->getListChildId(), std::list<int>{1});
+    // The root's (0, 1, 0) a quarter turn about x the library's way (conj(q) v q): (0, 0, -1).
+    EXPECT_NEAR(root->getTranslation().y, 0.0f, 1e-5f);
+    EXPECT_NEAR(root->getTranslation().z, -1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(arm->getTranslation().z, 0.5f);
+    EXPECT_FLOAT_EQ(arm->getTranslationBoneSpace().x, -2.0f);
+    ASSERT_EQ(CalResourcesPool->GetEntryCount(), 1);
+    EXPECT_EQ(CalResourcesPool->GetEntry(0).m_name, "");
+    data.Destroy();
+    EXPECT_EQ(CalResourcesPool->GetEntryCount(), 0);
+
+    // An order out of range, a parent without a core id, a name too long: nothing is built.
+    EXPECT_FALSE(data.SetBones(description, {{1, 0}, {0, 1}}, {2, 0}, {"arm", "root"}));
+    EXPECT_FALSE(data.SetBones(description, {{0, 1}}, {1, 0}, {"arm", "root"}));
+    EXPECT_FALSE(data.SetBones(description, {{1, 0}, {0, 1}}, {1, 0}, {"arm", std::string(31, 'r')}));
+    EXPECT_EQ(data.GetCoreModel(), nullptr);
+    EXPECT_EQ(CalResourcesPool->GetEntryCount(), 0);
+}
+
 TEST_F(KorvanCalTest, WithoutACoreModelTheQueriesAnswerTheNeutralValues)
 {
     CALMODELDATA data;
@@ -237,9 +279,15 @@ TEST_F(KorvanCalTest, DamagedConsoleMeshesAreRefused)
 TEST_F(KorvanCalTest, TheMeshLineReadsTheConsoleFileOnce)
 {
     Write("data/art/man/man.cmfw", MeshFile(true, 1, 2));
+    // Three texture-coordinate sets: refused (and the file's loader freed).
+    std::string three = MeshFile(true, 1, 2);
+    three[23] = 3;
+    Write("data/art/man/three.cmfw", three);
     CALMODELDATA data;
     ASSERT_TRUE(data.Begin("man"));
     EXPECT_FALSE(data.ReadLine("mesh", "missing.cmf", "data/art/man/", "man.txt"));
+    EXPECT_FALSE(data.ReadLine("mesh", "three.cmf", "data/art/man/", "man.txt"));
+    EXPECT_EQ(CountLogged("Format not supported SubMeshes=1 NumVertexes=3 NumTextureCoordinates=3"), 1);
     ASSERT_TRUE(data.ReadLine("mesh", "man.cmf", "data/art/man/", "man.txt"));
     EXPECT_TRUE(data.ReadLine("mesh", "other.cmf", "data/art/man/", "man.txt"));
     EXPECT_EQ(CountLogged("Already loaded mesh for man."), 1);

@@ -7,7 +7,7 @@
 
 namespace KorvanCal
 {
-int CalAnimation::s_nextUniqueId = 0;
+std::atomic<int> CalAnimation::s_nextUniqueId{0};
 
 CalAnimation::CalAnimation(::CalCoreAnimation* coreAnimation)
     : m_lastTranslationDelta(0.0f, 0.0f, 0.0f), m_pCoreAnimation(coreAnimation),

@@ -3,6 +3,8 @@
 // whether its end was reported. Several instances of one core animation may play at once.
 #pragma once
 
+#include <atomic>
+
 #include <cal3d/vector.h>
 
 #include "animation/cal/coreanimation.h"
@@ -83,6 +85,7 @@ private:
     float m_weight = 0.0f;
     bool m_endReported = false;
 
-    static int s_nextUniqueId;
+    // Atomic: a loader thread may play animations too (a template's box is measured while it loads).
+    static std::atomic<int> s_nextUniqueId;
 };
 } // namespace KorvanCal

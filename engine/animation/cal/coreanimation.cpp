@@ -65,8 +65,15 @@ CalVector CalCoreAnimation::getTranslationDelta(const ::CalCoreAnimation* animat
     return getTranslationDelta(GetTranslationDeltas(animation), time);
 }
 
+std::shared_mutex& CalCoreAnimation::KeyframeLock()
+{
+    static std::shared_mutex lock;
+    return lock;
+}
+
 void CalCoreAnimation::addExtraKeyframeForLoopedAnim(::CalCoreAnimation* animation)
 {
+    std::unique_lock<std::shared_mutex> hold(KeyframeLock());
     std::list<CalCoreTrack*>& tracks = animation->getListCoreTrack();
     if (tracks.empty() || !tracks.front())
         return;

@@ -3,6 +3,8 @@
 // its tracks and keyframes behind).
 #pragma once
 
+#include <shared_mutex>
+
 #include <cal3d/vector.h>
 
 #include "animation/cal/global.h"
@@ -36,8 +38,11 @@ public:
     static CalVector getTranslationDelta(const ::CalCoreAnimation* animation, float time);
 
     // Appends to every track a copy of its first keyframe at the duration when the first track's last
-    // keyframe lies before the duration (so that a cycle wraps smoothly).
+    // keyframe lies before the duration (so that a cycle wraps smoothly). The first cycle of a shared
+    // animation may start on a loader thread while the main thread poses models with it: this takes the
+    // keyframe lock alone, and whoever reads keyframes of shared animations takes it shared.
     static void addExtraKeyframeForLoopedAnim(::CalCoreAnimation* animation);
+    static std::shared_mutex& KeyframeLock();
 
     // Drops one reference; the last one frees the tracks, their keyframes and the table with the object.
     static void Release(::CalCoreAnimation* animation);

@@ -31,7 +31,9 @@ struct cal_pool_allocator
     static void free(char* block) { user_free(block); }
 };
 
-// Tag of the object pools. They take no lock: only the main thread makes and frees the objects that use them.
+// Tag of the object pools. Each pool takes its own lock: the main thread's mixers make and free instances and
+// records every frame while a loader thread may build a model (a template's box is measured by playing every
+// animation on a model of its own while it loads).
 struct pool_tag
 {
 };
@@ -41,7 +43,7 @@ struct core_model_pool_tag
 };
 
 template <typename Tag, std::size_t Size>
-using object_pool = boost::singleton_pool<Tag, Size, cal_pool_allocator, boost::details::pool::null_mutex, 32, 0>;
+using object_pool = boost::singleton_pool<Tag, Size, cal_pool_allocator, boost::details::pool::default_mutex, 32, 0>;
 
 // Class operators new and delete on the pool for the size of T; new yields null when the pool cannot grow.
 template <typename T>
@@ -62,7 +64,7 @@ struct pool_allocated
 void ReleaseUnusedPoolMemory();
 
 template <typename T>
-using allocator = boost::fast_pool_allocator<T, cal_pool_allocator, boost::details::pool::null_mutex, 32, 0>;
+using allocator = boost::fast_pool_allocator<T, cal_pool_allocator, boost::details::pool::default_mutex, 32, 0>;
 template <typename T>
 using vector = std::vector<T, allocator<T>>;
 template <typename T>

@@ -13,6 +13,7 @@
 
 #include "animation/cal/animation_action.h"
 #include "animation/cal/animation_cycle.h"
+#include "animation/cal/coreanimation.h"
 
 namespace KorvanCal
 {
@@ -259,6 +260,7 @@ void CalMixer::updateSkeleton()
     CalSkeleton* skeleton = m_pModel->getSkeleton();
     if (!skeleton)
         return;
+    std::shared_lock<std::shared_mutex> hold(CalCoreAnimation::KeyframeLock());
     skeleton->clearState();
     std::vector<CalBone*>& bones = skeleton->getVectorBone();
     for (CalAnimationAction* action : m_actions)
