@@ -10,6 +10,7 @@
 #include <cal3d/model.h>
 #include <cal3d/skeleton.h>
 
+#include "animation/BonedModelCalAxes.h"
 #include "animation/cal/mixer.h"
 #include "animation/cal/model.h"
 #include "foundation/Log.h"
@@ -282,9 +283,10 @@ bool BONEDMODELCALMASTER::_CalculateBoundingBox()
             model->update(0.1f);
             CalVector points[8];
             model->getModel()->getBoundingBox(true).computePoints(points);
+            // The skinned vertices are drawn in the engine's axes: so is their box.
             for (const CalVector& p : points)
             {
-                const VECTOR3 v(p.x, p.y, p.z);
+                const VECTOR3 v = CalToEngine(p);
                 low = VECTOR3(std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z));
                 high = VECTOR3(std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z));
             }
