@@ -78,6 +78,43 @@ TEST_F(KorvanCalTest, TwoLoaderThreadsShareOneEntryPerFileWithTwoReferencesPerMo
     EXPECT_EQ(CalResourcesPool->GetEntryCount(), 0);
 }
 
+TEST_F(KorvanCalTest, WithoutSharingEveryModelLoadsItsOwnCopy)
+{
+    g_calUseResourcesPool = false;
+    CALMODELDATA first, second;
+    bool loaded = ReadMan(first, "first") && ReadMan(second, "second");
+    g_calUseResourcesPool = true;
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(first.GetCoreModel()->getCoreAnimation(0), second.GetCoreModel()->getCoreAnimation(0));
+    EXPECT_EQ(CalResourcesPool->GetEntryCount(), 6);
+    first.Destroy();
+    EXPECT_EQ(CalResourcesPool->GetEntryCount(), 3);
+    second.Destroy();
+    EXPECT_EQ(CalResourcesPool->GetEntryCount(), 0);
+}
+
+TEST_F(KorvanCalTest, PrecachedAnimationsAndThePoolsLeftovers)
+{
+    const int parents[3] = {-1, 0, 1};
+    CalCoreModel* model = CalLoadAnimation(nullptr, "data/art/man/wave.caf", parents, 3);
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->getCoreSkeleton(), nullptr);
+    EXPECT_EQ(model->getCoreSkeleton()->getCoreBone(2)->getParentId(), 1);
+    EXPECT_EQ(CalLoadAnimation(model, "data/art/man/walk.caf", nullptr, 0), model);
+    EXPECT_EQ(model->getCoreAnimationCount(), 2);
+    EXPECT_EQ(model->getCoreAnimationId("data/art/man/walk.caf"), 1);
+    EXPECT_EQ(CalResourcesPool->GetEntryCount(), 3);
+    CalUnloadAnimations(model);
+    EXPECT_EQ(CalResourcesPool->GetEntryCount(), 0);
+
+    // What is still entered when the pool goes is named and deleted.
+    ASSERT_NE(CalResourcesPool->AcquireSkeleton("data/art/man/man.csf"), nullptr);
+    CALRESOURCESPOOL::Destroy();
+    EXPECT_EQ(CountLogged("Calling resources pool destructor but there's still 1 resources in the pool"), 1);
+    EXPECT_EQ(CountLogged("   -> Deleting resource data/art/man/man.csf"), 1);
+    EXPECT_EQ(CalResourcesPool, nullptr);
+}
+
 TEST_F(KorvanCalTest, ConfigurationLines)
 {
     CALMODELDATA data;
