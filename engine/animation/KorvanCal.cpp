@@ -410,13 +410,14 @@ bool CALMODELDATA::ReadSkeleton(const char* value, const char* directory, const 
 {
     if (m_coreModel->getCoreSkeleton())
     {
-        LOG::e("%s> Skeleton already loaded for %s. Only one skeleton definition is valid. Check include files",
-               "CALMODELDATA::ReadLine", fileName ? fileName : "");
+        LOG::e(
+            "%s> Skeleton already loaded for %s. Only one skeleton definition is valid. Check include files",
+            "CALMODELDATA::ReadLine", fileName ? fileName : "");
         return true;
     }
     FIXEDSTRING<512, char> path;
-    ::CalCoreSkeleton* skeleton = JoinContentPath(directory, value, path) ? CalResourcesPool->AcquireSkeleton(path.S())
-                                                                         : nullptr;
+    ::CalCoreSkeleton* skeleton =
+        JoinContentPath(directory, value, path) ? CalResourcesPool->AcquireSkeleton(path.S()) : nullptr;
     if (!skeleton)
     {
         LOG::e("%s> Could not load skeleton:%s", "CALMODELDATA::ReadLine", path.S());
@@ -470,7 +471,8 @@ bool CALMODELDATA::ReadMesh(const char* value, const char* directory)
 {
     if (m_mesh.IsLoaded())
     {
-        LOG::e("Already loaded mesh for %s. Only one mesh definition is valid. Check include files.", m_name.c_str());
+        LOG::e("Already loaded mesh for %s. Only one mesh definition is valid. Check include files.",
+               m_name.c_str());
         return true;
     }
     FIXEDSTRING<512, char> path;
@@ -490,16 +492,16 @@ struct TIMELINEKEYROW
     const char* m_key;
     const char* m_label; // the key's name in the message for an undeclared animation
     int m_kind;
-    bool m_timed;        // "%s %f %[^\n]"
-    bool m_frames;       // the time is a frame number
+    bool m_timed;  // "%s %f %[^\n]"
+    bool m_frames; // the time is a frame number
 };
 
 const TIMELINEKEYROW TIMELINE_KEYS[] = {
-    {"run", "RUN or OnTime", 0, true, false},       {"OnTime", "RUN or OnTime", 0, true, false},
-    {"OnFrame", "OnFrame", 0, true, true},          {"OnEnd", "OnEnd", 2, false, false},
+    {"run", "RUN or OnTime", 0, true, false},        {"OnTime", "RUN or OnTime", 0, true, false},
+    {"OnFrame", "OnFrame", 0, true, true},           {"OnEnd", "OnEnd", 2, false, false},
     {"endrun", "ENDRUN or OnExit", 3, false, false}, {"OnExit", "ENDRUN or OnExit", 3, false, false},
-    {"OnAbort", "OnAbort", 4, false, false},        {"OnStop", "OnStop", 5, false, false},
-    {"OnLoop", "OnLoop", 6, false, false},          {"OnFirstLoop", "OnFirstLoop", 7, false, false},
+    {"OnAbort", "OnAbort", 4, false, false},         {"OnStop", "OnStop", 5, false, false},
+    {"OnLoop", "OnLoop", 6, false, false},           {"OnFirstLoop", "OnFirstLoop", 7, false, false},
     {"OnStart", "OnStart", 8, false, false},
 };
 } // namespace
@@ -524,8 +526,8 @@ bool CALMODELDATA::ReadTimelineKey(const char* key, const char* value, const cha
     auto found = m_idsByName.find(name);
     if (read < 1 || found == m_idsByName.end())
     {
-        LOG::e("%s> Cannot set %s key because animation doesn't exist (yet): %s - %s", fileName ? fileName : "",
-               row->m_label, name, value ? value : "");
+        LOG::e("%s> Cannot set %s key because animation doesn't exist (yet): %s - %s",
+               fileName ? fileName : "", row->m_label, name, value ? value : "");
         return true;
     }
     timelineKey.m_kind = row->m_kind;
@@ -577,9 +579,10 @@ bool CALMODELDATA::SetBones(const _SKELETON& skeleton, const std::map<int, int>&
         int index = order[static_cast<std::size_t>(i)];
         const CALSKELETONBONE& record = skeleton.m_bones[index];
         ::CalCoreBone* bone = new ::CalCoreBone(names[static_cast<std::size_t>(index)]);
-        CalVector translation(record.m_localTranslation[0], record.m_localTranslation[1], record.m_localTranslation[2]);
-        CalQuaternion rotation(record.m_localRotation[0], record.m_localRotation[1], record.m_localRotation[2],
-                               record.m_localRotation[3]);
+        CalVector translation(record.m_localTranslation[0], record.m_localTranslation[1],
+                              record.m_localTranslation[2]);
+        CalQuaternion rotation(record.m_localRotation[0], record.m_localRotation[1],
+                               record.m_localRotation[2], record.m_localRotation[3]);
         int parent = -1;
         if (record.m_parent == -1)
         {
@@ -674,7 +677,8 @@ int CALMODELDATA::GetAnimsCount() const
     return m_coreModel->getCoreAnimationCount();
 }
 
-::CalCoreModel* CalLoadAnimation(::CalCoreModel* coreModel, const char* path, const int* parents, int boneCount)
+::CalCoreModel* CalLoadAnimation(::CalCoreModel* coreModel, const char* path, const int* parents,
+                                 int boneCount)
 {
     if (!CalResourcesPool)
         return coreModel;
@@ -701,7 +705,8 @@ int CALMODELDATA::GetAnimsCount() const
     }
     if (path && *path)
     {
-        ::CalCoreAnimation* animation = CalResourcesPool->AcquireAnimation(path, coreModel->getCoreSkeleton());
+        ::CalCoreAnimation* animation =
+            CalResourcesPool->AcquireAnimation(path, coreModel->getCoreSkeleton());
         if (animation)
         {
             CalResourcesPool->Lock();

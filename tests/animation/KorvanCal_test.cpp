@@ -158,8 +158,8 @@ TEST_F(KorvanCalTest, ConfigurationLines)
     {
         const char* key;
         int kind;
-    } kinds[] = {{"OnEnd", 2}, {"endrun", 3}, {"OnExit", 3}, {"OnAbort", 4}, {"OnStop", 5},
-                 {"OnLoop", 6}, {"OnFirstLoop", 7}, {"OnStart", 8}};
+    } kinds[] = {{"OnEnd", 2},  {"endrun", 3}, {"OnExit", 3},      {"OnAbort", 4},
+                 {"OnStop", 5}, {"OnLoop", 6}, {"OnFirstLoop", 7}, {"OnStart", 8}};
     for (const auto& k : kinds)
     {
         ASSERT_TRUE(data.ReadTimelineKey(k.key, "wave Done()", "man.txt", key, &made));
@@ -240,7 +240,8 @@ TEST_F(KorvanCalTest, ConsoleMeshesOfBothLayouts)
     {
         std::string file = MeshFile(magic, 1, 2);
         CALCONSOLEMESH mesh;
-        ASSERT_TRUE(LoadConsoleMesh(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "man", mesh)) << magic;
+        ASSERT_TRUE(LoadConsoleMesh(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "man", mesh))
+            << magic;
         EXPECT_EQ(mesh.m_submeshCount, 1);
         EXPECT_EQ(mesh.m_vertexCount, 3);
         EXPECT_EQ(mesh.m_vertexFormat, RVFLighted3D);
@@ -278,7 +279,8 @@ TEST_F(KorvanCalTest, ConsoleMeshesOfBothLayouts)
 TEST_F(KorvanCalTest, DamagedConsoleMeshesAreRefused)
 {
     std::string good = MeshFile(true, 1, 2);
-    auto refused = [](const std::string& file) {
+    auto refused = [](const std::string& file)
+    {
         std::vector<uint8_t> bytes(file.begin(), file.end());
         CALCONSOLEMESH mesh;
         bool loaded = LoadConsoleMesh(bytes.data(), bytes.size(), "damaged", mesh);
@@ -288,7 +290,8 @@ TEST_F(KorvanCalTest, DamagedConsoleMeshesAreRefused)
     for (size_t size = 0; size < good.size(); ++size)
         EXPECT_TRUE(refused(good.substr(0, size))) << size;
 
-    auto patched = [&](size_t at, uint32_t word) {
+    auto patched = [&](size_t at, uint32_t word)
+    {
         std::string file = good;
         for (int i = 0; i < 4; ++i)
             file[at + static_cast<size_t>(i)] = static_cast<char>(word >> (24 - 8 * i));
@@ -296,21 +299,22 @@ TEST_F(KorvanCalTest, DamagedConsoleMeshesAreRefused)
     };
     const size_t influence = 28 + 24 * 3 + 8 * 3;
     const size_t offsets = influence + 4 + 36;
-    EXPECT_TRUE(refused(patched(12, 0xFFFFFFFFu)));   // submeshes
-    EXPECT_TRUE(refused(patched(16, 0x40000000u)));   // vertices
-    EXPECT_TRUE(refused(patched(24, 0xFFFFFFF0u)));   // texture coordinates
+    EXPECT_TRUE(refused(patched(12, 0xFFFFFFFFu))); // submeshes
+    EXPECT_TRUE(refused(patched(16, 0x40000000u))); // vertices
+    EXPECT_TRUE(refused(patched(24, 0xFFFFFFF0u))); // texture coordinates
     EXPECT_TRUE(refused(patched(influence, 0xFFFFFFFCu)));
-    EXPECT_TRUE(refused(patched(influence, 35)));     // not whole floats
+    EXPECT_TRUE(refused(patched(influence, 35)));              // not whole floats
     EXPECT_TRUE(refused(patched(influence + 4, 0x41200000u))); // vertex 0 with 10 influences
-    EXPECT_TRUE(refused(patched(offsets, 33)));       // falling offsets
+    EXPECT_TRUE(refused(patched(offsets, 33)));                // falling offsets
     EXPECT_TRUE(refused(patched(offsets + 4, 0x7FFFFFFFu)));
-    EXPECT_TRUE(refused(patched(offsets + 8 + 32 + 4, 0x10000u)));  // shadow data past the end
+    EXPECT_TRUE(refused(patched(offsets + 8 + 32 + 4, 0x10000u))); // shadow data past the end
 
     CountLogged("");
     EXPECT_TRUE(refused(patched(20, 3)));
-    EXPECT_EQ(CountLogged("Mesh = damaged Format not supported SubMeshes=1 NumVertexes=3 NumTextureCoordinates=3 "
-                          "NumUvs=3"),
-              1);
+    EXPECT_EQ(
+        CountLogged("Mesh = damaged Format not supported SubMeshes=1 NumVertexes=3 NumTextureCoordinates=3 "
+                    "NumUvs=3"),
+        1);
 }
 
 TEST_F(KorvanCalTest, TheMeshLineReadsTheConsoleFileOnce)
