@@ -395,15 +395,21 @@ bool CALMODELDATA::Begin(const char* name)
 bool CALMODELDATA::ReadLine(const char* key, const char* value, const char* directory, const char* fileName,
                             int* id, int* flag)
 {
-    if (!key || !value || !m_coreModel)
-        return !!key;
-    if (std::strcmp(key, "skeleton") == 0)
+    if (!key)
+        return false;
+    bool skeleton = std::strcmp(key, "skeleton") == 0;
+    bool animation = std::strcmp(key, "animation") == 0;
+    bool mesh = std::strcmp(key, "mesh") == 0;
+    if (!skeleton && !animation && !mesh)
+        return true;
+    // The model's own lines need a value and a core model to go into (Begin).
+    if (!value || !m_coreModel)
+        return false;
+    if (skeleton)
         return ReadSkeleton(value, directory, fileName);
-    if (std::strcmp(key, "animation") == 0)
+    if (animation)
         return ReadAnimation(value, directory, fileName, id, flag);
-    if (std::strcmp(key, "mesh") == 0)
-        return ReadMesh(value, directory);
-    return true;
+    return ReadMesh(value, directory);
 }
 
 bool CALMODELDATA::ReadSkeleton(const char* value, const char* directory, const char* fileName)

@@ -217,6 +217,8 @@ TEST_F(KorvanCalTest, ASkeletonFromADescription)
 TEST_F(KorvanCalTest, WithoutACoreModelTheQueriesAnswerTheNeutralValues)
 {
     CALMODELDATA data;
+    EXPECT_FALSE(data.ReadLine("skeleton", "man.csf", "data/art/man/", "man.txt"));
+    EXPECT_TRUE(data.ReadLine("scale", "2", "data/art/man/", "man.txt"));
     EXPECT_EQ(data.GetAnimationId("walk"), -1);
     EXPECT_EQ(data.GetAnimsCount(), 0);
     EXPECT_EQ(data.GetAnimName(0), nullptr);
