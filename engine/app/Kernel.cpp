@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "actors/ActorsCmdTypes.h"
+#include "animation/AnimationCmdTypes.h"
 #include "app/AppCmdTypes.h"
 #include "app/Game.h"
 #include "app/HomeMenuWiiBase.h"
@@ -13,6 +14,7 @@
 #include "app/NetMan.h"
 #include "command/CmdMgr.h"
 #include "dvd/DVD.h"
+#include "effects/EffectsCmdTypes.h"
 #include "foundation/Log.h"
 #include "gui/GuiCmdTypes.h"
 #include "gui/gui.h"
@@ -22,6 +24,8 @@
 #include "materials/Texture.h"
 #include "media/MediaPlayer.h"
 #include "os/OS.h"
+#include "physics/PhysicsCmdTypes.h"
+#include "physics/SpecialActors.h"
 #include "physics/Trigger.h"
 #include "render/Renderer.h"
 #include "resources/ContentManager.h"
@@ -160,6 +164,9 @@ CMDCLOCKS KernelClocks()
 }
 
 // The collision subsystem has no creation step of its own yet: the kernel provides its root row.
+// The special actors' creators join the scene's actor-type hooks once per process.
+bool s_specialActorsHooked = false;
+
 CMDBASE* RunningTrigger()
 {
     return g_triggerReference;
@@ -199,6 +206,9 @@ KERNEL::KERNEL()
     ProvideGuiCmdTypes();
     ProvideTextCmdTypes();
     ProvideMediaCmdTypes();
+    ProvidePhysicsCmdTypes();
+    ProvideEffectsCmdTypes();
+    ProvideAnimationCmdTypes();
     CMDMGR::SetClockSource(KernelClocks);
     CMDMGR::SetEngineRootGetter(ENGINEROOT_trigger, RunningTrigger);
     HostSetFatalScreen(ShowFatalMessage);
@@ -220,6 +230,9 @@ KERNEL::~KERNEL()
     WithdrawGuiCmdTypes();
     WithdrawTextCmdTypes();
     WithdrawMediaCmdTypes();
+    WithdrawPhysicsCmdTypes();
+    WithdrawEffectsCmdTypes();
+    WithdrawAnimationCmdTypes();
 }
 
 KORVANERROR KERNEL::Init()
@@ -248,6 +261,11 @@ KORVANERROR KERNEL::Init()
     g_gui = GUICreator();
     LOG::i("Creating Scene");
     g_scene = SCENECreator();
+    if (!s_specialActorsHooked)
+    {
+        g_FUNCLIST_SceneLoadActorsInformation.PushBack(LoadSpecialActorsInformation);
+        s_specialActorsHooked = true;
+    }
     g_scene->Init();
     LOG::i("Init videoplayer");
     g_videoPlayer = VIDEOPLAYERCreator();

@@ -1,7 +1,10 @@
-// Small statistics of the engine's math.
+// Small statistics of the engine's math, and the console's random draws.
 #include "foundation/GameMath.h"
 
 #include <cmath>
+#include <cstdlib>
+
+#include "foundation/vector.h"
 
 float ComputeUnbiasedMean(float* values, int count, float k)
 {
@@ -27,4 +30,21 @@ float ComputeUnbiasedMean(float* values, int count, float k)
             ++kept;
         }
     return static_cast<float>(kept > 0 ? sum / kept : mean);
+}
+
+int ConsoleRand()
+{
+    return std::rand() & 0x7FFF;
+}
+
+float RangeDraw(const VECTOR2& range)
+{
+    if (range.y > range.x)
+        return range.x + (range.y - range.x) * static_cast<float>(ConsoleRand()) / 32767.0f;
+    return range.x;
+}
+
+int RandomIndex(int n)
+{
+    return static_cast<int>(static_cast<float>(n) * static_cast<float>(ConsoleRand()) / 32768.0f);
 }

@@ -185,8 +185,8 @@ int SCENE::RegisterActorType(const char* name, int cmdType, ACTORFACTORY factory
 
 void SCENE::LoadActorsInformation()
 {
-    // The spawner, trigger, physics and graph actors have no class here: their types are known by name and
-    // create nothing.
+    // The spawner, trigger, physics and graph actors have no class here: their types are known by name, and
+    // the physics subsystem's hook that runs after this one gives them their creators.
     ACTORTYPE_ACTORId = RegisterActorType("ACTOR", CMDTYPE_ACTORId, CreatePlainActor);
     ACTORTYPE_CAMERAId = RegisterActorType("CAMERA", CMDTYPE_CAMERAId, CreateCameraActor);
     ACTORTYPE_SPAWNERId = RegisterActorType("SPAWNER", CMDTYPE_SPAWNERId, nullptr);

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "command/CmdMgr.h"
+#include "foundation/GameMath.h"
 #include "foundation/Log.h"
 #include "foundation/Parser.h"
 #include "foundation/PlatformUtil.h"
@@ -450,7 +451,7 @@ int FormatValue(wchar_t* out, const wchar_t* format, const SRESULT& value)
 
 int KERNELCOMMANDSUTIL::NextRandom()
 {
-    return std::rand() & 0x7FFF;
+    return ConsoleRand();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

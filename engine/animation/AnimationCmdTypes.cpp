@@ -1,0 +1,27 @@
+// The animation command type rows, given to the command manager.
+#include "animation/AnimationCmdTypes.h"
+
+#include "command/CmdMgr.h"
+#include "animation/AnimatedModel.h"
+#include "animation/BonedModel.h"
+
+namespace
+{
+const CMDTYPEROW s_animationTypes[] = {
+    KORVAN_CMD_ROW(ANIMATEDMODELMASTER, ATTACHABLEMASTER),
+    KORVAN_CMD_ROW(ANIMATEDMODELRESOURCE, RESOURCE),
+    KORVAN_CMD_ROW(BONEDMODELMASTER, ANIMATEDMODELMASTER),
+    KORVAN_CMD_ROW(BONEDMODELRESOURCE, ANIMATEDMODELRESOURCE),
+};
+constexpr int TYPE_COUNT = static_cast<int>(sizeof(s_animationTypes) / sizeof(s_animationTypes[0]));
+} // namespace
+
+void ProvideAnimationCmdTypes()
+{
+    CMDMGR::SetEngineCmdTypes(s_animationTypes, TYPE_COUNT);
+}
+
+void WithdrawAnimationCmdTypes()
+{
+    CMDMGR::WithdrawEngineCmdTypes(s_animationTypes, TYPE_COUNT);
+}
