@@ -625,6 +625,7 @@ bool CALMODELDATA::SetBones(const _SKELETON& skeleton, const std::map<int, int>&
 
 bool CALMODELDATA::Finish(const char* configPath)
 {
+    KorvanCal::ReleaseUnusedPoolMemory();
     if (!LoadMaterialList(configPath, m_materials))
     {
         Destroy();
