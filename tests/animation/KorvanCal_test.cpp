@@ -169,6 +169,14 @@ TEST_F(KorvanCalTest, ConfigurationLines)
     EXPECT_FALSE(data.ReadTimelineKey("include", "x.txt", "man.txt", key, &made));
     EXPECT_TRUE(data.ReadLine("scale", "2", "data/art/man/", "man.txt"));
 
+    // Paths as the configuration reader gives them, with '\\', climbing back into the folder: the entry is
+    // the folded path, matched exactly.
+    int back = -1, again = -1;
+    ASSERT_TRUE(data.ReadLine("animation", "back:..\\man\\walk.caf", "data\\art\\man\\", "man.txt", &back));
+    ASSERT_TRUE(data.ReadLine("animation", "again:walk.caf", "data\\art\\man\\", "man.txt", &again));
+    EXPECT_EQ(data.GetCoreModel()->getCoreAnimation(back), data.GetCoreModel()->getCoreAnimation(again));
+    EXPECT_EQ(CalResourcesPool->GetRefCount("data\\art\\man\\walk.caf"), 4);
+
     // Refused: a missing file, and a path that climbs out of the disc.
     EXPECT_FALSE(data.ReadLine("animation", "run:run.caf", "data/art/man/", "man.txt"));
     EXPECT_FALSE(data.ReadLine("animation", "up:../../../../walk.caf", "data/art/man/", "man.txt"));
