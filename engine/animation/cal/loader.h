@@ -30,8 +30,6 @@ public:
     // A 32-bit length, then that many bytes; the text ends at the first zero byte.
     bool readString(std::string& value) override;
 
-    std::size_t GetOffset() const { return m_offset; }
-
 private:
     const unsigned char* m_buffer;
     std::size_t m_size;

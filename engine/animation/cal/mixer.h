@@ -81,7 +81,6 @@ public:
     void setAnimationTime(float animationTime) { m_animationTime = animationTime; }
     float getTimeFactor() const { return m_timeFactor; }
     void setTimeFactor(float timeFactor) { m_timeFactor = timeFactor; }
-    ::CalModel* getCalModel() const { return m_pModel; }
 
 private:
     void Emit(int state, int coreAnimationId, float startTime, float endTime, int uniqueId);
