@@ -1,6 +1,6 @@
 // The skeletal-animation mixer: 16 copies of one 40-bone model, each blending a walk and a wave cycle with a
-// locked action on top, updated as one frame (every instance advanced, records emitted and freed, the skeleton
-// posed), against the animation library's own mixer doing the same blends on the same model.
+// locked action on top, updated as one frame (every instance advanced, records emitted and freed, the
+// skeleton posed), against the animation library's own mixer doing the same blends on the same model.
 #include <memory>
 #include <vector>
 
@@ -43,11 +43,13 @@ struct MODEL
         m_skeleton = KorvanCal::CalLoader::loadCoreSkeleton(skeletonFile.data(), skeletonFile.size());
         m_core = std::make_unique<CalCoreModel>("bench");
         m_core->setCoreSkeleton(m_skeleton);
-        for (const std::string& file : {AnimationFile(1001, 2, {{0, 0, 0, 0}, {1, 0, -1, 0}}, 1.0f, Tracks(1.0f, 0.1f)),
-                                        AnimationFile(1000, 0, {}, 1.5f, Tracks(1.5f, -0.2f)),
-                                        AnimationFile(1000, 0, {}, 0.8f, Tracks(0.8f, 0.3f))})
+        for (const std::string& file :
+             {AnimationFile(1001, 2, {{0, 0, 0, 0}, {1, 0, -1, 0}}, 1.0f, Tracks(1.0f, 0.1f)),
+              AnimationFile(1000, 0, {}, 1.5f, Tracks(1.5f, -0.2f)),
+              AnimationFile(1000, 0, {}, 0.8f, Tracks(0.8f, 0.3f))})
         {
-            CalCoreAnimation* animation = KorvanCal::CalLoader::loadCoreAnimation(file.data(), file.size(), m_skeleton);
+            CalCoreAnimation* animation =
+                KorvanCal::CalLoader::loadCoreAnimation(file.data(), file.size(), m_skeleton);
             m_animations.push_back(animation);
             m_core->addCoreAnimation(animation);
         }
@@ -125,6 +127,7 @@ BENCHMARK(Library)->Name("Library/mixer16")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return RunWithRatios(argc, argv, "Engine mixer update of 16 copies / the library's mixer on the same model",
-                         "Engine", "Library");
+    return RunWithRatios(argc, argv,
+                         "Engine mixer update of 16 copies / the library's mixer on the same model", "Engine",
+                         "Library");
 }

@@ -395,28 +395,35 @@ bool CALMODELDATA::Begin(const char* name)
 bool CALMODELDATA::ReadLine(const char* key, const char* value, const char* directory, const char* fileName,
                             int* id, int* flag)
 {
-    if (!key || !value || !m_coreModel)
-        return !!key;
-    if (std::strcmp(key, "skeleton") == 0)
+    if (!key)
+        return false;
+    bool skeleton = std::strcmp(key, "skeleton") == 0;
+    bool animation = std::strcmp(key, "animation") == 0;
+    bool mesh = std::strcmp(key, "mesh") == 0;
+    if (!skeleton && !animation && !mesh)
+        return true;
+    // The model's own lines need a value and a core model to go into (Begin).
+    if (!value || !m_coreModel)
+        return false;
+    if (skeleton)
         return ReadSkeleton(value, directory, fileName);
-    if (std::strcmp(key, "animation") == 0)
+    if (animation)
         return ReadAnimation(value, directory, fileName, id, flag);
-    if (std::strcmp(key, "mesh") == 0)
-        return ReadMesh(value, directory);
-    return true;
+    return ReadMesh(value, directory);
 }
 
 bool CALMODELDATA::ReadSkeleton(const char* value, const char* directory, const char* fileName)
 {
     if (m_coreModel->getCoreSkeleton())
     {
-        LOG::e("%s> Skeleton already loaded for %s. Only one skeleton definition is valid. Check include files",
-               "CALMODELDATA::ReadLine", fileName ? fileName : "");
+        LOG::e(
+            "%s> Skeleton already loaded for %s. Only one skeleton definition is valid. Check include files",
+            "CALMODELDATA::ReadLine", fileName ? fileName : "");
         return true;
     }
     FIXEDSTRING<512, char> path;
-    ::CalCoreSkeleton* skeleton = JoinContentPath(directory, value, path) ? CalResourcesPool->AcquireSkeleton(path.S())
-                                                                         : nullptr;
+    ::CalCoreSkeleton* skeleton =
+        JoinContentPath(directory, value, path) ? CalResourcesPool->AcquireSkeleton(path.S()) : nullptr;
     if (!skeleton)
     {
         LOG::e("%s> Could not load skeleton:%s", "CALMODELDATA::ReadLine", path.S());
@@ -470,7 +477,8 @@ bool CALMODELDATA::ReadMesh(const char* value, const char* directory)
 {
     if (m_mesh.IsLoaded())
     {
-        LOG::e("Already loaded mesh for %s. Only one mesh definition is valid. Check include files.", m_name.c_str());
+        LOG::e("Already loaded mesh for %s. Only one mesh definition is valid. Check include files.",
+               m_name.c_str());
         return true;
     }
     FIXEDSTRING<512, char> path;
@@ -490,16 +498,16 @@ struct TIMELINEKEYROW
     const char* m_key;
     const char* m_label; // the key's name in the message for an undeclared animation
     int m_kind;
-    bool m_timed;        // "%s %f %[^\n]"
-    bool m_frames;       // the time is a frame number
+    bool m_timed;  // "%s %f %[^\n]"
+    bool m_frames; // the time is a frame number
 };
 
 const TIMELINEKEYROW TIMELINE_KEYS[] = {
-    {"run", "RUN or OnTime", 0, true, false},       {"OnTime", "RUN or OnTime", 0, true, false},
-    {"OnFrame", "OnFrame", 0, true, true},          {"OnEnd", "OnEnd", 2, false, false},
+    {"run", "RUN or OnTime", 0, true, false},        {"OnTime", "RUN or OnTime", 0, true, false},
+    {"OnFrame", "OnFrame", 0, true, true},           {"OnEnd", "OnEnd", 2, false, false},
     {"endrun", "ENDRUN or OnExit", 3, false, false}, {"OnExit", "ENDRUN or OnExit", 3, false, false},
-    {"OnAbort", "OnAbort", 4, false, false},        {"OnStop", "OnStop", 5, false, false},
-    {"OnLoop", "OnLoop", 6, false, false},          {"OnFirstLoop", "OnFirstLoop", 7, false, false},
+    {"OnAbort", "OnAbort", 4, false, false},         {"OnStop", "OnStop", 5, false, false},
+    {"OnLoop", "OnLoop", 6, false, false},           {"OnFirstLoop", "OnFirstLoop", 7, false, false},
     {"OnStart", "OnStart", 8, false, false},
 };
 } // namespace
@@ -524,8 +532,8 @@ bool CALMODELDATA::ReadTimelineKey(const char* key, const char* value, const cha
     auto found = m_idsByName.find(name);
     if (read < 1 || found == m_idsByName.end())
     {
-        LOG::e("%s> Cannot set %s key because animation doesn't exist (yet): %s - %s", fileName ? fileName : "",
-               row->m_label, name, value ? value : "");
+        LOG::e("%s> Cannot set %s key because animation doesn't exist (yet): %s - %s",
+               fileName ? fileName : "", row->m_label, name, value ? value : "");
         return true;
     }
     timelineKey.m_kind = row->m_kind;
@@ -577,9 +585,10 @@ bool CALMODELDATA::SetBones(const _SKELETON& skeleton, const std::map<int, int>&
         int index = order[static_cast<std::size_t>(i)];
         const CALSKELETONBONE& record = skeleton.m_bones[index];
         ::CalCoreBone* bone = new ::CalCoreBone(names[static_cast<std::size_t>(index)]);
-        CalVector translation(record.m_localTranslation[0], record.m_localTranslation[1], record.m_localTranslation[2]);
-        CalQuaternion rotation(record.m_localRotation[0], record.m_localRotation[1], record.m_localRotation[2],
-                               record.m_localRotation[3]);
+        CalVector translation(record.m_localTranslation[0], record.m_localTranslation[1],
+                              record.m_localTranslation[2]);
+        CalQuaternion rotation(record.m_localRotation[0], record.m_localRotation[1],
+                               record.m_localRotation[2], record.m_localRotation[3]);
         int parent = -1;
         if (record.m_parent == -1)
         {
@@ -616,6 +625,7 @@ bool CALMODELDATA::SetBones(const _SKELETON& skeleton, const std::map<int, int>&
 
 bool CALMODELDATA::Finish(const char* configPath)
 {
+    KorvanCal::ReleaseUnusedPoolMemory();
     if (!LoadMaterialList(configPath, m_materials))
     {
         Destroy();
@@ -674,7 +684,8 @@ int CALMODELDATA::GetAnimsCount() const
     return m_coreModel->getCoreAnimationCount();
 }
 
-::CalCoreModel* CalLoadAnimation(::CalCoreModel* coreModel, const char* path, const int* parents, int boneCount)
+::CalCoreModel* CalLoadAnimation(::CalCoreModel* coreModel, const char* path, const int* parents,
+                                 int boneCount)
 {
     if (!CalResourcesPool)
         return coreModel;
@@ -701,7 +712,8 @@ int CALMODELDATA::GetAnimsCount() const
     }
     if (path && *path)
     {
-        ::CalCoreAnimation* animation = CalResourcesPool->AcquireAnimation(path, coreModel->getCoreSkeleton());
+        ::CalCoreAnimation* animation =
+            CalResourcesPool->AcquireAnimation(path, coreModel->getCoreSkeleton());
         if (animation)
         {
             CalResourcesPool->Lock();

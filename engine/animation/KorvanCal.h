@@ -1,8 +1,8 @@
 // The binding of the boned models to the skeletal-animation library: the process-wide pool that lets models
 // share one loaded core skeleton or core animation (under its own OS mutex, for the loader threads), the core
 // data of one model template (CALMODELDATA: its core model, animations by name and path, console mesh and
-// material list) built from the configuration lines "skeleton", "animation" and "mesh", and the parsing of the
-// timeline keys that hang script callbacks on the animations.
+// material list) built from the configuration lines "skeleton", "animation" and "mesh", and the parsing of
+// the timeline keys that hang script callbacks on the animations.
 #pragma once
 
 #include <cstdint>
@@ -74,7 +74,8 @@ public:
     int GetRefCount(const char* path);
 
 private:
-    // The binding's reference of a model on the object dropped; the entry erased when this was the last model.
+    // The binding's reference of a model on the object dropped; the entry erased when this was the last
+    // model.
     void CheckRemove(void* object, CALRESOURCETYPE type);
     int Find(const char* path, CALRESOURCETYPE type) const;
     // The whole file at that path, empty when it is missing.
@@ -107,7 +108,7 @@ void ReleaseMaterials(std::map<int, SHADERINFO>& materials);
 // A timeline key of a configuration file: kind, the animation it belongs to, time in seconds and script.
 struct CALTIMELINEKEY
 {
-    int m_kind = 0;    // 0 at a time, 2 end, 3 exit, 4 abort, 5 stop, 6 loop, 7 first loop, 8 start
+    int m_kind = 0; // 0 at a time, 2 end, 3 exit, 4 abort, 5 stop, 6 loop, 7 first loop, 8 start
     int m_animationId = -1;
     float m_time = 0.0f;
     std::string m_script;
@@ -151,18 +152,18 @@ public:
                   int* id = nullptr, int* flag = nullptr);
     // Whether the key is one of the timeline keys; when it is, *result is true and key is filled when the
     // line names a declared animation (a line for an undeclared one is logged and has no effect).
-    bool ReadTimelineKey(const char* key, const char* value, const char* fileName, CALTIMELINEKEY& timelineKey,
-                         bool* result);
+    bool ReadTimelineKey(const char* key, const char* value, const char* fileName,
+                         CALTIMELINEKEY& timelineKey, bool* result);
     // After the configuration: frees unused pool memory and reads the material list; false (everything
     // released) when the list fails.
     bool Finish(const char* configPath);
     // The core model released through the pool, the mesh buffers, the materials and the maps.
     void Destroy();
     // Replaces the core data by a core model "avatar" on a skeleton built from a description: bone i of the
-    // skeleton is description bone order[i] named names[order[i]] (at most 30 characters), its parent the core
-    // id that coreIds gives for its description parent; roots are turned a quarter turn about x. The skeleton
-    // is entered in the pool with an empty name. False (nothing built) for a description whose order, parents
-    // or names do not fit it.
+    // skeleton is description bone order[i] named names[order[i]] (at most 30 characters), its parent the
+    // core id that coreIds gives for its description parent; roots are turned a quarter turn about x. The
+    // skeleton is entered in the pool with an empty name. False (nothing built) for a description whose
+    // order, parents or names do not fit it.
     bool SetBones(const _SKELETON& skeleton, const std::map<int, int>& coreIds, const std::vector<int>& order,
                   const std::vector<std::string>& names);
 
@@ -198,5 +199,6 @@ private:
 // The boned-model manager's precache operations. LoadAnimation: a core model named "precache" with a
 // skeleton of boneCount bones (parents from the array) when coreModel is null, then the animation of that
 // path added and named with it. UnloadAnimations releases a core model through the pool.
-::CalCoreModel* CalLoadAnimation(::CalCoreModel* coreModel, const char* path, const int* parents, int boneCount);
+::CalCoreModel* CalLoadAnimation(::CalCoreModel* coreModel, const char* path, const int* parents,
+                                 int boneCount);
 void CalUnloadAnimations(::CalCoreModel* coreModel);

@@ -17,8 +17,8 @@ const char MESH_MAGIC[4] = {'C', 'M', 'F', 'w'};
 
 uint32_t ReadBigWord(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-           static_cast<uint32_t>(p[3]);
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
 }
 
 float ReadBigFloat(const uint8_t* p)
@@ -103,20 +103,23 @@ CALMESHERROR ParseConsoleMeshLayout(const uint8_t* data, std::size_t size, CALME
     layout.m_influenceOffset = static_cast<uint32_t>(at);
     if (at + layout.m_influenceSize > fileSize)
         return CALMESH_CUT;
-    if (layout.m_influenceSize % 4 != 0 || !InfluencesFit(data + at, layout.m_influenceSize, layout.m_vertexCount))
+    if (layout.m_influenceSize % 4 != 0 ||
+        !InfluencesFit(data + at, layout.m_influenceSize, layout.m_vertexCount))
         return CALMESH_BAD_INFLUENCES;
     at += layout.m_influenceSize;
 
     layout.m_faceOffsetsOffset = static_cast<uint32_t>(at);
     if (!ReadOffsetTable(data, fileSize, at, layout.m_submeshCount, layout.m_faceDataSize))
-        return at + 4 * (static_cast<uint64_t>(layout.m_submeshCount) + 1) > fileSize ? CALMESH_CUT : CALMESH_BAD_OFFSETS;
+        return at + 4 * (static_cast<uint64_t>(layout.m_submeshCount) + 1) > fileSize ? CALMESH_CUT
+                                                                                      : CALMESH_BAD_OFFSETS;
     at += 4 * (static_cast<uint64_t>(layout.m_submeshCount) + 1) + layout.m_faceDataSize;
     if (layout.m_hasMagic)
     {
         layout.m_shadowOffsetsOffset = static_cast<uint32_t>(at);
         if (!ReadOffsetTable(data, fileSize, at, layout.m_submeshCount, layout.m_shadowDataSize))
-            return at + 4 * (static_cast<uint64_t>(layout.m_submeshCount) + 1) > fileSize ? CALMESH_CUT
-                                                                                          : CALMESH_BAD_OFFSETS;
+            return at + 4 * (static_cast<uint64_t>(layout.m_submeshCount) + 1) > fileSize
+                       ? CALMESH_CUT
+                       : CALMESH_BAD_OFFSETS;
     }
     return CALMESH_OK;
 }
@@ -160,9 +163,10 @@ bool LoadConsoleMesh(const uint8_t* data, std::size_t size, const char* name, CA
     CALMESHERROR error = ParseConsoleMeshLayout(data, size, layout);
     if (error == CALMESH_FORMAT)
     {
-        LOG::e("Mesh = %s Format not supported SubMeshes=%d NumVertexes=%d NumTextureCoordinates=%d NumUvs=%d", name,
-               static_cast<int>(layout.m_submeshCount), static_cast<int>(layout.m_vertexCount),
-               static_cast<int>(layout.m_texCoordSetCount), static_cast<int>(layout.m_uvCount));
+        LOG::e(
+            "Mesh = %s Format not supported SubMeshes=%d NumVertexes=%d NumTextureCoordinates=%d NumUvs=%d",
+            name, static_cast<int>(layout.m_submeshCount), static_cast<int>(layout.m_vertexCount),
+            static_cast<int>(layout.m_texCoordSetCount), static_cast<int>(layout.m_uvCount));
         return false;
     }
     if (error != CALMESH_OK)
@@ -190,8 +194,8 @@ bool LoadConsoleMesh(const uint8_t* data, std::size_t size, const char* name, CA
         vertices->SetAttributeData(GX_VA_POS, 0, 12, positionIndex, 2);
         vertices->SetAttributeData(GX_VA_NRM, 12 * v, 12, positionIndex, 2);
         for (uint32_t set = 0; set < layout.m_texCoordSetCount; ++set)
-            vertices->SetAttributeData(static_cast<GXAttr>(GX_VA_TEX0 + set), 24 * v, 8, u < 255 ? GX_INDEX8 : GX_INDEX16,
-                                       3);
+            vertices->SetAttributeData(static_cast<GXAttr>(GX_VA_TEX0 + set), 24 * v, 8,
+                                       u < 255 ? GX_INDEX8 : GX_INDEX16, 3);
         void* block = layout.VertexDataSize() > 0 ? vertices->Lock(0, 0, false) : nullptr;
         if (block)
         {
@@ -220,7 +224,8 @@ bool LoadConsoleMesh(const uint8_t* data, std::size_t size, const char* name, CA
         mesh.m_hasShadowData = true;
         mesh.m_shadowFaceOffsets = ReadOffsets(data, layout.m_shadowOffsetsOffset, layout.m_submeshCount);
         const uint32_t shadowData = layout.m_shadowOffsetsOffset + 4 * (layout.m_submeshCount + 1);
-        made = made && MakeFaceBuffer(mesh.m_shadowFaceBuffer, RVFPos, data + shadowData, layout.m_shadowDataSize);
+        made = made &&
+               MakeFaceBuffer(mesh.m_shadowFaceBuffer, RVFPos, data + shadowData, layout.m_shadowDataSize);
     }
     else if (made)
     {

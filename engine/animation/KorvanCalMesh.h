@@ -1,7 +1,7 @@
 // Console meshes ("CMFw" and the older layout without the magic): positions, normals and texture coordinates
 // read straight into a renderer vertex buffer in the console's layout, the influence table of the skinning,
-// and the GX display lists of the submeshes (and of their shadows) in face buffers. Every count of the file is
-// bounded by the file's size before anything is made or read.
+// and the GX display lists of the submeshes (and of their shadows) in face buffers. Every count of the file
+// is bounded by the file's size before anything is made or read.
 #pragma once
 
 #include <cstddef>
@@ -15,14 +15,14 @@
 struct CALMESHLAYOUT
 {
     bool m_hasMagic = false;
-    uint32_t m_submeshCount = 0;       // S
-    uint32_t m_vertexCount = 0;        // V
-    uint32_t m_texCoordSetCount = 0;   // T, 1 or 2
-    uint32_t m_uvCount = 0;            // U
-    uint32_t m_vertexDataOffset = 0;   // 24V + 8U bytes from here
-    uint32_t m_influenceOffset = 0;    // the table's byte size B, then B bytes
+    uint32_t m_submeshCount = 0;     // S
+    uint32_t m_vertexCount = 0;      // V
+    uint32_t m_texCoordSetCount = 0; // T, 1 or 2
+    uint32_t m_uvCount = 0;          // U
+    uint32_t m_vertexDataOffset = 0; // 24V + 8U bytes from here
+    uint32_t m_influenceOffset = 0;  // the table's byte size B, then B bytes
     uint32_t m_influenceSize = 0;
-    uint32_t m_faceOffsetsOffset = 0;  // S + 1 offsets, then the face data
+    uint32_t m_faceOffsetsOffset = 0; // S + 1 offsets, then the face data
     uint32_t m_faceDataSize = 0;
     uint32_t m_shadowOffsetsOffset = 0; // with the magic: S + 1 offsets, then the shadow face data
     uint32_t m_shadowDataSize = 0;
@@ -31,15 +31,18 @@ struct CALMESHLAYOUT
     uint32_t VertexDataSize() const { return 24 * m_vertexCount + 8 * m_uvCount; }
     // Bytes of one vertex in the display lists: position, normal and T texture-coordinate indices.
     int PositionIndexSize() const { return m_vertexCount < 255 ? 1 : 2; }
-    int IndexedVertexSize() const { return 2 * PositionIndexSize() + static_cast<int>(m_texCoordSetCount) * (m_uvCount < 255 ? 1 : 2); }
+    int IndexedVertexSize() const
+    {
+        return 2 * PositionIndexSize() + static_cast<int>(m_texCoordSetCount) * (m_uvCount < 255 ? 1 : 2);
+    }
 };
 
 enum CALMESHERROR
 {
     CALMESH_OK = 0,
-    CALMESH_CUT,          // a count or offset reaches past the end of the file
-    CALMESH_FORMAT,       // T outside {1, 2}
-    CALMESH_BAD_OFFSETS,  // face offsets that fall or pass their data
+    CALMESH_CUT,           // a count or offset reaches past the end of the file
+    CALMESH_FORMAT,        // T outside {1, 2}
+    CALMESH_BAD_OFFSETS,   // face offsets that fall or pass their data
     CALMESH_BAD_INFLUENCES // an influence table that does not describe V vertices
 };
 
@@ -61,8 +64,8 @@ struct CALCONSOLEMESH
     int32_t m_vertexCount = 0;
     int32_t m_uvCount = 0;
     int32_t m_texCoordSetCount = 0;
-    RVFormat m_vertexFormat = RVFNullVertex;   // RVFLighted3D (T = 1) or RVFPosNormalTex2 (T = 2)
-    bool m_hasShadowData = false;              // the file carried its shadow lists
+    RVFormat m_vertexFormat = RVFNullVertex; // RVFLighted3D (T = 1) or RVFPosNormalTex2 (T = 2)
+    bool m_hasShadowData = false;            // the file carried its shadow lists
 
     bool IsLoaded() const { return m_vertexCount > 0 || m_submeshCount > 0; }
 };

@@ -39,7 +39,8 @@ protected:
         CALRESOURCESPOOL::Create();
         m_out = m_top / "figure";
         const std::string tools = std::string(KORVAN_SOURCE_DIR) + "/tools/animtools/";
-        const std::string command = "python3 " + tools + "animtool.py " + tools + "figure.json " + m_out.string();
+        const std::string command =
+            "python3 " + tools + "animtool.py " + tools + "figure.json " + m_out.string();
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
     void TearDown() override
@@ -61,12 +62,14 @@ TEST_F(AnimToolTest, TheFigureSourceIsWhatItsScriptWrites)
 TEST_F(AnimToolTest, EveryFileOfTheFigureReadsBack)
 {
     std::string skeletonFile = ReadAll(m_out / "figure.csf");
-    CalCoreSkeleton* skeleton = KorvanCal::CalLoader::loadCoreSkeleton(skeletonFile.data(), skeletonFile.size());
+    CalCoreSkeleton* skeleton =
+        KorvanCal::CalLoader::loadCoreSkeleton(skeletonFile.data(), skeletonFile.size());
     ASSERT_NE(skeleton, nullptr);
     ASSERT_EQ(skeleton->getVectorCoreBone().size(), 18u);
     EXPECT_EQ(skeleton->getCoreBone("chain_3")->getParentId(), skeleton->getCoreBoneId("chain_2"));
     EXPECT_EQ(skeleton->getVectorRootCoreBoneId(), std::vector<int>{0});
-    // The bind pose: the hand at the shoulder (-0.25, 0, 1.75) less two arm bones of 0.3; bone space undoes it.
+    // The bind pose: the hand at the shoulder (-0.25, 0, 1.75) less two arm bones of 0.3; bone space undoes
+    // it.
     skeleton->calculateState();
     CalCoreBone* hand = skeleton->getCoreBone("hand_r");
     EXPECT_NEAR(hand->getTranslationAbsolute().x, -0.25f, 1e-5f);
@@ -83,17 +86,20 @@ TEST_F(AnimToolTest, EveryFileOfTheFigureReadsBack)
     for (const auto& a : animations)
     {
         std::string file = ReadAll(m_out / (std::string(a.name) + ".caf"));
-        CalCoreAnimation* animation = KorvanCal::CalLoader::loadCoreAnimation(file.data(), file.size(), nullptr);
+        CalCoreAnimation* animation =
+            KorvanCal::CalLoader::loadCoreAnimation(file.data(), file.size(), nullptr);
         ASSERT_NE(animation, nullptr) << a.name;
         EXPECT_FLOAT_EQ(animation->getDuration(), a.duration);
-        const KorvanCal::TranslationDeltaTable* table = KorvanCal::CalCoreAnimation::GetTranslationDeltas(animation);
+        const KorvanCal::TranslationDeltaTable* table =
+            KorvanCal::CalCoreAnimation::GetTranslationDeltas(animation);
         EXPECT_EQ(table ? table->size() : 0u, a.samples) << a.name;
         KorvanCal::CalCoreAnimation::Release(animation);
     }
 
     std::string mesh = ReadAll(m_out / "figure.cmfw");
     CALCONSOLEMESH loaded;
-    ASSERT_TRUE(LoadConsoleMesh(reinterpret_cast<const uint8_t*>(mesh.data()), mesh.size(), "figure", loaded));
+    ASSERT_TRUE(
+        LoadConsoleMesh(reinterpret_cast<const uint8_t*>(mesh.data()), mesh.size(), "figure", loaded));
     EXPECT_EQ(loaded.m_submeshCount, 2);
     EXPECT_EQ(loaded.m_vertexCount, 17 * 8);
     EXPECT_TRUE(loaded.m_hasShadowData);
@@ -103,7 +109,8 @@ TEST_F(AnimToolTest, EveryFileOfTheFigureReadsBack)
 
 TEST_F(AnimToolTest, TheConfigurationBuildsTheModel)
 {
-    for (const char* name : {"figure.csf", "figure.cmfw", "figure.mat.txt", "idle.caf", "walk.caf", "wave.caf"})
+    for (const char* name :
+         {"figure.csf", "figure.cmfw", "figure.mat.txt", "idle.caf", "walk.caf", "wave.caf"})
         Write(std::string("data/art/figure/") + name, ReadAll(m_out / name));
     CALMODELDATA data;
     ASSERT_TRUE(data.Begin("figure"));

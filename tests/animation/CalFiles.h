@@ -135,7 +135,15 @@ inline std::string MeshFile(bool magic, uint32_t sets, uint32_t bones)
         w.Float(0.5f * static_cast<float>(v)).Float(0);
     // Vertex 0 unskinned, vertex 1 on bone 0, vertex 2 half on bones 0 and 1 (or bone `bones` - 1).
     BEWRITER table;
-    table.Float(0).Float(1).Float(0).Float(1).Float(2).Float(0).Float(0.5f).Float(static_cast<float>(bones - 1)).Float(0.5f);
+    table.Float(0)
+        .Float(1)
+        .Float(0)
+        .Float(1)
+        .Float(2)
+        .Float(0)
+        .Float(0.5f)
+        .Float(static_cast<float>(bones - 1))
+        .Float(0.5f);
     w.Word(static_cast<uint32_t>(table.m_bytes.size())).Bytes(table.m_bytes);
     BEWRITER list;
     list.Bytes(std::string("\x90\x00\x03", 3));
@@ -155,4 +163,3 @@ inline std::string MeshFile(bool magic, uint32_t sets, uint32_t bones)
     }
     return w.m_bytes;
 }
-

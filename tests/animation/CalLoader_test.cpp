@@ -21,7 +21,8 @@ struct LOADED
     ~LOADED() { KorvanCal::CalCoreAnimation::Release(m_animation); }
     size_t Samples() const
     {
-        const KorvanCal::TranslationDeltaTable* table = KorvanCal::CalCoreAnimation::GetTranslationDeltas(m_animation);
+        const KorvanCal::TranslationDeltaTable* table =
+            KorvanCal::CalCoreAnimation::GetTranslationDeltas(m_animation);
         return table ? table->size() : 0;
     }
     CalCoreAnimation* m_animation;
@@ -41,8 +42,8 @@ TEST(CalLoader, VersionsAndFlags)
         {699, 0, {}, true, 0},
         {1000, 2, {{0, 1, 2, 3}}, true, 0}, // no flags word below 1001: bit 1 cannot be set
         {1001, 0, {}, true, 0},
-        {1001, 1, {}, true, 0},             // bit 0 only: no count follows
-        {1001, 2, {}, true, 0},             // a count of 0
+        {1001, 1, {}, true, 0}, // bit 0 only: no count follows
+        {1001, 2, {}, true, 0}, // a count of 0
         {1001, 3 | 8, {{0, 0, 0, 0}, {0.5f, 1, 0, 0}, {1, 2, 0, 0}}, true, 3},
         {1010, 2, {{0, 0, 0, 0}}, true, 1},
         {1011, 0, {}, false, 0},
@@ -116,7 +117,8 @@ TEST(CalLoader, EveryCutOfAFileIsRefusedWithoutReadingPastIt)
     {
         // A copy of exactly that many bytes, so that the sanitizer sees any read past it.
         std::vector<char> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
-        CalCoreAnimation* animation = KorvanCal::CalLoader::loadCoreAnimation(cut.data(), cut.size(), nullptr);
+        CalCoreAnimation* animation =
+            KorvanCal::CalLoader::loadCoreAnimation(cut.data(), cut.size(), nullptr);
         EXPECT_EQ(animation, nullptr) << size;
         KorvanCal::CalCoreAnimation::Release(animation);
     }
@@ -147,7 +149,8 @@ TEST(CalLoader, SkeletonVersionWindowAndCuts)
         }
     }
     // Bones whose parents and children disagree, point outside the skeleton or run in a circle.
-    auto bones = [](std::initializer_list<std::pair<int, std::vector<int>>> list) {
+    auto bones = [](std::initializer_list<std::pair<int, std::vector<int>>> list)
+    {
         LEWRITER w;
         w.Bytes("CSF", 4).Int(1000).Int(static_cast<int32_t>(list.size()));
         for (const auto& bone : list)
@@ -161,8 +164,9 @@ TEST(CalLoader, SkeletonVersionWindowAndCuts)
         }
         return w.m_bytes;
     };
-    for (const std::string& file : {bones({{-1, {5}}}), bones({{-1, {1}}, {-1, {}}}), bones({{-1, {}}, {0, {}}}),
-                                    bones({{1, {1}}, {0, {0}}}), bones({{7, {}}})})
+    for (const std::string& file :
+         {bones({{-1, {5}}}), bones({{-1, {1}}, {-1, {}}}), bones({{-1, {}}, {0, {}}}),
+          bones({{1, {1}}, {0, {0}}}), bones({{7, {}}})})
     {
         EXPECT_EQ(KorvanCal::CalLoader::loadCoreSkeleton(file.data(), file.size()), nullptr);
         EXPECT_EQ(CalError::getLastErrorCode(), CalError::INVALID_FILE_FORMAT);

@@ -17,7 +17,6 @@
 #include "animation/cal/mixer.h"
 #include "animation/cal/model.h"
 
-
 using KorvanCal::CalAnimationInfo;
 
 namespace
@@ -34,7 +33,8 @@ protected:
         ASSERT_NE(m_skeleton, nullptr);
         m_core = new CalCoreModel("test");
         m_core->setCoreSkeleton(m_skeleton);
-        AddAnimation(AnimationFile(1001, 2, {{0, 0, 0, 0}, {1, 2, 0, 0}}, 1.0f, {{{0, 0, 0, 0}, {1, 2, 0, 0}}}));
+        AddAnimation(
+            AnimationFile(1001, 2, {{0, 0, 0, 0}, {1, 2, 0, 0}}, 1.0f, {{{0, 0, 0, 0}, {1, 2, 0, 0}}}));
         AddAnimation(AnimationFile(1000, 0, {}, 2.0f, {{{0, 0, 0, 0}, {2, 4, 0, 0}}}));
         // Animation 2: 1 s whose keys stop at 0.5 s (x 0, then 1).
         AddAnimation(AnimationFile(1000, 0, {}, 1.0f, {{{0, 0, 0, 0}, {0.5f, 1, 0, 0}}}));
@@ -57,7 +57,8 @@ protected:
 
     void AddAnimation(const std::string& file)
     {
-        CalCoreAnimation* animation = KorvanCal::CalLoader::loadCoreAnimation(file.data(), file.size(), m_skeleton);
+        CalCoreAnimation* animation =
+            KorvanCal::CalLoader::loadCoreAnimation(file.data(), file.size(), m_skeleton);
         ASSERT_NE(animation, nullptr);
         m_animations.push_back(animation);
         m_core->addCoreAnimation(animation);
@@ -102,8 +103,8 @@ TEST_F(CalMixerTest, WithoutSynchronisedCycleTheMixerTimeStaysZeroAndNeverLoops)
     EXPECT_EQ(m_mixer->getAnimationDuration(), 0.0f);
     // In the out phase from 2 - 0 = 2 s on: the third update passes the end and ends the action.
     m_mixer->updateAnimation(0.75f, nullptr);
-    EXPECT_EQ(Records(), Line(0, 1, 0, 0.75f, uid) + Line(0, 1, 0.75f, 1.5f, uid) + Line(0, 1, 1.5f, 2.25f, uid) +
-                             Line(3, 1, 1.5f, 2, uid));
+    EXPECT_EQ(Records(), Line(0, 1, 0, 0.75f, uid) + Line(0, 1, 0.75f, 1.5f, uid) +
+                             Line(0, 1, 1.5f, 2.25f, uid) + Line(3, 1, 1.5f, 2, uid));
     EXPECT_TRUE(m_mixer->getAnimationActionList().empty());
 }
 
@@ -209,8 +210,8 @@ TEST_F(CalMixerTest, ASynchronisedCycleSumsRootMotionAcrossTheWrapAndReportsItsL
     EXPECT_EQ(delta.y, 0.0f);
     EXPECT_EQ(delta.z, 0.0f);
     m_mixer->updateAnimation(1.0f, &delta);
-    EXPECT_EQ(Records(), Line(5, 0, 0.9f, 0.1f, uid) + Line(0, 0, 0.9f, 0.1f, uid) + Line(4, 0, 0.1f, 0.1f, uid) +
-                             Line(0, 0, 0.1f, 0.1f, uid));
+    EXPECT_EQ(Records(), Line(5, 0, 0.9f, 0.1f, uid) + Line(0, 0, 0.9f, 0.1f, uid) +
+                             Line(4, 0, 0.1f, 0.1f, uid) + Line(0, 0, 0.1f, 0.1f, uid));
 }
 
 TEST_F(CalMixerTest, RootMotionIsWeightedAndAxesTurned)
@@ -254,13 +255,14 @@ TEST_F(CalMixerTest, ClearedCyclesFadeToZeroAndEnd)
     // update's frame spans the mixer's time, which stopped at 0 once no synchronised cycle was left.
     m_mixer->updateAnimation(0.25f, nullptr);
     EXPECT_TRUE(m_mixer->getAnimationCycle().empty());
-    EXPECT_EQ(Records(), Line(0, 0, 0.5f, 0.75f, uid) + Line(0, 0, 0, 0.25f, uid) + Line(3, 0, 0.75f, 0, uid));
+    EXPECT_EQ(Records(),
+              Line(0, 0, 0.5f, 0.75f, uid) + Line(0, 0, 0, 0.25f, uid) + Line(3, 0, 0.75f, 0, uid));
 }
 
 TEST_F(CalMixerTest, RemovingEverythingReportsWhatHadNotEnded)
 {
-    ASSERT_TRUE(m_mixer->executeAction(1, 0, 0, 1, true));  // will be stopped: removed silently
-    ASSERT_TRUE(m_mixer->blendCycle(0, 1, 0));              // fading: still reported
+    ASSERT_TRUE(m_mixer->executeAction(1, 0, 0, 1, true)); // will be stopped: removed silently
+    ASSERT_TRUE(m_mixer->blendCycle(0, 1, 0));             // fading: still reported
     m_mixer->updateAnimation(2.5f, nullptr);
     ASSERT_TRUE(m_mixer->executeAction(1, 0, 0, 1, false)); // steady at 0.5
     int cycle = Cycle(0)->getUniqueId();
@@ -295,7 +297,8 @@ TEST_F(CalMixerTest, ModelsOnTwoThreadsShareThePools)
 {
     // The first cycle of each animation adds its loop keyframes to the shared core animation while the other
     // thread poses its model with it.
-    auto play = [this](size_t* records) {
+    auto play = [this](size_t* records)
+    {
         for (int i = 0; i < 100; ++i)
         {
             KorvanCal::CalModel* model = KorvanCal::CalModel::Create(m_core);
@@ -335,13 +338,17 @@ TEST(CalTranslationDelta, LooksUpInsideBeforeAndPastTheTable)
     struct CASE
     {
         float time, x, z;
-    } cases[] = {{0.5f, 1.0f, -2.0f}, {-1.0f, 0.0f, 0.0f}, {1.0f, 2.0f, -4.0f}, {1.5f, 0.0f, 0.0f}, {0.0f, 0, 0}};
+    } cases[] = {
+        {0.5f, 1.0f, -2.0f}, {-1.0f, 0.0f, 0.0f}, {1.0f, 2.0f, -4.0f}, {1.5f, 0.0f, 0.0f}, {0.0f, 0, 0}};
     for (const CASE& c : cases)
     {
         CalVector at = KorvanCal::CalCoreAnimation::getTranslationDelta(&table, c.time);
         EXPECT_FLOAT_EQ(at.x, c.x) << c.time;
         EXPECT_FLOAT_EQ(at.z, c.z) << c.time;
     }
-    EXPECT_EQ(KorvanCal::CalCoreAnimation::getTranslationDelta(static_cast<const KorvanCal::TranslationDeltaTable*>(nullptr), 0.5f).x, 0.0f);
+    EXPECT_EQ(KorvanCal::CalCoreAnimation::getTranslationDelta(
+                  static_cast<const KorvanCal::TranslationDeltaTable*>(nullptr), 0.5f)
+                  .x,
+              0.0f);
 }
 } // namespace

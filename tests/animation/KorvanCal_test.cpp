@@ -78,6 +78,43 @@ TEST_F(KorvanCalTest, TwoLoaderThreadsShareOneEntryPerFileWithTwoReferencesPerMo
     EXPECT_EQ(CalResourcesPool->GetEntryCount(), 0);
 }
 
+TEST_F(KorvanCalTest, WithoutSharingEveryModelLoadsItsOwnCopy)
+{
+    g_calUseResourcesPool = false;
+    CALMODELDATA first, second;
+    bool loaded = ReadMan(first, "first") && ReadMan(second, "second");
+    g_calUseResourcesPool = true;
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(first.GetCoreModel()->getCoreAnimation(0), second.GetCoreModel()->getCoreAnimation(0));
+    EXPECT_EQ(CalResourcesPool->GetEntryCount(), 6);
+    first.Destroy();
+    EXPECT_EQ(CalResourcesPool->GetEntryCount(), 3);
+    second.Destroy();
+    EXPECT_EQ(CalResourcesPool->GetEntryCount(), 0);
+}
+
+TEST_F(KorvanCalTest, PrecachedAnimationsAndThePoolsLeftovers)
+{
+    const int parents[3] = {-1, 0, 1};
+    CalCoreModel* model = CalLoadAnimation(nullptr, "data/art/man/wave.caf", parents, 3);
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(model->getCoreSkeleton(), nullptr);
+    EXPECT_EQ(model->getCoreSkeleton()->getCoreBone(2)->getParentId(), 1);
+    EXPECT_EQ(CalLoadAnimation(model, "data/art/man/walk.caf", nullptr, 0), model);
+    EXPECT_EQ(model->getCoreAnimationCount(), 2);
+    EXPECT_EQ(model->getCoreAnimationId("data/art/man/walk.caf"), 1);
+    EXPECT_EQ(CalResourcesPool->GetEntryCount(), 3);
+    CalUnloadAnimations(model);
+    EXPECT_EQ(CalResourcesPool->GetEntryCount(), 0);
+
+    // What is still entered when the pool goes is named and deleted.
+    ASSERT_NE(CalResourcesPool->AcquireSkeleton("data/art/man/man.csf"), nullptr);
+    CALRESOURCESPOOL::Destroy();
+    EXPECT_EQ(CountLogged("Calling resources pool destructor but there's still 1 resources in the pool"), 1);
+    EXPECT_EQ(CountLogged("   -> Deleting resource data/art/man/man.csf"), 1);
+    EXPECT_EQ(CalResourcesPool, nullptr);
+}
+
 TEST_F(KorvanCalTest, ConfigurationLines)
 {
     CALMODELDATA data;
@@ -121,8 +158,8 @@ TEST_F(KorvanCalTest, ConfigurationLines)
     {
         const char* key;
         int kind;
-    } kinds[] = {{"OnEnd", 2}, {"endrun", 3}, {"OnExit", 3}, {"OnAbort", 4}, {"OnStop", 5},
-                 {"OnLoop", 6}, {"OnFirstLoop", 7}, {"OnStart", 8}};
+    } kinds[] = {{"OnEnd", 2},  {"endrun", 3}, {"OnExit", 3},      {"OnAbort", 4},
+                 {"OnStop", 5}, {"OnLoop", 6}, {"OnFirstLoop", 7}, {"OnStart", 8}};
     for (const auto& k : kinds)
     {
         ASSERT_TRUE(data.ReadTimelineKey(k.key, "wave Done()", "man.txt", key, &made));
@@ -131,6 +168,14 @@ TEST_F(KorvanCalTest, ConfigurationLines)
     }
     EXPECT_FALSE(data.ReadTimelineKey("include", "x.txt", "man.txt", key, &made));
     EXPECT_TRUE(data.ReadLine("scale", "2", "data/art/man/", "man.txt"));
+
+    // Paths as the configuration reader gives them, with '\\', climbing back into the folder: the entry is
+    // the folded path, matched exactly.
+    int back = -1, again = -1;
+    ASSERT_TRUE(data.ReadLine("animation", "back:..\\man\\walk.caf", "data\\art\\man\\", "man.txt", &back));
+    ASSERT_TRUE(data.ReadLine("animation", "again:walk.caf", "data\\art\\man\\", "man.txt", &again));
+    EXPECT_EQ(data.GetCoreModel()->getCoreAnimation(back), data.GetCoreModel()->getCoreAnimation(again));
+    EXPECT_EQ(CalResourcesPool->GetRefCount("data\\art\\man\\walk.caf"), 4);
 
     // Refused: a missing file, and a path that climbs out of the disc.
     EXPECT_FALSE(data.ReadLine("animation", "run:run.caf", "data/art/man/", "man.txt"));
@@ -180,6 +225,8 @@ TEST_F(KorvanCalTest, ASkeletonFromADescription)
 TEST_F(KorvanCalTest, WithoutACoreModelTheQueriesAnswerTheNeutralValues)
 {
     CALMODELDATA data;
+    EXPECT_FALSE(data.ReadLine("skeleton", "man.csf", "data/art/man/", "man.txt"));
+    EXPECT_TRUE(data.ReadLine("scale", "2", "data/art/man/", "man.txt"));
     EXPECT_EQ(data.GetAnimationId("walk"), -1);
     EXPECT_EQ(data.GetAnimsCount(), 0);
     EXPECT_EQ(data.GetAnimName(0), nullptr);
@@ -203,7 +250,8 @@ TEST_F(KorvanCalTest, ConsoleMeshesOfBothLayouts)
     {
         std::string file = MeshFile(magic, 1, 2);
         CALCONSOLEMESH mesh;
-        ASSERT_TRUE(LoadConsoleMesh(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "man", mesh)) << magic;
+        ASSERT_TRUE(LoadConsoleMesh(reinterpret_cast<const uint8_t*>(file.data()), file.size(), "man", mesh))
+            << magic;
         EXPECT_EQ(mesh.m_submeshCount, 1);
         EXPECT_EQ(mesh.m_vertexCount, 3);
         EXPECT_EQ(mesh.m_vertexFormat, RVFLighted3D);
@@ -241,7 +289,8 @@ TEST_F(KorvanCalTest, ConsoleMeshesOfBothLayouts)
 TEST_F(KorvanCalTest, DamagedConsoleMeshesAreRefused)
 {
     std::string good = MeshFile(true, 1, 2);
-    auto refused = [](const std::string& file) {
+    auto refused = [](const std::string& file)
+    {
         std::vector<uint8_t> bytes(file.begin(), file.end());
         CALCONSOLEMESH mesh;
         bool loaded = LoadConsoleMesh(bytes.data(), bytes.size(), "damaged", mesh);
@@ -251,7 +300,8 @@ TEST_F(KorvanCalTest, DamagedConsoleMeshesAreRefused)
     for (size_t size = 0; size < good.size(); ++size)
         EXPECT_TRUE(refused(good.substr(0, size))) << size;
 
-    auto patched = [&](size_t at, uint32_t word) {
+    auto patched = [&](size_t at, uint32_t word)
+    {
         std::string file = good;
         for (int i = 0; i < 4; ++i)
             file[at + static_cast<size_t>(i)] = static_cast<char>(word >> (24 - 8 * i));
@@ -259,21 +309,22 @@ TEST_F(KorvanCalTest, DamagedConsoleMeshesAreRefused)
     };
     const size_t influence = 28 + 24 * 3 + 8 * 3;
     const size_t offsets = influence + 4 + 36;
-    EXPECT_TRUE(refused(patched(12, 0xFFFFFFFFu)));   // submeshes
-    EXPECT_TRUE(refused(patched(16, 0x40000000u)));   // vertices
-    EXPECT_TRUE(refused(patched(24, 0xFFFFFFF0u)));   // texture coordinates
+    EXPECT_TRUE(refused(patched(12, 0xFFFFFFFFu))); // submeshes
+    EXPECT_TRUE(refused(patched(16, 0x40000000u))); // vertices
+    EXPECT_TRUE(refused(patched(24, 0xFFFFFFF0u))); // texture coordinates
     EXPECT_TRUE(refused(patched(influence, 0xFFFFFFFCu)));
-    EXPECT_TRUE(refused(patched(influence, 35)));     // not whole floats
+    EXPECT_TRUE(refused(patched(influence, 35)));              // not whole floats
     EXPECT_TRUE(refused(patched(influence + 4, 0x41200000u))); // vertex 0 with 10 influences
-    EXPECT_TRUE(refused(patched(offsets, 33)));       // falling offsets
+    EXPECT_TRUE(refused(patched(offsets, 33)));                // falling offsets
     EXPECT_TRUE(refused(patched(offsets + 4, 0x7FFFFFFFu)));
-    EXPECT_TRUE(refused(patched(offsets + 8 + 32 + 4, 0x10000u)));  // shadow data past the end
+    EXPECT_TRUE(refused(patched(offsets + 8 + 32 + 4, 0x10000u))); // shadow data past the end
 
     CountLogged("");
     EXPECT_TRUE(refused(patched(20, 3)));
-    EXPECT_EQ(CountLogged("Mesh = damaged Format not supported SubMeshes=1 NumVertexes=3 NumTextureCoordinates=3 "
-                          "NumUvs=3"),
-              1);
+    EXPECT_EQ(
+        CountLogged("Mesh = damaged Format not supported SubMeshes=1 NumVertexes=3 NumTextureCoordinates=3 "
+                    "NumUvs=3"),
+        1);
 }
 
 TEST_F(KorvanCalTest, TheMeshLineReadsTheConsoleFileOnce)

@@ -15,7 +15,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CalCoreSkeleton* skeleton = [] {
+    static CalCoreSkeleton* skeleton = []
+    {
         std::string file = SkeletonFile(1000, 4);
         return KorvanCal::CalLoader::loadCoreSkeleton(file.data(), file.size());
     }();

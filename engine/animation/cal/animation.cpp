@@ -32,7 +32,8 @@ void CalAnimation::checkCallbacks(float animationTime, ::CalModel* model)
             m_lastCallbackTimes[i] -= m_pCoreAnimation->getDuration();
         if (animationTime - m_lastCallbackTimes[i] >= callbacks[i].min_interval)
         {
-            callbacks[i].callback->AnimationUpdate(animationTime, model, model ? model->getUserData() : nullptr);
+            callbacks[i].callback->AnimationUpdate(animationTime, model,
+                                                   model ? model->getUserData() : nullptr);
             m_lastCallbackTimes[i] = animationTime;
         }
     }

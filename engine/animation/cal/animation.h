@@ -1,6 +1,6 @@
-// The base of the engine's animation instances: one playing copy of a core animation with its time, weight and
-// state as the library keeps them, plus the last root-motion sample, the core animation id, a unique id and
-// whether its end was reported. Several instances of one core animation may play at once.
+// The base of the engine's animation instances: one playing copy of a core animation with its time, weight
+// and state as the library keeps them, plus the last root-motion sample, the core animation id, a unique id
+// and whether its end was reported. Several instances of one core animation may play at once.
 #pragma once
 
 #include <atomic>

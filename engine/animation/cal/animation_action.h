@@ -23,7 +23,6 @@ public:
     bool update(float deltaTime);
 
     bool isFadingOut() const { return m_fadingOut; }
-    bool isAutoLock() const { return m_autoLock; }
 
 private:
     bool m_fadingOut = false;

@@ -32,7 +32,8 @@ const TranslationDeltaTable* CalCoreAnimation::GetTranslationDeltas(const ::CalC
     return table;
 }
 
-void CalCoreAnimation::SetTranslationDeltas(const ::CalCoreAnimation* animation, const TranslationDeltaTable& table)
+void CalCoreAnimation::SetTranslationDeltas(const ::CalCoreAnimation* animation,
+                                            const TranslationDeltaTable& table)
 {
     if (table.empty())
         return;

@@ -1,6 +1,6 @@
-// The engine's side of the skeletal-animation library: its memory hooks on the heap "Cal", the per-size object
-// pools and the pooled containers that the engine's animation classes use, and the version window and flag
-// tests of the skeleton and animation files. Everything of ours lives in the namespace KorvanCal; the
+// The engine's side of the skeletal-animation library: its memory hooks on the heap "Cal", the per-size
+// object pools and the pooled containers that the engine's animation classes use, and the version window and
+// flag tests of the skeleton and animation files. Everything of ours lives in the namespace KorvanCal; the
 // library's own classes keep their global names and are never redefined.
 #pragma once
 
@@ -43,11 +43,11 @@ struct core_model_pool_tag
 };
 
 template <typename Tag, std::size_t Size>
-using object_pool = boost::singleton_pool<Tag, Size, cal_pool_allocator, boost::details::pool::default_mutex, 32, 0>;
+using object_pool =
+    boost::singleton_pool<Tag, Size, cal_pool_allocator, boost::details::pool::default_mutex, 32, 0>;
 
 // Class operators new and delete on the pool for the size of T; new yields null when the pool cannot grow.
-template <typename T>
-struct pool_allocated
+template <typename T> struct pool_allocated
 {
     static void* operator new(std::size_t size) noexcept
     {
@@ -64,13 +64,11 @@ struct pool_allocated
 void ReleaseUnusedPoolMemory();
 
 template <typename T>
-using allocator = boost::fast_pool_allocator<T, cal_pool_allocator, boost::details::pool::default_mutex, 32, 0>;
-template <typename T>
-using vector = std::vector<T, allocator<T>>;
-template <typename T>
-using list = std::list<T, allocator<T>>;
-template <typename K, typename V>
-using map = std::map<K, V, std::less<K>, allocator<std::pair<const K, V>>>;
+using allocator =
+    boost::fast_pool_allocator<T, cal_pool_allocator, boost::details::pool::default_mutex, 32, 0>;
+template <typename T> using vector = std::vector<T, allocator<T>>;
+template <typename T> using list = std::list<T, allocator<T>>;
+template <typename K, typename V> using map = std::map<K, V, std::less<K>, allocator<std::pair<const K, V>>>;
 
 // The version window of the skeleton and animation files, and the animation file's flags.
 constexpr int EARLIEST_FILE_VERSION = 699;

@@ -205,7 +205,8 @@ bool IsBoneTree(::CalDataSource& source)
 }
 } // namespace
 
-::CalCoreAnimation* CalLoader::loadCoreAnimation(const void* buffer, std::size_t size, ::CalCoreSkeleton* skeleton)
+::CalCoreAnimation* CalLoader::loadCoreAnimation(const void* buffer, std::size_t size,
+                                                 ::CalCoreSkeleton* skeleton)
 {
     CalBufferSource source(buffer, buffer ? size : 0);
     return loadCoreAnimation(source, skeleton);
@@ -236,8 +237,8 @@ bool IsBoneTree(::CalDataSource& source)
         for (int i = 0; i < count; ++i)
         {
             CalTranslationDeltaInfo sample;
-            if (!source.readFloat(sample.time) || !source.readFloat(sample.x) || !source.readFloat(sample.y) ||
-                !source.readFloat(sample.z))
+            if (!source.readFloat(sample.time) || !source.readFloat(sample.x) ||
+                !source.readFloat(sample.y) || !source.readFloat(sample.z))
                 break;
             table.push_back(sample);
         }

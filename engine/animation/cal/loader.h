@@ -17,7 +17,10 @@ namespace KorvanCal
 class CalBufferSource : public ::CalDataSource
 {
 public:
-    CalBufferSource(const void* buffer, std::size_t size) : m_buffer(static_cast<const unsigned char*>(buffer)), m_size(size) {}
+    CalBufferSource(const void* buffer, std::size_t size)
+        : m_buffer(static_cast<const unsigned char*>(buffer)), m_size(size)
+    {
+    }
 
     bool ok() const override { return !m_failed; }
     void setError() const override;
@@ -26,8 +29,6 @@ public:
     bool readInteger(int& value) override;
     // A 32-bit length, then that many bytes; the text ends at the first zero byte.
     bool readString(std::string& value) override;
-
-    std::size_t GetOffset() const { return m_offset; }
 
 private:
     const unsigned char* m_buffer;
@@ -41,7 +42,8 @@ class CalLoader
 public:
     // The animation file's bytes; the skeleton, when given, is that of the model the animation plays on.
     // The result holds one reference, the caller's (release it with CalCoreAnimation::Release).
-    static ::CalCoreAnimation* loadCoreAnimation(const void* buffer, std::size_t size, ::CalCoreSkeleton* skeleton);
+    static ::CalCoreAnimation* loadCoreAnimation(const void* buffer, std::size_t size,
+                                                 ::CalCoreSkeleton* skeleton);
     static ::CalCoreAnimation* loadCoreAnimation(::CalDataSource& source, ::CalCoreSkeleton* skeleton);
     // The library's skeleton reader after the version check and a check that the bones form a tree (the
     // library poses what it read at once); the result holds one reference, the caller's.

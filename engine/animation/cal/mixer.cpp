@@ -35,8 +35,8 @@ CalMixer::~CalMixer()
 
 void CalMixer::Emit(int state, int coreAnimationId, float startTime, float endTime, int uniqueId)
 {
-    CalAnimationInfo* info = new CalAnimationInfo(static_cast<CalAnimationInfo::State>(state), coreAnimationId,
-                                                  startTime, endTime, uniqueId);
+    CalAnimationInfo* info = new CalAnimationInfo(static_cast<CalAnimationInfo::State>(state),
+                                                  coreAnimationId, startTime, endTime, uniqueId);
     if (info)
         m_animationInfos.push_back(info);
 }
@@ -109,7 +109,8 @@ void CalMixer::removeAllAnimations(bool interrupted)
     {
         if (!action)
             continue;
-        if (action->getState() != CalAnimation::STATE_STOPPED && action->getState() != CalAnimation::STATE_OUT)
+        if (action->getState() != CalAnimation::STATE_STOPPED &&
+            action->getState() != CalAnimation::STATE_OUT)
             Emit(state, action->getCoreAnimationId(), 0.0f, action->getTime(), action->getUniqueId());
         delete action;
     }
@@ -161,7 +162,8 @@ void CalMixer::updateAnimation(float deltaTime, CalVector* delta)
                 action->setLastTranslationDelta(sample);
             }
             if (t1 != t0 || (t0 == 0.0f && t1 == 0.0f))
-                Emit(CalAnimationInfo::STATE_FRAME, action->getCoreAnimationId(), t0, t1, action->getUniqueId());
+                Emit(CalAnimationInfo::STATE_FRAME, action->getCoreAnimationId(), t0, t1,
+                     action->getUniqueId());
             if (action->getState() == CalAnimation::STATE_STOPPED && !action->isEndReported())
             {
                 Emit(CalAnimationInfo::STATE_STOPPED, action->getCoreAnimationId(), t0, duration,
@@ -171,10 +173,13 @@ void CalMixer::updateAnimation(float deltaTime, CalVector* delta)
             ++i;
             continue;
         }
-        Emit(CalAnimationInfo::STATE_FRAME, action->getCoreAnimationId(), t0, t0 + deltaTime, action->getUniqueId());
-        if ((action->getState() == CalAnimation::STATE_OUT || action->isFadingOut()) && !action->isEndReported())
+        Emit(CalAnimationInfo::STATE_FRAME, action->getCoreAnimationId(), t0, t0 + deltaTime,
+             action->getUniqueId());
+        if ((action->getState() == CalAnimation::STATE_OUT || action->isFadingOut()) &&
+            !action->isEndReported())
         {
-            Emit(CalAnimationInfo::STATE_ENDED, action->getCoreAnimationId(), t0, duration, action->getUniqueId());
+            Emit(CalAnimationInfo::STATE_ENDED, action->getCoreAnimationId(), t0, duration,
+                 action->getUniqueId());
             action->setEndReported();
         }
         action->setLastTranslationDelta(CalVector(0.0f, 0.0f, 0.0f));
@@ -211,7 +216,8 @@ void CalMixer::updateAnimation(float deltaTime, CalVector* delta)
             }
             if (wrapped)
             {
-                Emit(cycle->getLoopCount() == 0 ? CalAnimationInfo::STATE_FIRST_LOOP : CalAnimationInfo::STATE_LOOP,
+                Emit(cycle->getLoopCount() == 0 ? CalAnimationInfo::STATE_FIRST_LOOP
+                                                : CalAnimationInfo::STATE_LOOP,
                      cycle->getCoreAnimationId(), t0, t1, cycle->getUniqueId());
                 cycle->addLoop();
             }
@@ -224,8 +230,8 @@ void CalMixer::updateAnimation(float deltaTime, CalVector* delta)
             ++i;
             continue;
         }
-        Emit(CalAnimationInfo::STATE_FRAME, cycle->getCoreAnimationId(), previousTime, previousTime + deltaTime,
-             cycle->getUniqueId());
+        Emit(CalAnimationInfo::STATE_FRAME, cycle->getCoreAnimationId(), previousTime,
+             previousTime + deltaTime, cycle->getUniqueId());
         Emit(CalAnimationInfo::STATE_ENDED, cycle->getCoreAnimationId(), t0, t1, cycle->getUniqueId());
         delete cycle;
         m_cycles.erase(m_cycles.begin() + i);

@@ -58,7 +58,8 @@ public:
     // library error 2; a weight of exactly 0 does nothing and succeeds; no core animation or no memory fails.
     bool blendCycle(int id, float weight, float delay);
     // A new action of that core animation; false without the core animation or memory (library error 3).
-    bool executeAction(int id, float delayIn, float delayOut, float weightTarget = 1.0f, bool autoLock = false);
+    bool executeAction(int id, float delayIn, float delayOut, float weightTarget = 1.0f,
+                       bool autoLock = false);
     // Every cycle leaves the mixer's time and fades to weight 0 over the delay; the update then removes it.
     void clearAllCycles(float delay);
     // Removes every instance; those that had not ended yet report interrupted (flag true) or ended records.
@@ -80,7 +81,6 @@ public:
     void setAnimationTime(float animationTime) { m_animationTime = animationTime; }
     float getTimeFactor() const { return m_timeFactor; }
     void setTimeFactor(float timeFactor) { m_timeFactor = timeFactor; }
-    ::CalModel* getCalModel() const { return m_pModel; }
 
 private:
     void Emit(int state, int coreAnimationId, float startTime, float endTime, int uniqueId);
