@@ -4,6 +4,8 @@
 #include "animation/BonedModelCal.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include <cal3d/coreanimation.h>
 #include <cal3d/coremodel.h>
@@ -15,6 +17,9 @@
 #include "animation/cal/model.h"
 #include "foundation/Log.h"
 #include "materials/Shader.h"
+#include "os/OS.h"
+#include "render/Renderer.h"
+#include "render/RenderVertexBuffer.h"
 #include "resources/Resources.h"
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -235,9 +240,28 @@ bool BONEDMODELCALMASTER::_BuildCoreModel()
     }
     if (!m_data.Finish(GetFullPath().S()))
         return false;
+    MeshToHostOrder();
     _CalculateBoundingBox();
     SetBuilt(true);
     return true;
+}
+
+void BONEDMODELCALMASTER::MeshToHostOrder()
+{
+    if constexpr (std::endian::native == std::endian::big)
+        return;
+    // The mesh's positions, normals and texture coordinates arrive in the file's (the console's) big-endian
+    // words; the software GX reads vertex arrays in the host's order, and so does the skinning: they are turned
+    // once here. The display lists stay as the file has them.
+    RenderVertexBuffer* buffer = g_renderer ? g_renderer->GetVertexBuffer(m_data.GetMesh().m_vertexBuffer) : nullptr;
+    const unsigned int bytes = buffer ? buffer->m_customByteSize : 0;
+    auto* words = bytes >= 4 ? static_cast<uint32_t*>(buffer->Lock(0, 0, false)) : nullptr;
+    if (!words)
+        return;
+    for (unsigned int i = 0; i < bytes / 4; ++i)
+        words[i] = __builtin_bswap32(words[i]);
+    DCFlushRange(words, bytes);
+    buffer->Unlock();
 }
 
 void BONEDMODELCALMASTER::_DestroyCoreModel()

@@ -89,6 +89,9 @@ public:
     const std::vector<SAFEID>& GetShaderList() const { return m_shaders; }
 
 private:
+    // The mesh's vertex words turned from the file's byte order to the host's.
+    void MeshToHostOrder();
+
     CALMODELDATA m_data;
     std::vector<SAFEID> m_shaders;
 };
