@@ -58,6 +58,19 @@ TEST_F(CalResourceTest, ABoneTagFollowsItsBoneAndTheCopy)
     EXPECT_EQ(man->GetBoneFather(0), -1);
     EXPECT_STREQ(man->GetBoneName(1), "bone1");
     EXPECT_EQ(man->GetBoneIdx("bone1"), 1);
+
+    // A model riding the hand follows the bone: its step steps the man first, then takes the tag's place.
+    BONEDMODELCALRESOURCE* rider = NewMan();
+    ASSERT_NE(rider, nullptr);
+    rider->AttachToTag(man, "bone1");
+    ASSERT_TRUE(rider->HasTag());
+    man->PlayAnimation("pose", true, 1.0f, 0.0f, 0);
+    m_kernel.m_gameDt = 0.1f;
+    m_kernel.m_gameTime += 0.1f;
+    rider->Step();
+    // Bone 1 of the pose at (-1, 2, -3) in the engine's axes, from the man at (0, 1, 0).
+    ExpectNearVector(rider->GetPos(), VECTOR3(-1, 3, -3));
+    rider->AttachToTag(nullptr, nullptr);
 }
 
 TEST_F(CalResourceTest, RefusedPlaybacksLeaveNoTrackAndNoCallbackSwitch)
