@@ -154,6 +154,8 @@ private:
         }
         if (name == "doomed")
             return Actor("doomed", "ACTOR", VECTOR3(0.0f, 0.0f, 0.0f));
+        if (name == "trigger")
+            return Actor("gate", "TRIGGER", VECTOR3(0.0f, 0.0f, 0.0f));
         if (name == "gui")
         {
             Screen();
@@ -733,6 +735,9 @@ CALLS Calls()
         {"ACTOR.RemoveSoundFx", {"hero", "", True()}},
 
         {"CAMERA.Jitter", {"camera", "0.5, 0.1, 0.1, 0.1", True()}},
+
+        {"TRIGGER.Touch", {"trigger", "", True()}},
+        {"TRIGGER.Reset", {"trigger", "", True()}},
 
         {"GUI.BlackZSort", {"gui", "5", True()}},
         {"GUI.BlackOpacity", {"gui", "0.5", True()}},
