@@ -79,9 +79,11 @@ test)
     ctest --test-dir build-asan --output-on-failure -j"$JOBS"
     # The tests that use threads, under the thread sanitizer: any race report fails the run.
     cmake -S . -B build-tsan -G Ninja -DKORVAN_TSAN=ON -DKORVAN_BENCH=OFF >/dev/null
-    cmake --build build-tsan --target platform_tests resources_tests media_tests
+    cmake --build build-tsan --target platform_tests resources_tests media_tests animation_tests
     tsan_sharded platform 3
     TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/tests/resources_tests
+    # The skeletal-animation core-data pool shared by two loader threads, and models played on two threads.
+    TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/tests/animation_tests --gtest_filter='KorvanCalTest.*:CalMixerTest.ModelsOnTwoThreads*'
     # The film and sound cases with their decoding threads; the game's own runs are left to the other builds (the
     # game runs too slowly under the thread sanitizer, and the window's GL driver is not ours).
     TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/tests/media_tests --gtest_filter='-SoundRun.*:VideoRun.*'

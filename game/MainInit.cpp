@@ -1,5 +1,6 @@
 // The game's plug-in initialisation and shut-down: the default script language, the kit plug-ins in their
 // order, the game's factories, and the network manager that does nothing.
+#include "animation/BonedModelCal.h"
 #include "app/App.h"
 #include "app/Input.h"
 #include "app/NetMan.h"
@@ -34,10 +35,6 @@ NETMAN* NETMAN_NOT_USING_Create()
 {
     return new NETMAN_NOT_USING_();
 }
-
-// The skeletal-animation plug-in has no boned-model kit to install yet: its place in the order is kept.
-void KORVANCALInit(void*) {}
-void KORVANCALDestroy() {}
 } // namespace
 
 void InitPlugins(void* instance)
@@ -68,7 +65,7 @@ void DestroyPlugins()
 {
     KORVANCRIDestroy();
     KorvanLUADestroy();
-    KORVANCALDestroy();
+    KORVANCALDestroy(nullptr);
     KORVANFMODEXDestroy();
     KorvanDVDHandlerDestroy();
     LOG::i("%s> plug-ins shut down", "DestroyPlugins");

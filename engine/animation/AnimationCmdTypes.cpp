@@ -1,9 +1,8 @@
-// The animation command type rows, given to the command manager.
+// The animated and boned models' command type rows, given to the command manager.
 #include "animation/AnimationCmdTypes.h"
 
-#include "command/CmdMgr.h"
-#include "animation/AnimatedModel.h"
 #include "animation/BonedModel.h"
+#include "command/CmdMgr.h"
 
 namespace
 {
@@ -13,15 +12,15 @@ const CMDTYPEROW s_animationTypes[] = {
     KORVAN_CMD_ROW(BONEDMODELMASTER, ANIMATEDMODELMASTER),
     KORVAN_CMD_ROW(BONEDMODELRESOURCE, ANIMATEDMODELRESOURCE),
 };
-constexpr int TYPE_COUNT = static_cast<int>(sizeof(s_animationTypes) / sizeof(s_animationTypes[0]));
+constexpr int ANIMATION_TYPE_COUNT = static_cast<int>(sizeof(s_animationTypes) / sizeof(s_animationTypes[0]));
 } // namespace
 
 void ProvideAnimationCmdTypes()
 {
-    CMDMGR::SetEngineCmdTypes(s_animationTypes, TYPE_COUNT);
+    CMDMGR::SetEngineCmdTypes(s_animationTypes, ANIMATION_TYPE_COUNT);
 }
 
 void WithdrawAnimationCmdTypes()
 {
-    CMDMGR::WithdrawEngineCmdTypes(s_animationTypes, TYPE_COUNT);
+    CMDMGR::WithdrawEngineCmdTypes(s_animationTypes, ANIMATION_TYPE_COUNT);
 }

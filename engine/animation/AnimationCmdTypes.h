@@ -1,5 +1,6 @@
-// The animation part of the engine's type registration: the tables of its animated and boned model classes, handed to the
-// command manager before its Init.
+// The animated and boned models' part of the engine's type registration: the tables of ANIMATEDMODELMASTER,
+// ANIMATEDMODELRESOURCE, BONEDMODELMASTER and BONEDMODELRESOURCE, handed to the command manager before its
+// Init.
 #pragma once
 
 void ProvideAnimationCmdTypes();

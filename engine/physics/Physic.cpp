@@ -6,6 +6,7 @@
 
 #include "actors/Actor.h"
 #include "actors/AttachableResource.h"
+#include "animation/BonedModel.h"
 #include "app/Kernel.h"
 #include "foundation/Log.h"
 #include "foundation/PlatformUtil.h"
@@ -224,6 +225,8 @@ void PHYSICMANAGER::DestroyPhysics()
     m_built = false;
     if (g_RenderVertexModelManager)
         g_RenderVertexModelManager->DestroyPhysics();
+    if (g_BONEDMODELManager)
+        g_BONEDMODELManager->DestroyPhysics();
     if (g_scene)
         g_scene->DestroyPhysics();
     while (!m_links.empty())

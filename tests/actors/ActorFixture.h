@@ -79,11 +79,23 @@ public:
     using ANIMATEDMODELRESOURCE::ANIMATEDMODELRESOURCE;
     int PlayAnimation(int, bool, float, float, int) override { return -1; }
     int PlayAnimation(const char*, bool, float, float, int) override { return -1; }
+    int BlendAnimation(int, float, bool, float, float, int) override { return -1; }
     int BlendAnimation(const char*, float, bool, float, float, int) override { return -1; }
     void StopAnimation() override {}
     void PauseAnimation(bool) override {}
     void SetAnimationTime(const char*, const float&) override {}
     float GetAnimationDuration(const char*) override { return 0.0f; }
+    float GetAnimationTime(const char*) override { return 0.0f; }
+    float GetAnimTime() override { return 0.0f; }
+    VECTOR3 GetTranslationDelta() override { return VECTOR3::ZERO; }
+    int GetVertexCount() override { return 0; }
+    void GetAnimatedVertexPositions(VECTOR3** positions, VECTOR2** uvs, int* count) override
+    {
+        *positions = nullptr;
+        if (uvs)
+            *uvs = nullptr;
+        *count = 0;
+    }
     ATTACHABLETAG* GetTag(const char* name) override
     {
         if (!name || std::string(name) != "Head")

@@ -36,6 +36,10 @@ public:
     {
         return Record(Call("Play %s %d %g %g %d", name, loop, speed, start, option));
     }
+    int BlendAnimation(int id, float blend, bool loop, float speed, float start, int option) override
+    {
+        return Record(Call("BlendId %d %g %d %g %g %d", id, blend, loop, speed, start, option));
+    }
     int BlendAnimation(const char* name, float blend, bool loop, float speed, float start,
                        int option) override
     {
@@ -94,6 +98,21 @@ public:
         return m_materialAnswer;
     }
     void UseShaderVariation(int variation) override { Record(Call("Variation %d", variation)); }
+    float GetAnimationTime(const char*) override { return 0.0f; }
+    float GetAnimTime() override { return 0.0f; }
+    VECTOR3 GetTranslationDelta() override { return VECTOR3::ZERO; }
+    int GetVertexCount() override { return 0; }
+    void GetAnimatedVertexPositions(VECTOR3** positions, VECTOR2** uvs, int* count) override
+    {
+        *positions = nullptr;
+        if (uvs)
+            *uvs = nullptr;
+        *count = 0;
+    }
+    void GetOriginalLocalBoneTransform(int, MATRIX4* out) override { *out = MATRIX4::IDENTITY; }
+    void GetLocalBoneTransform(int, MATRIX4* out) override { *out = MATRIX4::IDENTITY; }
+    void GetOriginalBoneSpaceTransform(int, MATRIX4* out) override { *out = MATRIX4::IDENTITY; }
+    void GetBoneSpaceTransform(int, MATRIX4* out) override { *out = MATRIX4::IDENTITY; }
     ATTACHABLETAG* GetTag(const char* name) override
     {
         if (!name || std::string(name) != "Hand")

@@ -10,6 +10,7 @@
 
 #include "RvmWriter.h"
 #include "actors/Actor.h"
+#include "animation/BonedModelCal.h"
 #include "app/App.h"
 #include "app/Game.h"
 #include "app/Kernel.h"
@@ -118,6 +119,17 @@ private:
         }
         if (name == "shader")
             return Master(g_SHADERManager, "tableshader");
+        // A boned-model copy of the library's kind whose template names no file: it plays without a model.
+        if (name == "bonedmodel")
+        {
+            RESOURCE* boned = Held(m_boned);
+            if (!boned)
+            {
+                boned = Master(g_BONEDMODELManager, "tableman")->GetUnusedCopy();
+                m_boned = boned ? boned->GetSafeId() : SAFEID::NOTVALID;
+            }
+            return boned;
+        }
         if (name == "decal")
         {
             RESOURCE* decal = Held(m_decal);
@@ -388,6 +400,7 @@ private:
         return model;
     }
 
+    SAFEID m_boned;
     SAFEID m_decal;
     SAFEID m_model;
     SAFEID m_sparks;
@@ -659,6 +672,19 @@ CALLS Calls()
         {"DECALRESOURCE.SetScale", {"decal", "CreateV2(2, 3)", True()}},
         {"DECALRESOURCE.GetScale", {"decal", "", Vector2(2.0f, 3.0f)}},
 
+        // The boned model's commands answer true whether or not it could play.
+        {"ANIMATEDMODELRESOURCE.PlayAnimation", {"bonedmodel", R"("walk", true)", True()}},
+        {"ANIMATEDMODELRESOURCE.BlendAnimation", {"bonedmodel", R"("walk", 0.5, true)", True()}},
+        // It hangs on no actor, whose emitter it would use.
+        {"ANIMATEDMODELRESOURCE.EmmitParticles", {"bonedmodel", "1", False()}},
+        {"BONEDMODELRESOURCE.SetMotionController", {"bonedmodel", R"("MCRope")", True()}},
+        // Not active: no explosion.
+        {"BONEDMODELRESOURCE.Explode", {"bonedmodel", "", False()}},
+        {"BONEDMODELRESOURCE.SetExplosion", {"bonedmodel", "CreateV3(0, 1, 0), 2, 1", True()}},
+        {"BONEDMODELRESOURCE.RemoveMotionController", {"bonedmodel", "", True()}},
+        // No material draws with a shader of that name.
+        {"BONEDMODELRESOURCE.ChangeMaterial", {"bonedmodel", R"("nothing", "tableshader")", False()}},
+
         {"RenderVertexModelRESOURCE.Explode", {"model", "", True()}},
         {"RenderVertexModelRESOURCE.SetExplosion", {"model", "CreateV3(0, 1, 0), 2, 1", True()}},
         // The hero holds a particle emitter in slot 1.
@@ -837,6 +863,9 @@ protected:
         HostClockSetVirtual(true);
         APP::TimerInit();
         KorvanLUAInit(nullptr);
+        // The boned models of the skeletal-animation plug-in, as the game installs them.
+        m_bonedCreator = BONEDMODELMANAGERCreator;
+        KORVANCALInit(nullptr);
         g_app = APPCreator();
         for (int frames = 0; frames < 100 && g_app->m_state == APP::STATE_STARTING; ++frames)
             g_app->Step();
@@ -855,6 +884,7 @@ protected:
         }
         delete g_app;
         g_app = nullptr;
+        BONEDMODELMANAGERCreator = m_bonedCreator;
         ClearHookList(g_FUNCLIST_CmdLoadRunners);
         HostClockSetVirtual(false);
         delete g_fileSystem;
@@ -888,6 +918,7 @@ protected:
     }
 
     WORLD m_world;
+    BONEDMODELMANAGER* (*m_bonedCreator)() = nullptr;
 };
 
 TEST_F(CommandTable, EveryRowAnswersThroughLua)

@@ -22,6 +22,7 @@
 #include "app/NetMan.h"
 #include "command/CmdBase.h"
 #include "resources/EntityFileWriter.h"
+#include "animation/CalFiles.h"
 #include "ColMeshWriter.h"
 #include "RvmWriter.h"
 #include "TplWriter.h"
@@ -740,6 +741,19 @@ int main(int argc, char** argv)
         seeds.Add("model", file);
     for (const std::string& file : ColMeshSeeds())
         seeds.Add("colmesh", file);
+    // Skeletal animation: skeletons, extended animations of every flags layout, console meshes of both
+    // layouts (the file writers of tests/animation).
+    for (int version : {699, 1000, 1010})
+        seeds.Add("cal_skeleton", SkeletonFile(version, 4));
+    {
+        const std::vector<std::vector<TESTKEY>> tracks = {{{0, 0, 0, 0}, {1, 1, 0, 0}}, {{0, 0, 0, 0}, {0.5f, 0, 1, 0}}};
+        seeds.Add("cal_animation", AnimationFile(1000, 0, {}, 1.0f, tracks));
+        seeds.Add("cal_animation", AnimationFile(1001, 1, {}, 1.0f, tracks));
+        seeds.Add("cal_animation", AnimationFile(1010, 2, {{0, 0, 0, 0}, {1, 2, 0, 0}}, 1.0f, tracks));
+    }
+    for (bool magic : {true, false})
+        for (uint32_t sets : {1u, 2u})
+            seeds.Add("cal_mesh", MeshFile(magic, sets, 2));
     for (const std::string& file : DiscFiles(disc / "data/sound", ".fsb"))
         seeds.Add("soundbank", file);
     for (const std::string& bank : SoundBankSeeds())
