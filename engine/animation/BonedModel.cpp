@@ -543,8 +543,8 @@ bool BONEDMODELRESOURCE::BuildExplotion()
         part.m_size = piece.m_size;
         part.m_group = -1;
         part.m_mask = -1;
-        part.m_factor = 1.0f;
-        part.m_kind = 0;
+        part.m_density = 1.0f;
+        part.m_kind = PHYSICPARTSHAPE_BOX;
         if (!g_PHYSICManager->SetUpLink(link, 1, &part, piece.m_world, nullptr))
         {
             g_PHYSICManager->DeleteLink(link);
