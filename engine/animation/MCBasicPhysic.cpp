@@ -57,8 +57,8 @@ void MCBasicPhysic::BuildBodies()
     part.m_size = VECTOR3(0.1f, 0.1f, 0.1f);
     part.m_group = -1;
     part.m_mask = -1;
-    part.m_factor = 1.0f;
-    part.m_kind = 1;
+    part.m_density = 1.0f;
+    part.m_kind = PHYSICPARTSHAPE_SPHERE;
     part.m_slot = 0;
     for (int i = 0; i < m_boneCount; ++i)
     {

@@ -469,16 +469,27 @@ bool COLLISIONTESTS::TestSegmentTriangle(const VECTOR3& a, const VECTOR3& b, con
                                          const VECTOR3& p, const VECTOR3& q, VECTOR3* point, VECTOR3* normal,
                                          float* t, float* u, float* v)
 {
+    return TestSegmentTriangle(a, b, c, p, q, (q - p).Normal(), point, normal, t, u, v);
+}
+
+bool COLLISIONTESTS::TestSegmentTriangle(const VECTOR3& a, const VECTOR3& b, const VECTOR3& c,
+                                         const VECTOR3& p, const VECTOR3& q, const VECTOR3& direction,
+                                         VECTOR3* point, VECTOR3* normal, float* t, float* u, float* v)
+{
     const VECTOR3 e1 = b - a;
     const VECTOR3 e2 = c - a;
-    const VECTOR3 n = e1.Cross(e2).Normal();
+    // The ends must lie strictly on opposite sides of the plane; the signs do not depend on the normal's
+    // length.
+    const VECTOR3 n = e1.Cross(e2);
     const float dp = n.Dot(p - a);
     const float dq = n.Dot(q - a);
-    if (!(dp * dq < 0.0f))
+    if (!((dp < 0.0f && dq > 0.0f) || (dp > 0.0f && dq < 0.0f)))
         return false;
-    const VECTOR3 direction = (q - p).Normal();
     const VECTOR3 h = direction.Cross(e2);
-    const float f = 1.0f / e1.Dot(h);
+    const float det = e1.Dot(h);
+    if (det == 0.0f)
+        return false;
+    const float f = 1.0f / det;
     const VECTOR3 s = p - a;
     const float uu = f * s.Dot(h);
     if (uu < 0.0f || uu > 1.0f)
@@ -493,7 +504,7 @@ bool COLLISIONTESTS::TestSegmentTriangle(const VECTOR3& a, const VECTOR3& b, con
     if (t)
         *t = tt;
     if (normal)
-        *normal = n;
+        *normal = n.Normal();
     if (u)
         *u = uu;
     if (v)

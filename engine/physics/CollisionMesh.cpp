@@ -30,25 +30,6 @@ ATTINFO COLLISIONMESHRESOURCE::_ATT_COLLISIONMESHRESOURCE[] = {KORVAN_ATT_END_RO
 
 KORVAN_RESOURCEMANAGER_DEFINE(COLLISIONMESH)
 
-namespace
-{
-// A relative path with no drive, no leading separator and no ".." segment: it names a file of the disc.
-bool StaysOnDisc(const char* path)
-{
-    if (std::strchr(path, ':') || path[0] == '/' || path[0] == '\\')
-        return false;
-    for (const char* segment = path; *segment;)
-    {
-        const char* end = segment + std::strcspn(segment, "/\\");
-        if (end - segment == 2 && segment[0] == '.' && segment[1] == '.')
-            return false;
-        segment = *end ? end + 1 : end;
-    }
-    return true;
-}
-} // namespace
-
-
 // ---------------------------------------------------------------------------------------------------------------
 // The mesh file: little-endian values read byte by byte, a value cut short by the end of the file reading as
 // 0 in its missing bytes.
@@ -301,7 +282,7 @@ bool COLLISIONMESHMASTER::LoadModel(const char* name)
         return false;
     }
     const std::string path = std::string("data/art/") + name;
-    FILELOADER* loader = StaysOnDisc(name) && g_fileSystem && g_fileSystem->Exists(path.c_str())
+    FILELOADER* loader = FILESYSTEM::IsDiscPath(name) && g_fileSystem && g_fileSystem->Exists(path.c_str())
                              ? FILELOADERCreator()
                              : nullptr;
     if (!loader || !loader->Open(path.c_str(), false))

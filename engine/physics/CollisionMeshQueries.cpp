@@ -11,6 +11,7 @@
 #include "foundation/segment3.h"
 #include "foundation/segment3_BBox3_Distance.h"
 #include "physics/CollisionMesh.h"
+#include "physics/CollisionTests.h"
 #include "physics/FacesOctree.h"
 
 namespace
@@ -43,40 +44,6 @@ struct MESHVIEW
         c2 = Corner(face, 2);
     }
 };
-
-// The segment p-q, of unit direction dir, against triangle a, b, c: a hit only when the ends lie strictly on
-// opposite sides of the triangle's plane (an end on the plane gives none), inside the triangle; t is the
-// distance from p along dir, normal the triangle's unit normal (e1 x e2).
-bool SegmentHitsTriangle(const VECTOR3& a, const VECTOR3& b, const VECTOR3& c, const VECTOR3& p,
-                         const VECTOR3& q, const VECTOR3& dir, VECTOR3* point, VECTOR3* normal, float* t)
-{
-    const VECTOR3 e1 = b - a, e2 = c - a;
-    // The sides' signs do not depend on the normal's length.
-    const VECTOR3 n = e1.Cross(e2);
-    if (!OppositeSides(n.Dot(p - a), n.Dot(q - a)))
-        return false;
-    const VECTOR3 h = dir.Cross(e2);
-    const float det = e1.Dot(h);
-    if (det == 0.0f)
-        return false;
-    const float f = 1.0f / det;
-    const VECTOR3 s = p - a;
-    const float u = f * s.Dot(h);
-    if (u < 0.0f || u > 1.0f)
-        return false;
-    const VECTOR3 r = s.Cross(e1);
-    const float v = f * dir.Dot(r);
-    if (v < 0.0f || u + v > 1.0f)
-        return false;
-    const float distance = f * e2.Dot(r);
-    if (point)
-        *point = p + dir * distance;
-    if (normal)
-        *normal = n.Normal();
-    if (t)
-        *t = distance;
-    return true;
-}
 
 // The triangle normal of the primitive queries: (c1 - c0) x (c2 - c1), normalized.
 VECTOR3 PrimitiveNormal(const VECTOR3& c0, const VECTOR3& c1, const VECTOR3& c2)
@@ -238,7 +205,8 @@ void WalkNearest(const FacesOctreeNode* root, NEARESTRAY& ray)
                 VECTOR3 c0, c1, c2, point, normal;
                 ray.m_mesh.Triangle(face, c0, c1, c2);
                 float t;
-                if (!SegmentHitsTriangle(c0, c1, c2, ray.m_from, ray.m_to, ray.m_dir, &point, &normal, &t) ||
+                if (!COLLISIONTESTS::TestSegmentTriangle(c0, c1, c2, ray.m_from, ray.m_to, ray.m_dir, &point,
+                                                         &normal, &t, nullptr, nullptr) ||
                     !(t < ray.m_best))
                     continue;
                 ray.m_best = t;
@@ -305,7 +273,8 @@ bool WalkAll(const FacesOctreeNode& node, const RAYSEGMENT& ray, GATHER& out)
         VECTOR3 c0, c1, c2, point, normal;
         out.m_mesh.Triangle(face, c0, c1, c2);
         float t;
-        if (SegmentHitsTriangle(c0, c1, c2, ray.m_from, ray.m_to, ray.m_dir, &point, &normal, &t))
+        if (COLLISIONTESTS::TestSegmentTriangle(c0, c1, c2, ray.m_from, ray.m_to, ray.m_dir, &point, &normal,
+                                                &t, nullptr, nullptr))
         {
             out.Append(point, normal, t, face);
             appended = true;
@@ -398,8 +367,8 @@ bool CapsuleContact(const CAPSULE& capsule, const VECTOR3& c0, const VECTOR3& c1
                     VECTOR3& point, float& distance)
 {
     const SEGMENT3& axis = capsule.m_axis;
-    if (SegmentHitsTriangle(c0, c1, c2, axis.m_start, axis.m_end, axis.m_direction.Normal(), &point, nullptr,
-                            nullptr))
+    if (COLLISIONTESTS::TestSegmentTriangle(c0, c1, c2, axis.m_start, axis.m_end, axis.m_direction.Normal(),
+                                            &point, nullptr, nullptr, nullptr, nullptr))
     {
         distance = capsule.m_radius;
         return true;

@@ -126,6 +126,11 @@ struct COLLISIONTESTS
     static bool TestSegmentTriangle(const VECTOR3& a, const VECTOR3& b, const VECTOR3& c, const VECTOR3& p,
                                     const VECTOR3& q, VECTOR3* point, VECTOR3* normal, float* t, float* u,
                                     float* v);
+    // The same with the segment's unit direction given (the mesh queries test one segment against many
+    // triangles); a triangle without area, or parallel to the segment, gives no hit.
+    static bool TestSegmentTriangle(const VECTOR3& a, const VECTOR3& b, const VECTOR3& c, const VECTOR3& p,
+                                    const VECTOR3& q, const VECTOR3& direction, VECTOR3* point,
+                                    VECTOR3* normal, float* t, float* u, float* v);
 
     // Logs that the pair of kinds has no test; no contact.
     static bool NoCollisionTest(CPRIMITIVE3* a, CPRIMITIVE3* b, FULLCONTACT3INFO* info);
