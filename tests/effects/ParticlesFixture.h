@@ -123,26 +123,5 @@ protected:
         return nullptr;
     }
 
-    // The snapshot as a PPM file when KORVAN_PICTURES_DIR names a folder, to be looked at.
-    void KeepPicture(const char* name) const
-    {
-        const char* folder = std::getenv("KORVAN_PICTURES_DIR");
-        if (!folder)
-            return;
-        const std::string path = std::string(folder) + "/" + name + ".ppm";
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file)
-            return;
-        std::fprintf(file, "P6\n640 456\n255\n");
-        for (uint32_t pixel : m_renderer->m_pixels)
-        {
-            const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16),
-                                          static_cast<unsigned char>(pixel >> 8),
-                                          static_cast<unsigned char>(pixel)};
-            std::fwrite(rgb, 1, 3, file);
-        }
-        std::fclose(file);
-    }
-
     SCRIPTCALLS* m_scripts = nullptr;
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,28 @@ protected:
     }
 
     uint32_t Pixel(int x, int y) const { return m_renderer->m_pixels[y * 640 + x]; }
+
+    // The last snapshot as a binary PPM file "<name>.ppm" when KORVAN_PICTURES_DIR names a folder, to be looked
+    // at.
+    void KeepPicture(const char* name) const
+    {
+        const char* folder = std::getenv("KORVAN_PICTURES_DIR");
+        if (!folder || m_renderer->m_pixels.empty())
+            return;
+        const std::string path = std::string(folder) + "/" + name + ".ppm";
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file)
+            return;
+        std::fprintf(file, "P6\n640 456\n255\n");
+        for (uint32_t pixel : m_renderer->m_pixels)
+        {
+            const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16),
+                                          static_cast<unsigned char>(pixel >> 8),
+                                          static_cast<unsigned char>(pixel)};
+            std::fwrite(rgb, 1, 3, file);
+        }
+        std::fclose(file);
+    }
 
     // Each channel of the pixel within 2 of the expected 0xRRGGBB (the texture filter's rounding).
     void ExpectColor(int x, int y, uint32_t expected) const

@@ -1,7 +1,7 @@
 // The ribbon kinds over the models' fixture: the electric-arc and ribbon-trail managers, a white textured
 // shader "ribbon" that the ribbons draw with, copies kept for the tear-down, a frame step of the kinds on
 // game time, and the frames drawn through a snapshot pass (written out as PPM files into the folder named by
-// KORVAN_SAVE_PICTURES, for looking at them). Attributes are set through Lua with the master as "me".
+// KORVAN_PICTURES_DIR, for looking at them). Attributes are set through Lua with the master as "me".
 #pragma once
 
 #include <cstdio>
@@ -93,27 +93,6 @@ protected:
     {
         return static_cast<uint32_t>(c.r) << 24 | static_cast<uint32_t>(c.g) << 16 |
                static_cast<uint32_t>(c.b) << 8 | c.a;
-    }
-
-    // The last frame as a binary PPM file when KORVAN_SAVE_PICTURES names a folder.
-    void SavePicture(const char* name) const
-    {
-        const char* folder = std::getenv("KORVAN_SAVE_PICTURES");
-        if (!folder || m_renderer->m_pixels.empty())
-            return;
-        const std::string path = std::string(folder) + "/" + name + ".ppm";
-        FILE* file = std::fopen(path.c_str(), "wb");
-        if (!file)
-            return;
-        std::fprintf(file, "P6\n640 456\n255\n");
-        for (uint32_t pixel : m_renderer->m_pixels)
-        {
-            const unsigned char rgb[3] = {static_cast<unsigned char>(pixel >> 16),
-                                          static_cast<unsigned char>(pixel >> 8),
-                                          static_cast<unsigned char>(pixel)};
-            std::fwrite(rgb, 1, 3, file);
-        }
-        std::fclose(file);
     }
 
     SHADERMASTER* m_shader = nullptr;

@@ -81,7 +81,7 @@ TEST_F(CurvePictureTest, TheRibbonTheArcAndTheTrailAreDrawnWithTheirColours)
     BuildScene();
     ASSERT_TRUE(m_ribbon && m_arc && m_trail);
     Play();
-    SavePicture("curves");
+    KeepPicture("curves");
 
     // The ribbon: 1 unit high at y = 2, red at its start, blue at its end, both halves in the middle.
     const int ribbonRow = ScreenY(2.0f, 12.0f);
