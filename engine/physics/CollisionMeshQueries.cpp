@@ -59,51 +59,6 @@ OOBOX3 NodeBox(const FacesOctreeNode& node)
     return box;
 }
 
-// The separating-axis test of two oriented boxes: the six face axes, then, unless two axes are parallel, the
-// nine products; separated only when the projected distance is strictly greater than the projected radii.
-bool BoxesOverlap(const OOBOX3& a, const OOBOX3& b)
-{
-    const VECTOR3 A[3] = {a.GetAxis(0), a.GetAxis(1), a.GetAxis(2)};
-    const VECTOR3 B[3] = {b.GetAxis(0), b.GetAxis(1), b.GetAxis(2)};
-    const float ea[3] = {0.5f * a.m_dimensions.x, 0.5f * a.m_dimensions.y, 0.5f * a.m_dimensions.z};
-    const float eb[3] = {0.5f * b.m_dimensions.x, 0.5f * b.m_dimensions.y, 0.5f * b.m_dimensions.z};
-    float R[3][3], AbsR[3][3];
-    bool parallel = false;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-        {
-            R[i][j] = A[i].Dot(B[j]);
-            AbsR[i][j] = std::fabs(R[i][j]);
-            if (AbsR[i][j] > 0.999999f)
-                parallel = true;
-        }
-    const VECTOR3 d = a.m_centre - b.m_centre;
-    const float T[3] = {d.Dot(A[0]), d.Dot(A[1]), d.Dot(A[2])};
-    for (int i = 0; i < 3; ++i)
-        if (std::fabs(T[i]) > ea[i] + eb[0] * AbsR[i][0] + eb[1] * AbsR[i][1] + eb[2] * AbsR[i][2])
-            return false;
-    for (int j = 0; j < 3; ++j)
-        if (std::fabs(T[0] * R[0][j] + T[1] * R[1][j] + T[2] * R[2][j]) >
-            eb[j] + ea[0] * AbsR[0][j] + ea[1] * AbsR[1][j] + ea[2] * AbsR[2][j])
-            return false;
-    if (parallel)
-        return true;
-    for (int i = 0; i < 3; ++i)
-    {
-        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-        for (int j = 0; j < 3; ++j)
-        {
-            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-            const float distance = std::fabs(T[i2] * R[i1][j] - T[i1] * R[i2][j]);
-            const float radii =
-                ea[i1] * AbsR[i2][j] + ea[i2] * AbsR[i1][j] + eb[j1] * AbsR[i][j2] + eb[j2] * AbsR[i][j1];
-            if (distance > radii)
-                return false;
-        }
-    }
-    return true;
-}
-
 // Whether the capsule (axis and radius) touches the box: the squared distance between the axis and the box is
 // at most the squared radius.
 bool BoxTouchesCapsule(OOBOX3& box, SEGMENT3& axis, float radius)
@@ -337,7 +292,8 @@ bool WalkSphere(const FacesOctreeNode& node, const VECTOR3& centre, float radius
 
 bool WalkBox(const FacesOctreeNode& node, const OOBOX3& box, GATHER& out)
 {
-    if (!BoxesOverlap(NodeBox(node), box))
+    OOBOX3 nodeBox = NodeBox(node);
+    if (!COLLISIONTESTS::TestOOBox3OOBox3(&nodeBox, const_cast<OOBOX3*>(&box), nullptr))
         return false;
     bool appended = false;
     for (int i = 0; i < node.m_faceCount && !out.Full(); ++i)
