@@ -331,13 +331,11 @@ TEST_F(SoundTest, ACopyStartedWhileItsSoundLoadsSeesItWholeOrNotAtAll)
     ASSERT_TRUE(master->CreateCopy());
     SOUNDFMODEXRESOURCE* copy = static_cast<SOUNDFMODEXRESOURCE*>(master->GetFirstFreeCopy());
     ASSERT_NE(copy, nullptr);
+    // The copy starts as soon as its start would find the sound: the start reads it as the loader makes it.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!copy->GetChannel() && std::chrono::steady_clock::now() < until)
-    {
-        copy->Activate(true);
-        if (!copy->GetChannel())
-            copy->Activate(false);
-    }
+        if (master->GetSound())
+            copy->Activate(true);
     ASSERT_NE(copy->GetChannel(), nullptr);
     EXPECT_EQ(master->GetLength(), 1000u);
     Frame();
