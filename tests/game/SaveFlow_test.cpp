@@ -579,7 +579,8 @@ TEST_F(SaveTest, AReadThatFailsForAnotherCauseThanCorruptionKeepsTheFileUntilThe
         Gui("LoadTriviaData()");
         ASSERT_TRUE(Finish());
         HostNandResetFaults();
-        if (!LoggedPart("trivia.bin could not be read"))
+        // The storage's own line for a failed read of a file (not of its index).
+        if (!LoggedPart("Read from File failed"))
             continue; // the busy answer fell on another read
         // The answer the player gives: the message's OK (closing it) or "continue without saving".
         const bool playOn = ++readFailures % 2 == 0;
