@@ -467,11 +467,18 @@ SRESULT GAMEQV::BlockPause(const CALLBACKARGUMENT&)
 
 int GAMEQV::PointsAt(int puzzleScore, float t, float questionTime, float pointsDelay)
 {
+    // No time for the points to fall in: the full score for the whole question.
+    if (questionTime <= pointsDelay)
+        return t < questionTime ? puzzleScore : 0;
     if (t < pointsDelay)
         return puzzleScore;
-    float points = static_cast<float>(puzzleScore) * (questionTime - t) / (questionTime - pointsDelay);
-    int truncated = static_cast<int>(points);
-    return truncated < 0 ? 0 : truncated;
+    const float points = static_cast<float>(puzzleScore) * (questionTime - t) / (questionTime - pointsDelay);
+    // Within 0 to the score before the conversion, so that no value the content gives overflows it.
+    if (!(points > 0.0f))
+        return 0;
+    if (points >= static_cast<float>(puzzleScore))
+        return puzzleScore;
+    return static_cast<int>(points);
 }
 
 int GAMEQV::AccelerometerLevel(int x, int y, int z)
@@ -637,6 +644,9 @@ void GAMEQV::UpdateScoreBar(float t)
     if (!gui)
         return;
     PrintTextToLabel(gui->GetScoreLabel(), m_currentPoints, 0);
+    // A question without time has no bars to run down.
+    if (!(m_questionTime > 0.0f))
+        return;
     const float left = (m_questionTime - t) / m_questionTime;
     const float beforeFalling = (m_questionTime - m_pointsDelay) / m_questionTime;
     if (GUIPROGRESSBAR* bar = gui->GetTimeBar())

@@ -69,8 +69,8 @@ public:
     virtual SRESULT GetTimeLeft(const CALLBACKARGUMENT& arguments);
 
     // The points a right answer is worth at t seconds into the question: the full score until the points
-    // delay, then falling in a straight line to 0 at the question time (truncated toward zero, never below
-    // 0).
+    // delay, then falling in a straight line to 0 at the question time (truncated toward zero, within 0 to
+    // the score). A question time at most the delay gives the full score until the question time, 0 after.
     static int PointsAt(int puzzleScore, float t, float questionTime, float pointsDelay);
     // How hard a remote is shaken from its three acceleration axes (340 full scale): 3 when one reads
     // exactly +-340, 2 when one reads 301 to 339, else 1.
@@ -88,7 +88,8 @@ public:
     {
         m_currentPoints = PointsAt(m_puzzleScore, t, m_questionTime, m_pointsDelay);
     }
-    // The points at t into the question, shown in the score label, and the two time bars.
+    // The points at t into the question, shown in the score label, and the two time bars (left as they are
+    // for a question time of 0 or less).
     void UpdateScoreBar(float t);
     // Deals the answers into the four answer labels (the right answer's slot kept) and fits their texts.
     void ShowQuestionText();

@@ -149,6 +149,13 @@ bool GAMETRACKDATA::Read(const uint8_t* bytes, uint32_t size)
     return true;
 }
 
+void GAMETRACKDATA::WriteWithChecksum(uint8_t* bytes)
+{
+    Write(bytes);
+    checksum = Checksum(bytes);
+    Put32(bytes + OFFSET_CHECKSUM, checksum);
+}
+
 uint32_t GAMETRACKDATA::Checksum(const uint8_t* bytes)
 {
     uint32_t sum = 0;
@@ -223,12 +230,25 @@ void MOONVALESAVECONTENT::OnLoadContentsCompleted(SGC_ERROR error, SAVEGAMECONTE
     EndRequest(request);
 }
 
-void MOONVALESAVECONTENT::OnNewContentCompleted(SGC_ERROR, int contentId, void* user)
+void MOONVALESAVECONTENT::OnNewContentCompleted(SGC_ERROR error, int contentId, void* user)
 {
     SAVEREQUEST* request = static_cast<SAVEREQUEST*>(user);
+    if (error != SGC_ERROR_NONE)
+    {
+        // A refused content has no id of its own (the 0 it comes with names another content): the request
+        // ends with the storage message of its result.
+        LOG::e("%s> the content was not made (%d)", "OnNewContentCompleted", error);
+        if (!ManageCorruptError(error) && error == SGC_ERROR_NO_SPACE)
+        {
+            LOG::l("Not enough memory");
+            m_owner->OnNoSpace();
+        }
+        EndRequest(request);
+        return;
+    }
     request->m_contentId = contentId;
     uint8_t bytes[GAMETRACKDATA::SIZE];
-    request->m_record->Write(bytes);
+    request->m_record->WriteWithChecksum(bytes);
     CreateNewFile(contentId, SAVEGAMEFILEDATA{FILE_NAME, bytes, GAMETRACKDATA::SIZE, 0}, request);
 }
 
@@ -236,7 +256,7 @@ void MOONVALESAVECONTENT::WriteRecord(SAVEREQUEST* request, int fileId)
 {
     // The padding after the record is zero.
     uint8_t bytes[GAMETRACKDATA::PADDED_SIZE] = {};
-    request->m_record->Write(bytes);
+    request->m_record->WriteWithChecksum(bytes);
     SAVEGAMEFILEDATA file{FILE_NAME, bytes, GAMETRACKDATA::PADDED_SIZE, fileId};
     if (fileId >= 0)
         WriteToFile(request->m_contentId, file, request);
@@ -289,7 +309,12 @@ void MOONVALESAVECONTENT::OnReadFromFileCompleted(SGC_ERROR error, SAVEGAMEFILED
 {
     SAVEREQUEST* request = static_cast<SAVEREQUEST*>(user);
     const bool readWhole = error == SGC_ERROR_NONE && data.m_data && data.m_size > 0;
-    if (!readWhole || data.m_data[0] != GAMETRACKDATA::VERSION)
+    if (error != SGC_ERROR_NONE && error != SGC_ERROR_CORRUPT)
+    {
+        // Not read, for a cause other than its bytes: the file may be sound.
+        m_owner->OnReadFailed(error);
+    }
+    else if (!readWhole || data.m_data[0] != GAMETRACKDATA::VERSION)
     {
         ManageCorruptError(SGC_ERROR_CORRUPT);
     }
@@ -418,6 +443,19 @@ void TRIVIASAVE::SaveData()
     Refresh();
     if (!m_savingEnabled)
         return;
+    if (m_saveWaitsForChoice)
+    {
+        // The player answers "FileIsCorrupt": "continue without saving" clears savingEnabled, closing it
+        // lets the saves write again.
+        const bool unanswered =
+            m_pendingCorruptMessage || !g_msgSystem || g_msgSystem->IsMessageDisplayed(MESSAGE_CORRUPT);
+        if (unanswered)
+        {
+            LOG::l("TRIVIASAVE> the save waits for the player's answer to %s", MESSAGE_CORRUPT);
+            return;
+        }
+        m_saveWaitsForChoice = false;
+    }
     m_savedData.UpdateCRC();
     m_holder.SaveData(&m_savedData, GAMETRACKDATA::SIZE);
 }
@@ -557,6 +595,13 @@ bool TRIVIASAVE::ManageCorruptError(SGC_ERROR error)
     else
         m_pendingCorruptMessage = true;
     return true;
+}
+
+void TRIVIASAVE::OnReadFailed(SGC_ERROR error)
+{
+    LOG::e("TRIVIASAVE> trivia.bin could not be read (%d): kept until the player answers", error);
+    ManageCorruptError(SGC_ERROR_CORRUPT);
+    m_saveWaitsForChoice = true;
 }
 
 void TRIVIASAVE::OnNoSpace()

@@ -51,6 +51,9 @@ struct GAMETRACKDATA
 
     // The stored form into `bytes` (SIZE bytes).
     void Write(uint8_t* bytes) const;
+    // The stored form with the checksum of these very bytes, which `checksum` keeps too: what a write step
+    // stores, whatever changed in the record since the save was asked.
+    void WriteWithChecksum(uint8_t* bytes);
     // Takes the record from a stored form that passed CheckCRC. False, and the record left as it was, when a
     // count lies outside 0 to its list's capacity - 1 or a rotation position outside its rotation.
     bool Read(const uint8_t* bytes, uint32_t size);
@@ -173,10 +176,15 @@ public:
     // first-time flag.
     void OnNothingToLoad();
     bool ManageCorruptError(SGC_ERROR error);
-    // The result 34 of an unmount: the space message at once or pending.
+    // The result 34 of an unmount or a new content: the space message at once or pending.
     void OnNoSpace();
+    // A read failed for a cause other than corrupt data: "FileIsCorrupt" as for an unreadable file, and the
+    // file is kept (no save writes) until the player has answered the message; without a message system to
+    // answer it, for the rest of the run.
+    void OnReadFailed(SGC_ERROR error);
 
     bool IsSavingEnabled() const { return m_savingEnabled; }
+    bool DoesSaveWaitForChoice() const { return m_saveWaitsForChoice; }
     bool IsFirstTime() const { return m_firstTime; }
     bool AreMessagesAllowed() const { return m_messagesAllowed; }
     int GetPendingSpaceMessage() const { return m_pendingSpaceMessage; }
@@ -202,6 +210,8 @@ private:
     bool m_firstTime = false;
     int m_pendingSpaceMessage = 0;
     bool m_pendingCorruptMessage = false;
+    // A read failed: saves wait until the player has answered "FileIsCorrupt".
+    bool m_saveWaitsForChoice = false;
     bool m_messagesAllowed = false;
     bool m_newContent = false;
 };

@@ -474,17 +474,38 @@ void BEHAVIOR2OBJECT::QueueBehavior2(const char* kind, const char* parameters)
     m_behaviors.Queue(behavior);
 }
 
+void BEHAVIOR2OBJECT::ClearBehavior2()
+{
+    if (!m_stepping)
+    {
+        m_behaviors.Clear();
+        return;
+    }
+    while (BEHAVIOR2* behavior = m_behaviors.GetFirst())
+    {
+        m_behaviors.UnQueue(behavior);
+        m_cleared.Queue(behavior);
+    }
+}
+
 void BEHAVIOR2OBJECT::Bh2_Step(float dt)
 {
+    m_stepping = true;
     BEHAVIOR2* behavior = m_behaviors.GetFirst();
     while (behavior)
     {
         BEHAVIOR2* next = QUEUE<BEHAVIOR2>::GetNext(behavior);
-        if (!behavior->Step(dt))
+        const bool running = behavior->Step(dt);
+        // The step cleared the queue: the tween and the rest of the walk are in the cleared list now.
+        if (m_cleared.GetFirst())
+            break;
+        if (!running)
         {
             m_behaviors.UnQueue(behavior);
             delete behavior;
         }
         behavior = next;
     }
+    m_stepping = false;
+    m_cleared.Clear();
 }

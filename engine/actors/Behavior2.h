@@ -64,8 +64,9 @@ public:
     // Creates a tween of the kind, sets it up and links it first. Logged and nothing queued for a null or
     // unknown kind or parameters the kind cannot use.
     void QueueBehavior2(const char* kind, const char* parameters);
-    // Unlinks and deletes every tween.
-    void ClearBehavior2() { m_behaviors.Clear(); }
+    // Unlinks and deletes every tween. While the queue is being stepped (a tween's target running a script
+    // that clears it), the tweens are unlinked at once and deleted when the step ends, and the step stops.
+    void ClearBehavior2();
     // Steps every tween once, newest first; a finished tween is unlinked and deleted in that step.
     void Bh2_Step(float dt);
 
@@ -73,4 +74,7 @@ public:
 
 private:
     QUEUE<BEHAVIOR2> m_behaviors;
+    // The tweens cleared while the queue is being stepped, deleted when that step ends.
+    QUEUE<BEHAVIOR2> m_cleared;
+    bool m_stepping = false;
 };

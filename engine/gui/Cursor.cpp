@@ -37,10 +37,6 @@ KORVAN_RESOURCEMANAGER_DEFINE(CURSOR)
 
 namespace
 {
-// Scratch copies of a cursor's list, one for each kind of walk; kept for the program's run.
-std::vector<GUICLICKABLE*> s_focusWalk;
-std::vector<GUICLICKABLE*> s_oldList;
-
 bool RouterBlocks()
 {
     return g_guiInput && g_guiInput->IsBlocked();
@@ -204,13 +200,14 @@ void CURSORMASTER::RefreshClickablesList()
     m_listDirty = false;
     if (CURSORMANAGER* manager = static_cast<CURSORMANAGER*>(GetManager()))
         manager->CountPendingRefresh(-1);
-    s_oldList = m_clickables;
+    // A MouseOut run below may refresh the lists again: the walk keeps its own copy.
+    const std::vector<GUICLICKABLE*> oldList = m_clickables;
     LOG::d("%s> %s", "RefreshClickablesList", GetName().S());
     m_clickables.clear();
     GUILAYER* input = g_gui ? g_gui->GetInputLayer() : nullptr;
     if (GUIGROUP* base = input ? input->GetBaseGuiGroup() : nullptr)
         AddClickables(base);
-    for (GUICLICKABLE* old : s_oldList)
+    for (GUICLICKABLE* old : oldList)
     {
         if (!m_focused.count(old))
             continue;
@@ -288,12 +285,13 @@ void CURSORMASTER::CheckFocus(const VECTOR2& p, bool apply)
 {
     if (m_listDirty && g_CURSORManager)
         g_CURSORManager->RefreshAllClickablesLists();
-    s_focusWalk = m_clickables;
+    // A MouseOver or MouseOut run below may check the focus again: the walk keeps its own copy.
+    const std::vector<GUICLICKABLE*> walk = m_clickables;
     bool taken = false;
     VECTOR2 focusPoint(0.0f, 0.0f);
-    for (size_t i = 0; i < s_focusWalk.size(); ++i)
+    for (size_t i = 0; i < walk.size(); ++i)
     {
-        GUICLICKABLE* c = s_focusWalk[i];
+        GUICLICKABLE* c = walk[i];
         const bool hit = !taken && !c->IsBeingDestroyed() && c->CanBeClick() && c->CheckOver(p.x, p.y);
         if (hit && !apply)
         {

@@ -291,12 +291,16 @@ void GUICLICKABLE::Init()
 
 void GUICLICKABLE::Destroy()
 {
-    if (IsBeingDestroyed())
-        return;
+    if (MarkBeingDestroyed())
+        DetachDestroyed();
+}
+
+void GUICLICKABLE::DetachDestroyed()
+{
     SetEnabled(false);
     if (GUICLICKABLEMASTER* master = GetClickableMaster())
         master->DisableKeyBindings();
-    GUICONTROL::Destroy();
+    GUICONTROL::DetachDestroyed();
 }
 
 void GUICLICKABLE::UpdateInputEnabled()

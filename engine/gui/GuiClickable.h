@@ -139,6 +139,7 @@ public:
     void SetEnabled(bool enabled) override;
     // Registration, the template's key bindings, then the input registration.
     void Init() override;
+    // Disabled (so out of the input), the key bindings off, then the control's own destruction.
     void Destroy() override;
 
     // Commands.
@@ -177,6 +178,9 @@ public:
     bool IsClickPending() const { return m_clickPending; }
 
 protected:
+    // The second half of Destroy (GUICONTROL::MarkBeingDestroyed comes first).
+    void DetachDestroyed();
+
     CURSORMASTER* m_cursor = nullptr;
 
 private:

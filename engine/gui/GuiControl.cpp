@@ -206,12 +206,23 @@ void GUICONTROL::Init()
 
 void GUICONTROL::Destroy()
 {
+    if (MarkBeingDestroyed())
+        DetachDestroyed();
+}
+
+bool GUICONTROL::MarkBeingDestroyed()
+{
     if (m_beingDestroyed)
-        return;
+        return false;
     m_beingDestroyed = true;
+    return true;
+}
+
+void GUICONTROL::DetachDestroyed()
+{
     if (m_parent)
         m_parent->RemoveControl(this);
-    else if (m_layer)
+    else if (m_layer && m_layer->HoldsBaseGroup(dynamic_cast<GUIGROUP*>(this)))
         m_layer->DisplayGroup(static_cast<const char*>(nullptr));
     SetVisible(false);
     if (g_gui)

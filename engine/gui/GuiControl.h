@@ -233,6 +233,12 @@ public:
     RESOURCEMASTER* GetMaster() const { return m_master; }
 
 protected:
+    // Destroy in two halves, for a control that runs a script in between: MarkBeingDestroyed sets the
+    // being-destroyed flag and answers false when it was already set; DetachDestroyed takes the control out of
+    // its parent (or its layer, when the layer still shows it), hides and unregisters it.
+    bool MarkBeingDestroyed();
+    void DetachDestroyed();
+
     VECTOR2 m_relPos{0.0f, 0.0f};
     VECTOR2 m_relSize{1.0f, 1.0f};
     int m_timeSpace = TIMESPACE_REAL;

@@ -464,7 +464,9 @@ void GUIGROUP::Init()
 
 void GUIGROUP::Destroy()
 {
-    if (IsBeingDestroyed())
+    // Marked before the deactivation script runs: a script that closes or replaces this group (or its
+    // screen) finds it being destroyed, and that second destruction does nothing.
+    if (!MarkBeingDestroyed())
         return;
     GUIGROUPMASTER* group = GetGroupMaster();
     if (m_activated && group)
@@ -472,7 +474,7 @@ void GUIGROUP::Destroy()
     for (int i = 0; i < m_usedSlots; ++i)
         if (m_children[i])
             m_children[i]->Destroy();
-    GUICLICKABLE::Destroy();
+    GUICLICKABLE::DetachDestroyed();
 }
 
 void GUIGROUP::RunActivationScript()

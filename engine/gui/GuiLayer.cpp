@@ -33,7 +33,9 @@ GUIGROUP* GUILAYER::GetBaseGuiGroup() const
 
 void GUILAYER::Destroy()
 {
-    if (m_baseGroup && !m_baseGroup->IsBeingDestroyed())
+    // The deactivation script of the screen that goes may show another screen on this layer; that one has
+    // not been stepped, so its own destruction runs no script and the loop ends.
+    while (m_baseGroup && !m_baseGroup->IsBeingDestroyed())
         m_baseGroup->Destroy();
     m_baseGroup = nullptr;
 }

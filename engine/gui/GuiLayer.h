@@ -28,7 +28,9 @@ public:
 
     // The base group, null when there is none or it is being destroyed.
     GUIGROUP* GetBaseGuiGroup() const;
-    // Destroys the base group.
+    // Whether the group is the base group, also while it is being destroyed.
+    bool HoldsBaseGroup(const GUIGROUP* group) const { return group && m_baseGroup == group; }
+    // Destroys the base group, and a group a deactivation script showed meanwhile (it never stepped).
     void Destroy();
     // Replaces the base group by a group of that template (the wide-screen variant preferred).
     void DisplayGroup(const char* name);

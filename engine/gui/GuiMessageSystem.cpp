@@ -238,11 +238,11 @@ void GUIMESSAGESYSTEM::RemoveWaiting(const SAFEID& id)
         entry = entry->first == id ? m_waiting.erase(entry) : std::next(entry);
 }
 
-bool GUIMESSAGESYSTEM::DisplayMessage(const char* name)
+void GUIMESSAGESYSTEM::DisplayMessage(const char* name)
 {
     GUIMESSAGEMASTER* master = MasterNamed(name, "DisplayMessage");
     if (!master)
-        return false;
+        return;
     if (!IsAnyMessageDisplayed())
     {
         Show(master);
@@ -261,7 +261,6 @@ bool GUIMESSAGESYSTEM::DisplayMessage(const char* name)
         m_waiting.insert({master->GetSafeId(), master->GetPriority()});
         LOG::i("%s> Message added to the list: %s", "DisplayMessage", name);
     }
-    return true;
 }
 
 void GUIMESSAGESYSTEM::CloseMessage()
@@ -289,11 +288,11 @@ void GUIMESSAGESYSTEM::CloseMessage()
     ClearScreen();
 }
 
-bool GUIMESSAGESYSTEM::RemoveMessage(const char* name)
+void GUIMESSAGESYSTEM::RemoveMessage(const char* name)
 {
     GUIMESSAGEMASTER* master = MasterNamed(name, "RemoveMessage");
     if (!master)
-        return false;
+        return;
     if (master->GetSafeId() == m_current)
     {
         LOG::i("%s> Message deleted from the screen", "RemoveMessage");
@@ -306,7 +305,6 @@ bool GUIMESSAGESYSTEM::RemoveMessage(const char* name)
     }
     else
         LOG::i("%s> Message not found.", "RemoveMessage");
-    return true;
 }
 
 void GUIMESSAGESYSTEM::RemoveAllMessages()
@@ -356,7 +354,8 @@ const wchar_t* GUIMESSAGESYSTEM::GetMessageMainText()
 
 SRESULT GUIMESSAGESYSTEM::DisplayMessage(const CALLBACKARGUMENT& arguments)
 {
-    return BoolResult(DisplayMessage(TextArgument(arguments, 1)));
+    DisplayMessage(TextArgument(arguments, 1));
+    return BoolResult(true);
 }
 
 SRESULT GUIMESSAGESYSTEM::CloseMessage(const CALLBACKARGUMENT&)
@@ -367,7 +366,8 @@ SRESULT GUIMESSAGESYSTEM::CloseMessage(const CALLBACKARGUMENT&)
 
 SRESULT GUIMESSAGESYSTEM::RemoveMessage(const CALLBACKARGUMENT& arguments)
 {
-    return BoolResult(RemoveMessage(TextArgument(arguments, 1)));
+    RemoveMessage(TextArgument(arguments, 1));
+    return BoolResult(true);
 }
 
 SRESULT GUIMESSAGESYSTEM::RemoveAllMessages(const CALLBACKARGUMENT&)

@@ -119,11 +119,12 @@ public:
     virtual SRESULT GetButtonText(const CALLBACKARGUMENT& arguments);
     virtual SRESULT DoButtonAction(const CALLBACKARGUMENT& arguments);
 
-    // False for a name that names no template.
-    bool DisplayMessage(const char* name);
+    // A name that names no template is logged and ignored.
+    void DisplayMessage(const char* name);
     // Shows the waiting message of the highest priority, or nothing.
     void CloseMessage();
-    bool RemoveMessage(const char* name);
+    // A name that names no template is logged and ignored.
+    void RemoveMessage(const char* name);
     void RemoveAllMessages();
     bool IsMessageDisplayed(const char* name);
     bool IsAnyMessageDisplayed() const { return m_current.Valid(); }

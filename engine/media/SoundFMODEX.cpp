@@ -283,15 +283,15 @@ const char* SOUNDFMODEXMASTER::GetBgLoadingName()
 void SOUNDFMODEXMASTER::SetLoop(bool loop)
 {
     SOUNDMASTER::SetLoop(loop);
-    if (m_sound)
-        m_sound->setMode(loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF);
+    if (FMOD::Sound* sound = GetSound())
+        sound->setMode(loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF);
 }
 
 void SOUNDFMODEXMASTER::SetPlayerDistVolume(bool on)
 {
     SOUNDMASTER::SetPlayerDistVolume(on);
-    if (m_sound)
-        m_sound->setMode(on ? FMOD_3D : FMOD_2D);
+    if (FMOD::Sound* sound = GetSound())
+        sound->setMode(on ? FMOD_3D : FMOD_2D);
 }
 
 FMOD_RESULT SOUNDFMODEXMASTER::CreateSound()
@@ -340,6 +340,8 @@ FMOD_RESULT SOUNDFMODEXMASTER::CreateSound()
             LOG::e("%s> sound bank %s not found", "CreateSound", path);
         delete loader;
     }
+    // Made here and published whole at the end: a copy may start on the main thread meanwhile.
+    FMOD::Sound* sound = nullptr;
     FMOD_RESULT result;
     if (GetPreloadToMemory() && !m_image)
         result = FMOD_ERR_FILE_NOTFOUND;
@@ -347,14 +349,14 @@ FMOD_RESULT SOUNDFMODEXMASTER::CreateSound()
     {
         if (GetStreamMpegAccurate())
             mode |= FMOD_ACCURATETIME;
-        result = g_fmodSystem->createStream(nameOrData, mode, &extra, &m_sound);
+        result = g_fmodSystem->createStream(nameOrData, mode, &extra, &sound);
     }
     else
-        result = g_fmodSystem->createSound(nameOrData, mode, &extra, &m_sound);
-    if (result != FMOD_OK || !m_sound)
+        result = g_fmodSystem->createSound(nameOrData, mode, &extra, &sound);
+    if (result != FMOD_OK || !sound)
     {
-        m_sound = nullptr;
-        m_length = 0;
+        m_sound.store(nullptr, std::memory_order_release);
+        m_length.store(0, std::memory_order_release);
         if (m_image)
         {
             soundBufferHeap->Deallocate(m_image);
@@ -364,28 +366,29 @@ FMOD_RESULT SOUNDFMODEXMASTER::CreateSound()
         return result;
     }
     FMOD::Sound* sub = nullptr;
-    result = m_sound->getSubSound(0, &sub);
+    result = sound->getSubSound(0, &sub);
     if (result != FMOD_OK || !sub)
     {
         LOG::e("%s> Error getting the subsound, sample:%s (%s)", "CreateSound", GetName().S(),
                GetFMODEXError(result));
         LogKitError("CreateSound", result);
+        m_sound.store(sound, std::memory_order_release);
         return result;
     }
-    result = sub->getLength(&m_length, FMOD_TIMEUNIT_MS);
+    unsigned int milliseconds = 0;
+    result = sub->getLength(&milliseconds, FMOD_TIMEUNIT_MS);
     if (result != FMOD_OK)
         LogKitError("CreateSound", result);
+    m_length.store(milliseconds, std::memory_order_release);
+    m_sound.store(sound, std::memory_order_release);
     return FMOD_OK;
 }
 
 void SOUNDFMODEXMASTER::DestroySound()
 {
     AbortLoadInBackground();
-    if (m_sound)
-    {
-        m_sound->release();
-        m_sound = nullptr;
-    }
+    if (FMOD::Sound* sound = m_sound.exchange(nullptr, std::memory_order_acq_rel))
+        sound->release();
     if (m_image)
     {
         soundBufferHeap->Deallocate(m_image);
@@ -406,12 +409,12 @@ void SOUNDFMODEXMASTER::LoadInBackground()
             g_fileHandlerWii->CancelAll();
         LOG::e("%s> the disc was taken out while %s opened", "LoadInBackground", GetStoredPath().S());
     }
-    else if (!m_sound)
+    else if (!GetSound())
         LOG::e("%s> %s", "LoadInBackground", GetFMODEXError(result));
     else
     {
         FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
-        result = m_sound->getOpenState(&state, nullptr, nullptr, nullptr);
+        result = GetSound()->getOpenState(&state, nullptr, nullptr, nullptr);
         if (result != FMOD_OK || state == FMOD_OPENSTATE_ERROR)
             LOG::e("%s> %s", "LoadInBackground",
                    GetFMODEXError(result != FMOD_OK ? result : FMOD_ERR_FILE_BAD));

@@ -5,6 +5,8 @@
 // copies exist, the copy that plays it on a kit channel, the kit's result texts and the user PCM stream.
 #pragma once
 
+#include <atomic>
+
 #include "media/Sound.h"
 #include "resources/BgLoader.h"
 #include "soundkit/SoundKit.h"
@@ -73,7 +75,7 @@ public:
     // A loaded sound changes its mode at once.
     void SetLoop(bool loop) override;
     void SetPlayerDistVolume(bool on) override;
-    unsigned int GetLength() override { return m_length; }
+    unsigned int GetLength() override { return m_length.load(std::memory_order_acquire); }
 
     // CreateSound, then ready (also when the sound failed: its copies play nothing). A disc taken out while
     // the bank opens cancels the disc's pending reads and leaves the sound unloaded until the master's next
@@ -86,14 +88,16 @@ public:
     FMOD_RESULT CreateSound();
     void DestroySound();
 
-    FMOD::Sound* GetSound() const { return m_sound; }
+    // Null until the loader has made the sound (the load publishes it whole).
+    FMOD::Sound* GetSound() const { return m_sound.load(std::memory_order_acquire); }
     FMOD::Channel* m_sharedChannel = nullptr;
     int m_instanceCount = 0;
 
 private:
-    FMOD::Sound* m_sound = nullptr;
+    // Written by the loader thread, read by the main thread when a copy starts.
+    std::atomic<FMOD::Sound*> m_sound{nullptr};
     void* m_image = nullptr;
-    unsigned int m_length = 0;
+    std::atomic<unsigned int> m_length{0};
 };
 
 class SOUNDFMODEXRESOURCE : public SOUNDRESOURCE

@@ -8,6 +8,7 @@
 
 #include "app/App.h"
 #include "app/Kernel.h"
+#include "command/PluginFuncList.h"
 #include "foundation/Log.h"
 #include "materials/Texture.h"
 #include "materials/TextureBaseWii.h"
@@ -52,7 +53,24 @@ bool IsEnded(int status)
 
 void KORVANCRIInit(void*)
 {
+    g_FUNCLIST_CmdLoadRunners.PushBack(LoadRunnersInformationCRI);
     VIDEOMANAGERCreator = VIDEOCRIMANAGERCreate;
+}
+
+KORVAN_CMD_DEFINE_TYPE_ID(VIDEOCRIMASTER)
+KORVAN_CMD_DEFINE_ABSTRACT(VIDEOCRIMASTER, VIDEOMASTER)
+
+CMDINFO VIDEOCRIMASTER::_CMD_VIDEOCRIMASTER[] = {
+    KORVAN_CMD_END_ROW,
+};
+ATTINFO VIDEOCRIMASTER::_ATT_VIDEOCRIMASTER[] = {
+    KORVAN_ATT_END_ROW,
+};
+
+void LoadRunnersInformationCRI()
+{
+    const CMDTYPEROW row = KORVAN_CMD_ROW(VIDEOCRIMASTER, VIDEOMASTER);
+    RegisterCmdTypes(&row, 1, "LoadRunnersInformationCRI");
 }
 
 void KORVANCRIDestroy() {}

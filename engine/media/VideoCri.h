@@ -1,6 +1,8 @@
 // The film back-end: VIDEOCRIMASTER plays a film clip on the movie kit (platform/moviekit) and
 // VIDEOCRIMANAGER owns the kit's heap. The plug-in entry KORVANCRIInit swaps the film manager's creator
-// before the resource managers are made, so every film template is one of these.
+// before the resource managers are made, so every film template is one of these, and appends the
+// registration of the script type VIDEOCRIMASTER (father VIDEOMASTER, no commands or attributes of its own)
+// to the command types registered after the engine's.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +17,14 @@ class KorvanCriFileLoader;
 class KorvanCriTimer;
 
 void KORVANCRIInit(void*);
+// Registers the script type VIDEOCRIMASTER at the next free type id; a CmdLoadRunners hook.
+void LoadRunnersInformationCRI();
 void KORVANCRIDestroy();
 
 class VIDEOCRIMASTER : public VIDEOMASTER
 {
+    KORVAN_CMD_MEMBERS(VIDEOCRIMASTER, , override)
+
 public:
     VIDEOCRIMASTER(RESOURCEMANAGER* manager, const char* name);
     ~VIDEOCRIMASTER() override;
@@ -78,6 +84,8 @@ private:
     float m_appliedVolume = 0.0f;
     int m_lastFrameId = -1;
 };
+
+extern int CMDTYPE_VIDEOCRIMASTERId;
 
 class VIDEOCRIMANAGER : public VIDEOMANAGER
 {

@@ -271,6 +271,8 @@ void CriSmpMvSoundWii::GetTime(unsigned long long& count, unsigned long long& un
 
 void CriSmpMvSoundWii::SetVolume(float volume)
 {
+    // Under the output's lock: a voice drop frees the voices under it.
+    MutexHold hold(&m_mutex);
     const float v = std::clamp(volume, 0.0f, 1.0f);
     m_volume = v;
     const int input = v == 0.0f ? -960 : static_cast<int>(10.0f * 20.0f * std::log10(v));

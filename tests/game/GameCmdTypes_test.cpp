@@ -10,8 +10,12 @@ namespace
 {
 using GameCmdTypesTest = GameTest;
 
-TEST_F(GameCmdTypesTest, TheNineGameTypesFollowTheEnginesInOrderWithTheirFathers)
+TEST_F(GameCmdTypesTest, TheNineGameTypesFollowTheEnginesAndTheFilmTypeInOrderWithTheirFathers)
 {
+    // The film type takes the first id after the engine's 88.
+    EXPECT_EQ(CMDTYPE_VIDEOCRIMASTERId, 88);
+    EXPECT_STREQ(CmdNameOf(88), "VIDEOCRIMASTER");
+    EXPECT_EQ(CmdFatherOf(88), CMDTYPE_VIDEOMASTERId);
     const struct
     {
         const char* m_name;
@@ -28,8 +32,7 @@ TEST_F(GameCmdTypesTest, TheNineGameTypesFollowTheEnginesInOrderWithTheirFathers
         {"PUZZLETYPEMASTER", &CMDTYPE_PUZZLETYPEMASTERId, &CMDTYPE_RESOURCEMASTERId},
         {"LOCKEDCONTENTMASTER", &CMDTYPE_LOCKEDCONTENTMASTERId, &CMDTYPE_RESOURCEMASTERId},
     };
-    // Here no film type sits between the engine's 88 and the game's.
-    int id = CMD_ENGINE_TYPE_COUNT;
+    int id = 89;
     for (const auto& type : types)
     {
         EXPECT_EQ(*type.m_id, id) << type.m_name;
@@ -37,7 +40,8 @@ TEST_F(GameCmdTypesTest, TheNineGameTypesFollowTheEnginesInOrderWithTheirFathers
         EXPECT_EQ(CmdFatherOf(id), *type.m_father) << type.m_name;
         ++id;
     }
-    EXPECT_EQ(g_cmdMaxRunnerTypes, CMD_ENGINE_TYPE_COUNT + 9);
+    EXPECT_EQ(id, 98) << "LOCKEDCONTENTMASTER took 97";
+    EXPECT_EQ(g_cmdMaxRunnerTypes, 98);
     EXPECT_EQ(m_root->GetCmdType(), CMDTYPE_KERNELCOMMANDSQVId);
     EXPECT_EQ(g_resources->GetCmdType(), CMDTYPE_RESOURCESQVId);
     EXPECT_FALSE(LoggedPart("should be defined before"));
@@ -58,7 +62,7 @@ TEST_F(GameCmdTypesTest, TheRegistryRefusesTypesPastItsLastEntry)
     g_cmdMaxRunnerTypes = saved;
     CMDTYPE_GAMEQVId = savedGame;
     // Put the game's ids back where the fixture had them.
-    g_cmdMaxRunnerTypes = CMD_ENGINE_TYPE_COUNT;
+    g_cmdMaxRunnerTypes = CMD_ENGINE_TYPE_COUNT + 1;
     LoadRunnersInformationQV();
 }
 

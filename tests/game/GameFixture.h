@@ -1,6 +1,6 @@
 // The game's content and commands as their tests use them: the resource fixture's disc and file system, the
 // command manager with the native and Lua interpreters and the game's command types registered after the
-// engine's (through the same hook the game's plug-in initialisation appends), the game's scripting root and
+// engine's and the film type (through the same hooks the plug-in initialisation appends), the game's scripting root and
 // resource root, and the game's five managers. Templates are written to the disc and read by the managers.
 #pragma once
 
@@ -19,6 +19,7 @@
 #include "game/ResourcesQV.h"
 #include "game/StartupTemplate.h"
 #include "game/Trivia.h"
+#include "media/VideoCri.h"
 #include "resources/ResourceFixture.h"
 #include "scripting/KorvanLUA.h"
 #include "scripting/ScriptInterpreterLua.h"
@@ -37,6 +38,8 @@ protected:
         g_cmdMgr = m_manager;
         m_root = KERNELCOMMANDSQVCreate();
         KorvanLUAInit(nullptr);
+        // The film type sits between the engine's and the game's, as the film plug-in registers it.
+        g_FUNCLIST_CmdLoadRunners.PushBack(LoadRunnersInformationCRI);
         g_FUNCLIST_CmdLoadRunners.PushBack(LoadRunnersInformationQV);
         ProvideResourcesCmdTypes();
         m_manager->Init();

@@ -5,6 +5,7 @@
 
 #include "scripting/KernelCommands.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "app/App.h"
@@ -124,6 +125,26 @@ TEST_F(GameQVTest, PointsStayFullUntilTheDelayThenFallToZero)
     EXPECT_EQ(m_match->GetCurrentPoints(), 2500);
     m_match->UpdatePoints(9.0f);
     EXPECT_EQ(m_match->GetCurrentPoints(), 625);
+}
+
+// Content times that leave the points no time to fall in: the full score until the question time, 0 from
+// then on.
+TEST_F(GameQVTest, PointsOfAQuestionNoLongerThanItsDelayAreFullUntilItsTimeThenZero)
+{
+    const struct
+    {
+        float m_t, m_questionTime, m_pointsDelay;
+        int m_points;
+    } cases[] = {
+        {1.0f, 2.0f, 3.0f, 2000}, {1.99f, 2.0f, 3.0f, 2000}, {2.0f, 2.0f, 3.0f, 0}, {5.0f, 2.0f, 3.0f, 0},
+        {2.9f, 3.0f, 3.0f, 2000}, {3.0f, 3.0f, 3.0f, 0},     {4.0f, 3.0f, 3.0f, 0}, {0.0f, 0.0f, 0.0f, 0},
+        {0.0f, -1.0f, 0.0f, 0},   {-1.0f, 20.0f, 3.0f, 2000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GAMEQV::PointsAt(2000, c.m_t, c.m_questionTime, c.m_pointsDelay), c.m_points)
+            << c.m_t << " into " << c.m_questionTime << " with delay " << c.m_pointsDelay;
+    // The largest score at the delay: its float is 2^31, one above what an int holds.
+    EXPECT_EQ(GAMEQV::PointsAt(INT_MAX, 3.0f, 20.0f, 3.0f), INT_MAX);
 }
 
 TEST_F(GameQVTest, AShakeIsMeasuredOnItsStrongestAxis)

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "app/Input.h"
+#include "game/GameQV.h"
+#include "game/PuzzleType.h"
 #include "gui/GuiMessageSystem.h"
 #include "pad/WPAD.h"
 #include "resources/BgLoader.h"
@@ -58,6 +60,53 @@ TEST_F(GuiQVTest, TheGamesLayersAndInputCommands)
     EXPECT_EQ(std::wstring(EvalLua("gui.LevelName").GetUnicodeString(L"")), L"<LEVEL NAME>");
     ASSERT_TRUE(Lua("gui.WinnerPlayer = 3"));
     EXPECT_EQ(m_gui->GetWinnerPlayer(), 3);
+}
+
+// The two time bars of the question screen follow the question clock: the time bar stands still until the
+// points start falling. A question of no time has no bars to run down: they are left as they were.
+TEST_F(GuiQVTest, TheTimeBarsFollowTheClockAndAQuestionWithoutTimeLeavesThem)
+{
+    Label("label");
+    g_GUIPROGRESSBARManager->AddMaster("bar");
+    GUIGROUPMASTER* screen = Group("question");
+    Slot(screen, 0, "GLBL:label", "txt_score", VECTOR2(0.5f, 0.0f));
+    Slot(screen, 1, "GPGB:bar", "bar_time", VECTOR2(0.0f, 0.9f));
+    Slot(screen, 2, "GPGB:bar", "bar_time_100", VECTOR2(0.0f, 0.95f));
+    m_gui->SetScreen(FIXEDSTRING<512, char>("question"));
+    Frame();
+    m_gui->RegisterHudControls();
+    ASSERT_NE(m_gui->GetTimeBar(), nullptr);
+    ASSERT_NE(m_gui->Get100TimeBar(), nullptr);
+
+    GAMEQV match;
+    PUZZLETYPEMASTER timed(nullptr, "timed");
+    timed.SetQuestionTime(10.0f);
+    timed.SetDelayPointsDecrease(2.0f);
+    match.SetPuzzleType(&timed);
+    match.TakePuzzleTimes();
+    match.SetScore(1000);
+    // (10 - 1) / 10 left, (10 - 2) / 10 before the points fall.
+    match.UpdateScoreBar(1.0f);
+    EXPECT_FLOAT_EQ(m_gui->GetTimeBar()->GetValue(), 0.8f);
+    EXPECT_FLOAT_EQ(m_gui->Get100TimeBar()->GetValue(), 0.9f);
+    match.UpdateScoreBar(6.0f);
+    EXPECT_EQ(match.GetCurrentPoints(), 500);
+    EXPECT_FLOAT_EQ(m_gui->GetTimeBar()->GetValue(), 0.4f);
+    EXPECT_FLOAT_EQ(m_gui->Get100TimeBar()->GetValue(), 0.4f);
+
+    for (float questionTime : {0.0f, -2.0f})
+    {
+        PUZZLETYPEMASTER instant(nullptr, "instant");
+        instant.SetQuestionTime(questionTime);
+        instant.SetDelayPointsDecrease(0.0f);
+        match.SetPuzzleType(&instant);
+        match.TakePuzzleTimes();
+        match.UpdateScoreBar(0.0f);
+        EXPECT_EQ(match.GetCurrentPoints(), 0) << questionTime;
+        EXPECT_FLOAT_EQ(m_gui->GetTimeBar()->GetValue(), 0.4f) << questionTime;
+        EXPECT_FLOAT_EQ(m_gui->Get100TimeBar()->GetValue(), 0.4f) << questionTime;
+    }
+    match.SetPuzzleType(nullptr);
 }
 
 TEST_F(GuiQVTest, RoundScoresGrowToFourSlotsAndRefuseOthers)

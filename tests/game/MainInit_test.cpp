@@ -95,11 +95,15 @@ TEST(GamePluginsTest, TheGamesPlugInsHooksAndCreatorsAreInstalled)
     EXPECT_EQ(SOUNDPCMCreator, &SOUNDPCMFMODEXCreate);
     EXPECT_NE(FILEHANDLERWIICreator, file.Value());
     EXPECT_EQ(VIDEOMANAGERCreator, &VIDEOCRIMANAGERCreate);
-    // The game's hooks at the tails: its command types after the Lua interpreter's registration.
-    ASSERT_NE(g_FUNCLIST_CmdLoadRunners.m_last, nullptr);
-    EXPECT_EQ(g_FUNCLIST_CmdLoadRunners.m_last->m_func, &LoadRunnersInformationQV);
-    ASSERT_NE(g_FUNCLIST_CmdLoadRunners.m_last->m_prev, nullptr);
-    EXPECT_EQ(g_FUNCLIST_CmdLoadRunners.m_last->m_prev->m_func, &LuaRegisrerFunc);
+    // The game's hooks at the tails: its command types after the Lua interpreter's registration and the film
+    // type's.
+    const PLUGINFUNCNODE* last = g_FUNCLIST_CmdLoadRunners.m_last;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->m_func, &LoadRunnersInformationQV);
+    ASSERT_NE(last->m_prev, nullptr);
+    EXPECT_EQ(last->m_prev->m_func, &LoadRunnersInformationCRI);
+    ASSERT_NE(last->m_prev->m_prev, nullptr);
+    EXPECT_EQ(last->m_prev->m_prev->m_func, &LuaRegisrerFunc);
     EXPECT_EQ(g_FUNCLIST_ResourcesLoadManagers.m_last->m_func, &LoadManagersQV);
     EXPECT_EQ(g_FUNCLIST_ResourcesRegisterRenderPasses.m_last->m_func, &RegisterRenderPassesQV);
     EXPECT_EQ(GAMECreator, &GAMEQVCreate);

@@ -503,3 +503,110 @@ TEST_F(SaveTest, ReturnToDataManagerLeavesTheProgram)
     EXPECT_EQ(s_leaves, 1);
     EXPECT_EQ(s_kind, HOSTLEAVE_RETURN_TO_MENU);
 }
+
+// A question asked while the save waits for its write step (the match goes on): the file holds the checksum
+// of its own bytes, and the next run reads the record whole.
+TEST_F(SaveTest, AQuestionAskedWhileTheSaveWaitsIsWrittenUnderItsOwnChecksum)
+{
+    Gui("LoadTriviaData()");
+    ASSERT_TRUE(Finish());
+    Gui("SaveFirstTime()");
+    ASSERT_TRUE(Finish());
+    for (const char* save : {"SaveTriviaData()", "SaveTriviaData()"})
+    {
+        Record().accumulatedScore = 41000;
+        Gui(save);
+        EXPECT_TRUE(Save().Holder().IsBusy()) << "the request is on its way to the write";
+        m_gui->m_askedQuestions.Append(PUZZLE_TYPE_TEXT, SAFEID(7, 3, SAFEIDTYPE_RESOURCEMASTER));
+        ASSERT_TRUE(Finish());
+        const std::vector<uint8_t> stored = StoredRecord();
+        EXPECT_TRUE(GAMETRACKDATA::CheckCRC(stored.data(), uint32_t(stored.size())));
+    }
+    NewRun();
+    Gui("LoadTriviaData()");
+    ASSERT_TRUE(Finish());
+    EXPECT_FALSE(Save().IsCorruptMessagePending());
+    EXPECT_EQ(Record().accumulatedScore, 41000);
+    EXPECT_EQ(m_gui->m_askedQuestions.Count(PUZZLE_TYPE_TEXT), 2);
+}
+
+// A new content the storage refuses (its index full at 64 contents) comes with the id 0, which names another
+// content: the request ends there with the space message, and nothing is written.
+TEST_F(SaveTest, ARefusedNewContentEndsTheSaveWithTheSpaceMessage)
+{
+    VFS_EntryFile crowded;
+    for (int i = 0; i < SGC_ACTIONDATA::MAX_LISTED_CONTENTS; ++i)
+        crowded.m_contents.push_back(VFS_Content(("content" + std::to_string(i)).c_str()));
+    std::vector<uint8_t> index(crowded.GetBufferSize());
+    crowded.WriteToBuffer(index.data());
+    std::filesystem::create_directories(Home());
+    std::ofstream(Home() / "ENTRY.DIR", std::ios::binary)
+        .write(reinterpret_cast<const char*>(index.data()), std::streamsize(index.size()));
+    NewRun();
+    Gui("LoadTriviaData()");
+    ASSERT_TRUE(Finish());
+    ASSERT_TRUE(Save().IsFirstTime()) << "no content of the game among the 64";
+    Gui("CanDisplayMsg()");
+    Gui("SaveFirstTime()");
+    ASSERT_TRUE(Finish());
+    EXPECT_EQ(CountLogged("SAVED"), 0);
+    EXPECT_TRUE(StoredRecord().empty()) << "no trivia.bin in any content";
+    EXPECT_EQ(ShownCount(), 1);
+    EXPECT_TRUE(Shown(TRIVIASAVE::MESSAGE_NO_BLOCKS) || Shown(TRIVIASAVE::MESSAGE_NO_INODES));
+}
+
+// Every storage read and open of a load answering "busy" in turn: a read of the file that fails so writes
+// nothing over it. "FileIsCorrupt" shows, as for an unreadable file, and the file is kept until the player answers it:
+// "continue without saving" keeps it for the run, closing the message lets the next save write.
+TEST_F(SaveTest, AReadThatFailsForAnotherCauseThanCorruptionKeepsTheFileUntilThePlayerAnswers)
+{
+    Gui("LoadTriviaData()");
+    ASSERT_TRUE(Finish());
+    Record().accumulatedScore = 41000;
+    Gui("SaveFirstTime()");
+    ASSERT_TRUE(Finish());
+    const std::vector<uint8_t> kept = StoredRecord();
+    ASSERT_FALSE(kept.empty());
+    int readFailures = 0;
+    for (int call = 0; call < 16; ++call)
+    {
+        const uint32_t skip = uint32_t(call % 8);
+        SCOPED_TRACE((call < 8 ? "read after " : "open after ") + std::to_string(skip));
+        NewRun();
+        HostNandResetFaults();
+        ClearLog();
+        HostNandFailCall(call < 8 ? HOSTNAND_READ : HOSTNAND_OPEN, NAND_RESULT_BUSY, skip, 1);
+        Gui("LoadTriviaData()");
+        ASSERT_TRUE(Finish());
+        HostNandResetFaults();
+        // The storage's own line for a failed read of a file (not of its index).
+        if (!LoggedPart("Read from File failed"))
+            continue; // the busy answer fell on another read
+        // The answer the player gives: the message's OK (closing it) or "continue without saving".
+        const bool playOn = ++readFailures % 2 == 0;
+        EXPECT_TRUE(Save().DoesSaveWaitForChoice());
+        Gui("SaveTriviaData()");
+        ASSERT_TRUE(Finish());
+        EXPECT_EQ(StoredRecord(), kept) << "pending message: the file is kept";
+        Gui("CanDisplayMsg()");
+        EXPECT_TRUE(Shown(TRIVIASAVE::MESSAGE_CORRUPT));
+        Gui("SaveTriviaData()");
+        ASSERT_TRUE(Finish());
+        EXPECT_EQ(StoredRecord(), kept) << "the message unanswered: the file is kept";
+        EXPECT_EQ(CountLogged("SAVED"), 0);
+        if (playOn)
+            Gui("ContinueWOsave()");
+        g_msgSystem->CloseMessage();
+        Gui("SaveTriviaData()");
+        ASSERT_TRUE(Finish());
+        if (playOn)
+        {
+            EXPECT_EQ(StoredRecord(), kept) << "no saving in this run";
+            continue;
+        }
+        EXPECT_EQ(CountLogged("SAVED"), 1) << "the player closed the message: saves write again";
+        // The next case starts from the file as it was.
+        OverwriteStoredRecord(kept);
+    }
+    EXPECT_GE(readFailures, 2);
+}

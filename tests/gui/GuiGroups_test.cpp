@@ -176,3 +176,58 @@ TEST_F(GuiTest, GroupTemplatesGrowTheirSlotsByFourAndRefuseIndexesBeyondTheLimit
     EXPECT_TRUE(g_GUIGROUPManager->GetGuiGroupMasterId("_empty_screen_base").Valid());
     EXPECT_FALSE(g_GUIGROUPManager->GetGuiGroupMasterId("none").Valid());
 }
+
+// A deactivation script that closes or replaces the screen being left: the second destruction does nothing,
+// the screen goes once, and the layer ends with a screen that is shown whole.
+TEST_F(GuiTest, ADeactivationScriptThatClosesOrReplacesItsOwnScreenLeavesItOnce)
+{
+    struct CASE
+    {
+        const char* deactivation;
+        const char* leave;
+        const char* shownAfter;
+    };
+    const CASE cases[] = {
+        {"Log('a off'); me.Close()", "gui.Screen = 'b'", "b"},
+        {"Log('a off'); gui.Screen = 'c'", "gui.Screen = 'b'", "b"},
+        {"Log('a off'); gui.Screen = 'c'", "guiscreen.Close()", "c"},
+        {"Log('a off'); me.Close(); gui.Screen = 'c'", "guiscreen.Close()", "c"},
+    };
+    GUIGROUPMASTER* a = Group("a");
+    GUIGROUPMASTER* b = Group("b");
+    b->SetOnActivateCommand(LuaScript("Log('b on')"));
+    GUIGROUPMASTER* c = Group("c");
+    c->SetOnActivateCommand(LuaScript("Log('c on')"));
+    for (const CASE& test : cases)
+    {
+        SCOPED_TRACE(std::string(test.deactivation) + " / " + test.leave);
+        m_log.Clear();
+        a->SetOnDeactivateCommand(LuaScript(test.deactivation));
+        g_gui->SetScreen(FIXEDSTRING<512, char>("a"));
+        Frame();
+        EXPECT_TRUE(Lua(test.leave));
+        Frame();
+        EXPECT_EQ(LoggedCount("a off"), 1);
+        ASSERT_NE(Screen(), nullptr);
+        EXPECT_STREQ(Screen()->GetMaster()->GetName().S(), test.shownAfter);
+        EXPECT_EQ(LoggedCount(std::string(test.shownAfter) + " on"), 1);
+        EXPECT_EQ(LoggedCount(test.shownAfter[0] == 'b' ? "c on" : "b on"), 0)
+            << "a screen shown while another was asked for is gone before its first step";
+    }
+}
+
+// A screen's dying tween destroys it; its deactivation script clears the screen's tweens, the dying one among
+// them, while that one is being stepped.
+TEST_F(GuiTest, ADyingTweenWhoseScreenClearsItsTweensOnLeavingEndsTheScreenOnce)
+{
+    GUIGROUPMASTER* a = Group("a");
+    a->SetOnDeactivateCommand(LuaScript("Log('a off'); me.ClearBh2Queue()"));
+    g_gui->SetScreen(FIXEDSTRING<512, char>("a"));
+    Frame();
+    EXPECT_TRUE(Lua("guiscreen.QueueBh2('B2FadeTo', '1,0,5'); guiscreen.QueueBh2('B2Die', '0')"));
+    EXPECT_EQ(Screen()->GetBehavior2Count(), 2);
+    Frame();
+    EXPECT_EQ(Screen(), nullptr) << "the layer is left without a screen";
+    EXPECT_EQ(LoggedCount("a off"), 1);
+    Frame();
+}

@@ -252,3 +252,48 @@ TEST_F(GuiInputTest, PassingTheMouseOverToTheFatherFocusesTheGroupToo)
     Point(0, 0.5f, 0.5f);
     EXPECT_EQ(Focused(), (std::vector<std::string>{"inner"}));
 }
+
+// The refresh of the clickable lists loses the focus of a control that went; its MouseOut adds controls and
+// clicks, which refreshes the lists twice more while the first refresh still walks its old list.
+TEST_F(GuiInputTest, AMouseOutThatRefreshesTheListsAgainLeavesTheFirstRefreshWhole)
+{
+    Show();
+    ASSERT_EQ(Focused(), (std::vector<std::string>{"left"}));
+    GUIGROUPMASTER* left = static_cast<GUIGROUPMASTER*>(Clickable("left")->GetMaster());
+    left->SetOnMouseOut(LuaScript("Log('left out'); "
+                                  "for i = 1, 8 do "
+                                  "  guiscreen.AddControl('more' .. i, 'GGRP:below', CreateV2(0.4, 0.4), 0, 1, "
+                                  "                       CreateV2(0.01, 0.01)) "
+                                  "end; "
+                                  "guiscreen.ForceClick(); "
+                                  "guiscreen.AddControl('last', 'GGRP:below', CreateV2(0.4, 0.4), 0, 1, "
+                                  "                     CreateV2(0.01, 0.01)); "
+                                  "guiscreen.ForceClick()"));
+    EXPECT_TRUE(Lua("guiscreen.left.Visible = false"));
+    // middle, right, below and the nine added ones.
+    EXPECT_EQ(DefaultCursor()->GetClickables().size(), 12u);
+    EXPECT_EQ(LoggedCount("left out"), 1);
+    EXPECT_TRUE(Focused().empty());
+    EXPECT_FALSE(Clickable("left")->GetHasFocus());
+}
+
+// The focus walk loses the focus of the first control; its MouseOut hides it and checks the focus again,
+// which walks the refreshed list, shorter by one, while the first walk goes on at the same point.
+TEST_F(GuiInputTest, AFocusCheckFromAMouseOutLeavesTheFirstWalkItsOwnList)
+{
+    Button("front");
+    Button("behind");
+    GUIGROUPMASTER* first = Button("first");
+    first->SetOnMouseOut(LuaScript("me.Visible = false; gui.BlockInput(); gui.UnBlockInput()"));
+    GUIGROUPMASTER* screen = Group("stack");
+    Slot(screen, 0, "GGRP:first", "first", VECTOR2(-0.3f, 0.0f), VECTOR2(0.1f, 0.1f));
+    Slot(screen, 1, "GGRP:front", "front", VECTOR2(0.3f, 0.0f), VECTOR2(0.1f, 0.1f));
+    Slot(screen, 2, "GGRP:behind", "behind", VECTOR2(0.3f, 0.0f), VECTOR2(0.1f, 0.1f));
+    g_gui->SetScreen(FIXEDSTRING<512, char>("stack"));
+    Frame();
+    ASSERT_EQ(Focused(), (std::vector<std::string>{"first"}));
+    DefaultCursor()->SetBehavior(CURSORBEHAVIOR_GAME);
+    Point(0, 0.8f, 0.5f);
+    EXPECT_EQ(Focused(), (std::vector<std::string>{"front"})) << "the earlier of two controls on the point takes it";
+    EXPECT_FALSE(Clickable("behind")->GetHasFocus());
+}

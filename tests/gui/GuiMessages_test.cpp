@@ -41,10 +41,12 @@ TEST_F(GuiTest, MessagesQueueByPriorityAndTheLaterTemplateWinsATie)
     EXPECT_TRUE(Logged("RemoveMessage> Message deleted from the list"));
     Lua("guimessage.DisplayMessage('X')");
     EXPECT_TRUE(Logged("DisplayMessage> Message already being displayed: X"));
-    EXPECT_FALSE(EvalLua("guimessage.DisplayMessage('nothing')").GetBool(true))
-        << "unknown names answer false";
-    EXPECT_FALSE(EvalLua("guimessage.RemoveMessage('nothing')").GetBool(true));
+    EXPECT_TRUE(EvalLua("guimessage.DisplayMessage('nothing')").GetBool(false))
+        << "an unknown name is logged and ignored, and still answers true";
+    EXPECT_TRUE(EvalLua("guimessage.RemoveMessage('nothing')").GetBool(false));
     EXPECT_TRUE(Logged("DisplayMessage> GUIMESSAGEMASTER nothing does not exist"));
+    EXPECT_TRUE(Logged("RemoveMessage> GUIMESSAGEMASTER nothing does not exist"));
+    EXPECT_EQ(g_msgSystem->GetWaitingCount(), 0);
     EXPECT_TRUE(EvalLua("guimessage.RemoveAllMessages()").GetBool(false));
     EXPECT_EQ(Current(), "");
 }

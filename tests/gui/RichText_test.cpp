@@ -130,6 +130,32 @@ TEST_F(RichTextTest, NamedStringsSpliceInWithTheirTagsAndStopAtTheDepthLimit)
     EXPECT_TRUE(Logged("nested more than 8 deep"));
 }
 
+// Strings that splice themselves in several times over grow by a power of the depth limit (five copies: two
+// characters in each of 97,656 strings): the text stops at its bounds, with one message.
+TEST_F(RichTextTest, AStringThatSplicesItselfInManyTimesIsCutAtTheTextsBounds)
+{
+    std::wstring fan = L"ab";
+    std::wstring bare;
+    for (int i = 0; i < 5; ++i)
+        fan += L"<:str,rt/fan>";
+    for (int i = 0; i < 9; ++i)
+        bare += L"<:str,rt/bare>";
+    g_UNISTRINGSManager->SetText("rt/fan", fan.c_str());
+    g_UNISTRINGSManager->SetText("rt/bare", bare.c_str());
+    Rich("fan", L"<:str,rt/fan>");
+    GUIRICHTEXT* text = ShowRich("fan");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(Codes(text).size(), static_cast<size_t>(GUIRICHTEXT::RECORDS_MAX));
+    EXPECT_EQ(Codes(text).substr(0, 6), L"ababab");
+    EXPECT_EQ(LoggedCount("the text is cut at 4096 records"), 1);
+    // Nine copies and no characters: 5,380,840 strings without the bound on splices.
+    Rich("bare", L"<:str,rt/bare>z");
+    text = ShowRich("bare");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(Codes(text), L"") << "the rest of the text is left out";
+    EXPECT_EQ(LoggedCount("the text is cut at 4096 named strings and script values"), 1);
+}
+
 TEST_F(RichTextTest, ScriptValuesAreShownButTheirScriptTagsAreNot)
 {
     CMDMGR::SetScriptInterpreterDefault(SCRIPTINTERPRETERLUA::TYPE);

@@ -322,6 +322,27 @@ TEST_F(SoundTest, DestroyingTheLastCopyWhileItsLoadIsStillQueuedCancelsTheLoad)
     EXPECT_EQ(master->GetLoadState(), RESOURCELOAD_NOTQUERIED);
 }
 
+// A copy started on the main thread while the loader thread still makes its master's sound: the copy sees no
+// sound or the whole one (a race under the thread sanitizer when the sound is not published safely).
+TEST_F(SoundTest, ACopyStartedWhileItsSoundLoadsSeesItWholeOrNotAtAll)
+{
+    SOUNDFMODEXMASTER* master = AddTone("racing");
+    // The copy is made as a template's copies are, without waiting: the load runs on a loader thread.
+    ASSERT_TRUE(master->CreateCopy());
+    SOUNDFMODEXRESOURCE* copy = static_cast<SOUNDFMODEXRESOURCE*>(master->GetFirstFreeCopy());
+    ASSERT_NE(copy, nullptr);
+    // The copy starts as soon as its start would find the sound: the start reads it as the loader makes it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!copy->GetChannel() && std::chrono::steady_clock::now() < until)
+        if (master->GetSound())
+            copy->Activate(true);
+    ASSERT_NE(copy->GetChannel(), nullptr);
+    EXPECT_EQ(master->GetLength(), 1000u);
+    Frame();
+    EXPECT_NEAR(Level(), FULL, FULL * 0.02);
+    copy->Activate(false);
+}
+
 TEST_F(SoundTest, AOneShotEndsByItselfAndALoopGoesOn)
 {
     AddTone("shot", 0.1f);

@@ -3,7 +3,9 @@
 // film sound mixed into the library's one output under the master volume.
 #include "MediaFixture.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "ax/AX.h"
 #include "media/VideoCriSound.h"
@@ -205,5 +207,27 @@ TEST_F(VideoCriSoundTest, AVoiceDropEndsTheOutputAndReportsTheSoundFailed)
     for (uint32_t c = 0; c < 3; ++c)
         EXPECT_EQ(output->GetVoice(c), nullptr);
     // The library gives the dropped voice to its new owner; the other two are free again.
+    AXFreeVoice(dropped);
+}
+
+// The film's volume set on one thread while the library drops the output's voices on another: the volume
+// reads the voices under the lock the drop frees them under (a race under the thread sanitizer otherwise).
+TEST_F(VideoCriSoundTest, AVolumeSetWhileTheVoicesAreDroppedSeesThemWholeOrNotAtAll)
+{
+    SOUNDOUT* output = Output(2);
+    AXVPB* dropped = output->GetVoice(0);
+    std::atomic<bool> go{false};
+    std::thread volume([&] {
+        while (!go)
+            std::this_thread::yield();
+        for (int i = 0; i < 2000; ++i)
+            output->SetVolume(i % 2 ? 0.5f : 0.25f);
+    });
+    go = true;
+    SOUNDOUT::VoiceDropCallback(dropped, output);
+    volume.join();
+    EXPECT_EQ(output->GetStatus(), 2);
+    for (uint32_t c = 0; c < 2; ++c)
+        EXPECT_EQ(output->GetVoice(c), nullptr);
     AXFreeVoice(dropped);
 }

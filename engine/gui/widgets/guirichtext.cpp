@@ -481,8 +481,32 @@ bool StartsWith(const wchar_t* text, const wchar_t* word)
 }
 } // namespace
 
+void GUIRICHTEXT::CutText(const char* what, int bound)
+{
+    if (!m_cut)
+        LOG::e("GUIRICHTEXT: the text is cut at %d %s", bound, what);
+    m_cut = true;
+}
+
+bool GUIRICHTEXT::TakeSplice()
+{
+    if (m_spliceCount >= SPLICES_MAX)
+    {
+        CutText("named strings and script values", SPLICES_MAX);
+        return false;
+    }
+    ++m_spliceCount;
+    return true;
+}
+
 CHARDECALINFO* GUIRICHTEXT::NewRecord()
 {
+    if (m_recordCount >= RECORDS_MAX)
+    {
+        CutText("records", RECORDS_MAX);
+        return nullptr;
+    }
+    ++m_recordCount;
     if (m_spare)
     {
         CHARDECALINFO* record = m_spare;
@@ -558,6 +582,9 @@ void GUIRICHTEXT::UpdateCharacters()
     m_fontSlot = 0;
     m_font = master ? master->GetResolvedFont(0) : nullptr;
     m_nextIndex = 0;
+    m_recordCount = 0;
+    m_spliceCount = 0;
+    m_cut = false;
 
     ProcessString(m_text.S(), 0, true);
     // A script value that gave the control a new text or closed it ended this build.
@@ -619,13 +646,13 @@ void GUIRICHTEXT::ProcessString(const wchar_t* text, int depth, bool trusted)
 {
     const uint32_t generation = m_generation;
     const wchar_t* p = text;
-    while (*p)
+    while (*p && !m_cut)
     {
         const wchar_t* tag = std::wcsstr(p, L"<:");
         const wchar_t* plainEnd = tag ? tag : p + std::wcslen(p);
-        for (; p < plainEnd; ++p)
+        for (; p < plainEnd && !m_cut; ++p)
             AddCharacter(*p);
-        if (!tag)
+        if (!tag || m_cut)
             return;
         const int used = ProcessTag(tag + 2, depth, trusted);
         if (generation != m_generation || IsBeingDestroyed())
@@ -686,6 +713,8 @@ int GUIRICHTEXT::ProcessTag(const wchar_t* text, int depth, bool trusted)
                    SPLICE_DEPTH_MAX);
             break;
         }
+        if (!TakeSplice())
+            break;
     {
         // A copy: a script value inside may change the named string.
         const std::wstring named =
@@ -821,7 +850,7 @@ void GUIRICHTEXT::AddEvalTag(const char* expression, int depth)
         LOG::e("GUIRICHTEXT: Tag error, '<:eval,': '%s' nested more than %d deep", expression, SPLICE_DEPTH_MAX);
         return;
     }
-    if (!g_cmdMgr)
+    if (!g_cmdMgr || !TakeSplice())
         return;
     const uint32_t generation = m_generation;
     const SRESULT value = g_cmdMgr->EvaluateCommand(expression, GetSafeId(), g_scriptInterpreterDefault);

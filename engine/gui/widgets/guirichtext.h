@@ -214,6 +214,10 @@ public:
     static constexpr int CACHE_DEPTH_MAX = 1024;
     // How deep named strings and script values may splice each other in.
     static constexpr int SPLICE_DEPTH_MAX = 8;
+    // The most records, and the most named strings and script values spliced in, of one text: strings that
+    // splice each other in several times over grow by a power of the depth, and are cut here.
+    static constexpr int RECORDS_MAX = 4096;
+    static constexpr int SPLICES_MAX = 4096;
 
     // The update flags.
     enum UPDATEFLAG : uint32_t
@@ -329,7 +333,12 @@ private:
     void AddScriptTag(const char* word, const char* name, std::multimap<int, SAFEID>* into);
     void AddDecalTag(const char* argument);
     void AddEvalTag(const char* expression, int depth);
+    // Null once the text has RECORDS_MAX records.
     CHARDECALINFO* NewRecord();
+    // Counts a named string or script value spliced in; false once the text has SPLICES_MAX of them.
+    bool TakeSplice();
+    // Ends the text's processing at a bound, with one message.
+    void CutText(const char* what, int bound);
     void AppendRecord(CHARDECALINFO* record);
     void FreeRecords(CHARDECALINFO* head);
 
@@ -385,6 +394,10 @@ private:
     // Tag processing.
     CHARDECALINFO* m_spare = nullptr;
     int m_nextIndex = 0;
+    int m_recordCount = 0;
+    int m_spliceCount = 0;
+    // The text reached a bound: the rest of it is left out (logged once).
+    bool m_cut = false;
     int m_fontSlot = 0;
     TEXTMASTER* m_font = nullptr;
 
