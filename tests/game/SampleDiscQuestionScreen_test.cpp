@@ -635,14 +635,58 @@ TEST(SampleDiscQuestionScreen, AQuickQuestionsChoiceShowsOnlyOnceEveryoneHasAnsw
         const std::vector<uint32_t> answered = markPixels(ANSWER_AT + 3 * EVERY);
         for (int frame = ANSWER_AT + 4 * EVERY; frame < dueAt - EVERY; frame += EVERY)
             ASSERT_EQ(markPixels(frame), answered) << "frame " << frame << ", the choices due at " << dueAt;
-        bool changed = false;
-        for (int frame = dueAt / EVERY * EVERY - EVERY; frame <= std::min(dueAt + 6 * EVERY, FRAMES) && !changed;
+        int changedAt = 0;
+        for (int frame = dueAt / EVERY * EVERY - EVERY; frame <= std::min(dueAt + 6 * EVERY, FRAMES) && !changedAt;
              frame += EVERY)
-            changed = markPixels(frame) != answered;
-        EXPECT_TRUE(changed) << "the choice shows when it is due, at " << dueAt;
-        // The log of the panels: remote 1's direction, and remote 2's only when it chose one.
-        const std::regex direction1("Panel: player 1: [^\\n]* Up\\n"), direction2("Panel: player 2: [^\\n]* Down\\n");
-        EXPECT_TRUE(std::regex_search(output, direction1));
-        EXPECT_EQ(std::regex_search(output, direction2), test.m_secondAnswerAt != 0);
+            if (markPixels(frame) != answered)
+                changedAt = frame;
+        ASSERT_NE(changedAt, 0) << "the choice shows when it is due, at " << dueAt;
+        // What the two looks say, by the width of their light ink against the body font's: "Answered", then
+        // the direction.
+        const auto inkWidth = [&](int frame) {
+            const PICTURE picture = ReadPng(FramePath(folder, frame));
+            int left = mark[2], right = mark[0];
+            for (const BAND& band : Lines(picture, mark[0], mark[1], mark[2], mark[3]))
+            {
+                left = std::min(left, band.m_left);
+                right = std::max(right, band.m_right);
+            }
+            return right + 1 - left;
+        };
+        const std::map<int, GLYPH> body = BodyFontGlyphs();
+        const double said = double(InkWidth(body, L"Answered")) / InkWidth(body, L"\u00bb Up");
+        EXPECT_NEAR(double(inkWidth(ANSWER_AT + 3 * EVERY)) / inkWidth(changedAt), said, 0.12 * said);
+        // The log of the panels from remote 1's answer to the feedback's verdicts: remote 1's panel says it
+        // answered, then (after remote 2's answer when it gave one) shows its direction; remote 2's shows one
+        // only when it chose one.
+        const size_t from = output.find("Response: player 0");
+        const size_t to = output.find("Scores: player", from);
+        ASSERT_NE(to, std::string::npos);
+        std::vector<std::pair<size_t, std::string>> marks1, marks2;
+        for (size_t at = output.find("Panel: player ", from); at < to; at = output.find("Panel: player ", at + 1))
+        {
+            const std::string line = output.substr(at, output.find('\n', at) - at);
+            if (line.rfind("Panel: player 1: ", 0) == 0)
+                marks1.emplace_back(at, line.substr(17));
+            else if (line.rfind("Panel: player 2: ", 0) == 0)
+                marks2.emplace_back(at, line.substr(17));
+        }
+        // (Remote 1's verdict may follow: the feedback's first.)
+        ASSERT_GE(marks1.size(), 2u) << output.substr(from, to - from);
+        EXPECT_EQ(marks1[0].second, "Answered");
+        ASSERT_GT(marks1[1].second.size(), 3u);
+        EXPECT_EQ(marks1[1].second.substr(marks1[1].second.size() - 3), " Up");
+        // The direction's mark before its word.
+        const std::string arrow = marks1[1].second.substr(0, marks1[1].second.size() - 2);
+        if (test.m_secondAnswerAt)
+        {
+            EXPECT_GT(marks1[1].first, output.find("Response: player 1", from));
+            ASSERT_GE(marks2.size(), 2u);
+            EXPECT_EQ(marks2[0].second, "Answered");
+            EXPECT_EQ(marks2[1].second, arrow + "Down");
+        }
+        for (const auto& mark : marks2)
+            if (!test.m_secondAnswerAt)
+                EXPECT_NE(mark.second.rfind(arrow, 0), 0u) << mark.second;
     }
 }
