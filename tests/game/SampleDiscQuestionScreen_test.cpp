@@ -1,7 +1,11 @@
 // The question screen as a player reads it, end to end on a copy of the sample disc whose first puzzle is of
 // the type under test (a save record's media rotation picks it): Who Am I's three clues show in the middle
-// box as lines of text, each as wide as the body font draws the answers around it; a right buzz-in's verdict
-// stays on the buzzer's panel, in the right answer's colour, through the feedback.
+// box as lines of text, each as wide as the body font draws the answers around it, also while a buzzer
+// answers; a right buzz-in's verdict stays on the buzzer's panel, in the right answer's colour, through the
+// feedback, and the buzz-in panel leaves the film's picture and the answers in sight; a Quick Questions
+// player's choice shows once every player has answered or the time is up. From the templates and the fonts'
+// metrics: a sequence's names fit their boxes under the pictures in the five languages, and the buzz-in
+// panel's box covers none of the question's content.
 #include <gtest/gtest.h>
 
 #include <algorithm>
