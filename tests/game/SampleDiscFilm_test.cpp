@@ -101,7 +101,7 @@ TEST(SampleDiscFilm, TheSequenceAndHazeClipsShowInTheirPicturesOnTheQuestionScre
         bool everySlot = true;
         for (double x : {-0.31, 0.0, 0.31})
         {
-            const RECT slot = Control(x, 0.02, 0.27, 0.3, 8);
+            const RECT slot = Control(x, 0.0, 0.27, 0.34, 8);
             everySlot = everySlot && Count(picture, PAPER, &slot) > slot.Area() / 4 &&
                         Count(picture, BLUE, &slot) > slot.Area() / 10;
         }
@@ -116,7 +116,7 @@ TEST(SampleDiscFilm, TheSequenceAndHazeClipsShowInTheirPicturesOnTheQuestionScre
             << "frame " << frame << ": sky outside the picture";
     }
     // The sequence's clip stays on its last frame while the question runs (some 20 s); the haze clip plays for
-    // some seconds before the first buzz-in covers it.
+    // some seconds (a buzz-in's panel leaves it in sight).
     EXPECT_GE(sequenceFrames, 10);
     EXPECT_GE(hazeFrames, 3);
     std::filesystem::remove_all(folder);
