@@ -1,10 +1,11 @@
 // Pictures of the man drawn through his copy (skinned on the processor, his display list drawn by the software
 // GX) in screen pixels: a cycle that swings bone 1 along the file's x, captured at four moments and in the
 // middle of a blend, with the pixels checked where the bones put the triangle. The frames are written as PNG
-// files into animation_frames/ of the test's folder.
+// files into the folder KORVAN_PICTURES_DIR names, when it is set, to be looked at.
 #include "CalResourceFixture.h"
 
-#include <filesystem>
+#include <cstdlib>
+#include <string>
 
 #include "gx/GXHost.h"
 #include "mtx/MTX.h"
@@ -34,14 +35,13 @@ protected:
         GXSetProjection(ortho, GX_ORTHOGRAPHIC);
         GXSetViewport(0, 0, 640, 456, 0, 1);
         GXSetScissor(0, 0, 640, 456);
-        std::filesystem::create_directories("animation_frames");
         // Drawn in screen pixels, not through the camera: a box around everything passes the view test.
         Master()->SetBoundingBoxMode(BBOXUPDATEMODE_MANUALLY);
         Master()->SetBoundingBoxMin(VECTOR3(-1e4f, -1e4f, -1e4f));
         Master()->SetBoundingBoxMax(VECTOR3(1e4f, 1e4f, 1e4f));
     }
 
-    // The copy drawn on black; its pixels kept and written as animation_frames/<name>.png.
+    // The copy drawn on black; its pixels kept (and written as <name>.png into KORVAN_PICTURES_DIR).
     std::vector<uint32_t> Picture(BONEDMODELCALRESOURCE* man, const char* name)
     {
         // A display copy that clears the frame behind it.
@@ -63,7 +63,8 @@ protected:
                 for (int i = 0; i < 3; ++i)
                     rgb[(static_cast<size_t>(y) * 640 + x) * 3 + i] = static_cast<uint8_t>(c >> (16 - 8 * i));
             }
-        HostWritePng((std::string("animation_frames/") + name + ".png").c_str(), rgb.data(), 640, 456);
+        if (const char* folder = std::getenv("KORVAN_PICTURES_DIR"))
+            HostWritePng((std::string(folder) + "/" + name + ".png").c_str(), rgb.data(), 640, 456);
         return pixels;
     }
 
