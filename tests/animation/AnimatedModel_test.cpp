@@ -52,7 +52,9 @@ TEST_F(AnimationTest, ConfigurationFailuresAreLoggedAndStopTheReading)
         EXPECT_EQ(m_master->m_lines.size(), c.linesRead) << c.text;
         EXPECT_EQ(m_master->m_ends, 0) << c.text;
         if (c.message)
+        {
             EXPECT_TRUE(Logged(c.message)) << c.text;
+        }
     }
     EXPECT_FALSE(m_master->Read(""));
     EXPECT_TRUE(Logged("ANIMATEDMODELMASTER::_ProcessConfigFile - cfg file name is empty"));

@@ -382,9 +382,13 @@ TEST(Moonvale, AStorageFolderThatCannotBeUsedIsSaidAtStart)
         MOONVALERUN run = RunMoonvale(disc, {"--storage", c.m_storage, "--frames", "30"});
         EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
         if (c.m_line.empty())
+        {
             EXPECT_EQ(run.m_output.find("storage folder"), std::string::npos) << run.m_output;
+        }
         else
+        {
             EXPECT_EQ(run.m_output.find(c.m_line + "\n"), 0u) << run.m_output;
+        }
     }
 }
 
@@ -419,8 +423,12 @@ TEST(Moonvale, TheDiscsLanguagesAreListedAndAFallbackIsSaid)
         MOONVALERUN run = RunMoonvale(disc, {"--language", c.m_language, "--frames", "30"});
         EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
         if (c.m_line)
+        {
             EXPECT_EQ(run.m_output.find(c.m_line), 0u) << run.m_output;
+        }
         else
+        {
             EXPECT_EQ(run.m_output.find("texts"), std::string::npos) << run.m_output;
+        }
     }
 }

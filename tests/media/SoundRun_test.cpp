@@ -127,12 +127,18 @@ TEST(SoundRun, AWindowUnderXvfbPlaysThroughSdlsDummyDriverOrSaysOnceThatItHasNoD
              at = output.find("no audio device", at + 1))
             ++lines;
         if (test.m_noDeviceLines >= 0)
+        {
             EXPECT_EQ(lines, test.m_noDeviceLines) << output;
+        }
         else
+        {
             EXPECT_LE(lines, 1) << output;
+        }
         EXPECT_EQ(output.find("ALSA lib"), std::string::npos) << output;
         if (test.m_noDeviceLines)
+        {
             EXPECT_NE(output.find("the run goes on without sound"), std::string::npos) << output;
+        }
         EXPECT_EQ(output.find("Error playing sample"), std::string::npos) << output;
     }
 }

@@ -93,7 +93,9 @@ void RunPairCases(const std::vector<PAIRCASE>& cases)
         if (!SameVector(c.normal, ANY))
             ExpectNear(info.m_normal, c.normal, c.name + " normal");
         if (c.depth != NONE)
+        {
             EXPECT_NEAR(info.m_depth, c.depth, 1e-4f) << c.name;
+        }
         if (!SameVector(c.point, ANY))
             ExpectNear(info.m_point, c.point, c.name + " point");
         EXPECT_EQ(Dispatch(*c.a, *c.b), c.hit) << c.name << " without a record";

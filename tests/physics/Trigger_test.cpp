@@ -39,7 +39,9 @@ protected:
     void Configure(const std::string& statements, std::initializer_list<SCRIPTSETTING> scripts)
     {
         if (!statements.empty())
+        {
             ASSERT_TRUE(SCRIPTCALLS::RunLua(statements));
+        }
         for (const SCRIPTSETTING& script : scripts)
             SetScript(script.m_name, script.m_index, script.m_lua);
         m_trigger->OnCreate();
