@@ -4,9 +4,10 @@
 // the final score screen. Each answer's points are checked against the time it came, the final scores and the
 // winner the game reports against the scores worked out again from the screens' record of the answers (the
 // points each answer was given with, then right or wrong player by player), and the last frame shows the
-// final score screen. The run logs no error.
+// final score screen. The run logs no error, and its sound stays below full scale.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "app/Pictures.h"
 #include "MatchRecord.h"
 #include "SampleDiscRun.h"
+#include "media/WavCapture.h"
 
 namespace
 {
@@ -42,8 +44,8 @@ TEST(SampleDiscDemo, TwoPlayersPlayTheDemoMatchToTheFinalScoreTheRecordGives)
     options.m_timeoutMs = RUN_TIMEOUT_MS;
     const MOONVALERUN run = RunMoonvale(disc,
                                         {"--input", MOONVALE_DEMO_INPUT, "--frames", std::to_string(FRAMES), "--log",
-                                         "log", "--mute", "--capture", folder, "--capture-every",
-                                         std::to_string(FRAMES)},
+                                         "log", "--capture-audio", folder + "/demo.wav", "--capture", folder,
+                                         "--capture-every", std::to_string(FRAMES)},
                                         options);
     const std::string& output = run.m_output;
     ASSERT_EQ(run.m_exitCode, 0) << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
@@ -103,6 +105,17 @@ TEST(SampleDiscDemo, TwoPlayersPlayTheDemoMatchToTheFinalScoreTheRecordGives)
     EXPECT_GT(clock.m_timed, 0);
     const matchrecord::FINAL final = matchrecord::CheckFinalScores(output);
     EXPECT_EQ(final.m_accumulated, final.m_best);
+
+    // The sound never reaches full scale: its peak stays below -1 dBFS, where a voice line over an answer's
+    // click once clipped.
+    const std::vector<float> sound = Samples(ReadAll(folder + "/demo.wav"));
+    ASSERT_FALSE(sound.empty());
+    size_t loudest = 0;
+    for (size_t i = 1; i < sound.size(); ++i)
+        if (std::fabs(sound[i]) > std::fabs(sound[loudest]))
+            loudest = i;
+    EXPECT_LT(std::fabs(sound[loudest]), std::pow(10.0f, -1.0f / 20.0f))
+        << "at " << static_cast<double>(loudest / 2) / 48000.0 << " s";
 
     // The last frame is the final score screen.
     samplediscrun::ExpectFinalScoreScreen(samplediscrun::Frame(folder, FRAMES));

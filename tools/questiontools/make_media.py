@@ -243,6 +243,10 @@ def clip_templates(clips):
     return make_questions.entity_file('VIDEOMASTER', objects, 'utf-8')
 
 
+# The gain of every voice line against espeak-ng's own level.
+VOICE_GAIN = 0.7
+
+
 def make_voice(build, disc, voice, work, speaker, effects=()):
     """Speaks the voice line in every language and packs each into its language's folder."""
     tool = os.path.join(build, 'tools', 'soundtools', 'korvan_soundbank')
@@ -251,7 +255,9 @@ def make_voice(build, disc, voice, work, speaker, effects=()):
         os.makedirs(folder, exist_ok=True)
         said, wav = os.path.join(work, 'said.wav'), os.path.join(work, 'line.wav')
         speak(speaker, language, voice['line'][language], said)
-        run(['sox', '-R', said, '-r', '16000', wav] + list(effects))
+        # At 0.7 of the speech's level: the game plays its voice-overs at full volume, and a line over an
+        # answer's click and the music must stay below full scale.
+        run(['sox', '-R', said, '-r', '16000', wav] + list(effects) + ['vol', str(VOICE_GAIN)])
         run([tool, '--pcm', os.path.join(folder, 'vo_%s%s' % (voice['voice'], VO_SUFFIX[language])), wav])
 
 
