@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -18,7 +20,6 @@
 #include "app/Pictures.h"
 #include "MatchRecord.h"
 #include "SampleDiscRun.h"
-#include "media/WavCapture.h"
 
 namespace
 {
@@ -32,8 +33,8 @@ using matchrecord::Count;
 TEST(SampleDiscDemo, TwoPlayersPlayTheDemoMatchToTheFinalScoreTheRecordGives)
 {
 #ifdef KORVAN_SANITIZE
-    // Some ten times slower there, the whole demo would outlast the suite; the tests' match disc plays a whole
-    // match under the sanitizers.
+    // Some ten times slower there, the whole demo would outlast the suite; the tests' match disc plays a
+    // whole match under the sanitizers.
     GTEST_SKIP() << "the demo's whole match is played in the normal build only";
 #endif
     TESTDISC disc;
@@ -43,31 +44,32 @@ TEST(SampleDiscDemo, TwoPlayersPlayTheDemoMatchToTheFinalScoreTheRecordGives)
     MOONVALERUNOPTIONS options;
     options.m_timeoutMs = RUN_TIMEOUT_MS;
     const MOONVALERUN run = RunMoonvale(disc,
-                                        {"--input", MOONVALE_DEMO_INPUT, "--frames", std::to_string(FRAMES), "--log",
-                                         "log", "--capture-audio", folder + "/demo.wav", "--capture", folder,
-                                         "--capture-every", std::to_string(FRAMES)},
+                                        {"--input", MOONVALE_DEMO_INPUT, "--frames", std::to_string(FRAMES),
+                                         "--log", "log", "--capture-audio", folder + "/demo.wav", "--capture",
+                                         folder, "--capture-every", std::to_string(FRAMES)},
                                         options);
     const std::string& output = run.m_output;
     ASSERT_EQ(run.m_exitCode, 0) << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
-    // A good run logs no error (each would be the disc asking for what the engine refuses, or a fault), and the
-    // host's reads are all the disc's whole aligned units.
+    // A good run logs no error (each would be the disc asking for what the engine refuses, or a fault), and
+    // the host's reads are all the disc's whole aligned units.
     const size_t error = output.find("[error]");
     EXPECT_EQ(error, std::string::npos) << output.substr(error == std::string::npos ? 0 : error, 200);
     EXPECT_EQ(output.find("not reading aligned to 32 bytes"), std::string::npos);
 
     // The road: the main menu, the lobby with both players, the four rounds, the final score.
-    EXPECT_EQ(FirstOutOfOrder(output, {"Main menu shown", "Lobby: player 1 joined", "Lobby: player 2 joined",
-                                       "Lobby: the match starts with 2 players", "Round intro shown: round 1",
-                                       "Round intro shown: round 2", "Round intro shown: round 3",
-                                       "Round intro shown: round 4", "The winner player is",
-                                       "Final score shown"}),
-              "");
+    EXPECT_EQ(
+        FirstOutOfOrder(output, {"Main menu shown", "Lobby: player 1 joined", "Lobby: player 2 joined",
+                                 "Lobby: the match starts with 2 players", "Round intro shown: round 1",
+                                 "Round intro shown: round 2", "Round intro shown: round 3",
+                                 "Round intro shown: round 4", "The winner player is", "Final score shown"}),
+        "");
     EXPECT_EQ(Count(output, "Score recap shown"), 3);
     // Each answering mode came up: pictures in order, buzz-ins, and the answers dealt into the four labels.
     EXPECT_GT(Count(output, "Question shown: Sequentials"), 0);
     EXPECT_GT(Count(output, "Buzz in: player"), 0);
     const std::regex answers("Answers shown: ([^|\\n]+) \\| ([^|\\n]+) \\| ([^|\\n]+) \\| ([^|\\n]+)\\n");
-    const auto dealt = std::distance(std::sregex_iterator(output.begin(), output.end(), answers), std::sregex_iterator());
+    const auto dealt =
+        std::distance(std::sregex_iterator(output.begin(), output.end(), answers), std::sregex_iterator());
     EXPECT_EQ(dealt, Count(output, "Answers shown:")) << "every deal shows four answers";
     // At least the text questions: three in each of rounds 1 to 3, six in the final round.
     EXPECT_GE(dealt, 15);
@@ -108,14 +110,24 @@ TEST(SampleDiscDemo, TwoPlayersPlayTheDemoMatchToTheFinalScoreTheRecordGives)
 
     // The sound never reaches full scale: its peak stays below -1 dBFS, where a voice line over an answer's
     // click once clipped.
-    const std::vector<float> sound = Samples(ReadAll(folder + "/demo.wav"));
-    ASSERT_FALSE(sound.empty());
-    size_t loudest = 0;
-    for (size_t i = 1; i < sound.size(); ++i)
-        if (std::fabs(sound[i]) > std::fabs(sound[loudest]))
-            loudest = i;
-    EXPECT_LT(std::fabs(sound[loudest]), std::pow(10.0f, -1.0f / 20.0f))
-        << "at " << static_cast<double>(loudest / 2) / 48000.0 << " s";
+    // (The WAV, some 67 MB, is read a block at a time: the tests' heap does not hold it whole.)
+    FILE* wav = std::fopen((folder + "/demo.wav").c_str(), "rb");
+    ASSERT_NE(wav, nullptr);
+    ASSERT_EQ(std::fseek(wav, 44, SEEK_SET), 0);
+    static int16_t block[65536];
+    int loudest = 0;
+    size_t samples = 0, loudestAt = 0;
+    for (size_t got; (got = std::fread(block, sizeof block[0], 65536, wav)) > 0; samples += got)
+        for (size_t i = 0; i < got; ++i)
+            if (std::abs(int{block[i]}) > loudest)
+            {
+                loudest = std::abs(int{block[i]});
+                loudestAt = samples + i;
+            }
+    std::fclose(wav);
+    EXPECT_GT(samples, size_t{FRAMES - 1} * 800 * 2);
+    EXPECT_LT(loudest / 32768.0, std::pow(10.0, -1.0 / 20.0))
+        << "at " << static_cast<double>(loudestAt / 2) / 48000.0 << " s";
 
     // The last frame is the final score screen.
     samplediscrun::ExpectFinalScoreScreen(samplediscrun::Frame(folder, FRAMES));
