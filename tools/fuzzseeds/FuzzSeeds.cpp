@@ -374,6 +374,11 @@ const char* const SCFX_SAMPLES[] = {
     "\n3 quit; 6 unknown;9 fade colour red track 9;12 add track -1"};
 const char* const KEYBINDING_SAMPLES[] = {"up=Log('u')\n\n-up=Log('-u')", "buta=Click()\nbutb=x = 1",
                                           "up =Log('x')\nnoequals\nf12=Log(12)", "-butrs=a\nbutLT=b\nq=c"};
+// Animated models' configuration files: keys and values with their blanks, comments, includes of the file
+// itself and of paths off the disc, lines without a value.
+const char* const MODELCONFIG_SAMPLES[] = {"# hero\nskeleton = hero.csf\nmesh=hero.cmf\n\tanimation \t=\t walk:walk.caf:1  \n",
+                                           "; a comment\ninclude = model.cfg\nmaterial=hero.mat.txt\n",
+                                           "include=../../../../outside.cfg\nskeleton\n=\nOnEnd = walk Done()\n"};
 // Particle key rows: time, colour, opacity and scale lines per key, with gaps and every key form.
 const char* const PARTICLEKEY_SAMPLES[] = {"0\n1,1,1\n1\n1,1\n1\n\n\n\n2\n%(0.5,0.5,0.5)\n%0.5\n%(2,2)",
                                            "0\nr%(1,0,0)\nr%0.5\nr%(1,1)\n0.5\njunk\n\n3,3\n1\n0,0,1\n0\n",
@@ -721,6 +726,8 @@ int main(int argc, char** argv)
         seeds.Add("scfx", text);
     for (const char* text : PARTICLEKEY_SAMPLES)
         seeds.Add("particle_keys", text);
+    for (const char* text : MODELCONFIG_SAMPLES)
+        seeds.Add("model_config", text);
     for (const std::string& bytes : DisplayLists())
         seeds.Add("gx_display_list", bytes);
     for (const std::string& file : DiscFiles(disc / "data/art", ".tpl"))
