@@ -170,11 +170,16 @@ bool IsBoneTree(::CalDataSource& source)
             children.back().push_back(child);
         }
     }
+    // Every parent in range first: the chain walks below follow parents of other bones.
+    for (int i = 0; i < count; ++i)
+    {
+        const int parent = parents[static_cast<std::size_t>(i)];
+        if (parent < -1 || parent >= count || parent == i)
+            return false;
+    }
     for (int i = 0; i < count; ++i)
     {
         int parent = parents[static_cast<std::size_t>(i)];
-        if (parent < -1 || parent >= count || parent == i)
-            return false;
         for (int child : children[static_cast<std::size_t>(i)])
         {
             if (child < 0 || child >= count || parents[static_cast<std::size_t>(child)] != i)
