@@ -1111,6 +1111,7 @@ void GXLoadTlut(const GXTlutObj* tlut, uint32_t slot)
         palette->m_entries.resize(entries);
         for (uint32_t i = 0; i < entries; ++i)
             palette->m_entries[i] = static_cast<uint16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+        DecodePalette(palette.get());
         G().m_palettes[slot] = std::move(palette);
         G().m_pixelChanged = true;
     });

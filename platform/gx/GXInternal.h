@@ -119,6 +119,7 @@ struct Palette
 {
     uint8_t m_format = GX_TL_IA8;
     std::vector<uint16_t> m_entries;
+    std::vector<uint32_t> m_texels; // the entries decoded (DecodePalette)
 };
 
 class DecodedTexels;

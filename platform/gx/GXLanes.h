@@ -580,16 +580,53 @@ inline void BlendConstantFactor(uint8_t source, uint8_t destination, typename L:
                blend(b, Component<L>(*low, *high, 0)), low, high);
 }
 
+// Wrap() of a half group's texels along an axis of `size` texels by a repeat or a mirror: the remainder
+// over the period (the size, or twice it for a mirror) found in floats. The texels lie within +/-2^22 (the
+// sample points' range), so every product is exact and the quotient's error stays below half of 1 / period:
+// its floor is right but where the texel is a whole number of periods and the quotient falls just short,
+// which leaves one period over. A mirror's second half is read backwards.
+template <class L> struct PeriodicWrapLanes
+{
+    bool m_mirror;
+    typename L::Float m_inverse, m_periodF;
+    typename L::Int m_period, m_size, m_last;
+
+    PeriodicWrapLanes() = default;
+    PeriodicWrapLanes(int size, uint8_t mode)
+        : m_mirror(mode == GX_MIRROR),
+          m_inverse(L::SetF(1.0f / static_cast<float>(m_mirror ? 2 * size : size))),
+          m_periodF(L::SetF(static_cast<float>(m_mirror ? 2 * size : size))),
+          m_period(L::Set32(m_mirror ? 2 * size : size)), m_size(L::Set32(size)),
+          m_last(L::Set32((m_mirror ? 2 * size : size) - 1))
+    {
+    }
+
+    typename L::Int operator()(typename L::Int texels) const
+    {
+        typedef typename L::Int Int;
+        const typename L::Float quotient = L::MulF(L::ToFloat(texels), m_inverse);
+        Int whole = L::Truncate(quotient);
+        whole = L::Add32(whole, L::Bits(L::GreaterF(L::ToFloat(whole), quotient))); // floor
+        Int wrapped = L::Sub32(texels, L::Truncate(L::MulF(L::ToFloat(whole), m_periodF)));
+        wrapped = L::Sub32(wrapped, L::AndNot(L::Greater32(m_period, wrapped), m_period));
+        if (!m_mirror)
+            return wrapped;
+        const Int back = L::Greater32(m_size, wrapped);
+        return L::Or(L::And(back, wrapped), L::AndNot(back, L::Sub32(m_last, wrapped)));
+    }
+};
+
 // The texel under a half group's coordinates along an axis of `size` texels, as
 // Wrap(Fixed(coordinate, size) >> 8) gives it. X = coordinate * size alone tells it: X * 256 is exact, so
 // Fixed(X) >> 8 is floor(X) held to +/-3906250 (1e9 / 256), NaN giving the low end; under a clamp, X held
-// to 0..size - 1 and truncated. For a mirror or a repeat of another size the lanes hold that floor and
-// the caller wraps them.
+// to 0..size - 1 and truncated. A mirror or a repeat of another size wraps that floor (PeriodicWrapLanes);
+// Texels() leaves it unwrapped for callers that take the mode as a constant (Exact()).
 template <class L> struct NearTexelLanes
 {
     bool m_clamp, m_mask; // the lanes are the texels (a clamp, or a repeat of a power of two)
     typename L::Float m_scale, m_low, m_high;
     typename L::Int m_last;
+    PeriodicWrapLanes<L> m_periodic;
 
     NearTexelLanes() = default;
     NearTexelLanes(int size, uint8_t mode)
@@ -597,7 +634,7 @@ template <class L> struct NearTexelLanes
           m_mask(mode == GX_REPEAT && (size & (size - 1)) == 0), m_scale(L::SetF(static_cast<float>(size))),
           m_low(m_clamp ? L::ZeroF() : L::SetF(-3906250.0f)),
           m_high(m_clamp ? L::SetF(static_cast<float>(size - 1)) : L::SetF(3906250.0f)),
-          m_last(L::Set32(size - 1))
+          m_last(L::Set32(size - 1)), m_periodic(size, mode)
     {
     }
     bool Exact() const { return m_clamp || m_mask; }
@@ -606,10 +643,10 @@ template <class L> struct NearTexelLanes
     {
         if (m_clamp)
             return Texels<true, false>(coordinates);
-        return m_mask ? Texels<false, true>(coordinates) : Texels<false, false>(coordinates);
+        return m_mask ? Texels<false, true>(coordinates) : m_periodic(Texels<false, false>(coordinates));
     }
 
-    // The same with the mode a constant: CLAMP (m_clamp) or MASK (m_mask) or neither.
+    // The same with the mode a constant: CLAMP (m_clamp) or MASK (m_mask) or neither (not wrapped).
     template <bool CLAMP, bool MASK> typename L::Int Texels(typename L::Float coordinates) const
     {
         // max gives its second operand for NaN.
@@ -625,22 +662,21 @@ template <class L> struct NearTexelLanes
 
 // The LINEAR sample points of a half group's coordinates along an axis of `size` texels: Fixed(coordinate,
 // size) - 128, whose >> 8 is the first of the two texels weighed and whose & 255 the second one's weight.
-// Under a clamp or a repeat of a power of two, Wrap() gives the texels' Wrap() in lanes; for a mirror or a
-// repeat of another size the caller wraps them.
+// Wrap() gives the texels' Wrap() in lanes for every mode.
 template <class L> struct LinearTexelLanes
 {
     bool m_clamp, m_mask;
     typename L::Float m_scale;
     typename L::Int m_last;
+    PeriodicWrapLanes<L> m_periodic;
 
     LinearTexelLanes() = default;
     LinearTexelLanes(int size, uint8_t mode)
         : m_clamp(mode != GX_REPEAT && mode != GX_MIRROR),
           m_mask(mode == GX_REPEAT && (size & (size - 1)) == 0), m_scale(L::SetF(static_cast<float>(size))),
-          m_last(L::Set32(size - 1))
+          m_last(L::Set32(size - 1)), m_periodic(size, mode)
     {
     }
-    bool Exact() const { return m_clamp || m_mask; }
 
     typename L::Int Point(typename L::Float coordinates) const
     {
@@ -658,7 +694,7 @@ template <class L> struct LinearTexelLanes
         if (m_mask)
             return L::And(texels, m_last);
         if (!m_clamp)
-            return texels;
+            return m_periodic(texels);
         const typename L::Int low = L::AndNot(L::Greater32(L::Zero(), texels), texels);
         const typename L::Int above = L::Greater32(low, m_last);
         return L::Or(L::And(above, m_last), L::AndNot(above, low));

@@ -381,107 +381,6 @@ template <class L> inline void UnpackTexels(typename L::Int low, typename L::Int
         out[c] = Component<L>(low, high, 8 * c);
 }
 
-// Texels of a group's half as two pairs of 16-bit values in each 32-bit lane: r | b << 16 and g | a << 16.
-template <class L> struct TexelPairs
-{
-    typename L::Int m_rb, m_ga;
-};
-
-// A texel's offset in a level read in place in its tiled layout (tiles of 4 x 4 texels) is the sum of its
-// column's, (x / 4) * tile bytes + (x % 4) * 2, and its row's, (y / 4) * bytes a row of tiles + (y % 4) * 8;
-// `factors` holds the two factors of an axis as a pair of 16-bit lanes.
-template <class L> inline typename L::Int TiledOffset(typename L::Int texels, typename L::Int factors)
-{
-    return L::Madd16(L::Or(L::ShiftRight32(texels, 2), L::ShiftLeft32(L::And(texels, L::Set32(3)), 16)),
-                     factors);
-}
-
-// The texels at a half's offsets of a level read in place. A 16-bit texel is read as the half of the
-// aligned word that holds it, which lies inside its tile.
-template <class L, TiledTexels FORMAT>
-inline TexelPairs<L> TiledTexelPairs(const uint8_t* level, typename L::Int offset)
-{
-    typedef typename L::Int Int;
-    const Int byte = L::Set32(255);
-    auto fives = [](Int value) { return L::Or(L::ShiftLeft32(value, 3), L::ShiftRight32(value, 2)); };
-    auto pair = [](Int low, Int high) { return L::Or(low, L::ShiftLeft32(high, 16)); };
-    if constexpr (FORMAT == TiledTexels::RGBA8)
-    {
-        // A, R at the offset in the 64-byte tile, G, B 32 further on: the low half of the word at the offset
-        // and the high half of the word 30 further on.
-        const Int ar = L::Gather(level, offset), gb = L::Gather(level, L::Add32(offset, L::Set32(30)));
-        return {pair(L::And(L::ShiftRight32(ar, 8), byte), L::ShiftRight32(gb, 24)),
-                pair(L::And(L::ShiftRight32(gb, 16), byte), L::And(ar, byte))};
-    }
-    const Int word = L::Gather(level, L::AndNot(L::Set32(3), offset));
-    const Int lowHalf = L::Equal32(L::And(offset, L::Set32(2)), L::Zero());
-    const Int bytes = L::And(Select<L>(lowHalf, word, L::ShiftRight32(word, 16)), L::Set32(0xFFFF));
-    if constexpr (FORMAT == TiledTexels::IA8) // A, then I
-    {
-        const Int intensity = L::ShiftRight32(bytes, 8);
-        return {pair(intensity, intensity), pair(intensity, L::And(bytes, byte))};
-    }
-    const Int value = L::Or(L::ShiftLeft32(L::And(bytes, byte), 8), L::ShiftRight32(bytes, 8)); // big-endian
-    const Int five = L::Set32(31);
-    if constexpr (FORMAT == TiledTexels::RGB565)
-    {
-        const Int g = L::And(L::ShiftRight32(value, 5), L::Set32(63));
-        return {pair(fives(L::ShiftRight32(value, 11)), fives(L::And(value, five))),
-                pair(L::Or(L::ShiftLeft32(g, 2), L::ShiftRight32(g, 4)), byte)};
-    }
-    // RGB5A3: opaque RGB555 where the top bit is set, else ARGB3444.
-    const TexelPairs<L> opaque = {
-        pair(fives(L::And(L::ShiftRight32(value, 10), five)), fives(L::And(value, five))),
-        pair(fives(L::And(L::ShiftRight32(value, 5), five)), byte)};
-    const Int four = L::Set32(15);
-    auto fours = [&](int shift)
-    {
-        const Int nibble = L::And(L::ShiftRight32(value, shift), four);
-        return L::Or(L::ShiftLeft32(nibble, 4), nibble);
-    };
-    const Int a = L::And(L::ShiftRight32(value, 12), L::Set32(7));
-    const Int alpha = L::Or(L::Or(L::ShiftLeft32(a, 5), L::ShiftLeft32(a, 2)), L::ShiftRight32(a, 1));
-    const TexelPairs<L> translucent = {pair(fours(8), fours(0)), pair(fours(4), alpha)};
-    const Int clear = L::Equal32(L::And(value, L::Set32(0x8000)), L::Zero());
-    return {Select<L>(clear, translucent.m_rb, opaque.m_rb), Select<L>(clear, translucent.m_ga, opaque.m_ga)};
-}
-
-// job(format) with the format of a level read in place as a constant.
-template <class Job> inline void WithTiledFormat(TiledTexels format, const Job& job)
-{
-    switch (format)
-    {
-    case TiledTexels::RGBA8:
-        return job(std::integral_constant<TiledTexels, TiledTexels::RGBA8>());
-    case TiledTexels::IA8:
-        return job(std::integral_constant<TiledTexels, TiledTexels::IA8>());
-    case TiledTexels::RGB565:
-        return job(std::integral_constant<TiledTexels, TiledTexels::RGB565>());
-    default:
-        return job(std::integral_constant<TiledTexels, TiledTexels::RGB5A3>());
-    }
-}
-
-// Bilinear() of four texels' 16-bit values (0..255) with the weights 256 - fu, fu across and 256 - fv, fv
-// down in each value's lane. Across, c0 * (256 - fu) + c1 * fu stays below 65536; down, (top * (256 - fv) +
-// bottom * fv + 32768) >> 16 is (high + (low >> 8) + 128) >> 8 with high and low the weighed sums of the
-// two values' high and of their low bytes, whose sum stays below 65536 as high * 256 + low stays below
-// 65280 * 256.
-template <class L>
-inline typename L::Int BilinearLanes(typename L::Int c00, typename L::Int c10, typename L::Int c01,
-                                     typename L::Int c11, typename L::Int across0, typename L::Int across1,
-                                     typename L::Int down0, typename L::Int down1)
-{
-    typedef typename L::Int Int;
-    const Int top = L::Add16(L::Mullo16(c00, across0), L::Mullo16(c10, across1));
-    const Int bottom = L::Add16(L::Mullo16(c01, across0), L::Mullo16(c11, across1));
-    const Int byte = L::Set16(255);
-    const Int high =
-        L::Add16(L::Mullo16(L::ShiftRight16(top, 8), down0), L::Mullo16(L::ShiftRight16(bottom, 8), down1));
-    const Int low = L::Add16(L::Mullo16(L::And(top, byte), down0), L::Mullo16(L::And(bottom, byte), down1));
-    return L::ShiftRight16(L::Add16(L::Add16(high, L::ShiftRight16(low, 8)), L::Set16(128)), 8);
-}
-
 // The table rows r, g, b, a of a group's texel pairs, a half each.
 template <class L> inline void UnpackTexelPairs(const TexelPairs<L>* halves, typename L::Int* rows)
 {
@@ -625,20 +524,7 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
             continue;
         if (view.m_magFilter != GX_NEAR)
         {
-            // Level 0 read in place when the pairs' factor of its tiles' offsets fits 16 bits.
-            const TiledTexels format = view.m_tiled;
-            const int tileBytes = format == TiledTexels::RGBA8 ? 64 : 32;
-            const int rowBytes = (view.m_widths[0] + 3) / 4 * tileBytes;
-            if (format == TiledTexels::NONE || format == TiledTexels::I8 || rowBytes >= 32768)
-                continue;
-            sample.m_sLinear = LinearTexelLanes<L>(view.m_widths[0], view.m_wrapS);
-            sample.m_tLinear = LinearTexelLanes<L>(view.m_heights[0], view.m_wrapT);
-            if (!sample.m_sLinear.Exact() || !sample.m_tLinear.Exact())
-                continue;
-            sample.m_linear = view.m_levels[0];
-            sample.m_format = format;
-            sample.m_along = L::Set32(tileBytes | 2 << 16);
-            sample.m_down = L::Set32(rowBytes | 8 << 16);
+            sample.m_linear.Prepare(view);
             continue;
         }
         if (!(view.m_decoded || view.m_tiled == TiledTexels::RGBA8 || view.m_tiled == TiledTexels::I8))
@@ -1231,83 +1117,11 @@ template <class L>
 void PackedShader<L>::SampleLinear(const LaneSample& lanes, const Floats& s, const Floats& t, int halves,
                                    Int* rows)
 {
-    WithTiledFormat(
-        lanes.m_format,
-        [&](auto format)
-        {
-            auto texels = [&](Int x, Int y)
-            { return TiledTexelPairs<L, decltype(format)::value>(lanes.m_linear, L::Add32(x, y)); };
-            const Int one = L::Set32(1), full = L::Set16(256), fraction = L::Set32(255);
-            const Int u[2] = {lanes.m_sLinear.Point(s.m_low), lanes.m_sLinear.Point(s.m_high)};
-            const Int v[2] = {lanes.m_tLinear.Point(t.m_low), lanes.m_tLinear.Point(t.m_high)};
-            const Int column[2] = {L::ShiftRightSigned32(u[0], 8), L::ShiftRightSigned32(u[1], 8)};
-            TexelPairs<L> pairs[2];
-            auto weigh = [&](int half, const TexelPairs<L>& c00, const TexelPairs<L>& c10,
-                             const TexelPairs<L>& c01, const TexelPairs<L>& c11)
-            {
-                const Int fu = L::And(u[half], fraction), fv = L::And(v[half], fraction);
-                const Int across1 = L::Or(fu, L::ShiftLeft32(fu, 16)),
-                          down1 = L::Or(fv, L::ShiftLeft32(fv, 16));
-                const Int across0 = L::Sub16(full, across1), down0 = L::Sub16(full, down1);
-                pairs[half] = {
-                    BilinearLanes<L>(c00.m_rb, c10.m_rb, c01.m_rb, c11.m_rb, across0, across1, down0, down1),
-                    BilinearLanes<L>(c00.m_ga, c10.m_ga, c01.m_ga, c11.m_ga, across0, across1, down0, down1)};
-            };
-            auto finish = [&]
-            {
-                if (halves == 1)
-                    pairs[1] = pairs[0];
-                UnpackTexelPairs<L>(pairs, rows);
-            };
-#if defined(__AVX2__)
-            if constexpr (L::COUNT == 16)
-            {
-                // A row of a magnified picture drawn upright: every pixel reads the same two texel rows, and
-                // the columns span at most eight texels, which two gathers fetch and permutes hand out.
-                const int point = L::First32(v[0]);
-                bool upright = L::SignBits32(L::Equal32(v[0], L::Set32(point))) == 0xFF;
-                Int lowest = column[0], highest = column[0];
-                if (halves == 2)
-                {
-                    upright = upright && L::SignBits32(L::Equal32(v[1], L::Set32(point))) == 0xFF;
-                    lowest = L::Min32(lowest, column[1]);
-                    highest = L::Max32(highest, column[1]);
-                }
-                const int first = L::Min32Of(lowest);
-                if (upright && L::Max32Of(highest) - first <= 6)
-                {
-                    const Int x = TiledOffset<L>(lanes.m_sLinear.Wrap(L::Add32(L::Set32(first), L::Iota32())),
-                                                 lanes.m_along);
-                    const int row = point >> 8;
-                    const TexelPairs<L> top =
-                        texels(x, TiledOffset<L>(lanes.m_tLinear.Wrap(L::Set32(row)), lanes.m_down));
-                    const TexelPairs<L> bottom =
-                        texels(x, TiledOffset<L>(lanes.m_tLinear.Wrap(L::Set32(row + 1)), lanes.m_down));
-                    auto pick = [](const TexelPairs<L>& from, Int index) -> TexelPairs<L> {
-                        return {L::Permute32(from.m_rb, index), L::Permute32(from.m_ga, index)};
-                    };
-                    for (int half = 0; half < halves; ++half)
-                    {
-                        const Int left = L::Sub32(column[half], L::Set32(first)), right = L::Add32(left, one);
-                        weigh(half, pick(top, left), pick(top, right), pick(bottom, left),
-                              pick(bottom, right));
-                    }
-                    return finish();
-                }
-            }
-#endif
-            for (int half = 0; half < halves; ++half)
-            {
-                const Int row = L::ShiftRightSigned32(v[half], 8);
-                const Int x0 = TiledOffset<L>(lanes.m_sLinear.Wrap(column[half]), lanes.m_along);
-                const Int x1 =
-                    TiledOffset<L>(lanes.m_sLinear.Wrap(L::Add32(column[half], one)), lanes.m_along);
-                const Int y0 = TiledOffset<L>(lanes.m_tLinear.Wrap(row), lanes.m_down);
-                const Int y1 = TiledOffset<L>(lanes.m_tLinear.Wrap(L::Add32(row, one)), lanes.m_down);
-                weigh(half, texels(x0, y0), texels(x1, y0), texels(x0, y1), texels(x1, y1));
-            }
-            finish();
-        });
+    TexelPairs<L> pairs[2];
+    lanes.m_linear.Sample(s.m_low, s.m_high, t.m_low, t.m_high, halves, pairs);
+    if (halves == 1)
+        pairs[1] = pairs[0];
+    UnpackTexelPairs<L>(pairs, rows);
 }
 
 template <class L>

@@ -360,7 +360,7 @@ private:
     bool m_flatQ[GX_MAX_TEXCOORD];
     Float m_planeLanes[1 + 8 + 3 * GX_MAX_TEXCOORD][3]; // the planes read by the groups, in lanes
     // Samples whose texel lanes need no wrap afterwards, nearest ones of a decoded level or of an RGBA8 or
-    // I8 level read in place, linear ones of a level read in place (TiledTexels but I8); and a sample's
+    // I8 level read in place, linear ones of a level read in place (every TiledTexels); and a sample's
     // indirect matrix.
     struct LaneSample
     {
@@ -368,12 +368,9 @@ private:
         const uint8_t* m_rgba8 = nullptr;
         const uint8_t* m_i8 = nullptr;
         int m_i8Bytes = 0;
-        const uint8_t* m_linear = nullptr; // level 0 of a linear sample read in place
-        TiledTexels m_format = TiledTexels::NONE;
+        LinearTexelReader<L> m_linear; // a linear sample's level 0 read in place
         NearTexelLanes<L> m_s, m_t;
-        LinearTexelLanes<L> m_sLinear, m_tLinear;
-        Int m_along, m_down; // linear: the factors of a texel's offset along and down (TiledOffset)
-        Int m_rowPairs;  // decoded: (1, width), x + y * width of (x, y) pairs
+        Int m_rowPairs;       // decoded: (1, width), x + y * width of (x, y) pairs
         int m_texelCount = 0; // decoded: width * height
         Int m_tilePairs;      // the tile's offset of (x, y) pairs of tiles: RGBA8 (64, 64 * tiles a row) of
                               // (x / 4, y / 4), I8 (32, 32 * tiles a row) of (x / 8, y / 4)

@@ -39,17 +39,21 @@ uint32_t DecodeRGB5A3(uint16_t v)
     return Pack(Expand4((v >> 8) & 15), Expand4((v >> 4) & 15), Expand4(v & 15), Expand3((v >> 12) & 7));
 }
 
-uint32_t DecodePaletteEntry(const Palette* palette, uint32_t index)
+uint32_t DecodePaletteValue(uint8_t format, uint16_t v)
 {
-    if (!palette || index >= palette->m_entries.size())
-        return 0;
-    const uint16_t v = palette->m_entries[index];
-    switch (palette->m_format)
+    switch (format)
     {
     case GX_TL_IA8: return Pack(v & 255, v & 255, v & 255, v >> 8);
     case GX_TL_RGB565: return DecodeRGB565(v);
     default: return DecodeRGB5A3(v);
     }
+}
+
+uint32_t DecodePaletteEntry(const Palette* palette, uint32_t index)
+{
+    if (!palette || index >= palette->m_entries.size())
+        return 0;
+    return DecodePaletteValue(palette->m_format, palette->m_entries[index]);
 }
 
 // Offset of the tile holding (x, y) and the texel's index inside the tile.
@@ -318,6 +322,16 @@ TiledTexels TiledFormat(uint32_t format)
 {
     switch (format)
     {
+    case GX_TF_I4:
+        return TiledTexels::I4;
+    case GX_TF_IA4:
+        return TiledTexels::IA4;
+    case GX_TF_C4:
+        return TiledTexels::C4;
+    case GX_TF_C8:
+        return TiledTexels::C8;
+    case GX_TF_C14X2:
+        return TiledTexels::C14X2;
     case GX_TF_RGBA8:
     case GX_TF_Z24X8:
         return TiledTexels::RGBA8;
@@ -336,6 +350,14 @@ TiledTexels TiledFormat(uint32_t format)
     }
 }
 } // namespace
+
+void DecodePalette(Palette* palette)
+{
+    palette->m_texels.resize(palette->m_entries.size() + 1);
+    for (size_t i = 0; i < palette->m_entries.size(); ++i)
+        palette->m_texels[i] = DecodePaletteValue(palette->m_format, palette->m_entries[i]);
+    palette->m_texels.back() = 0;
+}
 
 bool PrepareTexture(const TextureMap& map, TextureView* view)
 {
@@ -454,6 +476,286 @@ const uint32_t* DecodedTexels::Level()
     return m_texels.get();
 }
 
+#if defined(__SSE2__)
+namespace
+{
+// Where a texel lies in its format's tiled layout: its offset (in bytes, in half bytes for the 4-bit
+// formats) is its column's, (x >> COLUMN_BITS) << TILE_SHIFT | (x & COLUMN_MASK) << TEXEL_SHIFT, plus its
+// row's, ((y >> ROW_BITS) * tiles a row) << TILE_SHIFT | (y & ROW_MASK) << 3 (a tile's rows are 8 bytes or
+// 8 half bytes apart; an RGBA8 tile's A, R half is its first 32 bytes).
+struct TiledLayout
+{
+    int m_columnBits, m_tileShift, m_columnMask, m_texelShift, m_rowBits, m_rowMask;
+};
+
+constexpr TiledLayout LayoutOf(TiledTexels format)
+{
+    switch (format)
+    {
+    case TiledTexels::RGBA8:
+        return {2, 6, 3, 1, 2, 3};
+    case TiledTexels::I8:
+    case TiledTexels::IA4:
+    case TiledTexels::C8:
+        return {3, 5, 7, 0, 2, 3};
+    case TiledTexels::I4:
+    case TiledTexels::C4:
+        return {3, 6, 7, 0, 3, 7};
+    default:
+        return {2, 5, 3, 1, 2, 3}; // 16 bits a texel
+    }
+}
+
+template <class L>
+inline typename L::Int SelectLanes(typename L::Int mask, typename L::Int whereSet, typename L::Int elsewhere)
+{
+    return L::Or(L::And(mask, whereSet), L::AndNot(mask, elsewhere));
+}
+
+// Bilinear() of four texels' 16-bit values (0..255) with the weights 256 - fu, fu across and 256 - fv, fv
+// down in each value's lane. Across, c0 * (256 - fu) + c1 * fu stays below 65536; down, (top * (256 - fv) +
+// bottom * fv + 32768) >> 16 is (high + (low >> 8) + 128) >> 8 with high and low the weighed sums of the
+// two values' high and of their low bytes, whose sum stays below 65536 as high * 256 + low stays below
+// 65280 * 256.
+template <class L>
+inline typename L::Int BilinearLanes(typename L::Int c00, typename L::Int c10, typename L::Int c01,
+                                     typename L::Int c11, typename L::Int across0, typename L::Int across1,
+                                     typename L::Int down0, typename L::Int down1)
+{
+    typedef typename L::Int Int;
+    const Int top = L::Add16(L::Mullo16(c00, across0), L::Mullo16(c10, across1));
+    const Int bottom = L::Add16(L::Mullo16(c01, across0), L::Mullo16(c11, across1));
+    const Int byte = L::Set16(255);
+    const Int high =
+        L::Add16(L::Mullo16(L::ShiftRight16(top, 8), down0), L::Mullo16(L::ShiftRight16(bottom, 8), down1));
+    const Int low = L::Add16(L::Mullo16(L::And(top, byte), down0), L::Mullo16(L::And(bottom, byte), down1));
+    return L::ShiftRight16(L::Add16(L::Add16(high, L::ShiftRight16(low, 8)), L::Set16(128)), 8);
+}
+} // namespace
+
+template <class L> bool LinearTexelReader<L>::Prepare(const TextureView& view)
+{
+    m_level = nullptr;
+    TileShape shape;
+    if (view.m_tiled == TiledTexels::NONE || !GetTileShape(view.m_format, &shape))
+        return false;
+    m_format = view.m_tiled;
+    if (m_format == TiledTexels::C4 || m_format == TiledTexels::C8 || m_format == TiledTexels::C14X2)
+    {
+        static const uint32_t s_noEntries[1] = {0};
+        const Palette* palette = view.m_palette;
+        if (palette && palette->m_texels.size() != palette->m_entries.size() + 1)
+            return false; // not decoded
+        m_palette = palette ? palette->m_texels.data() : s_noEntries;
+        m_paletteLast = palette ? static_cast<int>(palette->m_entries.size()) : 0;
+    }
+    const int width = view.m_widths[0], height = view.m_heights[0];
+    m_levelBytes = static_cast<int>(LevelSize(view.m_format, width, height));
+    m_tilesPerRow = L::Set32((width + shape.m_width - 1) / shape.m_width);
+    m_s = LinearTexelLanes<L>(width, view.m_wrapS);
+    m_t = LinearTexelLanes<L>(height, view.m_wrapT);
+    m_level = view.m_levels[0];
+    return true;
+}
+
+// The texels at a half's offsets (TiledLayout). A 16-bit texel is read as the half of the aligned word
+// that holds it, which lies inside its tile; an indexed one's entry past the palette reads 0.
+template <class L> template <TiledTexels FORMAT> TexelPairs<L> LinearTexelReader<L>::Texels(Int offset) const
+{
+    const Int byte = L::Set32(255);
+    auto fives = [](Int value) { return L::Or(L::ShiftLeft32(value, 3), L::ShiftRight32(value, 2)); };
+    auto fours = [](Int value) { return L::Or(L::ShiftLeft32(value, 4), value); };
+    auto pair = [](Int low, Int high) { return L::Or(low, L::ShiftLeft32(high, 16)); };
+    auto intensity = [&](Int i, Int alpha) -> TexelPairs<L> {
+        return {pair(i, i), pair(i, alpha)};
+    };
+    auto entries = [&](Int index) -> TexelPairs<L>
+    {
+        const Int last = L::Set32(m_paletteLast);
+        const Int texels = L::GatherTexels(m_palette, SelectLanes<L>(L::Greater32(index, last), last, index),
+                                           m_paletteLast + 1);
+        const Int pairs = L::Set32(0x00FF00FF);
+        return {L::And(texels, pairs), L::And(L::ShiftRight32(texels, 8), pairs)};
+    };
+    if constexpr (FORMAT == TiledTexels::RGBA8)
+    {
+        // A, R at the offset in the 64-byte tile, G, B 32 further on: the low half of the word at the offset
+        // and the high half of the word 30 further on.
+        const Int ar = L::Gather(m_level, offset), gb = L::Gather(m_level, L::Add32(offset, L::Set32(30)));
+        return {pair(L::And(L::ShiftRight32(ar, 8), byte), L::ShiftRight32(gb, 24)),
+                pair(L::And(L::ShiftRight32(gb, 16), byte), L::And(ar, byte))};
+    }
+    else if constexpr (FORMAT == TiledTexels::I8 || FORMAT == TiledTexels::IA4 || FORMAT == TiledTexels::C8)
+    {
+        const Int value = L::GatherBytes(m_level, offset, m_levelBytes);
+        if constexpr (FORMAT == TiledTexels::I8)
+            return intensity(value, value);
+        else if constexpr (FORMAT == TiledTexels::IA4)
+            return intensity(fours(L::And(value, L::Set32(15))), fours(L::ShiftRight32(value, 4)));
+        else
+            return entries(value);
+    }
+    else if constexpr (FORMAT == TiledTexels::I4 || FORMAT == TiledTexels::C4)
+    {
+        // The first texel of a byte in its high half.
+        const Int value = L::GatherBytes(m_level, L::ShiftRight32(offset, 1), m_levelBytes);
+        const Int first = L::Equal32(L::And(offset, L::Set32(1)), L::Zero());
+        const Int nibble = SelectLanes<L>(first, L::ShiftRight32(value, 4), L::And(value, L::Set32(15)));
+        if constexpr (FORMAT == TiledTexels::I4)
+            return intensity(fours(nibble), fours(nibble));
+        else
+            return entries(nibble);
+    }
+    else
+    {
+        const Int word = L::Gather(m_level, L::AndNot(L::Set32(3), offset));
+        const Int lowHalf = L::Equal32(L::And(offset, L::Set32(2)), L::Zero());
+        const Int bytes = L::And(SelectLanes<L>(lowHalf, word, L::ShiftRight32(word, 16)), L::Set32(0xFFFF));
+        if constexpr (FORMAT == TiledTexels::IA8) // A, then I
+            return intensity(L::ShiftRight32(bytes, 8), L::And(bytes, byte));
+        const Int value =
+            L::Or(L::ShiftLeft32(L::And(bytes, byte), 8), L::ShiftRight32(bytes, 8)); // big-endian
+        const Int five = L::Set32(31);
+        if constexpr (FORMAT == TiledTexels::C14X2)
+            return entries(L::And(value, L::Set32(0x3FFF)));
+        else if constexpr (FORMAT == TiledTexels::RGB565)
+        {
+            const Int g = L::And(L::ShiftRight32(value, 5), L::Set32(63));
+            return {pair(fives(L::ShiftRight32(value, 11)), fives(L::And(value, five))),
+                    pair(L::Or(L::ShiftLeft32(g, 2), L::ShiftRight32(g, 4)), byte)};
+        }
+        else
+        {
+            // RGB5A3: opaque RGB555 where the top bit is set, else ARGB3444.
+            const TexelPairs<L> opaque = {
+                pair(fives(L::And(L::ShiftRight32(value, 10), five)), fives(L::And(value, five))),
+                pair(fives(L::And(L::ShiftRight32(value, 5), five)), byte)};
+            const Int four = L::Set32(15);
+            auto nibble = [&](int shift) { return fours(L::And(L::ShiftRight32(value, shift), four)); };
+            const Int a = L::And(L::ShiftRight32(value, 12), L::Set32(7));
+            const Int alpha = L::Or(L::Or(L::ShiftLeft32(a, 5), L::ShiftLeft32(a, 2)), L::ShiftRight32(a, 1));
+            const TexelPairs<L> translucent = {pair(nibble(8), nibble(0)), pair(nibble(4), alpha)};
+            const Int clear = L::Equal32(L::And(value, L::Set32(0x8000)), L::Zero());
+            return {SelectLanes<L>(clear, translucent.m_rb, opaque.m_rb),
+                    SelectLanes<L>(clear, translucent.m_ga, opaque.m_ga)};
+        }
+    }
+}
+
+template <class L>
+template <TiledTexels FORMAT>
+void LinearTexelReader<L>::SampleFormat(const Float* s, const Float* t, int halves,
+                                        TexelPairs<L>* pairs) const
+{
+    constexpr TiledLayout LAYOUT = LayoutOf(FORMAT);
+    auto columnOffset = [&](Int x)
+    {
+        return L::Or(L::ShiftLeft32(L::ShiftRight32(x, LAYOUT.m_columnBits), LAYOUT.m_tileShift),
+                     L::ShiftLeft32(L::And(x, L::Set32(LAYOUT.m_columnMask)), LAYOUT.m_texelShift));
+    };
+    auto rowOffset = [&](Int y)
+    {
+        return L::Or(L::ShiftLeft32(L::Madd16(L::ShiftRight32(y, LAYOUT.m_rowBits), m_tilesPerRow),
+                                    LAYOUT.m_tileShift),
+                     L::ShiftLeft32(L::And(y, L::Set32(LAYOUT.m_rowMask)), 3));
+    };
+    auto texels = [&](Int x, Int y) { return Texels<FORMAT>(L::Add32(x, y)); };
+    const Int one = L::Set32(1), full = L::Set16(256), fraction = L::Set32(255);
+    const Int u[2] = {m_s.Point(s[0]), m_s.Point(s[1])};
+    const Int v[2] = {m_t.Point(t[0]), m_t.Point(t[1])};
+    const Int column[2] = {L::ShiftRightSigned32(u[0], 8), L::ShiftRightSigned32(u[1], 8)};
+    auto weigh = [&](int half, const TexelPairs<L>& c00, const TexelPairs<L>& c10, const TexelPairs<L>& c01,
+                     const TexelPairs<L>& c11)
+    {
+        const Int fu = L::And(u[half], fraction), fv = L::And(v[half], fraction);
+        const Int across1 = L::Or(fu, L::ShiftLeft32(fu, 16)), down1 = L::Or(fv, L::ShiftLeft32(fv, 16));
+        const Int across0 = L::Sub16(full, across1), down0 = L::Sub16(full, down1);
+        pairs[half] = {
+            BilinearLanes<L>(c00.m_rb, c10.m_rb, c01.m_rb, c11.m_rb, across0, across1, down0, down1),
+            BilinearLanes<L>(c00.m_ga, c10.m_ga, c01.m_ga, c11.m_ga, across0, across1, down0, down1)};
+    };
+#if defined(__AVX2__)
+    if constexpr (L::COUNT == 16)
+    {
+        // A row of a magnified picture drawn upright: every pixel reads the same two texel rows, and the
+        // columns span at most eight texels, which two gathers fetch and permutes hand out.
+        const int point = L::First32(v[0]);
+        bool upright = L::SignBits32(L::Equal32(v[0], L::Set32(point))) == 0xFF;
+        Int lowest = column[0], highest = column[0];
+        if (halves == 2)
+        {
+            upright = upright && L::SignBits32(L::Equal32(v[1], L::Set32(point))) == 0xFF;
+            lowest = L::Min32(lowest, column[1]);
+            highest = L::Max32(highest, column[1]);
+        }
+        const int first = L::Min32Of(lowest);
+        if (upright && L::Max32Of(highest) - first <= 6)
+        {
+            const Int x = columnOffset(m_s.Wrap(L::Add32(L::Set32(first), L::Iota32())));
+            const int row = point >> 8;
+            const TexelPairs<L> top = texels(x, rowOffset(m_t.Wrap(L::Set32(row))));
+            const TexelPairs<L> bottom = texels(x, rowOffset(m_t.Wrap(L::Set32(row + 1))));
+            auto pick = [](const TexelPairs<L>& from, Int index) -> TexelPairs<L> {
+                return {L::Permute32(from.m_rb, index), L::Permute32(from.m_ga, index)};
+            };
+            for (int half = 0; half < halves; ++half)
+            {
+                const Int left = L::Sub32(column[half], L::Set32(first)), right = L::Add32(left, one);
+                weigh(half, pick(top, left), pick(top, right), pick(bottom, left), pick(bottom, right));
+            }
+            return;
+        }
+    }
+#endif
+    for (int half = 0; half < halves; ++half)
+    {
+        const Int row = L::ShiftRightSigned32(v[half], 8);
+        const Int x0 = columnOffset(m_s.Wrap(column[half]));
+        const Int x1 = columnOffset(m_s.Wrap(L::Add32(column[half], one)));
+        const Int y0 = rowOffset(m_t.Wrap(row));
+        const Int y1 = rowOffset(m_t.Wrap(L::Add32(row, one)));
+        weigh(half, texels(x0, y0), texels(x1, y0), texels(x0, y1), texels(x1, y1));
+    }
+}
+
+template <class L>
+void LinearTexelReader<L>::Sample(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves,
+                                  TexelPairs<L>* pairs) const
+{
+    const Float s[2] = {sLow, sHigh}, t[2] = {tLow, tHigh};
+    switch (m_format)
+    {
+    case TiledTexels::RGBA8:
+        return SampleFormat<TiledTexels::RGBA8>(s, t, halves, pairs);
+    case TiledTexels::I8:
+        return SampleFormat<TiledTexels::I8>(s, t, halves, pairs);
+    case TiledTexels::IA8:
+        return SampleFormat<TiledTexels::IA8>(s, t, halves, pairs);
+    case TiledTexels::RGB565:
+        return SampleFormat<TiledTexels::RGB565>(s, t, halves, pairs);
+    case TiledTexels::RGB5A3:
+        return SampleFormat<TiledTexels::RGB5A3>(s, t, halves, pairs);
+    case TiledTexels::I4:
+        return SampleFormat<TiledTexels::I4>(s, t, halves, pairs);
+    case TiledTexels::IA4:
+        return SampleFormat<TiledTexels::IA4>(s, t, halves, pairs);
+    case TiledTexels::C4:
+        return SampleFormat<TiledTexels::C4>(s, t, halves, pairs);
+    case TiledTexels::C8:
+        return SampleFormat<TiledTexels::C8>(s, t, halves, pairs);
+    case TiledTexels::C14X2:
+        return SampleFormat<TiledTexels::C14X2>(s, t, halves, pairs);
+    default:
+        return;
+    }
+}
+
+template class LinearTexelReader<Lanes8>;
+#if defined(__AVX2__)
+template class LinearTexelReader<Lanes16>;
+#endif
+#endif
+
 uint32_t SampleTexture(const TextureView& view, float s, float t, float lod)
 {
     if (!view.m_needsLod)
@@ -489,12 +791,7 @@ namespace
 #if defined(__SSE2__)
     const NearTexelLanes<Lanes8> lanes(size, mode);
     for (; i + 4 <= n; i += 4)
-    {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(texels + i), lanes(_mm_loadu_ps(coordinates + i)));
-        if (!lanes.Exact())
-            for (int k = i; k < i + 4; ++k)
-                texels[k] = Wrap(texels[k], size, mode);
-    }
 #endif
     for (; i < n; ++i)
         texels[i] = Wrap(Fixed(coordinates[i], size) >> 8, size, mode);
@@ -573,11 +870,34 @@ inline uint32_t SampleWithoutLod(const TextureView& view, const float* s, const 
 #if defined(__SSE2__)
 namespace
 {
-// The LINEAR samples of level 0 at n points, four at a time: the points and their texels found in lanes,
-// the texels read through `fetch`.
-template <class Fetch>
-[[gnu::always_inline]] inline void LinearTexels(const TextureView& view, const float* s, const float* t, int n,
-                                                uint32_t* out, Fetch fetch)
+// The LINEAR samples of level 0 at n points, eight at a time through the lane reader.
+void LinearTexelsInLanes(const LinearTexelReader<Lanes8>& reader, const float* s, const float* t, int n,
+                         uint32_t* out)
+{
+    for (int i = 0; i < n; i += 8)
+    {
+        const int count = n - i < 8 ? n - i : 8;
+        alignas(16) float ss[8] = {}, ts[8] = {};
+        const float* sAt = s + i;
+        const float* tAt = t + i;
+        if (count < 8)
+        {
+            std::copy(sAt, sAt + count, ss);
+            std::copy(tAt, tAt + count, ts);
+            sAt = ss, tAt = ts;
+        }
+        TexelPairs<Lanes8> pairs[2];
+        reader.Sample(_mm_loadu_ps(sAt), _mm_loadu_ps(sAt + 4), _mm_loadu_ps(tAt), _mm_loadu_ps(tAt + 4),
+                      count > 4 ? 2 : 1, pairs);
+        for (int half = 0; half * 4 < count; ++half)
+            Lanes8::StoreFirst(out + i + 4 * half, count - 4 * half,
+                               _mm_or_si128(pairs[half].m_rb, _mm_slli_epi32(pairs[half].m_ga, 8)));
+    }
+}
+
+// The LINEAR samples of level 0 at n points of a format without a lane reader, four at a time: the points
+// and their texels found in lanes, the texels read through `fetch`.
+void FetchedLinearTexels(const TextureView& view, const float* s, const float* t, int n, uint32_t* out)
 {
     const int width = view.m_widths[0], height = view.m_heights[0];
     const uint8_t* level = view.m_levels[0];
@@ -587,29 +907,26 @@ template <class Fetch>
     for (; i + 4 <= n; i += 4)
     {
         const __m128i u = across.Point(_mm_loadu_ps(s + i)), v = down.Point(_mm_loadu_ps(t + i));
-        __m128i x0 = _mm_srai_epi32(u, 8), y0 = _mm_srai_epi32(v, 8);
-        __m128i x1 = _mm_add_epi32(x0, one), y1 = _mm_add_epi32(y0, one);
+        const __m128i x0 = _mm_srai_epi32(u, 8), y0 = _mm_srai_epi32(v, 8);
         alignas(16) int xs[2][4], ys[2][4], fu[4], fv[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(fu), _mm_and_si128(u, fraction));
         _mm_store_si128(reinterpret_cast<__m128i*>(fv), _mm_and_si128(v, fraction));
         _mm_store_si128(reinterpret_cast<__m128i*>(xs[0]), across.Wrap(x0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs[1]), across.Wrap(x1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs[1]), across.Wrap(_mm_add_epi32(x0, one)));
         _mm_store_si128(reinterpret_cast<__m128i*>(ys[0]), down.Wrap(y0));
-        _mm_store_si128(reinterpret_cast<__m128i*>(ys[1]), down.Wrap(y1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys[1]), down.Wrap(_mm_add_epi32(y0, one)));
         for (int k = 0; k < 4; ++k)
         {
-            if (!across.Exact())
-                xs[0][k] = Wrap(xs[0][k], width, view.m_wrapS), xs[1][k] = Wrap(xs[1][k], width, view.m_wrapS);
-            if (!down.Exact())
-                ys[0][k] = Wrap(ys[0][k], height, view.m_wrapT), ys[1][k] = Wrap(ys[1][k], height, view.m_wrapT);
-            auto texel = [&](int x, int y) {
-                return fetch(level, width, static_cast<uint32_t>(xs[x][k]), static_cast<uint32_t>(ys[y][k]), view.m_palette);
+            auto texel = [&](int x, int y)
+            {
+                return view.m_fetch(level, width, static_cast<uint32_t>(xs[x][k]),
+                                    static_cast<uint32_t>(ys[y][k]), view.m_palette);
             };
             out[i + k] = Bilinear(texel(0, 0), texel(1, 0), texel(0, 1), texel(1, 1), fu[k], fv[k]);
         }
     }
     for (; i < n; ++i)
-        out[i] = SampleLevelWith(view, 0, true, s[i], t[i], fetch);
+        out[i] = SampleLevel(view, 0, true, s[i], t[i]);
 }
 } // namespace
 #endif
@@ -621,10 +938,11 @@ void SampleTexels(const TextureView& view, const float* s, const float* t, int n
 #if defined(__SSE2__)
     if (s && !view.m_needsLod) // LINEAR at level 0
     {
-        if (view.m_fetch == FetchRGBA8)
-            LinearTexels(view, s, t, n, out, [](auto... at) { return FetchRGBA8(at...); });
+        LinearTexelReader<Lanes8> reader;
+        if (reader.Prepare(view))
+            LinearTexelsInLanes(reader, s, t, n, out);
         else
-            LinearTexels(view, s, t, n, out, view.m_fetch);
+            FetchedLinearTexels(view, s, t, n, out);
         return;
     }
 #endif
@@ -642,14 +960,16 @@ void SampleTexels8(const TextureView& view, const float* s, const float* t, uint
 void SampleSpan(const TextureView& view, const float* s, const float* t, const float* stepS, const float* stepT,
                 int n, int out[4][SPAN])
 {
-    uint32_t near[SPAN];
-    const bool nearest = SampleNear(view, s, t, n, near);
+    uint32_t sampled[SPAN];
+    const bool withoutLod = s && !view.m_needsLod;
+    if (withoutLod)
+        SampleTexels(view, s, t, n, sampled);
     for (int i = 0; i < n; ++i)
     {
         uint32_t texel;
-        if (nearest)
-            texel = near[i];
-        else if (!s || !view.m_needsLod)
+        if (withoutLod)
+            texel = sampled[i];
+        else if (!s)
             texel = SampleWithoutLod(view, s, t, i);
         else
         {

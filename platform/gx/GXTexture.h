@@ -2,6 +2,7 @@
 #pragma once
 
 #include "gx/GXInternal.h"
+#include "gx/GXLanes.h"
 
 #include <atomic>
 
@@ -90,8 +91,9 @@ private:
     std::atomic<bool> m_complete{false}; // every block decoded: reads need no check
 };
 
-// The formats whose level 0 the packed pipeline reads in place, from the console's tiled layout (Z24X8 has
-// the bytes of RGBA8, Z8 those of I8, Z16 those of IA8).
+// The formats whose level 0 is read in place in lanes, from the console's tiled layout (Z24X8 has the bytes
+// of RGBA8, Z8 those of I8, Z16 those of IA8): the nearest texels of RGBA8 and I8 in the packed pipeline,
+// the LINEAR samples of every one (LinearTexelReader). CMPR is read a texel at a time.
 enum class TiledTexels : uint8_t
 {
     NONE,
@@ -100,7 +102,15 @@ enum class TiledTexels : uint8_t
     IA8,
     RGB565,
     RGB5A3,
+    I4,
+    IA4,
+    C4,
+    C8,
+    C14X2,
 };
+
+// The entries of a palette as the fetch gives them (RGBA), and a 0 after them for indices past them.
+void DecodePalette(Palette* palette);
 
 // A loaded texture map as the rasteriser reads it.
 struct TextureView
@@ -120,6 +130,43 @@ struct TextureView
     DecodedTexels* m_decoded = nullptr; // level 0 decoded, for the nearest texels (null: fetched each time)
     TiledTexels m_tiled = TiledTexels::NONE;
 };
+
+#if defined(__SSE2__)
+// Texels of a group's half as two pairs of 16-bit values in each 32-bit lane: r | b << 16 and g | a << 16.
+template <class L> struct TexelPairs
+{
+    typename L::Int m_rb, m_ga;
+};
+
+// The LINEAR samples of level 0 of a view in lanes: the points and their four texels found, the texels
+// gathered from the tiled layout in place (an indexed one's entries from its decoded palette), decoded and
+// weighed in lanes with the integers of the one-texel sample, for every wrap and row length.
+template <class L> class LinearTexelReader
+{
+public:
+    typedef typename L::Int Int;
+    typedef typename L::Float Float;
+
+    // Level 0 of the view; false (and nothing read) for a format without a lane reader (CMPR).
+    bool Prepare(const TextureView& view);
+    explicit operator bool() const { return m_level != nullptr; }
+    // The texels of a group's halves at (s, t): the first half's alone when `halves` is 1.
+    void Sample(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves, TexelPairs<L>* pairs) const;
+
+private:
+    template <TiledTexels FORMAT>
+    void SampleFormat(const Float* s, const Float* t, int halves, TexelPairs<L>* pairs) const;
+    template <TiledTexels FORMAT> TexelPairs<L> Texels(Int offset) const;
+
+    const uint8_t* m_level = nullptr;
+    int m_levelBytes = 0;
+    const uint32_t* m_palette = nullptr; // indexed: the decoded entries and a 0 after them
+    int m_paletteLast = 0;               // the index of that 0
+    TiledTexels m_format = TiledTexels::NONE;
+    LinearTexelLanes<L> m_s, m_t;
+    Int m_tilesPerRow;
+};
+#endif
 
 // False (logged) for an unknown format or a texture without texels.
 bool PrepareTexture(const TextureMap& map, TextureView* view);

@@ -2,8 +2,13 @@
 // tiled layouts, palettes, wrap modes, filters and levels.
 #include "GXFixture.h"
 
+#include "gx/GXTexture.h"
+
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <memory>
+#include <random>
 
 namespace
 {
@@ -503,4 +508,117 @@ TEST_F(GXTexture, UnreadableTexturesAreLoggedAndDrawBlack)
     TexturedRect(0, 0, 4, 4, 0, 0, 1, 1);
     EXPECT_EQ(Pixel(1, 1), 0u);
     EXPECT_FALSE(Messages().empty());
+}
+
+// The lane samplers (a run of texels, a group of eight, a span) against the one-texel sample over every
+// format, every wrap along s and t, the nearest (fetched and decoded) and the linear filter, on random
+// texels and palettes (one shorter than its indices, one absent), sizes not powers of two (7 and 15 among
+// them, whose quotients in floats round), one texel, and a row longer than 32 KiB, at random coordinates and
+// at texel edges and extremes.
+TEST(GXTexelLanes, EveryFormatWrapAndFilterGivesTheOneTexelSample)
+{
+    std::mt19937 random(48);
+    auto bytes = [&](size_t count)
+    {
+        std::vector<uint8_t> out(count);
+        for (uint8_t& byte : out)
+            byte = static_cast<uint8_t>(random());
+        return out;
+    };
+    std::vector<float> coordinates = {0.0f,
+                                      -0.0f,
+                                      0.5f,
+                                      1.0f,
+                                      0.99999994f,
+                                      -1.0f,
+                                      -1.5f,
+                                      2.75f,
+                                      -7.3f,
+                                      1e9f,
+                                      -1e9f,
+                                      std::numeric_limits<float>::infinity(),
+                                      std::numeric_limits<float>::quiet_NaN(),
+                                      1.0f / 3,
+                                      -1.0f / 24,
+                                      123.456f};
+    // Near the texture, and far from it on whole periods (where a quotient in floats may round).
+    std::uniform_real_distribution<float> nearby(-2.5f, 2.5f);
+    std::uniform_int_distribution<int> far(-150000, 150000);
+    while (coordinates.size() < 160)
+        coordinates.push_back(nearby(random));
+    while (coordinates.size() < 240)
+        coordinates.push_back(static_cast<float>(far(random)) / (coordinates.size() % 2 ? 1 : 2));
+    const uint32_t formats[] = {GX_TF_I4,     GX_TF_I8,    GX_TF_IA4, GX_TF_IA8,  GX_TF_RGB565,
+                                GX_TF_RGB5A3, GX_TF_RGBA8, GX_TF_C4,  GX_TF_C8,   GX_TF_C14X2,
+                                GX_TF_CMPR,   GX_TF_Z8,    GX_TF_Z16, GX_TF_Z24X8};
+    const int sizes[][2] = {{24, 20}, {32, 16}, {7, 15}, {5, 3}, {1, 1}, {2100, 4}};
+    const GXTexWrapMode wraps[] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
+    for (uint32_t format : formats)
+        for (const auto& size : sizes)
+        {
+            const uint16_t width = static_cast<uint16_t>(size[0]), height = static_cast<uint16_t>(size[1]);
+            const std::vector<uint8_t> texels = bytes(GXGetTexBufferSize(width, height, format, GX_FALSE, 0));
+            const bool indexed = format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2;
+            for (int palette = 0; palette < (indexed ? 3 : 1); ++palette)
+                for (GXTexWrapMode wrapS : wraps)
+                    for (GXTexWrapMode wrapT : wraps)
+                        for (int variant = 0; variant < 3; ++variant) // nearest fetched, decoded; linear
+                        {
+                            gx::TextureMap map;
+                            map.m_loaded = true;
+                            GXInitTexObj(&map.m_object, texels.data(), width, height,
+                                         static_cast<GXTexFmt>(format), wrapS, wrapT, GX_FALSE);
+                            const GXTexFilter filter = variant == 2 ? GX_LINEAR : GX_NEAR;
+                            GXInitTexObjLOD(&map.m_object, filter, filter, 0, 0, 0, GX_FALSE, GX_FALSE,
+                                            GX_ANISO_1);
+                            if (variant == 1 && width * height <= 128 * 128)
+                                map.m_texels = std::make_shared<gx::DecodedTexels>();
+                            if (indexed && palette < 2)
+                            {
+                                // Entries past a short palette read 0.
+                                auto entries = std::make_shared<gx::Palette>();
+                                entries->m_format = static_cast<uint8_t>(random() % 3);
+                                const std::vector<uint8_t> values = bytes(palette == 0 ? 2 * 16384 : 2 * 100);
+                                for (size_t i = 0; i + 1 < values.size(); i += 2)
+                                    entries->m_entries.push_back(
+                                        static_cast<uint16_t>(values[i] << 8 | values[i + 1]));
+                                gx::DecodePalette(entries.get());
+                                map.m_palette = entries;
+                            }
+                            gx::TextureView view;
+                            ASSERT_TRUE(gx::PrepareTexture(map, &view));
+                            std::vector<float> ss(coordinates), ts(coordinates);
+                            std::shuffle(ts.begin(), ts.end(), random);
+                            const int n = 13; // a group of eight, one of four and a scalar tail
+                            const float zero[gx::SPAN] = {};
+                            for (size_t start = 0; start + n <= ss.size(); start += n)
+                            {
+                                uint32_t run[n], group[8];
+                                int span[4][gx::SPAN];
+                                gx::SampleTexels(view, ss.data() + start, ts.data() + start, n, run);
+                                gx::SampleTexels8(view, ts.data() + start, ss.data() + start, group);
+                                gx::SampleSpan(view, ss.data() + start, ts.data() + start, zero, zero, n,
+                                               span);
+                                for (int i = 0; i < n; ++i)
+                                {
+                                    const float s = ss[start + i], t = ts[start + i];
+                                    const uint32_t one = gx::SampleTexture(view, s, t, 0.0f);
+                                    const uint32_t fromSpan = static_cast<uint32_t>(
+                                        span[0][i] | span[1][i] << 8 | span[2][i] << 16 | span[3][i] << 24);
+                                    ASSERT_EQ(run[i], one)
+                                        << "format " << format << " " << width << "x" << height << " wraps "
+                                        << wrapS << "," << wrapT << " variant " << variant << " palette "
+                                        << palette << " at " << s << ", " << t;
+                                    ASSERT_EQ(fromSpan, one)
+                                        << "span, format " << format << " variant " << variant;
+                                    if (i < 8)
+                                    {
+                                        ASSERT_EQ(group[i], gx::SampleTexture(view, t, s, 0.0f))
+                                            << "group, format " << format << " " << width << "x" << height
+                                            << " wraps " << wrapS << "," << wrapT << " variant " << variant;
+                                    }
+                                }
+                            }
+                        }
+        }
 }
