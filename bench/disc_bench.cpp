@@ -1,8 +1,10 @@
 // The sample disc's map scene headless (decals, mesh decal, static model, render primitives, the monitor's
 // render-to-texture pass and the blur pass): milliseconds a frame with the software GX drawing on one thread
 // and on every core. Each measurement runs the game twice in child processes, for a short and a long run, and
-// takes the time of the frames between them, so that start-up and loading are left out. The one-thread run
-// is the reference the all-core one is set against.
+// takes the time of the frames between them, so that start-up and loading are left out: the wall time, and
+// the processor time of the child (every thread's, counter "cpu_ms"), which a loaded machine disturbs less.
+// The one-thread run is the reference the all-core one is set against.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,8 +45,13 @@ std::string BootSkipInput()
     return path;
 }
 
-// Seconds of one headless run of `frames` frames in a child process, or a negative value when it failed.
-double TimedRun(int frames, int threads)
+struct RunTimes
+{
+    double m_wall = -1.0, m_cpu = -1.0; // seconds; negative when the run failed
+};
+
+// The times of one headless run of `frames` frames in a child process.
+RunTimes TimedRun(int frames, int threads)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
@@ -63,25 +70,33 @@ double TimedRun(int frames, int threads)
         _exit(APP::Main(nullptr, ""));
     }
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage usage = {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    RunTimes times;
+    times.m_wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6; };
+    times.m_cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return times;
 }
 
 void BM_DiscFrame(benchmark::State& state, int threads)
 {
+    double cpu = 0.0;
     for (auto _ : state)
     {
-        const double shortRun = TimedRun(SHORT_RUN, threads);
-        const double longRun = TimedRun(LONG_RUN, threads);
-        if (shortRun < 0.0 || longRun < 0.0)
+        const RunTimes shortRun = TimedRun(SHORT_RUN, threads);
+        const RunTimes longRun = TimedRun(LONG_RUN, threads);
+        if (shortRun.m_wall < 0.0 || longRun.m_wall < 0.0)
         {
             state.SkipWithError("the game run failed");
             return;
         }
-        state.SetIterationTime(std::max(0.0, longRun - shortRun) / (LONG_RUN - SHORT_RUN));
+        state.SetIterationTime(std::max(0.0, longRun.m_wall - shortRun.m_wall) / (LONG_RUN - SHORT_RUN));
+        cpu += std::max(0.0, longRun.m_cpu - shortRun.m_cpu) / (LONG_RUN - SHORT_RUN);
     }
     state.counters["threads"] = threads;
+    state.counters["cpu_ms"] = 1000.0 * cpu / static_cast<double>(state.iterations());
 }
 
 void Register(const char* name, int threads)

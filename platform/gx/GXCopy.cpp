@@ -3,6 +3,7 @@
 #include "gx/GXHost.h"
 #include "gx/GXTexture.h"
 
+#include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -75,12 +76,14 @@ void ClearEfb(Gpu& gpu, const uint16_t rect[4])
         static_cast<uint32_t>(gpu.m_clearColor.r << 16 | gpu.m_clearColor.g << 8 | gpu.m_clearColor.b);
     const int right = rect[0] + rect[2] < GX_EFB_WIDTH ? rect[0] + rect[2] : GX_EFB_WIDTH;
     const int bottom = rect[1] + rect[3] < GX_EFB_HEIGHT ? rect[1] + rect[3] : GX_EFB_HEIGHT;
+    if (rect[0] >= right)
+        return;
     for (int y = rect[1]; y < bottom; ++y)
-        for (int x = rect[0]; x < right; ++x)
-        {
-            gpu.m_color[y * GX_EFB_WIDTH + x] = color;
-            gpu.m_depth[y * GX_EFB_WIDTH + x] = gpu.m_clearDepth;
-        }
+    {
+        const size_t row = static_cast<size_t>(y) * GX_EFB_WIDTH;
+        std::fill(gpu.m_color.begin() + row + rect[0], gpu.m_color.begin() + row + right, color);
+        std::fill(gpu.m_depth.begin() + row + rect[0], gpu.m_depth.begin() + row + right, gpu.m_clearDepth);
+    }
 }
 
 namespace
@@ -262,6 +265,38 @@ void CopyRgba8(const Gpu& gpu, uint8_t* destination, int left, int top, int widt
             StoreRgba8(destination, tilesPerRow, x, y, row[x]);
     }
 }
+
+// One texel of Z16 from an EFB depth: its top 16 bits, low byte first.
+inline void StoreZ16(uint8_t* destination, int tilesPerRow, int x, int y, uint32_t depth)
+{
+    uint8_t* texel = destination + ((y / 4) * tilesPerRow + x / 4) * 32 + ((y & 3) * 4 + (x & 3)) * 2;
+    texel[0] = static_cast<uint8_t>((depth >> 8) & 255);
+    texel[1] = static_cast<uint8_t>(depth >> 16);
+}
+
+// The Z16 copy of a source inside the EFB at its own size: a tile row of four texels at a time.
+void CopyZ16(const Gpu& gpu, uint8_t* destination, int left, int top, int width, int height)
+{
+    const int tilesPerRow = (width + 3) / 4;
+    for (int y = 0; y < height; ++y)
+    {
+        const uint32_t* row = gpu.m_depth.data() + static_cast<size_t>(top + y) * GX_EFB_WIDTH + left;
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= width; x += 4)
+        {
+            // The top 16 bits sign-extended, so that they pack as they are.
+            const __m128i depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i high = _mm_srai_epi32(_mm_slli_epi32(_mm_srli_epi32(depth, 8), 16), 16);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + ((y / 4) * tilesPerRow + x / 4) * 32 +
+                                                        (y & 3) * 8),
+                             _mm_packs_epi32(high, high));
+        }
+#endif
+        for (; x < width; ++x)
+            StoreZ16(destination, tilesPerRow, x, y, row[x]);
+    }
+}
 } // namespace
 
 void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
@@ -278,10 +313,13 @@ void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
     const int step = gpu.m_texMipmap ? 2 : 1;
     const int width = source[2] / step, height = source[3] / step;
     const int tilesPerRow = (width + 3) / 4;
-    if (format == GX_TF_RGBA8 && step == 1 && source[0] + width <= GX_EFB_WIDTH &&
-        source[1] + height <= GX_EFB_HEIGHT)
+    // At its own size inside the EFB a copy moves rows.
+    if (step == 1 && source[0] + width <= GX_EFB_WIDTH && source[1] + height <= GX_EFB_HEIGHT)
     {
-        CopyRgba8(gpu, destination, source[0], source[1], width, height);
+        if (format == GX_TF_RGBA8)
+            CopyRgba8(gpu, destination, source[0], source[1], width, height);
+        else
+            CopyZ16(gpu, destination, source[0], source[1], width, height);
         if (clear)
             ClearEfb(gpu, source);
         return;
@@ -307,14 +345,8 @@ void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
             const int samples = step * step;
             for (int& value : sum)
                 value = (value + samples / 2) / samples;
-            const int tile = (y / 4) * tilesPerRow + x / 4;
-            const int at = ((y & 3) * 4 + (x & 3)) * 2;
             if (format == GX_TF_Z16)
-            {
-                uint8_t* texel = destination + tile * 32 + at;
-                texel[0] = static_cast<uint8_t>(sum[0] & 255);
-                texel[1] = static_cast<uint8_t>(sum[0] >> 8);
-            }
+                StoreZ16(destination, tilesPerRow, x, y, static_cast<uint32_t>(sum[0]) << 8);
             else
                 StoreRgba8(destination, tilesPerRow, x, y,
                            static_cast<uint32_t>(sum[0] << 16 | sum[1] << 8 | sum[2]));

@@ -297,8 +297,19 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
              textured(GX_MODULATE);
              GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
          }},
-        // Linear samples of levels read in place (clamps and repeats of a power of two), and of levels
-        // fetched a texel at a time (a mirror, a repeat of another size).
+        // Linear samples of levels read in place in lanes: every wrap of every size, the paletted and the
+        // 8-bit formats among them.
+        {"C8 filtered linearly, mirrored, additive blend",
+         [&] {
+             LoadTexture(m_c8, 16, 16, GX_TF_C8, GX_MIRROR, GX_LINEAR);
+             textured(GX_MODULATE);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+         }},
+        {"I8 of a height not a power of two filtered linearly, repeated",
+         [&] {
+             LoadTexture(m_luma, 320, 228, GX_TF_I8, GX_REPEAT, GX_LINEAR);
+             textured(GX_REPLACE);
+         }},
         {"RGBA8 filtered linearly, clamped, source-alpha blend",
          [&] {
              LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_CLAMP, GX_LINEAR);

@@ -733,12 +733,14 @@ TEST_F(GXStream, TextureCopyWritesTiledRgba8AndZ16)
 
 TEST_F(GXStream, TextureCopyPutsEveryTexelOfAnyRectangleInItsTile)
 {
-    // A colour for every pixel: one corner red, one green, one blue, one white.
+    // A colour and a depth for every pixel: one corner red, one green, one blue, one white; the depth
+    // rising across and down.
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    Vertex(0, 0, 0.5f, 0xFF0000FF);
+    Vertex(0, 0, 0.1f, 0xFF0000FF);
     Vertex(640, 0, 0.5f, 0x00FF00FF);
-    Vertex(640, 456, 0.5f, 0x0000FFFF);
-    Vertex(0, 456, 0.5f, 0xFFFFFFFF);
+    Vertex(640, 456, 0.9f, 0x0000FFFF);
+    Vertex(0, 456, 0.6f, 0xFFFFFFFF);
     GXEnd();
     GXDrawDone();
     struct Case
@@ -751,40 +753,53 @@ TEST_F(GXStream, TextureCopyPutsEveryTexelOfAnyRectangleInItsTile)
         {"an odd corner, a row of tiles' last three texels and part of a tile row", 13, 5, 7, 6},
         {"two tiles' rows at a time, then one, then single texels", 3, 2, 15, 5},
         {"the film's size", 0, 0, 640, 456},
-        {"past the frame buffer's right edge (black there)", 636, 100, 8, 5},
+        {"past the frame buffer's right edge (black there, depth the farthest)", 636, 100, 8, 5},
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const int tilesPerRow = (c.width + 3) / 4;
-        std::vector<uint8_t> rgba(GXGetTexBufferSize(static_cast<uint16_t>(c.width),
-                                                     static_cast<uint16_t>(c.height), GX_TF_RGBA8, GX_FALSE,
-                                                     0),
-                                  0xAB);
-        GXSetTexCopySrc(static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y),
-                        static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height));
-        GXSetTexCopyDst(static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height), GX_TF_RGBA8,
-                        GX_FALSE);
-        GXCopyTex(rgba.data(), GX_FALSE);
-        GXDrawDone();
-        std::vector<bool> written(rgba.size(), false);
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < c.width; ++x)
-            {
-                const uint32_t color = c.x + x < 640 ? Pixel(c.x + x, c.y + y) : 0;
-                const size_t block = static_cast<size_t>(((y / 4) * tilesPerRow + x / 4) * 64);
-                const size_t at = static_cast<size_t>(((y % 4) * 4 + x % 4) * 2);
-                ASSERT_EQ(rgba[block + at], 255) << x << ", " << y;
-                ASSERT_EQ(rgba[block + at + 1], color >> 16) << x << ", " << y;
-                ASSERT_EQ(rgba[block + 32 + at], (color >> 8) & 255) << x << ", " << y;
-                ASSERT_EQ(rgba[block + 33 + at], color & 255) << x << ", " << y;
-                for (size_t byte : {block + at, block + at + 1, block + 32 + at, block + 33 + at})
-                    written[byte] = true;
-            }
-        for (size_t byte = 0; byte < rgba.size(); ++byte)
-            ASSERT_TRUE(written[byte] || rgba[byte] == 0xAB)
-                << "byte " << byte << " of a tile's texels outside the rectangle";
-    }
+    for (uint32_t format : {GX_TF_RGBA8, GX_TF_Z16})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (format == GX_TF_Z16 ? ", Z16" : ", RGBA8"));
+            const int tilesPerRow = (c.width + 3) / 4, tileBytes = format == GX_TF_Z16 ? 32 : 64;
+            std::vector<uint8_t> texels(GXGetTexBufferSize(static_cast<uint16_t>(c.width),
+                                                           static_cast<uint16_t>(c.height), format, GX_FALSE, 0),
+                                        0xAB);
+            GXSetTexCopySrc(static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y),
+                            static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height));
+            GXSetTexCopyDst(static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height),
+                            static_cast<GXTexFmt>(format), GX_FALSE);
+            GXCopyTex(texels.data(), GX_FALSE);
+            GXDrawDone();
+            std::vector<bool> written(texels.size(), false);
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                {
+                    const bool inside = c.x + x < 640;
+                    const size_t block = static_cast<size_t>(((y / 4) * tilesPerRow + x / 4) * tileBytes);
+                    const size_t at = static_cast<size_t>(((y % 4) * 4 + x % 4) * 2);
+                    std::vector<std::pair<size_t, int>> expected;
+                    if (format == GX_TF_Z16)
+                    {
+                        const uint32_t depth = (inside ? Depth(c.x + x, c.y + y) : GX_MAX_Z24) >> 8;
+                        expected = {{block + at, depth & 255}, {block + at + 1, depth >> 8}};
+                    }
+                    else
+                    {
+                        const uint32_t color = inside ? Pixel(c.x + x, c.y + y) : 0;
+                        expected = {{block + at, 255},
+                                    {block + at + 1, color >> 16},
+                                    {block + 32 + at, (color >> 8) & 255},
+                                    {block + 33 + at, color & 255}};
+                    }
+                    for (const auto& [byte, value] : expected)
+                    {
+                        ASSERT_EQ(texels[byte], value) << x << ", " << y << ", byte " << byte - block;
+                        written[byte] = true;
+                    }
+                }
+            for (size_t byte = 0; byte < texels.size(); ++byte)
+                ASSERT_TRUE(written[byte] || texels[byte] == 0xAB)
+                    << "byte " << byte << " of a tile's texels outside the rectangle";
+        }
 }
 
 TEST_F(GXStream, TextureCopyWithMipmapHalvesByBoxFilter)
