@@ -1,6 +1,9 @@
 // The software GX, headless: (a) a GUI-like frame, one full-screen textured quad through two TEV stages
-// and 200 alpha-blended 64 x 64 textured quads; (b) a lit 10,000-triangle indexed mesh from a display list.
-// Each runs on one thread and with the tiles spread over every core (the pixels are checked to be the
+// and 200 alpha-blended 64 x 64 textured quads; (b) a lit 10,000-triangle indexed mesh from a display list;
+// (c) a filtered frame as the sample disc's map scene draws its textures: four quarters filtered linearly
+// from C8, I8, IA8 and RGB5A3 levels, repeated and mirrored at sizes not powers of two, a render-to-texture
+// copy of a part of it (RGBA8, with its depth as Z16) and a blur pass of five blended linear reads of that
+// copy over the screen. Each runs on one thread and with the tiles spread over every core (the pixels are checked to be the
 // same), through the packed pipeline and through the span stages alone; a plain fill of the frame buffer
 // is the floor. Reports ms a frame and megapixels a second.
 #include <algorithm>
@@ -27,8 +30,24 @@ struct Resources
     std::vector<float> m_positions;      // mesh
     std::vector<float> m_normals;
     std::vector<uint8_t> m_meshList;
+    std::vector<uint8_t> m_palette;      // 256 RGB5A3 entries
+    std::vector<uint8_t> m_filtered[4];  // C8 32 x 32, I8 100 x 60, IA8 96 x 80, RGB5A3 128 x 96
+    std::vector<uint8_t> m_target;       // 160 x 120 RGBA8, the render-to-texture copy
+    std::vector<uint8_t> m_targetDepth;  // 256 x 256 Z16
     GXTexObj m_backgroundObject, m_detailObject, m_iconObject;
 };
+
+// The filtered frame's textures: format, size and wrap.
+struct FilteredTexture
+{
+    GXTexFmt m_format;
+    uint16_t m_width, m_height;
+    GXTexWrapMode m_wrap;
+};
+constexpr FilteredTexture FILTERED[4] = {{static_cast<GXTexFmt>(GX_TF_C8), 32, 32, GX_REPEAT},
+                                         {GX_TF_I8, 100, 60, GX_REPEAT},
+                                         {GX_TF_IA8, 96, 80, GX_MIRROR},
+                                         {GX_TF_RGB5A3, 128, 96, GX_REPEAT}};
 
 void PutRgba8(std::vector<uint8_t>& texels, int width, int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
@@ -58,6 +77,19 @@ Resources& R()
                 PutRgba8(r.m_icon, 64, x, y, static_cast<uint8_t>(x * 4), 200, static_cast<uint8_t>(y * 4),
                          static_cast<uint8_t>(alpha));
             }
+
+        r.m_palette.resize(512);
+        for (size_t i = 0; i < r.m_palette.size(); ++i)
+            r.m_palette[i] = static_cast<uint8_t>((i * 151 + 7) ^ (i >> 3));
+        for (int k = 0; k < 4; ++k)
+        {
+            const FilteredTexture& texture = FILTERED[k];
+            r.m_filtered[k].resize(GXGetTexBufferSize(texture.m_width, texture.m_height, texture.m_format, GX_FALSE, 0));
+            for (size_t i = 0; i < r.m_filtered[k].size(); ++i)
+                r.m_filtered[k][i] = static_cast<uint8_t>((i * (37 + 10 * k)) ^ (i >> 5));
+        }
+        r.m_target.resize(GXGetTexBufferSize(160, 120, GX_TF_RGBA8, GX_FALSE, 0));
+        r.m_targetDepth.resize(GXGetTexBufferSize(256, 256, GX_TF_Z16, GX_FALSE, 0));
 
         // A 100 x 50 quad grid (10,000 triangles) bent into a dome, with normals.
         const int columns = 101, rows = 51;
@@ -204,6 +236,79 @@ void DrawMeshFrame()
     GXDrawDone();
 }
 
+// (c): four quarters filtered linearly, a render-to-texture copy of one part and its depth, and a blur pass
+// of the copy over the screen.
+void DrawFilteredFrame()
+{
+    Resources& r = R();
+    Mtx44 ortho;
+    C_MTXOrtho(ortho, 0, HEIGHT, 0, WIDTH, 0, 1);
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+    Mtx identity;
+    PSMTXIdentity(identity);
+    GXLoadPosMtxImm(identity, GX_PNMTX0);
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    auto quad = [](float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1, float z,
+                   uint32_t color) {
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        GXPosition3f32(x0, y0, -z), GXColor1u32(color), GXTexCoord2f32(s0, t0);
+        GXPosition3f32(x1, y0, -z), GXColor1u32(color), GXTexCoord2f32(s1, t0);
+        GXPosition3f32(x1, y1, -z), GXColor1u32(color), GXTexCoord2f32(s1, t1);
+        GXPosition3f32(x0, y1, -z), GXColor1u32(color), GXTexCoord2f32(s0, t1);
+        GXEnd();
+    };
+    GXTlutObj tlut;
+    GXInitTlutObj(&tlut, r.m_palette.data(), GX_TL_RGB5A3, 256);
+    GXLoadTlut(&tlut, GX_TLUT0);
+    GXTexObj objects[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const FilteredTexture& texture = FILTERED[k];
+        GXInitTexObj(&objects[k], r.m_filtered[k].data(), texture.m_width, texture.m_height, texture.m_format,
+                     texture.m_wrap, texture.m_wrap, GX_FALSE);
+        GXInitTexObjLOD(&objects[k], GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        GXLoadTexObj(&objects[k], GX_TEXMAP0);
+        const float x = (k % 2) * WIDTH / 2.0f, y = static_cast<float>(k / 2) * HEIGHT / 2.0f;
+        quad(x, y, x + WIDTH / 2.0f, y + HEIGHT / 2.0f, -0.7f, -0.4f, 2.3f, 1.9f, 0.2f + 0.1f * k, 0xF0E0D0FF);
+    }
+    // The render-to-texture copy of the top-left part, and its depth.
+    GXSetTexCopySrc(0, 0, 160, 120);
+    GXSetTexCopyDst(160, 120, GX_TF_RGBA8, GX_FALSE);
+    GXCopyTex(r.m_target.data(), GX_FALSE);
+    GXSetTexCopySrc(0, 0, 256, 256);
+    GXSetTexCopyDst(256, 256, GX_TF_Z16, GX_FALSE);
+    GXCopyTex(r.m_targetDepth.data(), GX_FALSE);
+    // The blur pass: the copy read five times, moved by part of a texel, blended over the screen.
+    GXInvalidateTexAll();
+    GXTexObj target;
+    GXInitTexObj(&target, r.m_target.data(), 160, 120, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+    GXInitTexObjLOD(&target, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    GXLoadTexObj(&target, GX_TEXMAP0);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    for (int pass = 0; pass < 5; ++pass)
+    {
+        const float offset = (pass - 2) * 0.7f / 160.0f;
+        quad(0, 0, WIDTH, HEIGHT, offset, -offset, 1.0f + offset, 1.0f - offset, 0.5f, 0xFFFFFF33);
+    }
+    GXDrawDone();
+}
+
 std::vector<uint32_t> Capture()
 {
     std::vector<uint32_t> pixels(static_cast<size_t>(WIDTH) * HEIGHT);
@@ -220,6 +325,8 @@ template <void (*Draw)()> double CoveredPixels()
 {
     if (Draw == DrawGuiFrame)
         return WIDTH * HEIGHT + 200.0 * 64 * 64;
+    if (Draw == DrawFilteredFrame)
+        return 6.0 * WIDTH * HEIGHT;
     StartFrame(1);
     Draw();
     double covered = 0;
@@ -282,5 +389,6 @@ BENCHMARK(BM_FillFrame)->Unit(benchmark::kMillisecond);
 // Arguments: threads, packed pipeline (1) or span stages only (0).
 BENCHMARK(BM_Frame<DrawGuiFrame>)->Name("BM_GuiFrame")->ArgsProduct({{1, ALL_CORES}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Frame<DrawMeshFrame>)->Name("BM_LitMeshFrame")->ArgsProduct({{1, ALL_CORES}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Frame<DrawFilteredFrame>)->Name("BM_FilteredFrame")->ArgsProduct({{1, ALL_CORES}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

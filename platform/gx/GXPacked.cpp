@@ -1118,7 +1118,7 @@ void PackedShader<L>::SampleLinear(const LaneSample& lanes, const Floats& s, con
                                    Int* rows)
 {
     TexelPairs<L> pairs[2];
-    lanes.m_linear.Sample(s.m_low, s.m_high, t.m_low, t.m_high, halves, pairs);
+    lanes.m_linear.Linear(s.m_low, s.m_high, t.m_low, t.m_high, halves, pairs);
     if (halves == 1)
         pairs[1] = pairs[0];
     UnpackTexelPairs<L>(pairs, rows);

@@ -368,7 +368,7 @@ private:
         const uint8_t* m_rgba8 = nullptr;
         const uint8_t* m_i8 = nullptr;
         int m_i8Bytes = 0;
-        LinearTexelReader<L> m_linear; // a linear sample's level 0 read in place
+        TiledTexelReader<L> m_linear; // a linear sample's level 0 read in place
         NearTexelLanes<L> m_s, m_t;
         Int m_rowPairs;       // decoded: (1, width), x + y * width of (x, y) pairs
         int m_texelCount = 0; // decoded: width * height

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <type_traits>
 
 namespace gx
 {
@@ -533,7 +534,7 @@ inline typename L::Int BilinearLanes(typename L::Int c00, typename L::Int c10, t
 }
 } // namespace
 
-template <class L> bool LinearTexelReader<L>::Prepare(const TextureView& view)
+template <class L> bool TiledTexelReader<L>::Prepare(const TextureView& view)
 {
     m_level = nullptr;
     TileShape shape;
@@ -560,7 +561,7 @@ template <class L> bool LinearTexelReader<L>::Prepare(const TextureView& view)
 
 // The texels at a half's offsets (TiledLayout). A 16-bit texel is read as the half of the aligned word
 // that holds it, which lies inside its tile; an indexed one's entry past the palette reads 0.
-template <class L> template <TiledTexels FORMAT> TexelPairs<L> LinearTexelReader<L>::Texels(Int offset) const
+template <class L> template <TiledTexels FORMAT> TexelPairs<L> TiledTexelReader<L>::Texels(Int offset) const
 {
     const Int byte = L::Set32(255);
     auto fives = [](Int value) { return L::Or(L::ShiftLeft32(value, 3), L::ShiftRight32(value, 2)); };
@@ -644,21 +645,28 @@ template <class L> template <TiledTexels FORMAT> TexelPairs<L> LinearTexelReader
 
 template <class L>
 template <TiledTexels FORMAT>
-void LinearTexelReader<L>::SampleFormat(const Float* s, const Float* t, int halves,
-                                        TexelPairs<L>* pairs) const
+typename L::Int TiledTexelReader<L>::ColumnOffset(Int x) const
 {
     constexpr TiledLayout LAYOUT = LayoutOf(FORMAT);
-    auto columnOffset = [&](Int x)
-    {
-        return L::Or(L::ShiftLeft32(L::ShiftRight32(x, LAYOUT.m_columnBits), LAYOUT.m_tileShift),
-                     L::ShiftLeft32(L::And(x, L::Set32(LAYOUT.m_columnMask)), LAYOUT.m_texelShift));
-    };
-    auto rowOffset = [&](Int y)
-    {
-        return L::Or(L::ShiftLeft32(L::Madd16(L::ShiftRight32(y, LAYOUT.m_rowBits), m_tilesPerRow),
-                                    LAYOUT.m_tileShift),
-                     L::ShiftLeft32(L::And(y, L::Set32(LAYOUT.m_rowMask)), 3));
-    };
+    return L::Or(L::ShiftLeft32(L::ShiftRight32(x, LAYOUT.m_columnBits), LAYOUT.m_tileShift),
+                 L::ShiftLeft32(L::And(x, L::Set32(LAYOUT.m_columnMask)), LAYOUT.m_texelShift));
+}
+
+template <class L>
+template <TiledTexels FORMAT>
+typename L::Int TiledTexelReader<L>::RowOffset(Int y) const
+{
+    constexpr TiledLayout LAYOUT = LayoutOf(FORMAT);
+    return L::Or(L::ShiftLeft32(L::Madd16(L::ShiftRight32(y, LAYOUT.m_rowBits), m_tilesPerRow), LAYOUT.m_tileShift),
+                 L::ShiftLeft32(L::And(y, L::Set32(LAYOUT.m_rowMask)), 3));
+}
+
+template <class L>
+template <TiledTexels FORMAT>
+void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int halves, TexelPairs<L>* pairs) const
+{
+    auto columnOffset = [&](Int x) { return ColumnOffset<FORMAT>(x); };
+    auto rowOffset = [&](Int y) { return RowOffset<FORMAT>(y); };
     auto texels = [&](Int x, Int y) { return Texels<FORMAT>(L::Add32(x, y)); };
     const Int one = L::Set32(1), full = L::Set16(256), fraction = L::Set32(255);
     const Int u[2] = {m_s.Point(s[0]), m_s.Point(s[1])};
@@ -719,40 +727,63 @@ void LinearTexelReader<L>::SampleFormat(const Float* s, const Float* t, int halv
 }
 
 template <class L>
-void LinearTexelReader<L>::Sample(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves,
-                                  TexelPairs<L>* pairs) const
+template <TiledTexels FORMAT>
+void TiledTexelReader<L>::NearestOfFormat(const int* xs, const int* ys, int n, uint32_t* out) const
 {
-    const Float s[2] = {sLow, sHigh}, t[2] = {tLow, tHigh};
-    switch (m_format)
+    constexpr int HALF = L::COUNT / 2;
+    for (int i = 0; i < n; i += HALF)
     {
-    case TiledTexels::RGBA8:
-        return SampleFormat<TiledTexels::RGBA8>(s, t, halves, pairs);
-    case TiledTexels::I8:
-        return SampleFormat<TiledTexels::I8>(s, t, halves, pairs);
-    case TiledTexels::IA8:
-        return SampleFormat<TiledTexels::IA8>(s, t, halves, pairs);
-    case TiledTexels::RGB565:
-        return SampleFormat<TiledTexels::RGB565>(s, t, halves, pairs);
-    case TiledTexels::RGB5A3:
-        return SampleFormat<TiledTexels::RGB5A3>(s, t, halves, pairs);
-    case TiledTexels::I4:
-        return SampleFormat<TiledTexels::I4>(s, t, halves, pairs);
-    case TiledTexels::IA4:
-        return SampleFormat<TiledTexels::IA4>(s, t, halves, pairs);
-    case TiledTexels::C4:
-        return SampleFormat<TiledTexels::C4>(s, t, halves, pairs);
-    case TiledTexels::C8:
-        return SampleFormat<TiledTexels::C8>(s, t, halves, pairs);
-    case TiledTexels::C14X2:
-        return SampleFormat<TiledTexels::C14X2>(s, t, halves, pairs);
-    default:
-        return;
+        const int count = n - i < HALF ? n - i : HALF;
+        Int x, y;
+        if (count == HALF)
+            x = L::Load(xs + i), y = L::Load(ys + i);
+        else
+        {
+            alignas(32) int xPart[HALF] = {}, yPart[HALF] = {};
+            std::copy(xs + i, xs + i + count, xPart);
+            std::copy(ys + i, ys + i + count, yPart);
+            x = L::Load(xPart), y = L::Load(yPart);
+        }
+        const TexelPairs<L> texels = Texels<FORMAT>(L::Add32(ColumnOffset<FORMAT>(x), RowOffset<FORMAT>(y)));
+        L::StoreFirst(out + i, count, L::Or(texels.m_rb, L::ShiftLeft32(texels.m_ga, 8)));
     }
 }
 
-template class LinearTexelReader<Lanes8>;
+// job(format) with the reader's format as a constant.
+template <class L> template <class Job> void TiledTexelReader<L>::WithFormat(const Job& job) const
+{
+    switch (m_format)
+    {
+    case TiledTexels::RGBA8: return job(std::integral_constant<TiledTexels, TiledTexels::RGBA8>());
+    case TiledTexels::I8: return job(std::integral_constant<TiledTexels, TiledTexels::I8>());
+    case TiledTexels::IA8: return job(std::integral_constant<TiledTexels, TiledTexels::IA8>());
+    case TiledTexels::RGB565: return job(std::integral_constant<TiledTexels, TiledTexels::RGB565>());
+    case TiledTexels::RGB5A3: return job(std::integral_constant<TiledTexels, TiledTexels::RGB5A3>());
+    case TiledTexels::I4: return job(std::integral_constant<TiledTexels, TiledTexels::I4>());
+    case TiledTexels::IA4: return job(std::integral_constant<TiledTexels, TiledTexels::IA4>());
+    case TiledTexels::C4: return job(std::integral_constant<TiledTexels, TiledTexels::C4>());
+    case TiledTexels::C8: return job(std::integral_constant<TiledTexels, TiledTexels::C8>());
+    case TiledTexels::C14X2: return job(std::integral_constant<TiledTexels, TiledTexels::C14X2>());
+    default: return;
+    }
+}
+
+template <class L>
+void TiledTexelReader<L>::Linear(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves,
+                                 TexelPairs<L>* pairs) const
+{
+    const Float s[2] = {sLow, sHigh}, t[2] = {tLow, tHigh};
+    WithFormat([&](auto format) { LinearOfFormat<decltype(format)::value>(s, t, halves, pairs); });
+}
+
+template <class L> void TiledTexelReader<L>::Nearest(const int* xs, const int* ys, int n, uint32_t* out) const
+{
+    WithFormat([&](auto format) { NearestOfFormat<decltype(format)::value>(xs, ys, n, out); });
+}
+
+template class TiledTexelReader<Lanes8>;
 #if defined(__AVX2__)
-template class LinearTexelReader<Lanes16>;
+template class TiledTexelReader<Lanes16>;
 #endif
 #endif
 
@@ -843,12 +874,15 @@ template <class Fetch>
         else
             view.m_decoded->Texels(xs, ys, n, out);
     }
-    else if (view.m_fetch == FetchRGBA8) // the common formats' fetch inlined
-        GatherFetched(view, xs, ys, n, out, [](auto... at) { return FetchRGBA8(at...); });
-    else if (view.m_fetch == FetchI8)
-        GatherFetched(view, xs, ys, n, out, [](auto... at) { return FetchI8(at...); });
     else
+    {
+#if defined(__SSE2__)
+        TiledTexelReader<Lanes8> reader;
+        if (reader.Prepare(view))
+            return reader.Nearest(xs, ys, n, out);
+#endif
         GatherFetched(view, xs, ys, n, out, view.m_fetch);
+    }
 }
 
 // The nearest texels of level 0; false for views that filter.
@@ -871,7 +905,7 @@ inline uint32_t SampleWithoutLod(const TextureView& view, const float* s, const 
 namespace
 {
 // The LINEAR samples of level 0 at n points, eight at a time through the lane reader.
-void LinearTexelsInLanes(const LinearTexelReader<Lanes8>& reader, const float* s, const float* t, int n,
+void LinearTexelsInLanes(const TiledTexelReader<Lanes8>& reader, const float* s, const float* t, int n,
                          uint32_t* out)
 {
     for (int i = 0; i < n; i += 8)
@@ -887,7 +921,7 @@ void LinearTexelsInLanes(const LinearTexelReader<Lanes8>& reader, const float* s
             sAt = ss, tAt = ts;
         }
         TexelPairs<Lanes8> pairs[2];
-        reader.Sample(_mm_loadu_ps(sAt), _mm_loadu_ps(sAt + 4), _mm_loadu_ps(tAt), _mm_loadu_ps(tAt + 4),
+        reader.Linear(_mm_loadu_ps(sAt), _mm_loadu_ps(sAt + 4), _mm_loadu_ps(tAt), _mm_loadu_ps(tAt + 4),
                       count > 4 ? 2 : 1, pairs);
         for (int half = 0; half * 4 < count; ++half)
             Lanes8::StoreFirst(out + i + 4 * half, count - 4 * half,
@@ -938,7 +972,7 @@ void SampleTexels(const TextureView& view, const float* s, const float* t, int n
 #if defined(__SSE2__)
     if (s && !view.m_needsLod) // LINEAR at level 0
     {
-        LinearTexelReader<Lanes8> reader;
+        TiledTexelReader<Lanes8> reader;
         if (reader.Prepare(view))
             LinearTexelsInLanes(reader, s, t, n, out);
         else

@@ -93,7 +93,7 @@ private:
 
 // The formats whose level 0 is read in place in lanes, from the console's tiled layout (Z24X8 has the bytes
 // of RGBA8, Z8 those of I8, Z16 those of IA8): the nearest texels of RGBA8 and I8 in the packed pipeline,
-// the LINEAR samples of every one (LinearTexelReader). CMPR is read a texel at a time.
+// the LINEAR samples of every one (TiledTexelReader). CMPR is read a texel at a time.
 enum class TiledTexels : uint8_t
 {
     NONE,
@@ -138,10 +138,10 @@ template <class L> struct TexelPairs
     typename L::Int m_rb, m_ga;
 };
 
-// The LINEAR samples of level 0 of a view in lanes: the points and their four texels found, the texels
-// gathered from the tiled layout in place (an indexed one's entries from its decoded palette), decoded and
-// weighed in lanes with the integers of the one-texel sample, for every wrap and row length.
-template <class L> class LinearTexelReader
+// Level 0 of a view read in place in lanes: the texels gathered from the tiled layout (an indexed one's
+// entries from its decoded palette) and decoded in lanes, for rows of any length. LINEAR samples find their
+// points and four texels, wrapped in every mode, and weigh them with the integers of the one-texel sample.
+template <class L> class TiledTexelReader
 {
 public:
     typedef typename L::Int Int;
@@ -150,13 +150,19 @@ public:
     // Level 0 of the view; false (and nothing read) for a format without a lane reader (CMPR).
     bool Prepare(const TextureView& view);
     explicit operator bool() const { return m_level != nullptr; }
-    // The texels of a group's halves at (s, t): the first half's alone when `halves` is 1.
-    void Sample(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves, TexelPairs<L>* pairs) const;
+    // The LINEAR samples of a group's halves at (s, t): the first half's alone when `halves` is 1.
+    void Linear(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves, TexelPairs<L>* pairs) const;
+    // The texels at (xs[i], ys[i]) of n pixels (every one inside the level), as the fetch gives them.
+    void Nearest(const int* xs, const int* ys, int n, uint32_t* out) const;
 
 private:
     template <TiledTexels FORMAT>
-    void SampleFormat(const Float* s, const Float* t, int halves, TexelPairs<L>* pairs) const;
+    void LinearOfFormat(const Float* s, const Float* t, int halves, TexelPairs<L>* pairs) const;
+    template <TiledTexels FORMAT> void NearestOfFormat(const int* xs, const int* ys, int n, uint32_t* out) const;
+    template <TiledTexels FORMAT> Int ColumnOffset(Int x) const;
+    template <TiledTexels FORMAT> Int RowOffset(Int y) const;
     template <TiledTexels FORMAT> TexelPairs<L> Texels(Int offset) const;
+    template <class Job> void WithFormat(const Job& job) const;
 
     const uint8_t* m_level = nullptr;
     int m_levelBytes = 0;
