@@ -405,7 +405,7 @@ bool PrepareTexture(const TextureMap& map, TextureView* view)
     // Large levels are mostly read about once a texel: decoding them first would only add work.
     const bool nearest = !view->m_needsLod && view->m_magFilter == GX_NEAR;
     const bool small = static_cast<uint32_t>(view->m_widths[0]) * view->m_heights[0] <= MAX_DECODED_TEXELS;
-    if (nearest && small && map.m_texels && map.m_texels->Bind(view->m_fetch, view->m_levels[0], view->m_widths[0], view->m_heights[0],
+    if (nearest && small && map.m_texels && map.m_texels->Bind(view->m_format, view->m_fetch, view->m_levels[0], view->m_widths[0], view->m_heights[0],
                                            indexed ? map.m_palette : nullptr))
         view->m_decoded = map.m_texels.get();
     return true;
@@ -426,11 +426,12 @@ uint32_t DecodedTexelsGeneration()
     return s_decodedGeneration.load();
 }
 
-bool DecodedTexels::Bind(TexelFetch fetch, const uint8_t* level, uint32_t width, uint32_t height,
+bool DecodedTexels::Bind(uint32_t format, TexelFetch fetch, const uint8_t* level, uint32_t width, uint32_t height,
                          const std::shared_ptr<const Palette>& palette)
 {
     if (m_texels)
         return fetch == m_fetch && level == m_level && width == m_width && height == m_height && palette == m_palette;
+    m_format = format;
     m_fetch = fetch;
     m_level = level;
     m_width = width;
@@ -455,12 +456,41 @@ void DecodedTexels::DecodeBlock(uint32_t block)
     }
     const uint32_t top = block / m_blocksPerRow * BLOCK_ROWS, left = block % m_blocksPerRow * BLOCK_COLUMNS;
     const uint32_t bottom = std::min(m_height, top + BLOCK_ROWS), right = std::min(m_width, left + BLOCK_COLUMNS);
-    for (uint32_t y = top; y < bottom; ++y)
-        for (uint32_t x = left; x < right; ++x)
-            m_texels[y * m_width + x] = m_fetch(m_level, m_width, x, y, m_palette.get());
+    DecodeTexels(left, top, right, bottom);
     state.store(READY, std::memory_order_release);
     if (m_readyBlocks.fetch_add(1, std::memory_order_acq_rel) + 1 == m_blockCount)
         m_complete.store(true, std::memory_order_release);
+}
+
+void DecodedTexels::DecodeTexels(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom)
+{
+#if defined(__SSE2__)
+    // A row of a block at a time through the lane reader where the format has one.
+    TextureView view;
+    view.m_format = m_format;
+    view.m_tiled = TiledFormat(m_format);
+    view.m_palette = m_palette.get();
+    view.m_levels[0] = m_level;
+    view.m_widths[0] = static_cast<uint16_t>(m_width);
+    view.m_heights[0] = static_cast<uint16_t>(m_height);
+    TiledTexelReader<Lanes8> reader;
+    if (reader.Prepare(view))
+    {
+        int xs[BLOCK_COLUMNS], ys[BLOCK_COLUMNS];
+        const int n = static_cast<int>(right - left);
+        for (int i = 0; i < n; ++i)
+            xs[i] = static_cast<int>(left) + i;
+        for (uint32_t y = top; y < bottom; ++y)
+        {
+            std::fill(ys, ys + n, static_cast<int>(y));
+            reader.Nearest(xs, ys, n, &m_texels[y * m_width + left]);
+        }
+        return;
+    }
+#endif
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t x = left; x < right; ++x)
+            m_texels[y * m_width + x] = m_fetch(m_level, m_width, x, y, m_palette.get());
 }
 
 const uint32_t* DecodedTexels::Level()

@@ -41,7 +41,7 @@ class DecodedTexels
 public:
     // Binds the level on the first call (storage taken, nothing decoded); false when another level or
     // palette is asked for later.
-    bool Bind(TexelFetch fetch, const uint8_t* level, uint32_t width, uint32_t height,
+    bool Bind(uint32_t format, TexelFetch fetch, const uint8_t* level, uint32_t width, uint32_t height,
               const std::shared_ptr<const Palette>& palette);
     bool Stale() const { return m_generation != DecodedTexelsGeneration(); }
     // The decoded level (width texels a row) once every block is decoded, else null.
@@ -77,8 +77,10 @@ private:
     static constexpr uint32_t BLOCK_ROWS = 4, BLOCK_COLUMNS = 32;
     enum : uint8_t { EMPTY, DECODING, READY };
     void DecodeBlock(uint32_t block);
+    void DecodeTexels(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom);
 
     const uint32_t m_generation = DecodedTexelsGeneration();
+    uint32_t m_format = 0;
     TexelFetch m_fetch = nullptr;
     const uint8_t* m_level = nullptr;
     uint32_t m_width = 0, m_height = 0, m_blocksPerRow = 0;
