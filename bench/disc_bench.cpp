@@ -71,7 +71,8 @@ RunTimes TimedRun(int frames, int threads)
     }
     int status = 0;
     rusage usage = {};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
         return {};
     RunTimes times;
     times.m_wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -3,9 +3,9 @@
 // (c) a filtered frame as the sample disc's map scene draws its textures: four quarters filtered linearly
 // from C8, I8, IA8 and RGB5A3 levels, repeated and mirrored at sizes not powers of two, a render-to-texture
 // copy of a part of it (RGBA8, with its depth as Z16) and a blur pass of five blended linear reads of that
-// copy over the screen. Each runs on one thread and with the tiles spread over every core (the pixels are checked to be the
-// same), through the packed pipeline and through the span stages alone; a plain fill of the frame buffer
-// is the floor. Reports ms a frame and megapixels a second.
+// copy over the screen. Each runs on one thread and with the tiles spread over every core (the pixels are
+// checked to be the same), through the packed pipeline and through the span stages alone; a plain fill of the
+// frame buffer is the floor. Reports ms a frame and megapixels a second.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -30,10 +30,10 @@ struct Resources
     std::vector<float> m_positions;      // mesh
     std::vector<float> m_normals;
     std::vector<uint8_t> m_meshList;
-    std::vector<uint8_t> m_palette;      // 256 RGB5A3 entries
-    std::vector<uint8_t> m_filtered[4];  // C8 32 x 32, I8 100 x 60, IA8 96 x 80, RGB5A3 128 x 96
-    std::vector<uint8_t> m_target;       // 160 x 120 RGBA8, the render-to-texture copy
-    std::vector<uint8_t> m_targetDepth;  // 256 x 256 Z16
+    std::vector<uint8_t> m_palette;     // 256 RGB5A3 entries
+    std::vector<uint8_t> m_filtered[4]; // C8 32 x 32, I8 100 x 60, IA8 96 x 80, RGB5A3 128 x 96
+    std::vector<uint8_t> m_target;      // 160 x 120 RGBA8, the render-to-texture copy
+    std::vector<uint8_t> m_targetDepth; // 256 x 256 Z16
     GXTexObj m_backgroundObject, m_detailObject, m_iconObject;
 };
 
@@ -84,7 +84,8 @@ Resources& R()
         for (int k = 0; k < 4; ++k)
         {
             const FilteredTexture& texture = FILTERED[k];
-            r.m_filtered[k].resize(GXGetTexBufferSize(texture.m_width, texture.m_height, texture.m_format, GX_FALSE, 0));
+            r.m_filtered[k].resize(
+                GXGetTexBufferSize(texture.m_width, texture.m_height, texture.m_format, GX_FALSE, 0));
             for (size_t i = 0; i < r.m_filtered[k].size(); ++i)
                 r.m_filtered[k][i] = static_cast<uint8_t>((i * (37 + 10 * k)) ^ (i >> 5));
         }
@@ -264,7 +265,8 @@ void DrawFilteredFrame()
     GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
     auto quad = [](float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1, float z,
-                   uint32_t color) {
+                   uint32_t color)
+    {
         GXBegin(GX_QUADS, GX_VTXFMT0, 4);
         GXPosition3f32(x0, y0, -z), GXColor1u32(color), GXTexCoord2f32(s0, t0);
         GXPosition3f32(x1, y0, -z), GXColor1u32(color), GXTexCoord2f32(s1, t0);
@@ -284,7 +286,8 @@ void DrawFilteredFrame()
         GXInitTexObjLOD(&objects[k], GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
         GXLoadTexObj(&objects[k], GX_TEXMAP0);
         const float x = (k % 2) * WIDTH / 2.0f, y = static_cast<float>(k / 2) * HEIGHT / 2.0f;
-        quad(x, y, x + WIDTH / 2.0f, y + HEIGHT / 2.0f, -0.7f, -0.4f, 2.3f, 1.9f, 0.2f + 0.1f * k, 0xF0E0D0FF);
+        quad(x, y, x + WIDTH / 2.0f, y + HEIGHT / 2.0f, -0.7f, -0.4f, 2.3f, 1.9f, 0.2f + 0.1f * k,
+             0xF0E0D0FF);
     }
     // The render-to-texture copy of the top-left part, and its depth.
     GXSetTexCopySrc(0, 0, 160, 120);
@@ -389,6 +392,10 @@ BENCHMARK(BM_FillFrame)->Unit(benchmark::kMillisecond);
 // Arguments: threads, packed pipeline (1) or span stages only (0).
 BENCHMARK(BM_Frame<DrawGuiFrame>)->Name("BM_GuiFrame")->ArgsProduct({{1, ALL_CORES}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Frame<DrawMeshFrame>)->Name("BM_LitMeshFrame")->ArgsProduct({{1, ALL_CORES}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Frame<DrawFilteredFrame>)->Name("BM_FilteredFrame")->ArgsProduct({{1, ALL_CORES}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Frame<DrawFilteredFrame>)
+    ->Name("BM_FilteredFrame")
+    ->ArgsProduct({{1, ALL_CORES}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

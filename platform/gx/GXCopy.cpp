@@ -288,9 +288,9 @@ void CopyZ16(const Gpu& gpu, uint8_t* destination, int left, int top, int width,
             // The top 16 bits sign-extended, so that they pack as they are.
             const __m128i depth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
             const __m128i high = _mm_srai_epi32(_mm_slli_epi32(_mm_srli_epi32(depth, 8), 16), 16);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + ((y / 4) * tilesPerRow + x / 4) * 32 +
-                                                        (y & 3) * 8),
-                             _mm_packs_epi32(high, high));
+            _mm_storel_epi64(
+                reinterpret_cast<__m128i*>(destination + ((y / 4) * tilesPerRow + x / 4) * 32 + (y & 3) * 8),
+                _mm_packs_epi32(high, high));
         }
 #endif
         for (; x < width; ++x)

@@ -405,8 +405,9 @@ bool PrepareTexture(const TextureMap& map, TextureView* view)
     // Large levels are mostly read about once a texel: decoding them first would only add work.
     const bool nearest = !view->m_needsLod && view->m_magFilter == GX_NEAR;
     const bool small = static_cast<uint32_t>(view->m_widths[0]) * view->m_heights[0] <= MAX_DECODED_TEXELS;
-    if (nearest && small && map.m_texels && map.m_texels->Bind(view->m_format, view->m_fetch, view->m_levels[0], view->m_widths[0], view->m_heights[0],
-                                           indexed ? map.m_palette : nullptr))
+    if (nearest && small && map.m_texels &&
+        map.m_texels->Bind(view->m_format, view->m_fetch, view->m_levels[0], view->m_widths[0],
+                           view->m_heights[0], indexed ? map.m_palette : nullptr))
         view->m_decoded = map.m_texels.get();
     return true;
 }
@@ -426,8 +427,8 @@ uint32_t DecodedTexelsGeneration()
     return s_decodedGeneration.load();
 }
 
-bool DecodedTexels::Bind(uint32_t format, TexelFetch fetch, const uint8_t* level, uint32_t width, uint32_t height,
-                         const std::shared_ptr<const Palette>& palette)
+bool DecodedTexels::Bind(uint32_t format, TexelFetch fetch, const uint8_t* level, uint32_t width,
+                         uint32_t height, const std::shared_ptr<const Palette>& palette)
 {
     if (m_texels)
         return fetch == m_fetch && level == m_level && width == m_width && height == m_height && palette == m_palette;
@@ -682,18 +683,18 @@ typename L::Int TiledTexelReader<L>::ColumnOffset(Int x) const
                  L::ShiftLeft32(L::And(x, L::Set32(LAYOUT.m_columnMask)), LAYOUT.m_texelShift));
 }
 
-template <class L>
-template <TiledTexels FORMAT>
-typename L::Int TiledTexelReader<L>::RowOffset(Int y) const
+template <class L> template <TiledTexels FORMAT> typename L::Int TiledTexelReader<L>::RowOffset(Int y) const
 {
     constexpr TiledLayout LAYOUT = LayoutOf(FORMAT);
-    return L::Or(L::ShiftLeft32(L::Madd16(L::ShiftRight32(y, LAYOUT.m_rowBits), m_tilesPerRow), LAYOUT.m_tileShift),
-                 L::ShiftLeft32(L::And(y, L::Set32(LAYOUT.m_rowMask)), 3));
+    return L::Or(
+        L::ShiftLeft32(L::Madd16(L::ShiftRight32(y, LAYOUT.m_rowBits), m_tilesPerRow), LAYOUT.m_tileShift),
+        L::ShiftLeft32(L::And(y, L::Set32(LAYOUT.m_rowMask)), 3));
 }
 
 template <class L>
 template <TiledTexels FORMAT>
-void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int halves, TexelPairs<L>* pairs) const
+void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int halves,
+                                         TexelPairs<L>* pairs) const
 {
     auto columnOffset = [&](Int x) { return ColumnOffset<FORMAT>(x); };
     auto rowOffset = [&](Int y) { return RowOffset<FORMAT>(y); };
@@ -784,17 +785,28 @@ template <class L> template <class Job> void TiledTexelReader<L>::WithFormat(con
 {
     switch (m_format)
     {
-    case TiledTexels::RGBA8: return job(std::integral_constant<TiledTexels, TiledTexels::RGBA8>());
-    case TiledTexels::I8: return job(std::integral_constant<TiledTexels, TiledTexels::I8>());
-    case TiledTexels::IA8: return job(std::integral_constant<TiledTexels, TiledTexels::IA8>());
-    case TiledTexels::RGB565: return job(std::integral_constant<TiledTexels, TiledTexels::RGB565>());
-    case TiledTexels::RGB5A3: return job(std::integral_constant<TiledTexels, TiledTexels::RGB5A3>());
-    case TiledTexels::I4: return job(std::integral_constant<TiledTexels, TiledTexels::I4>());
-    case TiledTexels::IA4: return job(std::integral_constant<TiledTexels, TiledTexels::IA4>());
-    case TiledTexels::C4: return job(std::integral_constant<TiledTexels, TiledTexels::C4>());
-    case TiledTexels::C8: return job(std::integral_constant<TiledTexels, TiledTexels::C8>());
-    case TiledTexels::C14X2: return job(std::integral_constant<TiledTexels, TiledTexels::C14X2>());
-    default: return;
+    case TiledTexels::RGBA8:
+        return job(std::integral_constant<TiledTexels, TiledTexels::RGBA8>());
+    case TiledTexels::I8:
+        return job(std::integral_constant<TiledTexels, TiledTexels::I8>());
+    case TiledTexels::IA8:
+        return job(std::integral_constant<TiledTexels, TiledTexels::IA8>());
+    case TiledTexels::RGB565:
+        return job(std::integral_constant<TiledTexels, TiledTexels::RGB565>());
+    case TiledTexels::RGB5A3:
+        return job(std::integral_constant<TiledTexels, TiledTexels::RGB5A3>());
+    case TiledTexels::I4:
+        return job(std::integral_constant<TiledTexels, TiledTexels::I4>());
+    case TiledTexels::IA4:
+        return job(std::integral_constant<TiledTexels, TiledTexels::IA4>());
+    case TiledTexels::C4:
+        return job(std::integral_constant<TiledTexels, TiledTexels::C4>());
+    case TiledTexels::C8:
+        return job(std::integral_constant<TiledTexels, TiledTexels::C8>());
+    case TiledTexels::C14X2:
+        return job(std::integral_constant<TiledTexels, TiledTexels::C14X2>());
+    default:
+        return;
     }
 }
 

@@ -95,7 +95,8 @@ private:
 
 // The formats whose level 0 is read in place in lanes, from the console's tiled layout (Z24X8 has the bytes
 // of RGBA8, Z8 those of I8, Z16 those of IA8): the nearest texels of RGBA8 and I8 in the packed pipeline,
-// the LINEAR samples of every one (TiledTexelReader). CMPR is read a texel at a time.
+// the LINEAR samples, the nearest texels read in place and the decoded copies of every one
+// (TiledTexelReader). CMPR is read a texel at a time.
 enum class TiledTexels : uint8_t
 {
     NONE,
@@ -160,7 +161,8 @@ public:
 private:
     template <TiledTexels FORMAT>
     void LinearOfFormat(const Float* s, const Float* t, int halves, TexelPairs<L>* pairs) const;
-    template <TiledTexels FORMAT> void NearestOfFormat(const int* xs, const int* ys, int n, uint32_t* out) const;
+    template <TiledTexels FORMAT>
+    void NearestOfFormat(const int* xs, const int* ys, int n, uint32_t* out) const;
     template <TiledTexels FORMAT> Int ColumnOffset(Int x) const;
     template <TiledTexels FORMAT> Int RowOffset(Int y) const;
     template <TiledTexels FORMAT> TexelPairs<L> Texels(Int offset) const;

@@ -761,7 +761,8 @@ TEST_F(GXStream, TextureCopyPutsEveryTexelOfAnyRectangleInItsTile)
             SCOPED_TRACE(std::string(c.name) + (format == GX_TF_Z16 ? ", Z16" : ", RGBA8"));
             const int tilesPerRow = (c.width + 3) / 4, tileBytes = format == GX_TF_Z16 ? 32 : 64;
             std::vector<uint8_t> texels(GXGetTexBufferSize(static_cast<uint16_t>(c.width),
-                                                           static_cast<uint16_t>(c.height), format, GX_FALSE, 0),
+                                                           static_cast<uint16_t>(c.height), format, GX_FALSE,
+                                                           0),
                                         0xAB);
             GXSetTexCopySrc(static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y),
                             static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height));
