@@ -1,10 +1,14 @@
 // The sample disc's collisions: the spinner, which the Init script moves across the floor, carries a box
 // primitive; the crate on the floor carries a trigger with a box of its own size, whose contact command turns
-// the crate red and whose leave command gives it its own materials back.
+// the crate red and whose leave command gives it its own materials back. The pointer's trigger, hung on the
+// main camera, carries a thin capsule along the ray through the cursor; the spinner and the crate light their
+// halos while the ray passes through their boxes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "MoonvaleRun.h"
@@ -19,6 +23,27 @@ bool Near(uint32_t got, uint32_t expected, int tolerance)
             tolerance)
             return false;
     return true;
+}
+
+std::string Lines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Pixels of the halo's yellow in the rectangle: its colour (110, 100, 20) added onto the lit scene saturates red
+// and green.
+int HaloPixels(const PICTURE& picture, int left, int top, int right, int bottom)
+{
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+        {
+            const uint32_t pixel = picture.At(x, y);
+            const int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+            count += r > 245 && g > 235 && b < 150 ? 1 : 0;
+        }
+    return count;
 }
 } // namespace
 
@@ -58,4 +83,41 @@ TEST(SampleDiscCollision, TheSpinnerTouchingTheCrateTurnsItRedUntilItHasPassed)
         // The crate's own wood: more red than blue, lit.
         EXPECT_GT(static_cast<int>(pixel >> 16 & 0xFF), static_cast<int>(pixel & 0xFF) + 60) << std::hex << pixel;
     }
+}
+
+TEST(SampleDiscCollision, ThePointersRayLightsTheHaloOfTheCrateItPassesThroughUntilItMovesOff)
+{
+    // A headless run has no mouse, and the remote's pointer drives the cursor only on the Home menu: the copy's
+    // pointer script reads its point from a stand-in for the cursor, on the crate for its first 300 frames and
+    // then on empty sky right of the pictures.
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    const std::string scriptPath = disc.Root() + "/data/scripts/collide/pointer.lua";
+    std::string script = Lines(scriptPath);
+    const std::string cursor = "return gui.GetCursorPos(\"_default\")";
+    const size_t at = script.find(cursor);
+    ASSERT_NE(at, std::string::npos) << script;
+    script.replace(at, cursor.size(),
+                   "frames = (frames or 0) + 1; if frames <= 300 then return CreateV2(0.39, 0.84) end; "
+                   "return CreateV2(0.9, 0.5)");
+    std::ofstream(scriptPath, std::ios::binary) << script;
+    const std::string folder = disc.Root() + "-pointer-frames";
+    std::filesystem::create_directories(folder);
+    // Before the spinner reaches the crate, and a second after the point has moved off it.
+    const int picked = BOOT_SKIPPED_BY + 100, released = BOOT_SKIPPED_BY + 360;
+    const MOONVALERUN run =
+        RunMoonvale(disc, {"--frames", std::to_string(released + 1), "--log", "log", "--mute", "--input",
+                           WriteBootSkipInput(disc), "--capture", folder, "--capture-every", "20"});
+    ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
+    EXPECT_EQ(FirstOutOfOrder(run.m_output, {"pointer: over litcrate", "pointer: off litcrate"}), "");
+
+    // Around the crate (the point (0.39, 0.84) is pixel (250, 383)): the halo's edges stand out in yellow
+    // while the crate is picked, and nothing of that yellow is left once the point has moved off.
+    const PICTURE on = ReadPng(FramePath(folder, picked));
+    const PICTURE off = ReadPng(FramePath(folder, released));
+    ASSERT_FALSE(on.Empty() || off.Empty());
+    const int lit = HaloPixels(on, 170, 300, 320, 445), dark = HaloPixels(off, 170, 300, 320, 445);
+    std::printf("halo pixels: %d picked, %d released\n", lit, dark);
+    EXPECT_GT(lit, 300);
+    EXPECT_LT(dark, 20);
 }
