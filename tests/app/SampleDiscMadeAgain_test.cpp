@@ -104,6 +104,7 @@ const std::vector<const char*> HAND_WRITTEN = {
     "data/scripts/",
     "data/templates/actorresources.kxr",
     "data/templates/collisionmesh.kxr",
+    "data/templates/cprimitive3.kxr",
     "data/templates/cursor.kxr",
     "data/templates/decal.kxr",
     "data/templates/guiactor.kxr",

@@ -13,6 +13,8 @@ scene.litcrate.QueueBh2("B2Rotate3", "(30,0,0),(30,180,0),8")
 scene.checker.QueueBh2("B2Goto3", "(2.2,1.8,0),6")
 scene.spinner.QueueBh2("B2Rotate3", "(0,0,0),(360,720,0),8")
 scene.spinner.QueueBh2("B2Goto3", "(-3.5,-1.8,0),7")
+-- Collisions: the pointer trigger follows the cursor (scripts/collide/pointer.lua).
+scene.pointer.RunScript("collide/pointer")
 -- The cameras: the main one dollies in and shakes once; the orthogonal side view takes over for a while.
 scene.disccam.QueueBh2("B2Goto3", "(0.4,1.8,-9),5")
 scene.disccam.Jitter(0.12, 0.2, 0.6, 0.8)
