@@ -1263,13 +1263,28 @@ int ObjectNewIndex(lua_State* L)
     return 0;
 }
 
+// Pushes the state's table of kept command closures, made first when missing with an array part for every
+// binding slot's number.
+void PushCommandClosureTable(lua_State* L)
+{
+    lua_pushlightuserdata(L, &s_commandClosuresKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_createtable(L, BINDINGCACHE::SLOTS, 0);
+    lua_pushlightuserdata(L, &s_commandClosuresKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 void PushObjectMetamethod(lua_State* L, lua_CFunction metamethod)
 {
     for (const char* key : OBJECTUPVALUEKEYS)
         lua_pushstring(L, key);
     const bool index = metamethod == ObjectIndex;
     if (index)
-        PushRegistryTable(L, &s_commandClosuresKey);
+        PushCommandClosureTable(L);
     lua_pushcclosure(L, metamethod, index ? UPVALUE_CLOSURES : UPVALUE_COUNT);
 }
 } // namespace
