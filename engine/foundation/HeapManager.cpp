@@ -110,11 +110,12 @@ std::size_t AlignmentOf(std::align_val_t alignment)
 }
 
 // A per-thread cache of small blocks in front of g_HeapSection. The lock's two atomic operations cost more
-// than the bank heap's own work for a small block, so each thread keeps short lists of small blocks, per bank
-// and size, that it takes and gives back without the lock; the lock is taken once for a batch of blocks when
-// a list runs empty or full. A cached block is still allocated as far as its bank is concerned. A thread's
-// lists go back to their banks when the thread ends, and when a bank cannot serve the calling thread. The
-// sanitizer build does not cache, so that the address sanitizer sees every free and every reuse.
+// than the bank heap's own work for a small block, so each thread keeps lists of small blocks, per bank and
+// size, that it takes and gives back without the lock; the lock is taken once for a batch of blocks when a
+// list runs empty, or when the thread's blocks of a bank would pass CACHE_BUDGET bytes. A cached block is
+// still allocated as far as its bank is concerned. A thread's lists go back to their banks when the thread
+// ends, and when a bank cannot serve the calling thread. The sanitizer build does not cache, so that the
+// address sanitizer sees every free and every reuse.
 #ifdef KORVAN_SANITIZE
 constexpr bool THREAD_CACHE = false;
 #else
@@ -122,8 +123,10 @@ constexpr bool THREAD_CACHE = true;
 #endif
 constexpr unsigned long CACHED_LARGEST = 512;
 constexpr int CACHE_CLASSES = CACHED_LARGEST / BLOCK_GRAIN;
-constexpr int CACHE_DEPTH = 64;
-constexpr int CACHE_BATCH = CACHE_DEPTH / 2;
+// The bytes of one bank's blocks a thread keeps at most, of every size together (the 64 blocks a size it kept
+// before came to 278,528 bytes when every size was full), and the blocks an empty list takes at once.
+constexpr unsigned long CACHE_BUDGET = 256 * 1024;
+constexpr int CACHE_BATCH = 32;
 constexpr int BANK_COUNT = 2;
 
 // Kept in the payload of a cached block. The key marks a block as cached, so that freeing it a second time is
@@ -151,6 +154,7 @@ struct ThreadCache
 {
     CachedBlock* m_heads[BANK_COUNT][CACHE_CLASSES];
     int m_counts[BANK_COUNT][CACHE_CLASSES];
+    unsigned long m_bytes[BANK_COUNT];
     CacheState m_state;
 };
 
@@ -171,6 +175,11 @@ int ClassOf(unsigned long rounded)
     return static_cast<int>(rounded / BLOCK_GRAIN) - 1;
 }
 
+unsigned long SizeOfClass(int sizeClass)
+{
+    return static_cast<unsigned long>(sizeClass + 1) * BLOCK_GRAIN;
+}
+
 void Push(int bankIndex, int sizeClass, void* p)
 {
     CachedBlock* block = static_cast<CachedBlock*>(p);
@@ -178,6 +187,7 @@ void Push(int bankIndex, int sizeClass, void* p)
     block->m_key = CacheKey();
     t_cache.m_heads[bankIndex][sizeClass] = block;
     ++t_cache.m_counts[bankIndex][sizeClass];
+    t_cache.m_bytes[bankIndex] += SizeOfClass(sizeClass);
 }
 
 void* Pop(int bankIndex, int sizeClass)
@@ -188,6 +198,7 @@ void* Pop(int bankIndex, int sizeClass)
         t_cache.m_heads[bankIndex][sizeClass] = block->m_next;
         block->m_key = 0;
         --t_cache.m_counts[bankIndex][sizeClass];
+        t_cache.m_bytes[bankIndex] -= SizeOfClass(sizeClass);
     }
     return block;
 }
@@ -211,7 +222,7 @@ bool ReturnBank(int bankIndex)
     for (int sizeClass = 0; sizeClass < CACHE_CLASSES; ++sizeClass)
     {
         any = any || t_cache.m_counts[bankIndex][sizeClass] > 0;
-        ReturnBlocks(bankIndex, sizeClass, CACHE_DEPTH);
+        ReturnBlocks(bankIndex, sizeClass, t_cache.m_counts[bankIndex][sizeClass]);
     }
     return any;
 }
@@ -266,7 +277,7 @@ void* AllocateSmall(MEMHeapHandle bank, unsigned long rounded)
     bool caching = Enlist();
     OSLockMutex(&g_HeapSection);
     void* p = AllocateFromBank(bank, rounded, BLOCK_GRAIN);
-    for (int i = 1; caching && p && i < CACHE_BATCH; ++i)
+    for (int i = 1; caching && p && i < CACHE_BATCH && t_cache.m_bytes[bankIndex] + rounded <= CACHE_BUDGET; ++i)
     {
         void* spare = MEMAllocFromExpHeapEx(bank, rounded, BLOCK_GRAIN);
         if (!spare)
@@ -290,34 +301,62 @@ bool IsCached(int bankIndex, int sizeClass, void* p)
     return false;
 }
 
-// Keeps a small block of a bank in the thread's list; a full list first gives a batch back to the bank.
-bool CacheBlock(MEMHeapHandle bank, void* p)
+// Keeps a small block of a bank in the thread's list. When the thread's blocks of the bank would pass the
+// budget, a quarter of each of its lists of that bank goes back to the bank first, so that the sizes in use
+// now take the room of those used before.
+bool CacheBlock(int bankIndex, void* p)
 {
-    if (reinterpret_cast<uintptr_t>(p) % BLOCK_GRAIN != 0 || !MEMIsBlockOfExpHeap(bank, p))
+    if (reinterpret_cast<uintptr_t>(p) % BLOCK_GRAIN != 0)
         return false;
     // Blocks of HEAP::Align record their rounded size.
     size_t size = MEMGetSizeForMBlockExpHeap(p);
     if (size == 0 || size > CACHED_LARGEST || size % BLOCK_GRAIN != 0 || !Enlist())
         return false;
-    int bankIndex = BankIndex(bank);
     int sizeClass = ClassOf(size);
     if (IsCached(bankIndex, sizeClass, p))
         return true;
-    if (t_cache.m_counts[bankIndex][sizeClass] == CACHE_DEPTH)
+    if (t_cache.m_bytes[bankIndex] + size > CACHE_BUDGET)
     {
         OSLockMutex(&g_HeapSection);
-        ReturnBlocks(bankIndex, sizeClass, CACHE_BATCH);
+        for (int each = 0; each < CACHE_CLASSES; ++each)
+            ReturnBlocks(bankIndex, each, (t_cache.m_counts[bankIndex][each] + 3) / 4);
         OSUnlockMutex(&g_HeapSection);
     }
     Push(bankIndex, sizeClass, p);
     return true;
 }
 
+// The regions of the two banks as they were made (a bank's blocks are the addresses of its region): the
+// cache's test of which bank a freed block lies in. Empty until the banks are made.
+struct BANKRANGE
+{
+    uintptr_t m_start;
+    uintptr_t m_end;
+};
+BANKRANGE s_bankRanges[BANK_COUNT];
+
+// The index of the bank whose region holds `p`, or -1.
+int BankIndexOfAddress(const void* p)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    for (int bankIndex = 0; bankIndex < BANK_COUNT; ++bankIndex)
+    {
+        const BANKRANGE& range = s_bankRanges[bankIndex];
+        if (address - range.m_start < range.m_end - range.m_start)
+            return bankIndex;
+    }
+    return -1;
+}
+
 void FreeByAddress(void* p)
 {
+    if (THREAD_CACHE)
+    {
+        const int bankIndex = BankIndexOfAddress(p);
+        if (bankIndex >= 0 && CacheBlock(bankIndex, p))
+            return;
+    }
     MEMHeapHandle bank = BankOfAddress(p);
-    if (THREAD_CACHE && CacheBlock(bank, p))
-        return;
     OSLockMutex(&g_HeapSection);
     MEMFreeToExpHeap(bank, p);
     OSUnlockMutex(&g_HeapSection);
@@ -347,12 +386,16 @@ void HEAPFACTORY::Initialize()
     char* lo32 = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(lo) + 31) & ~uintptr_t(31));
     unsigned int mem1Size = static_cast<unsigned int>((hi - lo32 - SYSTEM_RESERVE) & ~std::ptrdiff_t(31));
     ghWIIExpendedHeap1 = MEMCreateExpHeapEx(lo, mem1Size, 0);
+    if (ghWIIExpendedHeap1)
+        s_bankRanges[0] = {reinterpret_cast<uintptr_t>(lo), reinterpret_cast<uintptr_t>(lo) + mem1Size};
     s_pMEM1Heap = CreateNewHeap("MEM1", ghWIIExpendedHeap1, mem1Size);
     OSSetMEM1ArenaLo(lo32 + mem1Size);
 
     char* lo2 = static_cast<char*>(OSGetMEM2ArenaLo());
     char* hi2 = static_cast<char*>(OSGetMEM2ArenaHi());
     ghWIIExpendedHeap2 = MEMCreateExpHeapEx(lo2, static_cast<size_t>(hi2 - lo2), 0);
+    if (ghWIIExpendedHeap2)
+        s_bankRanges[1] = {reinterpret_cast<uintptr_t>(lo2), reinterpret_cast<uintptr_t>(hi2)};
     s_pMEM2Heap =
         CreateNewHeap("MEM2", ghWIIExpendedHeap2,
                       static_cast<unsigned int>(MEMGetAllocatableSizeForExpHeapEx(ghWIIExpendedHeap2, 8)));

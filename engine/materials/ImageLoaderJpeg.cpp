@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr size_t CHUNK_BYTES = 4096;
 // Larger than any texture the graphics processor takes; refused before any pixel memory is allocated.
 constexpr JDIMENSION MAX_DIMENSION = 8192;
 
@@ -62,7 +61,8 @@ boolean jpeg_fill_input_buffer(j_decompress_ptr info)
         source->manager.bytes_in_buffer = sizeof(s_fakeEndOfImage);
         return TRUE;
     }
-    const size_t chunk = source->size - source->consumed < CHUNK_BYTES ? source->size - source->consumed : CHUNK_BYTES;
+    // The whole rest at once: the decoder takes its fast path only while a good run of bytes is buffered.
+    const size_t chunk = source->size - source->consumed;
     source->manager.next_input_byte = source->data + source->consumed;
     source->manager.bytes_in_buffer = chunk;
     source->consumed += chunk;

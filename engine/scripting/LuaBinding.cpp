@@ -631,6 +631,9 @@ void ForgetCachedBindings();
 
 // Registry key of the table of entries, and registry name of their metatable.
 char s_commandEntriesKey;
+// Registry key of the table of the command closures that the binding slots keep; one for the state, so that
+// every __index made for it finds the closures the cache names.
+char s_commandClosuresKey;
 const char COMMAND_ENTRY_METATABLE[] = "___CommandEntryMetatable";
 
 // __gc of an entry, which refuses any other userdata; a second call releases nothing. The binding cache may
@@ -809,6 +812,8 @@ struct BINDINGCACHE
         char m_name[LONGEST];
         BINDING m_binding;
         void* m_row;
+        // For a command: the `___id` userdata of the closure kept for this slot (PushCommandClosure), or null.
+        const void* m_closureTarget;
     };
 
     unsigned int m_used;
@@ -864,6 +869,8 @@ enum OBJECTUPVALUE
     UPVALUE_MAX,
     UPVALUE_TLOG,
     UPVALUE_COUNT = UPVALUE_TLOG,
+    // __index only: the state's table of the command closures kept by the binding slots (PushCommandClosure).
+    UPVALUE_CLOSURES = UPVALUE_COUNT + 1,
 };
 
 const char* const OBJECTUPVALUEKEYS[] = {
@@ -1009,7 +1016,8 @@ bool IsRemoved(const OBJECTTYPE& type)
 // The binding of the name at 2 for the `___data_type` `objectType`, at `typeIndex`, and the row it names;
 // false when the name is not bound.
 [[gnu::always_inline]] inline bool FindBinding(lua_State* L, FIELDNAME field, OBJECTTYPE objectType,
-                                               int typeIndex, BINDING* binding, void** row)
+                                               int typeIndex, BINDING* binding, void** row,
+                                               BINDINGCACHE::SLOT** cached = nullptr)
 {
     const char* name = field.m_text;
     const size_t length = field.m_length;
@@ -1030,6 +1038,8 @@ bool IsRemoved(const OBJECTTYPE& type)
             {
                 *binding = entry.m_binding;
                 *row = entry.m_row;
+                if (cached)
+                    *cached = &entry;
                 return true;
             }
             // The slot's name was collected and another took its memory.
@@ -1050,6 +1060,9 @@ bool IsRemoved(const OBJECTTYPE& type)
         std::memcpy(entry.m_name, name, length);
         entry.m_binding = *binding;
         entry.m_row = *row;
+        entry.m_closureTarget = nullptr;
+        if (cached)
+            *cached = &entry;
     }
     return true;
 }
@@ -1104,8 +1117,34 @@ void PushArrayProxy(lua_State* L, const BINDING& binding, int idIndex)
         lua_pop(L, 1);
 }
 
-// __index of object references (t, name): the removed mark, the custom attribute calls, a custom attribute,
-// a bound command or attribute, else a child.
+// Pushes the closure of the command `row` over the `___id` at `idIndex`. A binding slot keeps the closure it
+// made last, in the state's closure table at the slot's number, and gives it again while the reference asking
+// holds the very same `___id` userdata (which that closure keeps alive, so no other can take its memory): a
+// script that calls commands through one reference makes no closure, and so no garbage, after the first call
+// of each.
+void PushCommandClosure(lua_State* L, void* row, int idIndex, BINDINGCACHE::SLOT* slot)
+{
+    const void* target = lua_touserdata(L, idIndex);
+    const int closures = Upvalue(UPVALUE_CLOSURES);
+    const int key = slot ? static_cast<int>(slot - s_bindingCache.m_slots) + 1 : 0;
+    if (slot && target && slot->m_closureTarget == target)
+    {
+        lua_rawgeti(L, closures, key);
+        return;
+    }
+    lua_pushlightuserdata(L, row);
+    lua_pushvalue(L, idIndex);
+    lua_pushcclosure(L, CommandClosure, 2);
+    if (slot && target)
+    {
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, closures, key);
+        slot->m_closureTarget = target;
+    }
+}
+
+// __index of object references (t, name): the removed mark, the custom attribute calls, a bound command or
+// attribute, a custom attribute, else a child.
 int ObjectIndex(lua_State* L)
 {
     lua_settop(L, 2);
@@ -1129,27 +1168,28 @@ int ObjectIndex(lua_State* L)
     }
     PushKeyed(L, 1, UPVALUE_ID);
     const int idIndex = 4;
-    if (PushCustomEntry(L, idIndex))
-    {
-        lua_pushvalue(L, 2);
-        lua_gettable(L, -2);
-        if (!lua_isnil(L, -1))
-            return 1;
-        lua_settop(L, idIndex);
-    }
+    // A bound name is looked up first: it is never a custom attribute's, since AddProp refuses every name
+    // the object's type binds.
     BINDING binding{};
     void* row = nullptr;
-    if (!FindBinding(L, name, type, typeIndex, &binding, &row))
+    BINDINGCACHE::SLOT* slot = nullptr;
+    if (!FindBinding(L, name, type, typeIndex, &binding, &row, &slot))
     {
+        if (PushCustomEntry(L, idIndex))
+        {
+            lua_pushvalue(L, 2);
+            lua_gettable(L, -2);
+            if (!lua_isnil(L, -1))
+                return 1;
+            lua_settop(L, idIndex);
+        }
         lua_remove(L, typeIndex);
         lua_remove(L, 1);
         return SCRIPTINTERPRETERLUA::GetObjectHook(L);
     }
     if (binding.m_varSize == 0)
     {
-        lua_pushlightuserdata(L, row);
-        lua_pushvalue(L, idIndex);
-        lua_pushcclosure(L, CommandClosure, 2);
+        PushCommandClosure(L, row, idIndex, slot);
         return 1;
     }
     if (binding.m_varSize == 1)
@@ -1223,11 +1263,29 @@ int ObjectNewIndex(lua_State* L)
     return 0;
 }
 
+// Pushes the state's table of kept command closures, made first when missing with an array part for every
+// binding slot's number.
+void PushCommandClosureTable(lua_State* L)
+{
+    lua_pushlightuserdata(L, &s_commandClosuresKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_createtable(L, BINDINGCACHE::SLOTS, 0);
+    lua_pushlightuserdata(L, &s_commandClosuresKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
 void PushObjectMetamethod(lua_State* L, lua_CFunction metamethod)
 {
     for (const char* key : OBJECTUPVALUEKEYS)
         lua_pushstring(L, key);
-    lua_pushcclosure(L, metamethod, UPVALUE_COUNT);
+    const bool index = metamethod == ObjectIndex;
+    if (index)
+        PushCommandClosureTable(L);
+    lua_pushcclosure(L, metamethod, index ? UPVALUE_CLOSURES : UPVALUE_COUNT);
 }
 } // namespace
 

@@ -222,6 +222,45 @@ struct CHANNELSLOT
     bool m_sourceEnded = false;
 };
 
+// The kit's state, guarded by the kit lock (SoundKit.cpp).
+struct KIT
+{
+    bool m_created = false;
+    bool m_initialised = false;
+    bool m_onAx = false;
+    int m_maxChannels = MAX_CHANNELS;
+    FILEFUNCTIONS m_files;
+    CHANNELSLOT m_slots[MAX_CHANNELS];
+    uint64_t m_playingSlots = 0; // bit c: slot c plays
+    static_assert(MAX_CHANNELS <= 64, "one bit a channel");
+    std::vector<CHANNELHANDLE> m_handles = std::vector<CHANNELHANDLE>(MAX_CHANNELS * 256);
+    GROUPIMPL m_master;
+    std::vector<GROUPIMPL*> m_groups;
+    uint64_t m_startCounter = 0;
+    uint64_t m_tick = 0;
+    FMOD_VECTOR m_listenerPos{0, 0, 0};
+    FMOD_VECTOR m_listenerForward{0, 0, 1};
+    FMOD_VECTOR m_listenerUp{0, 1, 0};
+    AXVPB* m_voice = nullptr;
+    std::vector<float> m_mixBuffer = std::vector<float>(BLOCK_FRAMES * 2);
+};
+
+KIT& Kit();
+FMOD::System* TheSystem();
+// Ends the slot's play: its handle goes stale, its chain is the bare one again.
+void EndSlot(CHANNELSLOT& slot);
+
+// The mix (SoundKitMix.cpp): `frames` stereo frames of every audible channel into `out`, and the voice's
+// source, which mixes through the system.
+void MixBlock(float* out, int frames);
+// Whether the slot plays and neither it nor its group is paused.
+bool IsAudible(const CHANNELSLOT& slot);
+uint32_t VoiceSource(void*, float* stereo, uint32_t frames);
+
+// Opening a sample bank, a streamed bank or a user stream (SoundKitOpen.cpp).
+FMOD_RESULT CreateAny(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
+                      FMOD::Sound** sound, bool stream);
+
 // The stream thread: started with the first stream, fills every open stream's ring.
 void StreamRegister(SOUNDIMPL* stream);
 void StreamUnregister(SOUNDIMPL* stream);

@@ -293,6 +293,27 @@ TEST_F(LuaInterpreterTest, ACommandFetchedOnceRunsAtEachCallOnTheObjectItCameFro
     EXPECT_TRUE(Logged("Trying to resolve 'anything' on the context of an object that was removed"));
 }
 
+TEST_F(LuaInterpreterTest, CommandsCalledThroughOneReferenceMakeNoGarbage)
+{
+    // A reference fetching the same command again gets the same function; another reference to another
+    // object gets its own, and each runs on its own object however the fetches alternate.
+    ASSERT_TRUE(Run("local p, k = luaprobe, luaprobe.kid; first = p.Ping; again = p.Ping == first;"
+                    "local kp = k.Ping; differs = kp ~= first;"
+                    "for i = 1, 3 do p.Ping(); k.Ping(); first() end; kp(); sum = p.Sum(2, 3) + k.Sum(1, 1)"));
+    EXPECT_TRUE(Eval("again").GetBool(false));
+    EXPECT_TRUE(Eval("differs").GetBool(false));
+    EXPECT_EQ(m_probe->m_pings, 6);
+    EXPECT_EQ(m_child->m_pings, 4);
+    EXPECT_EQ(Eval("sum").GetFloat(0), 7.0f);
+    // Calls through one reference leave nothing for the collector once the first call of each is made.
+    ASSERT_TRUE(Run("local p = luaprobe; p.Ping(); p.Sum(1, 2); collectgarbage('stop');"
+                    "local before = collectgarbage('count');"
+                    "for i = 1, 2000 do p.Ping(); p.Sum(i, 2) end;"
+                    "grown = collectgarbage('count') - before; collectgarbage('restart')"));
+    EXPECT_EQ(m_probe->m_pings, 2007);
+    EXPECT_LT(Eval("grown").GetFloat(1e9f), 1.0f);
+}
+
 TEST_F(LuaInterpreterTest, ANameNeverReachesTheBindingOfACollectedName)
 {
     // A name made at run time is bound for a while, looked up and unbound by a script that then ends, so that
