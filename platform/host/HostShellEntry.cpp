@@ -8,6 +8,7 @@
 
 #include "gx/GXHost.h"
 #include "host/HostShell.h"
+#include "host/HostWindowKeeper.h"
 
 namespace
 {
@@ -24,6 +25,8 @@ void ReadHostOptions(int argc, char** argv, char**)
         HostGXSetThreadCount(
             static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, GX_THREADS_AT_MOST)));
         return;
+    case HOSTSHELL_KEEP_WINDOW:
+        exit(HostKeepWindow(argv));
     case HOSTSHELL_HELP:
         exit(0);
     case HOSTSHELL_ERROR:
