@@ -54,10 +54,12 @@ struct WINDOW
     std::atomic<bool> m_stop{false};
     uint32_t m_frameEvent = 0;
     std::thread m_thread;
-    // Kept for a game in a child process: its events go to m_forwardTo (-1: no game at the moment), and
-    // m_closedByUser tells the keeper that the window was closed.
+    // Kept for a game in a child process: its events go to m_forwardTo (-1: no game at the moment; changed
+    // and used under m_forwardLock, so no event goes to a socket the keeper has closed), and m_closedByUser
+    // tells the keeper that the window was closed.
     bool m_keptForChild = false;
-    std::atomic<int> m_forwardTo{-1};
+    std::mutex m_forwardLock;
+    int m_forwardTo = -1;
     std::atomic<bool> m_closedByUser{false};
 
     // The window thread's own.
@@ -182,7 +184,10 @@ bool Handle(WINDOW& window, const SDL_Event& event)
     if (window.m_keptForChild)
     {
         if (HostWindowLinkForwards(event))
+        {
+            std::lock_guard<std::mutex> hold(window.m_forwardLock);
             HostWindowLinkSendEvent(window.m_forwardTo, event);
+        }
         if (event.type == SDL_QUIT)
             window.m_closedByUser = true;
     }
@@ -287,7 +292,9 @@ bool HostOpenKeptWindow(bool widescreen, std::string* why)
 
 void HostKeptWindowForwardTo(int link)
 {
-    Window().m_forwardTo = link;
+    WINDOW& window = Window();
+    std::lock_guard<std::mutex> hold(window.m_forwardLock);
+    window.m_forwardTo = link;
 }
 
 bool HostKeptWindowClosedByUser()
