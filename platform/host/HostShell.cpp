@@ -21,6 +21,7 @@
 #include "sc/SC.h"
 #include "vi/VI.h"
 #include "vi/VIPresenter.h"
+#include "vi/VIWindowLink.h"
 
 namespace
 {
@@ -41,34 +42,6 @@ std::string DefaultStorageRoot()
     if (home && home[0])
         return std::string(home) + "/.local/share/moonvale";
     return "";
-}
-
-// Whether the storage root can hold the game's saves: the folder is made when missing and a file can be written
-// in it; otherwise `why` says what stands in the way.
-bool StorageRootUsable(const std::string& root, std::string* why)
-{
-    if (root.empty())
-    {
-        *why = "neither XDG_DATA_HOME nor HOME is set";
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::create_directories(root, error);
-    if (!std::filesystem::is_directory(root, error))
-    {
-        *why = std::filesystem::exists(root, error) ? "it is not a folder" : "it cannot be made";
-        return false;
-    }
-    const std::string probe = root + "/.moonvale-write-check";
-    FILE* file = fopen(probe.c_str(), "wb");
-    if (!file)
-    {
-        *why = strerror(errno);
-        return false;
-    }
-    fclose(file);
-    std::filesystem::remove(probe, error);
-    return true;
 }
 
 bool ParseFrames(const char* text, unsigned long* frames)
@@ -310,6 +283,26 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
             return HOSTSHELL_ERROR;
         }
     }
+    HostSetSettings(settings);
+    HostSetCapture(captureFolder.c_str(), static_cast<uint32_t>(captureEvery));
+    bool window = false;
+    if (!headless)
+    {
+        // The process the user started keeps the window and plays the game in a child (host/HostWindowKeeper.h);
+        // the game's process joins that window.
+        const bool kept = HostWindowLinkFromEnvironment() < 0;
+        std::string why;
+        const bool widescreen = settings.m_aspectRatio == SC_ASPECT_RATIO_16x9;
+        if (kept ? HostOpenKeptWindow(widescreen, &why) : HostOpenWindow(widescreen, &why))
+        {
+            if (kept)
+                return HOSTSHELL_KEEP_WINDOW;
+            window = true;
+        }
+        else
+            fprintf(err, "%s: no display can be opened (%s); running headless\n", program, why.c_str());
+    }
+    HostClockSetVirtual(!window);
     // A console language whose texts the disc lacks shows the game's default language: said in one line.
     const std::vector<std::string> held = DiscLanguages();
     const char* language = "english";
@@ -320,22 +313,9 @@ HostShellResult HostShellParse(int argc, char** argv, FILE* out, FILE* err)
         fprintf(err, "moonvale: the disc holds no %s texts (only %s): the game shows english\n", language,
                 JoinedNames(held).c_str());
     std::string storageProblem;
-    if (!StorageRootUsable(HostGetStorageRoot(), &storageProblem))
+    if (!HostStorageRootUsable(HostGetStorageRoot(), &storageProblem))
         fprintf(err, "moonvale: the storage folder '%s' cannot be used (%s): the game cannot save\n",
                 HostGetStorageRoot(), storageProblem.c_str());
-    HostSetSettings(settings);
-    HostSetCapture(captureFolder.c_str(), static_cast<uint32_t>(captureEvery));
-    if (!headless)
-    {
-        std::string why;
-        if (HostOpenWindow(settings.m_aspectRatio == SC_ASPECT_RATIO_16x9, &why))
-        {
-            HostClockSetVirtual(false);
-            return HOSTSHELL_RUN;
-        }
-        fprintf(err, "%s: no display can be opened (%s); running headless\n", program, why.c_str());
-    }
-    HostClockSetVirtual(true);
     return HOSTSHELL_RUN;
 }
 
@@ -359,4 +339,34 @@ const char* HostGetStorageRoot()
 void HostSetStorageRoot(const char* folder)
 {
     StorageRoot() = folder ? folder : "";
+}
+
+bool HostStorageRootUsable(const char* folder, std::string* why)
+{
+    std::string ignored;
+    if (!why)
+        why = &ignored;
+    const std::string root = folder ? folder : "";
+    if (root.empty())
+    {
+        *why = "neither XDG_DATA_HOME nor HOME is set";
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(root, error);
+    if (!std::filesystem::is_directory(root, error))
+    {
+        *why = std::filesystem::exists(root, error) ? "it is not a folder" : "it cannot be made";
+        return false;
+    }
+    const std::string probe = root + "/.moonvale-write-check";
+    FILE* file = fopen(probe.c_str(), "wb");
+    if (!file)
+    {
+        *why = strerror(errno);
+        return false;
+    }
+    fclose(file);
+    std::filesystem::remove(probe, error);
+    return true;
 }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 enum HostShellResult
 {
     HOSTSHELL_RUN = 0, // options applied: go on into the engine
     HOSTSHELL_HELP,    // --help printed: exit with 0
-    HOSTSHELL_ERROR    // a bad option, reported: exit with HOSTSHELL_USAGE_EXIT
+    HOSTSHELL_ERROR,   // a bad option, reported: exit with HOSTSHELL_USAGE_EXIT
+    HOSTSHELL_KEEP_WINDOW // the window is open and kept here: the game runs in a child (HostKeepWindow)
 };
 
 constexpr int HOSTSHELL_USAGE_EXIT = 2;
@@ -23,3 +25,7 @@ void HostShellInstallSignals();
 // The internal storage root: set by --storage, else $XDG_DATA_HOME/moonvale or ~/.local/share/moonvale.
 const char* HostGetStorageRoot();
 void HostSetStorageRoot(const char* folder);
+// Whether a storage root can hold the game's saves: the folder is made when missing and a file can be written
+// in it; otherwise `why` (when given) says what stands in the way. The shell says it at start, and the
+// storage's space check (NANDCheck) answers no room for such a root.
+bool HostStorageRootUsable(const char* folder, std::string* why);

@@ -602,6 +602,13 @@ int32_t NANDCheck(uint32_t blocks, uint32_t files, uint32_t* answer)
         return result;
     if (!answer)
         return NAND_RESULT_INVALID;
+    // A storage folder that cannot hold files (a file, or a folder that cannot be made or written) has room
+    // for nothing: the game then says it has no space, as a full storage does.
+    if (!HostStorageRootUsable(HostGetStorageRoot(), nullptr))
+    {
+        *answer = NAND_CHECK_HOME_NOSPACE | NAND_CHECK_HOME_NOINODE;
+        return NAND_RESULT_OK;
+    }
     *answer = (blocks > state.freeBlocks ? NAND_CHECK_HOME_NOSPACE : 0u) |
               (files > state.freeFiles ? NAND_CHECK_HOME_NOINODE : 0u);
     return NAND_RESULT_OK;

@@ -10,7 +10,8 @@
 // the old file as it was.
 //
 // Space: NANDCheck compares the request with the free blocks (16 KiB) and file entries that the host allows
-// (host/HostStorage.h); by default there is room.
+// (host/HostStorage.h); by default there is room. A storage root that cannot hold files (host/HostShell.h,
+// HostStorageRootUsable) has room for nothing: both of the title's bits are set.
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,14 @@ void HostSetCapture(const char* folder, uint32_t every);
 // Opens the game's window (SDL2): the picture scaled to the window with its aspect kept (16:9 when
 // `widescreen`), closing it presses the power button. False, with the reason in `why`, when no display can
 // be opened.
+// In a game started by the window keeper (vi/VIWindowLink.h) it joins the keeper's window instead.
 bool HostOpenWindow(bool widescreen, std::string* why);
+// The window keeper's window (host/HostWindowKeeper.h): as HostOpenWindow, but the remotes' events go to the
+// game's socket set by HostKeptWindowForwardTo (-1: dropped), and closing it presses no button here: it is
+// sent to the game, and HostKeptWindowClosedByUser tells it from then on.
+bool HostOpenKeptWindow(bool widescreen, std::string* why);
+void HostKeptWindowForwardTo(int link);
+bool HostKeptWindowClosedByUser();
 bool HostWindowIsOpen();
 void HostCloseWindow();
 // Hands a packed RGB8 picture to the open window, which presents it at once on its thread (any thread).

@@ -6,6 +6,10 @@
 // hands the frame shown to the window (HostShowFrame, from the retrace's thread), which presents it at once;
 // between retraces the thread waits for the window's events and hands them to the remotes as they come, and a
 // resize or an exposure presents the last picture again at the new size at once.
+//
+// A window kept for a game in a child process (host/HostWindowKeeper.h) hands the remotes' events to the
+// game's socket instead, and the game's pictures come back over it (vi/VIWindowLink.h); in the game's process
+// the window's calls then go to that socket.
 #include <SDL.h>
 
 #include <atomic>
@@ -18,6 +22,7 @@
 #include "host/HostSystem.h"
 #include "pad/PadSdl.h"
 #include "vi/VIPresenter.h"
+#include "vi/VIWindowLink.h"
 
 namespace
 {
@@ -49,6 +54,13 @@ struct WINDOW
     std::atomic<bool> m_stop{false};
     uint32_t m_frameEvent = 0;
     std::thread m_thread;
+    // Kept for a game in a child process: its events go to m_forwardTo (-1: no game at the moment; changed
+    // and used under m_forwardLock, so no event goes to a socket the keeper has closed), and m_closedByUser
+    // tells the keeper that the window was closed.
+    bool m_keptForChild = false;
+    std::mutex m_forwardLock;
+    int m_forwardTo = -1;
+    std::atomic<bool> m_closedByUser{false};
 
     // The window thread's own.
     SDL_Window* m_window = nullptr;
@@ -107,8 +119,10 @@ bool Create(WINDOW& window, bool widescreen, std::string* why)
     window.m_frameEvent = SDL_RegisterEvents(1);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_RenderSetLogicalSize(window.m_renderer, width, WINDOW_HEIGHT);
-    // Mouse positions come in the logical size: remote 1 points across it.
-    HostPadSdlAttach(width, WINDOW_HEIGHT);
+    // Mouse positions come in the logical size: remote 1 points across it (in the game's process when the
+    // window is kept for it).
+    if (!window.m_keptForChild)
+        HostPadSdlAttach(width, WINDOW_HEIGHT);
     SDL_SetRenderDrawColor(window.m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(window.m_renderer);
     SDL_RenderPresent(window.m_renderer);
@@ -126,7 +140,8 @@ void Destroy(WINDOW& window)
     window.m_texture = nullptr;
     window.m_renderer = nullptr;
     window.m_window = nullptr;
-    HostPadSdlDetach();
+    if (!window.m_keptForChild)
+        HostPadSdlDetach();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -166,11 +181,24 @@ bool Handle(WINDOW& window, const SDL_Event& event)
 {
     if (event.type == window.m_frameEvent)
         return true;
-    HostPadHandleSdlEvent(event);
-    if (event.type == SDL_QUIT && !window.m_closed)
+    if (window.m_keptForChild)
     {
-        window.m_closed = true;
-        HostPressPower(0);
+        if (HostWindowLinkForwards(event))
+        {
+            std::lock_guard<std::mutex> hold(window.m_forwardLock);
+            HostWindowLinkSendEvent(window.m_forwardTo, event);
+        }
+        if (event.type == SDL_QUIT)
+            window.m_closedByUser = true;
+    }
+    else
+    {
+        HostPadHandleSdlEvent(event);
+        if (event.type == SDL_QUIT && !window.m_closed)
+        {
+            window.m_closed = true;
+            HostPressPower(0);
+        }
     }
     if (event.type == SDL_WINDOWEVENT)
         switch (event.window.event)
@@ -216,7 +244,9 @@ void WindowThread(bool widescreen)
 }
 } // namespace
 
-bool HostOpenWindow(bool widescreen, std::string* why)
+namespace
+{
+bool OpenWindow(bool widescreen, bool keptForChild, std::string* why)
 {
     WINDOW& window = Window();
     std::unique_lock<std::mutex> hold(window.m_lock);
@@ -230,6 +260,7 @@ bool HostOpenWindow(bool widescreen, std::string* why)
     }
     window.m_state = WINDOW_OPENING;
     window.m_stop = false;
+    window.m_keptForChild = keptForChild;
     window.m_thread = std::thread(WindowThread, widescreen);
     window.m_changed.wait(hold, [&] { return window.m_state != WINDOW_OPENING; });
     if (window.m_state == WINDOW_OPEN)
@@ -241,9 +272,40 @@ bool HostOpenWindow(bool widescreen, std::string* why)
     window.m_thread.join();
     return false;
 }
+} // namespace
+
+bool HostOpenWindow(bool widescreen, std::string* why)
+{
+    const int link = HostWindowLinkFromEnvironment();
+    if (link >= 0)
+    {
+        HostWindowLinkOpen(link, widescreen ? WINDOW_WIDTH_16X9 : WINDOW_WIDTH_4X3, WINDOW_HEIGHT);
+        return true;
+    }
+    return OpenWindow(widescreen, false, why);
+}
+
+bool HostOpenKeptWindow(bool widescreen, std::string* why)
+{
+    return OpenWindow(widescreen, true, why);
+}
+
+void HostKeptWindowForwardTo(int link)
+{
+    WINDOW& window = Window();
+    std::lock_guard<std::mutex> hold(window.m_forwardLock);
+    window.m_forwardTo = link;
+}
+
+bool HostKeptWindowClosedByUser()
+{
+    return Window().m_closedByUser;
+}
 
 bool HostWindowIsOpen()
 {
+    if (HostWindowLinkIsOpen())
+        return true;
     WINDOW& window = Window();
     std::lock_guard<std::mutex> hold(window.m_lock);
     return window.m_state == WINDOW_OPEN;
@@ -251,6 +313,7 @@ bool HostWindowIsOpen()
 
 void HostCloseWindow()
 {
+    HostWindowLinkClose();
     WINDOW& window = Window();
     {
         std::lock_guard<std::mutex> hold(window.m_lock);
@@ -265,6 +328,11 @@ void HostCloseWindow()
 
 void HostShowInWindow(const uint8_t* rgb, uint16_t width, uint16_t height)
 {
+    if (HostWindowLinkIsOpen())
+    {
+        HostWindowLinkShow(rgb, width, height);
+        return;
+    }
     WINDOW& window = Window();
     bool waiting = false;
     {

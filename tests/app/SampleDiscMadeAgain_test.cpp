@@ -99,7 +99,7 @@ const DISCTOOL TOOLS[] = {
 // scripts and the templates no tool writes.
 const std::vector<const char*> HAND_WRITTEN = {
     "README.md",
-    "SKU_NOA",
+    "SKU_NOE",
     "data/maps/",
     "data/scripts/",
     "data/templates/actorresources.kxr",

@@ -219,6 +219,27 @@ TEST(SampleDiscMessages, AFullStorageShowsItsMessageAndItsSecondButtonPlaysOnWit
     ExpectTwoButtonBox(ReadPng(Frame(folder, 570)));
 }
 
+// A storage folder that cannot be used (a file in its place) is said at start, and the screens show the
+// storage's space message as for a full storage.
+TEST(SampleDiscMessages, AStorageFolderThatCannotBeUsedShowsTheSpaceMessageOnScreen)
+{
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    disc.Write("menu.txt", InputFile(ToMainMenu()));
+    disc.Write("not-a-folder", "a file where the storage folder should be");
+    const std::string folder = disc.Root() + "/frames";
+    std::filesystem::create_directories(folder);
+    const MOONVALERUN run = RunMoonvale(disc, {"--input", disc.Root() + "/menu.txt", "--frames", "600", "--log",
+                                               "log", "--mute", "--storage", disc.Root() + "/not-a-folder",
+                                               "--capture", folder, "--capture-every", "570"});
+    ASSERT_EQ(run.m_exitCode, 0) << Tail(run.m_output);
+    EXPECT_EQ(FirstOutOfOrder(run.m_output, {"cannot be used (it is not a folder): the game cannot save",
+                                             "Main menu shown", "Message shown: Not enough space"}),
+              "")
+        << Tail(run.m_output);
+    ExpectTwoButtonBox(ReadPng(Frame(folder, 570)));
+}
+
 TEST(SampleDiscMessages, TheStorageMessageFirstButtonLeavesForTheDataManagement)
 {
     std::multimap<int, std::string> events = ToMainMenu();

@@ -7,6 +7,7 @@
 // of a Who Said This question, played as the question shows, on a copy whose first puzzle is of that type.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -332,4 +333,56 @@ TEST_P(SampleDiscVoice, AWhoSaidThisQuestionPlaysItsLineAsItShows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SampleDiscVoice, testing::Values(LANGUAGES[0], LANGUAGES[1]),
+                         [](const testing::TestParamInfo<LANGUAGE>& info) { return std::string(info.param.m_name); });
+
+namespace
+{
+// The demo's first frames in a console language on a copy of the sample disc, the sound as heard (mono).
+std::vector<float> HeardInLanguage(const char* language)
+{
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    const std::string wav = disc.Root() + "/heard.wav";
+    const MOONVALERUN played = RunMoonvale(disc, {"--input", MOONVALE_DEMO_INPUT, "--frames", std::to_string(FRAMES),
+                                                  "--log", "log", "--language", language, "--capture-audio", wav});
+    EXPECT_EQ(played.m_exitCode, 0) << Tail(played.m_output);
+    EXPECT_NE(played.m_output.find("Round intro shown: round 1"), std::string::npos) << Tail(played.m_output);
+    return Mono(Samples(ReadAll(wav)));
+}
+
+class SampleDiscVoiceAgainstEnglish : public testing::TestWithParam<LANGUAGE>
+{
+};
+} // namespace
+
+// Each language's host against the English one: the same demo sounds the same up to the round intro; from
+// the intro on the two differ for as long as the longer of the two languages' "round one" lines, and are
+// the same again after it (the music alone). A language that fell back to the English voices would sound
+// the same all through.
+TEST_P(SampleDiscVoiceAgainstEnglish, TheRoundIntroSpeaksTheLanguagesOwnLine)
+{
+    const LANGUAGE& language = GetParam();
+    static const std::vector<float> english = HeardInLanguage("english");
+    const std::vector<float> heard = HeardInLanguage(language.m_name);
+    ASSERT_GE(english.size(), size_t(FRAMES) * FRAME);
+    ASSERT_GE(heard.size(), size_t(FRAMES) * FRAME);
+    size_t first = heard.size(), last = 0;
+    for (size_t i = 0; i < size_t(FRAMES) * FRAME; ++i)
+        if (std::fabs(heard[i] - english[i]) > 1e-4f)
+        {
+            first = std::min(first, i);
+            last = i;
+        }
+    ASSERT_LT(first, heard.size()) << "the " << language.m_name << " round intro sounds as the English one";
+    const double start = double(first) / FRAME;
+    EXPECT_GE(start, MATCH_START) << "the same sound before the round intro";
+    EXPECT_LE(start, MATCH_START + 10) << "the lines start as the round intro shows";
+    const double longer =
+        std::max(BankSeconds(std::string(KORVAN_SAMPLE_DISC) + "/" + VoFile(language, "round_1")),
+                 BankSeconds(std::string(KORVAN_SAMPLE_DISC) + "/" + VoFile(LANGUAGES[0], "round_1")));
+    EXPECT_NEAR((last - first) / RATE, longer, 0.05) << "the two lines, then the music alone in both";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SampleDiscVoiceAgainstEnglish,
+                         testing::Values(LANGUAGES[1], LANGUAGES[2], LANGUAGES[3], LANGUAGES[4]),
                          [](const testing::TestParamInfo<LANGUAGE>& info) { return std::string(info.param.m_name); });

@@ -170,6 +170,34 @@ TEST_F(SaveTest, ASaveThatDoesNotFitShowsTheSpaceMessageWhenAllowed)
     }
 }
 
+// A storage folder that cannot hold files (a file in its place, a folder below a file): the load finds no room
+// and waits for the screens with the blocks message; a save then tried ends with the same message at once.
+TEST_F(SaveTest, AStorageFolderThatCannotBeUsedShowsTheSpaceMessageAtTheLoadAndAtASave)
+{
+    const std::string file = m_storage.string() + "/a-file";
+    std::ofstream(file) << "not a folder";
+    for (const std::string& root : {file, file + "/below"})
+    {
+        SCOPED_TRACE(root);
+        HostSetStorageRoot(root.c_str());
+        NewRun();
+        Gui("LoadTriviaData()");
+        EXPECT_FALSE(Save().Holder().IsBusy()) << "no load is made";
+        EXPECT_EQ(ShownCount(), 0) << "the message waits for the screens";
+        Gui("CanDisplayMsg()");
+        EXPECT_TRUE(Shown(TRIVIASAVE::MESSAGE_NO_BLOCKS));
+        EXPECT_EQ(ShownCount(), 1);
+        g_msgSystem->RemoveAllMessages();
+        Gui("SaveTriviaData()");
+        ASSERT_TRUE(Finish());
+        EXPECT_EQ(CountLogged("SAVED"), 0);
+        EXPECT_TRUE(Shown(TRIVIASAVE::MESSAGE_NO_BLOCKS)) << "the save says it too";
+        EXPECT_EQ(ShownCount(), 1);
+        EXPECT_TRUE(std::filesystem::is_regular_file(file)) << "the file in the folder's place is left alone";
+    }
+    HostSetStorageRoot(m_storage.c_str());
+}
+
 TEST_F(SaveTest, PlayingWithoutSavingWritesNothing)
 {
     Gui("LoadTriviaData()");

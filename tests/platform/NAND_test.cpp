@@ -193,6 +193,26 @@ TEST_F(NANDTest, InjectedResultsAndFreeSpace)
     EXPECT_FALSE(HostNandParseCall("format", &call));
 }
 
+// A storage root that cannot hold files has room for nothing; once it can, the room is there again.
+TEST_F(NANDTest, AStorageRootThatCannotHoldFilesHasNoRoom)
+{
+    const std::string file = m_root.string() + "/a-file";
+    std::ofstream(file) << "not a folder";
+    for (const std::string& root : {file, file + "/below"})
+    {
+        SCOPED_TRACE(root);
+        HostSetStorageRoot(root.c_str());
+        uint32_t answer = 0;
+        EXPECT_EQ(NANDCheck(1, 1, &answer), NAND_RESULT_OK);
+        EXPECT_EQ(answer, NAND_CHECK_HOME_NOSPACE | NAND_CHECK_HOME_NOINODE);
+    }
+    HostSetStorageRoot((m_root.string() + "/made-now").c_str());
+    uint32_t answer = 99;
+    EXPECT_EQ(NANDCheck(1, 1, &answer), NAND_RESULT_OK);
+    EXPECT_EQ(answer, 0u);
+    HostSetStorageRoot(m_root.c_str());
+}
+
 TEST_F(NANDTest, BannerHeaderIsBigEndian)
 {
     static NANDBanner banner;
