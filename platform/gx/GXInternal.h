@@ -1,4 +1,4 @@
-// The software GPU's own state, shared by its units: the command stream (GXCommands.cpp), vertex processing
+// The software GPU's own state, shared by its units: the command stream (GXCommands.h), vertex processing
 // (GXVertex.cpp), rasterising in tiles (GXRaster.cpp), texture fetch (GXTexture.cpp), TEV and pixel
 // operations (GXPixel.h) and the copies (GXCopy.cpp).
 #pragma once
