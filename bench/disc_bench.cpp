@@ -1,8 +1,10 @@
 // The sample disc's map scene headless (decals, mesh decal, static model, render primitives, the monitor's
-// render-to-texture pass and the blur pass): milliseconds a frame with the software GX drawing on one thread
-// and on every core. Each measurement runs the game twice in child processes, for a short and a long run, and
-// takes the time of the frames between them, so that start-up and loading are left out. The one-thread run
-// is the reference the all-core one is set against.
+// render-to-texture pass and the blur pass): milliseconds a frame with the software GX drawing on 1, 2, 4 and 8
+// tile threads. Each measurement runs the game twice in child processes, for a short and a long run, and
+// takes the time of the frames between them, so that start-up and loading are left out; `cpu_ms` is the
+// children's processor time a frame (every thread's) the same way, by which the threads read on a shared
+// machine. Printed at the end: each thread count's frame time over one thread's and over the 16.7 ms frame.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,10 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
-#include "BenchRatios.h"
+#include <benchmark/benchmark.h>
+
 #include "app/App.h"
 #include "gx/GXHost.h"
 #include "host/HostShell.h"
@@ -43,8 +46,19 @@ std::string BootSkipInput()
     return path;
 }
 
-// Seconds of one headless run of `frames` frames in a child process, or a negative value when it failed.
-double TimedRun(int frames, int threads)
+struct RunTimes
+{
+    double m_seconds = -1.0;    // wall time; negative when the run failed
+    double m_cpuSeconds = -1.0; // the child's user and system time
+};
+
+double Seconds(const timeval& time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
+
+// One headless run of `frames` frames in a child process.
+RunTimes TimedRun(int frames, int threads)
 {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
@@ -63,30 +77,62 @@ double TimedRun(int frames, int threads)
         _exit(APP::Main(nullptr, ""));
     }
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
 }
 
 void BM_DiscFrame(benchmark::State& state, int threads)
 {
+    double cpuSeconds = 0;
     for (auto _ : state)
     {
-        const double shortRun = TimedRun(SHORT_RUN, threads);
-        const double longRun = TimedRun(LONG_RUN, threads);
-        if (shortRun < 0.0 || longRun < 0.0)
+        const RunTimes shortRun = TimedRun(SHORT_RUN, threads);
+        const RunTimes longRun = TimedRun(LONG_RUN, threads);
+        if (shortRun.m_seconds < 0.0 || longRun.m_seconds < 0.0)
         {
             state.SkipWithError("the game run failed");
             return;
         }
-        state.SetIterationTime(std::max(0.0, longRun - shortRun) / (LONG_RUN - SHORT_RUN));
+        state.SetIterationTime(std::max(0.0, longRun.m_seconds - shortRun.m_seconds) / (LONG_RUN - SHORT_RUN));
+        cpuSeconds += std::max(0.0, longRun.m_cpuSeconds - shortRun.m_cpuSeconds) / (LONG_RUN - SHORT_RUN);
     }
-    state.counters["threads"] = threads;
+    state.counters["cpu_ms"] = benchmark::Counter(cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 
-void Register(const char* name, int threads)
+constexpr double FRAME_MS = 1000.0 / 60.0;
+
+// The console report, then each thread count's median frame time over one thread's and over a 60 Hz frame.
+class THREADSREPORTER : public benchmark::ConsoleReporter
 {
-    benchmark::RegisterBenchmark(name, BM_DiscFrame, threads)
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_medians.push_back({run.run_name.function_name, run.GetAdjustedRealTime()});
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        if (m_medians.empty())
+            return;
+        printf("\nMedian frame time over one thread's, and over the 16.7 ms frame\n");
+        for (const auto& [name, time] : m_medians)
+            printf("  %-28s %.3f  %.3f\n", name.c_str(), time / m_medians.front().second, time / FRAME_MS);
+    }
+
+private:
+    std::vector<std::pair<std::string, double>> m_medians;
+};
+
+void Register(const std::string& name, int threads)
+{
+    benchmark::RegisterBenchmark(name.c_str(), BM_DiscFrame, threads)
         ->Iterations(1)
         ->Repetitions(3)
         ->UseManualTime()
@@ -96,7 +142,11 @@ void Register(const char* name, int threads)
 
 int main(int argc, char** argv)
 {
-    Register("OneCore/disc_frame", 1);
-    Register("AllCores/disc_frame", static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
-    return RunWithRatios(argc, argv, "Frame time on every core over one core", "AllCores", "OneCore");
+    for (int threads : {1, 2, 4, 8})
+        Register("Threads" + std::to_string(threads) + "/disc_frame", threads);
+    benchmark::Initialize(&argc, argv);
+    THREADSREPORTER reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
 }
