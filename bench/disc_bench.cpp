@@ -104,15 +104,19 @@ void BM_DiscFrame(benchmark::State& state, int threads)
 
 constexpr double FRAME_MS = 1000.0 / 60.0;
 
-// The console report, then each thread count's median frame time over one thread's and over a 60 Hz frame.
+// The console report, then each thread count's frame time (the median with repetitions) over one thread's and
+// over a 60 Hz frame.
 class THREADSREPORTER : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // One run's time, or the median of its repetitions.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Iteration && runs.size() == 1)
+                m_medians.push_back({run.run_name.function_name, run.GetAdjustedRealTime()});
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 m_medians.push_back({run.run_name.function_name, run.GetAdjustedRealTime()});
     }
 
@@ -121,7 +125,7 @@ public:
         ConsoleReporter::Finalize();
         if (m_medians.empty())
             return;
-        printf("\nMedian frame time over one thread's, and over the 16.7 ms frame\n");
+        printf("\nFrame time over one thread's, and over the 16.7 ms frame\n");
         for (const auto& [name, time] : m_medians)
             printf("  %-28s %.3f  %.3f\n", name.c_str(), time / m_medians.front().second, time / FRAME_MS);
     }
@@ -134,7 +138,6 @@ void Register(const std::string& name, int threads)
 {
     benchmark::RegisterBenchmark(name.c_str(), BM_DiscFrame, threads)
         ->Iterations(1)
-        ->Repetitions(3)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 }

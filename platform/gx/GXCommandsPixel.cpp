@@ -120,6 +120,7 @@ void GXPokeZ(uint16_t x, uint16_t y, uint32_t z)
     Issue([=] {
         Resolve(G()); // after the draws issued before it
         G().m_depth[y * GX_EFB_WIDTH + x] = z & GX_MAX_Z24;
+        NoteDepthFilled(G(), x, y, x + 1, y + 1, z & GX_MAX_Z24);
     });
     Drain();
 }

@@ -67,6 +67,7 @@ void ResetState(Gpu& gpu)
 
     gpu.m_color.assign(static_cast<size_t>(GX_EFB_WIDTH) * GX_EFB_HEIGHT, 0);
     gpu.m_depth.assign(static_cast<size_t>(GX_EFB_WIDTH) * GX_EFB_HEIGHT, GX_MAX_Z24);
+    NoteDepthFilled(gpu, 0, 0, GX_EFB_WIDTH, GX_EFB_HEIGHT, GX_MAX_Z24);
 }
 
 void ClearEfb(Gpu& gpu, const uint16_t rect[4])
@@ -81,6 +82,7 @@ void ClearEfb(Gpu& gpu, const uint16_t rect[4])
             gpu.m_color[y * GX_EFB_WIDTH + x] = color;
             gpu.m_depth[y * GX_EFB_WIDTH + x] = gpu.m_clearDepth;
         }
+    NoteDepthFilled(gpu, rect[0], rect[1], right, bottom, gpu.m_clearDepth);
 }
 
 namespace

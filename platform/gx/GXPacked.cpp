@@ -556,6 +556,7 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
     : m_state(state), m_z(z), m_originX(originX), m_originY(originY), m_firstColumn(firstColumn),
       m_columns(columns)
 {
+    m_depthTest = state.m_depthTest;
     std::memset(m_moveCacheOf, -1, sizeof(m_moveCacheOf));
     const PixelState& pixel = state.m_pixel;
     m_sourceAlpha = pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_SRCALPHA &&
@@ -1321,8 +1322,8 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
     const float fyValue = static_cast<float>(py) + 0.5f - m_originY;
     const Float fy = L::SetF(fyValue);
     const bool sourceAlpha = m_sourceAlpha, constantFactor = m_constantFactor;
-    const bool earlyDepth = state.m_depthTest && pixel.m_zBeforeTexture;
-    const bool lateDepth = state.m_depthTest && !pixel.m_zBeforeTexture;
+    const bool earlyDepth = m_depthTest && pixel.m_zBeforeTexture;
+    const bool lateDepth = m_depthTest && !pixel.m_zBeforeTexture;
     // A row the plan holds reads its texels where the plan says; another finds them and, with a plan, is
     // kept in it.
     const int planRow = py - m_firstRow;
@@ -1365,7 +1366,7 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
 
         unsigned alive = (1u << count) - 1;
         Int z24[2];
-        if (state.m_depthTest)
+        if (m_depthTest)
         {
             if (m_flatDepth)
                 z24[0] = z24[1] = m_depth;
