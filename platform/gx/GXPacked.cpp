@@ -293,13 +293,14 @@ bool PreparePackedPipeline(DrawState& state)
             }
             else if (passed >= 0)
             {
-                // An input as it is: a constant is read where it is, another row copied unless it is the
-                // register's own.
+                // An input as it is: a row no op writes (a constant, a channel, a sample) is read where it
+                // is, another register's copied.
                 const auto own = static_cast<uint8_t>(PACKED_REGISTERS + output);
                 const uint8_t row = inputs[passed];
-                if (!IsConstant(row) && row != own)
+                const bool written = row < PACKED_CHANNELS;
+                if (written && row != own)
                     packed.m_ops[opCount++] = {{0, 0, 0, row}, own, true, lerp, op};
-                registers.Set(output, IsConstant(row) ? row : own, low, high);
+                registers.Set(output, written ? own : row, low, high);
             }
             else
             {
