@@ -246,7 +246,8 @@ bool PreparePackedPipeline(DrawState& state)
     for (int s = 0; s < pixel.m_numStages; ++s)
     {
         const CompiledStage& stage = state.m_stages[s];
-        if (stage.m_colorOp > GX_TEV_SUB || stage.m_alphaOp > GX_TEV_SUB)
+        auto taken = [](uint8_t op) { return op <= GX_TEV_SUB || (op >= GX_TEV_COMP_R8_GT && op <= GX_TEV_COMP_RGB8_EQ); };
+        if (!taken(stage.m_colorOp) || !taken(stage.m_alphaOp))
             return false;
         // Offsets are read as the span stages read them without a level of detail.
         if (stage.m_indirect >= 0 && state.m_textures[pixel.m_indOrders[stage.m_indirect].m_map].m_needsLod)
@@ -273,6 +274,30 @@ bool PreparePackedPipeline(DrawState& state)
                                 LaneClampLow(stage.m_alphaClamp), LaneClampHigh(stage.m_alphaClamp));
         // A sample gives the same texels at every stage that reads it: sampled once a group.
         const int sample = stage.m_map >= 0 ? StageSample(packed, pixel, stage) : -1;
+        // The colour components R8, GR16 and BGR24 compare are read before the stage writes any: those of
+        // the register it writes are copied aside first.
+        uint8_t compareRows[2][3] = {};
+        const bool packedCompare = (stage.m_colorOp >= GX_TEV_COMP_R8_GT && stage.m_colorOp < GX_TEV_COMP_RGB8_GT) ||
+                                   (stage.m_alphaOp >= GX_TEV_COMP_R8_GT && stage.m_alphaOp < GX_TEV_COMP_RGB8_GT);
+        if (opCount + 6 + 4 > static_cast<int>(std::size(packed.m_ops)))
+            return false;
+        if (packedCompare)
+        {
+            int temps = 0;
+            for (int i = 0; i < 2; ++i)
+                for (int c = 0; c < 3; ++c)
+                {
+                    uint8_t row = registers.Resolve(InputRow(packed, stage, sample, stage.m_color[i], c));
+                    const int written = row - PACKED_REGISTERS - (stage.m_colorOut & 3) * 4;
+                    if (written >= 0 && written < 3)
+                    {
+                        const auto temp = static_cast<uint8_t>(PACKED_TEMPS + temps++);
+                        packed.m_ops[opCount++] = {{0, 0, 0, row}, temp, true, LERP_ANY, colorOp};
+                        row = temp;
+                    }
+                    compareRows[i][c] = row;
+                }
+        }
         // The components are taken in order r, g, b, a: colour component c reads component c or alpha of
         // its inputs and alpha reads alphas alone, so each reads what the stages before left.
         for (int c = 0; c < 4; ++c)
@@ -284,6 +309,17 @@ bool PreparePackedPipeline(DrawState& state)
             const int output = (c < 3 ? stage.m_colorOut & 3 : stage.m_alphaOut & 3) * 4 + c;
             const TevLaneOp& op = c < 3 ? colorOp : alphaOp;
             const TevLerpKind lerp = LerpKind(packed, inputs);
+            const uint8_t code = c < 3 ? stage.m_colorOp : stage.m_alphaOp;
+            if (code >= GX_TEV_COMP_R8_GT)
+            {
+                const auto own = static_cast<uint8_t>(PACKED_REGISTERS + output);
+                PackedOp& compare = packed.m_ops[opCount++];
+                compare = {{inputs[0], inputs[1], inputs[2], inputs[3]}, own, false, lerp, op};
+                compare.m_compare = code;
+                std::memcpy(compare.m_compareRows, compareRows, sizeof(compareRows));
+                registers.Set(output, own, op.m_low, op.m_high);
+                continue;
+            }
             int low, high;
             const int passed = PassedInput(packed, registers, lerp, inputs, op, &low, &high);
             if (IsConstant(inputs[3]) && LerpIsConstant(lerp, inputs))
@@ -323,8 +359,14 @@ bool PreparePackedPipeline(DrawState& state)
             packed.m_samplesRead |= 1u << (row - PACKED_SAMPLES) / 4;
     };
     for (int i = 0; i < packed.m_opCount; ++i)
+    {
         for (int input = 0; input < 4; ++input)
             readRow(packed.m_ops[i].m_inputs[input]);
+        if (packed.m_ops[i].m_compare)
+            for (const auto& rows : packed.m_ops[i].m_compareRows)
+                for (uint8_t row : rows)
+                    readRow(row);
+    }
     for (int c = 0; c < 4; ++c)
         readRow(packed.m_results[c]);
     for (int k = 0; k < packed.m_sampleCount; ++k)
@@ -531,6 +573,45 @@ template <class L> void CopyOp(typename L::Int* table, const PackedOp& op)
     table[op.m_output] = table[op.m_inputs[3]];
 }
 
+// A compare op's d + (a OP b ? c : 0) in lanes, clamped: RGB8 and A8 compare the component's own a and b,
+// R8 a's and b's red, GR16 green * 256 + red (its top bit flipped for the signed compare), BGR24 blue and
+// then GR16.
+template <class L> void CompareOp(typename L::Int* table, const PackedOp& op)
+{
+    typedef typename L::Int Int;
+    const Int byte = L::Set16(255);
+    auto bytesOf = [&](int row) { return L::And(table[row], byte); };
+    auto greater = [](Int a, Int b) { return L::Xor(L::Equal16(L::Max16(a, b), b), L::Set16(-1)); };
+    const bool equal = (op.m_compare & 1) != 0;
+    Int pass;
+    if (op.m_compare >= GX_TEV_COMP_RGB8_GT)
+    {
+        const Int a = bytesOf(op.m_inputs[0]), b = bytesOf(op.m_inputs[1]);
+        pass = equal ? L::Equal16(a, b) : greater(a, b);
+    }
+    else
+    {
+        const uint8_t(&a)[3] = op.m_compareRows[0];
+        const uint8_t(&b)[3] = op.m_compareRows[1];
+        Int lowA = bytesOf(a[0]), lowB = bytesOf(b[0]);
+        if (op.m_compare >= GX_TEV_COMP_GR16_GT)
+        {
+            const Int flip = L::Set16(-32768);
+            lowA = L::Xor(L::Or(L::ShiftLeft16(bytesOf(a[1]), 8), lowA), flip);
+            lowB = L::Xor(L::Or(L::ShiftLeft16(bytesOf(b[1]), 8), lowB), flip);
+        }
+        pass = equal ? L::Equal16(lowA, lowB) : greater(lowA, lowB);
+        if (op.m_compare >= GX_TEV_COMP_BGR24_GT)
+        {
+            const Int highA = bytesOf(a[2]), highB = bytesOf(b[2]);
+            const Int highEqual = L::Equal16(highA, highB);
+            pass = equal ? L::And(highEqual, pass) : L::Or(greater(highA, highB), L::And(highEqual, pass));
+        }
+    }
+    const Int value = L::Add16(table[op.m_inputs[3]], L::And(pass, bytesOf(op.m_inputs[2])));
+    table[op.m_output] = L::Min16(L::Max16(value, L::Set16(op.m_op.m_low)), L::Set16(op.m_op.m_high));
+}
+
 template <class L, size_t... FORMS>
 void (*OpRunOfForm(int form, std::index_sequence<FORMS...>))(typename L::Int*, const PackedOp&)
 {
@@ -543,6 +624,8 @@ template <class L> void (*PickOpRun(const PackedOp& op))(typename L::Int*, const
 {
     if (op.m_copy)
         return &CopyOp<L>;
+    if (op.m_compare)
+        return &CompareOp<L>;
     const TevLaneOp& lane = op.m_op;
     const int scale = lane.m_divide ? 3 : lane.m_shift;
     const int form = op.m_lerp << 4 | int(lane.m_subtract) << 3 | int(lane.m_bias != 0) << 2 | scale;
