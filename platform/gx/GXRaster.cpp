@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -146,7 +145,6 @@ private:
             m_count = count;
             m_completed.store(0);
             const uint64_t generation = ++m_generation & 0xFFFFFFFFu;
-            m_begun.store(m_generation, std::memory_order_release);
             for (int band = 0; band < m_threads; ++band)
             {
                 const uint64_t front = static_cast<uint64_t>(count) * band / m_threads;
@@ -202,10 +200,7 @@ private:
             void (*job)(const void*, int);
             const void* context;
             int count;
-            // Runs often follow one another within a frame: look for the next a little before sleeping.
-            const auto spinEnd = std::chrono::steady_clock::now() + SPIN_BEFORE_SLEEP;
-            while (m_begun.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < spinEnd)
-                std::this_thread::yield();
+            // Sleeps until the next run: a worker never spins, so a busy machine keeps its cores.
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
@@ -242,8 +237,6 @@ private:
     const void* m_context = nullptr;
     int m_count = 0;
     bool m_running = false; // a run was begun and not yet waited for
-    std::atomic<uint64_t> m_begun{0}; // m_generation, for the workers' look before they sleep
-    static constexpr std::chrono::microseconds SPIN_BEFORE_SLEEP{100};
     // Each band's range on a line of its own: its thread writes it with every tile it takes.
     struct alignas(64) Band
     {
