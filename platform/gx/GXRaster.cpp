@@ -31,6 +31,9 @@ struct Triangle
     int16_t m_minX, m_minY, m_maxX, m_maxY; // covered pixels, max exclusive, inside the scissor
     float m_originX, m_originY;
     double m_z[3]; // depth plane: value at the origin, d/dx, d/dy
+    // Bounds of the depths its pixels take: those of its corners (a pixel's depth interpolates them), one
+    // step wider for the rounding of the plane.
+    uint32_t m_zLow, m_zHigh;
     uint32_t m_state;
     uint32_t m_planes; // offset in the plane store: 1/w, then the varyings in use, 3 floats each
 };
@@ -546,25 +549,6 @@ TILEDEPTH TileDepth(uint8_t function, uint32_t low, uint32_t high, uint32_t tile
     }
 }
 
-// Bounds of the depths DepthAt gives the pixel centres of [x0, x1) x [y0, y1): each step of it is monotonic in
-// x and in y, so a plane takes its extremes at the corners; widened by one for safety.
-void DepthRange(const Triangle& triangle, int x0, int x1, int y0, int y1, uint32_t* low, uint32_t* high)
-{
-    const float fx[2] = {static_cast<float>(x0) + 0.5f - triangle.m_originX,
-                         static_cast<float>(x1 - 1) + 0.5f - triangle.m_originX};
-    const float fy[2] = {static_cast<float>(y0) + 0.5f - triangle.m_originY,
-                         static_cast<float>(y1 - 1) + 0.5f - triangle.m_originY};
-    uint32_t least = GX_MAX_Z24, most = 0;
-    for (float y : fy)
-        for (float x : fx)
-        {
-            const uint32_t z = DepthAt(triangle.m_z, x, y);
-            least = std::min(least, z), most = std::max(most, z);
-        }
-    *low = least > 0 ? least - 1 : 0;
-    *high = most < GX_MAX_Z24 ? most + 1 : GX_MAX_Z24;
-}
-
 void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, int tileY, Gpu& gpu)
 {
     const DrawState& state = work.m_states[triangle.m_state];
@@ -580,8 +564,7 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
     {
         DepthBounds& bounds = gpu.m_depthBounds;
         const int tile = tileY * TILES_X + tileX;
-        uint32_t low, high;
-        DepthRange(triangle, x0, x1, y0, y1, &low, &high);
+        const uint32_t low = triangle.m_zLow, high = triangle.m_zHigh;
         const TILEDEPTH depth =
             TileDepth(state.m_pixel.m_zFunction, low, high, bounds.m_low[tile], bounds.m_high[tile]);
         if (depth == TILEDEPTH::FAILS)
@@ -708,6 +691,10 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
         triangle.m_z[0] = z0;
         triangle.m_z[1] = ((z1 - z0) * ddy2 - (z2 - z0) * ddy1) / areaD;
         triangle.m_z[2] = ((z2 - z0) * ddx1 - (z1 - z0) * ddx2) / areaD;
+        const uint32_t least = static_cast<uint32_t>(std::min({z0, z1, z2}) * GX_MAX_Z24 + 0.5);
+        const uint32_t most = static_cast<uint32_t>(std::max({z0, z1, z2}) * GX_MAX_Z24 + 0.5);
+        triangle.m_zLow = least > 0 ? least - 1 : 0;
+        triangle.m_zHigh = most < GX_MAX_Z24 ? most + 1 : GX_MAX_Z24;
     }
 
     triangle.m_state = stateIndex;
