@@ -13,7 +13,8 @@ PACKAGES=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock-dev libb
     liblua5.1-0-dev libtinyxml2-dev libpugixml-dev clang libclang-rt-14-dev libjpeg62-turbo-dev
     libjpeg-turbo-progs libpng-dev libsdl2-dev xvfb x11-apps xdotool
     libfreetype-dev fonts-dejavu-core libvorbis-dev libsndfile1-dev sox libavformat-dev libavcodec-dev
-    libswresample-dev ffmpeg espeak-ng python3 libcal3d12-dev libembree-dev libasound2-dev)
+    libswresample-dev ffmpeg espeak-ng python3 libcal3d12-dev libembree-dev libasound2-dev
+    libegl-dev libopengl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri)
 
 # A suite's cases under the thread sanitizer in `shards` processes side by side (the packed GX comparisons take
 # minutes each there); each shard's output is printed, and any shard's failure or race report fails the run.

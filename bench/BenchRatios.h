@@ -1,11 +1,13 @@
 // Runs the registered benchmarks with the console report, then prints, for each case run as both
-// "NUMERATOR/<case>" and "DENOMINATOR/<case>", the first's real time over the second's.
+// "NUMERATOR/<case>" and "DENOMINATOR/<case>", the first's real time over the second's (the medians' when the
+// cases ran with repetitions).
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,13 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration && !m_medians.count(run.run_name.str()))
+                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            {
+                m_medians.insert(run.run_name.str());
+                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+            }
         }
     }
 
@@ -47,6 +54,7 @@ private:
     std::string m_numerator;
     std::string m_denominator;
     std::map<std::string, double> m_times;
+    std::set<std::string> m_medians;
 };
 
 inline int RunWithRatios(int argc, char** argv, const char* title, const char* numerator,

@@ -1,9 +1,9 @@
 // The sample disc's map scene headless (decals, mesh decal, static model, render primitives, the monitor's
-// render-to-texture pass and the blur pass): milliseconds a frame with the software GX drawing on one thread
-// and on every core. Each measurement runs the game twice in child processes, for a short and a long run, and
-// takes the time of the frames between them, so that start-up and loading are left out: the wall time, and
-// the processor time of the child (every thread's, counter "cpu_ms"), which a loaded machine disturbs less.
-// The one-thread run is the reference the all-core one is set against.
+// render-to-texture pass and the blur pass): milliseconds a frame with the software GX drawing on 1, 2, 4 and 8
+// tile threads. Each measurement runs the game twice in child processes, for a short and a long run, and
+// takes the time of the frames between them, so that start-up and loading are left out; `cpu_ms` is the
+// children's processor time a frame (every thread's) the same way, by which the threads read on a shared
+// machine. Printed at the end: each thread count's frame time over one thread's and over the 16.7 ms frame.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,10 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
-#include "BenchRatios.h"
+#include <benchmark/benchmark.h>
+
 #include "app/App.h"
 #include "gx/GXHost.h"
 #include "host/HostShell.h"
@@ -47,10 +48,16 @@ std::string BootSkipInput()
 
 struct RunTimes
 {
-    double m_wall = -1.0, m_cpu = -1.0; // seconds; negative when the run failed
+    double m_seconds = -1.0;    // wall time; negative when the run failed
+    double m_cpuSeconds = -1.0; // the child's user and system time
 };
 
-// The times of one headless run of `frames` frames in a child process.
+double Seconds(const timeval& time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
+
+// One headless run of `frames` frames in a child process.
 RunTimes TimedRun(int frames, int threads)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -70,41 +77,67 @@ RunTimes TimedRun(int frames, int threads)
         _exit(APP::Main(nullptr, ""));
     }
     int status = 0;
-    rusage usage = {};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
-    RunTimes times;
-    times.m_wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6; };
-    times.m_cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    return times;
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
 }
 
 void BM_DiscFrame(benchmark::State& state, int threads)
 {
-    double cpu = 0.0;
+    double cpuSeconds = 0;
     for (auto _ : state)
     {
         const RunTimes shortRun = TimedRun(SHORT_RUN, threads);
         const RunTimes longRun = TimedRun(LONG_RUN, threads);
-        if (shortRun.m_wall < 0.0 || longRun.m_wall < 0.0)
+        if (shortRun.m_seconds < 0.0 || longRun.m_seconds < 0.0)
         {
             state.SkipWithError("the game run failed");
             return;
         }
-        state.SetIterationTime(std::max(0.0, longRun.m_wall - shortRun.m_wall) / (LONG_RUN - SHORT_RUN));
-        cpu += std::max(0.0, longRun.m_cpu - shortRun.m_cpu) / (LONG_RUN - SHORT_RUN);
+        state.SetIterationTime(std::max(0.0, longRun.m_seconds - shortRun.m_seconds) / (LONG_RUN - SHORT_RUN));
+        cpuSeconds += std::max(0.0, longRun.m_cpuSeconds - shortRun.m_cpuSeconds) / (LONG_RUN - SHORT_RUN);
     }
-    state.counters["threads"] = threads;
-    state.counters["cpu_ms"] = 1000.0 * cpu / static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = benchmark::Counter(cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 
-void Register(const char* name, int threads)
+constexpr double FRAME_MS = 1000.0 / 60.0;
+
+// The console report, then each thread count's frame time (the median with repetitions) over one thread's and
+// over a 60 Hz frame.
+class THREADSREPORTER : public benchmark::ConsoleReporter
 {
-    benchmark::RegisterBenchmark(name, BM_DiscFrame, threads)
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        // One run's time, or the median of its repetitions.
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && runs.size() == 1)
+                m_medians.push_back({run.run_name.function_name, run.GetAdjustedRealTime()});
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_medians.push_back({run.run_name.function_name, run.GetAdjustedRealTime()});
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        if (m_medians.empty())
+            return;
+        printf("\nFrame time over one thread's, and over the 16.7 ms frame\n");
+        for (const auto& [name, time] : m_medians)
+            printf("  %-28s %.3f  %.3f\n", name.c_str(), time / m_medians.front().second, time / FRAME_MS);
+    }
+
+private:
+    std::vector<std::pair<std::string, double>> m_medians;
+};
+
+void Register(const std::string& name, int threads)
+{
+    benchmark::RegisterBenchmark(name.c_str(), BM_DiscFrame, threads)
         ->Iterations(1)
-        ->Repetitions(3)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 }
@@ -112,7 +145,11 @@ void Register(const char* name, int threads)
 
 int main(int argc, char** argv)
 {
-    Register("OneCore/disc_frame", 1);
-    Register("AllCores/disc_frame", static_cast<int>(std::max(2u, std::thread::hardware_concurrency())));
-    return RunWithRatios(argc, argv, "Frame time on every core over one core", "AllCores", "OneCore");
+    for (int threads : {1, 2, 4, 8})
+        Register("Threads" + std::to_string(threads) + "/disc_frame", threads);
+    benchmark::Initialize(&argc, argv);
+    THREADSREPORTER reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
 }

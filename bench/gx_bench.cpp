@@ -3,19 +3,40 @@
 // (c) a filtered frame as the sample disc's map scene draws its textures: four quarters filtered linearly
 // from C8, I8, IA8 and RGB5A3 levels, repeated and mirrored at sizes not powers of two, a render-to-texture
 // copy of a part of it (RGBA8, with its depth as Z16) and a blur pass of five blended linear reads of that
-// copy over the screen. Each runs on one thread and with the tiles spread over every core (the pixels are
-// checked to be the same), through the packed pipeline and through the span stages alone; a plain fill of the
-// frame buffer is the floor. Reports ms a frame and megapixels a second.
+// copy over the screen.
+// Each runs on one thread and with the tiles on eight threads (the pixels are checked to be the same),
+// through the packed pipeline (`GX/`) and through the span stages alone (`GXSpan/`); a plain fill of the
+// frame buffer is the floor. Beside them, where the build found EGL and OpenGL, Mesa's llvmpipe draws the
+// same scenes off-screen (`Llvmpipe/`: the same textures, geometry, lighting, depth and blend states, into a
+// 640 x 456 frame buffer object of colour and depth, surfaceless, LP_NUM_THREADS of 1 and 8; a frame is its
+// clear, its draws and glFinish), and the GX's time over llvmpipe's is printed at the end. Reports ms a frame,
+// megapixels a second and `cpu_ms`, the whole process's processor time a frame (every thread's), by which the
+// threads' scaling reads on a shared machine.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "BenchRatios.h"
 #include "gx/GXHost.h"
 #include "mtx/MTX.h"
+
+#if KORVAN_HAVE_LLVMPIPE
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <utility>
+#endif
 
 namespace
 {
@@ -339,10 +360,15 @@ template <void (*Draw)()> double CoveredPixels()
     return covered;
 }
 
-template <void (*Draw)()> void BM_Frame(benchmark::State& state)
+double ProcessSeconds()
 {
-    const int threads = static_cast<int>(state.range(0));
-    const bool packed = state.range(1) != 0;
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+template <void (*Draw)()> void BM_Frame(benchmark::State& state, int threads, bool packed)
+{
     static const double covered = CoveredPixels<Draw>();
     StartFrame(1, false);
     Draw();
@@ -354,16 +380,18 @@ template <void (*Draw)()> void BM_Frame(benchmark::State& state)
         state.SkipWithError("pixels differ from the span stages on one thread");
         return;
     }
+    double processSeconds = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
         StartFrame(threads, packed);
         state.ResumeTiming();
+        const double start = ProcessSeconds();
         Draw();
+        processSeconds += ProcessSeconds() - start;
     }
     state.counters["MP/s"] = benchmark::Counter(covered * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["threads"] = threads;
-    state.counters["packed"] = packed;
+    state.counters["cpu_ms"] = benchmark::Counter(processSeconds * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["lanes"] = packed ? HostGXGetPackedLanes() : 0;
     HostGXSetThreadCount(1);
     HostGXSetPackedPipeline(true);
@@ -384,18 +412,386 @@ void BM_FillFrame(benchmark::State& state)
     state.counters["MP/s"] = benchmark::Counter(WIDTH * HEIGHT * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-const int ALL_CORES = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+#if KORVAN_HAVE_LLVMPIPE
+// Mesa's llvmpipe through EGL without a surface, drawing into a frame buffer object. Each thread count is a
+// display of its own: llvmpipe reads LP_NUM_THREADS when the display's screen is made, so a display is
+// terminated before the next count's is made.
+class LLVMPIPE
+{
+public:
+    static LLVMPIPE& Get(int threads)
+    {
+        static LLVMPIPE* current = nullptr;
+        if (!current || current->m_threads != threads)
+        {
+            delete current;
+            current = new LLVMPIPE(threads);
+        }
+        return *current;
+    }
+
+    const char* Error() const { return m_error.empty() ? nullptr : m_error.c_str(); }
+
+    // (a): the GUI-like frame's background through the two stages, then the 200 blended icons.
+    void DrawGuiFrame()
+    {
+        glViewport(0, 0, WIDTH, HEIGHT);
+        glClearColor(0, 0, 0, 1);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glDepthMask(GL_FALSE);
+        glUseProgram(m_guiProgram);
+        glBindVertexArray(m_guiVertices);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m_background);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, m_detail);
+        glUniform1i(m_guiTwoStages, 1);
+        glDisable(GL_BLEND);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m_icon);
+        glUniform1i(m_guiTwoStages, 0);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDrawArrays(GL_TRIANGLES, 6, 200 * 6);
+        glFinish();
+    }
+
+    // (b): the mesh in perspective, lit per vertex by one light, depth compare and write.
+    void DrawMeshFrame()
+    {
+        glViewport(0, 0, WIDTH, HEIGHT);
+        glClearColor(0, 0, 0, 1);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glUseProgram(m_meshProgram);
+        glBindVertexArray(m_meshVertices);
+        glDrawElements(GL_TRIANGLES, m_meshIndexCount, GL_UNSIGNED_SHORT, nullptr);
+        glFinish();
+    }
+
+    // A pixel of the frame (RGBA8), to check that the scene was drawn.
+    uint32_t ReadPixel(int x, int y)
+    {
+        uint32_t rgba = 0;
+        glReadPixels(x, HEIGHT - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &rgba);
+        return rgba;
+    }
+
+private:
+    explicit LLVMPIPE(int threads) : m_threads(threads)
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (!getPlatformDisplay)
+        {
+            m_error = "EGL offers no platform displays";
+            return;
+        }
+        m_display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        EGLint major = 0, minor = 0;
+        if (m_display == EGL_NO_DISPLAY || !eglInitialize(m_display, &major, &minor))
+        {
+            m_error = "no surfaceless EGL display";
+            return;
+        }
+        eglBindAPI(EGL_OPENGL_API);
+        m_context = eglCreateContext(m_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
+        if (m_context == EGL_NO_CONTEXT || !eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context))
+        {
+            m_error = "no OpenGL context without a surface";
+            return;
+        }
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (!renderer || !std::strstr(renderer, "llvmpipe"))
+        {
+            m_error = std::string("the renderer is not llvmpipe: ") + (renderer ? renderer : "none");
+            return;
+        }
+        MakeTarget();
+        MakeGui();
+        MakeMesh();
+        if (glGetError() != GL_NO_ERROR && m_error.empty())
+            m_error = "OpenGL set-up failed";
+    }
+
+    ~LLVMPIPE()
+    {
+        if (m_display == EGL_NO_DISPLAY)
+            return;
+        if (m_context != EGL_NO_CONTEXT)
+        {
+            eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+            eglDestroyContext(m_display, m_context);
+        }
+        eglTerminate(m_display);
+    }
+
+    void MakeTarget()
+    {
+        GLuint buffers[2];
+        glGenRenderbuffers(2, buffers);
+        glBindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, WIDTH, HEIGHT);
+        glBindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, WIDTH, HEIGHT);
+        GLuint target = 0;
+        glGenFramebuffers(1, &target);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            m_error = "the frame buffer object is incomplete";
+    }
+
+    GLuint Program(const char* vertexSource, const char* fragmentSource)
+    {
+        GLuint program = glCreateProgram();
+        for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vertexSource}, std::pair{GL_FRAGMENT_SHADER, fragmentSource}})
+        {
+            GLuint shader = glCreateShader(type);
+            glShaderSource(shader, 1, &source, nullptr);
+            glCompileShader(shader);
+            GLint compiled = 0;
+            glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+            if (!compiled)
+                m_error = "a shader did not compile";
+            glAttachShader(program, shader);
+        }
+        glLinkProgram(program);
+        GLint linked = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked)
+            m_error = "a program did not link";
+        return program;
+    }
+
+    // Linear RGBA8 texels of the bench's tiled textures, read back through the GX's own layout.
+    static std::vector<uint8_t> Untile(const std::vector<uint8_t>& tiled, int width, int height)
+    {
+        std::vector<uint8_t> texels(static_cast<size_t>(width) * height * 4);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const uint8_t* tile = tiled.data() + ((y / 4) * ((width + 3) / 4) + x / 4) * 64;
+                const int at = ((y % 4) * 4 + x % 4) * 2;
+                uint8_t* texel = &texels[(static_cast<size_t>(y) * width + x) * 4];
+                texel[0] = tile[at + 1], texel[1] = tile[32 + at], texel[2] = tile[33 + at], texel[3] = tile[at];
+            }
+        return texels;
+    }
+
+    static GLuint Texture(GLenum format, GLenum internalFormat, int width, int height, const void* texels, GLenum wrap)
+    {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, format, GL_UNSIGNED_BYTE, texels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap));
+        return texture;
+    }
+
+    void MakeGui()
+    {
+        Resources& r = R();
+        m_background = Texture(GL_RGBA, GL_RGBA8, WIDTH, HEIGHT, Untile(r.m_background, WIDTH, HEIGHT).data(), GL_CLAMP_TO_EDGE);
+        m_detail = Texture(GL_RED, GL_R8, 64, 64, r.m_detail.data(), GL_REPEAT);
+        m_icon = Texture(GL_RGBA, GL_RGBA8, 64, 64, Untile(r.m_icon, 64, 64).data(), GL_CLAMP_TO_EDGE);
+        m_guiProgram = Program(
+            "#version 130\n"
+            "uniform mat4 u_projection;\n"
+            "in vec3 a_position; in vec4 a_color; in vec2 a_uv;\n"
+            "out vec4 v_color; out vec2 v_uv;\n"
+            "void main() { v_color = a_color; v_uv = a_uv; gl_Position = u_projection * vec4(a_position, 1.0); }\n",
+            "#version 130\n"
+            "uniform sampler2D u_map0; uniform sampler2D u_map1; uniform bool u_twoStages; uniform vec3 u_konst;\n"
+            "in vec4 v_color; in vec2 v_uv; out vec4 o_color;\n"
+            "void main() {\n"
+            "  vec4 previous = texture(u_map0, v_uv) * v_color;\n"
+            "  if (u_twoStages) previous.rgb = clamp(previous.rgb * texture(u_map1, v_uv).rrr + u_konst, 0.0, 1.0);\n"
+            "  o_color = previous;\n"
+            "}\n");
+        glUseProgram(m_guiProgram);
+        glBindAttribLocation(m_guiProgram, 0, "a_position");
+        glBindAttribLocation(m_guiProgram, 1, "a_color");
+        glBindAttribLocation(m_guiProgram, 2, "a_uv");
+        glLinkProgram(m_guiProgram);
+        glUseProgram(m_guiProgram);
+        // The GX's orthographic projection of the bench: x 0..WIDTH, y 0..HEIGHT downwards.
+        const float projection[16] = {2.0f / WIDTH, 0, 0, -1, 0, -2.0f / HEIGHT, 0, 1, 0, 0, -1, 0, 0, 0, 0, 1};
+        glUniformMatrix4fv(glGetUniformLocation(m_guiProgram, "u_projection"), 1, GL_TRUE, projection);
+        glUniform1i(glGetUniformLocation(m_guiProgram, "u_map0"), 0);
+        glUniform1i(glGetUniformLocation(m_guiProgram, "u_map1"), 1);
+        glUniform3f(glGetUniformLocation(m_guiProgram, "u_konst"), 16 / 255.0f, 8 / 255.0f, 24 / 255.0f);
+        m_guiTwoStages = glGetUniformLocation(m_guiProgram, "u_twoStages");
+
+        struct Vertex
+        {
+            float m_position[3];
+            uint8_t m_color[4];
+            float m_uv[2];
+        };
+        std::vector<Vertex> vertices;
+        auto quad = [&](float x0, float y0, float x1, float y1, uint32_t color) {
+            const uint8_t rgba[4] = {static_cast<uint8_t>(color >> 24), static_cast<uint8_t>(color >> 16),
+                                     static_cast<uint8_t>(color >> 8), static_cast<uint8_t>(color)};
+            auto vertex = [&](float x, float y, float s, float t) {
+                vertices.push_back({{x, y, -0.5f}, {rgba[0], rgba[1], rgba[2], rgba[3]}, {s, t}});
+            };
+            vertex(x0, y0, 0, 0), vertex(x1, y0, 1, 0), vertex(x1, y1, 1, 1);
+            vertex(x0, y0, 0, 0), vertex(x1, y1, 1, 1), vertex(x0, y1, 0, 1);
+        };
+        quad(0, 0, WIDTH, HEIGHT, 0xF0E0D0FF);
+        for (int i = 0; i < 200; ++i)
+        {
+            const float x = static_cast<float>((i * 149) % (WIDTH - 64)), y = static_cast<float>((i * 83) % (HEIGHT - 64));
+            quad(x, y, x + 64, y + 64, 0xFFFFFF00u | static_cast<uint32_t>(128 + i % 128));
+        }
+        glGenVertexArrays(1, &m_guiVertices);
+        glBindVertexArray(m_guiVertices);
+        GLuint buffer = 0;
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, m_position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, m_color)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, m_uv)));
+    }
+
+    void MakeMesh()
+    {
+        Resources& r = R();
+        m_meshProgram = Program(
+            "#version 130\n"
+            "uniform mat4 u_projection; uniform vec3 u_light; uniform vec3 u_ambient; uniform vec3 u_material;\n"
+            "in vec3 a_position; in vec3 a_normal; out vec3 v_color;\n"
+            "void main() {\n"
+            "  float diffuse = max(dot(a_normal, normalize(u_light - a_position)), 0.0);\n"
+            "  v_color = u_material * clamp(u_ambient + vec3(diffuse), 0.0, 1.0);\n"
+            "  gl_Position = u_projection * vec4(a_position, 1.0);\n"
+            "}\n",
+            "#version 130\n"
+            "in vec3 v_color; out vec4 o_color;\n"
+            "void main() { o_color = vec4(v_color, 1.0); }\n");
+        glBindAttribLocation(m_meshProgram, 0, "a_position");
+        glBindAttribLocation(m_meshProgram, 1, "a_normal");
+        glLinkProgram(m_meshProgram);
+        glUseProgram(m_meshProgram);
+        // The GX's perspective of the bench (60 degrees, the frame's aspect, 0.5 to 100) in GL's depth range.
+        const float cotangent = 1.0f / std::tan(30.0f * 0.017453292f), n = 0.5f, f = 100.0f;
+        const float projection[16] = {cotangent * HEIGHT / WIDTH, 0, 0, 0, 0, cotangent, 0, 0,
+                                      0, 0, (f + n) / (n - f), 2 * f * n / (n - f), 0, 0, -1, 0};
+        glUniformMatrix4fv(glGetUniformLocation(m_meshProgram, "u_projection"), 1, GL_TRUE, projection);
+        glUniform3f(glGetUniformLocation(m_meshProgram, "u_light"), 3.0f, 4.0f, 2.0f);
+        glUniform3f(glGetUniformLocation(m_meshProgram, "u_ambient"), 30 / 255.0f, 30 / 255.0f, 40 / 255.0f);
+        glUniform3f(glGetUniformLocation(m_meshProgram, "u_material"), 220 / 255.0f, 180 / 255.0f, 120 / 255.0f);
+
+        // The display list's indices (after its opcode and count, two per vertex: position, normal).
+        std::vector<uint16_t> indices;
+        for (size_t at = 3; at + 3 < r.m_meshList.size() && indices.size() < 30000; at += 4)
+            indices.push_back(static_cast<uint16_t>(r.m_meshList[at] << 8 | r.m_meshList[at + 1]));
+        m_meshIndexCount = static_cast<GLsizei>(indices.size());
+        glGenVertexArrays(1, &m_meshVertices);
+        glBindVertexArray(m_meshVertices);
+        GLuint buffers[3];
+        glGenBuffers(3, buffers);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.m_positions.size() * sizeof(float)), r.m_positions.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.m_normals.size() * sizeof(float)), r.m_normals.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[2]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(), GL_STATIC_DRAW);
+    }
+
+    int m_threads;
+    std::string m_error;
+    EGLDisplay m_display = EGL_NO_DISPLAY;
+    EGLContext m_context = EGL_NO_CONTEXT;
+    GLuint m_background = 0, m_detail = 0, m_icon = 0, m_guiProgram = 0, m_guiVertices = 0;
+    GLint m_guiTwoStages = -1;
+    GLuint m_meshProgram = 0, m_meshVertices = 0;
+    GLsizei m_meshIndexCount = 0;
+};
+
+template <void (LLVMPIPE::*Draw)()> void BM_LlvmpipeFrame(benchmark::State& state, int threads)
+{
+    LLVMPIPE& gl = LLVMPIPE::Get(threads);
+    if (gl.Error())
+    {
+        state.SkipWithError(gl.Error());
+        return;
+    }
+    (gl.*Draw)();
+    // The middle of either scene holds colour, not the clear's black: the scene was drawn.
+    if (gl.ReadPixel(WIDTH / 2, HEIGHT / 2) == 0xFF000000u)
+    {
+        state.SkipWithError("llvmpipe drew nothing");
+        return;
+    }
+    double processSeconds = 0;
+    for (auto _ : state)
+    {
+        const double start = ProcessSeconds();
+        (gl.*Draw)();
+        processSeconds += ProcessSeconds() - start;
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(processSeconds * 1e3, benchmark::Counter::kAvgIterations);
+}
+#endif
+
+// The tile threads the game gives the GX on a machine of eight cores or more.
+constexpr int MANY_THREADS = 8;
 
 } // namespace
 
-BENCHMARK(BM_FillFrame)->Unit(benchmark::kMillisecond);
-// Arguments: threads, packed pipeline (1) or span stages only (0).
-BENCHMARK(BM_Frame<DrawGuiFrame>)->Name("BM_GuiFrame")->ArgsProduct({{1, ALL_CORES}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Frame<DrawMeshFrame>)->Name("BM_LitMeshFrame")->ArgsProduct({{1, ALL_CORES}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Frame<DrawFilteredFrame>)
-    ->Name("BM_FilteredFrame")
-    ->ArgsProduct({{1, ALL_CORES}, {1, 0}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::RegisterBenchmark("BM_FillFrame", BM_FillFrame)->Unit(benchmark::kMillisecond);
+    for (int threads : {1, MANY_THREADS})
+    {
+        const std::string suffix = "/threads:" + std::to_string(threads);
+        benchmark::RegisterBenchmark(("GX/GuiFrame" + suffix).c_str(), BM_Frame<DrawGuiFrame>, threads, true)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("GXSpan/GuiFrame" + suffix).c_str(), BM_Frame<DrawGuiFrame>, threads, false)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("GX/LitMeshFrame" + suffix).c_str(), BM_Frame<DrawMeshFrame>, threads, true)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("GXSpan/LitMeshFrame" + suffix).c_str(), BM_Frame<DrawMeshFrame>, threads, false)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("GX/FilteredFrame" + suffix).c_str(), BM_Frame<DrawFilteredFrame>, threads, true)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("GXSpan/FilteredFrame" + suffix).c_str(), BM_Frame<DrawFilteredFrame>, threads,
+                                     false)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+#if KORVAN_HAVE_LLVMPIPE
+        benchmark::RegisterBenchmark(("Llvmpipe/GuiFrame" + suffix).c_str(),
+                                     BM_LlvmpipeFrame<&LLVMPIPE::DrawGuiFrame>, threads)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("Llvmpipe/LitMeshFrame" + suffix).c_str(),
+                                     BM_LlvmpipeFrame<&LLVMPIPE::DrawMeshFrame>, threads)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+    }
+    return RunWithRatios(argc, argv, "GX time over llvmpipe's (same scene, same threads)", "GX", "Llvmpipe");
+}

@@ -68,6 +68,7 @@ void ResetState(Gpu& gpu)
 
     gpu.m_color.assign(static_cast<size_t>(GX_EFB_WIDTH) * GX_EFB_HEIGHT, 0);
     gpu.m_depth.assign(static_cast<size_t>(GX_EFB_WIDTH) * GX_EFB_HEIGHT, GX_MAX_Z24);
+    NoteDepthFilled(gpu, 0, 0, GX_EFB_WIDTH, GX_EFB_HEIGHT, GX_MAX_Z24);
 }
 
 void ClearEfb(Gpu& gpu, const uint16_t rect[4])
@@ -84,6 +85,7 @@ void ClearEfb(Gpu& gpu, const uint16_t rect[4])
         std::fill(gpu.m_color.begin() + row + rect[0], gpu.m_color.begin() + row + right, color);
         std::fill(gpu.m_depth.begin() + row + rect[0], gpu.m_depth.begin() + row + right, gpu.m_clearDepth);
     }
+    NoteDepthFilled(gpu, rect[0], rect[1], right, bottom, gpu.m_clearDepth);
 }
 
 namespace

@@ -1,4 +1,4 @@
-// The software GPU's own state, shared by its units: the command stream (GXCommands.cpp), vertex processing
+// The software GPU's own state, shared by its units: the command stream (GXCommands.h), vertex processing
 // (GXVertex.cpp), rasterising in tiles (GXRaster.cpp), texture fetch (GXTexture.cpp), TEV and pixel
 // operations (GXPixel.h) and the copies (GXCopy.cpp).
 #pragma once
@@ -190,6 +190,20 @@ template <class T> struct CacheLineAllocator
     template <class U> bool operator!=(const CacheLineAllocator<U>&) const { return false; }
 };
 
+// The EFB's tiles, drawn each by one thread (GXRaster.cpp).
+constexpr int TILE = 32;
+constexpr int TILES_X = (GX_EFB_WIDTH + TILE - 1) / TILE;
+constexpr int TILES_Y = (GX_EFB_HEIGHT + TILE - 1) / TILE;
+
+// Bounds of the depths a tile holds: every depth in tile t lies within [m_low[t], m_high[t]]. A draw whose
+// depth compare then passes at every pixel of a tile and writes no depth reads none there; one whose compare
+// fails at every pixel draws nothing there.
+struct DepthBounds
+{
+    uint32_t m_low[TILES_X * TILES_Y];
+    uint32_t m_high[TILES_X * TILES_Y];
+};
+
 struct Gpu
 {
     VertexState m_vertex;
@@ -201,6 +215,7 @@ struct Gpu
     std::vector<uint32_t, CacheLineAllocator<uint32_t>> m_depth; // 24 bits
     GXColor m_clearColor = {0, 0, 0, 255};
     uint32_t m_clearDepth = GX_MAX_Z24;
+    DepthBounds m_depthBounds;
 
     uint16_t m_dispSource[4] = {0, 0, 640, 456};
     uint16_t m_dispWidth = 640;
@@ -247,5 +262,8 @@ void RunOnThreads(int count, const std::function<void(int)>& job);
 void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear);
 void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear);
 void ClearEfb(Gpu& gpu, const uint16_t rect[4]);
+// GXRaster.cpp: the pixels [x0, x1) x [y0, y1) now hold depth z (a clear; one pixel for a poke): the tiles
+// they fill hold z alone, those they touch take z into their bounds.
+void NoteDepthFilled(Gpu& gpu, int x0, int y0, int x1, int y1, uint32_t z);
 
 } // namespace gx

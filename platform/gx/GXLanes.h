@@ -430,8 +430,9 @@ constexpr int PACKED_CHANNELS = 16; // COLOR0A0, COLOR1A1: r, g, b, a each
 constexpr int PACKED_SAMPLES = 24;  // r, g, b, a of each distinct sample (below)
 // The stages' samples and the indirect stages' reads that move their coordinates.
 constexpr int PACKED_MAX_SAMPLES = int(GX_MAX_TEVSTAGE) + int(GX_MAX_INDTEXSTAGE);
-constexpr int PACKED_CONSTANTS =
-    PACKED_SAMPLES + 4 * PACKED_MAX_SAMPLES; // one, half, zero, then the konst values
+// A stage's colour inputs that its compare ops compare, copied there where the stage writes them first.
+constexpr int PACKED_TEMPS = PACKED_SAMPLES + 4 * PACKED_MAX_SAMPLES;
+constexpr int PACKED_CONSTANTS = PACKED_TEMPS + 6; // one, half, zero, then the konst values
 // one, half and zero, the konst values and the results found at set-up, the registers' start values
 constexpr int PACKED_MAX_CONSTANTS = 3 + 2 * 4 * GX_MAX_TEVSTAGE + 16;
 constexpr int PACKED_ROWS = PACKED_CONSTANTS + PACKED_MAX_CONSTANTS;
@@ -463,6 +464,10 @@ struct PackedOp
     bool m_copy;
     TevLerpKind m_lerp; // what the constant inputs leave of the lerp
     TevLaneOp m_op;
+    // A compare op (GX_TEV_COMP_R8_GT and on; 0 for the others): d + (a OP b ? c : 0), clamped; R8, GR16 and
+    // BGR24 compare the rows of a's and b's colour components r, g, b.
+    uint8_t m_compare = 0;
+    uint8_t m_compareRows[2][3] = {};
 };
 
 // What the packed pipeline takes of a draw state's stages, once a state. A component whose inputs are all

@@ -246,7 +246,8 @@ bool PreparePackedPipeline(DrawState& state)
     for (int s = 0; s < pixel.m_numStages; ++s)
     {
         const CompiledStage& stage = state.m_stages[s];
-        if (stage.m_colorOp > GX_TEV_SUB || stage.m_alphaOp > GX_TEV_SUB)
+        auto taken = [](uint8_t op) { return op <= GX_TEV_SUB || (op >= GX_TEV_COMP_R8_GT && op <= GX_TEV_COMP_RGB8_EQ); };
+        if (!taken(stage.m_colorOp) || !taken(stage.m_alphaOp))
             return false;
         // Offsets are read as the span stages read them without a level of detail.
         if (stage.m_indirect >= 0 && state.m_textures[pixel.m_indOrders[stage.m_indirect].m_map].m_needsLod)
@@ -273,6 +274,30 @@ bool PreparePackedPipeline(DrawState& state)
                                 LaneClampLow(stage.m_alphaClamp), LaneClampHigh(stage.m_alphaClamp));
         // A sample gives the same texels at every stage that reads it: sampled once a group.
         const int sample = stage.m_map >= 0 ? StageSample(packed, pixel, stage) : -1;
+        // The colour components R8, GR16 and BGR24 compare are read before the stage writes any: those of
+        // the register it writes are copied aside first.
+        uint8_t compareRows[2][3] = {};
+        const bool packedCompare = (stage.m_colorOp >= GX_TEV_COMP_R8_GT && stage.m_colorOp < GX_TEV_COMP_RGB8_GT) ||
+                                   (stage.m_alphaOp >= GX_TEV_COMP_R8_GT && stage.m_alphaOp < GX_TEV_COMP_RGB8_GT);
+        if (opCount + 6 + 4 > static_cast<int>(std::size(packed.m_ops)))
+            return false;
+        if (packedCompare)
+        {
+            int temps = 0;
+            for (int i = 0; i < 2; ++i)
+                for (int c = 0; c < 3; ++c)
+                {
+                    uint8_t row = registers.Resolve(InputRow(packed, stage, sample, stage.m_color[i], c));
+                    const int written = row - PACKED_REGISTERS - (stage.m_colorOut & 3) * 4;
+                    if (written >= 0 && written < 3)
+                    {
+                        const auto temp = static_cast<uint8_t>(PACKED_TEMPS + temps++);
+                        packed.m_ops[opCount++] = {{0, 0, 0, row}, temp, true, LERP_ANY, colorOp};
+                        row = temp;
+                    }
+                    compareRows[i][c] = row;
+                }
+        }
         // The components are taken in order r, g, b, a: colour component c reads component c or alpha of
         // its inputs and alpha reads alphas alone, so each reads what the stages before left.
         for (int c = 0; c < 4; ++c)
@@ -284,6 +309,17 @@ bool PreparePackedPipeline(DrawState& state)
             const int output = (c < 3 ? stage.m_colorOut & 3 : stage.m_alphaOut & 3) * 4 + c;
             const TevLaneOp& op = c < 3 ? colorOp : alphaOp;
             const TevLerpKind lerp = LerpKind(packed, inputs);
+            const uint8_t code = c < 3 ? stage.m_colorOp : stage.m_alphaOp;
+            if (code >= GX_TEV_COMP_R8_GT)
+            {
+                const auto own = static_cast<uint8_t>(PACKED_REGISTERS + output);
+                PackedOp& compare = packed.m_ops[opCount++];
+                compare = {{inputs[0], inputs[1], inputs[2], inputs[3]}, own, false, lerp, op};
+                compare.m_compare = code;
+                std::memcpy(compare.m_compareRows, compareRows, sizeof(compareRows));
+                registers.Set(output, own, op.m_low, op.m_high);
+                continue;
+            }
             int low, high;
             const int passed = PassedInput(packed, registers, lerp, inputs, op, &low, &high);
             if (IsConstant(inputs[3]) && LerpIsConstant(lerp, inputs))
@@ -293,13 +329,14 @@ bool PreparePackedPipeline(DrawState& state)
             }
             else if (passed >= 0)
             {
-                // An input as it is: a constant is read where it is, another row copied unless it is the
-                // register's own.
+                // An input as it is: a row no op writes (a constant, a channel, a sample) is read where it
+                // is, another register's copied.
                 const auto own = static_cast<uint8_t>(PACKED_REGISTERS + output);
                 const uint8_t row = inputs[passed];
-                if (!IsConstant(row) && row != own)
+                const bool written = row < PACKED_CHANNELS;
+                if (written && row != own)
                     packed.m_ops[opCount++] = {{0, 0, 0, row}, own, true, lerp, op};
-                registers.Set(output, IsConstant(row) ? row : own, low, high);
+                registers.Set(output, written ? own : row, low, high);
             }
             else
             {
@@ -322,8 +359,14 @@ bool PreparePackedPipeline(DrawState& state)
             packed.m_samplesRead |= 1u << (row - PACKED_SAMPLES) / 4;
     };
     for (int i = 0; i < packed.m_opCount; ++i)
+    {
         for (int input = 0; input < 4; ++input)
             readRow(packed.m_ops[i].m_inputs[input]);
+        if (packed.m_ops[i].m_compare)
+            for (const auto& rows : packed.m_ops[i].m_compareRows)
+                for (uint8_t row : rows)
+                    readRow(row);
+    }
     for (int c = 0; c < 4; ++c)
         readRow(packed.m_results[c]);
     for (int k = 0; k < packed.m_sampleCount; ++k)
@@ -429,6 +472,45 @@ template <class L> void CopyOp(typename L::Int* table, const PackedOp& op)
     table[op.m_output] = table[op.m_inputs[3]];
 }
 
+// A compare op's d + (a OP b ? c : 0) in lanes, clamped: RGB8 and A8 compare the component's own a and b,
+// R8 a's and b's red, GR16 green * 256 + red (its top bit flipped for the signed compare), BGR24 blue and
+// then GR16.
+template <class L> void CompareOp(typename L::Int* table, const PackedOp& op)
+{
+    typedef typename L::Int Int;
+    const Int byte = L::Set16(255);
+    auto bytesOf = [&](int row) { return L::And(table[row], byte); };
+    auto greater = [](Int a, Int b) { return L::Xor(L::Equal16(L::Max16(a, b), b), L::Set16(-1)); };
+    const bool equal = (op.m_compare & 1) != 0;
+    Int pass;
+    if (op.m_compare >= GX_TEV_COMP_RGB8_GT)
+    {
+        const Int a = bytesOf(op.m_inputs[0]), b = bytesOf(op.m_inputs[1]);
+        pass = equal ? L::Equal16(a, b) : greater(a, b);
+    }
+    else
+    {
+        const uint8_t(&a)[3] = op.m_compareRows[0];
+        const uint8_t(&b)[3] = op.m_compareRows[1];
+        Int lowA = bytesOf(a[0]), lowB = bytesOf(b[0]);
+        if (op.m_compare >= GX_TEV_COMP_GR16_GT)
+        {
+            const Int flip = L::Set16(-32768);
+            lowA = L::Xor(L::Or(L::ShiftLeft16(bytesOf(a[1]), 8), lowA), flip);
+            lowB = L::Xor(L::Or(L::ShiftLeft16(bytesOf(b[1]), 8), lowB), flip);
+        }
+        pass = equal ? L::Equal16(lowA, lowB) : greater(lowA, lowB);
+        if (op.m_compare >= GX_TEV_COMP_BGR24_GT)
+        {
+            const Int highA = bytesOf(a[2]), highB = bytesOf(b[2]);
+            const Int highEqual = L::Equal16(highA, highB);
+            pass = equal ? L::And(highEqual, pass) : L::Or(greater(highA, highB), L::And(highEqual, pass));
+        }
+    }
+    const Int value = L::Add16(table[op.m_inputs[3]], L::And(pass, bytesOf(op.m_inputs[2])));
+    table[op.m_output] = L::Min16(L::Max16(value, L::Set16(op.m_op.m_low)), L::Set16(op.m_op.m_high));
+}
+
 template <class L, size_t... FORMS>
 void (*OpRunOfForm(int form, std::index_sequence<FORMS...>))(typename L::Int*, const PackedOp&)
 {
@@ -441,6 +523,8 @@ template <class L> void (*PickOpRun(const PackedOp& op))(typename L::Int*, const
 {
     if (op.m_copy)
         return &CopyOp<L>;
+    if (op.m_compare)
+        return &CompareOp<L>;
     const TevLaneOp& lane = op.m_op;
     const int scale = lane.m_divide ? 3 : lane.m_shift;
     const int form = op.m_lerp << 4 | int(lane.m_subtract) << 3 | int(lane.m_bias != 0) << 2 | scale;
@@ -455,6 +539,7 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
     : m_state(state), m_z(z), m_originX(originX), m_originY(originY), m_firstColumn(firstColumn),
       m_columns(columns)
 {
+    m_depthTest = state.m_depthTest;
     std::memset(m_moveCacheOf, -1, sizeof(m_moveCacheOf));
     const PixelState& pixel = state.m_pixel;
     m_sourceAlpha = pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_SRCALPHA &&
@@ -1135,8 +1220,8 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
     const float fyValue = static_cast<float>(py) + 0.5f - m_originY;
     const Float fy = L::SetF(fyValue);
     const bool sourceAlpha = m_sourceAlpha, constantFactor = m_constantFactor;
-    const bool earlyDepth = state.m_depthTest && pixel.m_zBeforeTexture;
-    const bool lateDepth = state.m_depthTest && !pixel.m_zBeforeTexture;
+    const bool earlyDepth = m_depthTest && pixel.m_zBeforeTexture;
+    const bool lateDepth = m_depthTest && !pixel.m_zBeforeTexture;
     // A row the plan holds reads its texels where the plan says; another finds them and, with a plan, is
     // kept in it.
     const int planRow = py - m_firstRow;
@@ -1179,7 +1264,7 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
 
         unsigned alive = (1u << count) - 1;
         Int z24[2];
-        if (state.m_depthTest)
+        if (m_depthTest)
         {
             if (m_flatDepth)
                 z24[0] = z24[1] = m_depth;

@@ -123,7 +123,7 @@ bool Matches(const PackedStages& packed, const FusedList& list)
     {
         const PackedOp& op = packed.m_ops[i];
         const FusedOp& fused = list.m_ops[i];
-        if (op.m_output != fused.m_output || op.m_copy != fused.m_copy || op.m_lerp != fused.m_lerp ||
+        if (op.m_compare != 0 || op.m_output != fused.m_output || op.m_copy != fused.m_copy || op.m_lerp != fused.m_lerp ||
             !SameOp(op.m_op, fused.m_op))
             return false;
         for (int input = 0; input < 4; ++input)

@@ -292,6 +292,9 @@ public:
     // Moves the shader to another tile of its triangle, its runs in the `columns` from `firstColumn` of
     // `place` (what the set-up found for the triangle is kept).
     void Place(const PackedPlace& place, int firstColumn, int columns);
+    // Whether the rows shaded next compare depth (the state's choice, or off where the tile's depth bounds
+    // show that the compare passes at every pixel and nothing is written).
+    void SetDepthTest(bool depthTest) { m_depthTest = depthTest; }
 
 private:
     typedef typename L::Int Int;
@@ -350,6 +353,7 @@ private:
     bool m_constantFactor; // a blend with one factor of 0 or 255 at every pixel
     bool m_copySource;     // no blend, or one that gives the source (factors one and zero)
     bool m_plainStore;     // the source stored without depth, alpha compare or varying colours
+    bool m_depthTest;      // the rows compare depth
     bool m_flatW;
     bool m_flatDepth;
     Int m_depth; // the depth of every pixel of a flat depth plane

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -19,12 +18,9 @@ namespace
 {
 
 constexpr int SUBPIXEL = 16;
-constexpr int TILE = 32;
 #if defined(__SSE2__)
 static_assert(TILE == PACKED_RUN_COLUMNS, "a packed shader's runs are at most a tile wide, its plans a tile each");
 #endif
-constexpr int TILES_X = (GX_EFB_WIDTH + TILE - 1) / TILE;
-constexpr int TILES_Y = (GX_EFB_HEIGHT + TILE - 1) / TILE;
 // Past this many binned triangles the work is drawn before more is taken.
 constexpr size_t RESOLVE_TRIANGLES = 1 << 16;
 
@@ -35,6 +31,9 @@ struct Triangle
     int16_t m_minX, m_minY, m_maxX, m_maxY; // covered pixels, max exclusive, inside the scissor
     float m_originX, m_originY;
     double m_z[3]; // depth plane: value at the origin, d/dx, d/dy
+    // Bounds of the depths its pixels take: those of its corners (a pixel's depth interpolates them), one
+    // step wider for the rounding of the plane.
+    uint32_t m_zLow, m_zHigh;
     uint32_t m_state;
     uint32_t m_planes; // offset in the plane store: 1/w, then the varyings in use, 3 floats each
 };
@@ -149,7 +148,6 @@ private:
             m_count = count;
             m_completed.store(0);
             const uint64_t generation = ++m_generation & 0xFFFFFFFFu;
-            m_begun.store(m_generation, std::memory_order_release);
             for (int band = 0; band < m_threads; ++band)
             {
                 const uint64_t front = static_cast<uint64_t>(count) * band / m_threads;
@@ -205,10 +203,7 @@ private:
             void (*job)(const void*, int);
             const void* context;
             int count;
-            // Runs often follow one another within a frame: look for the next a little before sleeping.
-            const auto spinEnd = std::chrono::steady_clock::now() + SPIN_BEFORE_SLEEP;
-            while (m_begun.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < spinEnd)
-                std::this_thread::yield();
+            // Sleeps until the next run: a worker never spins, so a busy machine keeps its cores.
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
@@ -245,8 +240,6 @@ private:
     const void* m_context = nullptr;
     int m_count = 0;
     bool m_running = false; // a run was begun and not yet waited for
-    std::atomic<uint64_t> m_begun{0}; // m_generation, for the workers' look before they sleep
-    static constexpr std::chrono::microseconds SPIN_BEFORE_SLEEP{100};
     // Each band's range on a line of its own: its thread writes it with every tile it takes.
     struct alignas(64) Band
     {
@@ -315,8 +308,8 @@ uint32_t CurrentState(Gpu& gpu)
 // --- one row ---
 
 // Shades the pixels [x0, x1) of row py, all covered by the triangle.
-void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* planes, int x0, int x1, int py,
-               uint32_t* colorRow, uint32_t* depthRow, Span& span)
+void ShadeSpan(const Triangle& triangle, const DrawState& state, bool depthTest, const float* planes, int x0, int x1,
+               int py, uint32_t* colorRow, uint32_t* depthRow, Span& span)
 {
     const PixelState& pixel = state.m_pixel;
     const int n = x1 - x0;
@@ -328,7 +321,7 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* pl
     for (int i = 0; i < lanes; ++i)
         fx[i] = static_cast<float>(x0 + i) + 0.5f - triangle.m_originX;
     int live = 0;
-    if (state.m_depthTest)
+    if (depthTest)
     {
         for (int i = 0; i < n; ++i)
             z24[i] = DepthAt(triangle.m_z, fx[i], fy);
@@ -412,7 +405,7 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, const float* pl
     if (!state.m_alphaAlways)
         for (int i = 0; i < n; ++i)
             alive[i] = alive[i] && state.m_alphaPasses[span.m_out[3][i]];
-    if (state.m_depthTest && !pixel.m_zBeforeTexture)
+    if (depthTest && !pixel.m_zBeforeTexture)
         for (int i = 0; i < n; ++i)
             alive[i] = alive[i] && DepthPasses(pixel, z24[i], depthRow[x0 + i]);
     if (pixel.m_colorUpdate)
@@ -533,6 +526,29 @@ private:
 };
 #endif
 
+// What a triangle's depth compare does in a tile, by the depths its pixels there can take and the tile's bounds.
+enum class TILEDEPTH
+{
+    COMPARED, // may pass or fail
+    PASSES,   // passes at every pixel
+    FAILS,    // fails at every pixel
+};
+
+TILEDEPTH TileDepth(uint8_t function, uint32_t low, uint32_t high, uint32_t tileLow, uint32_t tileHigh)
+{
+    switch (function)
+    {
+    case GX_NEVER: return TILEDEPTH::FAILS;
+    case GX_LESS: return high < tileLow ? TILEDEPTH::PASSES : (low >= tileHigh ? TILEDEPTH::FAILS : TILEDEPTH::COMPARED);
+    case GX_EQUAL: return high < tileLow || low > tileHigh ? TILEDEPTH::FAILS : TILEDEPTH::COMPARED;
+    case GX_LEQUAL: return high <= tileLow ? TILEDEPTH::PASSES : (low > tileHigh ? TILEDEPTH::FAILS : TILEDEPTH::COMPARED);
+    case GX_GREATER: return low > tileHigh ? TILEDEPTH::PASSES : (high <= tileLow ? TILEDEPTH::FAILS : TILEDEPTH::COMPARED);
+    case GX_NEQUAL: return high < tileLow || low > tileHigh ? TILEDEPTH::PASSES : TILEDEPTH::COMPARED;
+    case GX_GEQUAL: return low >= tileHigh ? TILEDEPTH::PASSES : (high < tileLow ? TILEDEPTH::FAILS : TILEDEPTH::COMPARED);
+    default: return TILEDEPTH::PASSES;
+    }
+}
+
 void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, int tileY, Gpu& gpu)
 {
     const DrawState& state = work.m_states[triangle.m_state];
@@ -541,6 +557,26 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
     const int x1 = std::min<int>(triangle.m_maxX, tileX * TILE + TILE);
     const int y0 = std::max<int>(triangle.m_minY, tileY * TILE);
     const int y1 = std::min<int>(triangle.m_maxY, tileY * TILE + TILE);
+    // The tile's depth bounds spare the depth reads of a compare that passes at every pixel and writes
+    // nothing, and the whole triangle where it fails at every pixel; a depth write widens them.
+    bool depthTest = state.m_depthTest;
+    if (depthTest)
+    {
+        DepthBounds& bounds = gpu.m_depthBounds;
+        const int tile = tileY * TILES_X + tileX;
+        const uint32_t low = triangle.m_zLow, high = triangle.m_zHigh;
+        const TILEDEPTH depth =
+            TileDepth(state.m_pixel.m_zFunction, low, high, bounds.m_low[tile], bounds.m_high[tile]);
+        if (depth == TILEDEPTH::FAILS)
+            return;
+        if (state.m_pixel.m_zUpdate)
+        {
+            bounds.m_low[tile] = std::min(bounds.m_low[tile], low);
+            bounds.m_high[tile] = std::max(bounds.m_high[tile], high);
+        }
+        else if (depth == TILEDEPTH::PASSES)
+            depthTest = false;
+    }
 #if defined(__SSE2__)
     if (state.m_packed)
     {
@@ -559,8 +595,11 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
             SHADER* shader = nullptr;
             ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
                 if (!shader)
+                {
                     shader = &kept.Get(work.m_pass, index, x0, x1 - x0, place, state, planes, triangle.m_z,
                                        triangle.m_originX, triangle.m_originY, boxPixels);
+                    shader->SetDepthTest(depthTest);
+                }
                 shader->Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
                               gpu.m_depth.data() + py * GX_EFB_WIDTH);
             });
@@ -576,7 +615,7 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
 #endif
     Span span;
     ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
-        ShadeSpan(triangle, state, planes, low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
+        ShadeSpan(triangle, state, depthTest, planes, low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
                   gpu.m_depth.data() + py * GX_EFB_WIDTH, span);
     });
 }
@@ -652,6 +691,10 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
         triangle.m_z[0] = z0;
         triangle.m_z[1] = ((z1 - z0) * ddy2 - (z2 - z0) * ddy1) / areaD;
         triangle.m_z[2] = ((z2 - z0) * ddx1 - (z1 - z0) * ddx2) / areaD;
+        const uint32_t least = static_cast<uint32_t>(std::min({z0, z1, z2}) * GX_MAX_Z24 + 0.5);
+        const uint32_t most = static_cast<uint32_t>(std::max({z0, z1, z2}) * GX_MAX_Z24 + 0.5);
+        triangle.m_zLow = least > 0 ? least - 1 : 0;
+        triangle.m_zHigh = most < GX_MAX_Z24 ? most + 1 : GX_MAX_Z24;
     }
 
     triangle.m_state = stateIndex;
@@ -852,6 +895,22 @@ void Resolve(Gpu& gpu)
         Pool().Run(TILES_X * TILES_Y, TileJob{&work, &gpu});
     }
     work.Clear();
+}
+
+void NoteDepthFilled(Gpu& gpu, int x0, int y0, int x1, int y1, uint32_t z)
+{
+    DepthBounds& bounds = gpu.m_depthBounds;
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    for (int ty = y0 / TILE; ty <= (y1 - 1) / TILE; ++ty)
+        for (int tx = x0 / TILE; tx <= (x1 - 1) / TILE; ++tx)
+        {
+            const int tile = ty * TILES_X + tx;
+            const bool filled = x0 <= tx * TILE && y0 <= ty * TILE && x1 >= std::min<int>(tx * TILE + TILE, GX_EFB_WIDTH) &&
+                                y1 >= std::min<int>(ty * TILE + TILE, GX_EFB_HEIGHT);
+            bounds.m_low[tile] = filled ? z : std::min(bounds.m_low[tile], z);
+            bounds.m_high[tile] = filled ? z : std::max(bounds.m_high[tile], z);
+        }
 }
 
 void SetThreadCount(int threads)

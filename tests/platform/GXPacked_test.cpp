@@ -599,6 +599,58 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
                               textured(GX_MODULATE);
                               GXSetBlendMode(GX_BM_BLEND, blend.first, blend.second, GX_LO_CLEAR);
                           }});
+    // Compare ops, each kind on colour and alpha: d + (a OP b ? c : 0) of the texture against the modulated
+    // colour (alpha against the vertex alpha), over a register of negative values, unclamped and clamped.
+    const GXTevOp compares[] = {GX_TEV_COMP_R8_GT,    GX_TEV_COMP_R8_EQ,    GX_TEV_COMP_GR16_GT, GX_TEV_COMP_GR16_EQ,
+                                GX_TEV_COMP_BGR24_GT, GX_TEV_COMP_BGR24_EQ, GX_TEV_COMP_RGB8_GT, GX_TEV_COMP_RGB8_EQ};
+    std::vector<std::string> compareNames;
+    for (GXTevOp compare : compares)
+        compareNames.push_back("modulated RGBA8, then compare op " + std::to_string(compare));
+    for (size_t i = 0; i < std::size(compares); ++i)
+        setUps.push_back({compareNames[i].c_str(), [&, compare = compares[i], clamp = GXBool(i % 2)] {
+                              LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
+                              GXSetNumTevStages(2);
+                              textured(GX_MODULATE);
+                              GXSetTevColorS10(GX_TEVREG1, {-100, 100, 50, -20});
+                              GXSetTevKColor(GX_KCOLOR0, {200, 90, 150, 140});
+                              GXSetTevKColorSel(GX_TEVSTAGE1, GX_TEV_KCSEL_K0);
+                              GXSetTevKAlphaSel(GX_TEVSTAGE1, GX_TEV_KASEL_K0_A);
+                              GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+                              GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_TEXC, GX_CC_CPREV, GX_CC_KONST, GX_CC_C1);
+                              GXSetTevColorOp(GX_TEVSTAGE1, compare, GX_TB_ZERO, GX_CS_SCALE_1, clamp, GX_TEVPREV);
+                              GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_TEXA, GX_CA_RASA, GX_CA_KONST, GX_CA_A1);
+                              GXSetTevAlphaOp(GX_TEVSTAGE1, compare, GX_TB_ZERO, GX_CS_SCALE_1, !clamp, GX_TEVPREV);
+                              // The alpha's result shows in which pixels are drawn.
+                              GXSetAlphaCompare(GX_GREATER, 60, GX_AOP_AND, GX_ALWAYS, 0);
+                          }});
+    // The shadow stages of the engine's materials: a ramp's texel into REG0, then a GR16 compare of REG0
+    // against a swapped texel written into REG0 itself (its compared components read before it is written),
+    // then the shadow colour weighed by it over PREV.
+    setUps.push_back({"a GR16 compare of a register written by the same stage (the shadow stages)", [&] {
+                          LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
+                          LoadTexture(m_i8, 32, 32, GX_TF_I8, GX_REPEAT, GX_NEAR, GX_TEXMAP1);
+                          GXSetNumTevStages(4);
+                          GXSetTevColor(GX_TEVPREV, {180, 120, 60, 255});
+                          GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_RED, GX_CH_ALPHA, GX_CH_BLUE, GX_CH_ALPHA);
+                          GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_ALPHA, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+                          GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR_NULL);
+                          GXSetTevSwapMode(GX_TEVSTAGE0, GX_TEV_SWAP0, GX_TEV_SWAP1);
+                          GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+                          GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG0);
+                          GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+                          GXSetTevSwapMode(GX_TEVSTAGE1, GX_TEV_SWAP0, GX_TEV_SWAP2);
+                          GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_C0, GX_CC_TEXC, GX_CC_ONE, GX_CC_ZERO);
+                          GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_COMP_GR16_GT, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE,
+                                          GX_TEVREG0);
+                          GXSetTevKColor(GX_KCOLOR0, {60, 70, 90, 255});
+                          GXSetTevKColorSel(GX_TEVSTAGE2, GX_TEV_KCSEL_K0);
+                          GXSetTevOrder(GX_TEVSTAGE2, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+                          GXSetTevColorIn(GX_TEVSTAGE2, GX_CC_ONE, GX_CC_KONST, GX_CC_C0, GX_CC_ZERO);
+                          GXSetTevColorOp(GX_TEVSTAGE2, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVREG0);
+                          GXSetTevOrder(GX_TEVSTAGE3, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+                          GXSetTevColorIn(GX_TEVSTAGE3, GX_CC_ZERO, GX_CC_C0, GX_CC_CPREV, GX_CC_ZERO);
+                          GXSetTevColorOp(GX_TEVSTAGE3, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                      }});
     for (const auto& [name, setUp] : setUps)
         for (int threads : {1, 4})
         {

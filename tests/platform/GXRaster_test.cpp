@@ -145,6 +145,60 @@ TEST_F(GXRaster, PokeZLandsAfterTheDrawsIssuedBeforeIt)
     EXPECT_EQ(Pixel(5, 5), Rgb(0, 255, 0));
 }
 
+// A tile's depth bounds let a compare that passes everywhere and writes nothing skip the depth reads, and
+// one that fails everywhere skip the triangle: every depth write must reach them (a poke, a clear of part of a
+// tile, a draw over part of one), and the quad drawn after them still compares where they leave it unsure
+// (the last case's drawn pixel lies in the next tile).
+TEST_F(GXRaster, DepthCompareWithoutUpdateSeesEveryEarlierDepthWrite)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t clearDepth;
+        GXCompare function; // of the green quad at depth 0.5, no update
+        void (*before)(GXRaster*);
+        int keptX, keptY;   // a pixel the quad leaves as it was
+        uint32_t kept;
+        int drawnX, drawnY; // a pixel of the same tile that it draws
+    };
+    alignas(32) static uint8_t copied[64];
+    const Case cases[] = {
+        {"poke", GX_MAX_Z24, GX_LESS, [](GXRaster*) { GXPokeZ(5, 5, 0x100000); }, 5, 5, 0u, 4, 5},
+        {"part of a tile cleared", GX_MAX_Z24, GX_LESS,
+         [](GXRaster*) {
+             GXSetCopyClear({0, 0, 255, 255}, 0);
+             GXSetTexCopySrc(8, 8, 4, 4);
+             GXSetTexCopyDst(4, 4, GX_TF_RGBA8, GX_FALSE);
+             GXCopyTex(copied, GX_TRUE);
+         },
+         9, 9, Rgb(0, 0, 255), 12, 12},
+        {"part of a tile drawn", GX_MAX_Z24, GX_LESS,
+         [](GXRaster*) {
+             GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+             Rect(0, 0, 4, 4, 0xFF0000FF, 0.25f);
+         },
+         1, 1, Rgb(255, 0, 0), 12, 12},
+        {"greater than a poke", 0, GX_GREATER, [](GXRaster*) { GXPokeZ(40, 40, GX_MAX_Z24); }, 40, 40, 0u, 41, 40},
+        {"all of a tile nearer", GX_MAX_Z24, GX_LEQUAL,
+         [](GXRaster*) {
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+             Rect(0, 0, 32, 32, 0xFF0000FF, 0.25f);
+         },
+         31, 31, Rgb(255, 0, 0), 32, 31},
+    };
+    for (const Case& test : cases)
+    {
+        ClearEfb({0, 0, 0, 255}, test.clearDepth);
+        test.before(this);
+        GXSetZMode(GX_TRUE, test.function, GX_FALSE);
+        Rect(0, 0, 64, 64, 0x00FF00FF, 0.5f);
+        EXPECT_EQ(Pixel(test.keptX, test.keptY), test.kept) << test.name;
+        EXPECT_EQ(Pixel(48, 48), Rgb(0, 255, 0)) << test.name;
+        EXPECT_EQ(Pixel(test.drawnX, test.drawnY), Rgb(0, 255, 0)) << test.name;
+        EXPECT_EQ(Depth(48, 48), test.clearDepth) << test.name;
+    }
+}
+
 TEST_F(GXRaster, EachBlendModeMixesAsItsFactorsSay)
 {
     struct Case

@@ -1,0 +1,177 @@
+// The command stream's own parts, shared by the units that turn GX calls into commands: the stream in the host's
+// memory (GXCommands.cpp runs it), its lock, how a call issues a command and logs itself, and the helpers the
+// calls check their arguments with. The calls themselves: GXCommands.cpp (device, FIFO, breakpoint, host
+// controls), GXCommandsVertex.cpp (transforms, vertices, channels and lights), GXCommandsPixel.cpp (pixel
+// engine, textures, TEV, copies).
+#pragma once
+
+#include "gx/GXPixel.h"
+#include "host/HostAllocator.h"
+#include "os/OS.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace gx
+{
+
+constexpr uint32_t COMMAND_BYTES = 32;
+// Past this many waiting commands the GPU catches up on its own (unless held).
+constexpr size_t AUTO_FLUSH_COMMANDS = 1 << 16;
+
+struct Command
+{
+    void (*m_run)(const void* payload);
+    size_t m_payload; // offset in words
+};
+
+// What the stream holds grows with a frame's draws: it lives in the host's memory, as the console's FIFO
+// lives outside the engine's heaps.
+struct Stream
+{
+    HOSTVECTOR<Command> m_commands;
+    size_t m_next = 0;
+    HOSTVECTOR<uint64_t> m_payload;
+    HOSTVECTOR<uint8_t> m_vertexData;
+    // Stream offsets of m_vertexData[0] and of the end of the last immediate primitive run: the vertex data
+    // before it is no longer needed.
+    size_t m_vertexBase = 0;
+    size_t m_vertexConsumed = 0;
+
+    GXFifoObj m_fifo = {nullptr, 0};
+    uint64_t m_issued = 0;
+    uint64_t m_executed = 0;
+
+    bool m_breakArmed = false;
+    bool m_breakFired = false;
+    // More commands wait than the FIFO's high watermark allows: the call that issued the last one waits for
+    // room once it gives the lock back. A wait that met a GPU held for good is not tried again until the
+    // GPU runs on.
+    bool m_fifoFull = false;
+    bool m_fifoWaitAbandoned = false;
+    uint32_t m_breakOffset = 0;
+    GXBreakPtCallback m_breakCallback = nullptr;
+    GXDrawDoneCallback m_drawDoneCallback = nullptr;
+    uint64_t m_drawDoneIssued = 0;
+    uint64_t m_drawDoneExecuted = 0;
+    bool m_draining = false;
+    // The display copies issued, run and flushed so far, and the buffer of the last issued.
+    uint64_t m_displayCopiesIssued = 0;
+    uint64_t m_displayCopiesRun = 0;
+    uint64_t m_displayCopiesFlushed = 0;
+    void* m_lastDisplayCopy = nullptr;
+
+    bool m_logEnabled = false;
+    std::vector<std::string> m_log;
+
+    // The immediate primitive being written.
+    bool m_inBegin = false;
+    uint8_t m_primitive = 0;
+    uint8_t m_format = 0;
+    uint16_t m_count = 0;
+    HOSTVECTOR<uint8_t> m_immediate;
+};
+
+inline Stream& S()
+{
+    static Stream stream;
+    return stream;
+}
+
+// Runs waiting commands until the stream is empty or the GPU is held at the breakpoint.
+void Drain();
+// Lets the GPU catch up on a full FIFO (GXCommands.cpp says how).
+void WaitForFifoRoom();
+
+// Holds the host interrupt lock: the stream is shared with callbacks that run in interrupt context. The lock
+// that took it gives it back and then, when the call filled the FIFO, waits for room (WaitForFifoRoom).
+struct StreamLock
+{
+    bool m_enabled;
+    StreamLock() : m_enabled(OSDisableInterrupts()) {}
+    ~StreamLock()
+    {
+        const bool full = m_enabled && S().m_fifoFull;
+        OSRestoreInterrupts(m_enabled);
+        if (full)
+            WaitForFifoRoom();
+    }
+};
+
+void CallLog(const char* format, ...);
+
+#define GX_CALL_LOG(...)                                                                                       \
+    do                                                                                                         \
+    {                                                                                                          \
+        if (::gx::S().m_logEnabled)                                                                            \
+            ::gx::CallLog(__VA_ARGS__);                                                                        \
+    } while (0)
+
+inline const char* Ptr(const void* pointer)
+{
+    return pointer ? "ptr" : "null";
+}
+
+// How many commands the FIFO holds.
+inline size_t FifoCommands(const Stream& stream)
+{
+    return stream.m_fifo.m_size / COMMAND_BYTES;
+}
+
+template <class F> void Issue(F&& function)
+{
+    using Fn = std::decay_t<F>;
+    static_assert(std::is_trivially_copyable_v<Fn> && alignof(Fn) <= alignof(uint64_t));
+    Stream& stream = S();
+    const size_t words = (sizeof(Fn) + sizeof(uint64_t) - 1) / sizeof(uint64_t);
+    const size_t offset = stream.m_payload.size();
+    stream.m_payload.resize(offset + words);
+    std::memcpy(static_cast<void*>(stream.m_payload.data() + offset), &function, sizeof(Fn));
+    stream.m_commands.push_back({[](const void* payload) { (*static_cast<const Fn*>(payload))(); }, offset});
+    ++stream.m_issued;
+    if (stream.m_commands.size() - stream.m_next >= AUTO_FLUSH_COMMANDS)
+        Drain();
+    if (stream.m_fifo.m_size && !stream.m_fifoWaitAbandoned &&
+        stream.m_issued - stream.m_executed >= FifoCommands(stream) - FifoCommands(stream) / 8)
+        stream.m_fifoFull = true;
+}
+
+inline Gpu& G()
+{
+    return GetGpu();
+}
+
+// The pixel state, marked changed for the next draw.
+inline PixelState& Pixel()
+{
+    Gpu& gpu = GetGpu();
+    gpu.m_pixelChanged = true;
+    return gpu.m_pixel;
+}
+
+// Catches the GPU up for a direct EFB access; false (logged) when it is held at the breakpoint.
+bool CatchUp(const char* caller);
+bool CheckStage(GXTevStageID stage, const char* caller);
+bool CheckAttribute(GXAttr attribute, const char* caller);
+
+struct Matrix34
+{
+    float m[3][4];
+};
+
+Matrix34 CopyMatrix(const Mtx m, int rows);
+
+// Appends vertex data to the immediate primitive being written (logged outside GXBegin/GXEnd).
+void WriteImmediate(const void* data, size_t size);
+
+template <class T> void WriteValues(std::initializer_list<T> values)
+{
+    for (T value : values)
+        WriteImmediate(&value, sizeof(T));
+}
+
+} // namespace gx
