@@ -66,9 +66,11 @@ int MOTIONCONTROLLER::CaptureBones(VECTOR3* positions, QUATERNION* rotations)
     delete[] m_boneMatrices;
     m_boneMatrices = count > 0 ? new MATRIX4[count] : nullptr;
     m_boneMatrixCount = count;
+    m_captured.assign(static_cast<size_t>(count), VECTOR3::ZERO);
     for (int i = 0; i < count; ++i)
     {
         positions[i] = m_owner->GetBonePos(i);
+        m_captured[static_cast<size_t>(i)] = positions[i];
         rotations[i] = m_owner->GetBoneAng(i);
         m_boneMatrices[i] = rotations[i].GetTransformationMatrix();
         m_boneMatrices[i].ModifyTranslation(positions[i]);

@@ -78,6 +78,12 @@ public:
     int GetBoneMatrixCount() const { return m_boneMatrixCount; }
     const MATRIX4& GetWorldMatrix() const { return m_worldMatrix; }
     BONEDMODELRESOURCE* GetOwner() const { return m_owner; }
+    // Where the bone stood at the capture (the zero vector for a bone not captured).
+    VECTOR3 GetCapturedPosition(int bone) const
+    {
+        return bone >= 0 && bone < static_cast<int>(m_captured.size()) ? m_captured[static_cast<size_t>(bone)]
+                                                                       : VECTOR3::ZERO;
+    }
 
 protected:
     // The captured bones have no more slots than this.
@@ -91,6 +97,7 @@ protected:
     MATRIX4* m_boneMatrices = nullptr;
     int m_boneMatrixCount = 0;
     MATRIX4 m_worldMatrix = MATRIX4::IDENTITY;
+    std::vector<VECTOR3> m_captured;
 };
 
 class BONEDMODELMASTER : public ANIMATEDMODELMASTER

@@ -218,6 +218,9 @@ private:
     int StartPlayback(int id, float blend, bool loop, float speed, float start, const char* caller);
     void _RenderModel();
     ::CalBone* Bone(int index) const;
+    // Marks the bones that some animation of the core model has a track for; the motion controller moves
+    // the others.
+    void FindAnimatedBones(::CalCoreModel* core, int bones);
 
     SAFEID m_skinnedBuffer;
     KorvanCal::CalModel* m_model = nullptr;
@@ -229,6 +232,7 @@ private:
     bool m_discardRecords = false;
     bool m_solid = true;
     std::map<int, SAFEID> m_materialOverrides;
+    std::vector<bool> m_animatedBones;
     VECTOR3 m_rootMotion{0.0f, 0.0f, 0.0f};
     VECTOR3 m_lastPosedOffset{0.0f, 0.0f, 0.0f};
     float m_lastStepTime = -1.0f;

@@ -55,6 +55,34 @@ SKINMATRIX SkinMatrixOf(::CalBone* bone)
     s.m[2][3] = t.z;
     return s;
 }
+
+// With a motion controller the copy is drawn with the controller's world matrix: every bone's skin goes to the
+// world through the copy's own transformation (row vectors: p' = p W), and a bone that no animation moves is
+// carried where the controller moved it since its capture.
+void FollowController(const MOTIONCONTROLLER& controller, const MATRIX4& world, const std::vector<bool>& animated,
+                      SKINMATRIX* matrices, int boneCount)
+{
+    const MATRIX4* moved = controller.GetBoneMatrices();
+    for (int b = 0; b < boneCount; ++b)
+    {
+        const SKINMATRIX local = matrices[b];
+        SKINMATRIX& out = matrices[b];
+        for (int row = 0; row < 3; ++row)
+        {
+            for (int c = 0; c < 4; ++c)
+                out.m[row][c] = world.m_e[0][row] * local.m[0][c] + world.m_e[1][row] * local.m[1][c] +
+                                world.m_e[2][row] * local.m[2][c];
+            out.m[row][3] += world.m_e[3][row];
+        }
+        const bool byAnimation = b < static_cast<int>(animated.size()) && animated[static_cast<size_t>(b)];
+        if (byAnimation || !moved || b >= controller.GetBoneMatrixCount())
+            continue;
+        const VECTOR3 offset = moved[b].GetTranslate() - controller.GetCapturedPosition(b);
+        out.m[0][3] += offset.x;
+        out.m[1][3] += offset.y;
+        out.m[2][3] += offset.z;
+    }
+}
 } // namespace
 
 void BONEDMODELCALRESOURCE::UpdateWiiVertexes()
@@ -82,6 +110,12 @@ void BONEDMODELCALRESOURCE::UpdateWiiVertexes()
     SKINMATRIX matrices[MAX_SKINNED_BONES];
     for (int b = 0; b < boneCount; ++b)
         matrices[b] = SkinMatrixOf(bones[static_cast<size_t>(b)]);
+    if (const MOTIONCONTROLLER* controller = GetMotionController())
+    {
+        MATRIX4 world;
+        CopyTransformationMatrix(&world);
+        FollowController(*controller, world, m_animatedBones, matrices, boneCount);
+    }
 
     const auto* from = static_cast<const float*>(source->Lock(0, 0, false));
     auto* to = static_cast<float*>(target->Lock(0, 0, false));

@@ -7,6 +7,7 @@
 #include <cal3d/coreanimation.h>
 #include <cal3d/corebone.h>
 #include <cal3d/coremodel.h>
+#include <cal3d/coretrack.h>
 #include <cal3d/coreskeleton.h>
 #include <cal3d/mesh.h>
 #include <cal3d/renderer.h>
@@ -19,6 +20,7 @@
 #include "animation/BonedModelCalAxes.h"
 #include "animation/cal/animation_action.h"
 #include "animation/cal/animation_cycle.h"
+#include "animation/cal/coreanimation.h"
 #include "animation/cal/mixer.h"
 #include "animation/cal/model.h"
 #include "app/Kernel.h"
@@ -48,6 +50,24 @@ bool BONEDMODELCALRESOURCE::IsReady()
     if (!m_model)
         _BuildInstance();
     return true;
+}
+
+void BONEDMODELCALRESOURCE::FindAnimatedBones(::CalCoreModel* core, int bones)
+{
+    m_animatedBones.assign(static_cast<size_t>(bones > 0 ? bones : 0), false);
+    std::shared_lock<std::shared_mutex> hold(KorvanCal::CalCoreAnimation::KeyframeLock());
+    for (int id = 0; id < core->getCoreAnimationCount(); ++id)
+    {
+        ::CalCoreAnimation* animation = core->getCoreAnimation(id);
+        if (!animation)
+            continue;
+        for (::CalCoreTrack* track : animation->getListCoreTrack())
+        {
+            const int bone = track ? track->getCoreBoneId() : -1;
+            if (bone >= 0 && bone < bones)
+                m_animatedBones[static_cast<size_t>(bone)] = true;
+        }
+    }
 }
 
 bool BONEDMODELCALRESOURCE::_BuildInstance()
@@ -82,6 +102,7 @@ bool BONEDMODELCALRESOURCE::_BuildInstance()
         return false;
     }
     m_model->getModel()->disableInternalData();
+    FindAnimatedBones(core, bones);
     // The pools take no lock: their unused memory goes back on this (the main) thread.
     KorvanCal::ReleaseUnusedPoolMemory();
     m_vertexCountCache = -1;

@@ -51,12 +51,17 @@ protected:
     fs::path m_out;
 };
 
-TEST_F(AnimToolTest, TheFigureSourceIsWhatItsScriptWrites)
+// The figure's source and the sample disc's greeter's are what their scripts write.
+TEST_F(AnimToolTest, TheSourcesAreWhatTheirScriptsWrite)
 {
     const std::string tools = std::string(KORVAN_SOURCE_DIR) + "/tools/animtools/";
-    const fs::path made = m_top / "figure.json";
-    ASSERT_EQ(std::system(("python3 " + tools + "makefigure.py > " + made.string()).c_str()), 0);
-    EXPECT_EQ(ReadAll(made), ReadAll(tools + "figure.json"));
+    for (const char* name : {"figure", "greeter"})
+    {
+        const fs::path made = m_top / (std::string(name) + ".json");
+        const std::string script = tools + "make" + name + ".py";
+        ASSERT_EQ(std::system(("python3 " + script + " > " + made.string()).c_str()), 0) << name;
+        EXPECT_EQ(ReadAll(made), ReadAll(tools + name + ".json")) << name;
+    }
 }
 
 TEST_F(AnimToolTest, EveryFileOfTheFigureReadsBack)

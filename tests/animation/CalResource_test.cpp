@@ -261,3 +261,27 @@ TEST_F(CalResourceTest, AFailedBuildLeavesCopiesWithoutAModel)
     StepBy(man, 0.1f);
     man->Render();
 }
+
+// With the rope set the copy is drawn with the controller's (identity) world matrix: its skin is placed in the
+// world by the copy's own transformation, and the bone that no animation has a track for (bone 1 here; "hold"
+// has one for bone 0 only, lifting it to (0, 0, 2)) moves as the rope moved it. The rope's first step of
+// 0.1 s: no stretch, no push, gravity only, so bone 1 drops by 98.8 x 0.1 x 0.1 = 0.988 along y.
+TEST_F(CalResourceTest, UnderARopeTheBonesNoAnimationMovesHangOnTheRope)
+{
+    Write("data/art/man/hold.caf", AnimationFile(1000, 0, {}, 1.0f, {{{0, 0, 0, 2}, {1, 0, 0, 2}}}));
+    Write("data/art/man/man.cfg", "skeleton = man.csf\nmesh = man.cmf\nanimation = hold:hold.caf\n");
+    BONEDMODELCALRESOURCE* man = NewMan(VECTOR3(10, 20, 30));
+    ASSERT_NE(man, nullptr);
+    ASSERT_NE(man->GetCalModel(), nullptr);
+    ASSERT_GE(man->PlayAnimation("hold", true, 1.0f, 0.0f, 0), 0);
+    StepBy(man, 0.1f);
+    // Without a controller: model space. Vertex 1 (bone 1, at (1, 0, 2) in the file) is the file's (0, 1, 2),
+    // the engine's (0, 2, -1); vertex 2 (bone 0) the file's (0, 0, 4).
+    ExpectNearVector(Skinned(man, 1), VECTOR3(0, 2, -1));
+    ExpectNearVector(Skinned(man, 2), VECTOR3(0, 4, 0));
+
+    ASSERT_TRUE(SCRIPTCALLS::LuaCommand(man, "SetMotionController", {Text("MCRope")}).GetBool(false));
+    StepBy(man, 0.1f);
+    ExpectNearVector(Skinned(man, 2), VECTOR3(10, 24, 30));
+    ExpectNearVector(Skinned(man, 1), VECTOR3(10, 22 - 0.988f, 29));
+}

@@ -93,6 +93,11 @@ const DISCTOOL TOOLS[] = {
       "data/sound/spanish/", "data/sound/german/", "data/sound/italian/"}},
     {"Sounds", "bash tools/soundtools/make_sample_sounds.sh @BUILD@ @OUT@", {"sox"}, {"data/sound/*.fsb"}},
     {"Clips", "bash tools/clipstools/make_sample_clips.sh @BUILD@ @OUT@", {"ffmpeg"}, {"data/art/*.usm"}},
+    // The first screen's greeter, from its source (tools/animtools/greeter.json, which makegreeter.py writes).
+    {"Greeter",
+     "python3 tools/animtools/animtool.py tools/animtools/greeter.json @OUT@/data/art/greeter",
+     {"python3"},
+     {"data/art/greeter/"}},
 };
 
 // The disc's sources written by hand, as text: its README, the region marker (an empty file), the map, the
@@ -103,6 +108,7 @@ const std::vector<const char*> HAND_WRITTEN = {
     "data/maps/",
     "data/scripts/",
     "data/templates/actorresources.kxr",
+    "data/templates/bonedmodel.kxr",
     "data/templates/collisionmesh.kxr",
     "data/templates/cprimitive3.kxr",
     "data/templates/cursor.kxr",

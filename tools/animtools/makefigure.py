@@ -33,7 +33,6 @@ BONES = [
     ("thigh_r", "pelvis", (-0.12, 0.0, -0.05)),
     ("shin_r", "thigh_r", (0.0, 0.0, -0.45)),
 ]
-INDEX = {name: i for i, (name, _, _) in enumerate(BONES)}
 # Boxes: bone, half sizes (x, y), length along the bone (from its origin, signed z), material.
 BOXES = [
     ("pelvis", (0.16, 0.1), 0.2, 1), ("spine", (0.15, 0.09), 0.3, 1), ("chest", (0.2, 0.1), 0.3, 1),
@@ -50,10 +49,11 @@ def r(value):
     return round(value, 6)
 
 
-def absolute(name):
+def absolute(name, bones=BONES):
+    index = {bone[0]: i for i, bone in enumerate(bones)}
     x = y = z = 0.0
     while name is not None:
-        _, parent, (dx, dy, dz) = BONES[INDEX[name]]
+        _, parent, (dx, dy, dz) = bones[index[name]]
         x, y, z = x + dx, y + dy, z + dz
         name = parent
     return x, y, z
@@ -64,24 +64,35 @@ def rotation(axis, angle):
     return [r(axis[0] * s), r(axis[1] * s), r(axis[2] * s), r(math.cos(angle / 2.0))]
 
 
-def mesh():
+def mesh(bones=BONES, boxes=BOXES):
+    """The boxes' console mesh. A box runs from its bone's origin along the bone's axis (z unless the box
+    names another: 0 x, 1 y, 2 z) for its signed length; the half sizes are across it, in axis order."""
+    index = {bone[0]: i for i, bone in enumerate(bones)}
     positions, normals, influences = [], [], []
     uvs = [[0.0, 0.0], [1.0, 0.0], [1.0, 1.0], [0.0, 1.0]]
     submeshes = [{"material": 0, "triangles": []}, {"material": 1, "triangles": []}]
-    for bone, (hx, hy), length, material in BOXES:
-        ox, oy, oz = absolute(bone)
-        parent = BONES[INDEX[bone]][1]
+    for box in boxes:
+        bone, (hx, hy), length, material = box[:4]
+        axis = box[4] if len(box) > 4 else 2
+        across = [a for a in (0, 1, 2) if a != axis]
+        origin = absolute(bone, bones)
+        parent = bones[index[bone]][1]
         first = len(positions)
         for end in (0, 1):
             for sx, sy in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
-                positions.append([r(ox + sx * hx), r(oy + sy * hy), r(oz + end * length)])
-                n = (sx, sy, 1 if (end == 1) == (length > 0) else -1)
+                corner, n = list(origin), [0, 0, 0]
+                corner[across[0]] += sx * hx
+                corner[across[1]] += sy * hy
+                corner[axis] += end * length
+                n[across[0]], n[across[1]] = sx, sy
+                n[axis] = 1 if (end == 1) == (length > 0) else -1
+                positions.append([r(c) for c in corner])
                 size = math.sqrt(3.0)
                 normals.append([r(n[0] / size), r(n[1] / size), r(n[2] / size)])
                 if end == 0 and parent is not None:
-                    influences.append([[INDEX[bone], 0.5], [INDEX[parent], 0.5]])
+                    influences.append([[index[bone], 0.5], [index[parent], 0.5]])
                 else:
-                    influences.append([[INDEX[bone], 1.0]])
+                    influences.append([[index[bone], 1.0]])
         # Six faces of two triangles, each corner (position, normal, uv).
         quads = [(0, 3, 2, 1), (4, 5, 6, 7), (0, 1, 5, 4), (1, 2, 6, 5), (2, 3, 7, 6), (3, 0, 4, 7)]
         if length < 0:
@@ -94,13 +105,19 @@ def mesh():
             "influences": influences, "submeshes": submeshes}
 
 
-def track(bone, duration, count, angle_of, axis):
-    local = BONES[INDEX[bone]][2]
+def track(bone, duration, count, angle_of, axis, bones=BONES):
+    index = {b[0]: i for i, b in enumerate(bones)}
+    local = bones[index[bone]][2]
     keys = []
     for k in range(count):
         t = duration * k / (count - 1)
         keys.append([r(t), local[0], local[1], local[2]] + rotation(axis, angle_of(t)))
-    return {"bone": INDEX[bone], "keys": keys}
+    return {"bone": index[bone], "keys": keys}
+
+
+def skeleton(bones):
+    return [{"name": name, "parent": -1 if parent is None else [b[0] for b in bones].index(parent),
+             "translation": list(t)} for name, parent, t in bones]
 
 
 def animations():
@@ -122,9 +139,7 @@ def animations():
 
 
 def main():
-    bones = [{"name": name, "parent": -1 if parent is None else INDEX[parent], "translation": list(t)}
-             for name, parent, t in BONES]
-    source = {"name": "figure", "skeleton": {"version": 1000, "bones": bones}, "mesh": mesh(),
+    source = {"name": "figure", "skeleton": {"version": 1000, "bones": skeleton(BONES)}, "mesh": mesh(),
               "materials": ["figure_skin", "figure_cloth"], "animations": animations(),
               "config": ["OnFrame = walk 4 FigureStep()", "OnEnd = wave FigureWaved()"]}
     print(json.dumps(source, indent=1, sort_keys=True))
