@@ -51,7 +51,8 @@ public:
         CreateResourceManager(MESHMANAGERCreator, g_MESHManager, "MESH", 0);
         CreateResourceManager(PARTICLEEMITTERMANAGERCreator, g_PARTICLEEMITTERManager, "PARTICLEEMITTER",
                               RESOURCEFLAG_ATTACHABLE);
-        CreateResourceManager(POLYTRAILMANAGERCreator, g_POLYTRAILManager, "POLYTRAIL", RESOURCEFLAG_ATTACHABLE);
+        CreateResourceManager(POLYTRAILMANAGERCreator, g_POLYTRAILManager, "POLYTRAIL",
+                              RESOURCEFLAG_ATTACHABLE);
         g_renderer = new RENDERER();
         g_renderer->Init();
         g_renderer->CreateRenderPass("main")->SetRenderFlag(1);
@@ -165,8 +166,8 @@ private:
         {
             const float angle = turn + static_cast<float>(i) * (2.0f * 3.14159265f / TRAILS);
             const float radius = 3.0f + 0.5f * static_cast<float>(i % 4);
-            m_trails[static_cast<size_t>(i)]->SetPos(
-                VECTOR3(radius * std::cos(angle), radius * std::sin(angle), 20.0f + static_cast<float>(i % 2)));
+            m_trails[static_cast<size_t>(i)]->SetPos(VECTOR3(
+                radius * std::cos(angle), radius * std::sin(angle), 20.0f + static_cast<float>(i % 2)));
         }
     }
 

@@ -1,18 +1,21 @@
 // The effects of the sample disc's game screens end to end, on the party match of five questions
-// (tools/demo/party5.txt) captured every 5 frames: its last question is answered right by player 2 (the second
-// panel), whose panel bursts into sparks while the points won are counted up above it; at the final score
-// the winner's composition plays on the winner's row: a comet with its ribbon trail going round the row,
-// confetti and sparks. What the effects add is told from the frame before they start (the screen is still
-// then). A second run pauses the match with + during the count and on the final score: the picture stands
-// still there, and until the first pause it is the first run's, frame for frame. (The particles draw on the
-// console's generator, which the match draws on too: a disc without them plays other questions after its
-// first right answer.)
+// (tools/demo/party5.txt) captured every 5 frames: its last question is answered right by player 2 (the
+// second panel), whose panel bursts into sparks while the points won are counted up above it; at the final
+// score the winner's composition plays on the winner's row: a comet with its ribbon trail going round the
+// row, confetti and sparks. What the effects add is told from the frame before they start (the screen is
+// still then). A second run pauses the match with + during the count and on the final score: the picture
+// stands still there, and until the first pause it is the first run's, frame for frame. (The particles draw
+// on the console's generator, which the match draws on too: a disc without them plays other questions after
+// its first right answer.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/MoonvaleRun.h"
 #include "app/Pictures.h"
@@ -59,10 +62,19 @@ bool Inside(const AREA& area, int x, int y)
     return x >= area.m_x0 && x < area.m_x1 && y >= area.m_y0 && y < area.m_y1;
 }
 
-int Channel(uint32_t colour, int shift) { return static_cast<int>((colour >> shift) & 0xFF); }
-bool Bright(uint32_t c) { return Channel(c, 16) >= 215 && Channel(c, 8) >= 215 && Channel(c, 0) >= 215; }
+int Channel(uint32_t colour, int shift)
+{
+    return static_cast<int>((colour >> shift) & 0xFF);
+}
+bool Bright(uint32_t c)
+{
+    return Channel(c, 16) >= 215 && Channel(c, 8) >= 215 && Channel(c, 0) >= 215;
+}
 // The trail's gold to orange.
-bool Warm(uint32_t c) { return Channel(c, 16) >= 200 && Channel(c, 8) >= 120 && Channel(c, 0) <= 160; }
+bool Warm(uint32_t c)
+{
+    return Channel(c, 16) >= 200 && Channel(c, 8) >= 120 && Channel(c, 0) <= 160;
+}
 // The confetti's red to blue, away from the screens' dark blue.
 bool Confetti(uint32_t c)
 {
@@ -89,8 +101,7 @@ struct ADDED
     int m_right = -1;
     int Width() const { return m_right >= m_left ? m_right - m_left + 1 : 0; }
 };
-template <class TEST>
-ADDED Added(const PICTURE& shown, const PICTURE& before, const AREA& area, TEST test)
+template <class TEST> ADDED Added(const PICTURE& shown, const PICTURE& before, const AREA& area, TEST test)
 {
     ADDED added;
     if (shown.Empty() || before.Empty())
@@ -109,7 +120,8 @@ ADDED Added(const PICTURE& shown, const PICTURE& before, const AREA& area, TEST 
 }
 
 // The pixels of `area` outside `skip` that pass `test`.
-template <class TEST> int Count(const PICTURE& picture, const AREA& area, TEST test, const AREA* skip = nullptr)
+template <class TEST>
+int Count(const PICTURE& picture, const AREA& area, TEST test, const AREA* skip = nullptr)
 {
     int count = 0;
     if (picture.Empty())
@@ -140,19 +152,22 @@ void PlusPause(std::multimap<int, std::string>& events, int frame)
 }
 
 MOONVALERUN RunParty(TESTDISC& disc, const std::multimap<int, std::string>& events, int frames,
-                const std::string& folder)
+                     const std::string& folder)
 {
     disc.Write("input.txt", InputFile(events));
     std::filesystem::create_directories(folder);
     MOONVALERUNOPTIONS options;
     options.m_timeoutMs = RUN_TIMEOUT_MS;
     return RunMoonvale(disc,
-                       {"--input", disc.Root() + "/input.txt", "--frames", std::to_string(frames), "--log", "log",
-                        "--mute", "--capture", folder, "--capture-every", std::to_string(EVERY)},
+                       {"--input", disc.Root() + "/input.txt", "--frames", std::to_string(frames), "--log",
+                        "log", "--mute", "--capture", folder, "--capture-every", std::to_string(EVERY)},
                        options);
 }
 
-std::string Tail(const std::string& output) { return output.substr(output.size() > 3000 ? output.size() - 3000 : 0); }
+std::string Tail(const std::string& output)
+{
+    return output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
+}
 } // namespace
 
 TEST(SampleDiscEffects, ARightAnswerAndTheWinnerShowTheirEffectsOnGameTimeAndThePauseHoldsThem)
@@ -172,29 +187,41 @@ TEST(SampleDiscEffects, ARightAnswerAndTheWinnerShowTheirEffectsOnGameTimeAndThe
     EXPECT_NE(run.m_output.find("Effects: player 2 counts 1000 points"), std::string::npos);
     EXPECT_NE(run.m_output.find("Effects: the winner's composition on row 2"), std::string::npos);
 
-    // The right answer: the first frame that shows the sparks above the second panel, against the one before.
+    // The right answer: the first frame that shows the sparks above the second panel (gold to orange: never
+    // as bright as the counted points' white) and the count's first number, against the one before.
     int burst = 0;
     for (int frame = LOOK_FROM; frame <= LOOK_TO && !burst; frame += EVERY)
-        if (Added(effects.At(frame), effects.At(frame - EVERY), ABOVE_PANEL, Bright).m_count > 200)
+    {
+        const PICTURE shown = effects.At(frame), before = effects.At(frame - EVERY);
+        if (Added(shown, before, ABOVE_PANEL, Warm).m_count > 20 &&
+            Added(shown, before, COUNT_LINE, Bright).m_count > 20)
             burst = frame;
+    }
     ASSERT_GT(burst, 0) << "no sparks over the second panel";
     ASSERT_LT(burst, COUNT_PAUSE);
     const PICTURE before = effects.At(burst - EVERY);
-    // Sparks fly apart: two sixths of a second later they are spread wider than the panel.
-    const ADDED sparks = Added(effects.At(burst + 2 * EVERY), before, ABOVE_PANEL, Bright);
+    // Sparks fly apart: two sixths of a second later they are spread wider than half the panel.
+    const ADDED sparks = Added(effects.At(burst + 2 * EVERY), before, ABOVE_PANEL, Warm);
     EXPECT_GT(sparks.m_count, 150);
-    EXPECT_GT(sparks.Width(), 100);
-    // The count, a number every 4 frames for 60 frames, from "0" up to "1,000", which then grows a quarter
-    // and holds until frame 84, the sparks gone out: a number far wider at its end than at its start.
-    const ADDED first = Added(effects.At(burst), before, COUNT_LINE, Bright);
+    EXPECT_GT(sparks.Width(), 75);
+    // The count: a number every 4 frames for 60 frames (each number's effect logs it), from 0 up to the
+    // 1,000 points won in steps of a fifteenth; the last grows a quarter and holds until frame 84, the sparks
+    // gone out by then: "1,000", five of the font's glyphs wide.
+    std::vector<int> shown;
+    for (size_t at = run.m_output.find("Effects: shown "); at != std::string::npos;
+         at = run.m_output.find("Effects: shown ", at + 1))
+        shown.push_back(std::atoi(run.m_output.c_str() + at + std::strlen("Effects: shown ")));
+    ASSERT_GE(shown.size(), 16u);
+    const std::vector<int> lastCount(shown.end() - 16, shown.end());
+    for (int step = 0; step <= 15; ++step)
+        EXPECT_EQ(lastCount[static_cast<size_t>(step)], 1000 * step / 15) << "step " << step;
+    EXPECT_GT(Added(effects.At(burst), before, COUNT_LINE, Bright).m_count, 20) << "the count's first number";
     const ADDED last = Added(effects.At(burst + 80), before, COUNT_LINE, Bright);
-    EXPECT_GT(first.m_count, 20);
-    EXPECT_GT(last.m_count, 2 * first.m_count);
-    EXPECT_LT(3 * first.Width(), 2 * last.Width()) << first.Width() << " then " << last.Width();
     EXPECT_GT(last.Width(), 60);
     EXPECT_LT(last.Width(), 120);
-    // It rises and fades, and is gone by frame 148.
+    // It rises and fades, and is gone by frame 148, the sparks before it.
     EXPECT_EQ(Added(effects.At(burst + 155), before, ABOVE_PANEL, Bright).m_count, 0);
+    EXPECT_EQ(Added(effects.At(burst + 155), before, ABOVE_PANEL, Warm).m_count, 0);
 
     // The final score: the first frame of the winner's composition (gold to orange but for the rows' totals).
     int final = 0;

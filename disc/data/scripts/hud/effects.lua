@@ -50,7 +50,8 @@ end
 -- less the one before.
 function effects.CountPoints(slot, before)
     local points = gui.GetPlayerScore(slot) - before
-    if points <= 0 then
+    -- Nothing when the screen of the sparks has gone in the meantime.
+    if points <= 0 or guiscreen == nil or guiscreen["fxsparks" .. slot] == nil then
         return
     end
     resources["SCFX:fx/count" .. slot].Script = effects.CountScript(points)
@@ -62,7 +63,7 @@ end
 local rightAnim = RightAnim
 function RightAnim(slot)
     rightAnim(slot)
-    ShowView("fxsparks" .. slot, "fx/sparks", PANEL_X[slot + 1], PANEL_Y - 0.03)
+    ShowView("fxsparks" .. slot, "fx/sparks", PANEL_X[slot + 1], PANEL_Y - 0.09)
     Log("Effects: sparks over player " .. (slot + 1) .. " at " .. string.format("%.2f", GetGameTotalTime()) .. " s")
     -- The game stores the new score once its scores are worked out, after this call.
     DelayFrames(1, "effects.CountPoints(" .. slot .. ", " .. gui.GetPlayerScore(slot) .. ")")
