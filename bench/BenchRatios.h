@@ -1,6 +1,6 @@
 // Runs the registered benchmarks with the console report, then prints, for each case run as both
 // "NUMERATOR/<case>" and "DENOMINATOR/<case>", the first's real time over the second's (the medians' when the
-// cases ran with repetitions).
+// cases ran with repetitions), for one pair of prefixes or for several, each under its own title.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -11,11 +11,19 @@
 #include <string>
 #include <vector>
 
+struct RATIOPAIR
+{
+    const char* m_title;
+    const char* m_numerator;
+    const char* m_denominator;
+};
+
 class RATIOREPORTER : public benchmark::ConsoleReporter
 {
 public:
-    RATIOREPORTER(const char* title, std::string numerator, std::string denominator)
-        : m_title(title), m_numerator(std::move(numerator) + "/"), m_denominator(std::move(denominator) + "/")
+    explicit RATIOREPORTER(std::vector<RATIOPAIR> pairs) : m_pairs(std::move(pairs)) {}
+    RATIOREPORTER(const char* title, const char* numerator, const char* denominator)
+        : m_pairs{{title, numerator, denominator}}
     {
     }
 
@@ -37,32 +45,40 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        printf("\n%s\n", m_title);
-        for (const auto& [name, time] : m_times)
+        for (const RATIOPAIR& pair : m_pairs)
         {
-            if (name.rfind(m_numerator, 0) != 0)
-                continue;
-            const std::string benchCase = name.substr(m_numerator.size());
-            auto other = m_times.find(m_denominator + benchCase);
-            if (other != m_times.end() && other->second > 0)
-                printf("  %-28s %.3f\n", benchCase.c_str(), time / other->second);
+            const std::string numerator = std::string(pair.m_numerator) + "/";
+            const std::string denominator = std::string(pair.m_denominator) + "/";
+            printf("\n%s\n", pair.m_title);
+            for (const auto& [name, time] : m_times)
+            {
+                if (name.rfind(numerator, 0) != 0)
+                    continue;
+                const std::string benchCase = name.substr(numerator.size());
+                auto other = m_times.find(denominator + benchCase);
+                if (other != m_times.end() && other->second > 0)
+                    printf("  %-28s %.3f\n", benchCase.c_str(), time / other->second);
+            }
         }
     }
 
 private:
-    const char* m_title;
-    std::string m_numerator;
-    std::string m_denominator;
+    std::vector<RATIOPAIR> m_pairs;
     std::map<std::string, double> m_times;
     std::set<std::string> m_medians;
 };
 
-inline int RunWithRatios(int argc, char** argv, const char* title, const char* numerator,
-                         const char* denominator)
+inline int RunWithRatios(int argc, char** argv, std::vector<RATIOPAIR> pairs)
 {
     benchmark::Initialize(&argc, argv);
-    RATIOREPORTER reporter(title, numerator, denominator);
+    RATIOREPORTER reporter(std::move(pairs));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
+}
+
+inline int RunWithRatios(int argc, char** argv, const char* title, const char* numerator,
+                         const char* denominator)
+{
+    return RunWithRatios(argc, argv, {{title, numerator, denominator}});
 }

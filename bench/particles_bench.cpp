@@ -1,13 +1,15 @@
 // Particle systems: 10,000 live particles stepped by their master and drawn through the batch renderer on the
-// software GX on one thread, as point sprites and as billboard quads, in milliseconds a frame and as a share
-// of the 16.7 ms of a 60 Hz frame ("of_frame"); and the particle step alone beside a plain
-// structure-of-arrays loop written here that does the same integration (gravity, birth force, air resistance,
-// spin, motion).
+// software GX, as point sprites and as billboard quads, with 8 ribbon trails going round the burst, in
+// milliseconds a frame and as a share of the 16.7 ms of a 60 Hz frame ("of_frame"), with the GX on one thread
+// and on every core; and the particle step alone beside a plain structure-of-arrays loop written here that
+// does the same integration (gravity, birth force, air resistance, spin, motion).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchRatios.h"
@@ -15,6 +17,7 @@
 #include "command/CmdMgr.h"
 #include "effects/EffectsCmdTypes.h"
 #include "effects/ParticleEmitter.h"
+#include "effects/Polytrail.h"
 #include "gx/GXHost.h"
 #include "host/HostClock.h"
 #include "materials/ImageLoader.h"
@@ -28,9 +31,10 @@
 namespace
 {
 constexpr int PARTICLES = 10000;
+constexpr int TRAILS = 8;
 constexpr float FRAME = 1.0f / 60.0f;
 
-// The particle kind with one textured shader and a renderer whose main pass draws it.
+// The particle and ribbon-trail kinds with one textured shader and a renderer whose main pass draws them.
 class PARTICLEBENCH
 {
 public:
@@ -47,15 +51,20 @@ public:
         CreateResourceManager(MESHMANAGERCreator, g_MESHManager, "MESH", 0);
         CreateResourceManager(PARTICLEEMITTERMANAGERCreator, g_PARTICLEEMITTERManager, "PARTICLEEMITTER",
                               RESOURCEFLAG_ATTACHABLE);
+        CreateResourceManager(POLYTRAILMANAGERCreator, g_POLYTRAILManager, "POLYTRAIL",
+                              RESOURCEFLAG_ATTACHABLE);
         g_renderer = new RENDERER();
         g_renderer->Init();
         g_renderer->CreateRenderPass("main")->SetRenderFlag(1);
         TexturedShader("spark", 0xF0C040);
         Emitter(type);
+        Trails();
     }
 
     ~PARTICLEBENCH()
     {
+        for (POLYTRAILRESOURCE* trail : m_trails)
+            trail->Release();
         m_copy->Release();
         for (TEXTUREMASTER* texture : m_textures)
             texture->ReleaseRef();
@@ -73,7 +82,8 @@ public:
         g_kernel = nullptr;
     }
 
-    // One frame: the particle kind's step, then the frame drawn when asked for.
+    // One frame: the particle kind's step, with the trails (moved on) and their mesh parts when they are
+    // drawn, then the frame drawn when asked for.
     void Frame(bool draw)
     {
         m_kernel.m_rawDt = FRAME;
@@ -81,11 +91,23 @@ public:
         m_kernel.m_realTime += FRAME;
         m_kernel.m_gameTime += FRAME;
         g_PARTICLEEMITTERManager->Step();
-        if (draw)
-            g_renderer->ProcessRendering(0.0);
+        if (!draw)
+            return;
+        MoveTrails();
+        g_POLYTRAILManager->Step();
+        g_MESHManager->Step();
+        g_renderer->ProcessRendering(0.0);
     }
 
     int Live() const { return m_copy->GetLiveCount(); }
+    // The trails' samples in use (each one's are many once it has run for its life).
+    int TrailSamples() const
+    {
+        int samples = 0;
+        for (const POLYTRAILRESOURCE* trail : m_trails)
+            samples += trail->GetLiveCount();
+        return samples;
+    }
 
 private:
     // 10,000 particles born at once on a sphere 20 units ahead, living far longer than the run.
@@ -118,6 +140,37 @@ private:
         m_copy->Activate(true);
     }
 
+    // 8 trails of a second at 30 samples a second, smoothed by 2 points a segment, 0.2 wide.
+    void Trails()
+    {
+        auto* master = static_cast<POLYTRAILMASTER*>(g_POLYTRAILManager->AddMaster("trail"));
+        const std::pair<const char*, const char*> attributes[] = {
+            {"Texture", "spark 0"}, {"Width", "0.2"}, {"Life", "1"}, {"Rate", "30"}, {"NumExtraPoints", "2"}};
+        for (const auto& attribute : attributes)
+            master->SetAttribute(master->LocateAttributePtr(attribute.first, master->GetCmdType()), 0,
+                                 attribute.second, 0);
+        for (int i = 0; i < TRAILS; ++i)
+        {
+            auto* trail = static_cast<POLYTRAILRESOURCE*>(g_POLYTRAILManager->GetResource("trail"));
+            m_trails.push_back(trail);
+            trail->Activate(true);
+        }
+        MoveTrails();
+    }
+
+    // Each trail round the burst on its own circle, a turn in two seconds.
+    void MoveTrails()
+    {
+        const float turn = static_cast<float>(m_kernel.m_gameTime) * 3.14159265f;
+        for (int i = 0; i < TRAILS; ++i)
+        {
+            const float angle = turn + static_cast<float>(i) * (2.0f * 3.14159265f / TRAILS);
+            const float radius = 3.0f + 0.5f * static_cast<float>(i % 4);
+            m_trails[static_cast<size_t>(i)]->SetPos(VECTOR3(
+                radius * std::cos(angle), radius * std::sin(angle), 20.0f + static_cast<float>(i % 2)));
+        }
+    }
+
     void TexturedShader(const char* name, uint32_t rgb)
     {
         IMAGELOADER* image = new IMAGELOADER();
@@ -142,18 +195,26 @@ private:
     KERNEL m_kernel;
     KERNELCOMMANDS* m_root = nullptr;
     PARTICLEEMITTERRESOURCE* m_copy = nullptr;
+    std::vector<POLYTRAILRESOURCE*> m_trails;
     std::vector<IMAGELOADER*> m_images;
     std::vector<TEXTUREMASTER*> m_textures;
 };
 
-void Frames(benchmark::State& state, const char* type)
+const int ALL_CORES = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+
+// Frames of the burst and the trails with the GX on `threads` threads, after the trails have run for their
+// life.
+void Frames(benchmark::State& state, const char* type, int threads)
 {
     HostClockSetVirtual(true);
-    HostGXSetThreadCount(1);
+    HostGXSetThreadCount(threads);
     PARTICLEBENCH bench(type);
-    bench.Frame(true);
+    for (int frame = 0; frame < 70; ++frame)
+        bench.Frame(true);
     if (bench.Live() != PARTICLES)
         state.SkipWithError("the burst is not whole");
+    if (bench.TrailSamples() < TRAILS * 20)
+        state.SkipWithError("the trails are short");
     double seconds = 0.0;
     for (auto _ : state)
     {
@@ -162,16 +223,27 @@ void Frames(benchmark::State& state, const char* type)
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["of_frame"] = seconds / static_cast<double>(state.iterations()) / FRAME;
+    HostGXSetThreadCount(1);
 }
 
 void BM_Sprites(benchmark::State& state)
 {
-    Frames(state, "PointSprite");
+    Frames(state, "PointSprite", 1);
 }
 
 void BM_Quads(benchmark::State& state)
 {
-    Frames(state, "Billboard");
+    Frames(state, "Billboard", 1);
+}
+
+void BM_SpritesAllCores(benchmark::State& state)
+{
+    Frames(state, "PointSprite", ALL_CORES);
+}
+
+void BM_QuadsAllCores(benchmark::State& state)
+{
+    Frames(state, "Billboard", ALL_CORES);
 }
 
 // The master's step of the 10,000 particles, nothing drawn.
@@ -281,13 +353,17 @@ void BM_SoA(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_Sprites)->Name("Sprites/10000")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Quads)->Name("Quads/10000")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sprites)->Name("OneCore/Sprites_8trails")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quads)->Name("OneCore/Quads_8trails")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpritesAllCores)->Name("AllCores/Sprites_8trails")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuadsAllCores)->Name("AllCores/Quads_8trails")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Step)->Name("Step/10000")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoA)->Name("SoA/10000")->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return RunWithRatios(argc, argv, "The particle step over the plain arrays' loop:", "Step", "SoA");
+    return RunWithRatios(argc, argv,
+                         {{"The particle step over the plain arrays' loop:", "Step", "SoA"},
+                          {"A frame on every core over one core:", "AllCores", "OneCore"}});
 }

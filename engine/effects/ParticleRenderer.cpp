@@ -38,6 +38,12 @@ MATRIX4 Rotation(float degrees, const VECTOR3& axis)
     m.SetRotation(degrees, axis);
     return m;
 }
+
+// `m` turned by degrees about a world axis; a turn of 0 (the identity) leaves it as it is.
+MATRIX4 Turned(const MATRIX4& m, float degrees, const VECTOR3& axis)
+{
+    return degrees == 0.0f ? m : m * Rotation(degrees, axis);
+}
 } // namespace
 
 PARTICLERENDERER::~PARTICLERENDERER()
@@ -243,6 +249,9 @@ template <int TECHNIQUE> void PARTICLERENDERER::_RenderParticle()
         cameraUp = camera->GetUp();
     }
     const VECTOR3 cameraRight = cameraUp.Cross(cameraForward);
+    // The quads that face the camera start from the same basis.
+    MATRIX4 cameraBasis;
+    cameraBasis.SetUpAndForward(cameraForward, cameraUp);
     for (PARTICLEREF* reference = m_first; reference; reference = reference->m_next)
     {
         PARTICLEEMITTERRESOURCE* copy = reference->m_owner;
@@ -272,8 +281,15 @@ template <int TECHNIQUE> void PARTICLERENDERER::_RenderParticle()
                 continue;
             if (limit >= 2 && drawn >= limit)
                 break;
-            const VECTOR3 motion = state.m_position - copy->GetPreviousState(slot).m_position;
-            const float moved = Length(motion);
+            // How far the particle moved in the step: the decals that follow the speed and the camera decals
+            // turn with it.
+            VECTOR3 motion(0.0f, 0.0f, 0.0f);
+            float moved = 0.0f;
+            if (TECHNIQUE != PARTICLETYPE_BILLBOARD)
+            {
+                motion = state.m_position - copy->GetPreviousState(slot).m_position;
+                moved = Length(motion);
+            }
             MATRIX4 basis;
             VECTOR3 axes[3];
             if (TECHNIQUE == PARTICLETYPE_DECAL)
@@ -301,7 +317,7 @@ template <int TECHNIQUE> void PARTICLERENDERER::_RenderParticle()
             }
             else
             {
-                basis.SetUpAndForward(cameraForward, cameraUp);
+                basis = cameraBasis;
                 axes[0] = cameraForward;
                 axes[1] = cameraUp;
                 axes[2] = cameraRight;
@@ -316,8 +332,8 @@ template <int TECHNIQUE> void PARTICLERENDERER::_RenderParticle()
                     basis = basis * Rotation(turn, cameraForward);
                 }
             }
-            const MATRIX4 m = basis * Rotation(-state.m_yaw, axes[0]) * Rotation(-state.m_yRot, axes[1]) *
-                              Rotation(-state.m_xRot, axes[2]);
+            const MATRIX4 m = Turned(Turned(Turned(basis, -state.m_yaw, axes[0]), -state.m_yRot, axes[1]),
+                                     -state.m_xRot, axes[2]);
             RVNonLighted3D* vertex = &PARTICLEEMITTERMANAGER::VertexBuffer[inBatch * 4];
             const RVColor colour = Unpack(state.m_packedColor);
             for (int v = 0; v < 4; ++v)

@@ -135,6 +135,11 @@ const std::vector<const char*> HAND_WRITTEN = {
     "data/templates/soundfx.kxr",
     "data/templates/text.kxr",
     "data/templates/texture.kxr",
+    // The game screens' effects.
+    "data/templates/fx.kxr",
+    "data/templates/particleemitter.kxr",
+    "data/templates/polytrail.kxr",
+    "data/templates/scriptedfx.kxr",
 };
 
 // The command with the folders put in for "@BUILD@" and "@OUT@", quoted.

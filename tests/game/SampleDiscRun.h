@@ -40,11 +40,11 @@ inline std::string InputFile(const std::multimap<int, std::string>& events)
 
 // The demo's input (tools/demo/match.txt) before `end`: remote 1 opens the main menu, both remotes join, the
 // match starts at frame 660 (its first question shows at about frame 1,100); then both press their buttons
-// every 45 frames.
-inline std::multimap<int, std::string> DemoEvents(int end)
+// every 45 frames. Another input file of tools/demo (`path`) is read the same way.
+inline std::multimap<int, std::string> DemoEvents(int end, const std::string& path = MOONVALE_DEMO_INPUT)
 {
     std::multimap<int, std::string> events;
-    std::ifstream demo(MOONVALE_DEMO_INPUT);
+    std::ifstream demo(path);
     for (std::string line; std::getline(demo, line);)
     {
         if (line.empty() || line[0] == '#')

@@ -1136,3 +1136,7 @@ function MessageWithoutSaving()
     gui.ContinueWOsave()
     guimessage.CloseMessage()
 end
+
+-- ---------------------------------------------------------------------------------------------------------
+-- The effects on the game screens (sparks, counted points, the winner's composition) over the functions above.
+dofile("data/scripts/hud/effects.lua")
