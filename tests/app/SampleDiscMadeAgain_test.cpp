@@ -93,6 +93,10 @@ const DISCTOOL TOOLS[] = {
       "data/sound/spanish/", "data/sound/german/", "data/sound/italian/"}},
     {"Sounds", "bash tools/soundtools/make_sample_sounds.sh @BUILD@ @OUT@", {"sox"}, {"data/sound/*.fsb"}},
     {"Clips", "bash tools/clipstools/make_sample_clips.sh @BUILD@ @OUT@", {"ffmpeg"}, {"data/art/*.usm"}},
+    {"Paths",
+     "@BUILD@/tools/pathtools/korvan_paths tools/pathtools/disc/firstscreen.txt @OUT@",
+     {},
+     {"data/paths/"}},
 };
 
 // The disc's sources written by hand, as text: its README, the region marker (an empty file), the map, the
@@ -104,6 +108,7 @@ const std::vector<const char*> HAND_WRITTEN = {
     "data/scripts/",
     "data/templates/actorresources.kxr",
     "data/templates/collisionmesh.kxr",
+    "data/templates/cprimitive3.kxr",
     "data/templates/cursor.kxr",
     "data/templates/decal.kxr",
     "data/templates/guiactor.kxr",
@@ -119,6 +124,7 @@ const std::vector<const char*> HAND_WRITTEN = {
     "data/templates/guiscrollbar.kxr",
     "data/templates/light.kxr",
     "data/templates/meshdecal.kxr",
+    "data/templates/path.kxr",
     "data/templates/renderprimitive.kxr",
     "data/templates/rendertotexture.kxr",
     "data/templates/rendervertexmodel.kxr",
@@ -126,6 +132,7 @@ const std::vector<const char*> HAND_WRITTEN = {
     "data/templates/shader.kxr",
     "data/templates/sound.kxr",
     "data/templates/soundfx.kxr",
+    "data/templates/tesla.kxr",
     "data/templates/text.kxr",
     "data/templates/texture.kxr",
 };
