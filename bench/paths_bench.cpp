@@ -99,8 +99,8 @@ void RunFollowers(benchmark::State& state, bool triggers)
         if (triggers)
         {
             actor->SetResources(0, CONSTANTSTRING<char>("CLP3:follower"));
-            actor->SetResourcesScale(0, VECTOR3(2.0f * FOLLOWER_RADIUS, 2.0f * FOLLOWER_RADIUS,
-                                                2.0f * FOLLOWER_RADIUS));
+            actor->SetResourcesScale(
+                0, VECTOR3(2.0f * FOLLOWER_RADIUS, 2.0f * FOLLOWER_RADIUS, 2.0f * FOLLOWER_RADIUS));
         }
         actor->OnCreate();
     }
@@ -230,7 +230,8 @@ void RunReference(benchmark::State& state, bool triggers)
             {
                 const VECTOR3 half(0.5f * GATE_THICKNESS, 5.0f, 5.0f);
                 const VECTOR3 d(std::fmax(std::fabs(p.x - GateX(g)) - half.x, 0.0f),
-                                std::fmax(std::fabs(p.y) - half.y, 0.0f), std::fmax(std::fabs(p.z) - half.z, 0.0f));
+                                std::fmax(std::fabs(p.y) - half.y, 0.0f),
+                                std::fmax(std::fabs(p.z) - half.z, 0.0f));
                 const bool inside = d.Dot(d) <= FOLLOWER_RADIUS * FOLLOWER_RADIUS;
                 uint8_t& was = touching[g * ACTOR_COUNT + i];
                 entries += inside && !was;
@@ -241,7 +242,8 @@ void RunReference(benchmark::State& state, bool triggers)
         benchmark::DoNotOptimize(entries);
     }
     if (triggers)
-        state.counters["entries_per_step"] = static_cast<double>(entries) / static_cast<double>(state.iterations());
+        state.counters["entries_per_step"] =
+            static_cast<double>(entries) / static_cast<double>(state.iterations());
 }
 
 void BM_ReferenceFollowers(benchmark::State& state)

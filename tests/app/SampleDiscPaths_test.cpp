@@ -1,8 +1,8 @@
 // The sample disc's first screen, headless: in the top-right corner a runner follows a closed Hermite path
 // round a ring, its point scripts turning it green at the loop's rightmost point and gold at its leftmost; a
 // spawner fills the ring with sixteen white beads that a trigger counts on the screen's label as they pass
-// through it; in the bottom-left corner a ribbon from red to yellow and an electric arc run between two posts.
-// The frames come from the main camera at its resting place (0.4, 1.8, -9), turned 14 degrees down, 60
+// through it; in the bottom-left corner a ribbon from red to yellow and an electric arc run between two
+// posts. The frames come from the main camera at its resting place (0.4, 1.8, -9), turned 14 degrees down, 60
 // degrees wide on a 4:3 picture of 640 x 456; the screen places below are the map's positions seen through
 // it (worked out apart from the engine). With KORVAN_PICTURES_DIR set the frames looked at are copied there.
 #include <gtest/gtest.h>
@@ -42,7 +42,8 @@ struct RGB
 
 RGB Colour(uint32_t pixel)
 {
-    return {static_cast<int>(pixel >> 16 & 255), static_cast<int>(pixel >> 8 & 255), static_cast<int>(pixel & 255)};
+    return {static_cast<int>(pixel >> 16 & 255), static_cast<int>(pixel >> 8 & 255),
+            static_cast<int>(pixel & 255)};
 }
 
 bool Near(uint32_t pixel, RGB expected, int tolerance = 24)
@@ -177,10 +178,10 @@ std::vector<PICTURE> SampleDiscPaths::s_frames;
 TEST_F(SampleDiscPaths, TheRunnerGoesRoundItsLoopGreenBelowAndGoldAboveAsItsPointScriptsSay)
 {
     // The point scripts run each time the runner passes their points, the right one and the left one in turn.
-    EXPECT_EQ(FirstOutOfOrder(s_run.m_output, {"Init screen shown", "path runner: green past the right",
-                                               "path runner: gold past the left",
-                                               "path runner: green past the right",
-                                               "path runner: gold past the left"}),
+    EXPECT_EQ(FirstOutOfOrder(s_run.m_output,
+                              {"Init screen shown", "path runner: green past the right",
+                               "path runner: gold past the left", "path runner: green past the right",
+                               "path runner: gold past the left"}),
               "")
         << s_run.m_output;
     EXPECT_EQ(s_run.m_output.find("[error]"), std::string::npos) << s_run.m_output;
@@ -190,7 +191,8 @@ TEST_F(SampleDiscPaths, TheRunnerGoesRoundItsLoopGreenBelowAndGoldAboveAsItsPoin
     for (int frame = FIRST_FRAME; frame <= LAST_FRAME; frame += EVERY)
     {
         const RUNNER runner = FindRunner(Frame(frame));
-        ASSERT_GT(runner.m_gold + runner.m_green, 60) << "the runner (0.2 units, 16 pixels wide) at " << frame;
+        ASSERT_GT(runner.m_gold + runner.m_green, 60)
+            << "the runner (0.2 units, 16 pixels wide) at " << frame;
         EXPECT_TRUE(runner.m_gold == 0 || runner.m_green == 0) << "one colour at a time, " << frame;
         const float distance =
             std::hypot(runner.m_x - static_cast<float>(CENTRE_X), runner.m_y - static_cast<float>(CENTRE_Y));
@@ -241,10 +243,12 @@ TEST_F(SampleDiscPaths, TheSpawnerFillsTheRingAndTheTriggerCountsEachBeadOnTheLa
             if (d > RING_RADIUS - 9.0f && d < RING_RADIUS + 9.0f)
             {
                 ++onRing;
-                const float angle = std::atan2(static_cast<float>(y - CENTRE_Y), static_cast<float>(x - CENTRE_X));
+                const float angle =
+                    std::atan2(static_cast<float>(y - CENTRE_Y), static_cast<float>(x - CENTRE_X));
                 sectors.insert(static_cast<int>(std::floor((angle + 3.14159265f) / (3.14159265f / 4.0f))));
             }
-            else if ((d > 17.0f && d <= RING_RADIUS - 9.0f) || (d >= RING_RADIUS + 9.0f && d < ORBIT_RADIUS - 10.0f))
+            else if ((d > 17.0f && d <= RING_RADIUS - 9.0f) ||
+                     (d >= RING_RADIUS + 9.0f && d < ORBIT_RADIUS - 10.0f))
                 ++between;
         }
     EXPECT_GT(onRing, 16 * 40) << "sixteen beads of about 10 x 10 pixels, a few overlapping";
