@@ -98,6 +98,10 @@ const DISCTOOL TOOLS[] = {
      "python3 tools/animtools/animtool.py tools/animtools/greeter.json @OUT@/data/art/greeter",
      {"python3"},
      {"data/art/greeter/"}},
+    {"Paths",
+     "@BUILD@/tools/pathtools/korvan_paths tools/pathtools/disc/firstscreen.txt @OUT@",
+     {},
+     {"data/paths/"}},
 };
 
 // The disc's sources written by hand, as text: its README, the region marker (an empty file), the map, the
@@ -126,6 +130,7 @@ const std::vector<const char*> HAND_WRITTEN = {
     "data/templates/guiscrollbar.kxr",
     "data/templates/light.kxr",
     "data/templates/meshdecal.kxr",
+    "data/templates/path.kxr",
     "data/templates/renderprimitive.kxr",
     "data/templates/rendertotexture.kxr",
     "data/templates/rendervertexmodel.kxr",
@@ -133,6 +138,7 @@ const std::vector<const char*> HAND_WRITTEN = {
     "data/templates/shader.kxr",
     "data/templates/sound.kxr",
     "data/templates/soundfx.kxr",
+    "data/templates/tesla.kxr",
     "data/templates/text.kxr",
     "data/templates/texture.kxr",
     // The game screens' effects.

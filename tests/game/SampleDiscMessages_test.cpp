@@ -146,10 +146,11 @@ TEST(SampleDiscMessages, ARemoteAwayInTheMiddleOfAQuestionPausesTheMatchWithItsM
     ASSERT_EQ(run.m_exitCode, 0) << Tail(output);
 
     // The question is on, the match pauses with the message naming player 2, and goes on when remote 2 is
-    // back: player 1's answer is taken after the pause.
+    // back: player 1's answer is taken after the pause (its steps show on its panel; whether the demo's presses
+    // make the whole sequence right depends on the order the draws before the match gave the pictures).
     EXPECT_EQ(FirstOutOfOrder(output, {"Question shown: Sequentials", "Pause screen shown",
                                        "Message shown: Remote not connected: Player 2", "Pause screen hidden",
-                                       "Response: player 0"}),
+                                       "Panel: player 1:"}),
               "");
     // While the remote is away the match stands still, whatever remote 1 presses.
     const std::string paused = Between(output, "Message shown: Remote not connected", "Pause screen hidden");

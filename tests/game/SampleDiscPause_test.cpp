@@ -136,10 +136,11 @@ TEST(SampleDiscPause, TheHomeMenuOverAPlayersPauseLeavesThePauseToThePlayer)
 // A party match (its first puzzle ends in the score recap) paused with + for 40 frames in every 180 from the
 // match's start (the shortest of the screens, the tutorial, runs 240 frames): the pauses fall on the tutorial,
 // the question, its feedback and the recap, and none lets the match move on; between them it plays on to the
-// next puzzle's tutorial.
+// next puzzle's tutorial. The questions follow the random draws made before the match, the first screen's
+// content among them: the frames leave room for a first puzzle longer than the shortest.
 TEST(SampleDiscPause, APlayersPauseHoldsTheTutorialTheFeedbackAndTheRecap)
 {
-    constexpr int FRAMES = 3400;
+    constexpr int FRAMES = 4000;
     std::multimap<int, std::string> events = DemoEvents(FRAMES);
     // Down to the party play before the main menu's A.
     events.emplace(500, "1 press down");

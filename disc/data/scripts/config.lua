@@ -134,7 +134,8 @@ end
 -- screens' background colour) and the GUI pass, so the game screens draw nothing but the GUI.
 
 local MAP_ACTORS = {"moon", "checker", "ripple", "crate", "sun", "litcrate", "floor", "lamp", "spot", "stripes",
-                    "monitor", "film_discclip", "film_bars", "spinner", "hummer"}
+                    "monitor", "film_discclip", "film_bars", "spinner", "hummer",
+                    "crate_contact", "pointer", "pathrunner", "bead", "beadring", "beadgate", "arcpost_a", "arcpost_b"}
 
 local sceneOff = false
 local function LeaveScene()
@@ -144,6 +145,8 @@ local function LeaveScene()
     sceneOff = true
     videoplayer.discclip.Stop()
     videoplayer.bars.Stop()
+    -- The beads the first screen's spawner made.
+    MsgSpawned("beadring", "me.Remove()")
     for _, name in ipairs(MAP_ACTORS) do
         local actor = scene[name]
         if actor ~= nil then
