@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -124,4 +125,12 @@ uint32_t ShownColour(int r, int g, int b)
     uint8_t outR, outG, outB;
     HostGXYuvToRgb(HostGXLuma(r, g, b), HostGXChromaU(r, g, b), HostGXChromaV(r, g, b), &outR, &outG, &outB);
     return static_cast<uint32_t>(outR) << 16 | outG << 8 | outB;
+}
+
+bool NearColour(uint32_t got, uint32_t expected, int tolerance)
+{
+    for (int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>(got >> shift & 0xFF) - static_cast<int>(expected >> shift & 0xFF)) > tolerance)
+            return false;
+    return true;
 }

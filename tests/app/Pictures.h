@@ -28,5 +28,7 @@ PICTURE ReadXwd(const std::string& path);
 // A colour drawn into the frame as it comes back from the YUYV external frame buffer (0xRRGGBB): one pixel
 // pair of it, encoded and decoded with the video path's conversions.
 uint32_t ShownColour(int r, int g, int b);
+// Whether two packed 0xRRGGBB colours are within `tolerance` of each other in each channel.
+bool NearColour(uint32_t got, uint32_t expected, int tolerance);
 // A copy of the repository's sample disc below `root`.
 void CopySampleDisc(const std::string& root);

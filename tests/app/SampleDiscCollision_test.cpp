@@ -16,15 +16,6 @@
 
 namespace
 {
-bool Near(uint32_t got, uint32_t expected, int tolerance)
-{
-    for (int shift : {16, 8, 0})
-        if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) >
-            tolerance)
-            return false;
-    return true;
-}
-
 std::string Lines(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -75,11 +66,11 @@ TEST(SampleDiscCollision, TheSpinnerTouchingTheCrateTurnsItRedUntilItHasPassed)
     const PICTURE middle = ReadPng(FramePath(folder, touching));
     const PICTURE last = ReadPng(FramePath(folder, after));
     ASSERT_FALSE(first.Empty() || middle.Empty() || last.Empty());
-    EXPECT_TRUE(Near(middle.At(x, y), red, 3)) << std::hex << middle.At(x, y);
+    EXPECT_TRUE(NearColour(middle.At(x, y), red, 3)) << std::hex << middle.At(x, y);
     for (const PICTURE* picture : {&first, &last})
     {
         const uint32_t pixel = picture->At(x, y);
-        EXPECT_FALSE(Near(pixel, red, 60)) << std::hex << pixel;
+        EXPECT_FALSE(NearColour(pixel, red, 60)) << std::hex << pixel;
         // The crate's own wood: more red than blue, lit.
         EXPECT_GT(static_cast<int>(pixel >> 16 & 0xFF), static_cast<int>(pixel & 0xFF) + 60) << std::hex << pixel;
     }

@@ -16,22 +16,13 @@ namespace
 // whose arm is up a second later.
 constexpr int IDLE_FRAME = 560, WAVE_FRAME = 660, LAST_FRAME = 700;
 
-bool Near(uint32_t got, uint32_t expected, int tolerance)
-{
-    for (int shift : {16, 8, 0})
-        if (std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) >
-            tolerance)
-            return false;
-    return true;
-}
-
 // Pixels of the colour (as the video path shows it) in columns x0..x1, rows y0..y1.
 int Count(const PICTURE& frame, uint32_t colour, int x0, int y0, int x1, int y1)
 {
     int count = 0;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
-            count += Near(frame.At(x, y), colour, 30);
+            count += NearColour(frame.At(x, y), colour, 30);
     return count;
 }
 } // namespace

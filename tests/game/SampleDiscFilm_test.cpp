@@ -42,14 +42,6 @@ RECT Control(double x, double y, double width, double height, int inset)
     return {int(cx - hw) + inset, int(cy - hh) + inset, int(cx + hw) - inset, int(cy + hh) - inset};
 }
 
-bool Near(uint32_t pixel, uint32_t colour, int tolerance)
-{
-    for (int shift : {16, 8, 0})
-        if (std::abs(int(pixel >> shift & 255) - int(colour >> shift & 255)) > tolerance)
-            return false;
-    return true;
-}
-
 // The pixels of `rect` (the whole frame when null) near the colour as the frame shows it.
 int Count(const PICTURE& picture, const int rgb[3], const RECT* rect = nullptr, int tolerance = 24)
 {
@@ -59,7 +51,7 @@ int Count(const PICTURE& picture, const int rgb[3], const RECT* rect = nullptr, 
     int count = 0;
     for (int y = r.m_top; y < r.m_bottom; ++y)
         for (int x = r.m_left; x < r.m_right; ++x)
-            count += Near(picture.At(x, y), shown, tolerance);
+            count += NearColour(picture.At(x, y), shown, tolerance);
     return count;
 }
 } // namespace
