@@ -1,6 +1,6 @@
 // The effects of the sample disc's game screens end to end, on the party match of five questions
-// (tools/demo/party5.txt) captured every 5 frames: its last question is answered right by player 2 (the
-// second panel), whose panel bursts into sparks while the points won are counted up above it; at the final
+// (tools/demo/party5.txt) captured every 5 frames: its last question is answered right by player 1 (the
+// first panel), whose panel bursts into sparks while the points won are counted up above it; at the final
 // score the winner's composition plays on the winner's row: a comet with its ribbon trail going round the
 // row, confetti and sparks. What the effects add is told from the frame before they start (the screen is
 // still then). A second run pauses the match with + during the count and on the final score: the picture
@@ -44,11 +44,11 @@ struct AREA
 {
     int m_x0, m_x1, m_y0, m_y1;
 };
-// Above the second panel (which starts at row 402): the sparks and the counted points (the pause panel ends
+// Above the first panel (which starts at row 402): the sparks and the counted points (the pause panel ends
 // above it).
-constexpr AREA ABOVE_PANEL{140, 350, 305, 400};
+constexpr AREA ABOVE_PANEL{0, 200, 305, 400};
 // The line of the counted points, on the time bars.
-constexpr AREA COUNT_LINE{140, 350, 355, 392};
+constexpr AREA COUNT_LINE{0, 200, 355, 392};
 constexpr AREA WHOLE{0, 640, 0, 456};
 // The top of the final score, where the confetti falls.
 constexpr AREA CONFETTI{0, 640, 0, 140};
@@ -184,10 +184,10 @@ TEST(SampleDiscEffects, ARightAnswerAndTheWinnerShowTheirEffectsOnGameTimeAndThe
     const MOONVALERUN run = RunParty(withEffects, events, FRAMES, effects.m_folder);
     ASSERT_EQ(run.m_exitCode, 0) << Tail(run.m_output);
     EXPECT_EQ(run.m_output.find("[error]"), std::string::npos);
-    EXPECT_NE(run.m_output.find("Effects: player 2 counts 1000 points"), std::string::npos);
+    EXPECT_NE(run.m_output.find("Effects: player 1 counts 1000 points"), std::string::npos);
     EXPECT_NE(run.m_output.find("Effects: the winner's composition on row 2"), std::string::npos);
 
-    // The right answer: the first frame that shows the sparks above the second panel (gold to orange: never
+    // The right answer: the first frame that shows the sparks above the first panel (gold to orange: never
     // as bright as the counted points' white) and the count's first number, against the one before.
     int burst = 0;
     for (int frame = LOOK_FROM; frame <= LOOK_TO && !burst; frame += EVERY)
@@ -197,7 +197,7 @@ TEST(SampleDiscEffects, ARightAnswerAndTheWinnerShowTheirEffectsOnGameTimeAndThe
             Added(shown, before, COUNT_LINE, Bright).m_count > 20)
             burst = frame;
     }
-    ASSERT_GT(burst, 0) << "no sparks over the second panel";
+    ASSERT_GT(burst, 0) << "no sparks over the first panel";
     ASSERT_LT(burst, COUNT_PAUSE);
     const PICTURE before = effects.At(burst - EVERY);
     // Sparks fly apart: two sixths of a second later they are spread wider than half the panel.
