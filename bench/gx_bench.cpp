@@ -157,17 +157,17 @@ void StartFrame(int threads, bool packed = true)
     GXSetCullMode(GX_CULL_NONE);
 }
 
-// (a): background with two stages (texture x colour, then x detail + konst), then 200 blended icons.
-void DrawGuiFrame()
+// Screen-space quads: an orthographic projection over the frame, depth always passing (written or not), and
+// vertices of a position, a colour and one texture coordinate, given directly.
+void SetUpScreenQuads(GXBool writeDepth)
 {
-    Resources& r = R();
     Mtx44 ortho;
     C_MTXOrtho(ortho, 0, HEIGHT, 0, WIDTH, 0, 1);
     GXSetProjection(ortho, GX_ORTHOGRAPHIC);
     Mtx identity;
     PSMTXIdentity(identity);
     GXLoadPosMtxImm(identity, GX_PNMTX0);
-    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_FALSE);
+    GXSetZMode(GX_TRUE, GX_ALWAYS, writeDepth);
     GXSetNumChans(1);
     GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
     GXClearVtxDesc();
@@ -179,6 +179,13 @@ void DrawGuiFrame()
     GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
     GXSetNumTexGens(1);
     GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+}
+
+// (a): background with two stages (texture x colour, then x detail + konst), then 200 blended icons.
+void DrawGuiFrame()
+{
+    Resources& r = R();
+    SetUpScreenQuads(GX_FALSE);
 
     GXInitTexObj(&r.m_backgroundObject, r.m_background.data(), WIDTH, HEIGHT, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
     GXInitTexObjLOD(&r.m_backgroundObject, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
@@ -263,24 +270,7 @@ void DrawMeshFrame()
 void DrawFilteredFrame()
 {
     Resources& r = R();
-    Mtx44 ortho;
-    C_MTXOrtho(ortho, 0, HEIGHT, 0, WIDTH, 0, 1);
-    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
-    Mtx identity;
-    PSMTXIdentity(identity);
-    GXLoadPosMtxImm(identity, GX_PNMTX0);
-    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
-    GXSetNumChans(1);
-    GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-    GXSetNumTexGens(1);
-    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    SetUpScreenQuads(GX_TRUE);
     GXSetNumTevStages(1);
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
     GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
