@@ -359,7 +359,10 @@ bool VIDEOCRIMASTER::RenderFromFile()
     unsigned long long time = 0;
     unsigned long long unit = 1000;
     m_player->GetTime(time, unit, error);
-    for (int waited = 0; !m_player->IsNextFrameOnTime(error) && time == 0 && m_speed > 0.0f &&
+    // The system timer moves by the frame's game time step: while the game's time stands still (the pause
+    // under the Home menu), no first frame can come due within this frame, so the draw does not wait for one.
+    const bool gameTimeMoves = g_kernel && g_kernel->m_gameDt > 0.0f;
+    for (int waited = 0; !m_player->IsNextFrameOnTime(error) && time == 0 && m_speed > 0.0f && gameTimeMoves &&
                          m_player->GetStatus(error) == CriMvEasyPlayer::MVEASY_STATUS_PLAYING &&
                          waited < VIDEOCRIMANAGER::WAIT_MS;
          ++waited)

@@ -4,6 +4,7 @@
 // second run gives the same frames byte for byte.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -190,4 +191,24 @@ TEST(HomeMenuRun, TheScriptOpensTheMenuGoesBackThenChoosesResetAndTheRunRestarts
     EXPECT_EQ(different, 0) << "frames differ between two runs of one script";
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(again);
+}
+
+// The first screen's clip ends while the Home menu is open, and its ending script starts the second clip: with
+// the game's time standing still, that clip's first frame cannot come due, and no frame waits for it (each
+// frame used to wait five seconds, so the menu's pointer stood still in a window).
+TEST(HomeMenuRun, AClipStartedUnderTheMenuHoldsNoFrame)
+{
+    TESTDISC disc;
+    CopySampleDisc(disc.Root());
+    const auto before = std::chrono::steady_clock::now();
+    MOONVALERUN run = RunMoonvale(disc, {"--frames", std::to_string(430 + B), "--log", "log", "--input",
+                                         WriteBootSkipInput(disc, std::to_string(200 + B) + " 1 press home\n" +
+                                                                      std::to_string(201 + B) + " 1 release home\n")});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
+    ASSERT_NE(run.m_output.find("Film: the disc clip ended"), std::string::npos)
+        << "the clip did not end under the menu: " << run.m_output.substr(0, 2000);
+    EXPECT_EQ(run.m_output.find("frame without updating video texture"), std::string::npos)
+        << run.m_output.substr(0, 2000);
+    EXPECT_LT(seconds, 150.0);
 }
