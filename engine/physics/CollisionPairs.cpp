@@ -3,12 +3,22 @@
 #include "physics/CollisionPairs.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
 uint64_t ClassKey(int group, int mask)
 {
     return (static_cast<uint64_t>(static_cast<uint32_t>(group)) << 32) | static_cast<uint32_t>(mask);
+}
+
+// The bits of a number, turned so that they order as the number does (the bounded entries' numbers are all
+// finite).
+uint32_t OrderedKey(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
 }
 
 // Whether one side's mask selects the other's group.
@@ -42,19 +52,25 @@ void COLLISIONPAIRS::Find(const std::vector<COLLISIONPAIRENTRY>& entries, std::v
     for (size_t i = 0; i < entries.size(); ++i)
     {
         const COLLISIONPAIRENTRY& entry = entries[i];
-        const uint64_t key = ClassKey(entry.m_group, entry.m_mask);
-        auto found = m_classOf.find(key);
-        int c = 0;
-        if (found != m_classOf.end())
-            c = found->second;
+        int c = -1;
+        // Neighbours in the list are often of one class.
+        if (i > 0 && entries[i - 1].m_group == entry.m_group && entries[i - 1].m_mask == entry.m_mask)
+            c = m_classOfEntry[i - 1];
         else
         {
-            c = m_classesUsed++;
-            if (c == static_cast<int>(m_classes.size()))
-                m_classes.emplace_back();
-            m_classes[c].m_group = entry.m_group;
-            m_classes[c].m_mask = entry.m_mask;
-            m_classOf.emplace(key, c);
+            const uint64_t key = ClassKey(entry.m_group, entry.m_mask);
+            auto found = m_classOf.find(key);
+            if (found != m_classOf.end())
+                c = found->second;
+            else
+            {
+                c = m_classesUsed++;
+                if (c == static_cast<int>(m_classes.size()))
+                    m_classes.emplace_back();
+                m_classes[c].m_group = entry.m_group;
+                m_classes[c].m_mask = entry.m_mask;
+                m_classOf.emplace(key, c);
+            }
         }
         m_classOfEntry[i] = c;
         CLASS& cls = m_classes[c];
@@ -69,7 +85,7 @@ void COLLISIONPAIRS::Find(const std::vector<COLLISIONPAIRENTRY>& entries, std::v
             cls.m_unbounded.push_back(index);
             continue;
         }
-        m_order.push_back(index);
+        m_order.push_back(SWEEPSTART{0, index});
         for (int k = 0; k < 3; ++k)
         {
             const float centre = 0.5f * (entry.m_min[k] + entry.m_max[k]);
@@ -84,11 +100,11 @@ void COLLISIONPAIRS::Find(const std::vector<COLLISIONPAIRENTRY>& entries, std::v
         if (high[k] - low[k] > high[m_axis] - low[m_axis])
             m_axis = k;
     }
-    const int axis = m_axis;
-    std::sort(m_order.begin(), m_order.end(),
-              [&entries, axis](int a, int b) { return entries[a].m_min[axis] < entries[b].m_min[axis]; });
-    for (int index : m_order)
-        m_classes[m_classOfEntry[index]].m_swept.push_back(index);
+    for (SWEEPSTART& start : m_order)
+        start.m_key = OrderedKey(entries[start.m_index].m_min[m_axis]);
+    SortStarts();
+    for (const SWEEPSTART& start : m_order)
+        m_classes[m_classOfEntry[start.m_index]].m_swept.push_back(start.m_index);
 
     for (int c1 = 0; c1 < m_classesUsed; ++c1)
     {
@@ -112,6 +128,45 @@ void COLLISIONPAIRS::Find(const std::vector<COLLISIONPAIRENTRY>& entries, std::v
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     m_entries = nullptr;
     m_pairs = nullptr;
+}
+
+// Three stable passes of 11 bits each (a few thousand steps where a comparison sort takes tens of thousands).
+void COLLISIONPAIRS::SortStarts()
+{
+    constexpr int BITS = 11;
+    constexpr uint32_t BUCKETS = 1u << BITS;
+    const size_t count = m_order.size();
+    if (count < 64)
+    {
+        std::sort(m_order.begin(), m_order.end(),
+                  [](const SWEEPSTART& a, const SWEEPSTART& b) { return a.m_key < b.m_key; });
+        return;
+    }
+    m_sortCounts.assign(3 * BUCKETS, 0);
+    for (const SWEEPSTART& start : m_order)
+    {
+        for (int pass = 0; pass < 3; ++pass)
+            ++m_sortCounts[pass * BUCKETS + ((start.m_key >> (pass * BITS)) & (BUCKETS - 1))];
+    }
+    m_sortScratch.resize(count);
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        uint32_t* counts = &m_sortCounts[pass * BUCKETS];
+        const int shift = pass * BITS;
+        // A digit that every key shares moves nothing.
+        if (counts[(m_order[0].m_key >> shift) & (BUCKETS - 1)] == count)
+            continue;
+        uint32_t sum = 0;
+        for (uint32_t bucket = 0; bucket < BUCKETS; ++bucket)
+        {
+            const uint32_t here = counts[bucket];
+            counts[bucket] = sum;
+            sum += here;
+        }
+        for (const SWEEPSTART& start : m_order)
+            m_sortScratch[counts[(start.m_key >> shift) & (BUCKETS - 1)]++] = start;
+        m_order.swap(m_sortScratch);
+    }
 }
 
 void COLLISIONPAIRS::Emit(int a, int b)

@@ -61,6 +61,16 @@ private:
     int m_classesUsed = 0;
     std::unordered_map<uint64_t, int> m_classOf;
     std::vector<int> m_classOfEntry;
-    std::vector<int> m_order;
+    // The bounded world entries with the low ends of their boxes on the sweep axis (as keys that order like
+    // the numbers), to be sorted by them.
+    struct SWEEPSTART
+    {
+        uint32_t m_key;
+        int m_index;
+    };
+    void SortStarts();
+    std::vector<SWEEPSTART> m_order;
+    std::vector<SWEEPSTART> m_sortScratch;
+    std::vector<uint32_t> m_sortCounts;
     std::vector<int> m_active[2];
 };
