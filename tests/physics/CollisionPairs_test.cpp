@@ -3,7 +3,8 @@
 // dispatch with no bounds at all): random scenes of several mixes of kinds, groups, masks and tests, changed
 // between passes (moves, turns, copies leaving and joining the list, groups, masks and kinds set through the
 // interpreter), give the same world and screen contacts in the same order and the same dispatch messages; and
-// a delivery in which receivers delete other actors hands out what the held deletions leave.
+// a delivery in which receivers delete other actors hands out what the held deletions leave; and primitives
+// exactly touching along each axis (the sweep's axis) are found, a hair apart not.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -403,4 +404,46 @@ TEST_F(CollisionPairsTest, ReceiversThatDeleteActorsLeaveTheRestOfTheDeliveryInO
         Change();
     }
     EXPECT_GT(deletions, 0u) << "receivers must have deleted someone";
+}
+
+TEST_F(CollisionPairsTest, ExactTouchesAlongEachAxisAreFoundAndAGapIsNot)
+{
+    // Unit sizes: spheres and boxes reach 0.5 from their centres, the capsule 0.5 across and 1 along its up
+    // axis (y). Touching counts as contact in each of these tests.
+    struct TOUCH
+    {
+        int m_first;
+        int m_second;
+        VECTOR3 m_offset;
+    };
+    const TOUCH touches[] = {
+        {CPRIMITIVE3TYPE_SPHERE, CPRIMITIVE3TYPE_SPHERE, VECTOR3(1, 0, 0)},
+        {CPRIMITIVE3TYPE_SPHERE, CPRIMITIVE3TYPE_SPHERE, VECTOR3(0, -1, 0)},
+        {CPRIMITIVE3TYPE_OOBOX, CPRIMITIVE3TYPE_OOBOX, VECTOR3(0, 0, 1)},
+        {CPRIMITIVE3TYPE_OOBOX, CPRIMITIVE3TYPE_OOBOX, VECTOR3(-1, 0, 0)},
+        {CPRIMITIVE3TYPE_SPHERE, CPRIMITIVE3TYPE_OOBOX, VECTOR3(0, 1, 0)},
+        {CPRIMITIVE3TYPE_OOBOX, CPRIMITIVE3TYPE_SPHERE, VECTOR3(0, 0, -1)},
+        {CPRIMITIVE3TYPE_CAPSULE, CPRIMITIVE3TYPE_SPHERE, VECTOR3(0, 1.5f, 0)},
+        {CPRIMITIVE3TYPE_SPHERE, CPRIMITIVE3TYPE_CAPSULE, VECTOR3(1, 0, 0)},
+    };
+    int serial = 0;
+    for (const TOUCH& touch : touches)
+    {
+        for (const float gap : {0.0f, 0.01f})
+        {
+            const std::string a = "a" + std::to_string(serial), b = "b" + std::to_string(serial++);
+            CPRIMITIVE3MASTER* first = AddPrimitive(a.c_str(), touch.m_first, 1, 1);
+            CPRIMITIVE3MASTER* second = AddPrimitive(b.c_str(), touch.m_second, 1, 1);
+            const VECTOR3 at(3, -2, 15);
+            const float length = std::sqrt(touch.m_offset.Dot(touch.m_offset));
+            RECORDINGACTOR* one = Body(a.c_str(), first, at);
+            RECORDINGACTOR* two = Body(b.c_str(), second, at + touch.m_offset * ((length + gap) / length));
+            CollisionFrame();
+            const size_t expected = gap == 0.0f ? 1u : 0u;
+            EXPECT_EQ(one->m_world.size(), expected) << a << " gap " << gap;
+            EXPECT_EQ(two->m_world.size(), expected) << b << " gap " << gap;
+            g_scene->DeleteActor(one);
+            g_scene->DeleteActor(two);
+        }
+    }
 }
