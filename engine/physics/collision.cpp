@@ -191,6 +191,9 @@ void CPRIMITIVE3RESOURCE::UpdateCollider()
 void CPRIMITIVE3RESOURCE::UpdateBound()
 {
     m_boundRadius = -1.0f;
+    m_boundBox = false;
+    // Half extents of the world box about the bounding centre.
+    VECTOR3 half(0.0f, 0.0f, 0.0f);
     switch (m_primitive ? m_primitive->GetType() : CPRIMITIVE3TYPE_NONE)
     {
     case CPRIMITIVE3TYPE_SPHERE:
@@ -198,6 +201,7 @@ void CPRIMITIVE3RESOURCE::UpdateBound()
         const SPHERE3* sphere = static_cast<SPHERE3*>(m_primitive);
         m_boundCentre = sphere->m_centre;
         m_boundRadius = std::fabs(sphere->m_radius);
+        half = VECTOR3(m_boundRadius, m_boundRadius, m_boundRadius);
         break;
     }
     case CPRIMITIVE3TYPE_OOBOX:
@@ -205,6 +209,28 @@ void CPRIMITIVE3RESOURCE::UpdateBound()
         const OOBOX3* box = static_cast<OOBOX3*>(m_primitive);
         m_boundCentre = box->m_centre;
         m_boundRadius = 0.5f * std::sqrt(box->m_dimensions.Dot(box->m_dimensions));
+        const VECTOR3 axis[3] = {box->GetAxis(0), box->GetAxis(1), box->GetAxis(2)};
+        const float extent[3] = {0.5f * std::fabs(box->m_dimensions.x), 0.5f * std::fabs(box->m_dimensions.y),
+                                 0.5f * std::fabs(box->m_dimensions.z)};
+        // The box's own extents along the world axes when its axes are square and of unit length; else the
+        // cube around its bounding sphere, which is all the pass assumes of such a box.
+        bool square = true;
+        for (int i = 0; i < 3; ++i)
+        {
+            for (int j = i; j < 3; ++j)
+                square = square && std::fabs(axis[i].Dot(axis[j]) - (i == j ? 1.0f : 0.0f)) <= 1e-3f;
+        }
+        if (square)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                half.x += std::fabs(axis[i].x) * extent[i];
+                half.y += std::fabs(axis[i].y) * extent[i];
+                half.z += std::fabs(axis[i].z) * extent[i];
+            }
+        }
+        else
+            half = VECTOR3(m_boundRadius, m_boundRadius, m_boundRadius);
         break;
     }
     case CPRIMITIVE3TYPE_CAPSULE:
@@ -212,11 +238,23 @@ void CPRIMITIVE3RESOURCE::UpdateBound()
         const CAPSULE3* capsule = static_cast<CAPSULE3*>(m_primitive);
         m_boundCentre = (capsule->m_axis.m_start + capsule->m_axis.m_end) * 0.5f;
         m_boundRadius = 0.5f * capsule->m_axis.m_length + std::fabs(capsule->m_radius);
+        const VECTOR3 reach = (capsule->m_axis.m_end - capsule->m_axis.m_start) * 0.5f;
+        const float radius = std::fabs(capsule->m_radius);
+        half = VECTOR3(std::fabs(reach.x) + radius, std::fabs(reach.y) + radius, std::fabs(reach.z) + radius);
         break;
     }
     default:
-        break;
+        return;
     }
+    // A margin of a hundredth of the size covers the rounding of the tests and the boxes' test, which skips
+    // the cross axes of boxes that are nearly parallel.
+    const float margin = 0.01f * m_boundRadius + 1e-4f;
+    half = half + VECTOR3(margin, margin, margin);
+    m_boundMin = m_boundCentre - half;
+    m_boundMax = m_boundCentre + half;
+    m_boundBox = m_boundRadius >= 0.0f && std::isfinite(m_boundMin.x) && std::isfinite(m_boundMin.y) &&
+                 std::isfinite(m_boundMin.z) && std::isfinite(m_boundMax.x) && std::isfinite(m_boundMax.y) &&
+                 std::isfinite(m_boundMax.z);
 }
 
 void CPRIMITIVE3RESOURCE::UpdateScreenCollider()
@@ -417,26 +455,44 @@ void CPRIMITIVE3MANAGER::CheckCollisions()
 {
     m_worldContacts.clear();
     m_screenContacts.clear();
-    for (CPRIMITIVE3RESOURCE* a = m_registered.GetFirst(); a; a = QUEUE<CPRIMITIVE3RESOURCE>::GetNext(a))
+    m_passCopies.clear();
+    m_passEntries.clear();
+    for (CPRIMITIVE3RESOURCE* copy = m_registered.GetFirst(); copy;
+         copy = QUEUE<CPRIMITIVE3RESOURCE>::GetNext(copy))
     {
-        if (!a->m_primitive)
+        if (!copy->m_primitive)
             continue;
-        const int groupA = a->GetCollisionGroup();
-        const int maskA = a->GetCollisionMask();
-        const int testA = a->GetCollisionTest();
-        for (CPRIMITIVE3RESOURCE* b = QUEUE<CPRIMITIVE3RESOURCE>::GetNext(a); b;
-             b = QUEUE<CPRIMITIVE3RESOURCE>::GetNext(b))
-        {
-            if (!b->m_primitive || a->m_actorId == b->m_actorId)
-                continue;
-            if ((maskA & b->GetCollisionGroup()) == 0 && (b->GetCollisionMask() & groupA) == 0)
-                continue;
-            const int testB = b->GetCollisionTest();
-            if (testA != COLLISIONTEST_WORLD && testB != COLLISIONTEST_WORLD)
-                CheckScreenCollision(a, b, m_screenContacts);
-            if (testA != COLLISIONTEST_SCREEN && testB != COLLISIONTEST_SCREEN)
-                CheckCollision(a, b, m_worldContacts);
-        }
+        const int test = copy->GetCollisionTest();
+        COLLISIONPAIRENTRY entry;
+        entry.m_group = copy->GetCollisionGroup();
+        entry.m_mask = copy->GetCollisionMask();
+        entry.m_actor = copy->m_actorId;
+        entry.m_world = test != COLLISIONTEST_SCREEN;
+        entry.m_screen = test != COLLISIONTEST_WORLD;
+        entry.m_bounded = copy->m_boundBox;
+        entry.m_min[0] = copy->m_boundMin.x;
+        entry.m_min[1] = copy->m_boundMin.y;
+        entry.m_min[2] = copy->m_boundMin.z;
+        entry.m_max[0] = copy->m_boundMax.x;
+        entry.m_max[1] = copy->m_boundMax.y;
+        entry.m_max[2] = copy->m_boundMax.z;
+        m_passCopies.push_back(copy);
+        m_passEntries.push_back(entry);
+    }
+    // Every pair left out would have given nothing; the rest come in the order of the walk over every pair.
+    m_pairFinder.Find(m_passEntries, m_passPairs);
+    for (const uint64_t pair : m_passPairs)
+    {
+        const size_t first = static_cast<size_t>(pair >> 32);
+        const size_t second = static_cast<size_t>(pair & 0xFFFFFFFFu);
+        CPRIMITIVE3RESOURCE* a = m_passCopies[first];
+        CPRIMITIVE3RESOURCE* b = m_passCopies[second];
+        const COLLISIONPAIRENTRY& entryA = m_passEntries[first];
+        const COLLISIONPAIRENTRY& entryB = m_passEntries[second];
+        if (entryA.m_screen && entryB.m_screen)
+            CheckScreenCollision(a, b, m_screenContacts);
+        if (entryA.m_world && entryB.m_world)
+            CheckCollision(a, b, m_worldContacts);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "actors/AttachableResource.h"
 #include "foundation/OOBox2.h"
 #include "foundation/Queue.h"
+#include "physics/CollisionPairs.h"
 #include "physics/CollisionTests.h"
 #include "resources/ResourceManager.h"
 
@@ -107,13 +108,17 @@ private:
 
     void UpdateScreenBox(OOBOX3& box, CAMERA* camera);
     void UpdateScreenSphere(const SPHERE3& sphere, CAMERA* camera);
-    // A sphere holding the primitive, for the pass to skip pairs far apart before their test; a negative
-    // radius for the kinds without one (planes, custom colliders).
+    // A sphere holding the primitive, for the pass to skip pairs far apart before their test, and a world
+    // box holding every point its tests can touch, for the pass's pair finder; a negative radius and no box
+    // for the kinds without them (planes, custom colliders) and for a primitive placed off the numbers.
     void UpdateBound();
 
     CPRIMITIVE3* m_primitive = nullptr;
     VECTOR3 m_boundCentre{0.0f, 0.0f, 0.0f};
     float m_boundRadius = -1.0f;
+    VECTOR3 m_boundMin{0.0f, 0.0f, 0.0f};
+    VECTOR3 m_boundMax{0.0f, 0.0f, 0.0f};
+    bool m_boundBox = false;
     OOBOX2 m_screenBox;
     bool m_screenBoxValid = false;
     // In the manager's registration list.
@@ -139,7 +144,9 @@ public:
     // The newest first; a null copy is ignored.
     void RegisterPrimitive(CPRIMITIVE3RESOURCE* copy);
     void UnRegisterPrimitive(CPRIMITIVE3RESOURCE* copy);
-    // Empties both contact lists and tests every pair of registered copies once, newest first.
+    // Empties both contact lists and tests every pair of registered copies once, newest first (the pairs
+    // whose groups and masks select neither side, on one actor, or only world-tested with their world boxes
+    // apart are passed over without a test, as they would give nothing).
     void CheckCollisions();
     void CheckCollision(CPRIMITIVE3RESOURCE* a, CPRIMITIVE3RESOURCE* b, std::vector<CONTACT3>& list);
     void CheckScreenCollision(CPRIMITIVE3RESOURCE* a, CPRIMITIVE3RESOURCE* b, std::vector<CONTACT3>& list);
@@ -173,6 +180,12 @@ private:
     std::vector<CONTACT3> m_screenContacts;
     bool m_threadRunning = false;
     bool m_threaded = false;
+    // The pass's scratch, kept from pass to pass: the registered copies with a primitive in list order, their
+    // entries for the pair finder and the pairs it found.
+    std::vector<CPRIMITIVE3RESOURCE*> m_passCopies;
+    std::vector<COLLISIONPAIRENTRY> m_passEntries;
+    std::vector<uint64_t> m_passPairs;
+    COLLISIONPAIRS m_pairFinder;
 };
 
 KORVAN_RESOURCEMANAGER_EXTERN(CPRIMITIVE3)
