@@ -813,22 +813,7 @@ FrameOutcome parseInsideTag(XML* xml, ParseScratch* scratch, ParseFrame* frame, 
             frame->m_attributeName = token;
             frame->m_attributeNameLength = size;
             frame->m_attributeState = ATTRIBUTE_EQUALS;
-            // The common form name="value": the "=" and the quoted value are read here, as the next two
-            // tokens would be.
-            const wchar_t* equals = xml->m_text + xml->m_index;
-            if (*equals != L'=')
-                return FRAME_CONTINUE;
-            const wchar_t* value = skipBlanks(equals + 1);
-            if (*value != L'"' && *value != L'\'')
-                return FRAME_CONTINUE;
-            bool ampersand = false;
-            const wchar_t* close = scanQuoted(value, &ampersand);
-            if (!close)
-                return FRAME_CONTINUE;
-            xml->m_index = static_cast<size_t>(skipBlanks(close + 1) - xml->m_text);
-            const Token quoted = {value, static_cast<size_t>(close + 1 - value), TOKEN_QUOTED_TEXT, ampersand,
-                                  nullptr};
-            return parseAttributeValue(xml, scratch, frame, quoted);
+            return FRAME_CONTINUE;
         }
         break;
     case ATTRIBUTE_EQUALS:
@@ -862,6 +847,63 @@ FrameOutcome parseInsideTag(XML* xml, ParseScratch* scratch, ParseFrame* frame, 
     if (kind == TOKEN_SHORT_CLOSE)
         return FRAME_END;
     return fail(xml, XML_ERROR_UNEXPECTED_TOKEN);
+}
+
+// Reads the start tag just opened as far as it is made of attributes written name="value" (or with single
+// quotes), and its close when one of those ends it: the tokens the attribute states would read one by one, to
+// the same tree. Name and value share one copy, the characters between them unused. Anything else is left at
+// its start to the attribute states (an attribute name read is handed over in the equals state).
+[[gnu::always_inline]] inline FrameOutcome readAttributes(XML* xml, ParseScratch* scratch, ParseFrame* frame)
+{
+    const wchar_t* p = xml->m_text + xml->m_index;
+    for (;;)
+    {
+        const wchar_t* name = skipBlanks(p);
+        if (*name == L'>')
+        {
+            frame->m_insideTag = false;
+            xml->m_index = static_cast<size_t>(name + 1 - xml->m_text);
+            return FRAME_CONTINUE;
+        }
+        if (*name == L'/' && name[1] == L'>')
+        {
+            xml->m_index = static_cast<size_t>(name + 2 - xml->m_text);
+            return FRAME_END;
+        }
+        if (charFlags(*name) != 0)
+            break;
+        bool ampersand = false;
+        const wchar_t* nameEnd = scanText(name, &ampersand);
+        const wchar_t* equals = skipBlanks(nameEnd);
+        const wchar_t* value = *equals == L'=' ? skipBlanks(equals + 1) : equals;
+        const wchar_t* close = nullptr;
+        ampersand = false;
+        if (*equals == L'=' && (*value == L'"' || *value == L'\''))
+            close = scanQuoted(value, &ampersand);
+        if (!close)
+        {
+            frame->m_attributeName = name;
+            frame->m_attributeNameLength = static_cast<size_t>(nameEnd - name);
+            frame->m_attributeState = ATTRIBUTE_EQUALS;
+            p = nameEnd;
+            break;
+        }
+        const size_t valueOffset = static_cast<size_t>(value + 1 - name);
+        size_t valueLength = static_cast<size_t>(close - (value + 1));
+        if (frame->m_isDeclaration && valueLength > 0 && close[-1] == L'?')
+            --valueLength;
+        wchar_t* copy = scratch->m_arena->allocateCharacters(static_cast<size_t>(close - name) + 1);
+        memcpy(copy, name, static_cast<size_t>(close - name) * sizeof(wchar_t));
+        copy[nameEnd - name] = 0;
+        if (ampersand)
+            decodeEntities(value + 1, valueLength, copy + valueOffset);
+        else
+            copy[valueOffset + valueLength] = 0;
+        scratch->addAttribute(frame, copy, copy + valueOffset);
+        p = close + 1;
+    }
+    xml->m_index = static_cast<size_t>(p - xml->m_text);
+    return FRAME_CONTINUE;
 }
 
 // True when the end tag's name (a text token followed by '>') names the element, as myTagCompare decides.
@@ -1047,7 +1089,10 @@ bool XMLNode::ParseXMLElement(void* xmlState)
                     break;
                 }
                 scratch.openChild(frame, name.m_start, name.m_size, token.m_kind == TOKEN_DECLARATION_START);
-                continue;
+                outcome = readAttributes(xml, &scratch, scratch.top());
+                if (outcome == FRAME_CONTINUE)
+                    continue;
+                break;
             }
             case TOKEN_END_TAG_START:
             {
