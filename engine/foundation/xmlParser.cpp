@@ -326,17 +326,25 @@ inline void skipTextTokens(XML* xml, bool* ampersand)
     xml->m_index = static_cast<size_t>(p - xml->m_text);
 }
 
-// The next token where a name is expected (after "<", "<?" or "</"): a name that follows directly is read
-// without the dispatch of GetNextToken, with the same result.
-[[gnu::always_inline]] inline Token readNameToken(XML* xml)
+// Reads the next token where a name is expected (after "<", "<?" or "</"); true when it is a text token,
+// whose start and length are then given. A name that follows directly is read without the dispatch of
+// GetNextToken, with the same result.
+[[gnu::always_inline]] inline bool readName(XML* xml, const wchar_t** name, size_t* length)
 {
     const wchar_t* p = xml->m_text + xml->m_index;
     if (charFlags(*p) != 0)
-        return GetNextToken(xml);
-    Token token = {p, 0, TOKEN_TEXT, false, nullptr};
-    token.m_size = static_cast<size_t>(scanText(p, &token.m_hasAmpersand) - p);
-    xml->m_index += token.m_size;
-    return token;
+    {
+        const Token token = GetNextToken(xml);
+        *name = token.m_start;
+        *length = token.m_size;
+        return token.m_kind == TOKEN_TEXT;
+    }
+    bool ampersand = false;
+    const wchar_t* end = scanText(p, &ampersand);
+    *name = p;
+    *length = static_cast<size_t>(end - p);
+    xml->m_index = static_cast<size_t>(end - xml->m_text);
+    return true;
 }
 
 // True when the next token is ">", which it then reads.
@@ -538,21 +546,33 @@ void XMLArena::destroy()
     }
 }
 
-// Where the parts of a node block lie, in bytes from its start.
-struct NodeLayout
+// A node block in `arena` named `name`, under `parent`, without children, attributes, texts or clear sections.
+XMLNode::XMLNodeDataTag* allocateNode(XMLArena* arena, XMLNode::XMLNodeDataTag* parent, wchar_t* name,
+                                      int isDeclaration)
 {
-    size_t m_children;
+    NodeBlock* block = static_cast<NodeBlock*>(arena->allocate(sizeof(NodeBlock), alignof(NodeBlock)));
+    block->m_data = {name,    0,      0,       0,       0,       isDeclaration, parent,
+                     nullptr, nullptr, nullptr, nullptr, nullptr, 1};
+    block->m_arena = arena;
+    block->m_nextGrown = nullptr;
+    block->m_ownsChildArray = false;
+    block->m_ownsOrderArray = false;
+    return &block->m_data;
+}
+
+// Where a node's arrays lie in the one block that holds them all, in bytes from its start.
+struct ArrayLayout
+{
     size_t m_texts;
     size_t m_clears;
     size_t m_attributes;
     size_t m_order;
     size_t m_size;
 
-    NodeLayout(int nChild, int nText, int nClear, int nAttribute)
+    ArrayLayout(int nChild, int nText, int nClear, int nAttribute)
     {
-        static_assert(sizeof(NodeBlock) % alignof(XMLNode) == 0 && sizeof(XMLClear) % alignof(int) == 0);
-        m_children = sizeof(NodeBlock);
-        m_texts = m_children + static_cast<size_t>(nChild) * sizeof(XMLNode);
+        static_assert(sizeof(XMLClear) % alignof(int) == 0 && sizeof(XMLAttribute) % alignof(int) == 0);
+        m_texts = static_cast<size_t>(nChild) * sizeof(XMLNode);
         m_clears = m_texts + static_cast<size_t>(nText) * sizeof(wchar_t*);
         m_attributes = m_clears + static_cast<size_t>(nClear) * sizeof(XMLClear);
         m_order = m_attributes + static_cast<size_t>(nAttribute) * sizeof(XMLAttribute);
@@ -560,33 +580,23 @@ struct NodeLayout
     }
 };
 
-// A node block in `arena` with its counts set and its arrays placed (null when empty); the caller fills
-// them and sets the name.
-XMLNode::XMLNodeDataTag* allocateNode(XMLArena* arena, int nChild, int nText, int nClear, int nAttribute,
-                                      int isDeclaration)
+// Sets a node's counts and places its arrays (null when empty) in one block of `arena`; the caller fills them.
+void placeArrays(XMLArena* arena, XMLNode::XMLNodeDataTag* d, int nChild, int nText, int nClear, int nAttribute)
 {
-    const NodeLayout layout(nChild, nText, nClear, nAttribute);
-    char* bytes = static_cast<char*>(arena->allocate(layout.m_size, alignof(NodeBlock)));
-    NodeBlock* block = reinterpret_cast<NodeBlock*>(bytes);
+    d->m_nChild = nChild;
+    d->m_nText = nText;
+    d->m_nClear = nClear;
+    d->m_nAttribute = nAttribute;
+    const ArrayLayout layout(nChild, nText, nClear, nAttribute);
+    if (layout.m_size == 0)
+        return;
+    char* bytes = static_cast<char*>(arena->allocate(layout.m_size, alignof(XMLNode)));
     const auto place = [bytes](int count, size_t offset) { return count > 0 ? bytes + offset : nullptr; };
-    block->m_data = {nullptr,
-                     nChild,
-                     nText,
-                     nClear,
-                     nAttribute,
-                     isDeclaration,
-                     nullptr,
-                     reinterpret_cast<XMLNode*>(place(nChild, layout.m_children)),
-                     reinterpret_cast<wchar_t**>(place(nText, layout.m_texts)),
-                     reinterpret_cast<XMLClear*>(place(nClear, layout.m_clears)),
-                     reinterpret_cast<XMLAttribute*>(place(nAttribute, layout.m_attributes)),
-                     reinterpret_cast<int*>(place(nChild + nText + nClear + nAttribute, layout.m_order)),
-                     1};
-    block->m_arena = arena;
-    block->m_nextGrown = nullptr;
-    block->m_ownsChildArray = false;
-    block->m_ownsOrderArray = false;
-    return &block->m_data;
+    d->m_child = reinterpret_cast<XMLNode*>(place(nChild, 0));
+    d->m_text = reinterpret_cast<wchar_t**>(place(nText, layout.m_texts));
+    d->m_clear = reinterpret_cast<XMLClear*>(place(nClear, layout.m_clears));
+    d->m_attribute = reinterpret_cast<XMLAttribute*>(place(nAttribute, layout.m_attributes));
+    d->m_order = reinterpret_cast<int*>(bytes + layout.m_order);
 }
 
 // Grows one of a finished node's arrays by one entry, moving it out of the arena the first time.
@@ -634,7 +644,8 @@ struct ScratchClear
 // move into the element's node block when it has been read.
 struct ParseFrame
 {
-    wchar_t* m_name; // null for the document node
+    XMLNode::XMLNodeDataTag* m_node; // made when the element opens, its arrays placed when it has been read
+    wchar_t* m_name;                 // null for the document node
     size_t m_nameLength;
     int m_isDeclaration;
     const wchar_t* m_pendingText;
@@ -669,9 +680,11 @@ struct ParseScratch
     // Opens an element named with the `nameLength` characters at `name`.
     void pushFrame(const wchar_t* name, size_t nameLength, int isDeclaration, bool insideTag)
     {
-        m_frames.push({name ? m_arena->copy(name, nameLength) : nullptr, nameLength, isDeclaration, nullptr,
-                       false, insideTag, ATTRIBUTE_NAME, nullptr, 0, m_children.m_count, m_texts.m_count,
-                       m_clears.m_count, m_attributes.m_count, m_order.m_count});
+        wchar_t* copied = name ? m_arena->copy(name, nameLength) : nullptr;
+        XMLNode::XMLNodeDataTag* parent = m_frames.m_count > 0 ? top()->m_node : nullptr;
+        m_frames.push({allocateNode(m_arena, parent, copied, isDeclaration), copied, nameLength, isDeclaration,
+                       nullptr, false, insideTag, ATTRIBUTE_NAME, nullptr, 0, m_children.m_count,
+                       m_texts.m_count, m_clears.m_count, m_attributes.m_count, m_order.m_count});
     }
 
     wchar_t* copy(const wchar_t* s, size_t length) { return m_arena->copy(s, length); }
@@ -717,9 +730,8 @@ struct ParseScratch
         const int nText = static_cast<int>(m_texts.m_count - frame->m_firstText);
         const int nClear = static_cast<int>(m_clears.m_count - frame->m_firstClear);
         const int nAttribute = static_cast<int>(m_attributes.m_count - frame->m_firstAttribute);
-        XMLNode::XMLNodeDataTag* d =
-            allocateNode(m_arena, nChild, nText, nClear, nAttribute, frame->m_isDeclaration);
-        d->m_name = frame->m_name;
+        XMLNode::XMLNodeDataTag* d = frame->m_node;
+        placeArrays(m_arena, d, nChild, nText, nClear, nAttribute);
         if (nText > 0)
             memcpy(d->m_text, m_texts.m_entries + frame->m_firstText, static_cast<size_t>(nText) * sizeof(wchar_t*));
         for (int i = 0; i < nClear; ++i)
@@ -907,15 +919,15 @@ FrameOutcome parseInsideTag(XML* xml, ParseScratch* scratch, ParseFrame* frame, 
 }
 
 // True when the end tag's name (a text token followed by '>') names the element, as myTagCompare decides.
-bool endTagNames(const ParseFrame& frame, const Token& name)
+bool endTagNames(const ParseFrame& frame, const wchar_t* name, size_t length)
 {
     if (!frame.m_name)
         return false;
     const wchar_t* frameName = frame.m_name;
     // After the token comes a blank or the '>', so the same characters are a match.
-    if (frame.m_nameLength == name.m_size && wmemcmp(frameName, name.m_start, name.m_size) == 0)
+    if (frame.m_nameLength == length && wmemcmp(frameName, name, length) == 0)
         return true;
-    return myTagCompare(frameName, name.m_start) == 0;
+    return myTagCompare(frameName, name) == 0;
 }
 
 } // namespace
@@ -952,22 +964,15 @@ XMLNode::~XMLNode()
 XMLNode::XMLNodeDataTag* XMLNode::createData(XMLNodeDataTag* parent, const wchar_t* name, int isDeclaration)
 {
     XMLArena* arena = blockOf(parent)->m_arena;
-    XMLNodeDataTag* d = allocateNode(arena, 0, 0, 0, 0, isDeclaration);
-    d->m_name = arena->copy(name, wcslen(name));
-    d->m_parent = parent;
-    return d;
+    return allocateNode(arena, parent, arena->copy(name, wcslen(name)), isDeclaration);
 }
 
 // Fills `handles` with the child array's handles, each holding the one reference its child was created
-// with, and makes `parent` the children's parent.
-void XMLNode::adoptChildren(XMLNodeDataTag* parent, XMLNodeDataTag* const* children, int count,
-                            XMLNode* handles)
+// with.
+void XMLNode::adoptChildren(XMLNodeDataTag* const* children, int count, XMLNode* handles)
 {
     for (int i = 0; i < count; ++i)
-    {
-        children[i]->m_parent = parent;
         new (&handles[i]) XMLNode(children[i]);
-    }
 }
 
 XMLNode XMLNode::addChild(wchar_t* name, int isDeclaration)
@@ -1032,7 +1037,7 @@ bool XMLNode::ParseXMLElement(void* xmlState)
     {
         const ParseFrame* frame = scratch.top();
         XMLNodeDataTag* d = scratch.packTop();
-        adoptChildren(d, scratch.m_children.m_entries + frame->m_firstChild, d->m_nChild, d->m_child);
+        adoptChildren(scratch.m_children.m_entries + frame->m_firstChild, d->m_nChild, d->m_child);
         scratch.m_children.m_count = frame->m_firstChild;
         scratch.m_frames.m_count--;
         if (scratch.m_frames.m_count > 0)
@@ -1082,13 +1087,14 @@ bool XMLNode::ParseXMLElement(void* xmlState)
             case TOKEN_DECLARATION_START:
             {
                 addPendingText(&scratch, frame, token.m_start, false);
-                const Token name = readNameToken(xml);
-                if (name.m_kind != TOKEN_TEXT)
+                const wchar_t* name = nullptr;
+                size_t nameLength = 0;
+                if (!readName(xml, &name, &nameLength))
                 {
                     outcome = fail(xml, XML_ERROR_MISSING_START_TAG_NAME);
                     break;
                 }
-                scratch.openChild(frame, name.m_start, name.m_size, token.m_kind == TOKEN_DECLARATION_START);
+                scratch.openChild(frame, name, nameLength, token.m_kind == TOKEN_DECLARATION_START);
                 outcome = readAttributes(xml, &scratch, scratch.top());
                 if (outcome == FRAME_CONTINUE)
                     continue;
@@ -1097,16 +1103,17 @@ bool XMLNode::ParseXMLElement(void* xmlState)
             case TOKEN_END_TAG_START:
             {
                 addPendingText(&scratch, frame, token.m_start, true);
-                const Token name = readNameToken(xml);
-                if (name.m_kind != TOKEN_TEXT || !readTagClose(xml))
+                const wchar_t* name = nullptr;
+                size_t nameLength = 0;
+                if (!readName(xml, &name, &nameLength) || !readTagClose(xml))
                 {
                     outcome = fail(xml, XML_ERROR_MISSING_END_TAG_NAME);
                     break;
                 }
-                if (!endTagNames(*frame, name))
+                if (!endTagNames(*frame, name, nameLength))
                 {
                     xml->m_error = XML_WARNING_UNMATCHED_END_TAG;
-                    xml->m_endTag = name.m_start;
+                    xml->m_endTag = name;
                 }
                 outcome = FRAME_END;
                 break;
