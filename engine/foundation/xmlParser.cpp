@@ -762,7 +762,8 @@ enum FrameOutcome
 };
 
 // Adds the pending text, up to `end` without trailing blanks, as a text of the element.
-void addPendingText(ParseScratch* scratch, ParseFrame* frame, const wchar_t* end, bool decode)
+[[gnu::always_inline]] inline void addPendingText(ParseScratch* scratch, ParseFrame* frame, const wchar_t* end,
+                                                  bool decode)
 {
     if (!frame->m_pendingText)
         return;
@@ -925,8 +926,14 @@ bool endTagNames(const ParseFrame& frame, const wchar_t* name, size_t length)
         return false;
     const wchar_t* frameName = frame.m_name;
     // After the token comes a blank or the '>', so the same characters are a match.
-    if (frame.m_nameLength == length && wmemcmp(frameName, name, length) == 0)
-        return true;
+    if (frame.m_nameLength == length)
+    {
+        size_t i = 0;
+        while (i < length && frameName[i] == name[i])
+            ++i;
+        if (i == length)
+            return true;
+    }
     return myTagCompare(frameName, name) == 0;
 }
 
