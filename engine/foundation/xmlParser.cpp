@@ -1,5 +1,5 @@
 // The XML reader: tokenizer, lenient element parser, entity decoding and the reference-counted node handles.
-// Each node of a tree is one malloc'ed block holding the node, its arrays and its strings.
+// A tree's nodes, arrays and strings are cut from one arena of malloc'ed chunks, given back at once.
 #include "foundation/xmlParser.h"
 
 #include <cstddef>
@@ -512,8 +512,8 @@ struct XMLArena
     void destroy();
 };
 
-// Node data as the reader allocates it: the node with its arrays in the tree's arena, the strings beside
-// them. Only addChild grows the child and order arrays of a finished node; grown arrays move out of the
+// Node data as the reader allocates it, in the tree's arena: the node, made when its element opens, then its
+// arrays in one block when the element has been read; the strings lie between. Only addChild grows the child and order arrays of a finished node; grown arrays move out of the
 // arena into blocks of their own.
 struct NodeBlock
 {
@@ -641,7 +641,7 @@ struct ScratchClear
 
 // The state of one element being read. Its strings go to the arena as they are read; its children, texts,
 // clear sections, attributes and order entries collect on the scratch stacks from the given starts on, and
-// move into the element's node block when it has been read.
+// move into one block of the element's arrays when it has been read.
 struct ParseFrame
 {
     XMLNode::XMLNodeDataTag* m_node; // made when the element opens, its arrays placed when it has been read
@@ -1033,8 +1033,8 @@ void XMLNode::releaseData(XMLNodeDataTag* data)
 }
 
 // Reads the text into a tree under this node, from outside any tag. False ends the whole parse (at the end
-// of the text or on an error); the elements still open then keep what was read of them. Each element's node
-// is made when it has been read, so this handle gets the document node at the end.
+// of the text or on an error); the elements still open then keep what was read of them. Each element's
+// arrays are placed when it has been read, so this handle gets the document node at the end.
 bool XMLNode::ParseXMLElement(void* xmlState)
 {
     XML* xml = static_cast<XML*>(xmlState);
