@@ -294,8 +294,8 @@ struct Token
 }
 
 // Reads on over the text, quoted text and "=" tokens that follow a text token outside a tag, as GetNextToken
-// would one by one, and stops at the first token of another kind (a tag, a clear section, ">", "/>" or the end
-// of the text); `ampersand` is set when one of the tokens read holds a '&'.
+// would one by one, and stops at the first token of another kind (a tag, a clear section, ">", "/>" or the
+// end of the text); `ampersand` is set when one of the tokens read holds a '&'.
 inline void skipTextTokens(XML* xml, bool* ampersand)
 {
     const wchar_t* p = xml->m_text + xml->m_index;
@@ -513,8 +513,8 @@ struct XMLArena
 };
 
 // Node data as the reader allocates it, in the tree's arena: the node, made when its element opens, then its
-// arrays in one block when the element has been read; the strings lie between. Only addChild grows the child and order arrays of a finished node; grown arrays move out of the
-// arena into blocks of their own.
+// arrays in one block when the element has been read; the strings lie between. Only addChild grows the child
+// and order arrays of a finished node; grown arrays move out of the arena into blocks of their own.
 struct NodeBlock
 {
     XMLNode::XMLNodeDataTag m_data;
@@ -546,13 +546,13 @@ void XMLArena::destroy()
     }
 }
 
-// A node block in `arena` named `name`, under `parent`, without children, attributes, texts or clear sections.
+// A node block in `arena` named `name`, under `parent`, without children, attributes, texts or clear
+// sections.
 XMLNode::XMLNodeDataTag* allocateNode(XMLArena* arena, XMLNode::XMLNodeDataTag* parent, wchar_t* name,
                                       int isDeclaration)
 {
     NodeBlock* block = static_cast<NodeBlock*>(arena->allocate(sizeof(NodeBlock), alignof(NodeBlock)));
-    block->m_data = {name,    0,      0,       0,       0,       isDeclaration, parent,
-                     nullptr, nullptr, nullptr, nullptr, nullptr, 1};
+    block->m_data = {name, 0, 0, 0, 0, isDeclaration, parent, nullptr, nullptr, nullptr, nullptr, nullptr, 1};
     block->m_arena = arena;
     block->m_nextGrown = nullptr;
     block->m_ownsChildArray = false;
@@ -580,8 +580,10 @@ struct ArrayLayout
     }
 };
 
-// Sets a node's counts and places its arrays (null when empty) in one block of `arena`; the caller fills them.
-void placeArrays(XMLArena* arena, XMLNode::XMLNodeDataTag* d, int nChild, int nText, int nClear, int nAttribute)
+// Sets a node's counts and places its arrays (null when empty) in one block of `arena`; the caller fills
+// them.
+void placeArrays(XMLArena* arena, XMLNode::XMLNodeDataTag* d, int nChild, int nText, int nClear,
+                 int nAttribute)
 {
     d->m_nChild = nChild;
     d->m_nText = nText;
@@ -682,9 +684,10 @@ struct ParseScratch
     {
         wchar_t* copied = name ? m_arena->copy(name, nameLength) : nullptr;
         XMLNode::XMLNodeDataTag* parent = m_frames.m_count > 0 ? top()->m_node : nullptr;
-        m_frames.push({allocateNode(m_arena, parent, copied, isDeclaration), copied, nameLength, isDeclaration,
-                       nullptr, false, insideTag, ATTRIBUTE_NAME, nullptr, 0, m_children.m_count,
-                       m_texts.m_count, m_clears.m_count, m_attributes.m_count, m_order.m_count});
+        m_frames.push({allocateNode(m_arena, parent, copied, isDeclaration), copied, nameLength,
+                       isDeclaration, nullptr, false, insideTag, ATTRIBUTE_NAME, nullptr, 0,
+                       m_children.m_count, m_texts.m_count, m_clears.m_count, m_attributes.m_count,
+                       m_order.m_count});
     }
 
     wchar_t* copy(const wchar_t* s, size_t length) { return m_arena->copy(s, length); }
@@ -733,7 +736,8 @@ struct ParseScratch
         XMLNode::XMLNodeDataTag* d = frame->m_node;
         placeArrays(m_arena, d, nChild, nText, nClear, nAttribute);
         if (nText > 0)
-            memcpy(d->m_text, m_texts.m_entries + frame->m_firstText, static_cast<size_t>(nText) * sizeof(wchar_t*));
+            memcpy(d->m_text, m_texts.m_entries + frame->m_firstText,
+                   static_cast<size_t>(nText) * sizeof(wchar_t*));
         for (int i = 0; i < nClear; ++i)
         {
             const ScratchClear& clear = m_clears.m_entries[frame->m_firstClear + i];
@@ -762,8 +766,8 @@ enum FrameOutcome
 };
 
 // Adds the pending text, up to `end` without trailing blanks, as a text of the element.
-[[gnu::always_inline]] inline void addPendingText(ParseScratch* scratch, ParseFrame* frame, const wchar_t* end,
-                                                  bool decode)
+[[gnu::always_inline]] inline void addPendingText(ParseScratch* scratch, ParseFrame* frame,
+                                                  const wchar_t* end, bool decode)
 {
     if (!frame->m_pendingText)
         return;

@@ -337,7 +337,8 @@ TEST_F(XmlParserTest, AttributeFormsReadAsTheirTokensSay)
     }
 
     // A declaration's values lose a trailing '?', and the '?' before its '>' adds no attribute.
-    XMLNode declaration = XMLNode::parseString(L"<?xml version=\"1.0?\" standalone='yes'?><r/>").getChildNode(0);
+    XMLNode declaration =
+        XMLNode::parseString(L"<?xml version=\"1.0?\" standalone='yes'?><r/>").getChildNode(0);
     EXPECT_TRUE(declaration.isDeclaration());
     EXPECT_EQ(attributeCount(declaration), 2);
     EXPECT_STREQ(declaration.getAttribute(L"version"), L"1.0");
