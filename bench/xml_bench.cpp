@@ -2,8 +2,12 @@
 // file and a language text bank. The reader parses wide text (one UTF-16 unit per wchar_t), the others the
 // UTF-8 bytes of the same document; throughput is counted in UTF-8 bytes for all. Timing covers parse and
 // tree release. The references allocate from the host's C library (HOSTALLOCATIONSCOPE), as they would in a
-// program of their own, not from the engine's console-sized banks.
+// program of their own, not from the engine's console-sized banks. The C library is told to keep the memory
+// given back (no trimming, no mapping of large blocks), so that no parser pays the kernel's page faults for
+// memory the one before it gave back: left alone, whether a parser's blocks are mapped afresh on every parse
+// depends on the sizes of blocks that earlier code in the process freed.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <map>
@@ -242,6 +246,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     registerParsers("entity_file", entityFile);
     registerParsers("text_bank", textBank);
     benchmark::Initialize(&argc, argv);

@@ -1,7 +1,9 @@
 // The XML reader: tokenizer, lenient element parser, entity decoding and the reference-counted node handles.
-// Each node of a tree is one malloc'ed block holding the node, its arrays and its strings.
+// A tree's nodes, arrays and strings are cut from one arena of malloc'ed chunks, given back at once.
 #include "foundation/xmlParser.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -291,17 +293,58 @@ struct Token
     return token;
 }
 
-// The next token where a name is expected (after "<", "<?" or "</"): a name that follows directly is read
-// without the dispatch of GetNextToken, with the same result.
-[[gnu::always_inline]] inline Token readNameToken(XML* xml)
+// Reads on over the text, quoted text and "=" tokens that follow a text token outside a tag, as GetNextToken
+// would one by one, and stops at the first token of another kind (a tag, a clear section, ">", "/>" or the
+// end of the text); `ampersand` is set when one of the tokens read holds a '&'.
+inline void skipTextTokens(XML* xml, bool* ampersand)
+{
+    const wchar_t* p = xml->m_text + xml->m_index;
+    for (;;)
+    {
+        const wchar_t c = *p;
+        if (isBlank(c) || c == L'=')
+        {
+            ++p;
+            continue;
+        }
+        if (c == L'"' || c == L'\'')
+        {
+            if (const wchar_t* close = scanQuoted(p, ampersand))
+            {
+                p = close + 1;
+                continue;
+            }
+        }
+        else if (c == 0 || c == L'<' || c == L'>' || (c == L'/' && p[1] == L'>'))
+        {
+            break;
+        }
+        bool textAmpersand = false;
+        p = scanText(p, &textAmpersand);
+        *ampersand |= textAmpersand;
+    }
+    xml->m_index = static_cast<size_t>(p - xml->m_text);
+}
+
+// Reads the next token where a name is expected (after "<", "<?" or "</"); true when it is a text token,
+// whose start and length are then given. A name that follows directly is read without the dispatch of
+// GetNextToken, with the same result.
+[[gnu::always_inline]] inline bool readName(XML* xml, const wchar_t** name, size_t* length)
 {
     const wchar_t* p = xml->m_text + xml->m_index;
     if (charFlags(*p) != 0)
-        return GetNextToken(xml);
-    Token token = {p, 0, TOKEN_TEXT, false, nullptr};
-    token.m_size = static_cast<size_t>(scanText(p, &token.m_hasAmpersand) - p);
-    xml->m_index += token.m_size;
-    return token;
+    {
+        const Token token = GetNextToken(xml);
+        *name = token.m_start;
+        *length = token.m_size;
+        return token.m_kind == TOKEN_TEXT;
+    }
+    bool ampersand = false;
+    const wchar_t* end = scanText(p, &ampersand);
+    *name = p;
+    *length = static_cast<size_t>(end - p);
+    xml->m_index = static_cast<size_t>(end - xml->m_text);
+    return true;
 }
 
 // True when the next token is ">", which it then reads.
@@ -322,7 +365,8 @@ int elementCount(const XMLNode::XMLNodeDataTag* d)
 
 // Replaces the references of the five predefined entities in the `length` characters of `s` (which hold no
 // terminating zero) and writes the result, terminated, to `out`, which has room for `length` + 1 characters.
-void decodeEntities(const wchar_t* s, size_t length, wchar_t* out)
+// Returns the terminating zero written.
+wchar_t* decodeEntities(const wchar_t* s, size_t length, wchar_t* out)
 {
     size_t o = 0;
     for (size_t i = 0; i < length;)
@@ -360,6 +404,7 @@ void decodeEntities(const wchar_t* s, size_t length, wchar_t* out)
         ++i;
     }
     out[o] = 0;
+    return out + o;
 }
 
 // A growable array of plain entries for the parse's scratch stacks.
@@ -390,11 +435,91 @@ template <typename T> struct ScratchArray
     }
 };
 
-// Node data as the reader allocates it: one block holding the node, its arrays and all of its strings.
-// Only addChild grows the child and order arrays of a finished node; grown arrays move out of the block.
+struct NodeBlock;
+
+// The memory of one parsed tree: its nodes, their arrays and their strings are cut from chunks taken from
+// the C library, and the chunks go back together when no handle outside the tree's child arrays refers to
+// any of its nodes any more. The arena itself lives at the start of its first chunk.
+struct XMLArena
+{
+    static constexpr size_t FIRST_CHUNK = 8192;
+    static constexpr size_t LAST_CHUNK = 1 << 20; // chunks double in size up to this one
+
+    char* m_next; // the free room of the current chunk
+    char* m_end;
+    void* m_chunk;          // the current chunk; each chunk begins with a pointer to the one before
+    size_t m_nextChunkSize; // allocation size of the next chunk
+    long m_handles;         // handles outside the child arrays that refer to the tree's nodes
+    NodeBlock* m_grown;     // nodes whose arrays addChild moved to blocks of their own
+
+    static XMLArena* create()
+    {
+        void* chunk = malloc(FIRST_CHUNK);
+        *static_cast<void**>(chunk) = nullptr;
+        XMLArena* arena = reinterpret_cast<XMLArena*>(static_cast<char*>(chunk) + alignof(std::max_align_t));
+        arena->m_next = reinterpret_cast<char*>(arena + 1);
+        arena->m_end = static_cast<char*>(chunk) + FIRST_CHUNK;
+        arena->m_chunk = chunk;
+        arena->m_nextChunkSize = FIRST_CHUNK * 2;
+        arena->m_handles = 0;
+        arena->m_grown = nullptr;
+        return arena;
+    }
+
+    // `bytes` bytes aligned to `align` (a power of two, at most that of max_align_t).
+    [[gnu::always_inline]] inline void* allocate(size_t bytes, size_t align)
+    {
+        char* p = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m_next) + align - 1) & ~(align - 1));
+        if (p > m_end || static_cast<size_t>(m_end - p) < bytes)
+            p = newChunk(bytes);
+        m_next = p + bytes;
+        return p;
+    }
+
+    // Room for `count` characters; the characters of it left unused at the end can be handed back.
+    wchar_t* allocateCharacters(size_t count)
+    {
+        return static_cast<wchar_t*>(allocate(count * sizeof(wchar_t), alignof(wchar_t)));
+    }
+    void giveBackAfter(wchar_t* used) { m_next = reinterpret_cast<char*>(used); }
+
+    // A terminated copy of the `length` characters at `s`.
+    wchar_t* copy(const wchar_t* s, size_t length)
+    {
+        wchar_t* out = allocateCharacters(length + 1);
+        memcpy(out, s, length * sizeof(wchar_t));
+        out[length] = 0;
+        return out;
+    }
+
+    // A chunk for a block of `bytes` bytes at least; returns the block's start, aligned for any use.
+    char* newChunk(size_t bytes)
+    {
+        const size_t header = alignof(std::max_align_t);
+        size_t size = m_nextChunkSize;
+        while (size - header < bytes)
+            size *= 2;
+        if (m_nextChunkSize < LAST_CHUNK)
+            m_nextChunkSize *= 2;
+        void* chunk = malloc(size);
+        *static_cast<void**>(chunk) = m_chunk;
+        m_chunk = chunk;
+        m_end = static_cast<char*>(chunk) + size;
+        return static_cast<char*>(chunk) + header;
+    }
+
+    // Gives back every block of the tree; the arena's own chunk goes last.
+    void destroy();
+};
+
+// Node data as the reader allocates it, in the tree's arena: the node, made when its element opens, then its
+// arrays in one block when the element has been read; the strings lie between. Only addChild grows the child
+// and order arrays of a finished node; grown arrays move out of the arena into blocks of their own.
 struct NodeBlock
 {
     XMLNode::XMLNodeDataTag m_data;
+    XMLArena* m_arena;
+    NodeBlock* m_nextGrown; // in the arena's list of nodes with grown arrays
     bool m_ownsChildArray;
     bool m_ownsOrderArray;
 };
@@ -404,66 +529,91 @@ NodeBlock* blockOf(XMLNode::XMLNodeDataTag* d)
     return reinterpret_cast<NodeBlock*>(d);
 }
 
-// Where the parts of a node block lie, in bytes from its start.
-struct NodeLayout
+void XMLArena::destroy()
 {
-    size_t m_children;
+    for (NodeBlock* block = m_grown; block; block = block->m_nextGrown)
+    {
+        if (block->m_ownsChildArray)
+            free(block->m_data.m_child);
+        if (block->m_ownsOrderArray)
+            free(block->m_data.m_order);
+    }
+    for (void* chunk = m_chunk; chunk;)
+    {
+        void* previous = *static_cast<void**>(chunk);
+        free(chunk);
+        chunk = previous;
+    }
+}
+
+// A node block in `arena` named `name`, under `parent`, without children, attributes, texts or clear
+// sections.
+XMLNode::XMLNodeDataTag* allocateNode(XMLArena* arena, XMLNode::XMLNodeDataTag* parent, wchar_t* name,
+                                      int isDeclaration)
+{
+    NodeBlock* block = static_cast<NodeBlock*>(arena->allocate(sizeof(NodeBlock), alignof(NodeBlock)));
+    block->m_data = {name, 0, 0, 0, 0, isDeclaration, parent, nullptr, nullptr, nullptr, nullptr, nullptr, 1};
+    block->m_arena = arena;
+    block->m_nextGrown = nullptr;
+    block->m_ownsChildArray = false;
+    block->m_ownsOrderArray = false;
+    return &block->m_data;
+}
+
+// Where a node's arrays lie in the one block that holds them all, in bytes from its start.
+struct ArrayLayout
+{
     size_t m_texts;
     size_t m_clears;
     size_t m_attributes;
     size_t m_order;
-    size_t m_characters;
     size_t m_size;
 
-    NodeLayout(int nChild, int nText, int nClear, int nAttribute, size_t nCharacter)
+    ArrayLayout(int nChild, int nText, int nClear, int nAttribute)
     {
-        static_assert(sizeof(NodeBlock) % alignof(XMLNode) == 0 && sizeof(XMLClear) % alignof(int) == 0);
-        m_children = sizeof(NodeBlock);
-        m_texts = m_children + static_cast<size_t>(nChild) * sizeof(XMLNode);
+        static_assert(sizeof(XMLClear) % alignof(int) == 0 && sizeof(XMLAttribute) % alignof(int) == 0);
+        m_texts = static_cast<size_t>(nChild) * sizeof(XMLNode);
         m_clears = m_texts + static_cast<size_t>(nText) * sizeof(wchar_t*);
         m_attributes = m_clears + static_cast<size_t>(nClear) * sizeof(XMLClear);
         m_order = m_attributes + static_cast<size_t>(nAttribute) * sizeof(XMLAttribute);
-        m_characters = m_order + static_cast<size_t>(nChild + nText + nClear + nAttribute) * sizeof(int);
-        m_size = m_characters + nCharacter * sizeof(wchar_t);
+        m_size = m_order + static_cast<size_t>(nChild + nText + nClear + nAttribute) * sizeof(int);
     }
 };
 
-// A node block with its counts set and its arrays placed (null when empty); the caller fills them and the
-// room for `nCharacter` characters at `characters`.
-XMLNode::XMLNodeDataTag* allocateNode(int nChild, int nText, int nClear, int nAttribute, size_t nCharacter,
-                                      int isDeclaration, wchar_t** characters)
+// Sets a node's counts and places its arrays (null when empty) in one block of `arena`; the caller fills
+// them.
+void placeArrays(XMLArena* arena, XMLNode::XMLNodeDataTag* d, int nChild, int nText, int nClear,
+                 int nAttribute)
 {
-    const NodeLayout layout(nChild, nText, nClear, nAttribute, nCharacter);
-    char* bytes = static_cast<char*>(malloc(layout.m_size));
-    NodeBlock* block = reinterpret_cast<NodeBlock*>(bytes);
+    d->m_nChild = nChild;
+    d->m_nText = nText;
+    d->m_nClear = nClear;
+    d->m_nAttribute = nAttribute;
+    const ArrayLayout layout(nChild, nText, nClear, nAttribute);
+    if (layout.m_size == 0)
+        return;
+    char* bytes = static_cast<char*>(arena->allocate(layout.m_size, alignof(XMLNode)));
     const auto place = [bytes](int count, size_t offset) { return count > 0 ? bytes + offset : nullptr; };
-    block->m_data = {nullptr,
-                     nChild,
-                     nText,
-                     nClear,
-                     nAttribute,
-                     isDeclaration,
-                     nullptr,
-                     reinterpret_cast<XMLNode*>(place(nChild, layout.m_children)),
-                     reinterpret_cast<wchar_t**>(place(nText, layout.m_texts)),
-                     reinterpret_cast<XMLClear*>(place(nClear, layout.m_clears)),
-                     reinterpret_cast<XMLAttribute*>(place(nAttribute, layout.m_attributes)),
-                     reinterpret_cast<int*>(place(nChild + nText + nClear + nAttribute, layout.m_order)),
-                     1};
-    block->m_ownsChildArray = false;
-    block->m_ownsOrderArray = false;
-    *characters = reinterpret_cast<wchar_t*>(bytes + layout.m_characters);
-    return &block->m_data;
+    d->m_child = reinterpret_cast<XMLNode*>(place(nChild, 0));
+    d->m_text = reinterpret_cast<wchar_t**>(place(nText, layout.m_texts));
+    d->m_clear = reinterpret_cast<XMLClear*>(place(nClear, layout.m_clears));
+    d->m_attribute = reinterpret_cast<XMLAttribute*>(place(nAttribute, layout.m_attributes));
+    d->m_order = reinterpret_cast<int*>(bytes + layout.m_order);
 }
 
-// Grows one of a finished node's arrays by one entry, moving it out of the node block the first time.
-void* growArray(void* entries, bool* owned, size_t count, size_t entrySize)
+// Grows one of a finished node's arrays by one entry, moving it out of the arena the first time.
+void* growArray(NodeBlock* block, void* entries, bool* owned, size_t count, size_t entrySize)
 {
     if (*owned)
         return realloc(entries, (count + 1) * entrySize);
     void* grown = malloc((count + 1) * entrySize);
     if (count > 0)
         memcpy(grown, entries, count * entrySize);
+    if (!block->m_ownsChildArray && !block->m_ownsOrderArray)
+    {
+        block->m_nextGrown = block->m_arena->m_grown;
+        block->m_arena->m_grown = block;
+    }
     *owned = true;
     return grown;
 }
@@ -471,9 +621,10 @@ void* growArray(void* entries, bool* owned, size_t count, size_t entrySize)
 // Appends one order entry to a finished node.
 void appendOrder(XMLNode::XMLNodeDataTag* d, XMLElementType kind, int index)
 {
+    NodeBlock* block = blockOf(d);
     const int n = elementCount(d);
     d->m_order = static_cast<int*>(
-        growArray(d->m_order, &blockOf(d)->m_ownsOrderArray, static_cast<size_t>(n), sizeof(int)));
+        growArray(block, d->m_order, &block->m_ownsOrderArray, static_cast<size_t>(n), sizeof(int)));
     d->m_order[n] = index * 4 + kind;
 }
 
@@ -484,27 +635,19 @@ enum AttributeState
     ATTRIBUTE_VALUE
 };
 
-constexpr size_t NO_STRING = ~size_t(0);
-
-// Strings during a parse are positions in the scratch character stack.
 struct ScratchClear
 {
     const XMLClearTag* m_tag;
-    size_t m_value;
+    wchar_t* m_value;
 };
 
-struct ScratchAttribute
-{
-    size_t m_name;
-    size_t m_value; // NO_STRING for an attribute without "="
-};
-
-// The state of one element being read. Its name, strings, children, texts, clear sections, attributes and
-// order entries collect on the scratch stacks from the given starts on, and move into the element's node
-// block when it has been read.
+// The state of one element being read. Its strings go to the arena as they are read; its children, texts,
+// clear sections, attributes and order entries collect on the scratch stacks from the given starts on, and
+// move into one block of the element's arrays when it has been read.
 struct ParseFrame
 {
-    size_t m_name; // NO_STRING for the document node
+    XMLNode::XMLNodeDataTag* m_node; // made when the element opens, its arrays placed when it has been read
+    wchar_t* m_name;                 // null for the document node
     size_t m_nameLength;
     int m_isDeclaration;
     const wchar_t* m_pendingText;
@@ -513,7 +656,6 @@ struct ParseFrame
     AttributeState m_attributeState;
     const wchar_t* m_attributeName;
     size_t m_attributeNameLength;
-    size_t m_firstCharacter;
     size_t m_firstChild;
     size_t m_firstText;
     size_t m_firstClear;
@@ -522,50 +664,41 @@ struct ParseFrame
 };
 
 // The element parser keeps its open elements here instead of recursing, so that deep nesting cannot exhaust
-// the thread's stack, and collects their contents on shared stacks, so that each node is allocated once.
+// the thread's stack, and collects their arrays on shared stacks, so that each node is allocated once.
 struct ParseScratch
 {
+    XMLArena* m_arena;
     ScratchArray<ParseFrame> m_frames;
-    ScratchArray<wchar_t> m_characters;
     ScratchArray<XMLNode::XMLNodeDataTag*> m_children; // finished children
-    ScratchArray<size_t> m_texts;
+    ScratchArray<wchar_t*> m_texts;
     ScratchArray<ScratchClear> m_clears;
-    ScratchArray<ScratchAttribute> m_attributes;
+    ScratchArray<XMLAttribute> m_attributes;
     ScratchArray<int> m_order;
+
+    explicit ParseScratch(XMLArena* arena) : m_arena(arena) {}
 
     ParseFrame* top() { return &m_frames.m_entries[m_frames.m_count - 1]; }
 
-    // Opens an element; its name (`nameLength` characters at `name`) is the first string of its frame.
+    // Opens an element named with the `nameLength` characters at `name`.
     void pushFrame(const wchar_t* name, size_t nameLength, int isDeclaration, bool insideTag)
     {
-        const size_t firstCharacter = m_characters.m_count;
-        m_frames.push({name ? copy(name, nameLength) : NO_STRING, nameLength, isDeclaration, nullptr, false,
-                       insideTag, ATTRIBUTE_NAME, nullptr, 0, firstCharacter, m_children.m_count,
-                       m_texts.m_count, m_clears.m_count, m_attributes.m_count, m_order.m_count});
+        wchar_t* copied = name ? m_arena->copy(name, nameLength) : nullptr;
+        XMLNode::XMLNodeDataTag* parent = m_frames.m_count > 0 ? top()->m_node : nullptr;
+        m_frames.push({allocateNode(m_arena, parent, copied, isDeclaration), copied, nameLength,
+                       isDeclaration, nullptr, false, insideTag, ATTRIBUTE_NAME, nullptr, 0,
+                       m_children.m_count, m_texts.m_count, m_clears.m_count, m_attributes.m_count,
+                       m_order.m_count});
     }
-    const wchar_t* string(size_t position) const { return m_characters.m_entries + position; }
 
-    size_t copy(const wchar_t* s, size_t length)
-    {
-        m_characters.reserve(length + 1);
-        const size_t position = m_characters.m_count;
-        wchar_t* out = m_characters.m_entries + position;
-        memcpy(out, s, length * sizeof(wchar_t));
-        out[length] = 0;
-        m_characters.m_count += length + 1;
-        return position;
-    }
+    wchar_t* copy(const wchar_t* s, size_t length) { return m_arena->copy(s, length); }
     // Copies with the entity references replaced; only a text with a '&' can hold one.
-    size_t decode(const wchar_t* s, size_t length, bool hasAmpersand)
+    wchar_t* decode(const wchar_t* s, size_t length, bool hasAmpersand)
     {
         if (!hasAmpersand)
             return copy(s, length);
-        m_characters.reserve(length + 1);
-        const size_t position = m_characters.m_count;
-        wchar_t* out = m_characters.m_entries + position;
-        decodeEntities(s, length, out);
-        m_characters.m_count += wcslen(out) + 1;
-        return position;
+        wchar_t* out = m_arena->allocateCharacters(length + 1);
+        m_arena->giveBackAfter(decodeEntities(s, length, out) + 1);
+        return out;
     }
 
     void addOrder(size_t index, XMLElementType kind) { m_order.push(static_cast<int>(index) * 4 + kind); }
@@ -575,58 +708,48 @@ struct ParseScratch
         addOrder(m_children.m_count - frame->m_firstChild, XML_ELEMENT_CHILD);
         pushFrame(name, nameLength, isDeclaration, true);
     }
-    void addText(ParseFrame* frame, size_t text)
+    void addText(ParseFrame* frame, wchar_t* text)
     {
         addOrder(m_texts.m_count - frame->m_firstText, XML_ELEMENT_TEXT);
         m_texts.push(text);
     }
-    void addClear(ParseFrame* frame, const XMLClearTag* tag, size_t value)
+    void addClear(ParseFrame* frame, const XMLClearTag* tag, wchar_t* value)
     {
         addOrder(m_clears.m_count - frame->m_firstClear, XML_ELEMENT_CLEAR);
         m_clears.push({tag, value});
     }
-    void addAttribute(ParseFrame* frame, size_t name, size_t value)
+    void addAttribute(ParseFrame* frame, wchar_t* name, wchar_t* value)
     {
         addOrder(m_attributes.m_count - frame->m_firstAttribute, XML_ELEMENT_ATTRIBUTE);
         m_attributes.push({name, value});
     }
 
-    // Packs the top element into its node block: the counts, the strings and every array but the children,
+    // Packs the top element into its node block: the counts, the name and every array but the children,
     // which the node class fills. The element's entries leave the scratch stacks.
     XMLNode::XMLNodeDataTag* packTop()
     {
         const ParseFrame* frame = top();
-        const size_t nCharacter = m_characters.m_count - frame->m_firstCharacter;
         const int nChild = static_cast<int>(m_children.m_count - frame->m_firstChild);
         const int nText = static_cast<int>(m_texts.m_count - frame->m_firstText);
         const int nClear = static_cast<int>(m_clears.m_count - frame->m_firstClear);
         const int nAttribute = static_cast<int>(m_attributes.m_count - frame->m_firstAttribute);
-        wchar_t* characters = nullptr;
-        XMLNode::XMLNodeDataTag* d =
-            allocateNode(nChild, nText, nClear, nAttribute, nCharacter, frame->m_isDeclaration, &characters);
-
-        if (nCharacter > 0)
-            memcpy(characters, string(frame->m_firstCharacter), nCharacter * sizeof(wchar_t));
-        const auto place = [characters, frame](size_t position)
-        { return position == NO_STRING ? nullptr : characters + (position - frame->m_firstCharacter); };
-        d->m_name = place(frame->m_name);
-        for (int i = 0; i < nText; ++i)
-            d->m_text[i] = place(m_texts.m_entries[frame->m_firstText + i]);
+        XMLNode::XMLNodeDataTag* d = frame->m_node;
+        placeArrays(m_arena, d, nChild, nText, nClear, nAttribute);
+        if (nText > 0)
+            memcpy(d->m_text, m_texts.m_entries + frame->m_firstText,
+                   static_cast<size_t>(nText) * sizeof(wchar_t*));
         for (int i = 0; i < nClear; ++i)
         {
             const ScratchClear& clear = m_clears.m_entries[frame->m_firstClear + i];
-            d->m_clear[i] = {clear.m_tag->m_open, place(clear.m_value), clear.m_tag->m_close};
+            d->m_clear[i] = {clear.m_tag->m_open, clear.m_value, clear.m_tag->m_close};
         }
-        for (int i = 0; i < nAttribute; ++i)
-        {
-            const ScratchAttribute& attribute = m_attributes.m_entries[frame->m_firstAttribute + i];
-            d->m_attribute[i] = {place(attribute.m_name), place(attribute.m_value)};
-        }
+        if (nAttribute > 0)
+            memcpy(static_cast<void*>(d->m_attribute), m_attributes.m_entries + frame->m_firstAttribute,
+                   static_cast<size_t>(nAttribute) * sizeof(XMLAttribute));
         if (d->m_order)
             memcpy(d->m_order, m_order.m_entries + frame->m_firstOrder,
                    (m_order.m_count - frame->m_firstOrder) * sizeof(int));
 
-        m_characters.m_count = frame->m_firstCharacter;
         m_texts.m_count = frame->m_firstText;
         m_clears.m_count = frame->m_firstClear;
         m_attributes.m_count = frame->m_firstAttribute;
@@ -643,7 +766,8 @@ enum FrameOutcome
 };
 
 // Adds the pending text, up to `end` without trailing blanks, as a text of the element.
-void addPendingText(ParseScratch* scratch, ParseFrame* frame, const wchar_t* end, bool decode)
+[[gnu::always_inline]] inline void addPendingText(ParseScratch* scratch, ParseFrame* frame,
+                                                  const wchar_t* end, bool decode)
 {
     if (!frame->m_pendingText)
         return;
@@ -669,7 +793,7 @@ void addLastAttributeWithoutValue(ParseScratch* scratch, ParseFrame* frame)
     if (frame->m_isDeclaration && length > 0 && frame->m_attributeName[length - 1] == L'?')
         --length;
     if (length > 0)
-        scratch->addAttribute(frame, scratch->copy(frame->m_attributeName, length), NO_STRING);
+        scratch->addAttribute(frame, scratch->copy(frame->m_attributeName, length), nullptr);
 }
 
 // Reads the value token of the attribute whose name and "=" have been read.
@@ -686,7 +810,7 @@ FrameOutcome parseAttributeValue(XML* xml, ParseScratch* scratch, ParseFrame* fr
     }
     if (frame->m_isDeclaration && size > 0 && value[size - 1] == L'?')
         --size;
-    const size_t name = scratch->copy(frame->m_attributeName, frame->m_attributeNameLength);
+    wchar_t* name = scratch->copy(frame->m_attributeName, frame->m_attributeNameLength);
     scratch->addAttribute(frame, name, scratch->decode(value, size, read.m_hasAmpersand));
     frame->m_attributeState = ATTRIBUTE_NAME;
     return FRAME_CONTINUE;
@@ -718,7 +842,7 @@ FrameOutcome parseInsideTag(XML* xml, ParseScratch* scratch, ParseFrame* frame, 
         if (kind == TOKEN_TEXT)
         {
             scratch->addAttribute(frame, scratch->copy(frame->m_attributeName, frame->m_attributeNameLength),
-                                  NO_STRING);
+                                  nullptr);
             frame->m_attributeName = token;
             frame->m_attributeNameLength = size;
             return FRAME_CONTINUE;
@@ -742,24 +866,94 @@ FrameOutcome parseInsideTag(XML* xml, ParseScratch* scratch, ParseFrame* frame, 
     return fail(xml, XML_ERROR_UNEXPECTED_TOKEN);
 }
 
-// True when the end tag's name (a text token followed by '>') names the element, as myTagCompare decides.
-bool endTagNames(const ParseScratch& scratch, const ParseFrame& frame, const Token& name)
+// Reads the start tag just opened as far as it is made of attributes written name="value" (or with single
+// quotes), and its close when one of those ends it: the tokens the attribute states would read one by one, to
+// the same tree. Name and value share one copy, the characters between them unused. Anything else is left at
+// its start to the attribute states (an attribute name read is handed over in the equals state).
+[[gnu::always_inline]] inline FrameOutcome readAttributes(XML* xml, ParseScratch* scratch, ParseFrame* frame)
 {
-    if (frame.m_name == NO_STRING)
+    const wchar_t* p = xml->m_text + xml->m_index;
+    for (;;)
+    {
+        const wchar_t* name = skipBlanks(p);
+        if (*name == L'>')
+        {
+            frame->m_insideTag = false;
+            xml->m_index = static_cast<size_t>(name + 1 - xml->m_text);
+            return FRAME_CONTINUE;
+        }
+        if (*name == L'/' && name[1] == L'>')
+        {
+            xml->m_index = static_cast<size_t>(name + 2 - xml->m_text);
+            return FRAME_END;
+        }
+        if (charFlags(*name) != 0)
+            break;
+        bool ampersand = false;
+        const wchar_t* nameEnd = scanText(name, &ampersand);
+        const wchar_t* equals = skipBlanks(nameEnd);
+        const wchar_t* value = *equals == L'=' ? skipBlanks(equals + 1) : equals;
+        const wchar_t* close = nullptr;
+        ampersand = false;
+        if (*equals == L'=' && (*value == L'"' || *value == L'\''))
+            close = scanQuoted(value, &ampersand);
+        if (!close)
+        {
+            frame->m_attributeName = name;
+            frame->m_attributeNameLength = static_cast<size_t>(nameEnd - name);
+            frame->m_attributeState = ATTRIBUTE_EQUALS;
+            p = nameEnd;
+            break;
+        }
+        const size_t valueOffset = static_cast<size_t>(value + 1 - name);
+        size_t valueLength = static_cast<size_t>(close - (value + 1));
+        if (frame->m_isDeclaration && valueLength > 0 && close[-1] == L'?')
+            --valueLength;
+        wchar_t* copy = scratch->m_arena->allocateCharacters(static_cast<size_t>(close - name) + 1);
+        memcpy(copy, name, static_cast<size_t>(close - name) * sizeof(wchar_t));
+        copy[nameEnd - name] = 0;
+        if (ampersand)
+            decodeEntities(value + 1, valueLength, copy + valueOffset);
+        else
+            copy[valueOffset + valueLength] = 0;
+        scratch->addAttribute(frame, copy, copy + valueOffset);
+        p = close + 1;
+    }
+    xml->m_index = static_cast<size_t>(p - xml->m_text);
+    return FRAME_CONTINUE;
+}
+
+// True when the end tag's name (a text token followed by '>') names the element, as myTagCompare decides.
+bool endTagNames(const ParseFrame& frame, const wchar_t* name, size_t length)
+{
+    if (!frame.m_name)
         return false;
-    const wchar_t* frameName = scratch.string(frame.m_name);
+    const wchar_t* frameName = frame.m_name;
     // After the token comes a blank or the '>', so the same characters are a match.
-    if (frame.m_nameLength == name.m_size && wmemcmp(frameName, name.m_start, name.m_size) == 0)
-        return true;
-    return myTagCompare(frameName, name.m_start) == 0;
+    if (frame.m_nameLength == length)
+    {
+        size_t i = 0;
+        while (i < length && frameName[i] == name[i])
+            ++i;
+        if (i == length)
+            return true;
+    }
+    return myTagCompare(frameName, name) == 0;
 }
 
 } // namespace
 
+// A handle outside the tree's child arrays takes a reference to its node and keeps the whole tree's arena.
+void retainHandle(XMLNode::XMLNodeDataTag* d)
+{
+    d->m_refCount++;
+    blockOf(d)->m_arena->m_handles++;
+}
+
 XMLNode::XMLNode(const XMLNode& other) : m_data(other.m_data)
 {
     if (m_data)
-        m_data->m_refCount++;
+        retainHandle(m_data);
 }
 
 XMLNode& XMLNode::operator=(const XMLNode& other)
@@ -767,7 +961,7 @@ XMLNode& XMLNode::operator=(const XMLNode& other)
     // Share first, so that assigning a handle to itself keeps its data alive.
     XMLNodeDataTag* shared = other.m_data;
     if (shared)
-        shared->m_refCount++;
+        retainHandle(shared);
     destroyCurrentBuffer();
     m_data = shared;
     return *this;
@@ -780,25 +974,16 @@ XMLNode::~XMLNode()
 
 XMLNode::XMLNodeDataTag* XMLNode::createData(XMLNodeDataTag* parent, const wchar_t* name, int isDeclaration)
 {
-    const size_t length = wcslen(name);
-    wchar_t* characters = nullptr;
-    XMLNodeDataTag* d = allocateNode(0, 0, 0, 0, length + 1, isDeclaration, &characters);
-    d->m_name = characters;
-    wmemcpy(d->m_name, name, length + 1);
-    d->m_parent = parent;
-    return d;
+    XMLArena* arena = blockOf(parent)->m_arena;
+    return allocateNode(arena, parent, arena->copy(name, wcslen(name)), isDeclaration);
 }
 
-// Fills `handles` with handles that each take over the one reference its child was created with, and makes
-// `parent` the children's parent.
-void XMLNode::adoptChildren(XMLNodeDataTag* parent, XMLNodeDataTag* const* children, int count,
-                            XMLNode* handles)
+// Fills `handles` with the child array's handles, each holding the one reference its child was created
+// with.
+void XMLNode::adoptChildren(XMLNodeDataTag* const* children, int count, XMLNode* handles)
 {
     for (int i = 0; i < count; ++i)
-    {
-        children[i]->m_parent = parent;
         new (&handles[i]) XMLNode(children[i]);
-    }
 }
 
 XMLNode XMLNode::addChild(wchar_t* name, int isDeclaration)
@@ -807,13 +992,14 @@ XMLNode XMLNode::addChild(wchar_t* name, int isDeclaration)
         return emptyXMLNode;
     XMLNodeDataTag* child = createData(m_data, name, isDeclaration);
     free(name);
+    NodeBlock* block = blockOf(m_data);
     const int n = m_data->m_nChild;
-    m_data->m_child = static_cast<XMLNode*>(growArray(m_data->m_child, &blockOf(m_data)->m_ownsChildArray,
-                                                      static_cast<size_t>(n), sizeof(XMLNode)));
+    m_data->m_child = static_cast<XMLNode*>(
+        growArray(block, m_data->m_child, &block->m_ownsChildArray, static_cast<size_t>(n), sizeof(XMLNode)));
     new (&m_data->m_child[n]) XMLNode(child);
     appendOrder(m_data, XML_ELEMENT_CHILD, n);
     m_data->m_nChild++;
-    child->m_refCount++;
+    retainHandle(child);
     return XMLNode(child);
 }
 
@@ -838,63 +1024,31 @@ void XMLNode::destroyCurrentBuffer()
     m_data = nullptr;
 }
 
-// Drops one reference. Node data that reaches 0 leaves its parent and releases its children; the nodes to
-// free are chained through their (no longer needed) parent field, so deep trees need no recursion.
+// Drops a handle's reference. A node is only reachable through handles outside the child arrays and the
+// child arrays below it, so when the last such handle of a tree goes, nothing can reach any of its nodes and
+// the whole arena goes at once, without a walk over the nodes. Until then every node keeps its memory: a
+// handle kept on a child keeps its subtree, and the released nodes around it wait for the arena.
 void XMLNode::releaseData(XMLNodeDataTag* data)
 {
-    if (--data->m_refCount > 0)
-        return;
-    if (XMLNodeDataTag* parent = data->m_parent)
-    {
-        for (int i = 0; i < parent->m_nChild; ++i)
-        {
-            if (parent->m_child[i].m_data != data)
-                continue;
-            removeOrderElement(parent, XML_ELEMENT_CHILD, i);
-            memmove(static_cast<void*>(&parent->m_child[i]), &parent->m_child[i + 1],
-                    static_cast<size_t>(parent->m_nChild - i - 1) * sizeof(XMLNode));
-            parent->m_nChild--;
-            break;
-        }
-    }
-    data->m_parent = nullptr;
-    XMLNodeDataTag* pending = data;
-    while (pending)
-    {
-        XMLNodeDataTag* d = pending;
-        pending = d->m_parent;
-        for (int i = 0; i < d->m_nChild; ++i)
-        {
-            XMLNodeDataTag* child = d->m_child[i].m_data;
-            if (--child->m_refCount > 0)
-            {
-                child->m_parent = nullptr;
-                continue;
-            }
-            child->m_parent = pending;
-            pending = child;
-        }
-        NodeBlock* block = blockOf(d);
-        if (block->m_ownsChildArray)
-            free(d->m_child);
-        if (block->m_ownsOrderArray)
-            free(d->m_order);
-        free(block);
-    }
+    data->m_refCount--;
+    XMLArena* arena = blockOf(data)->m_arena;
+    if (--arena->m_handles == 0)
+        arena->destroy();
 }
 
 // Reads the text into a tree under this node, from outside any tag. False ends the whole parse (at the end
-// of the text or on an error); the elements still open then keep what was read of them. Each element's node
-// is made when it has been read, so this handle gets the document node at the end.
+// of the text or on an error); the elements still open then keep what was read of them. Each element's
+// arrays are placed when it has been read, so this handle gets the document node at the end.
 bool XMLNode::ParseXMLElement(void* xmlState)
 {
     XML* xml = static_cast<XML*>(xmlState);
-    ParseScratch scratch;
+    XMLArena* arena = XMLArena::create();
+    ParseScratch scratch(arena);
     const auto finishTop = [&]()
     {
         const ParseFrame* frame = scratch.top();
         XMLNodeDataTag* d = scratch.packTop();
-        adoptChildren(d, scratch.m_children.m_entries + frame->m_firstChild, d->m_nChild, d->m_child);
+        adoptChildren(scratch.m_children.m_entries + frame->m_firstChild, d->m_nChild, d->m_child);
         scratch.m_children.m_count = frame->m_firstChild;
         scratch.m_frames.m_count--;
         if (scratch.m_frames.m_count > 0)
@@ -903,6 +1057,7 @@ bool XMLNode::ParseXMLElement(void* xmlState)
         {
             destroyCurrentBuffer();
             m_data = d;
+            arena->m_handles = 1;
         }
     };
     const auto failAll = [&]()
@@ -937,33 +1092,39 @@ bool XMLNode::ParseXMLElement(void* xmlState)
                     frame->m_pendingHasAmpersand = false;
                 }
                 frame->m_pendingHasAmpersand |= token.m_hasAmpersand;
+                skipTextTokens(xml, &frame->m_pendingHasAmpersand);
                 continue;
             case TOKEN_TAG_START:
             case TOKEN_DECLARATION_START:
             {
                 addPendingText(&scratch, frame, token.m_start, false);
-                const Token name = readNameToken(xml);
-                if (name.m_kind != TOKEN_TEXT)
+                const wchar_t* name = nullptr;
+                size_t nameLength = 0;
+                if (!readName(xml, &name, &nameLength))
                 {
                     outcome = fail(xml, XML_ERROR_MISSING_START_TAG_NAME);
                     break;
                 }
-                scratch.openChild(frame, name.m_start, name.m_size, token.m_kind == TOKEN_DECLARATION_START);
-                continue;
+                scratch.openChild(frame, name, nameLength, token.m_kind == TOKEN_DECLARATION_START);
+                outcome = readAttributes(xml, &scratch, scratch.top());
+                if (outcome == FRAME_CONTINUE)
+                    continue;
+                break;
             }
             case TOKEN_END_TAG_START:
             {
                 addPendingText(&scratch, frame, token.m_start, true);
-                const Token name = readNameToken(xml);
-                if (name.m_kind != TOKEN_TEXT || !readTagClose(xml))
+                const wchar_t* name = nullptr;
+                size_t nameLength = 0;
+                if (!readName(xml, &name, &nameLength) || !readTagClose(xml))
                 {
                     outcome = fail(xml, XML_ERROR_MISSING_END_TAG_NAME);
                     break;
                 }
-                if (!endTagNames(scratch, *frame, name))
+                if (!endTagNames(*frame, name, nameLength))
                 {
                     xml->m_error = XML_WARNING_UNMATCHED_END_TAG;
-                    xml->m_endTag = name.m_start;
+                    xml->m_endTag = name;
                 }
                 outcome = FRAME_END;
                 break;
@@ -1000,12 +1161,12 @@ bool XMLNode::ParseXMLElement(void* xmlState)
         while (scratch.m_frames.m_count > 0 && xml->m_endTag)
         {
             const ParseFrame* caller = scratch.top();
-            if (caller->m_name == NO_STRING)
+            if (!caller->m_name)
             {
                 xml->m_error = XML_ERROR_UNMATCHED_END_TAG;
                 return failAll();
             }
-            if (myTagCompare(scratch.string(caller->m_name), xml->m_endTag) == 0)
+            if (myTagCompare(caller->m_name, xml->m_endTag) == 0)
                 xml->m_endTag = nullptr;
             finishTop();
         }

@@ -111,8 +111,7 @@ private:
 
     // Node data named with a copy of `name`, without children, attributes, texts or clear sections.
     static XMLNodeDataTag* createData(XMLNodeDataTag* parent, const wchar_t* name, int isDeclaration);
-    static void adoptChildren(XMLNodeDataTag* parent, XMLNodeDataTag* const* children, int count,
-                              XMLNode* handles);
+    static void adoptChildren(XMLNodeDataTag* const* children, int count, XMLNode* handles);
     static void releaseData(XMLNodeDataTag* data);
 
     // Parses the whole text into a new tree and makes this handle its document node.

@@ -285,6 +285,89 @@ TEST_F(XmlParserTest, AttributesWithoutValue)
     EXPECT_EQ(i, 2);
 }
 
+// Start tags read as their tokens say, whatever the spacing and quoting of the attributes.
+TEST_F(XmlParserTest, AttributeFormsReadAsTheirTokensSay)
+{
+    struct Attribute
+    {
+        const wchar_t* m_name;
+        const wchar_t* m_value; // null: written without "="
+    };
+    struct FormCase
+    {
+        const wchar_t* m_text;
+        std::vector<Attribute> m_attributes;
+        int m_children;
+    };
+    const FormCase cases[] = {
+        {L"<a b = \"1\"\tc\n=\n'2' >", {{L"b", L"1"}, {L"c", L"2"}}, 0},
+        {L"<a b=\"1\"c='2'/>", {{L"b", L"1"}, {L"c", L"2"}}, 0},
+        {L"<a b=1 c=\"x y\"><d/></a>", {{L"b", L"1"}, {L"c", L"x y"}}, 1},
+        {L"<a flag b='1' other>", {{L"flag", nullptr}, {L"b", L"1"}, {L"other", nullptr}}, 0},
+        {L"<a b='say \"hi\"' c=\"it's\">", {{L"b", L"say \"hi\""}, {L"c", L"it's"}}, 0},
+        {L"<a b=\"&lt;&amp;x\" c='' d=\"&quot;\"/>", {{L"b", L"<&x"}, {L"c", L""}, {L"d", L"\""}}, 0},
+        {L"<a b=\"x/>y\" c=\"p>q\"><e/></a>", {{L"b", L"x/>y"}, {L"c", L"p>q"}}, 1},
+        // A quote that meets a '<' first does not close: the value is a plain token from the quote on.
+        {L"<a b=\"x <c/>", {{L"b", L"\"x"}}, -1},
+    };
+    for (const FormCase& c : cases)
+    {
+        XMLResults results;
+        XMLNode a = XMLNode::parseString(c.m_text, L"a", &results);
+        SCOPED_TRACE(narrow(c.m_text));
+        if (c.m_children < 0)
+        {
+            EXPECT_EQ(results.m_error, XML_ERROR_UNEXPECTED_TOKEN);
+            continue;
+        }
+        ASSERT_EQ(results.m_error, XML_ERROR_NONE);
+        ASSERT_EQ(attributeCount(a), static_cast<int>(c.m_attributes.size()));
+        int position = 0;
+        for (const Attribute& attribute : c.m_attributes)
+        {
+            const int before = position;
+            const wchar_t* value = a.getAttribute(attribute.m_name, &position);
+            EXPECT_EQ(position, before + 1) << narrow(attribute.m_name);
+            if (attribute.m_value)
+                EXPECT_STREQ(value, attribute.m_value) << narrow(attribute.m_name);
+            else
+                EXPECT_EQ(value, nullptr) << narrow(attribute.m_name);
+        }
+        EXPECT_EQ(a.nChildNode(), c.m_children);
+    }
+
+    // A declaration's values lose a trailing '?', and the '?' before its '>' adds no attribute.
+    XMLNode declaration =
+        XMLNode::parseString(L"<?xml version=\"1.0?\" standalone='yes'?><r/>").getChildNode(0);
+    EXPECT_TRUE(declaration.isDeclaration());
+    EXPECT_EQ(attributeCount(declaration), 2);
+    EXPECT_STREQ(declaration.getAttribute(L"version"), L"1.0");
+    EXPECT_STREQ(declaration.getAttribute(L"standalone"), L"yes");
+}
+
+// Many attributes on one element keep their order and their order entries.
+TEST_F(XmlParserTest, ManyAttributesKeepTheirOrder)
+{
+    const int count = 3000;
+    std::wstring text = L"<a";
+    for (int i = 0; i < count; ++i)
+        text += L" n" + std::to_wstring(i) + L"='" + std::to_wstring(i * 7) + L"'";
+    text += L">tail</a>";
+    XMLNode a = XMLNode::parseString(text.c_str(), L"a");
+    ASSERT_EQ(attributeCount(a), count);
+    EXPECT_EQ(a.nElement(), count + 1);
+    int position = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::wstring name = L"n" + std::to_wstring(i);
+        const wchar_t* value = a.getAttribute(name.c_str(), &position);
+        ASSERT_NE(value, nullptr) << i;
+        EXPECT_EQ(value, std::to_wstring(i * 7)) << i;
+        EXPECT_EQ(position, i + 1);
+    }
+    EXPECT_STREQ(a.getText(), L"tail");
+}
+
 struct ErrorCase
 {
     const wchar_t* m_text;
@@ -328,6 +411,41 @@ TEST_F(XmlParserTest, ErrorsComeWithTheirPosition)
     EXPECT_EQ(results.m_error, XML_ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(results.m_line, 0);
     EXPECT_EQ(results.m_column, 0);
+}
+
+// A text cut anywhere: the error where the cut leaves the parse, counted from the text's end.
+TEST_F(XmlParserTest, ErrorsAtTheEndOfTheText)
+{
+    const ErrorCase cases[] = {
+        {L"<", XML_ERROR_MISSING_START_TAG_NAME, 1, 2},
+        {L"<a", XML_ERROR_UNEXPECTED_TOKEN, 1, 3},
+        {L"<a ", XML_ERROR_UNEXPECTED_TOKEN, 1, 4},
+        {L"<a/", XML_ERROR_UNEXPECTED_TOKEN, 1, 4},
+        {L"<a b=", XML_ERROR_UNEXPECTED_TOKEN, 1, 6},
+        {L"<a b=\"c", XML_ERROR_UNEXPECTED_TOKEN, 1, 8},
+        {L"<a b=\"c\"", XML_ERROR_UNEXPECTED_TOKEN, 1, 9},
+        {L"<a>\n  <b c=\"1\"\n", XML_ERROR_UNEXPECTED_TOKEN, 3, 1},
+        {L"<a></", XML_ERROR_MISSING_END_TAG_NAME, 1, 6},
+        {L"<a x='1'></a", XML_ERROR_MISSING_END_TAG_NAME, 1, 13},
+        {L"<a><!-- x", XML_ERROR_UNMATCHED_END_TAG, 1, 8},
+        {L"<a>\n<?b", XML_ERROR_UNEXPECTED_TOKEN, 2, 4},
+    };
+    for (const ErrorCase& c : cases)
+    {
+        XMLResults results = {XML_ERROR_NONE, -1, -1};
+        EXPECT_TRUE(XMLNode::parseString(c.m_text, nullptr, &results).isEmpty()) << narrow(c.m_text);
+        EXPECT_EQ(results.m_error, c.m_error) << narrow(c.m_text);
+        EXPECT_EQ(results.m_line, c.m_line) << narrow(c.m_text);
+        EXPECT_EQ(results.m_column, c.m_column) << narrow(c.m_text);
+    }
+
+    // Cut outside a tag, the parse just ends: the elements read so far are the tree.
+    XMLResults results = {XML_ERROR_NONE, -1, -1};
+    XMLNode a = XMLNode::parseString(L"<a x='1'><b/>text", L"a", &results);
+    EXPECT_EQ(results.m_error, XML_ERROR_NONE);
+    EXPECT_STREQ(a.getAttribute(L"x"), L"1");
+    EXPECT_EQ(a.nChildNode(), 1);
+    EXPECT_EQ(a.getText(), nullptr) << "a text is only added when a tag follows it";
 }
 
 TEST_F(XmlParserTest, ErrorTexts)
@@ -467,6 +585,62 @@ TEST_F(XmlParserTest, DeepNestingNeitherOverflowsParsingNorRelease)
     }
     EXPECT_EQ(levels, depth);
     EXPECT_STREQ(node.GetName(), L"leaf");
+}
+
+// Handles on the nodes of several trees, kept, copied and assigned across other parses and releases: each
+// tree stays whole while any handle on one of its nodes lives.
+TEST_F(XmlParserTest, HandlesKeepTheirTreesAcrossOtherParses)
+{
+    XMLNode kept;
+    XMLNode other;
+    {
+        XMLNode first = XMLNode::parseString(L"<r><a v='1'><b>deep</b></a><c/></r>", L"r");
+        kept = first.getChildNode(L"a");
+        XMLNode second = XMLNode::parseString(L"<s><t w='2'/></s>", L"s");
+        other = second.getChildNode(0);
+        XMLNode third = XMLNode::parseString(L"<u/>");
+        third = second; // the third tree goes, the second gets a handle more
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        XMLNode noise = XMLNode::parseString(L"<n x='overwrite'>overwrite overwrite</n>", L"n");
+        EXPECT_STREQ(noise.getAttribute(L"x"), L"overwrite");
+    }
+    EXPECT_STREQ(kept.getAttribute(L"v"), L"1");
+    EXPECT_STREQ(kept.getChildNode(0).getText(), L"deep");
+    EXPECT_STREQ(other.getAttribute(L"w"), L"2");
+
+    XMLNode grandchild = kept.getChildNode(0);
+    kept = other; // the first tree now lives only through its grandchild
+    EXPECT_STREQ(kept.GetName(), L"t");
+    EXPECT_STREQ(grandchild.GetName(), L"b");
+    EXPECT_STREQ(grandchild.getText(), L"deep");
+    other = XMLNode();
+    grandchild = XMLNode::emptyXMLNode;
+    EXPECT_STREQ(kept.getAttribute(L"w"), L"2");
+}
+
+// Strings and node counts past the size of the reader's largest block of memory.
+TEST_F(XmlParserTest, LargeTextsAndManyNodes)
+{
+    const std::wstring big(700000, L'\x4e2d');
+    const int elements = 60000;
+    std::wstring text = L"<r v='" + big + L"'>";
+    for (int i = 0; i < elements; ++i)
+        text += L"<e i='" + std::to_wstring(i) + L"'>t" + std::to_wstring(i) + L"</e>";
+    text += big + L"&amp;</r>";
+    XMLResults results;
+    XMLNode r = XMLNode::parseString(text.c_str(), L"r", &results);
+    ASSERT_EQ(results.m_error, XML_ERROR_NONE);
+    EXPECT_EQ(r.getAttribute(L"v"), big);
+    EXPECT_EQ(r.getText(), big + L"&");
+    ASSERT_EQ(r.nChildNode(), elements);
+    for (int i = 0; i < elements; i += 997)
+    {
+        const XMLNode e = r.getChildNode(i);
+        EXPECT_EQ(e.getAttribute(L"i"), std::to_wstring(i));
+        EXPECT_EQ(e.getText(), L"t" + std::to_wstring(i));
+    }
 }
 
 TEST_F(XmlParserTest, ParseFileReadsBigEndianUnits)
