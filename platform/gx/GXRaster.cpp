@@ -469,7 +469,8 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
 #if defined(__SSE2__)
 // A thread's packed shaders of the last triangles it drew: a tile of a triangle whose shader the thread set
 // up in the same work takes it again, placed in the tile, rather than set one up anew (all but the place is
-// the triangle's; a picture's tiles hold two).
+// the triangle's; a picture's tiles hold two). A triangle of the draw state of the shader it replaces takes
+// that shader over, set up for the triangle alone (the particles' many small triangles of one state).
 template <class SHADER> class KeptShaders
 {
 public:
@@ -485,9 +486,9 @@ public:
             HOSTALLOCATOR<unsigned char>().deallocate(m_block, BLOCK_BYTES);
     }
 
-    template <class... ARGS>
     SHADER& Get(uint64_t pass, uint32_t triangle, int firstColumn, int columns, const PackedPlace& place,
-                const ARGS&... setUp)
+                const DrawState& state, const float* planes, const double* z, float originX, float originY,
+                int boxPixels)
     {
         for (Slot& slot : m_slots)
             if (slot.m_shader && slot.m_pass == pass && slot.m_triangle == triangle)
@@ -500,12 +501,17 @@ public:
         const int index = m_next;
         m_next = (m_next + 1) % SLOTS;
         Slot& slot = m_slots[index];
-        if (slot.m_shader)
-            slot.m_shader->~SHADER();
-        const uintptr_t first = (reinterpret_cast<uintptr_t>(m_block) + alignof(SHADER) - 1) / alignof(SHADER) *
-                                alignof(SHADER);
-        slot.m_shader = new (reinterpret_cast<void*>(first + index * sizeof(SHADER)))
-            SHADER(setUp..., firstColumn, columns, place);
+        if (slot.m_shader && slot.m_pass == pass && &slot.m_shader->State() == &state)
+            slot.m_shader->SetUpTriangle(planes, z, originX, originY, boxPixels, firstColumn, columns, place);
+        else
+        {
+            if (slot.m_shader)
+                slot.m_shader->~SHADER();
+            const uintptr_t first = (reinterpret_cast<uintptr_t>(m_block) + alignof(SHADER) - 1) /
+                                    alignof(SHADER) * alignof(SHADER);
+            slot.m_shader = new (reinterpret_cast<void*>(first + index * sizeof(SHADER)))
+                SHADER(state, planes, z, originX, originY, boxPixels, firstColumn, columns, place);
+        }
         slot.m_pass = pass;
         slot.m_triangle = triangle;
         return *slot.m_shader;
@@ -836,6 +842,11 @@ void Prefetch(const Work& work, int tile, Gpu& gpu)
         }
 }
 
+// How far ahead in a tile's triangles their set-up is fetched (their planes half as far), and the lines of
+// planes fetched: 1/w, the colours and a coordinate's.
+constexpr size_t TRIANGLES_AHEAD = 4;
+constexpr int PLANE_LINES = 3;
+
 // Draws a work's tiles, each tile's triangles in issue order.
 struct TileJob
 {
@@ -850,8 +861,26 @@ struct TileJob
         if (work.m_bins[tile].empty())
             return;
         Prefetch(work, tile, gpu);
-        for (uint32_t index : work.m_bins[tile])
-            DrawTriangleInTile(work, work.m_triangles[index], tileX, tileY, gpu);
+        // A tile's triangles lie apart in the work (the small ones of a particle burst, thousands a tile):
+        // the set-up of those a few ahead is asked for while one is drawn.
+        const HOSTVECTOR<uint32_t>& bin = work.m_bins[tile];
+        const size_t count = bin.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (i + TRIANGLES_AHEAD < count)
+            {
+                const char* ahead = reinterpret_cast<const char*>(&work.m_triangles[bin[i + TRIANGLES_AHEAD]]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + sizeof(Triangle) - 1);
+            }
+            if (i + TRIANGLES_AHEAD / 2 < count)
+            {
+                const float* planes = work.m_planes.data() + work.m_triangles[bin[i + TRIANGLES_AHEAD / 2]].m_planes;
+                for (int line = 0; line < PLANE_LINES; ++line)
+                    __builtin_prefetch(planes + line * 16);
+            }
+            DrawTriangleInTile(work, work.m_triangles[bin[i]], tileX, tileY, gpu);
+        }
     }
 };
 
