@@ -667,9 +667,10 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     }
     const int32_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
     const int32_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
-    // Pixels whose centre (16 p + 8) lies in [min, max].
-    auto first = [](int32_t low) { return static_cast<int>(std::ceil((low - SUBPIXEL / 2) / static_cast<double>(SUBPIXEL))); };
-    auto last = [](int32_t high) { return static_cast<int>(std::floor((high - SUBPIXEL / 2) / static_cast<double>(SUBPIXEL))) + 1; };
+    // Pixels whose centre (16 p + 8) lies in [min, max] (shifts that round down: SUBPIXEL is 16).
+    static_assert(SUBPIXEL == 16);
+    auto first = [](int32_t low) { return (low - SUBPIXEL / 2 + SUBPIXEL - 1) >> 4; };
+    auto last = [](int32_t high) { return ((high - SUBPIXEL / 2) >> 4) + 1; };
     triangle.m_minX = static_cast<int16_t>(std::max(first(minX), static_cast<int>(pixel.m_scissor[0])));
     triangle.m_maxX = static_cast<int16_t>(std::min(last(maxX), static_cast<int>(pixel.m_scissor[2])));
     triangle.m_minY = static_cast<int16_t>(std::max(first(minY), static_cast<int>(pixel.m_scissor[1])));
@@ -710,7 +711,31 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     planeStore.resize(planeStore.size() + 3 * planeCount);
     float* planes = planeStore.data() + triangle.m_planes;
     SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
-    for (int i = 0; i < planeCount - 1 && i < numVaryings; ++i)
+    const int varyings = std::min(planeCount - 1, numVaryings);
+    int i = 0;
+#if defined(__SSE2__)
+    // Four varyings at a time, each the same float arithmetic as SetPlane's.
+    const __m128 lanesDx1 = _mm_set1_ps(dx1), lanesDy1 = _mm_set1_ps(dy1), lanesDx2 = _mm_set1_ps(dx2),
+                 lanesDy2 = _mm_set1_ps(dy2), lanesArea = _mm_set1_ps(areaF);
+    for (; i + 4 <= varyings; i += 4)
+    {
+        if (i < 8 && i >= 4 * state.m_numChans)
+            continue;
+        const __m128 f0 = _mm_loadu_ps(v[0]->m_varyings + i);
+        const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(v[1]->m_varyings + i), f0);
+        const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(v[2]->m_varyings + i), f0);
+        alignas(16) float values[4], acrosses[4], downs[4];
+        _mm_store_ps(values, f0);
+        _mm_store_ps(acrosses, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d1, lanesDy2), _mm_mul_ps(d2, lanesDy1)), lanesArea));
+        _mm_store_ps(downs, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d2, lanesDx1), _mm_mul_ps(d1, lanesDx2)), lanesArea));
+        for (int k = 0; k < 4; ++k)
+        {
+            float* plane = planes + 3 * (i + k + 1);
+            plane[0] = values[k], plane[1] = acrosses[k], plane[2] = downs[k];
+        }
+    }
+#endif
+    for (; i < varyings; ++i)
     {
         if (i < 8 && i >= 4 * state.m_numChans)
             continue;

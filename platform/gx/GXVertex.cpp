@@ -307,45 +307,53 @@ void Light(const VertexState& state, const ChannelCtrl& ctrl, int channel, const
         ambient[i] = ctrl.m_ambientSource == GX_SRC_VTX ? vertex.m_color[channel][i]
                                                         : (&state.m_ambient[channel].r)[i];
     }
+    if (!ctrl.m_enable)
+    {
+        for (int i = first; i < first + count; ++i)
+            out[i] = material[i];
+        return;
+    }
+    // Each light's diffuse and attenuation factors are the same for every component.
+    float diffuses[8], attenuations[8];
+    int lights[8], lightCount = 0;
+    for (int light = 0; light < 8; ++light)
+    {
+        if (!(ctrl.m_lightMask & (1u << light)))
+            continue;
+        const GXLightObj& object = state.m_lights[light];
+        float toLight[3] = {object.m_position[0] - eyePos[0], object.m_position[1] - eyePos[1],
+                            object.m_position[2] - eyePos[2]};
+        const float distance = std::sqrt(toLight[0] * toLight[0] + toLight[1] * toLight[1] + toLight[2] * toLight[2]);
+        if (distance > 0.0f)
+            for (float& component : toLight)
+                component /= distance;
+        float diffuse = 1.0f;
+        if (ctrl.m_diffuse != GX_DF_NONE)
+        {
+            diffuse = toLight[0] * eyeNormal[0] + toLight[1] * eyeNormal[1] + toLight[2] * eyeNormal[2];
+            if (ctrl.m_diffuse == GX_DF_CLAMP && diffuse < 0.0f)
+                diffuse = 0.0f;
+        }
+        float attenuation = 1.0f;
+        if (ctrl.m_attenuation == GX_AF_SPOT)
+        {
+            const float c = -(toLight[0] * object.m_direction[0] + toLight[1] * object.m_direction[1] +
+                              toLight[2] * object.m_direction[2]);
+            float angle = object.m_a[0] + object.m_a[1] * c + object.m_a[2] * c * c;
+            if (angle < 0.0f)
+                angle = 0.0f;
+            const float falloff = object.m_k[0] + object.m_k[1] * distance + object.m_k[2] * distance * distance;
+            attenuation = falloff > 0.0f ? angle / falloff : 0.0f;
+        }
+        lights[lightCount] = light;
+        diffuses[lightCount] = diffuse;
+        attenuations[lightCount++] = attenuation;
+    }
     for (int i = first; i < first + count; ++i)
     {
-        if (!ctrl.m_enable)
-        {
-            out[i] = material[i];
-            continue;
-        }
         float sum = ambient[i] / 255.0f;
-        for (int light = 0; light < 8; ++light)
-        {
-            if (!(ctrl.m_lightMask & (1u << light)))
-                continue;
-            const GXLightObj& object = state.m_lights[light];
-            float toLight[3] = {object.m_position[0] - eyePos[0], object.m_position[1] - eyePos[1],
-                                object.m_position[2] - eyePos[2]};
-            const float distance = std::sqrt(toLight[0] * toLight[0] + toLight[1] * toLight[1] + toLight[2] * toLight[2]);
-            if (distance > 0.0f)
-                for (float& component : toLight)
-                    component /= distance;
-            float diffuse = 1.0f;
-            if (ctrl.m_diffuse != GX_DF_NONE)
-            {
-                diffuse = toLight[0] * eyeNormal[0] + toLight[1] * eyeNormal[1] + toLight[2] * eyeNormal[2];
-                if (ctrl.m_diffuse == GX_DF_CLAMP && diffuse < 0.0f)
-                    diffuse = 0.0f;
-            }
-            float attenuation = 1.0f;
-            if (ctrl.m_attenuation == GX_AF_SPOT)
-            {
-                const float c = -(toLight[0] * object.m_direction[0] + toLight[1] * object.m_direction[1] +
-                                  toLight[2] * object.m_direction[2]);
-                float angle = object.m_a[0] + object.m_a[1] * c + object.m_a[2] * c * c;
-                if (angle < 0.0f)
-                    angle = 0.0f;
-                const float falloff = object.m_k[0] + object.m_k[1] * distance + object.m_k[2] * distance * distance;
-                attenuation = falloff > 0.0f ? angle / falloff : 0.0f;
-            }
-            sum += (&object.m_color.r)[i] / 255.0f * diffuse * attenuation;
-        }
+        for (int k = 0; k < lightCount; ++k)
+            sum += (&state.m_lights[lights[k]].m_color.r)[i] / 255.0f * diffuses[k] * attenuations[k];
         if (sum < 0.0f)
             sum = 0.0f;
         if (sum > 1.0f)
@@ -701,7 +709,11 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     if (count == 0)
         return true;
 
-    std::unique_ptr<ClipVertex[]> vertices(new ClipVertex[count]);
+    // A primitive of a few vertices (a point, a quad) keeps them on the stack.
+    constexpr int FEW = 8;
+    ClipVertex few[FEW];
+    std::unique_ptr<ClipVertex[]> many(count > FEW ? new ClipVertex[count] : nullptr);
+    ClipVertex* const vertices = count > FEW ? many.get() : few;
     const bool useCache = count >= VertexCache::MIN_VERTICES && vertexSize <= VertexCache::KEY_BYTES;
     bool read;
     if (count >= 2 * VERTEX_PART && GetThreadCount() > 1)
@@ -710,14 +722,14 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
         RunOnThreads((count + VERTEX_PART - 1) / VERTEX_PART, [&](int part) {
             const int first = part * VERTEX_PART, last = std::min<int>(count, first + VERTEX_PART);
             if (!TransformVertices(state, format, data, data + size, bigEndian, vertexSize, useCache, first, last,
-                                   vertices.get()))
+                                   vertices))
                 failed = true;
         });
         read = !failed;
     }
     else
         read = TransformVertices(state, format, data, data + size, bigEndian, vertexSize, useCache, 0, count,
-                                 vertices.get());
+                                 vertices);
     if (!read)
         return false;
 
