@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -606,6 +607,8 @@ bool TransformVertices(const VertexState& state, uint8_t format, const uint8_t* 
     const int attributes = AttributeOrder(state, order);
     // Vertices repeat in indexed lists: the same vertex bytes within one primitive give the same result.
     VertexCache& cache = Cache();
+    // The position and the varyings in use: the rest of a vertex is never read.
+    const size_t usedBytes = offsetof(ClipVertex, m_varyings) + sizeof(float) * VaryingCount(state);
     if (useCache)
         std::memset(cache.m_used, 0, sizeof(cache.m_used));
     for (int i = first; i < last; ++i)
@@ -620,7 +623,7 @@ bool TransformVertices(const VertexState& state, uint8_t format, const uint8_t* 
             slot = hash % VertexCache::SLOTS;
             if (cache.m_used[slot] && std::memcmp(cache.m_keys[slot], bytes, vertexSize) == 0)
             {
-                vertices[i] = cache.m_vertices[slot];
+                std::memcpy(&vertices[i], &cache.m_vertices[slot], usedBytes);
                 continue;
             }
         }
@@ -639,7 +642,7 @@ bool TransformVertices(const VertexState& state, uint8_t format, const uint8_t* 
         {
             cache.m_used[slot] = true;
             std::memcpy(cache.m_keys[slot], bytes, vertexSize);
-            cache.m_vertices[slot] = vertices[i];
+            std::memcpy(&cache.m_vertices[slot], &vertices[i], usedBytes);
         }
     }
     return true;
