@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -437,33 +438,53 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
         if (std::min<int64_t>(0, right) + std::min<int64_t>(0, bottom) + rowStart[e] < 0)
             edges[edgeCount++] = e;
     }
-    for (int py = y0; py < y1; ++py)
-    {
-        // Each edge function is linear along the row, so the pixels with all three >= 0 are one run.
-        int low = 0, high = last;
-        for (int k = 0; k < edgeCount && low <= high; ++k)
+    // The rows' runs in the narrowest integers that hold every edge value of the box (a tile's triangles'
+    // do in 32 bits): the same quotients, found sooner.
+    auto rows = [&](auto type) {
+        typedef decltype(type) INT;
+        INT start[3], across[3], down[3];
+        for (int e = 0; e < 3; ++e)
+            start[e] = static_cast<INT>(rowStart[e]), across[e] = static_cast<INT>(stepX[e]),
+            down[e] = static_cast<INT>(stepY[e]);
+        for (int py = y0; py < y1; ++py)
         {
-            const int e = edges[k];
-            const int64_t start = rowStart[e], step = stepX[e];
-            if (step > 0)
+            // Each edge function is linear along the row, so the pixels with all three >= 0 are one run.
+            int low = 0, high = last;
+            for (int k = 0; k < edgeCount && low <= high; ++k)
             {
-                if (start < 0)
-                    low = static_cast<int>(std::max<int64_t>(low, (-start + step - 1) / step));
-            }
-            else if (step < 0)
-            {
-                if (start < 0)
+                const int e = edges[k];
+                const INT value = start[e], step = across[e];
+                if (step > 0)
+                {
+                    if (value < 0)
+                        low = static_cast<int>(std::max<INT>(low, (-value + step - 1) / step));
+                }
+                else if (step < 0)
+                {
+                    if (value < 0)
+                        high = -1;
+                    else
+                        high = static_cast<int>(std::min<INT>(high, value / -step));
+                }
+                else if (value < 0)
                     high = -1;
-                else
-                    high = static_cast<int>(std::min<int64_t>(high, start / -step));
             }
-            else if (start < 0)
-                high = -1;
+            if (low <= high)
+                run(x0 + low, x0 + high + 1, py);
+            start[0] += down[0], start[1] += down[1], start[2] += down[2];
         }
-        if (low <= high)
-            run(x0 + low, x0 + high + 1, py);
-        rowStart[0] += stepY[0], rowStart[1] += stepY[1], rowStart[2] += stepY[2];
+    };
+    constexpr int64_t NARROW = int64_t(1) << 29;
+    bool narrow = true;
+    for (int e = 0; e < 3; ++e)
+    {
+        const int64_t reach = std::abs(rowStart[e]) + std::abs(stepY[e]) * (y1 - y0);
+        narrow = narrow && reach < NARROW && std::abs(stepX[e]) < NARROW;
     }
+    if (narrow)
+        rows(int32_t());
+    else
+        rows(int64_t());
 }
 
 #if defined(__SSE2__)
