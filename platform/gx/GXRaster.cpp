@@ -889,9 +889,9 @@ void Prefetch(const Work& work, int tile, Gpu& gpu)
 }
 
 // How far ahead in a tile's triangles their set-up is fetched (their planes half as far), and the lines of
-// planes fetched: 1/w, the colours and a coordinate's.
+// planes fetched from the first: 1/w, the colours and a coordinate's wherever the planes start in a line.
 constexpr size_t TRIANGLES_AHEAD = 4;
-constexpr int PLANE_LINES = 3;
+constexpr int PLANE_LINES = 4;
 
 // Draws a work's tiles, each tile's triangles in issue order.
 struct TileJob
