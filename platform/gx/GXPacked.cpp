@@ -536,11 +536,15 @@ template <class L>
 PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const double* z, float originX,
                               float originY, int boxPixels, int firstColumn, int columns,
                               const PackedPlace& place)
-    : m_state(state), m_z(z), m_originX(originX), m_originY(originY), m_firstColumn(firstColumn),
-      m_columns(columns)
+    : m_state(state)
 {
-    m_depthTest = state.m_depthTest;
-    std::memset(m_moveCacheOf, -1, sizeof(m_moveCacheOf));
+    SetUpState();
+    SetUpTriangle(planes, z, originX, originY, boxPixels, firstColumn, columns, place);
+}
+
+template <class L> void PackedShader<L>::SetUpState()
+{
+    const DrawState& state = m_state;
     const PixelState& pixel = state.m_pixel;
     m_sourceAlpha = pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_SRCALPHA &&
                     pixel.m_blendDestination == GX_BL_INVSRCALPHA;
@@ -551,6 +555,84 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
         !m_copySource && pixel.m_blendMode == GX_BM_BLEND &&
         (ConstantBlendFactor(pixel.m_blendSource) || ConstantBlendFactor(pixel.m_blendDestination));
     const PackedStages& packed = state.m_packedStages;
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+    {
+        const PackedSample& read = packed.m_samples[k];
+        const TextureView& view = state.m_textures[read.m_map];
+        LaneSample& sample = m_laneSamples[k];
+        if (read.m_offsets >= 0)
+        {
+            for (int r = 0; r < 2; ++r)
+                for (int i = 0; i < 3; ++i)
+                    sample.m_rows[r][i] = L::SetF(read.m_rows[r][i]);
+            sample.m_width = L::SetF(static_cast<float>(view.m_widths[0]));
+            sample.m_height = L::SetF(static_cast<float>(view.m_heights[0]));
+        }
+        if (read.m_coord < 0 || view.m_needsLod)
+            continue;
+        if (view.m_magFilter != GX_NEAR)
+        {
+            sample.m_linear.Prepare(view);
+            continue;
+        }
+        if (!(view.m_decoded || view.m_tiled == TiledTexels::RGBA8 || view.m_tiled == TiledTexels::I8))
+            continue;
+        sample.m_s = NearTexelLanes<L>(view.m_widths[0], view.m_wrapS);
+        sample.m_t = NearTexelLanes<L>(view.m_heights[0], view.m_wrapT);
+        if (!sample.m_s.Exact() || !sample.m_t.Exact())
+            continue;
+        sample.m_rowPairs = L::Set32(1 | view.m_widths[0] << 16);
+        sample.m_texelCount = view.m_widths[0] * view.m_heights[0];
+        if (view.m_decoded)
+        {
+            sample.m_readsDecoded = true; // which copy it reads is the triangle's choice
+            continue;
+        }
+        // The pairs' factor fits 16 bits; an I8 level's bytes are read as its aligned words.
+        if (view.m_tiled == TiledTexels::RGBA8 && (view.m_widths[0] + 3) / 4 * 64 < 32768)
+        {
+            sample.m_rgba8 = view.m_levels[0];
+            sample.m_tilePairs = L::Set32(64 | ((view.m_widths[0] + 3) / 4 * 64) << 16);
+        }
+        if (view.m_tiled == TiledTexels::I8 && (view.m_widths[0] + 7) / 8 * 32 < 32768 &&
+            reinterpret_cast<uintptr_t>(view.m_levels[0]) % 4 == 0)
+        {
+            sample.m_i8 = view.m_levels[0];
+            sample.m_i8Bytes = static_cast<int>(LevelSize(GX_TF_I8, view.m_widths[0], view.m_heights[0]));
+            sample.m_tilePairs = L::Set32(32 | ((view.m_widths[0] + 7) / 8 * 32) << 16);
+        }
+    }
+    if (packed.m_fused >= 0)
+        m_fusedRun = FusedRun<L>(packed.m_fused);
+    else
+        for (int k = 0; k < packed.m_opCount; ++k)
+            m_opRuns[k] = PickOpRun<L>(packed.m_ops[k]);
+    for (int i = 0; i < packed.m_constantCount; ++i)
+        m_table[PACKED_CONSTANTS + i] = L::Set16(packed.m_constants[i]);
+}
+
+template <class L>
+void PackedShader<L>::SetUpTriangle(const float* planes, const double* z, float originX, float originY,
+                                    int boxPixels, int firstColumn, int columns, const PackedPlace& place)
+{
+    const DrawState& state = m_state;
+    const PixelState& pixel = state.m_pixel;
+    const PackedStages& packed = state.m_packedStages;
+    m_z = z;
+    m_originX = originX;
+    m_originY = originY;
+    m_depthTest = state.m_depthTest;
+    // What an earlier triangle of the state found goes.
+    m_varyingColorCount = 0;
+    m_moveCacheCount = 0;
+    std::memset(m_moveCacheOf, -1, sizeof(m_moveCacheOf));
+    std::fill(std::begin(m_readOnlyToMove), std::end(m_readOnlyToMove), false);
+    m_groupCoords = 0;
+    m_planKey.reset();
+    m_plan = nullptr;
+    m_firstRow = 0;
+    m_groupSampleCount = 0;
+    m_fusedRowRun = nullptr;
     auto lanes = [&](int plane)
     {
         for (int i = 0; i < 3; ++i)
@@ -592,54 +674,17 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
             for (int plane = 0; plane < 3; ++plane)
                 lanes(9 + 3 * coord + plane);
         }
+    // A triangle that covers at least a quarter as many pixels as the level has texels has it decoded
+    // whole; a smaller one reads it in lanes once other draws have.
     for (int k = 0; k < packed.m_sampleCount; ++k)
     {
-        const PackedSample& read = packed.m_samples[k];
-        const TextureView& view = state.m_textures[read.m_map];
         LaneSample& sample = m_laneSamples[k];
-        if (read.m_offsets >= 0)
-        {
-            for (int r = 0; r < 2; ++r)
-                for (int i = 0; i < 3; ++i)
-                    sample.m_rows[r][i] = L::SetF(read.m_rows[r][i]);
-            sample.m_width = L::SetF(static_cast<float>(view.m_widths[0]));
-            sample.m_height = L::SetF(static_cast<float>(view.m_heights[0]));
-        }
-        if (read.m_coord < 0 || view.m_needsLod)
+        sample.m_samePairs = -1;
+        if (!sample.m_readsDecoded)
             continue;
-        if (view.m_magFilter != GX_NEAR)
-        {
-            sample.m_linear.Prepare(view);
-            continue;
-        }
-        if (!(view.m_decoded || view.m_tiled == TiledTexels::RGBA8 || view.m_tiled == TiledTexels::I8))
-            continue;
-        sample.m_s = NearTexelLanes<L>(view.m_widths[0], view.m_wrapS);
-        sample.m_t = NearTexelLanes<L>(view.m_heights[0], view.m_wrapT);
-        if (!sample.m_s.Exact() || !sample.m_t.Exact())
-            continue;
-        // A triangle that covers at least a quarter as many pixels as the level has texels has it decoded
-        // whole; a smaller one reads it in lanes once other draws have.
-        const bool large = 4 * static_cast<int64_t>(boxPixels) >= view.m_widths[0] * view.m_heights[0];
-        if (view.m_decoded)
-            sample.m_decoded = large ? view.m_decoded->Level() : view.m_decoded->Complete();
-        sample.m_rowPairs = L::Set32(1 | view.m_widths[0] << 16);
-        sample.m_texelCount = view.m_widths[0] * view.m_heights[0];
-        if (view.m_decoded)
-            continue;
-        // The pairs' factor fits 16 bits; an I8 level's bytes are read as its aligned words.
-        if (view.m_tiled == TiledTexels::RGBA8 && (view.m_widths[0] + 3) / 4 * 64 < 32768)
-        {
-            sample.m_rgba8 = view.m_levels[0];
-            sample.m_tilePairs = L::Set32(64 | ((view.m_widths[0] + 3) / 4 * 64) << 16);
-        }
-        if (view.m_tiled == TiledTexels::I8 && (view.m_widths[0] + 7) / 8 * 32 < 32768 &&
-            reinterpret_cast<uintptr_t>(view.m_levels[0]) % 4 == 0)
-        {
-            sample.m_i8 = view.m_levels[0];
-            sample.m_i8Bytes = static_cast<int>(LevelSize(GX_TF_I8, view.m_widths[0], view.m_heights[0]));
-            sample.m_tilePairs = L::Set32(32 | ((view.m_widths[0] + 7) / 8 * 32) << 16);
-        }
+        DecodedTexels& decoded = *state.m_textures[packed.m_samples[k].m_map].m_decoded;
+        const bool large = 4 * static_cast<int64_t>(boxPixels) >= sample.m_texelCount;
+        sample.m_decoded = large ? decoded.Level() : decoded.Complete();
     }
     // Samples read in lanes through the same coordinates (moved alike) on levels of the same size and wraps
     // find the same texels.
@@ -670,13 +715,6 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
         m_nearForms[k] = static_cast<int8_t>(NearForm(k));
         m_sampleReads[k] = PickSampleRead(m_nearForms[k]);
     }
-    if (packed.m_fused >= 0)
-        m_fusedRun = FusedRun<L>(packed.m_fused);
-    else
-        for (int k = 0; k < packed.m_opCount; ++k)
-            m_opRuns[k] = PickOpRun<L>(packed.m_ops[k]);
-    for (int i = 0; i < packed.m_constantCount; ++i)
-        m_table[PACKED_CONSTANTS + i] = L::Set16(packed.m_constants[i]);
     PreparePlanKey(place, planes);
     if (m_planKey && m_plainStore && packed.m_fused >= 0)
     {

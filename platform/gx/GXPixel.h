@@ -292,6 +292,11 @@ public:
     // Moves the shader to another tile of its triangle, its runs in the `columns` from `firstColumn` of
     // `place` (what the set-up found for the triangle is kept).
     void Place(const PackedPlace& place, int firstColumn, int columns);
+    // Takes another triangle of the same draw state, as a shader made for it would be: what the set-up
+    // found for the state is kept, what it found for the triangle is found anew.
+    void SetUpTriangle(const float* planes, const double* z, float originX, float originY, int boxPixels,
+                       int firstColumn, int columns, const PackedPlace& place);
+    const DrawState& State() const { return m_state; }
     // Whether the rows shaded next compare depth (the state's choice, or off where the tile's depth bounds
     // show that the compare passes at every pixel and nothing is written).
     void SetDepthTest(bool depthTest) { m_depthTest = depthTest; }
@@ -304,6 +309,9 @@ private:
     {
         Float m_low, m_high;
     };
+    // The set-up of what holds over every triangle of the state (blend forms, texel sources, op runs,
+    // constants).
+    void SetUpState();
     void ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
     Floats PlaneAt(const Float* plane, const Floats& fx, Float fy) const;
     // The pixel centres' offsets from the origin along x of the group at column x.
@@ -374,6 +382,7 @@ private:
         int m_i8Bytes = 0;
         TiledTexelReader<L> m_linear; // a linear sample's level 0 read in place
         NearTexelLanes<L> m_s, m_t;
+        bool m_readsDecoded = false; // a nearest read of a decoded copy (m_decoded: the triangle's choice)
         Int m_rowPairs;       // decoded: (1, width), x + y * width of (x, y) pairs
         int m_texelCount = 0; // decoded: width * height
         Int m_tilePairs;      // the tile's offset of (x, y) pairs of tiles: RGBA8 (64, 64 * tiles a row) of

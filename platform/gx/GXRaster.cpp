@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -437,39 +438,60 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
         if (std::min<int64_t>(0, right) + std::min<int64_t>(0, bottom) + rowStart[e] < 0)
             edges[edgeCount++] = e;
     }
-    for (int py = y0; py < y1; ++py)
-    {
-        // Each edge function is linear along the row, so the pixels with all three >= 0 are one run.
-        int low = 0, high = last;
-        for (int k = 0; k < edgeCount && low <= high; ++k)
+    // The rows' runs in the narrowest integers that hold every edge value of the box (a tile's triangles'
+    // do in 32 bits): the same quotients, found sooner.
+    auto rows = [&](auto type) {
+        typedef decltype(type) INT;
+        INT start[3], across[3], down[3];
+        for (int e = 0; e < 3; ++e)
+            start[e] = static_cast<INT>(rowStart[e]), across[e] = static_cast<INT>(stepX[e]),
+            down[e] = static_cast<INT>(stepY[e]);
+        for (int py = y0; py < y1; ++py)
         {
-            const int e = edges[k];
-            const int64_t start = rowStart[e], step = stepX[e];
-            if (step > 0)
+            // Each edge function is linear along the row, so the pixels with all three >= 0 are one run.
+            int low = 0, high = last;
+            for (int k = 0; k < edgeCount && low <= high; ++k)
             {
-                if (start < 0)
-                    low = static_cast<int>(std::max<int64_t>(low, (-start + step - 1) / step));
-            }
-            else if (step < 0)
-            {
-                if (start < 0)
+                const int e = edges[k];
+                const INT value = start[e], step = across[e];
+                if (step > 0)
+                {
+                    if (value < 0)
+                        low = static_cast<int>(std::max<INT>(low, (-value + step - 1) / step));
+                }
+                else if (step < 0)
+                {
+                    if (value < 0)
+                        high = -1;
+                    else
+                        high = static_cast<int>(std::min<INT>(high, value / -step));
+                }
+                else if (value < 0)
                     high = -1;
-                else
-                    high = static_cast<int>(std::min<int64_t>(high, start / -step));
             }
-            else if (start < 0)
-                high = -1;
+            if (low <= high)
+                run(x0 + low, x0 + high + 1, py);
+            start[0] += down[0], start[1] += down[1], start[2] += down[2];
         }
-        if (low <= high)
-            run(x0 + low, x0 + high + 1, py);
-        rowStart[0] += stepY[0], rowStart[1] += stepY[1], rowStart[2] += stepY[2];
+    };
+    constexpr int64_t NARROW = int64_t(1) << 29;
+    bool narrow = true;
+    for (int e = 0; e < 3; ++e)
+    {
+        const int64_t reach = std::abs(rowStart[e]) + std::abs(stepY[e]) * (y1 - y0);
+        narrow = narrow && reach < NARROW && std::abs(stepX[e]) < NARROW;
     }
+    if (narrow)
+        rows(int32_t());
+    else
+        rows(int64_t());
 }
 
 #if defined(__SSE2__)
 // A thread's packed shaders of the last triangles it drew: a tile of a triangle whose shader the thread set
 // up in the same work takes it again, placed in the tile, rather than set one up anew (all but the place is
-// the triangle's; a picture's tiles hold two).
+// the triangle's; a picture's tiles hold two). A triangle of the draw state of the shader it replaces takes
+// that shader over, set up for the triangle alone (the particles' many small triangles of one state).
 template <class SHADER> class KeptShaders
 {
 public:
@@ -485,9 +507,9 @@ public:
             HOSTALLOCATOR<unsigned char>().deallocate(m_block, BLOCK_BYTES);
     }
 
-    template <class... ARGS>
     SHADER& Get(uint64_t pass, uint32_t triangle, int firstColumn, int columns, const PackedPlace& place,
-                const ARGS&... setUp)
+                const DrawState& state, const float* planes, const double* z, float originX, float originY,
+                int boxPixels)
     {
         for (Slot& slot : m_slots)
             if (slot.m_shader && slot.m_pass == pass && slot.m_triangle == triangle)
@@ -500,12 +522,17 @@ public:
         const int index = m_next;
         m_next = (m_next + 1) % SLOTS;
         Slot& slot = m_slots[index];
-        if (slot.m_shader)
-            slot.m_shader->~SHADER();
-        const uintptr_t first = (reinterpret_cast<uintptr_t>(m_block) + alignof(SHADER) - 1) / alignof(SHADER) *
-                                alignof(SHADER);
-        slot.m_shader = new (reinterpret_cast<void*>(first + index * sizeof(SHADER)))
-            SHADER(setUp..., firstColumn, columns, place);
+        if (slot.m_shader && slot.m_pass == pass && &slot.m_shader->State() == &state)
+            slot.m_shader->SetUpTriangle(planes, z, originX, originY, boxPixels, firstColumn, columns, place);
+        else
+        {
+            if (slot.m_shader)
+                slot.m_shader->~SHADER();
+            const uintptr_t first = (reinterpret_cast<uintptr_t>(m_block) + alignof(SHADER) - 1) /
+                                    alignof(SHADER) * alignof(SHADER);
+            slot.m_shader = new (reinterpret_cast<void*>(first + index * sizeof(SHADER)))
+                SHADER(state, planes, z, originX, originY, boxPixels, firstColumn, columns, place);
+        }
         slot.m_pass = pass;
         slot.m_triangle = triangle;
         return *slot.m_shader;
@@ -661,9 +688,10 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     }
     const int32_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
     const int32_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
-    // Pixels whose centre (16 p + 8) lies in [min, max].
-    auto first = [](int32_t low) { return static_cast<int>(std::ceil((low - SUBPIXEL / 2) / static_cast<double>(SUBPIXEL))); };
-    auto last = [](int32_t high) { return static_cast<int>(std::floor((high - SUBPIXEL / 2) / static_cast<double>(SUBPIXEL))) + 1; };
+    // Pixels whose centre (16 p + 8) lies in [min, max] (shifts that round down: SUBPIXEL is 16).
+    static_assert(SUBPIXEL == 16);
+    auto first = [](int32_t low) { return (low - SUBPIXEL / 2 + SUBPIXEL - 1) >> 4; };
+    auto last = [](int32_t high) { return ((high - SUBPIXEL / 2) >> 4) + 1; };
     triangle.m_minX = static_cast<int16_t>(std::max(first(minX), static_cast<int>(pixel.m_scissor[0])));
     triangle.m_maxX = static_cast<int16_t>(std::min(last(maxX), static_cast<int>(pixel.m_scissor[2])));
     triangle.m_minY = static_cast<int16_t>(std::max(first(minY), static_cast<int>(pixel.m_scissor[1])));
@@ -704,7 +732,31 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     planeStore.resize(planeStore.size() + 3 * planeCount);
     float* planes = planeStore.data() + triangle.m_planes;
     SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
-    for (int i = 0; i < planeCount - 1 && i < numVaryings; ++i)
+    const int varyings = std::min(planeCount - 1, numVaryings);
+    int i = 0;
+#if defined(__SSE2__)
+    // Four varyings at a time, each the same float arithmetic as SetPlane's.
+    const __m128 lanesDx1 = _mm_set1_ps(dx1), lanesDy1 = _mm_set1_ps(dy1), lanesDx2 = _mm_set1_ps(dx2),
+                 lanesDy2 = _mm_set1_ps(dy2), lanesArea = _mm_set1_ps(areaF);
+    for (; i + 4 <= varyings; i += 4)
+    {
+        if (i < 8 && i >= 4 * state.m_numChans)
+            continue;
+        const __m128 f0 = _mm_loadu_ps(v[0]->m_varyings + i);
+        const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(v[1]->m_varyings + i), f0);
+        const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(v[2]->m_varyings + i), f0);
+        alignas(16) float values[4], acrosses[4], downs[4];
+        _mm_store_ps(values, f0);
+        _mm_store_ps(acrosses, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d1, lanesDy2), _mm_mul_ps(d2, lanesDy1)), lanesArea));
+        _mm_store_ps(downs, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d2, lanesDx1), _mm_mul_ps(d1, lanesDx2)), lanesArea));
+        for (int k = 0; k < 4; ++k)
+        {
+            float* plane = planes + 3 * (i + k + 1);
+            plane[0] = values[k], plane[1] = acrosses[k], plane[2] = downs[k];
+        }
+    }
+#endif
+    for (; i < varyings; ++i)
     {
         if (i < 8 && i >= 4 * state.m_numChans)
             continue;
@@ -836,6 +888,11 @@ void Prefetch(const Work& work, int tile, Gpu& gpu)
         }
 }
 
+// How far ahead in a tile's triangles their set-up is fetched (their planes half as far), and the lines of
+// planes fetched from the first: 1/w, the colours and a coordinate's wherever the planes start in a line.
+constexpr size_t TRIANGLES_AHEAD = 4;
+constexpr int PLANE_LINES = 4;
+
 // Draws a work's tiles, each tile's triangles in issue order.
 struct TileJob
 {
@@ -850,8 +907,26 @@ struct TileJob
         if (work.m_bins[tile].empty())
             return;
         Prefetch(work, tile, gpu);
-        for (uint32_t index : work.m_bins[tile])
-            DrawTriangleInTile(work, work.m_triangles[index], tileX, tileY, gpu);
+        // A tile's triangles lie apart in the work (the small ones of a particle burst, thousands a tile):
+        // the set-up of those a few ahead is asked for while one is drawn.
+        const HOSTVECTOR<uint32_t>& bin = work.m_bins[tile];
+        const size_t count = bin.size();
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (i + TRIANGLES_AHEAD < count)
+            {
+                const char* ahead = reinterpret_cast<const char*>(&work.m_triangles[bin[i + TRIANGLES_AHEAD]]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + sizeof(Triangle) - 1);
+            }
+            if (i + TRIANGLES_AHEAD / 2 < count)
+            {
+                const float* planes = work.m_planes.data() + work.m_triangles[bin[i + TRIANGLES_AHEAD / 2]].m_planes;
+                for (int line = 0; line < PLANE_LINES; ++line)
+                    __builtin_prefetch(planes + line * 16);
+            }
+            DrawTriangleInTile(work, work.m_triangles[bin[i]], tileX, tileY, gpu);
+        }
     }
 };
 

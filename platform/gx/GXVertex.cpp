@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -307,45 +308,53 @@ void Light(const VertexState& state, const ChannelCtrl& ctrl, int channel, const
         ambient[i] = ctrl.m_ambientSource == GX_SRC_VTX ? vertex.m_color[channel][i]
                                                         : (&state.m_ambient[channel].r)[i];
     }
+    if (!ctrl.m_enable)
+    {
+        for (int i = first; i < first + count; ++i)
+            out[i] = material[i];
+        return;
+    }
+    // Each light's diffuse and attenuation factors are the same for every component.
+    float diffuses[8], attenuations[8];
+    int lights[8], lightCount = 0;
+    for (int light = 0; light < 8; ++light)
+    {
+        if (!(ctrl.m_lightMask & (1u << light)))
+            continue;
+        const GXLightObj& object = state.m_lights[light];
+        float toLight[3] = {object.m_position[0] - eyePos[0], object.m_position[1] - eyePos[1],
+                            object.m_position[2] - eyePos[2]};
+        const float distance = std::sqrt(toLight[0] * toLight[0] + toLight[1] * toLight[1] + toLight[2] * toLight[2]);
+        if (distance > 0.0f)
+            for (float& component : toLight)
+                component /= distance;
+        float diffuse = 1.0f;
+        if (ctrl.m_diffuse != GX_DF_NONE)
+        {
+            diffuse = toLight[0] * eyeNormal[0] + toLight[1] * eyeNormal[1] + toLight[2] * eyeNormal[2];
+            if (ctrl.m_diffuse == GX_DF_CLAMP && diffuse < 0.0f)
+                diffuse = 0.0f;
+        }
+        float attenuation = 1.0f;
+        if (ctrl.m_attenuation == GX_AF_SPOT)
+        {
+            const float c = -(toLight[0] * object.m_direction[0] + toLight[1] * object.m_direction[1] +
+                              toLight[2] * object.m_direction[2]);
+            float angle = object.m_a[0] + object.m_a[1] * c + object.m_a[2] * c * c;
+            if (angle < 0.0f)
+                angle = 0.0f;
+            const float falloff = object.m_k[0] + object.m_k[1] * distance + object.m_k[2] * distance * distance;
+            attenuation = falloff > 0.0f ? angle / falloff : 0.0f;
+        }
+        lights[lightCount] = light;
+        diffuses[lightCount] = diffuse;
+        attenuations[lightCount++] = attenuation;
+    }
     for (int i = first; i < first + count; ++i)
     {
-        if (!ctrl.m_enable)
-        {
-            out[i] = material[i];
-            continue;
-        }
         float sum = ambient[i] / 255.0f;
-        for (int light = 0; light < 8; ++light)
-        {
-            if (!(ctrl.m_lightMask & (1u << light)))
-                continue;
-            const GXLightObj& object = state.m_lights[light];
-            float toLight[3] = {object.m_position[0] - eyePos[0], object.m_position[1] - eyePos[1],
-                                object.m_position[2] - eyePos[2]};
-            const float distance = std::sqrt(toLight[0] * toLight[0] + toLight[1] * toLight[1] + toLight[2] * toLight[2]);
-            if (distance > 0.0f)
-                for (float& component : toLight)
-                    component /= distance;
-            float diffuse = 1.0f;
-            if (ctrl.m_diffuse != GX_DF_NONE)
-            {
-                diffuse = toLight[0] * eyeNormal[0] + toLight[1] * eyeNormal[1] + toLight[2] * eyeNormal[2];
-                if (ctrl.m_diffuse == GX_DF_CLAMP && diffuse < 0.0f)
-                    diffuse = 0.0f;
-            }
-            float attenuation = 1.0f;
-            if (ctrl.m_attenuation == GX_AF_SPOT)
-            {
-                const float c = -(toLight[0] * object.m_direction[0] + toLight[1] * object.m_direction[1] +
-                                  toLight[2] * object.m_direction[2]);
-                float angle = object.m_a[0] + object.m_a[1] * c + object.m_a[2] * c * c;
-                if (angle < 0.0f)
-                    angle = 0.0f;
-                const float falloff = object.m_k[0] + object.m_k[1] * distance + object.m_k[2] * distance * distance;
-                attenuation = falloff > 0.0f ? angle / falloff : 0.0f;
-            }
-            sum += (&object.m_color.r)[i] / 255.0f * diffuse * attenuation;
-        }
+        for (int k = 0; k < lightCount; ++k)
+            sum += (&state.m_lights[lights[k]].m_color.r)[i] / 255.0f * diffuses[k] * attenuations[k];
         if (sum < 0.0f)
             sum = 0.0f;
         if (sum > 1.0f)
@@ -477,26 +486,50 @@ float SignedArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVerte
     return (b.m_x - a.m_x) * (c.m_y - a.m_y) - (c.m_x - a.m_x) * (b.m_y - a.m_y);
 }
 
-// Clips, culls and hands one triangle to the rasteriser through emit(a, b, c, varyings).
+// A transformed vertex's place against the clip volume, found once with it (VertexFlags): every triangle that
+// has it as a corner reads its screen position rather than work it out again.
+enum : uint8_t
+{
+    VERTEX_INSIDE = 1,      // inside every clip plane
+    VERTEX_IN_FRONT = 2,    // w not at or below 0: its screen position was found
+};
+
+uint8_t VertexFlags(const ClipVertex& v)
+{
+    bool inside = true;
+    for (int plane = 0; plane < CLIP_PLANES && inside; ++plane)
+        inside = PlaneDistance(v, plane) >= 0.0f;
+    return static_cast<uint8_t>((inside ? VERTEX_INSIDE : 0) | (!(v.m_clip[3] <= 0.0f) ? VERTEX_IN_FRONT : 0));
+}
+
+// Clips, culls and hands one triangle to the rasteriser through emit(a, b, c, varyings); `screens` and
+// `flags` are its corners' screen vertices and VertexFlags (the screen vertex read only where it was found).
 template <class Emit>
 void DrawTriangle(const VertexState& state, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
-                  const Emit& emit)
+                  const ScreenVertex* const screens[3], const uint8_t flags[3], const Emit& emit)
 {
     const int varyings = VaryingCount(state);
-    const ClipVertex* corners[3] = {&a, &b, &c};
-    bool inside = true; // inside every clip plane: clipping would keep the three corners as they are
-    if (state.m_clip)
-        for (int plane = 0; plane < CLIP_PLANES && inside; ++plane)
-            for (const ClipVertex* corner : corners)
-                inside = inside && PlaneDistance(*corner, plane) >= 0.0f;
-    else if (a.m_clip[3] <= 0.0f || b.m_clip[3] <= 0.0f || c.m_clip[3] <= 0.0f)
+    // Inside every clip plane: clipping would keep the three corners as they are.
+    const bool inside = (flags[0] & flags[1] & flags[2] & VERTEX_INSIDE) != 0;
+    if (!state.m_clip && !(flags[0] & flags[1] & flags[2] & VERTEX_IN_FRONT))
         return;
+    if (!state.m_clip || inside)
+    {
+        const ScreenVertex& sa = *screens[0];
+        const ScreenVertex& sb = *screens[1];
+        const ScreenVertex& sc = *screens[2];
+        const float area = SignedArea(sa, sb, sc);
+        if (area == 0.0f)
+            return;
+        const bool front = area > 0.0f;
+        if (state.m_cull == GX_CULL_ALL || (state.m_cull == GX_CULL_FRONT && front) ||
+            (state.m_cull == GX_CULL_BACK && !front))
+            return;
+        emit(sa, sb, sc, varyings);
+        return;
+    }
     ScreenVertex screen[3 + CLIP_PLANES];
     int count = 3;
-    if (inside)
-        for (int i = 0; i < 3; ++i)
-            screen[i] = ToScreen(state, *corners[i], varyings);
-    else
     {
         ClipVertex polygon[2][3 + CLIP_PLANES];
         polygon[0][0] = a, polygon[0][1] = b, polygon[0][2] = c;
@@ -580,6 +613,8 @@ struct VertexCache
     bool m_used[SLOTS];
     uint8_t m_keys[SLOTS][KEY_BYTES];
     ClipVertex m_vertices[SLOTS];
+    ScreenVertex m_screens[SLOTS];
+    uint8_t m_flags[SLOTS];
 };
 
 // One a thread: the threads that transform parts of a primitive each keep their own.
@@ -590,14 +625,19 @@ VertexCache& Cache()
 }
 
 // Reads and transforms the vertices [first, last) of a primitive's stream (each vertexSize bytes from data)
-// into vertices; false when one cannot be read.
+// into vertices, with their VertexFlags and, in front, their screen vertices; false when one cannot be read.
 bool TransformVertices(const VertexState& state, uint8_t format, const uint8_t* data, const uint8_t* end,
-                       bool bigEndian, size_t vertexSize, bool useCache, int first, int last, ClipVertex* vertices)
+                       bool bigEndian, size_t vertexSize, bool useCache, int first, int last, ClipVertex* vertices,
+                       ScreenVertex* screens, uint8_t* flags)
 {
     int order[GX_VA_MAX_ATTR];
     const int attributes = AttributeOrder(state, order);
     // Vertices repeat in indexed lists: the same vertex bytes within one primitive give the same result.
     VertexCache& cache = Cache();
+    // The position and the varyings in use: the rest of a vertex is never read.
+    const int varyings = VaryingCount(state);
+    const size_t usedBytes = offsetof(ClipVertex, m_varyings) + sizeof(float) * varyings;
+    const size_t usedScreenBytes = offsetof(ScreenVertex, m_varyings) + sizeof(float) * varyings;
     if (useCache)
         std::memset(cache.m_used, 0, sizeof(cache.m_used));
     for (int i = first; i < last; ++i)
@@ -612,7 +652,10 @@ bool TransformVertices(const VertexState& state, uint8_t format, const uint8_t* 
             slot = hash % VertexCache::SLOTS;
             if (cache.m_used[slot] && std::memcmp(cache.m_keys[slot], bytes, vertexSize) == 0)
             {
-                vertices[i] = cache.m_vertices[slot];
+                std::memcpy(&vertices[i], &cache.m_vertices[slot], usedBytes);
+                flags[i] = cache.m_flags[slot];
+                if (flags[i] & VERTEX_IN_FRONT)
+                    std::memcpy(&screens[i], &cache.m_screens[slot], usedScreenBytes);
                 continue;
             }
         }
@@ -627,11 +670,17 @@ bool TransformVertices(const VertexState& state, uint8_t format, const uint8_t* 
         if (reader.m_failed)
             return false;
         TransformVertex(state, raw, vertices[i]);
+        flags[i] = VertexFlags(vertices[i]);
+        if (flags[i] & VERTEX_IN_FRONT)
+            screens[i] = ToScreen(state, vertices[i], varyings);
         if (useCache)
         {
             cache.m_used[slot] = true;
             std::memcpy(cache.m_keys[slot], bytes, vertexSize);
-            cache.m_vertices[slot] = vertices[i];
+            std::memcpy(&cache.m_vertices[slot], &vertices[i], usedBytes);
+            cache.m_flags[slot] = flags[i];
+            if (flags[i] & VERTEX_IN_FRONT)
+                std::memcpy(&cache.m_screens[slot], &screens[i], usedScreenBytes);
         }
     }
     return true;
@@ -642,13 +691,13 @@ constexpr int VERTEX_PART = 1024;
 
 const float TEX_OFFSETS[6] = {0.0f, 1.0f / 16.0f, 1.0f / 8.0f, 1.0f / 4.0f, 1.0f / 2.0f, 1.0f};
 
-void DrawPoint(Gpu& gpu, const ClipVertex& v)
+// A point of clip vertex v, whose screen vertex `centre` was found with it where w is above 0.
+void DrawPoint(Gpu& gpu, const ClipVertex& v, const ScreenVertex& centre)
 {
     const VertexState& state = gpu.m_vertex;
     const int varyings = VaryingCount(state);
     if (v.m_clip[3] <= 0.0f || (state.m_clip && (PlaneDistance(v, 0) < 0.0f || PlaneDistance(v, 1) < 0.0f)))
         return;
-    const ScreenVertex centre = ToScreen(state, v, varyings);
     const float half = state.m_pointSize / 12.0f;
     const float offset = state.m_pointTexOffset < 6 ? TEX_OFFSETS[state.m_pointTexOffset] : 0.0f;
     ScreenVertex corners[4];
@@ -701,7 +750,17 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     if (count == 0)
         return true;
 
-    std::unique_ptr<ClipVertex[]> vertices(new ClipVertex[count]);
+    // A primitive of a few vertices (a point, a quad) keeps them on the stack.
+    constexpr int FEW = 8;
+    ClipVertex few[FEW];
+    ScreenVertex fewScreens[FEW];
+    uint8_t fewFlags[FEW];
+    std::unique_ptr<ClipVertex[]> many(count > FEW ? new ClipVertex[count] : nullptr);
+    std::unique_ptr<ScreenVertex[]> manyScreens(count > FEW ? new ScreenVertex[count] : nullptr);
+    std::unique_ptr<uint8_t[]> manyFlags(count > FEW ? new uint8_t[count] : nullptr);
+    ClipVertex* const vertices = count > FEW ? many.get() : few;
+    ScreenVertex* const screens = count > FEW ? manyScreens.get() : fewScreens;
+    uint8_t* const flags = count > FEW ? manyFlags.get() : fewFlags;
     const bool useCache = count >= VertexCache::MIN_VERTICES && vertexSize <= VertexCache::KEY_BYTES;
     bool read;
     if (count >= 2 * VERTEX_PART && GetThreadCount() > 1)
@@ -710,28 +769,31 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
         RunOnThreads((count + VERTEX_PART - 1) / VERTEX_PART, [&](int part) {
             const int first = part * VERTEX_PART, last = std::min<int>(count, first + VERTEX_PART);
             if (!TransformVertices(state, format, data, data + size, bigEndian, vertexSize, useCache, first, last,
-                                   vertices.get()))
+                                   vertices, screens, flags))
                 failed = true;
         });
         read = !failed;
     }
     else
         read = TransformVertices(state, format, data, data + size, bigEndian, vertexSize, useCache, 0, count,
-                                 vertices.get());
+                                 vertices, screens, flags);
     if (!read)
         return false;
 
     if ((primitive & 0xF8) == GX_POINTS)
     {
         for (uint16_t i = 0; i < count; ++i)
-            DrawPoint(gpu, vertices[i]);
+            DrawPoint(gpu, vertices[i], screens[i]);
         return true;
     }
     const int triangles = TriangleCount(primitive, count); // lines: read, not drawn
     auto draw = [&](int t, const auto& emit) {
         int corners[3];
         TriangleCorners(primitive, t, corners);
-        DrawTriangle(state, vertices[corners[0]], vertices[corners[1]], vertices[corners[2]], emit);
+        const ScreenVertex* const cornerScreens[3] = {&screens[corners[0]], &screens[corners[1]], &screens[corners[2]]};
+        const uint8_t cornerFlags[3] = {flags[corners[0]], flags[corners[1]], flags[corners[2]]};
+        DrawTriangle(state, vertices[corners[0]], vertices[corners[1]], vertices[corners[2]], cornerScreens,
+                     cornerFlags, emit);
     };
     if (triangles >= 2 * TRIANGLE_PART && GetThreadCount() > 1)
         EmitTriangleParts(gpu, (triangles + TRIANGLE_PART - 1) / TRIANGLE_PART, [&](int part, TriangleList& list) {

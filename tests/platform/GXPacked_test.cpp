@@ -10,6 +10,7 @@
 
 #include "gx/GXTexture.h"
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -672,6 +673,67 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
                                std::any_of(reference.m_depth.begin(), reference.m_depth.end(),
                                            [](uint32_t depth) { return depth != 0xC00000; });
             EXPECT_TRUE(drawn) << name;
+        }
+}
+
+// Many small triangles of one draw state in the same tiles (a particle burst's), each unlike the one before:
+// flat or varying colours, flat or sloped depth, inside the clip volume or cut by it, and now and then one
+// whose box holds a quarter of the texture's texels (which decodes it whole). A shader a tile thread took
+// over from the triangle before must shade each as its own, as the span stages do.
+TEST_F(GXPacked, SmallTrianglesOfOneStateEachGiveTheSpanStagesPixels)
+{
+    auto scene = [] {
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 96);
+        for (int i = 0; i < 96; ++i)
+        {
+            const float x = 20.5f + static_cast<float>(i % 12) * 4.75f, y = 30.25f + static_cast<float>(i / 12) * 3.5f;
+            const float size = i % 7 == 0 ? 14.0f : 5.5f;
+            const float depth = 0.2f + 0.007f * static_cast<float>(i), slope = i % 3 == 0 ? 0.0f : 0.15f;
+            const bool flat = i % 2 == 0;
+            const uint32_t rgba = 0x10305070u + 0x0B1D2F01u * static_cast<uint32_t>(i);
+            // Every eleventh one reaches past the near plane at its first corner.
+            const float near = i % 11 == 5 ? -1.5f : depth;
+            Corner(x, y, near, rgba, 0.1f * static_cast<float>(i % 5), 0.3f);
+            Corner(x + size, y + 0.5f, depth + slope, flat ? rgba : rgba ^ 0x7F7F7F00u, 0.9f, 0.2f);
+            Corner(x + 1.5f, y + size * 0.75f, depth + slope * 0.5f, flat ? rgba : rgba + 0x40000040u, 0.4f, 1.1f);
+        }
+        GXEnd();
+    };
+    const std::pair<const char*, std::function<void()>> setUps[] = {
+        {"nearest paletted C8 (decoded) modulated, depth less-equal with update",
+         [&] {
+             LoadTexture(m_c8, 16, 16, GX_TF_C8, GX_CLAMP, GX_NEAR);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+             GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+         }},
+        {"linear RGBA8 modulated, source-alpha blend, no depth",
+         [&] {
+             LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+             GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+         }},
+    };
+    for (const auto& [name, setUp] : setUps)
+        for (int threads : {1, 4})
+        {
+            SetUp();
+            HostGXSetThreadCount(threads);
+            const Frame reference = Draw(setUp, false, scene);
+            EXPECT_NE(std::count(reference.m_color.begin(), reference.m_color.end(), Rgb(40, 60, 80)),
+                      static_cast<std::ptrdiff_t>(reference.m_color.size()))
+                << name;
+            for (int lanes : {8, 16})
+            {
+                HostGXSetPackedLanes(lanes);
+                if (HostGXGetPackedLanes() != lanes)
+                    continue;
+                const Frame packed = Draw(setUp, true, scene);
+                EXPECT_TRUE(packed == reference) << name << ", " << threads << " threads, " << lanes
+                                                 << " lanes: first difference at " << FirstDifference(packed, reference);
+            }
         }
 }
 
