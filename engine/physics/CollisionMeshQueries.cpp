@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cfloat>
 
+#include <emmintrin.h>
+
 #include "foundation/Quaternion.h"
 #include "foundation/matrix.h"
 #include "foundation/oobox3.h"
@@ -68,19 +70,23 @@ bool BoxTouchesCapsule(OOBOX3& box, SEGMENT3& axis, float radius)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// The nearest-hit ray walk
+// The ray walks, on the tree laid out at load (FacesOctree.h)
 
 // A segment in the mesh's space with its unit direction, its box, and per axis the inverse of its extent and
 // the offsets that bring a box face's coordinate, widened by the rounding margin of the box tests, to the
 // segment's start. An axis along which the segment does not move takes an inverse of 1e30: its faces'
 // parameters then lie far below 0 and far above 1 for a start between them, as the box test has checked it
-// is.
+// is. The ends and the direction are also kept in four lanes each for the test of four faces at once.
 struct RAYSEGMENT
 {
     VECTOR3 m_from, m_to, m_dir;
+    float m_length;
     float m_min[3], m_max[3], m_inverse[3], m_toLow[3], m_toHigh[3];
+    __m128 m_fromLanes[3], m_toLanes[3], m_dirLanes[3];
 
-    RAYSEGMENT(const VECTOR3& from, const VECTOR3& to) : m_from(from), m_to(to), m_dir((to - from).Normal())
+    RAYSEGMENT(const VECTOR3& from, const VECTOR3& to)
+        : m_from(from), m_to(to), m_dir((to - from).Normal()),
+          m_length(std::sqrt((to - from).Dot(to - from)))
     {
         for (int axis = 0; axis < 3; ++axis)
         {
@@ -92,109 +98,173 @@ struct RAYSEGMENT
             const float margin = 1e-5f * (std::fabs(a) + std::fabs(b)) + 1e-6f;
             m_toLow[axis] = -margin - a;
             m_toHigh[axis] = margin - a;
+            m_fromLanes[axis] = _mm_set1_ps(a);
+            m_toLanes[axis] = _mm_set1_ps(b);
+            m_dirLanes[axis] = _mm_set1_ps(Axis(m_dir, axis));
         }
     }
 
-    // Whether the node can hold no face the segment crosses: the segment's box misses the node's, or the
-    // segment itself does not pass through the node's box (widened by the margin); every face of the subtree
-    // lies in that box, so the second test only rejects nodes whose faces the segment cannot reach.
-    bool Misses(const FacesOctreeNode& node) const
+    // Where the segment enters the node's box (widened by the margin), as a share of its length; above 1
+    // when it does not pass through it. The segment's box missing the node's gives 2. Every face of the
+    // subtree lies in the node's box, so a node the segment does not pass through holds no face it crosses.
+    float Entry(const FLATFACENODE& node) const
     {
-        const float* lo = &node.m_boxMin.x;
-        const float* hi = &node.m_boxMax.x;
+        const float* lo = node.m_boxMin;
+        const float* hi = node.m_boxMax;
         if (m_min[0] > hi[0] || m_max[0] < lo[0] || m_min[1] > hi[1] || m_max[1] < lo[1] ||
             m_min[2] > hi[2] || m_max[2] < lo[2])
-            return true;
+            return 2.0f;
         const float x0 = (lo[0] + m_toLow[0]) * m_inverse[0], x1 = (hi[0] + m_toHigh[0]) * m_inverse[0];
         const float y0 = (lo[1] + m_toLow[1]) * m_inverse[1], y1 = (hi[1] + m_toHigh[1]) * m_inverse[1];
         const float z0 = (lo[2] + m_toLow[2]) * m_inverse[2], z1 = (hi[2] + m_toHigh[2]) * m_inverse[2];
         const float enter = max(max(0.0f, min(x0, x1)), max(min(y0, y1), min(z0, z1)));
         const float leave = min(min(1.0f, max(x0, x1)), min(max(y0, y1), max(z0, z1)));
-        return enter > leave;
+        return enter > leave ? 2.0f : enter;
+    }
+    bool Misses(const FLATFACENODE& node) const { return Entry(node) > 1.0f; }
+
+    // The segment-triangle test (COLLISIONTESTS::TestSegmentTriangle with the unit direction) on the four
+    // faces of the quad at once, every lane computed in the test's own order of operations, so that a lane
+    // gives the very distance the test gives: a bit per face the segment crosses, the distances in t.
+    int Crosses(const FACEQUAD& quad, __m128& t) const
+    {
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+        auto dot = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz)
+        { return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz)); };
+        auto cross = [](__m128 ay, __m128 az, __m128 by, __m128 bz)
+        { return _mm_sub_ps(_mm_mul_ps(ay, bz), _mm_mul_ps(az, by)); };
+        const __m128 ax = _mm_load_ps(quad.m_corner[0]), ay = _mm_load_ps(quad.m_corner[1]),
+                     az = _mm_load_ps(quad.m_corner[2]);
+        const __m128 sx = _mm_sub_ps(m_fromLanes[0], ax), sy = _mm_sub_ps(m_fromLanes[1], ay),
+                     sz = _mm_sub_ps(m_fromLanes[2], az);
+        const __m128 nx = _mm_load_ps(quad.m_cross[0]), ny = _mm_load_ps(quad.m_cross[1]),
+                     nz = _mm_load_ps(quad.m_cross[2]);
+        // The ends strictly on opposite sides of the plane.
+        const __m128 dp = dot(nx, ny, nz, sx, sy, sz);
+        const __m128 dq = dot(nx, ny, nz, _mm_sub_ps(m_toLanes[0], ax), _mm_sub_ps(m_toLanes[1], ay),
+                              _mm_sub_ps(m_toLanes[2], az));
+        const __m128 opposite =
+            _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(dp, zero), _mm_cmpgt_ps(dq, zero)),
+                      _mm_and_ps(_mm_cmpgt_ps(dp, zero), _mm_cmplt_ps(dq, zero)));
+        if (_mm_movemask_ps(opposite) == 0)
+            return 0;
+        const __m128 dx = m_dirLanes[0], dy = m_dirLanes[1], dz = m_dirLanes[2];
+        const __m128 e1x = _mm_load_ps(quad.m_edge1[0]), e1y = _mm_load_ps(quad.m_edge1[1]),
+                     e1z = _mm_load_ps(quad.m_edge1[2]);
+        const __m128 e2x = _mm_load_ps(quad.m_edge2[0]), e2y = _mm_load_ps(quad.m_edge2[1]),
+                     e2z = _mm_load_ps(quad.m_edge2[2]);
+        // h = dir x e2, det = e1 . h, r = s x e1.
+        const __m128 hx = cross(dy, dz, e2y, e2z), hy = cross(dz, dx, e2z, e2x), hz = cross(dx, dy, e2x, e2y);
+        const __m128 det = dot(e1x, e1y, e1z, hx, hy, hz);
+        const __m128 f = _mm_div_ps(one, det);
+        const __m128 u = _mm_mul_ps(f, dot(sx, sy, sz, hx, hy, hz));
+        const __m128 rx = cross(sy, sz, e1y, e1z), ry = cross(sz, sx, e1z, e1x), rz = cross(sx, sy, e1x, e1y);
+        const __m128 v = _mm_mul_ps(f, dot(dx, dy, dz, rx, ry, rz));
+        t = _mm_mul_ps(f, dot(e2x, e2y, e2z, rx, ry, rz));
+        const __m128 refused = _mm_or_ps(
+            _mm_or_ps(_mm_cmpeq_ps(det, zero), _mm_or_ps(_mm_cmplt_ps(u, zero), _mm_cmpgt_ps(u, one))),
+            _mm_or_ps(_mm_cmplt_ps(v, zero), _mm_cmpgt_ps(_mm_add_ps(u, v), one)));
+        return _mm_movemask_ps(_mm_andnot_ps(refused, opposite));
+    }
+
+    // The hit's point and normal, as the test gives them.
+    VECTOR3 Point(float t) const { return m_from + m_dir * t; }
+    static VECTOR3 Normal(const FACEQUAD& quad, int lane)
+    {
+        return VECTOR3(quad.m_cross[0][lane], quad.m_cross[1][lane], quad.m_cross[2][lane]).Normal();
     }
 };
 
 struct NEARESTRAY : RAYSEGMENT
 {
-    NEARESTRAY(const RAYSEGMENT& segment, const MESHVIEW& mesh, float stop)
-        : RAYSEGMENT(segment), m_mesh(mesh), m_stop(stop)
+    NEARESTRAY(const VECTOR3& from, const VECTOR3& to, float stop) : RAYSEGMENT(from, to), m_stop(stop) {}
+
+    // Whether the node can hold no face the segment crosses nearer than the best so far: it misses the node,
+    // or enters its box beyond the best distance (with a margin for the distances' rounding).
+    bool Skips(const FLATFACENODE& node) const
     {
+        const float entry = Entry(node);
+        return entry > 1.0f || entry * m_length > m_best + 1e-4f * (m_best + m_length);
     }
 
-    MESHVIEW m_mesh;
     float m_stop;
     float m_best = FLT_MAX;
-    VECTOR3 m_point{0.0f, 0.0f, 0.0f}, m_normal{0.0f, 0.0f, 0.0f};
-    int32_t m_face = -1;
+    const FACEQUAD* m_quad = nullptr;
+    int m_lane = 0;
 };
 
-// The walk from the root, depth first without recursion. A node the segment cannot reach gives nothing; its
-// faces that the segment crosses nearer than the best so far become the best; then, when the segment crosses
-// the node's split strictly, the child on the side of its start is walked first and the other one only when
-// the first gave no hit (the best did not change meanwhile, which is what a walk of the first reports);
-// otherwise only the child on the side of its start (child 0 with the start on the plane). A hit at or below
-// the stop distance ends the walk.
-void WalkNearest(const FacesOctreeNode* root, NEARESTRAY& ray)
+// The walk from the root, depth first without recursion. A node that can hold no nearer crossing gives
+// nothing; its faces that the segment crosses nearer than the best so far become the best, in the node's
+// order; then, when the segment crosses the node's split strictly, the child on the side of its start is
+// walked first and the other one only when the first gave no hit (the best did not change meanwhile, which
+// is what a walk of the first reports); otherwise only the child on the side of its start (child 0 with the
+// start on the plane). A hit at or below the stop distance ends the walk.
+void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
 {
     struct FARCHILD
     {
-        const FacesOctreeNode* m_node;
+        uint32_t m_node;
         float m_bestBefore;
     };
     FARCHILD pending[COLMESH_MAX_TREE_DEPTH];
     int count = 0;
-    const FacesOctreeNode* node = root;
+    uint32_t index = 0;
     for (;;)
     {
-        if (node && !ray.Misses(*node))
+        const FLATFACENODE& node = tree.m_nodes[index];
+        if (!ray.Skips(node))
         {
-            // The children's boxes are read next: they load while the faces are tested.
-            if (node->m_hasChildren)
+            // The second child's box is read next but one: it loads while the faces are tested.
+            if (node.HasChildren())
+                __builtin_prefetch(&tree.m_nodes[node.m_child1]);
+            const FACEQUAD* quads = tree.m_quads + node.m_firstQuad;
+            for (int q = 0; q < node.m_quadCount; ++q)
             {
-                __builtin_prefetch(node->m_child[0]);
-                __builtin_prefetch(node->m_child[1]);
-            }
-            for (int i = 0; i < node->m_faceCount; ++i)
-            {
-                const int32_t face = node->m_faces[i];
-                VECTOR3 c0, c1, c2, point, normal;
-                ray.m_mesh.Triangle(face, c0, c1, c2);
-                float t;
-                if (!COLLISIONTESTS::TestSegmentTriangle(c0, c1, c2, ray.m_from, ray.m_to, ray.m_dir, &point,
-                                                         &normal, &t, nullptr, nullptr) ||
-                    !(t < ray.m_best))
+                __m128 distances;
+                int lanes = ray.Crosses(quads[q], distances);
+                if (!lanes)
                     continue;
-                ray.m_best = t;
-                ray.m_point = point;
-                ray.m_normal = normal;
-                ray.m_face = face;
-                if (t <= ray.m_stop)
-                    return;
+                alignas(16) float t[4];
+                _mm_store_ps(t, distances);
+                for (; lanes; lanes &= lanes - 1)
+                {
+                    const int lane = __builtin_ctz(static_cast<unsigned>(lanes));
+                    if (!(t[lane] < ray.m_best))
+                        continue;
+                    ray.m_best = t[lane];
+                    ray.m_quad = &quads[q];
+                    ray.m_lane = lane;
+                    if (t[lane] <= ray.m_stop)
+                        return;
+                }
             }
-            // A loaded tree's nodes that have children have both.
-            if (node->m_hasChildren)
+            if (node.HasChildren())
             {
-                const int axis = node->m_splitAxis;
-                const float split = node->m_splitValue;
+                const int axis = node.m_splitAxis;
+                const float split = node.m_splitValue;
                 const float start = Axis(ray.m_from, axis);
+                const uint32_t child[2] = {index + 1, node.m_child1};
                 if (OppositeSides(start - split, Axis(ray.m_to, axis) - split))
                 {
-                    pending[count++] = {node->m_child[split < start ? 0 : 1], ray.m_best};
-                    node = node->m_child[split < start ? 1 : 0];
+                    pending[count++] = {child[split < start ? 0 : 1], ray.m_best};
+                    index = child[split < start ? 1 : 0];
                 }
                 else
-                    node = node->m_child[split >= start ? 0 : 1];
+                    index = child[split >= start ? 0 : 1];
                 continue;
             }
         }
-        node = nullptr;
-        while (count > 0 && !node)
+        bool next = false;
+        while (count > 0 && !next)
         {
             const FARCHILD& far = pending[--count];
             if (ray.m_best == far.m_bestBefore)
-                node = far.m_node;
+            {
+                index = far.m_node;
+                next = true;
+            }
         }
-        if (!node)
+        if (!next)
             return;
     }
 }
@@ -217,37 +287,39 @@ struct GATHER
     }
 };
 
-bool WalkAll(const FacesOctreeNode& node, const RAYSEGMENT& ray, GATHER& out)
+bool WalkAll(const FLATFACETREE& tree, uint32_t index, const RAYSEGMENT& ray, GATHER& out)
 {
+    const FLATFACENODE& node = tree.m_nodes[index];
     if (ray.Misses(node))
         return false;
     bool appended = false;
-    for (int i = 0; i < node.m_faceCount && !out.Full(); ++i)
+    const FACEQUAD* quads = tree.m_quads + node.m_firstQuad;
+    for (int q = 0; q < node.m_quadCount && !out.Full(); ++q)
     {
-        const int32_t face = node.m_faces[i];
-        VECTOR3 c0, c1, c2, point, normal;
-        out.m_mesh.Triangle(face, c0, c1, c2);
-        float t;
-        if (COLLISIONTESTS::TestSegmentTriangle(c0, c1, c2, ray.m_from, ray.m_to, ray.m_dir, &point, &normal,
-                                                &t, nullptr, nullptr))
+        __m128 distances;
+        int lanes = ray.Crosses(quads[q], distances);
+        alignas(16) float t[4];
+        _mm_store_ps(t, distances);
+        for (; lanes && !out.Full(); lanes &= lanes - 1)
         {
-            out.Append(point, normal, t, face);
+            const int lane = __builtin_ctz(static_cast<unsigned>(lanes));
+            out.Append(ray.Point(t[lane]), RAYSEGMENT::Normal(quads[q], lane), t[lane], quads[q].m_face[lane]);
             appended = true;
         }
     }
-    if (!node.Descends() || out.Full())
+    if (!node.HasChildren() || out.Full())
         return appended;
     const int axis = node.m_splitAxis;
     const float split = node.m_splitValue;
     const float start = Axis(ray.m_from, axis);
     if (OppositeSides(start - split, Axis(ray.m_to, axis) - split))
     {
-        appended = WalkAll(*node.m_child[0], ray, out) || appended;
+        appended = WalkAll(tree, index + 1, ray, out) || appended;
         if (!out.Full())
-            appended = WalkAll(*node.m_child[1], ray, out) || appended;
+            appended = WalkAll(tree, node.m_child1, ray, out) || appended;
         return appended;
     }
-    return WalkAll(*node.m_child[split >= start ? 0 : 1], ray, out) || appended;
+    return WalkAll(tree, split >= start ? index + 1 : node.m_child1, ray, out) || appended;
 }
 
 // Both children, each while there is room.
@@ -657,18 +729,18 @@ bool COLLISIONMESHRESOURCE::RayCollision(const VECTOR3& from, const VECTOR3& to,
         min(localFrom.y, localTo.y) > root->m_boxMax.y || max(localFrom.y, localTo.y) < root->m_boxMin.y ||
         min(localFrom.z, localTo.z) > root->m_boxMax.z || max(localFrom.z, localTo.z) < root->m_boxMin.z)
         return false;
-    NEARESTRAY ray(RAYSEGMENT(localFrom, localTo),
-                   MESHVIEW{GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()},
-                   static_cast<float>(stop));
-    WalkNearest(root, ray);
-    if (ray.m_face < 0)
+    NEARESTRAY ray(localFrom, localTo, static_cast<float>(stop));
+    WalkNearest(GetMesh()->GetTree()->GetLayout(), ray);
+    if (!ray.m_quad)
         return false;
     if (distance)
         *distance = ray.m_best;
-    const VECTOR3 scaled(ray.m_point.x * m_scale.x, ray.m_point.y * m_scale.y, ray.m_point.z * m_scale.z);
+    const VECTOR3 local = ray.Point(ray.m_best);
+    const VECTOR3 localNormal = RAYSEGMENT::Normal(*ray.m_quad, ray.m_lane);
+    const VECTOR3 scaled(local.x * m_scale.x, local.y * m_scale.y, local.z * m_scale.z);
     point = (turned ? rotation.GetTransformedAsRotation(scaled) : scaled) + m_position;
-    normal = turned ? rotation.GetTransformedAsRotation(ray.m_normal) : ray.m_normal;
-    face = ray.m_face;
+    normal = turned ? rotation.GetTransformedAsRotation(localNormal) : localNormal;
+    face = ray.m_quad->m_face[ray.m_lane];
     return true;
 }
 
@@ -683,7 +755,7 @@ bool COLLISIONMESHRESOURCE::RayAllCollisions(const VECTOR3& from, const VECTOR3&
         {GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, contacts, count, max, GetSafeId()};
     if (out.Full())
         return false;
-    return WalkAll(*root, ray, out);
+    return WalkAll(GetMesh()->GetTree()->GetLayout(), 0, ray, out);
 }
 
 bool COLLISIONMESHRESOURCE::SphereCollision(const VECTOR3& centre, float radius, ColMeshContact* contacts,

@@ -106,6 +106,22 @@ void GiveIndices(uint16_t* values, int count)
     Give<TWOBYTEPOOL>(values, count);
 }
 
+void* TakeBlock(std::size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(PoolLock());
+    return COLMESHALLOCATOR::malloc(bytes);
+}
+
+void GiveBlock(void* block)
+{
+    if (!block)
+        return;
+    std::lock_guard<std::mutex> hold(PoolLock());
+    COLMESHALLOCATOR::free(static_cast<char*>(block));
+}
+
 FacesOctreeNode* TakeNode()
 {
     void* block;
@@ -133,5 +149,112 @@ FacesOctree::FacesOctree() : m_root(COLMESHMEMORY::TakeNode()) {}
 
 FacesOctree::~FacesOctree()
 {
+    COLMESHMEMORY::GiveBlock(m_layoutBlock);
     COLMESHMEMORY::GiveTree(m_root);
+}
+
+namespace
+{
+int QuadsOf(int faces)
+{
+    return (faces + 3) / 4;
+}
+
+void Count(const FacesOctreeNode& node, uint32_t& nodes, uint32_t& quads)
+{
+    ++nodes;
+    quads += static_cast<uint32_t>(QuadsOf(node.m_faceCount));
+    if (node.Descends())
+    {
+        Count(*node.m_child[0], nodes, quads);
+        Count(*node.m_child[1], nodes, quads);
+    }
+}
+
+struct LAYOUTWRITER
+{
+    FLATFACETREE& m_layout;
+    const float* m_positions;
+    const uint16_t* m_faceVertices;
+    uint32_t m_nextNode = 0;
+    uint32_t m_nextQuad = 0;
+
+    VECTOR3 Corner(int32_t face, int k) const
+    {
+        const float* p = m_positions + 3 * m_faceVertices[3 * face + k];
+        return VECTOR3(p[0], p[1], p[2]);
+    }
+
+    void Write(const FacesOctreeNode& node)
+    {
+        FLATFACENODE& flat = m_layout.m_nodes[m_nextNode++];
+        flat = FLATFACENODE{};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            flat.m_boxMin[axis] = (&node.m_boxMin.x)[axis];
+            flat.m_boxMax[axis] = (&node.m_boxMax.x)[axis];
+        }
+        flat.m_splitValue = node.m_splitValue;
+        flat.m_splitAxis = node.m_splitAxis;
+        flat.m_faceCount = static_cast<uint16_t>(node.m_faceCount);
+        flat.m_quadCount = static_cast<uint16_t>(QuadsOf(node.m_faceCount));
+        flat.m_firstQuad = m_nextQuad;
+        for (int q = 0; q < flat.m_quadCount; ++q)
+        {
+            FACEQUAD& quad = m_layout.m_quads[m_nextQuad++];
+            quad = FACEQUAD{};
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const int i = 4 * q + lane;
+                quad.m_face[lane] = -1;
+                if (i >= node.m_faceCount)
+                    continue;
+                const int32_t face = node.m_faces[i];
+                // As the segment-triangle test makes them.
+                const VECTOR3 a = Corner(face, 0);
+                const VECTOR3 e1 = Corner(face, 1) - a;
+                const VECTOR3 e2 = Corner(face, 2) - a;
+                const VECTOR3 n = e1.Cross(e2);
+                const VECTOR3* values[4] = {&a, &e1, &e2, &n};
+                float(*lanes[4])[4] = {quad.m_corner, quad.m_edge1, quad.m_edge2, quad.m_cross};
+                for (int v = 0; v < 4; ++v)
+                {
+                    lanes[v][0][lane] = values[v]->x;
+                    lanes[v][1][lane] = values[v]->y;
+                    lanes[v][2][lane] = values[v]->z;
+                }
+                quad.m_face[lane] = face;
+            }
+        }
+        if (node.Descends())
+        {
+            Write(*node.m_child[0]);
+            flat.m_child1 = m_nextNode;
+            Write(*node.m_child[1]);
+        }
+    }
+};
+} // namespace
+
+bool FacesOctree::LayOut(const float* positions, const uint16_t* faceVertices)
+{
+    COLMESHMEMORY::GiveBlock(m_layoutBlock);
+    m_layoutBlock = nullptr;
+    m_layout = FLATFACETREE{};
+    if (!m_root)
+        return true;
+    uint32_t nodes = 0, quads = 0;
+    Count(*m_root, nodes, quads);
+    const std::size_t nodeBytes = sizeof(FLATFACENODE) * nodes;
+    m_layoutBlock = COLMESHMEMORY::TakeBlock(nodeBytes + sizeof(FACEQUAD) * quads);
+    if (!m_layoutBlock)
+        return false;
+    m_layout.m_nodes = static_cast<FLATFACENODE*>(m_layoutBlock);
+    m_layout.m_quads =
+        quads ? reinterpret_cast<FACEQUAD*>(static_cast<char*>(m_layoutBlock) + nodeBytes) : nullptr;
+    m_layout.m_nodeCount = nodes;
+    m_layout.m_quadCount = quads;
+    LAYOUTWRITER writer{m_layout, positions, faceVertices};
+    writer.Write(*m_root);
+    return true;
 }

@@ -11,6 +11,7 @@
 // meshes while the main thread releases a third).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/vector.h"
@@ -37,6 +38,48 @@ struct FacesOctreeNode
     bool Descends() const { return m_hasChildren && m_child[0] && m_child[1]; }
 };
 
+// Four faces of a node side by side for the segment-triangle test, one array of four lanes per coordinate:
+// each triangle's first corner, its edges from that corner to the second and third, and their cross product,
+// all computed as the test computes them. Lanes past the node's faces are zero (they cross nothing) and name
+// face -1.
+struct FACEQUAD
+{
+    float m_corner[3][4];
+    float m_edge1[3][4];
+    float m_edge2[3][4];
+    float m_cross[3][4];
+    int32_t m_face[4];
+};
+
+// A node of the laid-out tree: its box, its split, where its second child lies (the first one follows it),
+// and its faces' quads.
+struct FLATFACENODE
+{
+    float m_boxMin[3];
+    float m_boxMax[3];
+    float m_splitValue;
+    int32_t m_splitAxis;
+    // The second child's index; 0 for a node without children (the root is no child).
+    uint32_t m_child1;
+    uint32_t m_firstQuad;
+    uint16_t m_faceCount;
+    uint16_t m_quadCount;
+    uint32_t m_unused;
+
+    bool HasChildren() const { return m_child1 != 0; }
+};
+
+// The face tree laid out for the ray walks, made once when the mesh loads: the nodes in one array depth first
+// (a node's first child right after it), and each node's faces, in the node's order, as quads of triangles
+// ready for the test. The same tree as the nodes': the same boxes, splits, children and faces.
+struct FLATFACETREE
+{
+    FLATFACENODE* m_nodes = nullptr;
+    FACEQUAD* m_quads = nullptr;
+    uint32_t m_nodeCount = 0;
+    uint32_t m_quadCount = 0;
+};
+
 class FacesOctree
 {
 public:
@@ -54,6 +97,16 @@ public:
     bool m_extraVectors = true;
     int32_t m_vertexCount = 0;
     int32_t m_faceCount = 0;
+
+    // Lays the read tree out for the ray walks from the mesh's positions and face vertices, whose indices the
+    // loader has checked; false when the heap has no room, with nothing kept.
+    bool LayOut(const float* positions, const uint16_t* faceVertices);
+    // The laid-out tree; no nodes before LayOut.
+    const FLATFACETREE& GetLayout() const { return m_layout; }
+
+private:
+    FLATFACETREE m_layout;
+    void* m_layoutBlock = nullptr;
 };
 
 // The collision meshes' pools. Each array is an ordered run of blocks, given back with its element count;
@@ -68,6 +121,9 @@ int16_t* TakeShorts(int count);
 void GiveShorts(int16_t* values, int count);
 uint16_t* TakeIndices(int count);
 void GiveIndices(uint16_t* values, int count);
+// One block of that many bytes straight from the heap, aligned for vector loads; null when it has no room.
+void* TakeBlock(std::size_t bytes);
+void GiveBlock(void* block);
 // A node as constructed (no faces, no children, an empty box).
 FacesOctreeNode* TakeNode();
 // The node, its face numbers and its whole subtree.
