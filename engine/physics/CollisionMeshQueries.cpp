@@ -83,6 +83,8 @@ struct RAYSEGMENT
     float m_length;
     float m_min[3], m_max[3], m_inverse[3], m_toLow[3], m_toHigh[3];
     __m128 m_fromLanes[3], m_toLanes[3], m_dirLanes[3];
+    // The box values in the lanes x, y, z (and 0) for the box test.
+    __m128 m_minLanes, m_maxLanes, m_inverseLanes, m_toLowLanes, m_toHighLanes;
 
     RAYSEGMENT(const VECTOR3& from, const VECTOR3& to)
         : m_from(from), m_to(to), m_dir((to - from).Normal()),
@@ -102,6 +104,12 @@ struct RAYSEGMENT
             m_toLanes[axis] = _mm_set1_ps(b);
             m_dirLanes[axis] = _mm_set1_ps(Axis(m_dir, axis));
         }
+        auto lanes = [](const float* values) { return _mm_setr_ps(values[0], values[1], values[2], 0.0f); };
+        m_minLanes = lanes(m_min);
+        m_maxLanes = lanes(m_max);
+        m_inverseLanes = lanes(m_inverse);
+        m_toLowLanes = lanes(m_toLow);
+        m_toHighLanes = lanes(m_toHigh);
     }
 
     // Where the segment enters the node's box (widened by the margin), as a share of its length; above 1
@@ -109,17 +117,21 @@ struct RAYSEGMENT
     // subtree lies in the node's box, so a node the segment does not pass through holds no face it crosses.
     float Entry(const FLATFACENODE& node) const
     {
-        const float* lo = node.m_boxMin;
-        const float* hi = node.m_boxMax;
-        if (m_min[0] > hi[0] || m_max[0] < lo[0] || m_min[1] > hi[1] || m_max[1] < lo[1] ||
-            m_min[2] > hi[2] || m_max[2] < lo[2])
+        // Lanes x, y, z of the box's corners (the fourth lane, the next field, takes no part).
+        const __m128 lo = _mm_loadu_ps(node.m_boxMin), hi = _mm_loadu_ps(node.m_boxMax);
+        if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(m_minLanes, hi), _mm_cmplt_ps(m_maxLanes, lo))) & 7)
             return 2.0f;
-        const float x0 = (lo[0] + m_toLow[0]) * m_inverse[0], x1 = (hi[0] + m_toHigh[0]) * m_inverse[0];
-        const float y0 = (lo[1] + m_toLow[1]) * m_inverse[1], y1 = (hi[1] + m_toHigh[1]) * m_inverse[1];
-        const float z0 = (lo[2] + m_toLow[2]) * m_inverse[2], z1 = (hi[2] + m_toHigh[2]) * m_inverse[2];
-        const float enter = max(max(0.0f, min(x0, x1)), max(min(y0, y1), min(z0, z1)));
-        const float leave = min(min(1.0f, max(x0, x1)), min(max(y0, y1), max(z0, z1)));
-        return enter > leave ? 2.0f : enter;
+        const __m128 low = _mm_mul_ps(_mm_add_ps(lo, m_toLowLanes), m_inverseLanes);
+        const __m128 high = _mm_mul_ps(_mm_add_ps(hi, m_toHighLanes), m_inverseLanes);
+        // min(a, b) is a < b ? a : b and max(a, b) a > b ? a : b, lane by lane as the vector forms give them.
+        const __m128 near = _mm_min_ps(low, high), far = _mm_max_ps(low, high);
+        const __m128 enter =
+            _mm_max_ss(_mm_max_ss(_mm_setzero_ps(), near),
+                       _mm_max_ss(_mm_shuffle_ps(near, near, 1), _mm_shuffle_ps(near, near, 2)));
+        const __m128 leave =
+            _mm_min_ss(_mm_min_ss(_mm_set_ss(1.0f), far),
+                       _mm_min_ss(_mm_shuffle_ps(far, far, 1), _mm_shuffle_ps(far, far, 2)));
+        return _mm_comigt_ss(enter, leave) ? 2.0f : _mm_cvtss_f32(enter);
     }
     bool Misses(const FLATFACENODE& node) const { return Entry(node) > 1.0f; }
 
@@ -193,6 +205,13 @@ struct NEARESTRAY : RAYSEGMENT
     int m_lane = 0;
 };
 
+void Prefetch(const void* at, std::size_t bytes)
+{
+    const char* first = static_cast<const char*>(at);
+    for (std::size_t line = 0; line < bytes; line += 64)
+        __builtin_prefetch(first + line);
+}
+
 // The walk from the root, depth first without recursion. A node that can hold no nearer crossing gives
 // nothing; its faces that the segment crosses nearer than the best so far become the best, in the node's
 // order; then, when the segment crosses the node's split strictly, the child on the side of its start is
@@ -212,12 +231,15 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
     for (;;)
     {
         const FLATFACENODE& node = tree.m_nodes[index];
-        if (!ray.Skips(node))
+        const FACEQUAD* quads = tree.m_quads + node.m_firstQuad;
+        // Entering a treelet: its lines load together, not one level after the other; a node's first quad
+        // loads while its box is tested.
+        if (index % FLATFACETREE::TREELET_SLOTS == 0)
+            Prefetch(&node, FLATFACETREE::TREELET_BYTES);
+        if (node.m_quadCount)
+            Prefetch(quads, sizeof(FACEQUAD));
+        if (node.m_routesOnly || !ray.Skips(node))
         {
-            // The second child's box is read next but one: it loads while the faces are tested.
-            if (node.HasChildren())
-                __builtin_prefetch(&tree.m_nodes[node.m_child1]);
-            const FACEQUAD* quads = tree.m_quads + node.m_firstQuad;
             for (int q = 0; q < node.m_quadCount; ++q)
             {
                 __m128 distances;
@@ -243,7 +265,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                 const int axis = node.m_splitAxis;
                 const float split = node.m_splitValue;
                 const float start = Axis(ray.m_from, axis);
-                const uint32_t child[2] = {index + 1, node.m_child1};
+                const uint32_t child[2] = {node.m_child0, node.m_child1};
                 if (OppositeSides(start - split, Axis(ray.m_to, axis) - split))
                 {
                     pending[count++] = {child[split < start ? 0 : 1], ray.m_best};
@@ -290,7 +312,7 @@ struct GATHER
 bool WalkAll(const FLATFACETREE& tree, uint32_t index, const RAYSEGMENT& ray, GATHER& out)
 {
     const FLATFACENODE& node = tree.m_nodes[index];
-    if (ray.Misses(node))
+    if (!node.m_routesOnly && ray.Misses(node))
         return false;
     bool appended = false;
     const FACEQUAD* quads = tree.m_quads + node.m_firstQuad;
@@ -314,12 +336,12 @@ bool WalkAll(const FLATFACETREE& tree, uint32_t index, const RAYSEGMENT& ray, GA
     const float start = Axis(ray.m_from, axis);
     if (OppositeSides(start - split, Axis(ray.m_to, axis) - split))
     {
-        appended = WalkAll(tree, index + 1, ray, out) || appended;
+        appended = WalkAll(tree, node.m_child0, ray, out) || appended;
         if (!out.Full())
             appended = WalkAll(tree, node.m_child1, ray, out) || appended;
         return appended;
     }
-    return WalkAll(tree, split >= start ? index + 1 : node.m_child1, ray, out) || appended;
+    return WalkAll(tree, split >= start ? node.m_child0 : node.m_child1, ray, out) || appended;
 }
 
 // Both children, each while there is room.

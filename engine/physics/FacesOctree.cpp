@@ -18,11 +18,12 @@ struct COLMESHALLOCATOR
     typedef std::size_t size_type;
     typedef std::ptrdiff_t difference_type;
 
-    static char* malloc(size_type bytes)
+    static char* malloc(size_type bytes) { return Aligned(bytes, 32); }
+    static char* Aligned(size_type bytes, unsigned long alignment)
     {
         if (!s_heap)
             s_heap = HEAPFACTORY::CreateHeap("CollisionMesh");
-        return s_heap ? static_cast<char*>(s_heap->Align(32, bytes, __FILE__, __LINE__)) : nullptr;
+        return s_heap ? static_cast<char*>(s_heap->Align(alignment, bytes, __FILE__, __LINE__)) : nullptr;
     }
     static void free(char* block)
     {
@@ -111,7 +112,7 @@ void* TakeBlock(std::size_t bytes)
     if (bytes == 0)
         return nullptr;
     std::lock_guard<std::mutex> hold(PoolLock());
-    return COLMESHALLOCATOR::malloc(bytes);
+    return COLMESHALLOCATOR::Aligned(bytes, 64);
 }
 
 void GiveBlock(void* block)
@@ -160,14 +161,65 @@ int QuadsOf(int faces)
     return (faces + 3) / 4;
 }
 
-void Count(const FacesOctreeNode& node, uint32_t& nodes, uint32_t& quads)
+// The nodes of the treelet under `top`, its first three levels in breadth-first order: slot s has its
+// children at slots 2s + 1 and 2s + 2 (the slots of absent nodes stay null).
+void Treelet(const FacesOctreeNode& top, const FacesOctreeNode* (&slots)[FLATFACETREE::TREELET_NODES])
 {
-    ++nodes;
-    quads += static_cast<uint32_t>(QuadsOf(node.m_faceCount));
-    if (node.Descends())
+    for (const FacesOctreeNode*& slot : slots)
+        slot = nullptr;
+    slots[0] = &top;
+    for (int s = 0; 2 * s + 2 < FLATFACETREE::TREELET_NODES; ++s)
+        if (slots[s] && slots[s]->Descends())
+        {
+            slots[2 * s + 1] = slots[s]->m_child[0];
+            slots[2 * s + 2] = slots[s]->m_child[1];
+        }
+}
+
+// Whether the inner box, not turned inside out, lies within the outer one (a box with a NaN coordinate lies
+// within nothing).
+bool Within(const FLATFACENODE& inner, const FLATFACENODE& outer)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(inner.m_boxMin[axis] >= outer.m_boxMin[axis] && inner.m_boxMin[axis] <= inner.m_boxMax[axis] &&
+              inner.m_boxMax[axis] <= outer.m_boxMax[axis]))
+            return false;
+    return true;
+}
+
+// Marks the nodes under `index` whose box test the walks may leave out: a node without faces whose children
+// keep theirs and lie within its box. Whatever its test rejects, theirs reject too (the tests are monotonic
+// in the box's coordinates), so going straight to them changes nothing; a child that left its own test out
+// would defer the rejection a level further, so the marks alternate at most.
+void MarkRoutes(FLATFACENODE* nodes, uint32_t index)
+{
+    FLATFACENODE& node = nodes[index];
+    if (!node.HasChildren())
+        return;
+    MarkRoutes(nodes, node.m_child0);
+    MarkRoutes(nodes, node.m_child1);
+    const FLATFACENODE& first = nodes[node.m_child0];
+    const FLATFACENODE& second = nodes[node.m_child1];
+    node.m_routesOnly = node.m_quadCount == 0 && !first.m_routesOnly && !second.m_routesOnly &&
+                        Within(first, node) && Within(second, node);
+}
+
+// The treelets and the quads of the subtree under `top`.
+void Count(const FacesOctreeNode& top, uint32_t& treelets, uint32_t& quads)
+{
+    ++treelets;
+    const FacesOctreeNode* slots[FLATFACETREE::TREELET_NODES];
+    Treelet(top, slots);
+    for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
     {
-        Count(*node.m_child[0], nodes, quads);
-        Count(*node.m_child[1], nodes, quads);
+        if (!slots[s])
+            continue;
+        quads += static_cast<uint32_t>(QuadsOf(slots[s]->m_faceCount));
+        if (2 * s + 2 >= FLATFACETREE::TREELET_NODES && slots[s]->Descends())
+        {
+            Count(*slots[s]->m_child[0], treelets, quads);
+            Count(*slots[s]->m_child[1], treelets, quads);
+        }
     }
 }
 
@@ -176,7 +228,7 @@ struct LAYOUTWRITER
     FLATFACETREE& m_layout;
     const float* m_positions;
     const uint16_t* m_faceVertices;
-    uint32_t m_nextNode = 0;
+    uint32_t m_nextTreelet = 0;
     uint32_t m_nextQuad = 0;
 
     VECTOR3 Corner(int32_t face, int k) const
@@ -185,18 +237,8 @@ struct LAYOUTWRITER
         return VECTOR3(p[0], p[1], p[2]);
     }
 
-    void Write(const FacesOctreeNode& node)
+    void Faces(const FacesOctreeNode& node, FLATFACENODE& flat)
     {
-        FLATFACENODE& flat = m_layout.m_nodes[m_nextNode++];
-        flat = FLATFACENODE{};
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            flat.m_boxMin[axis] = (&node.m_boxMin.x)[axis];
-            flat.m_boxMax[axis] = (&node.m_boxMax.x)[axis];
-        }
-        flat.m_splitValue = node.m_splitValue;
-        flat.m_splitAxis = node.m_splitAxis;
-        flat.m_faceCount = static_cast<uint16_t>(node.m_faceCount);
         flat.m_quadCount = static_cast<uint16_t>(QuadsOf(node.m_faceCount));
         flat.m_firstQuad = m_nextQuad;
         for (int q = 0; q < flat.m_quadCount; ++q)
@@ -226,12 +268,44 @@ struct LAYOUTWRITER
                 quad.m_face[lane] = face;
             }
         }
-        if (node.Descends())
+    }
+
+    // Writes the treelet under `top` and, after it, the treelets below it; the index of its first node.
+    uint32_t Write(const FacesOctreeNode& top)
+    {
+        const uint32_t base = FLATFACETREE::TREELET_SLOTS * m_nextTreelet++;
+        const FacesOctreeNode* slots[FLATFACETREE::TREELET_NODES];
+        Treelet(top, slots);
+        for (int s = 0; s < FLATFACETREE::TREELET_SLOTS; ++s)
+            m_layout.m_nodes[base + s] = FLATFACENODE{};
+        for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
         {
-            Write(*node.m_child[0]);
-            flat.m_child1 = m_nextNode;
-            Write(*node.m_child[1]);
+            if (!slots[s])
+                continue;
+            const FacesOctreeNode& node = *slots[s];
+            FLATFACENODE& flat = m_layout.m_nodes[base + s];
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                flat.m_boxMin[axis] = (&node.m_boxMin.x)[axis];
+                flat.m_boxMax[axis] = (&node.m_boxMax.x)[axis];
+            }
+            flat.m_splitValue = node.m_splitValue;
+            flat.m_splitAxis = node.m_splitAxis;
+            Faces(node, flat);
+            if (!node.Descends())
+                continue;
+            if (2 * s + 2 < FLATFACETREE::TREELET_NODES)
+            {
+                flat.m_child0 = base + 2 * s + 1;
+                flat.m_child1 = base + 2 * s + 2;
+            }
+            else
+            {
+                flat.m_child0 = Write(*node.m_child[0]);
+                flat.m_child1 = Write(*node.m_child[1]);
+            }
         }
+        return base;
     }
 };
 } // namespace
@@ -243,8 +317,9 @@ bool FacesOctree::LayOut(const float* positions, const uint16_t* faceVertices)
     m_layout = FLATFACETREE{};
     if (!m_root)
         return true;
-    uint32_t nodes = 0, quads = 0;
-    Count(*m_root, nodes, quads);
+    uint32_t treelets = 0, quads = 0;
+    Count(*m_root, treelets, quads);
+    const uint32_t nodes = FLATFACETREE::TREELET_SLOTS * treelets;
     const std::size_t nodeBytes = sizeof(FLATFACENODE) * nodes;
     m_layoutBlock = COLMESHMEMORY::TakeBlock(nodeBytes + sizeof(FACEQUAD) * quads);
     if (!m_layoutBlock)
@@ -256,5 +331,6 @@ bool FacesOctree::LayOut(const float* positions, const uint16_t* faceVertices)
     m_layout.m_quadCount = quads;
     LAYOUTWRITER writer{m_layout, positions, faceVertices};
     writer.Write(*m_root);
+    MarkRoutes(m_layout.m_nodes, 0);
     return true;
 }

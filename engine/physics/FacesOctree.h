@@ -51,29 +51,39 @@ struct FACEQUAD
     int32_t m_face[4];
 };
 
-// A node of the laid-out tree: its box, its split, where its second child lies (the first one follows it),
-// and its faces' quads.
+// A node of the laid-out tree: its box, its split, its children and its faces' quads; 48 bytes.
 struct FLATFACENODE
 {
     float m_boxMin[3];
     float m_boxMax[3];
     float m_splitValue;
     int32_t m_splitAxis;
-    // The second child's index; 0 for a node without children (the root is no child).
+    // The children's indices; 0 for a node without children (the root, node 0, is no child).
+    uint32_t m_child0;
     uint32_t m_child1;
     uint32_t m_firstQuad;
-    uint16_t m_faceCount;
     uint16_t m_quadCount;
-    uint32_t m_unused;
+    // A node without faces whose children keep their box tests and lie within its box: whatever its own test
+    // rejects, theirs reject too, so the walks go straight to its children.
+    uint8_t m_routesOnly;
+    uint8_t m_unused;
 
     bool HasChildren() const { return m_child1 != 0; }
 };
 
-// The face tree laid out for the ray walks, made once when the mesh loads: the nodes in one array depth first
-// (a node's first child right after it), and each node's faces, in the node's order, as quads of triangles
-// ready for the test. The same tree as the nodes': the same boxes, splits, children and faces.
+static_assert(sizeof(FLATFACENODE) == 48, "a treelet of eight nodes fills six cache lines");
+
+// The face tree laid out for the ray walks, made once when the mesh loads: the same tree as the nodes' (the
+// same boxes, splits, children and faces, in the same order), its nodes in one array of treelets (a node's
+// first three levels in breadth-first order in eight slots, 384 bytes aligned to the cache lines, the last
+// slot unused), so that a walk down three levels reads one treelet; the treelets under a treelet's lowest
+// nodes follow it depth first. Each node's faces are quads of triangles ready for the test.
 struct FLATFACETREE
 {
+    static constexpr int TREELET_NODES = 7;
+    static constexpr int TREELET_SLOTS = 8;
+    static constexpr std::size_t TREELET_BYTES = 8 * 48;
+
     FLATFACENODE* m_nodes = nullptr;
     FACEQUAD* m_quads = nullptr;
     uint32_t m_nodeCount = 0;
