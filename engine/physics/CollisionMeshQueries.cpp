@@ -262,11 +262,12 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
             }
             if (node.HasChildren())
             {
+                // A node with children has a split axis of 0, 1 or 2.
                 const int axis = node.m_splitAxis;
                 const float split = node.m_splitValue;
-                const float start = Axis(ray.m_from, axis);
+                const float start = (&ray.m_from.x)[axis];
                 const uint32_t child[2] = {node.m_child0, node.m_child1};
-                if (OppositeSides(start - split, Axis(ray.m_to, axis) - split))
+                if (OppositeSides(start - split, (&ray.m_to.x)[axis] - split))
                 {
                     pending[count++] = {child[split < start ? 0 : 1], ray.m_best};
                     index = child[split < start ? 1 : 0];
