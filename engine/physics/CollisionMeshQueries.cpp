@@ -224,6 +224,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
     {
         uint32_t m_node;
         float m_bestBefore;
+        int m_treeletNodes;
     };
     FARCHILD pending[COLMESH_MAX_TREE_DEPTH];
     int count = 0;
@@ -232,10 +233,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
     {
         const FLATFACENODE& node = tree.m_nodes[index];
         const FACEQUAD* quads = tree.m_quads + node.m_firstQuad;
-        // Entering a treelet: its lines load together, not one level after the other; a node's first quad
-        // loads while its box is tested.
-        if (index % FLATFACETREE::TREELET_SLOTS == 0)
-            Prefetch(&node, FLATFACETREE::TREELET_BYTES);
+        // A node's first quad loads while its box is tested.
         if (node.m_quadCount)
             Prefetch(quads, sizeof(FACEQUAD));
         if (node.m_routesOnly || !ray.Skips(node))
@@ -267,13 +265,18 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                 const float split = node.m_splitValue;
                 const float start = (&ray.m_from.x)[axis];
                 const uint32_t child[2] = {node.m_child0, node.m_child1};
+                int next;
                 if (OppositeSides(start - split, (&ray.m_to.x)[axis] - split))
                 {
-                    pending[count++] = {child[split < start ? 0 : 1], ray.m_best};
-                    index = child[split < start ? 1 : 0];
+                    const int far = split < start ? 0 : 1;
+                    pending[count++] = {child[far], ray.m_best, node.ChildTreeletNodes(far)};
+                    next = 1 - far;
                 }
                 else
-                    index = child[split >= start ? 0 : 1];
+                    next = split >= start ? 0 : 1;
+                index = child[next];
+                // Entering a treelet: its nodes load together, not one level after the other.
+                Prefetch(&tree.m_nodes[index], sizeof(FLATFACENODE) * node.ChildTreeletNodes(next));
                 continue;
             }
         }
@@ -284,6 +287,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
             if (ray.m_best == far.m_bestBefore)
             {
                 index = far.m_node;
+                Prefetch(&tree.m_nodes[index], sizeof(FLATFACENODE) * far.m_treeletNodes);
                 next = true;
             }
         }

@@ -204,22 +204,15 @@ void MarkRoutes(FLATFACENODE* nodes, uint32_t index)
                         Within(first, node) && Within(second, node);
 }
 
-// The treelets and the quads of the subtree under `top`.
-void Count(const FacesOctreeNode& top, uint32_t& treelets, uint32_t& quads)
+// The nodes and the quads of the subtree.
+void Count(const FacesOctreeNode& node, uint32_t& nodes, uint32_t& quads)
 {
-    ++treelets;
-    const FacesOctreeNode* slots[FLATFACETREE::TREELET_NODES];
-    Treelet(top, slots);
-    for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
+    ++nodes;
+    quads += static_cast<uint32_t>(QuadsOf(node.m_faceCount));
+    if (node.Descends())
     {
-        if (!slots[s])
-            continue;
-        quads += static_cast<uint32_t>(QuadsOf(slots[s]->m_faceCount));
-        if (2 * s + 2 >= FLATFACETREE::TREELET_NODES && slots[s]->Descends())
-        {
-            Count(*slots[s]->m_child[0], treelets, quads);
-            Count(*slots[s]->m_child[1], treelets, quads);
-        }
+        Count(*node.m_child[0], nodes, quads);
+        Count(*node.m_child[1], nodes, quads);
     }
 }
 
@@ -228,7 +221,7 @@ struct LAYOUTWRITER
     FLATFACETREE& m_layout;
     const float* m_positions;
     const uint16_t* m_faceVertices;
-    uint32_t m_nextTreelet = 0;
+    uint32_t m_nextNode = 0;
     uint32_t m_nextQuad = 0;
 
     VECTOR3 Corner(int32_t face, int k) const
@@ -270,20 +263,25 @@ struct LAYOUTWRITER
         }
     }
 
-    // Writes the treelet under `top` and, after it, the treelets below it; the index of its first node.
-    uint32_t Write(const FacesOctreeNode& top)
+    // Writes the treelet under `top` (its nodes side by side) and, after it, the treelets below it; the index
+    // of its first node. `size` receives its number of nodes.
+    uint32_t Write(const FacesOctreeNode& top, int& size)
     {
-        const uint32_t base = FLATFACETREE::TREELET_SLOTS * m_nextTreelet++;
         const FacesOctreeNode* slots[FLATFACETREE::TREELET_NODES];
         Treelet(top, slots);
-        for (int s = 0; s < FLATFACETREE::TREELET_SLOTS; ++s)
-            m_layout.m_nodes[base + s] = FLATFACENODE{};
+        int at[FLATFACETREE::TREELET_NODES];
+        size = 0;
+        for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
+            at[s] = slots[s] ? size++ : -1;
+        const uint32_t base = m_nextNode;
+        m_nextNode += static_cast<uint32_t>(size);
         for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
         {
             if (!slots[s])
                 continue;
             const FacesOctreeNode& node = *slots[s];
-            FLATFACENODE& flat = m_layout.m_nodes[base + s];
+            FLATFACENODE& flat = m_layout.m_nodes[base + static_cast<uint32_t>(at[s])];
+            flat = FLATFACENODE{};
             for (int axis = 0; axis < 3; ++axis)
             {
                 flat.m_boxMin[axis] = (&node.m_boxMin.x)[axis];
@@ -296,14 +294,14 @@ struct LAYOUTWRITER
                 continue;
             if (2 * s + 2 < FLATFACETREE::TREELET_NODES)
             {
-                flat.m_child0 = base + 2 * s + 1;
-                flat.m_child1 = base + 2 * s + 2;
+                flat.m_child0 = base + static_cast<uint32_t>(at[2 * s + 1]);
+                flat.m_child1 = base + static_cast<uint32_t>(at[2 * s + 2]);
+                continue;
             }
-            else
-            {
-                flat.m_child0 = Write(*node.m_child[0]);
-                flat.m_child1 = Write(*node.m_child[1]);
-            }
+            int sizes[2];
+            flat.m_child0 = Write(*node.m_child[0], sizes[0]);
+            flat.m_child1 = Write(*node.m_child[1], sizes[1]);
+            flat.m_childTreelets = static_cast<uint8_t>(sizes[0] | (sizes[1] << 4));
         }
         return base;
     }
@@ -317,9 +315,8 @@ bool FacesOctree::LayOut(const float* positions, const uint16_t* faceVertices)
     m_layout = FLATFACETREE{};
     if (!m_root)
         return true;
-    uint32_t treelets = 0, quads = 0;
-    Count(*m_root, treelets, quads);
-    const uint32_t nodes = FLATFACETREE::TREELET_SLOTS * treelets;
+    uint32_t nodes = 0, quads = 0;
+    Count(*m_root, nodes, quads);
     const std::size_t nodeBytes = sizeof(FLATFACENODE) * nodes;
     m_layoutBlock = COLMESHMEMORY::TakeBlock(nodeBytes + sizeof(FACEQUAD) * quads);
     if (!m_layoutBlock)
@@ -330,7 +327,8 @@ bool FacesOctree::LayOut(const float* positions, const uint16_t* faceVertices)
     m_layout.m_nodeCount = nodes;
     m_layout.m_quadCount = quads;
     LAYOUTWRITER writer{m_layout, positions, faceVertices};
-    writer.Write(*m_root);
+    int size;
+    writer.Write(*m_root, size);
     MarkRoutes(m_layout.m_nodes, 0);
     return true;
 }

@@ -66,23 +66,24 @@ struct FLATFACENODE
     // A node without faces whose children keep their box tests and lie within its box: whatever its own test
     // rejects, theirs reject too, so the walks go straight to its children.
     uint8_t m_routesOnly;
-    uint8_t m_unused;
+    // When the children start treelets of their own, the number of nodes in each (child 0's in the low four
+    // bits); 0 when they lie in this node's treelet.
+    uint8_t m_childTreelets;
 
     bool HasChildren() const { return m_child1 != 0; }
+    int ChildTreeletNodes(int child) const { return (m_childTreelets >> (4 * child)) & 15; }
 };
 
-static_assert(sizeof(FLATFACENODE) == 48, "a treelet of eight nodes fills six cache lines");
+static_assert(sizeof(FLATFACENODE) == 48, "a node takes three quarters of a cache line");
 
 // The face tree laid out for the ray walks, made once when the mesh loads: the same tree as the nodes' (the
-// same boxes, splits, children and faces, in the same order), its nodes in one array of treelets (a node's
-// first three levels in breadth-first order in eight slots, 384 bytes aligned to the cache lines, the last
-// slot unused), so that a walk down three levels reads one treelet; the treelets under a treelet's lowest
-// nodes follow it depth first. Each node's faces are quads of triangles ready for the test.
+// same boxes, splits, children and faces, in the same order), its nodes in one array of treelets: up to
+// seven nodes side by side, a node's first three levels in breadth-first order, so that a walk down three
+// levels reads one run of memory, asked for at once; the treelets under a treelet's lowest nodes follow it
+// depth first. Each node's faces are quads of triangles ready for the test.
 struct FLATFACETREE
 {
     static constexpr int TREELET_NODES = 7;
-    static constexpr int TREELET_SLOTS = 8;
-    static constexpr std::size_t TREELET_BYTES = 8 * 48;
 
     FLATFACENODE* m_nodes = nullptr;
     FACEQUAD* m_quads = nullptr;
