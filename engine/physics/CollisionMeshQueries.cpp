@@ -265,15 +265,13 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                 const float split = node.m_splitValue;
                 const float start = (&ray.m_from.x)[axis];
                 const uint32_t child[2] = {node.m_child0, node.m_child1};
-                int next;
-                if (OppositeSides(start - split, (&ray.m_to.x)[axis] - split))
-                {
-                    const int far = split < start ? 0 : 1;
-                    pending[count++] = {child[far], ray.m_best, node.ChildTreeletNodes(far)};
-                    next = 1 - far;
-                }
-                else
-                    next = split >= start ? 0 : 1;
+                // Worked out without branches (the sides a walk takes are hard to foresee): the far child is
+                // written to the stack either way and kept there only when the segment crosses the split.
+                const float d0 = start - split, d1 = (&ray.m_to.x)[axis] - split;
+                const bool crosses = ((d0 < 0.0f) & (d1 > 0.0f)) | ((d0 > 0.0f) & (d1 < 0.0f));
+                const int next = crosses ? static_cast<int>(split < start) : static_cast<int>(!(split >= start));
+                pending[count] = {child[1 - next], ray.m_best, node.ChildTreeletNodes(1 - next)};
+                count += crosses;
                 index = child[next];
                 // Entering a treelet: its nodes load together, not one level after the other.
                 Prefetch(&tree.m_nodes[index], sizeof(FLATFACENODE) * node.ChildTreeletNodes(next));
