@@ -735,6 +735,12 @@ void COLLISIONMESHRESOURCE::ContactsToWorld(ColMeshContact* contacts, int first,
 bool COLLISIONMESHRESOURCE::RayCollision(const VECTOR3& from, const VECTOR3& to, VECTOR3& point,
                                          VECTOR3& normal, float* distance, int& face, int stop)
 {
+    return NearestHit(from, to, point, normal, distance, face, stop, FLT_MAX);
+}
+
+bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& from, const VECTOR3& to, VECTOR3& point, VECTOR3& normal,
+                                       float* distance, int& face, int stop, float beyond)
+{
     const FacesOctreeNode* root = Root();
     if (!root)
         return false;
@@ -755,7 +761,13 @@ bool COLLISIONMESHRESOURCE::RayCollision(const VECTOR3& from, const VECTOR3& to,
         min(localFrom.z, localTo.z) > root->m_boxMax.z || max(localFrom.z, localTo.z) < root->m_boxMin.z)
         return false;
     NEARESTRAY ray(localFrom, localTo, static_cast<float>(stop));
-    WalkNearest(GetMesh()->GetTree()->GetLayout(), ray);
+    const FLATFACETREE& tree = GetMesh()->GetTree()->GetLayout();
+    // Every face lies in the root's box: where the segment enters it beyond `beyond` (with the margin of the
+    // walk's own distance test), no hit can come nearer.
+    const float entry = ray.Entry(tree.m_nodes[0]);
+    if (entry <= 1.0f && entry * ray.m_length > beyond + 1e-4f * (beyond + ray.m_length))
+        return false;
+    WalkNearest(tree, ray);
     if (!ray.m_quad)
         return false;
     if (distance)
@@ -856,7 +868,8 @@ bool COLLISIONMESHMASTER::RayCollision(const VECTOR3& from, const VECTOR3& to, V
         VECTOR3 p, n;
         float d = 0.0f;
         int f = -1;
-        if (!candidate->RayCollision(from, to, p, n, &d, f, 0) || (hit && !(d < best)))
+        // A copy whose hits could only come at or beyond the kept one's distance is not searched.
+        if (!candidate->NearestHit(from, to, p, n, &d, f, 0, hit ? best : FLT_MAX) || (hit && !(d < best)))
             continue;
         hit = true;
         best = d;
@@ -917,7 +930,7 @@ bool COLLISIONMESHMANAGER::RayCollision(const VECTOR3& from, const VECTOR3& to, 
         VECTOR3 p, n;
         float d = 0.0f;
         int f = -1;
-        if (!candidate->RayCollision(from, to, p, n, &d, f, 0) || (hit && !(d < best)))
+        if (!candidate->NearestHit(from, to, p, n, &d, f, 0, hit ? best : FLT_MAX) || (hit && !(d < best)))
             continue;
         hit = true;
         best = d;
