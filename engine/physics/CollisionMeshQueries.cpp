@@ -212,6 +212,22 @@ void Prefetch(const void* at, std::size_t bytes)
         __builtin_prefetch(first + line);
 }
 
+// The lines of a treelet of that many nodes (none for 0), asked for without a loop: the lines a treelet of
+// seven may reach (the lines past a smaller one hold the treelets below it).
+void PrefetchTreelet(const FLATFACENODE* first, int nodes)
+{
+    if (!nodes)
+        return;
+    const char* at = reinterpret_cast<const char*>(first);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + 128);
+    __builtin_prefetch(at + 192);
+    __builtin_prefetch(at + 256);
+    __builtin_prefetch(at + 320);
+    __builtin_prefetch(at + sizeof(FLATFACENODE) * FLATFACETREE::TREELET_NODES - 1);
+}
+
 // The walk from the root, depth first without recursion. A node that can hold no nearer crossing gives
 // nothing; its faces that the segment crosses nearer than the best so far become the best, in the node's
 // order; then, when the segment crosses the node's split strictly, the child on the side of its start is
@@ -274,7 +290,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                 count += crosses;
                 index = child[next];
                 // Entering a treelet: its nodes load together, not one level after the other.
-                Prefetch(&tree.m_nodes[index], sizeof(FLATFACENODE) * node.ChildTreeletNodes(next));
+                PrefetchTreelet(&tree.m_nodes[index], node.ChildTreeletNodes(next));
                 continue;
             }
         }
@@ -285,7 +301,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
             if (ray.m_best == far.m_bestBefore)
             {
                 index = far.m_node;
-                Prefetch(&tree.m_nodes[index], sizeof(FLATFACENODE) * far.m_treeletNodes);
+                PrefetchTreelet(&tree.m_nodes[index], far.m_treeletNodes);
                 next = true;
             }
         }
