@@ -212,19 +212,16 @@ void Prefetch(const void* at, std::size_t bytes)
         __builtin_prefetch(first + line);
 }
 
-// The lines of a treelet of that many nodes (none for 0), asked for without a loop: the lines a treelet of
-// seven may reach (the lines past a smaller one hold the treelets below it).
+// The lines of a treelet of that many nodes (none for 0), asked for by a loop of fixed length: the lines a
+// whole treelet may reach (the lines past a smaller one hold the treelets below it).
 void PrefetchTreelet(const FLATFACENODE* first, int nodes)
 {
     if (!nodes)
         return;
     const char* at = reinterpret_cast<const char*>(first);
-    __builtin_prefetch(at);
-    __builtin_prefetch(at + 64);
-    __builtin_prefetch(at + 128);
-    __builtin_prefetch(at + 192);
-    __builtin_prefetch(at + 256);
-    __builtin_prefetch(at + 320);
+    constexpr int LINES = (sizeof(FLATFACENODE) * FLATFACETREE::TREELET_NODES + 63) / 64;
+    for (int line = 0; line < LINES; ++line)
+        __builtin_prefetch(at + 64 * line);
     __builtin_prefetch(at + sizeof(FLATFACENODE) * FLATFACETREE::TREELET_NODES - 1);
 }
 
