@@ -286,8 +286,12 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                 pending[count] = {child[1 - next], ray.m_best, node.ChildTreeletNodes(1 - next)};
                 count += crosses;
                 index = child[next];
-                // Entering a treelet: its nodes load together, not one level after the other.
-                PrefetchTreelet(&tree.m_nodes[index], node.ChildTreeletNodes(next));
+                // Entering a treelet: its nodes load together, not one level after the other. A child in this
+                // node's treelet is at hand: its first quad starts loading a level ahead.
+                if (node.ChildTreeletNodes(next))
+                    PrefetchTreelet(&tree.m_nodes[index], node.ChildTreeletNodes(next));
+                else if (tree.m_nodes[index].m_quadCount)
+                    __builtin_prefetch(tree.m_quads + tree.m_nodes[index].m_firstQuad);
                 continue;
             }
         }

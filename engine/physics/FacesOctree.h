@@ -5,10 +5,14 @@
 // side; each node's box bounds its faces and those of its subtree. The walks of the mesh queries reject a
 // whole subtree by one box test.
 //
+// For the ray walks the loader also lays the read tree out (FLATFACETREE): the same nodes, in treelets that
+// load at once, each node's faces as quads of triangles ready for the segment-triangle test.
+//
 // Mesh memory: three Boost pools over the heap "CollisionMesh", one for 4-byte values (positions, face
-// numbers), one for 2-byte values (face vertices and materials) and one for tree nodes. The pools are shared
-// by every mesh; taking and giving back blocks is serialised by one lock (two loader threads may load two
-// meshes while the main thread releases a third).
+// numbers), one for 2-byte values (face vertices and materials) and one for tree nodes, and the laid-out
+// tree's block straight from the same heap. The pools and the heap are shared by every mesh; taking and giving
+// back blocks is serialised by one lock (two loader threads may load two meshes while the main thread releases
+// a third).
 #pragma once
 
 #include <cstddef>
