@@ -149,9 +149,12 @@ struct RAYSEGMENT
                      az = _mm_load_ps(quad.m_corner[2]);
         const __m128 sx = _mm_sub_ps(m_fromLanes[0], ax), sy = _mm_sub_ps(m_fromLanes[1], ay),
                      sz = _mm_sub_ps(m_fromLanes[2], az);
-        const __m128 nx = _mm_load_ps(quad.m_cross[0]), ny = _mm_load_ps(quad.m_cross[1]),
-                     nz = _mm_load_ps(quad.m_cross[2]);
-        // The ends strictly on opposite sides of the plane.
+        const __m128 e1x = _mm_load_ps(quad.m_edge1[0]), e1y = _mm_load_ps(quad.m_edge1[1]),
+                     e1z = _mm_load_ps(quad.m_edge1[2]);
+        const __m128 e2x = _mm_load_ps(quad.m_edge2[0]), e2y = _mm_load_ps(quad.m_edge2[1]),
+                     e2z = _mm_load_ps(quad.m_edge2[2]);
+        // n = e1 x e2; the ends strictly on opposite sides of the plane.
+        const __m128 nx = cross(e1y, e1z, e2y, e2z), ny = cross(e1z, e1x, e2z, e2x), nz = cross(e1x, e1y, e2x, e2y);
         const __m128 dp = dot(nx, ny, nz, sx, sy, sz);
         const __m128 dq = dot(nx, ny, nz, _mm_sub_ps(m_toLanes[0], ax), _mm_sub_ps(m_toLanes[1], ay),
                               _mm_sub_ps(m_toLanes[2], az));
@@ -161,10 +164,6 @@ struct RAYSEGMENT
         if (_mm_movemask_ps(opposite) == 0)
             return 0;
         const __m128 dx = m_dirLanes[0], dy = m_dirLanes[1], dz = m_dirLanes[2];
-        const __m128 e1x = _mm_load_ps(quad.m_edge1[0]), e1y = _mm_load_ps(quad.m_edge1[1]),
-                     e1z = _mm_load_ps(quad.m_edge1[2]);
-        const __m128 e2x = _mm_load_ps(quad.m_edge2[0]), e2y = _mm_load_ps(quad.m_edge2[1]),
-                     e2z = _mm_load_ps(quad.m_edge2[2]);
         // h = dir x e2, det = e1 . h, r = s x e1.
         const __m128 hx = cross(dy, dz, e2y, e2z), hy = cross(dz, dx, e2z, e2x), hz = cross(dx, dy, e2x, e2y);
         const __m128 det = dot(e1x, e1y, e1z, hx, hy, hz);
@@ -183,7 +182,9 @@ struct RAYSEGMENT
     VECTOR3 Point(float t) const { return m_from + m_dir * t; }
     static VECTOR3 Normal(const FACEQUAD& quad, int lane)
     {
-        return VECTOR3(quad.m_cross[0][lane], quad.m_cross[1][lane], quad.m_cross[2][lane]).Normal();
+        const VECTOR3 e1(quad.m_edge1[0][lane], quad.m_edge1[1][lane], quad.m_edge1[2][lane]);
+        const VECTOR3 e2(quad.m_edge2[0][lane], quad.m_edge2[1][lane], quad.m_edge2[2][lane]);
+        return e1.Cross(e2).Normal();
     }
 };
 

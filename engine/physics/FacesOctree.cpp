@@ -249,10 +249,9 @@ struct LAYOUTWRITER
                 const VECTOR3 a = Corner(face, 0);
                 const VECTOR3 e1 = Corner(face, 1) - a;
                 const VECTOR3 e2 = Corner(face, 2) - a;
-                const VECTOR3 n = e1.Cross(e2);
-                const VECTOR3* values[4] = {&a, &e1, &e2, &n};
-                float(*lanes[4])[4] = {quad.m_corner, quad.m_edge1, quad.m_edge2, quad.m_cross};
-                for (int v = 0; v < 4; ++v)
+                const VECTOR3* values[3] = {&a, &e1, &e2};
+                float(*lanes[3])[4] = {quad.m_corner, quad.m_edge1, quad.m_edge2};
+                for (int v = 0; v < 3; ++v)
                 {
                     lanes[v][0][lane] = values[v]->x;
                     lanes[v][1][lane] = values[v]->y;

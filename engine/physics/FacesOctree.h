@@ -43,15 +43,13 @@ struct FacesOctreeNode
 };
 
 // Four faces of a node side by side for the segment-triangle test, one array of four lanes per coordinate:
-// each triangle's first corner, its edges from that corner to the second and third, and their cross product,
-// all computed as the test computes them. Lanes past the node's faces are zero (they cross nothing) and name
-// face -1.
+// each triangle's first corner and its edges from that corner to the second and third, computed as the test
+// computes them; 160 bytes. Lanes past the node's faces are zero (they cross nothing) and name face -1.
 struct FACEQUAD
 {
     float m_corner[3][4];
     float m_edge1[3][4];
     float m_edge2[3][4];
-    float m_cross[3][4];
     int32_t m_face[4];
 };
 
