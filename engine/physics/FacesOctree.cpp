@@ -323,8 +323,6 @@ bool FacesOctree::LayOut(const float* positions, const uint16_t* faceVertices)
     m_layout.m_nodes = static_cast<FLATFACENODE*>(m_layoutBlock);
     m_layout.m_quads =
         quads ? reinterpret_cast<FACEQUAD*>(static_cast<char*>(m_layoutBlock) + nodeBytes) : nullptr;
-    m_layout.m_nodeCount = nodes;
-    m_layout.m_quadCount = quads;
     LAYOUTWRITER writer{m_layout, positions, faceVertices};
     int size;
     writer.Write(*m_root, size);

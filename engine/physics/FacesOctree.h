@@ -89,8 +89,6 @@ struct FLATFACETREE
 
     FLATFACENODE* m_nodes = nullptr;
     FACEQUAD* m_quads = nullptr;
-    uint32_t m_nodeCount = 0;
-    uint32_t m_quadCount = 0;
 };
 
 class FacesOctree
