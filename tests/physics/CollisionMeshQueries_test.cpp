@@ -768,3 +768,59 @@ TEST_F(CollisionMeshTest, MasterAndManagerQueriesGatherTheirCopiesAndMeshes)
     middle->Activate(false);
     EXPECT_FALSE(g_COLLISIONMESHManager->RayCollision(from, to, 2, point, normal, &distance, face, &hit));
 }
+
+// The nearest hit over several copies is the one the copies' own nearest hits give under the rule of the
+// master and the manager (a hit replaces the kept one when its distance, in its copy's units, is below the
+// kept one's), whichever copies the query leaves out because the segment reaches them only beyond the kept
+// hit. The copies lie along long rays in both directions, one scaled 2, one turned.
+TEST_F(CollisionMeshTest, TheNearestHitOverCopiesIsTheirOwnNearestUnderTheKeepingRule)
+{
+    WriteMesh("field.kcm", Generated(12, 20, 9));
+    COLLISIONMESHMASTER* master = NewMesh("field", "field.kcm");
+    master->SetCategoryGroup(1);
+    COLLISIONMESHRESOURCE* copies[] = {
+        Place(master, VECTOR3(0, 0, 0)),
+        Place(master, VECTOR3(14, -1, 0), QUATERNION(), VECTOR3(2, 2, 2)),
+        Place(master, VECTOR3(44, 0.5f, 0), QUATERNION(0.0f, 15.0f, 0.0f)),
+    };
+    for (COLLISIONMESHRESOURCE* copy : copies)
+        ASSERT_NE(copy, nullptr);
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int hits = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        VECTOR3 from(unit(random) * 58, 5.0f, unit(random) * 12), to(unit(random) * 58, -3.0f, unit(random) * 12);
+        if (i % 2)
+            std::swap(from, to);
+        COLLISIONMESHRESOURCE* kept = nullptr;
+        float best = 0.0f;
+        int bestFace = -1;
+        // The master asks its copies in the order of its used copies, the manager in that of its active ones.
+        for (RESOURCE* used = master->GetFirstUsedCopy(); used; used = used->GetNextCopy())
+        {
+            auto* copy = static_cast<COLLISIONMESHRESOURCE*>(used);
+            VECTOR3 p, n;
+            float d;
+            int f;
+            if (copy->RayCollision(from, to, p, n, &d, f, 0) && (!kept || d < best))
+                kept = copy, best = d, bestFace = f;
+        }
+        VECTOR3 point, normal;
+        float distance = -1.0f;
+        int face = -1;
+        COLLISIONMESHRESOURCE* hit = nullptr;
+        ASSERT_EQ(master->RayCollision(from, to, point, normal, &distance, face, &hit), kept != nullptr) << i;
+        if (!kept)
+            continue;
+        ++hits;
+        EXPECT_EQ(hit, kept) << i;
+        EXPECT_EQ(distance, best) << i;
+        EXPECT_EQ(face, bestFace) << i;
+        hit = nullptr;
+        ASSERT_TRUE(g_COLLISIONMESHManager->RayCollision(from, to, 1, point, normal, &distance, face, &hit)) << i;
+        // The manager's active list need not run in the master's order: only a tie could tell them apart.
+        EXPECT_EQ(distance, best) << i;
+    }
+    EXPECT_GT(hits, 200);
+}
