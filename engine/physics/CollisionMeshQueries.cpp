@@ -72,16 +72,16 @@ bool BoxTouchesCapsule(OOBOX3& box, SEGMENT3& axis, float radius)
 // ---------------------------------------------------------------------------------------------------------------
 // The ray walks, on the tree laid out at load (FacesOctree.h)
 
-// A segment in the mesh's space with its unit direction, its box, and per axis the inverse of its extent and
-// the offsets that bring a box face's coordinate, widened by the rounding margin of the box tests, to the
-// segment's start. An axis along which the segment does not move takes an inverse of 1e30: its faces'
-// parameters then lie far below 0 and far above 1 for a start between them, as the box test has checked it
-// is. The ends and the direction are also kept in four lanes each for the test of four faces at once.
+// A segment in the mesh's space with its unit direction and length and, in lanes for the box test, its box
+// and per axis the inverse of its extent and the offsets that bring a box face's coordinate, widened by the
+// rounding margin of the box tests, to the segment's start. An axis along which the segment does not move
+// takes an inverse of 1e30: its faces' parameters then lie far below 0 and far above 1 for a start between
+// them, as the box test has checked it is. The ends and the direction are also kept in four lanes each for
+// the test of four faces at once.
 struct RAYSEGMENT
 {
     VECTOR3 m_from, m_to, m_dir;
     float m_length;
-    float m_min[3], m_max[3], m_inverse[3], m_toLow[3], m_toHigh[3];
     __m128 m_fromLanes[3], m_toLanes[3], m_dirLanes[3];
     // The box values in the lanes x, y, z (and 0) for the box test.
     __m128 m_minLanes, m_maxLanes, m_inverseLanes, m_toLowLanes, m_toHighLanes;
@@ -90,26 +90,27 @@ struct RAYSEGMENT
         : m_from(from), m_to(to), m_dir((to - from).Normal()),
           m_length(std::sqrt((to - from).Dot(to - from)))
     {
+        float lowest[3], highest[3], inverse[3], toLow[3], toHigh[3];
         for (int axis = 0; axis < 3; ++axis)
         {
             const float a = Axis(from, axis), b = Axis(to, axis);
-            m_min[axis] = min(a, b);
-            m_max[axis] = max(a, b);
-            m_inverse[axis] = b != a ? 1.0f / (b - a) : 1e30f;
+            lowest[axis] = min(a, b);
+            highest[axis] = max(a, b);
+            inverse[axis] = b != a ? 1.0f / (b - a) : 1e30f;
             // Where the segment grazes a box face, that face lies within the segment's own coordinates.
             const float margin = 1e-5f * (std::fabs(a) + std::fabs(b)) + 1e-6f;
-            m_toLow[axis] = -margin - a;
-            m_toHigh[axis] = margin - a;
+            toLow[axis] = -margin - a;
+            toHigh[axis] = margin - a;
             m_fromLanes[axis] = _mm_set1_ps(a);
             m_toLanes[axis] = _mm_set1_ps(b);
             m_dirLanes[axis] = _mm_set1_ps(Axis(m_dir, axis));
         }
         auto lanes = [](const float* values) { return _mm_setr_ps(values[0], values[1], values[2], 0.0f); };
-        m_minLanes = lanes(m_min);
-        m_maxLanes = lanes(m_max);
-        m_inverseLanes = lanes(m_inverse);
-        m_toLowLanes = lanes(m_toLow);
-        m_toHighLanes = lanes(m_toHigh);
+        m_minLanes = lanes(lowest);
+        m_maxLanes = lanes(highest);
+        m_inverseLanes = lanes(inverse);
+        m_toLowLanes = lanes(toLow);
+        m_toHighLanes = lanes(toHigh);
     }
 
     // Where the segment enters the node's box (widened by the margin), as a share of its length; above 1
