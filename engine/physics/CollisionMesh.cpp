@@ -376,6 +376,8 @@ bool COLLISIONMESHMASTER::ReadMesh(const uint8_t* bytes, uint32_t size)
             return refuse(nullptr);
         }
 
+    if (!m_tree->LayOut(m_positions, m_faceVertices))
+        return refuse("COLLISIONMESHMASTER::SetOctreeData - no memory for the mesh");
     if (detectBox)
         StoreBoundingBox(m_tree->m_root->m_boxMin, m_tree->m_root->m_boxMax);
     m_meshLoaded.store(true, std::memory_order_release);

@@ -191,6 +191,13 @@ public:
     static bool TestBoxTriangle(const OOBOX3& box, const VECTOR3& c0, const VECTOR3& c1, const VECTOR3& c2);
 
 private:
+    friend class COLLISIONMESHMASTER;
+    friend class COLLISIONMESHMANAGER;
+
+    // RayCollision for the queries over several copies: where the segment reaches the mesh only beyond the
+    // distance `beyond`, whose hits the caller would not keep, false at once.
+    bool NearestHit(const VECTOR3& from, const VECTOR3& to, VECTOR3& point, VECTOR3& normal, float* distance,
+                    int& face, int stop, float beyond);
     // The loaded tree's root, or null.
     const FacesOctreeNode* Root() const;
     // The local normal in world space.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cfloat>
 
+#include <emmintrin.h>
+
 #include "foundation/Quaternion.h"
 #include "foundation/matrix.h"
 #include "foundation/oobox3.h"
@@ -68,133 +70,245 @@ bool BoxTouchesCapsule(OOBOX3& box, SEGMENT3& axis, float radius)
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// The nearest-hit ray walk
+// The ray walks, on the tree laid out at load (FacesOctree.h)
 
-// A segment in the mesh's space with its unit direction, its box, and per axis the inverse of its extent and
-// the offsets that bring a box face's coordinate, widened by the rounding margin of the box tests, to the
-// segment's start. An axis along which the segment does not move takes an inverse of 1e30: its faces'
-// parameters then lie far below 0 and far above 1 for a start between them, as the box test has checked it
-// is.
+// A segment in the mesh's space with its unit direction and length and, in lanes for the box test, its box
+// and per axis the inverse of its extent and the offsets that bring a box face's coordinate, widened by the
+// rounding margin of the box tests, to the segment's start. An axis along which the segment does not move
+// takes an inverse of 1e30: its faces' parameters then lie far below 0 and far above 1 for a start between
+// them, as the box test has checked it is. The ends and the direction are also kept in four lanes each for
+// the test of four faces at once.
 struct RAYSEGMENT
 {
     VECTOR3 m_from, m_to, m_dir;
-    float m_min[3], m_max[3], m_inverse[3], m_toLow[3], m_toHigh[3];
+    float m_length;
+    __m128 m_fromLanes[3], m_toLanes[3], m_dirLanes[3];
+    // The box values in the lanes x, y, z (and 0) for the box test.
+    __m128 m_minLanes, m_maxLanes, m_inverseLanes, m_toLowLanes, m_toHighLanes;
 
-    RAYSEGMENT(const VECTOR3& from, const VECTOR3& to) : m_from(from), m_to(to), m_dir((to - from).Normal())
+    RAYSEGMENT(const VECTOR3& from, const VECTOR3& to)
+        : m_from(from), m_to(to), m_dir((to - from).Normal()),
+          m_length(std::sqrt((to - from).Dot(to - from)))
     {
+        float lowest[3], highest[3], inverse[3], toLow[3], toHigh[3];
         for (int axis = 0; axis < 3; ++axis)
         {
             const float a = Axis(from, axis), b = Axis(to, axis);
-            m_min[axis] = min(a, b);
-            m_max[axis] = max(a, b);
-            m_inverse[axis] = b != a ? 1.0f / (b - a) : 1e30f;
+            lowest[axis] = min(a, b);
+            highest[axis] = max(a, b);
+            inverse[axis] = b != a ? 1.0f / (b - a) : 1e30f;
             // Where the segment grazes a box face, that face lies within the segment's own coordinates.
             const float margin = 1e-5f * (std::fabs(a) + std::fabs(b)) + 1e-6f;
-            m_toLow[axis] = -margin - a;
-            m_toHigh[axis] = margin - a;
+            toLow[axis] = -margin - a;
+            toHigh[axis] = margin - a;
+            m_fromLanes[axis] = _mm_set1_ps(a);
+            m_toLanes[axis] = _mm_set1_ps(b);
+            m_dirLanes[axis] = _mm_set1_ps(Axis(m_dir, axis));
         }
+        auto lanes = [](const float* values) { return _mm_setr_ps(values[0], values[1], values[2], 0.0f); };
+        m_minLanes = lanes(lowest);
+        m_maxLanes = lanes(highest);
+        m_inverseLanes = lanes(inverse);
+        m_toLowLanes = lanes(toLow);
+        m_toHighLanes = lanes(toHigh);
     }
 
-    // Whether the node can hold no face the segment crosses: the segment's box misses the node's, or the
-    // segment itself does not pass through the node's box (widened by the margin); every face of the subtree
-    // lies in that box, so the second test only rejects nodes whose faces the segment cannot reach.
-    bool Misses(const FacesOctreeNode& node) const
+    // Where the segment enters the node's box (widened by the margin), as a share of its length; above 1
+    // when it does not pass through it. The segment's box missing the node's gives 2. Every face of the
+    // subtree lies in the node's box, so a node the segment does not pass through holds no face it crosses.
+    float Entry(const FLATFACENODE& node) const
     {
-        const float* lo = &node.m_boxMin.x;
-        const float* hi = &node.m_boxMax.x;
-        if (m_min[0] > hi[0] || m_max[0] < lo[0] || m_min[1] > hi[1] || m_max[1] < lo[1] ||
-            m_min[2] > hi[2] || m_max[2] < lo[2])
-            return true;
-        const float x0 = (lo[0] + m_toLow[0]) * m_inverse[0], x1 = (hi[0] + m_toHigh[0]) * m_inverse[0];
-        const float y0 = (lo[1] + m_toLow[1]) * m_inverse[1], y1 = (hi[1] + m_toHigh[1]) * m_inverse[1];
-        const float z0 = (lo[2] + m_toLow[2]) * m_inverse[2], z1 = (hi[2] + m_toHigh[2]) * m_inverse[2];
-        const float enter = max(max(0.0f, min(x0, x1)), max(min(y0, y1), min(z0, z1)));
-        const float leave = min(min(1.0f, max(x0, x1)), min(max(y0, y1), max(z0, z1)));
-        return enter > leave;
+        // Lanes x, y, z of the box's corners (the fourth lane, the next field, takes no part).
+        const __m128 lo = _mm_loadu_ps(node.m_boxMin), hi = _mm_loadu_ps(node.m_boxMax);
+        if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(m_minLanes, hi), _mm_cmplt_ps(m_maxLanes, lo))) & 7)
+            return 2.0f;
+        const __m128 low = _mm_mul_ps(_mm_add_ps(lo, m_toLowLanes), m_inverseLanes);
+        const __m128 high = _mm_mul_ps(_mm_add_ps(hi, m_toHighLanes), m_inverseLanes);
+        // min(a, b) is a < b ? a : b and max(a, b) a > b ? a : b, lane by lane as the vector forms give them.
+        const __m128 near = _mm_min_ps(low, high), far = _mm_max_ps(low, high);
+        const __m128 enter =
+            _mm_max_ss(_mm_max_ss(_mm_setzero_ps(), near),
+                       _mm_max_ss(_mm_shuffle_ps(near, near, 1), _mm_shuffle_ps(near, near, 2)));
+        const __m128 leave =
+            _mm_min_ss(_mm_min_ss(_mm_set_ss(1.0f), far),
+                       _mm_min_ss(_mm_shuffle_ps(far, far, 1), _mm_shuffle_ps(far, far, 2)));
+        return _mm_comigt_ss(enter, leave) ? 2.0f : _mm_cvtss_f32(enter);
+    }
+    bool Misses(const FLATFACENODE& node) const { return Entry(node) > 1.0f; }
+
+    // The segment-triangle test (COLLISIONTESTS::TestSegmentTriangle with the unit direction) on the four
+    // faces of the quad at once, every lane computed in the test's own order of operations, so that a lane
+    // gives the very distance the test gives: a bit per face the segment crosses, the distances in t.
+    int Crosses(const FACEQUAD& quad, __m128& t) const
+    {
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+        auto dot = [](__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz)
+        { return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz)); };
+        auto cross = [](__m128 ay, __m128 az, __m128 by, __m128 bz)
+        { return _mm_sub_ps(_mm_mul_ps(ay, bz), _mm_mul_ps(az, by)); };
+        const __m128 ax = _mm_load_ps(quad.m_corner[0]), ay = _mm_load_ps(quad.m_corner[1]),
+                     az = _mm_load_ps(quad.m_corner[2]);
+        const __m128 sx = _mm_sub_ps(m_fromLanes[0], ax), sy = _mm_sub_ps(m_fromLanes[1], ay),
+                     sz = _mm_sub_ps(m_fromLanes[2], az);
+        const __m128 e1x = _mm_load_ps(quad.m_edge1[0]), e1y = _mm_load_ps(quad.m_edge1[1]),
+                     e1z = _mm_load_ps(quad.m_edge1[2]);
+        const __m128 e2x = _mm_load_ps(quad.m_edge2[0]), e2y = _mm_load_ps(quad.m_edge2[1]),
+                     e2z = _mm_load_ps(quad.m_edge2[2]);
+        // n = e1 x e2; the ends strictly on opposite sides of the plane.
+        const __m128 nx = cross(e1y, e1z, e2y, e2z), ny = cross(e1z, e1x, e2z, e2x), nz = cross(e1x, e1y, e2x, e2y);
+        const __m128 dp = dot(nx, ny, nz, sx, sy, sz);
+        const __m128 dq = dot(nx, ny, nz, _mm_sub_ps(m_toLanes[0], ax), _mm_sub_ps(m_toLanes[1], ay),
+                              _mm_sub_ps(m_toLanes[2], az));
+        const __m128 opposite =
+            _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(dp, zero), _mm_cmpgt_ps(dq, zero)),
+                      _mm_and_ps(_mm_cmpgt_ps(dp, zero), _mm_cmplt_ps(dq, zero)));
+        if (_mm_movemask_ps(opposite) == 0)
+            return 0;
+        const __m128 dx = m_dirLanes[0], dy = m_dirLanes[1], dz = m_dirLanes[2];
+        // h = dir x e2, det = e1 . h, r = s x e1.
+        const __m128 hx = cross(dy, dz, e2y, e2z), hy = cross(dz, dx, e2z, e2x), hz = cross(dx, dy, e2x, e2y);
+        const __m128 det = dot(e1x, e1y, e1z, hx, hy, hz);
+        const __m128 f = _mm_div_ps(one, det);
+        const __m128 u = _mm_mul_ps(f, dot(sx, sy, sz, hx, hy, hz));
+        const __m128 rx = cross(sy, sz, e1y, e1z), ry = cross(sz, sx, e1z, e1x), rz = cross(sx, sy, e1x, e1y);
+        const __m128 v = _mm_mul_ps(f, dot(dx, dy, dz, rx, ry, rz));
+        t = _mm_mul_ps(f, dot(e2x, e2y, e2z, rx, ry, rz));
+        const __m128 refused = _mm_or_ps(
+            _mm_or_ps(_mm_cmpeq_ps(det, zero), _mm_or_ps(_mm_cmplt_ps(u, zero), _mm_cmpgt_ps(u, one))),
+            _mm_or_ps(_mm_cmplt_ps(v, zero), _mm_cmpgt_ps(_mm_add_ps(u, v), one)));
+        return _mm_movemask_ps(_mm_andnot_ps(refused, opposite));
+    }
+
+    // The hit's point and normal, as the test gives them.
+    VECTOR3 Point(float t) const { return m_from + m_dir * t; }
+    static VECTOR3 Normal(const FACEQUAD& quad, int lane)
+    {
+        const VECTOR3 e1(quad.m_edge1[0][lane], quad.m_edge1[1][lane], quad.m_edge1[2][lane]);
+        const VECTOR3 e2(quad.m_edge2[0][lane], quad.m_edge2[1][lane], quad.m_edge2[2][lane]);
+        return e1.Cross(e2).Normal();
     }
 };
 
 struct NEARESTRAY : RAYSEGMENT
 {
-    NEARESTRAY(const RAYSEGMENT& segment, const MESHVIEW& mesh, float stop)
-        : RAYSEGMENT(segment), m_mesh(mesh), m_stop(stop)
+    NEARESTRAY(const VECTOR3& from, const VECTOR3& to, float stop) : RAYSEGMENT(from, to), m_stop(stop) {}
+
+    // Whether the node can hold no face the segment crosses nearer than the best so far: it misses the node,
+    // or enters its box beyond the best distance (with a margin for the distances' rounding).
+    bool Skips(const FLATFACENODE& node) const
     {
+        const float entry = Entry(node);
+        return entry > 1.0f || entry * m_length > m_best + 1e-4f * (m_best + m_length);
     }
 
-    MESHVIEW m_mesh;
     float m_stop;
     float m_best = FLT_MAX;
-    VECTOR3 m_point{0.0f, 0.0f, 0.0f}, m_normal{0.0f, 0.0f, 0.0f};
-    int32_t m_face = -1;
+    const FACEQUAD* m_quad = nullptr;
+    int m_lane = 0;
 };
 
-// The walk from the root, depth first without recursion. A node the segment cannot reach gives nothing; its
-// faces that the segment crosses nearer than the best so far become the best; then, when the segment crosses
-// the node's split strictly, the child on the side of its start is walked first and the other one only when
-// the first gave no hit (the best did not change meanwhile, which is what a walk of the first reports);
-// otherwise only the child on the side of its start (child 0 with the start on the plane). A hit at or below
-// the stop distance ends the walk.
-void WalkNearest(const FacesOctreeNode* root, NEARESTRAY& ray)
+void Prefetch(const void* at, std::size_t bytes)
+{
+    const char* first = static_cast<const char*>(at);
+    for (std::size_t line = 0; line < bytes; line += 64)
+        __builtin_prefetch(first + line);
+}
+
+// The lines of a treelet of that many nodes (none for 0), asked for by a loop of fixed length: the lines a
+// whole treelet may reach (the lines past a smaller one hold the treelets below it).
+void PrefetchTreelet(const FLATFACENODE* first, int nodes)
+{
+    if (!nodes)
+        return;
+    const char* at = reinterpret_cast<const char*>(first);
+    constexpr int LINES = (sizeof(FLATFACENODE) * FLATFACETREE::TREELET_NODES + 63) / 64;
+    for (int line = 0; line < LINES; ++line)
+        __builtin_prefetch(at + 64 * line);
+    __builtin_prefetch(at + sizeof(FLATFACENODE) * FLATFACETREE::TREELET_NODES - 1);
+}
+
+// The walk from the root, depth first without recursion. A node that can hold no nearer crossing gives
+// nothing; its faces that the segment crosses nearer than the best so far become the best, in the node's
+// order; then, when the segment crosses the node's split strictly, the child on the side of its start is
+// walked first and the other one only when the first gave no hit (the best did not change meanwhile, which
+// is what a walk of the first reports); otherwise only the child on the side of its start (child 0 with the
+// start on the plane). A hit at or below the stop distance ends the walk.
+void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
 {
     struct FARCHILD
     {
-        const FacesOctreeNode* m_node;
+        uint32_t m_node;
         float m_bestBefore;
+        int m_treeletNodes;
     };
     FARCHILD pending[COLMESH_MAX_TREE_DEPTH];
     int count = 0;
-    const FacesOctreeNode* node = root;
+    uint32_t index = 0;
     for (;;)
     {
-        if (node && !ray.Misses(*node))
+        const FLATFACENODE& node = tree.m_nodes[index];
+        const FACEQUAD* quads = tree.m_quads + node.m_firstQuad;
+        // A node's first quad loads while its box is tested.
+        if (node.m_quadCount)
+            Prefetch(quads, sizeof(FACEQUAD));
+        if (node.m_routesOnly || !ray.Skips(node))
         {
-            // The children's boxes are read next: they load while the faces are tested.
-            if (node->m_hasChildren)
+            for (int q = 0; q < node.m_quadCount; ++q)
             {
-                __builtin_prefetch(node->m_child[0]);
-                __builtin_prefetch(node->m_child[1]);
-            }
-            for (int i = 0; i < node->m_faceCount; ++i)
-            {
-                const int32_t face = node->m_faces[i];
-                VECTOR3 c0, c1, c2, point, normal;
-                ray.m_mesh.Triangle(face, c0, c1, c2);
-                float t;
-                if (!COLLISIONTESTS::TestSegmentTriangle(c0, c1, c2, ray.m_from, ray.m_to, ray.m_dir, &point,
-                                                         &normal, &t, nullptr, nullptr) ||
-                    !(t < ray.m_best))
+                __m128 distances;
+                int lanes = ray.Crosses(quads[q], distances);
+                if (!lanes)
                     continue;
-                ray.m_best = t;
-                ray.m_point = point;
-                ray.m_normal = normal;
-                ray.m_face = face;
-                if (t <= ray.m_stop)
-                    return;
-            }
-            // A loaded tree's nodes that have children have both.
-            if (node->m_hasChildren)
-            {
-                const int axis = node->m_splitAxis;
-                const float split = node->m_splitValue;
-                const float start = Axis(ray.m_from, axis);
-                if (OppositeSides(start - split, Axis(ray.m_to, axis) - split))
+                alignas(16) float t[4];
+                _mm_store_ps(t, distances);
+                for (; lanes; lanes &= lanes - 1)
                 {
-                    pending[count++] = {node->m_child[split < start ? 0 : 1], ray.m_best};
-                    node = node->m_child[split < start ? 1 : 0];
+                    const int lane = __builtin_ctz(static_cast<unsigned>(lanes));
+                    if (!(t[lane] < ray.m_best))
+                        continue;
+                    ray.m_best = t[lane];
+                    ray.m_quad = &quads[q];
+                    ray.m_lane = lane;
+                    if (t[lane] <= ray.m_stop)
+                        return;
                 }
-                else
-                    node = node->m_child[split >= start ? 0 : 1];
+            }
+            if (node.HasChildren())
+            {
+                // A node with children has a split axis of 0, 1 or 2.
+                const int axis = node.m_splitAxis;
+                const float split = node.m_splitValue;
+                const float start = (&ray.m_from.x)[axis];
+                const uint32_t child[2] = {node.m_child0, node.m_child1};
+                // Worked out without branches (the sides a walk takes are hard to foresee): the far child is
+                // written to the stack either way and kept there only when the segment crosses the split.
+                const float d0 = start - split, d1 = (&ray.m_to.x)[axis] - split;
+                const bool crosses = ((d0 < 0.0f) & (d1 > 0.0f)) | ((d0 > 0.0f) & (d1 < 0.0f));
+                const int next = crosses ? static_cast<int>(split < start) : static_cast<int>(!(split >= start));
+                pending[count] = {child[1 - next], ray.m_best, node.ChildTreeletNodes(1 - next)};
+                count += crosses;
+                index = child[next];
+                // Entering a treelet: its nodes load together, not one level after the other. A child in this
+                // node's treelet is at hand: its first quad starts loading a level ahead.
+                if (node.ChildTreeletNodes(next))
+                    PrefetchTreelet(&tree.m_nodes[index], node.ChildTreeletNodes(next));
+                else if (tree.m_nodes[index].m_quadCount)
+                    __builtin_prefetch(tree.m_quads + tree.m_nodes[index].m_firstQuad);
                 continue;
             }
         }
-        node = nullptr;
-        while (count > 0 && !node)
+        bool next = false;
+        while (count > 0 && !next)
         {
             const FARCHILD& far = pending[--count];
             if (ray.m_best == far.m_bestBefore)
-                node = far.m_node;
+            {
+                index = far.m_node;
+                PrefetchTreelet(&tree.m_nodes[index], far.m_treeletNodes);
+                next = true;
+            }
         }
-        if (!node)
+        if (!next)
             return;
     }
 }
@@ -217,37 +331,39 @@ struct GATHER
     }
 };
 
-bool WalkAll(const FacesOctreeNode& node, const RAYSEGMENT& ray, GATHER& out)
+bool WalkAll(const FLATFACETREE& tree, uint32_t index, const RAYSEGMENT& ray, GATHER& out)
 {
-    if (ray.Misses(node))
+    const FLATFACENODE& node = tree.m_nodes[index];
+    if (!node.m_routesOnly && ray.Misses(node))
         return false;
     bool appended = false;
-    for (int i = 0; i < node.m_faceCount && !out.Full(); ++i)
+    const FACEQUAD* quads = tree.m_quads + node.m_firstQuad;
+    for (int q = 0; q < node.m_quadCount && !out.Full(); ++q)
     {
-        const int32_t face = node.m_faces[i];
-        VECTOR3 c0, c1, c2, point, normal;
-        out.m_mesh.Triangle(face, c0, c1, c2);
-        float t;
-        if (COLLISIONTESTS::TestSegmentTriangle(c0, c1, c2, ray.m_from, ray.m_to, ray.m_dir, &point, &normal,
-                                                &t, nullptr, nullptr))
+        __m128 distances;
+        int lanes = ray.Crosses(quads[q], distances);
+        alignas(16) float t[4];
+        _mm_store_ps(t, distances);
+        for (; lanes && !out.Full(); lanes &= lanes - 1)
         {
-            out.Append(point, normal, t, face);
+            const int lane = __builtin_ctz(static_cast<unsigned>(lanes));
+            out.Append(ray.Point(t[lane]), RAYSEGMENT::Normal(quads[q], lane), t[lane], quads[q].m_face[lane]);
             appended = true;
         }
     }
-    if (!node.Descends() || out.Full())
+    if (!node.HasChildren() || out.Full())
         return appended;
     const int axis = node.m_splitAxis;
     const float split = node.m_splitValue;
     const float start = Axis(ray.m_from, axis);
     if (OppositeSides(start - split, Axis(ray.m_to, axis) - split))
     {
-        appended = WalkAll(*node.m_child[0], ray, out) || appended;
+        appended = WalkAll(tree, node.m_child0, ray, out) || appended;
         if (!out.Full())
-            appended = WalkAll(*node.m_child[1], ray, out) || appended;
+            appended = WalkAll(tree, node.m_child1, ray, out) || appended;
         return appended;
     }
-    return WalkAll(*node.m_child[split >= start ? 0 : 1], ray, out) || appended;
+    return WalkAll(tree, split >= start ? node.m_child0 : node.m_child1, ray, out) || appended;
 }
 
 // Both children, each while there is room.
@@ -638,6 +754,12 @@ void COLLISIONMESHRESOURCE::ContactsToWorld(ColMeshContact* contacts, int first,
 bool COLLISIONMESHRESOURCE::RayCollision(const VECTOR3& from, const VECTOR3& to, VECTOR3& point,
                                          VECTOR3& normal, float* distance, int& face, int stop)
 {
+    return NearestHit(from, to, point, normal, distance, face, stop, FLT_MAX);
+}
+
+bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& from, const VECTOR3& to, VECTOR3& point, VECTOR3& normal,
+                                       float* distance, int& face, int stop, float beyond)
+{
     const FacesOctreeNode* root = Root();
     if (!root)
         return false;
@@ -657,18 +779,24 @@ bool COLLISIONMESHRESOURCE::RayCollision(const VECTOR3& from, const VECTOR3& to,
         min(localFrom.y, localTo.y) > root->m_boxMax.y || max(localFrom.y, localTo.y) < root->m_boxMin.y ||
         min(localFrom.z, localTo.z) > root->m_boxMax.z || max(localFrom.z, localTo.z) < root->m_boxMin.z)
         return false;
-    NEARESTRAY ray(RAYSEGMENT(localFrom, localTo),
-                   MESHVIEW{GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()},
-                   static_cast<float>(stop));
-    WalkNearest(root, ray);
-    if (ray.m_face < 0)
+    NEARESTRAY ray(localFrom, localTo, static_cast<float>(stop));
+    const FLATFACETREE& tree = GetMesh()->GetTree()->GetLayout();
+    // Every face lies in the root's box: where the segment enters it beyond `beyond` (with the margin of the
+    // walk's own distance test), no hit can come nearer.
+    const float entry = ray.Entry(tree.m_nodes[0]);
+    if (entry <= 1.0f && entry * ray.m_length > beyond + 1e-4f * (beyond + ray.m_length))
+        return false;
+    WalkNearest(tree, ray);
+    if (!ray.m_quad)
         return false;
     if (distance)
         *distance = ray.m_best;
-    const VECTOR3 scaled(ray.m_point.x * m_scale.x, ray.m_point.y * m_scale.y, ray.m_point.z * m_scale.z);
+    const VECTOR3 local = ray.Point(ray.m_best);
+    const VECTOR3 localNormal = RAYSEGMENT::Normal(*ray.m_quad, ray.m_lane);
+    const VECTOR3 scaled(local.x * m_scale.x, local.y * m_scale.y, local.z * m_scale.z);
     point = (turned ? rotation.GetTransformedAsRotation(scaled) : scaled) + m_position;
-    normal = turned ? rotation.GetTransformedAsRotation(ray.m_normal) : ray.m_normal;
-    face = ray.m_face;
+    normal = turned ? rotation.GetTransformedAsRotation(localNormal) : localNormal;
+    face = ray.m_quad->m_face[ray.m_lane];
     return true;
 }
 
@@ -683,7 +811,7 @@ bool COLLISIONMESHRESOURCE::RayAllCollisions(const VECTOR3& from, const VECTOR3&
         {GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, contacts, count, max, GetSafeId()};
     if (out.Full())
         return false;
-    return WalkAll(*root, ray, out);
+    return WalkAll(GetMesh()->GetTree()->GetLayout(), 0, ray, out);
 }
 
 bool COLLISIONMESHRESOURCE::SphereCollision(const VECTOR3& centre, float radius, ColMeshContact* contacts,
@@ -759,7 +887,8 @@ bool COLLISIONMESHMASTER::RayCollision(const VECTOR3& from, const VECTOR3& to, V
         VECTOR3 p, n;
         float d = 0.0f;
         int f = -1;
-        if (!candidate->RayCollision(from, to, p, n, &d, f, 0) || (hit && !(d < best)))
+        // A copy whose hits could only come at or beyond the kept one's distance is not searched.
+        if (!candidate->NearestHit(from, to, p, n, &d, f, 0, hit ? best : FLT_MAX) || (hit && !(d < best)))
             continue;
         hit = true;
         best = d;
@@ -820,7 +949,7 @@ bool COLLISIONMESHMANAGER::RayCollision(const VECTOR3& from, const VECTOR3& to, 
         VECTOR3 p, n;
         float d = 0.0f;
         int f = -1;
-        if (!candidate->RayCollision(from, to, p, n, &d, f, 0) || (hit && !(d < best)))
+        if (!candidate->NearestHit(from, to, p, n, &d, f, 0, hit ? best : FLT_MAX) || (hit && !(d < best)))
             continue;
         hit = true;
         best = d;

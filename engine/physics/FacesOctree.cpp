@@ -18,11 +18,12 @@ struct COLMESHALLOCATOR
     typedef std::size_t size_type;
     typedef std::ptrdiff_t difference_type;
 
-    static char* malloc(size_type bytes)
+    static char* malloc(size_type bytes) { return Aligned(bytes, 32); }
+    static char* Aligned(size_type bytes, unsigned long alignment)
     {
         if (!s_heap)
             s_heap = HEAPFACTORY::CreateHeap("CollisionMesh");
-        return s_heap ? static_cast<char*>(s_heap->Align(32, bytes, __FILE__, __LINE__)) : nullptr;
+        return s_heap ? static_cast<char*>(s_heap->Align(alignment, bytes, __FILE__, __LINE__)) : nullptr;
     }
     static void free(char* block)
     {
@@ -106,6 +107,22 @@ void GiveIndices(uint16_t* values, int count)
     Give<TWOBYTEPOOL>(values, count);
 }
 
+void* TakeBlock(std::size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(PoolLock());
+    return COLMESHALLOCATOR::Aligned(bytes, 64);
+}
+
+void GiveBlock(void* block)
+{
+    if (!block)
+        return;
+    std::lock_guard<std::mutex> hold(PoolLock());
+    COLMESHALLOCATOR::free(static_cast<char*>(block));
+}
+
 FacesOctreeNode* TakeNode()
 {
     void* block;
@@ -133,5 +150,182 @@ FacesOctree::FacesOctree() : m_root(COLMESHMEMORY::TakeNode()) {}
 
 FacesOctree::~FacesOctree()
 {
+    COLMESHMEMORY::GiveBlock(m_layoutBlock);
     COLMESHMEMORY::GiveTree(m_root);
+}
+
+namespace
+{
+int QuadsOf(int faces)
+{
+    return (faces + 3) / 4;
+}
+
+// The nodes of the treelet under `top`, its first three levels in breadth-first order: slot s has its
+// children at slots 2s + 1 and 2s + 2 (the slots of absent nodes stay null).
+void Treelet(const FacesOctreeNode& top, const FacesOctreeNode* (&slots)[FLATFACETREE::TREELET_NODES])
+{
+    for (const FacesOctreeNode*& slot : slots)
+        slot = nullptr;
+    slots[0] = &top;
+    for (int s = 0; 2 * s + 2 < FLATFACETREE::TREELET_NODES; ++s)
+        if (slots[s] && slots[s]->Descends())
+        {
+            slots[2 * s + 1] = slots[s]->m_child[0];
+            slots[2 * s + 2] = slots[s]->m_child[1];
+        }
+}
+
+// Whether the inner box, not turned inside out, lies within the outer one (a box with a NaN coordinate lies
+// within nothing).
+bool Within(const FLATFACENODE& inner, const FLATFACENODE& outer)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(inner.m_boxMin[axis] >= outer.m_boxMin[axis] && inner.m_boxMin[axis] <= inner.m_boxMax[axis] &&
+              inner.m_boxMax[axis] <= outer.m_boxMax[axis]))
+            return false;
+    return true;
+}
+
+// Marks the nodes under `index` whose box test the walks may leave out: a node without faces whose children
+// keep theirs and lie within its box. Whatever its test rejects, theirs reject too (the tests are monotonic
+// in the box's coordinates), so going straight to them changes nothing; a child that left its own test out
+// would defer the rejection a level further, so the marks alternate at most.
+void MarkRoutes(FLATFACENODE* nodes, uint32_t index)
+{
+    FLATFACENODE& node = nodes[index];
+    if (!node.HasChildren())
+        return;
+    MarkRoutes(nodes, node.m_child0);
+    MarkRoutes(nodes, node.m_child1);
+    const FLATFACENODE& first = nodes[node.m_child0];
+    const FLATFACENODE& second = nodes[node.m_child1];
+    node.m_routesOnly = node.m_quadCount == 0 && !first.m_routesOnly && !second.m_routesOnly &&
+                        Within(first, node) && Within(second, node);
+}
+
+// The nodes and the quads of the subtree.
+void Count(const FacesOctreeNode& node, uint32_t& nodes, uint32_t& quads)
+{
+    ++nodes;
+    quads += static_cast<uint32_t>(QuadsOf(node.m_faceCount));
+    if (node.Descends())
+    {
+        Count(*node.m_child[0], nodes, quads);
+        Count(*node.m_child[1], nodes, quads);
+    }
+}
+
+struct LAYOUTWRITER
+{
+    FLATFACETREE& m_layout;
+    const float* m_positions;
+    const uint16_t* m_faceVertices;
+    uint32_t m_nextNode = 0;
+    uint32_t m_nextQuad = 0;
+
+    VECTOR3 Corner(int32_t face, int k) const
+    {
+        const float* p = m_positions + 3 * m_faceVertices[3 * face + k];
+        return VECTOR3(p[0], p[1], p[2]);
+    }
+
+    void Faces(const FacesOctreeNode& node, FLATFACENODE& flat)
+    {
+        flat.m_quadCount = static_cast<uint16_t>(QuadsOf(node.m_faceCount));
+        flat.m_firstQuad = m_nextQuad;
+        for (int q = 0; q < flat.m_quadCount; ++q)
+        {
+            FACEQUAD& quad = m_layout.m_quads[m_nextQuad++];
+            quad = FACEQUAD{};
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const int i = 4 * q + lane;
+                quad.m_face[lane] = -1;
+                if (i >= node.m_faceCount)
+                    continue;
+                const int32_t face = node.m_faces[i];
+                // As the segment-triangle test makes them.
+                const VECTOR3 a = Corner(face, 0);
+                const VECTOR3 e1 = Corner(face, 1) - a;
+                const VECTOR3 e2 = Corner(face, 2) - a;
+                const VECTOR3* values[3] = {&a, &e1, &e2};
+                float(*lanes[3])[4] = {quad.m_corner, quad.m_edge1, quad.m_edge2};
+                for (int v = 0; v < 3; ++v)
+                {
+                    lanes[v][0][lane] = values[v]->x;
+                    lanes[v][1][lane] = values[v]->y;
+                    lanes[v][2][lane] = values[v]->z;
+                }
+                quad.m_face[lane] = face;
+            }
+        }
+    }
+
+    // Writes the treelet under `top` (its nodes side by side) and, after it, the treelets below it; the index
+    // of its first node. `size` receives its number of nodes.
+    uint32_t Write(const FacesOctreeNode& top, int& size)
+    {
+        const FacesOctreeNode* slots[FLATFACETREE::TREELET_NODES];
+        Treelet(top, slots);
+        int at[FLATFACETREE::TREELET_NODES];
+        size = 0;
+        for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
+            at[s] = slots[s] ? size++ : -1;
+        const uint32_t base = m_nextNode;
+        m_nextNode += static_cast<uint32_t>(size);
+        for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
+        {
+            if (!slots[s])
+                continue;
+            const FacesOctreeNode& node = *slots[s];
+            FLATFACENODE& flat = m_layout.m_nodes[base + static_cast<uint32_t>(at[s])];
+            flat = FLATFACENODE{};
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                flat.m_boxMin[axis] = (&node.m_boxMin.x)[axis];
+                flat.m_boxMax[axis] = (&node.m_boxMax.x)[axis];
+            }
+            flat.m_splitValue = node.m_splitValue;
+            flat.m_splitAxis = node.m_splitAxis;
+            Faces(node, flat);
+            if (!node.Descends())
+                continue;
+            if (2 * s + 2 < FLATFACETREE::TREELET_NODES)
+            {
+                flat.m_child0 = base + static_cast<uint32_t>(at[2 * s + 1]);
+                flat.m_child1 = base + static_cast<uint32_t>(at[2 * s + 2]);
+                continue;
+            }
+            int sizes[2];
+            flat.m_child0 = Write(*node.m_child[0], sizes[0]);
+            flat.m_child1 = Write(*node.m_child[1], sizes[1]);
+            flat.m_childTreelets = static_cast<uint8_t>(sizes[0] | (sizes[1] << 4));
+        }
+        return base;
+    }
+};
+} // namespace
+
+bool FacesOctree::LayOut(const float* positions, const uint16_t* faceVertices)
+{
+    COLMESHMEMORY::GiveBlock(m_layoutBlock);
+    m_layoutBlock = nullptr;
+    m_layout = FLATFACETREE{};
+    if (!m_root)
+        return true;
+    uint32_t nodes = 0, quads = 0;
+    Count(*m_root, nodes, quads);
+    const std::size_t nodeBytes = sizeof(FLATFACENODE) * nodes;
+    m_layoutBlock = COLMESHMEMORY::TakeBlock(nodeBytes + sizeof(FACEQUAD) * quads);
+    if (!m_layoutBlock)
+        return false;
+    m_layout.m_nodes = static_cast<FLATFACENODE*>(m_layoutBlock);
+    m_layout.m_quads =
+        quads ? reinterpret_cast<FACEQUAD*>(static_cast<char*>(m_layoutBlock) + nodeBytes) : nullptr;
+    LAYOUTWRITER writer{m_layout, positions, faceVertices};
+    int size;
+    writer.Write(*m_root, size);
+    MarkRoutes(m_layout.m_nodes, 0);
+    return true;
 }

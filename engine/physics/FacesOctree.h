@@ -5,12 +5,17 @@
 // side; each node's box bounds its faces and those of its subtree. The walks of the mesh queries reject a
 // whole subtree by one box test.
 //
+// For the ray walks the loader also lays the read tree out (FLATFACETREE): the same nodes, in treelets that
+// load at once, each node's faces as quads of triangles ready for the segment-triangle test.
+//
 // Mesh memory: three Boost pools over the heap "CollisionMesh", one for 4-byte values (positions, face
-// numbers), one for 2-byte values (face vertices and materials) and one for tree nodes. The pools are shared
-// by every mesh; taking and giving back blocks is serialised by one lock (two loader threads may load two
-// meshes while the main thread releases a third).
+// numbers), one for 2-byte values (face vertices and materials) and one for tree nodes, and the laid-out
+// tree's block straight from the same heap. The pools and the heap are shared by every mesh; taking and giving
+// back blocks is serialised by one lock (two loader threads may load two meshes while the main thread releases
+// a third).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/vector.h"
@@ -37,6 +42,55 @@ struct FacesOctreeNode
     bool Descends() const { return m_hasChildren && m_child[0] && m_child[1]; }
 };
 
+// Four faces of a node side by side for the segment-triangle test, one array of four lanes per coordinate:
+// each triangle's first corner and its edges from that corner to the second and third, computed as the test
+// computes them; 160 bytes. Lanes past the node's faces are zero (they cross nothing) and name face -1.
+struct FACEQUAD
+{
+    float m_corner[3][4];
+    float m_edge1[3][4];
+    float m_edge2[3][4];
+    int32_t m_face[4];
+};
+
+// A node of the laid-out tree: its box, its split, its children and its faces' quads; 48 bytes.
+struct FLATFACENODE
+{
+    float m_boxMin[3];
+    float m_boxMax[3];
+    float m_splitValue;
+    int32_t m_splitAxis;
+    // The children's indices; 0 for a node without children (the root, node 0, is no child).
+    uint32_t m_child0;
+    uint32_t m_child1;
+    uint32_t m_firstQuad;
+    uint16_t m_quadCount;
+    // A node without faces whose children keep their box tests and lie within its box: whatever its own test
+    // rejects, theirs reject too, so the walks go straight to its children.
+    uint8_t m_routesOnly;
+    // When the children start treelets of their own, the number of nodes in each (child 0's in the low four
+    // bits); 0 when they lie in this node's treelet.
+    uint8_t m_childTreelets;
+
+    bool HasChildren() const { return m_child1 != 0; }
+    int ChildTreeletNodes(int child) const { return (m_childTreelets >> (4 * child)) & 15; }
+};
+
+static_assert(sizeof(FLATFACENODE) == 48, "a node takes three quarters of a cache line");
+
+// The face tree laid out for the ray walks, made once when the mesh loads: the same tree as the nodes' (the
+// same boxes, splits, children and faces, in the same order), its nodes in one array of treelets: up to
+// seven nodes side by side, a node's first three levels in breadth-first order, so that a walk down three
+// levels reads one run of memory, asked for at once; the treelets under a treelet's lowest nodes follow it
+// depth first. Each node's faces are quads of triangles ready for the test.
+struct FLATFACETREE
+{
+    static constexpr int TREELET_NODES = 7;
+
+    FLATFACENODE* m_nodes = nullptr;
+    FACEQUAD* m_quads = nullptr;
+};
+
 class FacesOctree
 {
 public:
@@ -54,6 +108,16 @@ public:
     bool m_extraVectors = true;
     int32_t m_vertexCount = 0;
     int32_t m_faceCount = 0;
+
+    // Lays the read tree out for the ray walks from the mesh's positions and face vertices, whose indices the
+    // loader has checked; false when the heap has no room, with nothing kept.
+    bool LayOut(const float* positions, const uint16_t* faceVertices);
+    // The laid-out tree; no nodes before LayOut.
+    const FLATFACETREE& GetLayout() const { return m_layout; }
+
+private:
+    FLATFACETREE m_layout;
+    void* m_layoutBlock = nullptr;
 };
 
 // The collision meshes' pools. Each array is an ordered run of blocks, given back with its element count;
@@ -68,6 +132,9 @@ int16_t* TakeShorts(int count);
 void GiveShorts(int16_t* values, int count);
 uint16_t* TakeIndices(int count);
 void GiveIndices(uint16_t* values, int count);
+// One block of that many bytes straight from the heap, aligned for vector loads; null when it has no room.
+void* TakeBlock(std::size_t bytes);
+void GiveBlock(void* block);
 // A node as constructed (no faces, no children, an empty box).
 FacesOctreeNode* TakeNode();
 // The node, its face numbers and its whole subtree.

@@ -1,9 +1,10 @@
 // The collision-mesh tests' world: the resource root on a temporary disc with the collision-mesh kind, its
 // loader threads paused (a copy needed before its mesh loads it on the main thread), mesh files written with
-// the model tools' writer, and a generated mesh: a bumpy grid with a layer of loose triangles above it, some
+// the model tools' writer or field by field, and a generated mesh: a bumpy grid with a layer of loose triangles above it, some
 // of which straddle the tree's splits.
 #pragma once
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,51 @@
 #include "physics/CollisionMesh.h"
 #include "physics/FacesOctree.h"
 #include "resources/ResourceFixture.h"
+
+// The little-endian bytes of a file built field by field.
+struct FILEBYTES
+{
+    std::vector<uint8_t> m_bytes;
+
+    FILEBYTES& U8(unsigned v)
+    {
+        m_bytes.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
+    FILEBYTES& S16(int v)
+    {
+        const uint16_t u = static_cast<uint16_t>(v);
+        return U8(u & 0xFF).U8(u >> 8);
+    }
+    FILEBYTES& F32(float f)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        for (int i = 0; i < 4; ++i)
+            U8((bits >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    // Header without materials: vertex count, face count, position count, face-materials flag, no extra
+    // vectors, depth 1.
+    FILEBYTES& Header(int vertices, int faces, int positions, bool faceMaterials = false)
+    {
+        return U8(1).U8(0).S16(vertices).S16(faces).S16(positions).U8(faceMaterials ? 1 : 0).U8(0).S16(1);
+    }
+    FILEBYTES& Positions(const std::vector<VECTOR3>& points)
+    {
+        for (const VECTOR3& p : points)
+            F32(p.x).F32(p.y).F32(p.z);
+        return *this;
+    }
+    // A node record: face count, split axis, children flag, split value, box min and max.
+    FILEBYTES& Node(int faces, int axis, bool children, float split = 0.0f, VECTOR3 lo = VECTOR3(0, 0, 0),
+                    VECTOR3 hi = VECTOR3(1, 1, 1))
+    {
+        S16(faces).S16(axis).U8(children ? 1 : 0).F32(split);
+        return Positions({lo, hi});
+    }
+    FILEBYTES& Face(int a, int b, int c) { return S16(a).S16(b).S16(c); }
+};
 
 class CollisionMeshTest : public ResourcesTest
 {

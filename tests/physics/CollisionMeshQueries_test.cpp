@@ -9,6 +9,7 @@
 
 #include "foundation/oobox3.h"
 #include "foundation/segment3.h"
+#include "physics/CollisionTests.h"
 
 namespace
 {
@@ -366,6 +367,240 @@ TEST_F(CollisionMeshQueriesTest, CapsuleContactsAreTheFacesCloserThanTheRadius)
     }
 }
 
+// The walk's nearest hit against the segment-triangle test run on every face in turn, on a copy that is not
+// placed (so the query works on the very coordinates given): where one face is nearest by a clear margin the
+// distance, point and normal are that test's to the bit, and where faces tie (a ray through a shared edge or
+// vertex) the face is one of those at the least distance. The mesh is deep enough for several levels of the
+// laid-out tree, with faces straddling its splits.
+TEST_F(CollisionMeshTest, TheNearestRayHitIsTheSegmentTriangleTestsOwnNearest)
+{
+    const modeltools::COLMESH mesh = Generated(40, 300, 3);
+    std::vector<int> order;
+    WriteMesh("deep.kcm", mesh, &order);
+    COLLISIONMESHRESOURCE* copy = Place(NewMesh("deep", "deep.kcm"));
+    ASSERT_NE(copy, nullptr);
+    std::vector<VECTOR3> c0, c1, c2;
+    for (int f = 0; f < static_cast<int>(mesh.m_faces.size()); ++f)
+    {
+        // Face f of the file is the mesh's face order[f].
+        const modeltools::COLMESHFACE& face = mesh.m_faces[static_cast<size_t>(order[static_cast<size_t>(f)])];
+        c0.push_back(mesh.m_positions[face.m_index[0]]);
+        c1.push_back(mesh.m_positions[face.m_index[1]]);
+        c2.push_back(mesh.m_positions[face.m_index[2]]);
+    }
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int unique = 0, ties = 0;
+    for (int i = 0; i < 1500; ++i)
+    {
+        VECTOR3 from, to;
+        switch (i % 4)
+        {
+        case 0: // a short probe
+            from = VECTOR3(unit(random) * 40, 4.0f * unit(random), unit(random) * 40);
+            to = from + VECTOR3(unit(random) - 0.5f, -5.0f, unit(random) - 0.5f);
+            break;
+        case 1: // a long ray across the mesh
+            from = VECTOR3(unit(random) * 40, 3.5f, unit(random) * 40);
+            to = VECTOR3(unit(random) * 40, -1.0f, unit(random) * 40);
+            break;
+        case 2: // straight down through a grid vertex
+            from = VECTOR3(std::floor(unit(random) * 39) + 1, 4.0f, std::floor(unit(random) * 39) + 1);
+            to = from - VECTOR3(0, 6, 0);
+            break;
+        default: // straight down through the middle of a shared edge (x = k, or the cell's diagonal)
+            from = VECTOR3(std::floor(unit(random) * 39) + 1, 4.0f, std::floor(unit(random) * 39) + 0.5f);
+            if (i % 8 == 7)
+                from.x -= 0.5f;
+            to = from - VECTOR3(0, 6, 0);
+            break;
+        }
+        float best = 1e30f, second = 1e30f;
+        int bestFace = -1;
+        VECTOR3 bestPoint, bestNormal;
+        std::vector<std::pair<float, int>> hits;
+        for (size_t f = 0; f < c0.size(); ++f)
+        {
+            VECTOR3 p, n;
+            float t;
+            if (!COLLISIONTESTS::TestSegmentTriangle(c0[f], c1[f], c2[f], from, to, &p, &n, &t, nullptr, nullptr))
+                continue;
+            hits.push_back({t, static_cast<int>(f)});
+            if (t < best)
+                second = best, best = t, bestFace = static_cast<int>(f), bestPoint = p, bestNormal = n;
+            else if (t < second)
+                second = t;
+        }
+        VECTOR3 point, normal;
+        float distance = -1.0f;
+        int face = -1;
+        const bool hit = copy->RayCollision(from, to, point, normal, &distance, face, 0);
+        ASSERT_EQ(hit, bestFace >= 0) << i;
+        if (!hit)
+            continue;
+        if (second - best > 1e-4f)
+        {
+            ++unique;
+            EXPECT_EQ(face, bestFace) << i;
+            EXPECT_EQ(distance, best) << i;
+            EXPECT_EQ(point.x, bestPoint.x) << i;
+            EXPECT_EQ(point.y, bestPoint.y) << i;
+            EXPECT_EQ(point.z, bestPoint.z) << i;
+            EXPECT_EQ(normal.x, bestNormal.x) << i;
+            EXPECT_EQ(normal.y, bestNormal.y) << i;
+            EXPECT_EQ(normal.z, bestNormal.z) << i;
+            continue;
+        }
+        ++ties;
+        EXPECT_NEAR(distance, best, 1e-4f) << i;
+        bool amongNearest = false;
+        for (const auto& h : hits)
+            amongNearest = amongNearest || (h.second == face && h.first - best <= 1e-4f);
+        EXPECT_TRUE(amongNearest) << i;
+    }
+    // Both kinds occur: the grid's shared edges and vertices give ties.
+    EXPECT_GT(unique, 700);
+    EXPECT_GT(ties, 100);
+}
+
+// Segments on a flat grid that graze it: through a vertex or along an edge, parallel to it, ending on it or
+// just past it.
+TEST_F(CollisionMeshTest, RaysAlongEdgesParallelOrEndingOnTheFacesHitAsTheTestSays)
+{
+    modeltools::COLMESH grid;
+    const int n = 12;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x)
+            grid.m_positions.push_back(VECTOR3(static_cast<float>(x), 0.0f, static_cast<float>(z)));
+    auto at = [](int x, int z) { return static_cast<uint16_t>(z * (n + 1) + x); };
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            grid.m_faces.push_back({{at(x, z), at(x, z + 1), at(x + 1, z)}, 0});
+            grid.m_faces.push_back({{at(x + 1, z), at(x, z + 1), at(x + 1, z + 1)}, 0});
+        }
+    grid.m_leafFaces = 2;
+    std::vector<int> order;
+    WriteMesh("flat.kcm", grid, &order);
+    COLLISIONMESHRESOURCE* copy = Place(NewMesh("flat", "flat.kcm"));
+    ASSERT_NE(copy, nullptr);
+    // The grid's faces that hold a point of y = 0, by their corners' extent.
+    auto facesHolding = [&](float x, float z)
+    {
+        std::set<int> faces;
+        for (size_t g = 0; g < order.size(); ++g)
+        {
+            const modeltools::COLMESHFACE& face = grid.m_faces[static_cast<size_t>(order[g])];
+            float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+            for (uint16_t index : face.m_index)
+            {
+                const VECTOR3& p = grid.m_positions[index];
+                lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
+                lo[1] = std::min(lo[1], p.z), hi[1] = std::max(hi[1], p.z);
+            }
+            // Within the cell's half: below or above its diagonal x + z = cell's x + z + 1.
+            const float diagonal = lo[0] + lo[1] + 1.0f;
+            const bool lower = hi[0] - lo[0] == 1.0f && face.m_index[0] == at(static_cast<int>(lo[0]),
+                                                                               static_cast<int>(lo[1]));
+            if (x < lo[0] || x > hi[0] || z < lo[1] || z > hi[1])
+                continue;
+            if (lower ? x + z <= diagonal : x + z >= diagonal)
+                faces.insert(static_cast<int>(g));
+        }
+        return faces;
+    };
+    const struct
+    {
+        const char* what;
+        VECTOR3 from, to;
+        bool hit;
+        float distance;
+    } cases[] = {
+        {"through a vertex of six faces", {5, 1, 5}, {5, -1, 5}, true, 1.0f},
+        {"through a grid line's edge", {5, 2, 7.5f}, {5, -2, 7.5f}, true, 2.0f},
+        {"through a cell's diagonal", {3.5f, 1, 6.5f}, {3.5f, -1, 6.5f}, true, 1.0f},
+        {"slanted across a split line", {5.75f, 1, 2.25f}, {6.25f, -1, 2.75f}, true, std::sqrt(4.5f) / 2},
+        {"through the mesh's corner", {0, 1, 0}, {0, -1, 0}, true, 1.0f},
+        {"through its outer edge", {12, 1, 4.5f}, {12, -1, 4.5f}, true, 1.0f},
+        {"ending on the faces", {5.3f, 1, 5.6f}, {5.3f, 0, 5.6f}, false, 0.0f},
+        {"starting on them", {5.3f, 0, 5.6f}, {5.3f, -1, 5.6f}, false, 0.0f},
+        {"ending just past them", {5.3f, 1, 5.6f}, {5.3f, -0.001f, 5.6f}, true, 1.0f},
+        {"lying in their plane along a grid line", {0, 0, 4}, {12, 0, 4}, false, 0.0f},
+        {"parallel above them", {0, 0.5f, 4.2f}, {12, 0.5f, 4.6f}, false, 0.0f},
+        {"beside the mesh", {12.5f, 1, 4}, {12.5f, -1, 4}, false, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        VECTOR3 point, normal;
+        float distance = -1.0f;
+        int face = -1;
+        ASSERT_EQ(copy->RayCollision(c.from, c.to, point, normal, &distance, face, 0), c.hit) << c.what;
+        int count = 0;
+        ColMeshContact contacts[16];
+        copy->RayAllCollisions(c.from, c.to, contacts, 16, count);
+        EXPECT_EQ(count > 0, c.hit) << c.what;
+        if (!c.hit)
+            continue;
+        EXPECT_NEAR(distance, c.distance, 1e-5f) << c.what;
+        EXPECT_NEAR(point.y, 0.0f, 1e-6f) << c.what;
+        EXPECT_FLOAT_EQ(normal.y, 1.0f) << c.what;
+        const std::set<int> holding = facesHolding(point.x, point.z);
+        EXPECT_EQ(holding.count(face), 1u) << c.what;
+        // Every hit of the ray is a face holding the point, each once (a ray on a split plane walks only the
+        // side of its start, so faces beyond the plane may be left out).
+        std::set<int> all;
+        for (int i = 0; i < count; ++i)
+        {
+            EXPECT_TRUE(all.insert(contacts[i].m_face).second) << c.what;
+            EXPECT_EQ(holding.count(contacts[i].m_face), 1u) << c.what;
+        }
+        EXPECT_EQ(all.count(face), 1u) << c.what;
+    }
+}
+
+// A face tree whose boxes are given by the file: a node's box test rejects its subtree even when a face below
+// lies outside that box (the walks never reach it), and finds it when the box holds it.
+TEST_F(CollisionMeshTest, ANodesBoxRejectsItsSubtreeEvenWhereItDoesNotHoldTheFacesBelow)
+{
+    const std::vector<VECTOR3> triangle = {VECTOR3(0, 0, 0), VECTOR3(0, 0, 1), VECTOR3(0.4f, 0, 0)};
+    auto file = [&](VECTOR3 innerLo, VECTOR3 innerHi)
+    {
+        // The root (no faces, split x = 0.5) over an inner node with that box (no faces, split z = 0.5), over
+        // a leaf holding the triangle and an empty leaf; child 1 of the root is an empty leaf.
+        return FILEBYTES()
+            .Header(3, 1, 3)
+            .Positions(triangle)
+            .Node(0, 0, true, 0.5f, VECTOR3(0, -1, 0), VECTOR3(1, 1, 1))
+            .Node(0, 2, true, 0.5f, innerLo, innerHi)
+            .Node(1, 3, false, 0.0f, VECTOR3(0, 0, 0), VECTOR3(0.4f, 0, 1))
+            .Face(0, 1, 2)
+            .Node(0, 3, false, 0.0f, VECTOR3(0, 0, 0.5f), VECTOR3(0.5f, 0, 1))
+            .Node(0, 3, false, 0.0f, VECTOR3(0.5f, 0, 0), VECTOR3(1, 0, 1))
+            .m_bytes;
+    };
+    WriteBytes("held.kcm", file(VECTOR3(0, -1, 0), VECTOR3(0.5f, 1, 1)));
+    WriteBytes("apart.kcm", file(VECTOR3(0.45f, -1, 0), VECTOR3(0.5f, 1, 1)));
+    for (const char* name : {"held.kcm", "apart.kcm"})
+    {
+        COLLISIONMESHRESOURCE* copy = Place(NewMesh(name, name));
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->GetMesh()->GetNumFaces(), 1) << name;
+        const bool held = std::string(name) == "held.kcm";
+        VECTOR3 point, normal;
+        int face = -1;
+        EXPECT_EQ(copy->RayCollision(VECTOR3(0.1f, 1, 0.2f), VECTOR3(0.1f, -1, 0.2f), point, normal, nullptr,
+                                     face, 0),
+                  held)
+            << name;
+        ColMeshContact contact;
+        int count = 0;
+        EXPECT_EQ(copy->RayAllCollisions(VECTOR3(0.1f, 1, 0.2f), VECTOR3(0.1f, -1, 0.2f), &contact, 1, count),
+                  held)
+            << name;
+        EXPECT_EQ(count, held ? 1 : 0) << name;
+    }
+}
+
 TEST_F(CollisionMeshTest, TheRayTestsEndsStrictlyAcrossThePlane)
 {
     WriteMesh("tri.kcm", Triangle());
@@ -532,4 +767,60 @@ TEST_F(CollisionMeshTest, MasterAndManagerQueriesGatherTheirCopiesAndMeshes)
     // An inactive copy is not among the manager's.
     middle->Activate(false);
     EXPECT_FALSE(g_COLLISIONMESHManager->RayCollision(from, to, 2, point, normal, &distance, face, &hit));
+}
+
+// The nearest hit over several copies is the one the copies' own nearest hits give under the rule of the
+// master and the manager (a hit replaces the kept one when its distance, in its copy's units, is below the
+// kept one's), whichever copies the query leaves out because the segment reaches them only beyond the kept
+// hit. The copies lie along long rays in both directions, one scaled 2, one turned.
+TEST_F(CollisionMeshTest, TheNearestHitOverCopiesIsTheirOwnNearestUnderTheKeepingRule)
+{
+    WriteMesh("field.kcm", Generated(12, 20, 9));
+    COLLISIONMESHMASTER* master = NewMesh("field", "field.kcm");
+    master->SetCategoryGroup(1);
+    COLLISIONMESHRESOURCE* copies[] = {
+        Place(master, VECTOR3(0, 0, 0)),
+        Place(master, VECTOR3(14, -1, 0), QUATERNION(), VECTOR3(2, 2, 2)),
+        Place(master, VECTOR3(44, 0.5f, 0), QUATERNION(0.0f, 15.0f, 0.0f)),
+    };
+    for (COLLISIONMESHRESOURCE* copy : copies)
+        ASSERT_NE(copy, nullptr);
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int hits = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        VECTOR3 from(unit(random) * 58, 5.0f, unit(random) * 12), to(unit(random) * 58, -3.0f, unit(random) * 12);
+        if (i % 2)
+            std::swap(from, to);
+        COLLISIONMESHRESOURCE* kept = nullptr;
+        float best = 0.0f;
+        int bestFace = -1;
+        // The master asks its copies in the order of its used copies, the manager in that of its active ones.
+        for (RESOURCE* used = master->GetFirstUsedCopy(); used; used = used->GetNextCopy())
+        {
+            auto* copy = static_cast<COLLISIONMESHRESOURCE*>(used);
+            VECTOR3 p, n;
+            float d;
+            int f;
+            if (copy->RayCollision(from, to, p, n, &d, f, 0) && (!kept || d < best))
+                kept = copy, best = d, bestFace = f;
+        }
+        VECTOR3 point, normal;
+        float distance = -1.0f;
+        int face = -1;
+        COLLISIONMESHRESOURCE* hit = nullptr;
+        ASSERT_EQ(master->RayCollision(from, to, point, normal, &distance, face, &hit), kept != nullptr) << i;
+        if (!kept)
+            continue;
+        ++hits;
+        EXPECT_EQ(hit, kept) << i;
+        EXPECT_EQ(distance, best) << i;
+        EXPECT_EQ(face, bestFace) << i;
+        hit = nullptr;
+        ASSERT_TRUE(g_COLLISIONMESHManager->RayCollision(from, to, 1, point, normal, &distance, face, &hit)) << i;
+        // The manager's active list need not run in the master's order: only a tie could tell them apart.
+        EXPECT_EQ(distance, best) << i;
+    }
+    EXPECT_GT(hits, 200);
 }

@@ -12,51 +12,6 @@
 
 namespace
 {
-// The little-endian bytes of a file built field by field.
-struct FILEBYTES
-{
-    std::vector<uint8_t> m_bytes;
-
-    FILEBYTES& U8(unsigned v)
-    {
-        m_bytes.push_back(static_cast<uint8_t>(v));
-        return *this;
-    }
-    FILEBYTES& S16(int v)
-    {
-        const uint16_t u = static_cast<uint16_t>(v);
-        return U8(u & 0xFF).U8(u >> 8);
-    }
-    FILEBYTES& F32(float f)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        for (int i = 0; i < 4; ++i)
-            U8((bits >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    // Header without materials: vertex count, face count, position count, face-materials flag, no extra
-    // vectors, depth 1.
-    FILEBYTES& Header(int vertices, int faces, int positions, bool faceMaterials = false)
-    {
-        return U8(1).U8(0).S16(vertices).S16(faces).S16(positions).U8(faceMaterials ? 1 : 0).U8(0).S16(1);
-    }
-    FILEBYTES& Positions(const std::vector<VECTOR3>& points)
-    {
-        for (const VECTOR3& p : points)
-            F32(p.x).F32(p.y).F32(p.z);
-        return *this;
-    }
-    // A node record: face count, split axis, children flag, split value, box min and max.
-    FILEBYTES& Node(int faces, int axis, bool children, float split = 0.0f, VECTOR3 lo = VECTOR3(0, 0, 0),
-                    VECTOR3 hi = VECTOR3(1, 1, 1))
-    {
-        S16(faces).S16(axis).U8(children ? 1 : 0).F32(split);
-        return Positions({lo, hi});
-    }
-    FILEBYTES& Face(int a, int b, int c) { return S16(a).S16(b).S16(c); }
-};
-
 const std::vector<VECTOR3> QUAD = {VECTOR3(0, 0, 0), VECTOR3(0, 0, 1), VECTOR3(1, 0, 0), VECTOR3(1, 0, 1)};
 } // namespace
 
