@@ -823,6 +823,19 @@ template <class L> void TiledTexelReader<L>::Nearest(const int* xs, const int* y
     WithFormat([&](auto format) { NearestOfFormat<decltype(format)::value>(xs, ys, n, out); });
 }
 
+template <class L> void TiledTexelReader<L>::NearestPairs(const Int* pairs, TexelPairs<L>* texels) const
+{
+    WithFormat(
+        [&](auto format)
+        {
+            constexpr TiledTexels FORMAT = decltype(format)::value;
+            const Int column = L::Set32(0xFFFF);
+            for (int half = 0; half < 2; ++half)
+                texels[half] = Texels<FORMAT>(L::Add32(ColumnOffset<FORMAT>(L::And(pairs[half], column)),
+                                                       RowOffset<FORMAT>(L::ShiftRight32(pairs[half], 16))));
+        });
+}
+
 template class TiledTexelReader<Lanes8>;
 #if defined(__AVX2__)
 template class TiledTexelReader<Lanes16>;

@@ -157,6 +157,8 @@ public:
     void Linear(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves, TexelPairs<L>* pairs) const;
     // The texels at (xs[i], ys[i]) of n pixels (every one inside the level), as the fetch gives them.
     void Nearest(const int* xs, const int* ys, int n, uint32_t* out) const;
+    // The texels of a group's halves at their (x, y) pairs, x | y << 16 a lane (every one inside the level).
+    void NearestPairs(const Int* pairs, TexelPairs<L>* texels) const;
 
 private:
     template <TiledTexels FORMAT>
