@@ -691,6 +691,42 @@ template <class L> template <TiledTexels FORMAT> typename L::Int TiledTexelReade
         L::ShiftLeft32(L::And(y, L::Set32(LAYOUT.m_rowMask)), 3));
 }
 
+#if defined(__AVX2__)
+namespace
+{
+// Sixteen RGBA8 texels of a texel row, four tiles' rows from `at` (a tile's A, R bytes of its four texels,
+// then its G, B bytes 32 further on): texels 0..7 and 8..15, each as A | R << 8 | G << 16 | B << 24.
+struct Rgba8TileRow
+{
+    __m256i m_low, m_high;
+};
+
+inline Rgba8TileRow LoadRgba8TileRow(const uint8_t* at)
+{
+    auto tile = [&](int k)
+    {
+        const uint8_t* row = at + 64 * k;
+        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 32)));
+    };
+    return {_mm256_set_m128i(tile(1), tile(0)), _mm256_set_m128i(tile(3), tile(2))};
+}
+
+// The texels at `index` (0..15) of a row's sixteen, as the pairs r | b << 16 and g | a << 16.
+inline TexelPairs<Lanes16> PickRgba8(const Rgba8TileRow& row, __m256i index)
+{
+    const __m256i texel = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(row.m_low, index),
+                                             _mm256_permutevar8x32_epi32(row.m_high, index),
+                                             _mm256_cmpgt_epi32(index, _mm256_set1_epi32(7)));
+    const __m256i rb = _mm256_setr_epi8(1, -1, 3, -1, 5, -1, 7, -1, 9, -1, 11, -1, 13, -1, 15, -1, 1, -1, 3, -1, 5,
+                                        -1, 7, -1, 9, -1, 11, -1, 13, -1, 15, -1);
+    const __m256i ga = _mm256_setr_epi8(2, -1, 0, -1, 6, -1, 4, -1, 10, -1, 8, -1, 14, -1, 12, -1, 2, -1, 0, -1, 6,
+                                        -1, 4, -1, 10, -1, 8, -1, 14, -1, 12, -1);
+    return {_mm256_shuffle_epi8(texel, rb), _mm256_shuffle_epi8(texel, ga)};
+}
+} // namespace
+#endif
+
 template <class L>
 template <TiledTexels FORMAT>
 void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int halves,
@@ -749,6 +785,30 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
     for (int half = 0; half < halves; ++half)
     {
         const Int row = L::ShiftRightSigned32(v[half], 8);
+#if defined(__AVX2__)
+        if constexpr (FORMAT == TiledTexels::RGBA8 && L::COUNT == 16)
+        {
+            // A half whose pixels read one pair of texel rows, its columns inside the level (no wrap) and
+            // within four tiles: those tiles' rows are loaded and permutes hand their texels out.
+            const int first = L::First32(row);
+            const int lowest = L::Min32Of(column[half]), highest = L::Max32Of(column[half]) + 1;
+            const int tile = lowest >> 2, tilesPerRow = L::First32(m_tilesPerRow);
+            if (L::SignBits32(L::Equal32(row, L::Set32(first))) == 0xFF && lowest >= 0 &&
+                highest <= L::First32(m_s.m_last) && highest - (tile << 2) < 16 && tile + 4 <= tilesPerRow)
+            {
+                auto rowAt = [&](int y)
+                {
+                    y = L::First32(m_t.Wrap(L::Set32(y)));
+                    return LoadRgba8TileRow(m_level + ((y >> 2) * tilesPerRow + tile) * 64 + (y & 3) * 8);
+                };
+                const Rgba8TileRow top = rowAt(first), bottom = rowAt(first + 1);
+                const Int left = L::Sub32(column[half], L::Set32(tile << 2)), right = L::Add32(left, one);
+                weigh(half, PickRgba8(top, left), PickRgba8(top, right), PickRgba8(bottom, left),
+                      PickRgba8(bottom, right));
+                continue;
+            }
+        }
+#endif
         const Int x0 = columnOffset(m_s.Wrap(column[half]));
         const Int x1 = columnOffset(m_s.Wrap(L::Add32(column[half], one)));
         const Int y0 = rowOffset(m_t.Wrap(row));
