@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -543,6 +544,9 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
 {
     m_depthTest = state.m_depthTest;
     std::memset(m_moveCacheOf, -1, sizeof(m_moveCacheOf));
+    const PackedStages& packed = state.m_packedStages;
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+        new (&m_laneSamples[k]) LaneSample();
     const PixelState& pixel = state.m_pixel;
     m_sourceAlpha = pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_SRCALPHA &&
                     pixel.m_blendDestination == GX_BL_INVSRCALPHA;
@@ -552,7 +556,6 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
     m_constantFactor =
         !m_copySource && pixel.m_blendMode == GX_BM_BLEND &&
         (ConstantBlendFactor(pixel.m_blendSource) || ConstantBlendFactor(pixel.m_blendDestination));
-    const PackedStages& packed = state.m_packedStages;
     auto lanes = [&](int plane)
     {
         for (int i = 0; i < 3; ++i)

@@ -385,7 +385,13 @@ private:
         Int m_pairs[2];          // the group's texel (x, y) pairs, a half group each
         // A nearest sample whose texels are found in lanes (one of the NearKinds).
         bool NearInLanes() const { return m_decoded || m_rgba8 || m_i8 || m_tiled; }
-    } m_laneSamples[PACKED_MAX_SAMPLES];
+    };
+    // Only the state's samples are set up (made at the shader's start): a set-up a triangle in each of its
+    // tiles writes no more than it reads.
+    union
+    {
+        LaneSample m_laneSamples[PACKED_MAX_SAMPLES];
+    };
     int8_t m_nearForms[PACKED_MAX_SAMPLES]; // each sample's NearForm, found after the move caches
     SampleRead m_sampleReads[PACKED_MAX_SAMPLES];
     OpRun m_opRuns[4 * GX_MAX_TEVSTAGE];
