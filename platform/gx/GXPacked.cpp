@@ -546,7 +546,7 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
     std::memset(m_moveCacheOf, -1, sizeof(m_moveCacheOf));
     const PackedStages& packed = state.m_packedStages;
     for (int k = 0; k < packed.m_sampleCount; ++k)
-        new (&m_laneSamples[k]) LaneSample();
+        new (&m_laneSamples[k]) LaneSample; // its members' initialisers alone, no zeroing
     const PixelState& pixel = state.m_pixel;
     m_sourceAlpha = pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_SRCALPHA &&
                     pixel.m_blendDestination == GX_BL_INVSRCALPHA;
