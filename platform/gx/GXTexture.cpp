@@ -749,7 +749,36 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
             BilinearLanes<L>(c00.m_rb, c10.m_rb, c01.m_rb, c11.m_rb, across0, across1, down0, down1),
             BilinearLanes<L>(c00.m_ga, c10.m_ga, c01.m_ga, c11.m_ga, across0, across1, down0, down1)};
     };
+    bool read[2] = {false, false}; // the halves whose samples are found
 #if defined(__AVX2__)
+    if constexpr (FORMAT == TiledTexels::RGBA8 && L::COUNT == 16)
+    {
+        // A half whose pixels read one pair of texel rows, its columns inside the level (no wrap) and within
+        // four tiles: those tiles' rows are loaded and permutes hand their texels out.
+        const int tilesPerRow = L::First32(m_tilesPerRow), lastColumn = L::First32(m_s.m_last);
+        for (int half = 0; half < halves; ++half)
+        {
+            const Int row = L::ShiftRightSigned32(v[half], 8);
+            const int first = L::First32(row);
+            const int lowest = L::Min32Of(column[half]), highest = L::Max32Of(column[half]) + 1;
+            const int tile = lowest >> 2;
+            if (L::SignBits32(L::Equal32(row, L::Set32(first))) != 0xFF || lowest < 0 || highest > lastColumn ||
+                highest - (tile << 2) >= 16 || tile + 4 > tilesPerRow)
+                continue;
+            auto rowAt = [&](int y)
+            {
+                y = L::First32(m_t.Wrap(L::Set32(y)));
+                return LoadRgba8TileRow(m_level + ((y >> 2) * tilesPerRow + tile) * 64 + (y & 3) * 8);
+            };
+            const Rgba8TileRow top = rowAt(first), bottom = rowAt(first + 1);
+            const Int left = L::Sub32(column[half], L::Set32(tile << 2)), right = L::Add32(left, one);
+            weigh(half, PickRgba8(top, left), PickRgba8(top, right), PickRgba8(bottom, left),
+                  PickRgba8(bottom, right));
+            read[half] = true;
+        }
+        if (read[0] && (halves == 1 || read[1]))
+            return;
+    }
     if constexpr (L::COUNT == 16)
     {
         // A row of a magnified picture drawn upright: every pixel reads the same two texel rows, and the
@@ -784,31 +813,9 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
 #endif
     for (int half = 0; half < halves; ++half)
     {
+        if (read[half])
+            continue;
         const Int row = L::ShiftRightSigned32(v[half], 8);
-#if defined(__AVX2__)
-        if constexpr (FORMAT == TiledTexels::RGBA8 && L::COUNT == 16)
-        {
-            // A half whose pixels read one pair of texel rows, its columns inside the level (no wrap) and
-            // within four tiles: those tiles' rows are loaded and permutes hand their texels out.
-            const int first = L::First32(row);
-            const int lowest = L::Min32Of(column[half]), highest = L::Max32Of(column[half]) + 1;
-            const int tile = lowest >> 2, tilesPerRow = L::First32(m_tilesPerRow);
-            if (L::SignBits32(L::Equal32(row, L::Set32(first))) == 0xFF && lowest >= 0 &&
-                highest <= L::First32(m_s.m_last) && highest - (tile << 2) < 16 && tile + 4 <= tilesPerRow)
-            {
-                auto rowAt = [&](int y)
-                {
-                    y = L::First32(m_t.Wrap(L::Set32(y)));
-                    return LoadRgba8TileRow(m_level + ((y >> 2) * tilesPerRow + tile) * 64 + (y & 3) * 8);
-                };
-                const Rgba8TileRow top = rowAt(first), bottom = rowAt(first + 1);
-                const Int left = L::Sub32(column[half], L::Set32(tile << 2)), right = L::Add32(left, one);
-                weigh(half, PickRgba8(top, left), PickRgba8(top, right), PickRgba8(bottom, left),
-                      PickRgba8(bottom, right));
-                continue;
-            }
-        }
-#endif
         const Int x0 = columnOffset(m_s.Wrap(column[half]));
         const Int x1 = columnOffset(m_s.Wrap(L::Add32(column[half], one)));
         const Int y0 = rowOffset(m_t.Wrap(row));
