@@ -765,12 +765,19 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
             if (L::SignBits32(L::Equal32(row, L::Set32(first))) != 0xFF || lowest < 0 || highest > lastColumn ||
                 highest - (tile << 2) >= 16 || tile + 4 > tilesPerRow)
                 continue;
+            auto tilesAt = [&](int y) { return m_level + ((y >> 2) * tilesPerRow + tile) * 64; };
             auto rowAt = [&](int y)
             {
                 y = L::First32(m_t.Wrap(L::Set32(y)));
-                return LoadRgba8TileRow(m_level + ((y >> 2) * tilesPerRow + tile) * 64 + (y & 3) * 8);
+                return LoadRgba8TileRow(tilesAt(y) + (y & 3) * 8);
             };
             const Rgba8TileRow top = rowAt(first), bottom = rowAt(first + 1);
+            // The rows below read the next tile row's lines soon (a texture just copied from the EFB has
+            // left the core's caches); past the level's last tile row this asks for nothing it reads.
+            const uintptr_t below = reinterpret_cast<uintptr_t>(m_level) +
+                                    static_cast<uintptr_t>(((first + 5) >> 2) * tilesPerRow + tile) * 64;
+            for (int k = 0; k < 4; ++k)
+                __builtin_prefetch(reinterpret_cast<const void*>(below + 64 * k));
             const Int left = L::Sub32(column[half], L::Set32(tile << 2)), right = L::Add32(left, one);
             weigh(half, PickRgba8(top, left), PickRgba8(top, right), PickRgba8(bottom, left),
                   PickRgba8(bottom, right));
