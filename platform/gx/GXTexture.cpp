@@ -595,6 +595,37 @@ template <class L> bool TiledTexelReader<L>::Prepare(const TextureView& view)
 template <class L> template <TiledTexels FORMAT> TexelPairs<L> TiledTexelReader<L>::Texels(Int offset) const
 {
     const Int byte = L::Set32(255);
+    auto pair = [](Int low, Int high) { return L::Or(low, L::ShiftLeft32(high, 16)); };
+    if constexpr (FORMAT == TiledTexels::RGBA8)
+    {
+        // A, R at the offset in the 64-byte tile, G, B 32 further on: the low half of the word at the offset
+        // and the high half of the word 30 further on.
+        const Int ar = L::Gather(m_level, offset), gb = L::Gather(m_level, L::Add32(offset, L::Set32(30)));
+        return {pair(L::And(L::ShiftRight32(ar, 8), byte), L::ShiftRight32(gb, 24)),
+                pair(L::And(L::ShiftRight32(gb, 16), byte), L::And(ar, byte))};
+    }
+    else if constexpr (FORMAT == TiledTexels::I8 || FORMAT == TiledTexels::IA4 || FORMAT == TiledTexels::C8)
+        return Decode<FORMAT>(L::GatherBytes(m_level, offset, m_levelBytes));
+    else if constexpr (FORMAT == TiledTexels::I4 || FORMAT == TiledTexels::C4)
+    {
+        // The first texel of a byte in its high half.
+        const Int value = L::GatherBytes(m_level, L::ShiftRight32(offset, 1), m_levelBytes);
+        const Int first = L::Equal32(L::And(offset, L::Set32(1)), L::Zero());
+        return Decode<FORMAT>(SelectLanes<L>(first, L::ShiftRight32(value, 4), L::And(value, L::Set32(15))));
+    }
+    else
+    {
+        const Int word = L::Gather(m_level, L::AndNot(L::Set32(3), offset));
+        const Int lowHalf = L::Equal32(L::And(offset, L::Set32(2)), L::Zero());
+        return Decode<FORMAT>(L::And(SelectLanes<L>(lowHalf, word, L::ShiftRight32(word, 16)), L::Set32(0xFFFF)));
+    }
+}
+
+// The texels of their values as the layout holds them (a byte, a nibble, or a 16-bit texel's two bytes, the
+// first in the low byte), of every format but RGBA8.
+template <class L> template <TiledTexels FORMAT> TexelPairs<L> TiledTexelReader<L>::Decode(Int value) const
+{
+    const Int byte = L::Set32(255);
     auto fives = [](Int value) { return L::Or(L::ShiftLeft32(value, 3), L::ShiftRight32(value, 2)); };
     auto fours = [](Int value) { return L::Or(L::ShiftLeft32(value, 4), value); };
     auto pair = [](Int low, Int high) { return L::Or(low, L::ShiftLeft32(high, 16)); };
@@ -609,65 +640,41 @@ template <class L> template <TiledTexels FORMAT> TexelPairs<L> TiledTexelReader<
         const Int pairs = L::Set32(0x00FF00FF);
         return {L::And(texels, pairs), L::And(L::ShiftRight32(texels, 8), pairs)};
     };
-    if constexpr (FORMAT == TiledTexels::RGBA8)
-    {
-        // A, R at the offset in the 64-byte tile, G, B 32 further on: the low half of the word at the offset
-        // and the high half of the word 30 further on.
-        const Int ar = L::Gather(m_level, offset), gb = L::Gather(m_level, L::Add32(offset, L::Set32(30)));
-        return {pair(L::And(L::ShiftRight32(ar, 8), byte), L::ShiftRight32(gb, 24)),
-                pair(L::And(L::ShiftRight32(gb, 16), byte), L::And(ar, byte))};
-    }
-    else if constexpr (FORMAT == TiledTexels::I8 || FORMAT == TiledTexels::IA4 || FORMAT == TiledTexels::C8)
-    {
-        const Int value = L::GatherBytes(m_level, offset, m_levelBytes);
-        if constexpr (FORMAT == TiledTexels::I8)
-            return intensity(value, value);
-        else if constexpr (FORMAT == TiledTexels::IA4)
-            return intensity(fours(L::And(value, L::Set32(15))), fours(L::ShiftRight32(value, 4)));
-        else
-            return entries(value);
-    }
-    else if constexpr (FORMAT == TiledTexels::I4 || FORMAT == TiledTexels::C4)
-    {
-        // The first texel of a byte in its high half.
-        const Int value = L::GatherBytes(m_level, L::ShiftRight32(offset, 1), m_levelBytes);
-        const Int first = L::Equal32(L::And(offset, L::Set32(1)), L::Zero());
-        const Int nibble = SelectLanes<L>(first, L::ShiftRight32(value, 4), L::And(value, L::Set32(15)));
-        if constexpr (FORMAT == TiledTexels::I4)
-            return intensity(fours(nibble), fours(nibble));
-        else
-            return entries(nibble);
-    }
+    if constexpr (FORMAT == TiledTexels::I8)
+        return intensity(value, value);
+    else if constexpr (FORMAT == TiledTexels::IA4)
+        return intensity(fours(L::And(value, L::Set32(15))), fours(L::ShiftRight32(value, 4)));
+    else if constexpr (FORMAT == TiledTexels::C8 || FORMAT == TiledTexels::C4)
+        return entries(value);
+    else if constexpr (FORMAT == TiledTexels::I4)
+        return intensity(fours(value), fours(value));
     else
     {
-        const Int word = L::Gather(m_level, L::AndNot(L::Set32(3), offset));
-        const Int lowHalf = L::Equal32(L::And(offset, L::Set32(2)), L::Zero());
-        const Int bytes = L::And(SelectLanes<L>(lowHalf, word, L::ShiftRight32(word, 16)), L::Set32(0xFFFF));
+        const Int bytes = value;
         if constexpr (FORMAT == TiledTexels::IA8) // A, then I
             return intensity(L::ShiftRight32(bytes, 8), L::And(bytes, byte));
-        const Int value =
-            L::Or(L::ShiftLeft32(L::And(bytes, byte), 8), L::ShiftRight32(bytes, 8)); // big-endian
+        const Int big = L::Or(L::ShiftLeft32(L::And(bytes, byte), 8), L::ShiftRight32(bytes, 8)); // big-endian
         const Int five = L::Set32(31);
         if constexpr (FORMAT == TiledTexels::C14X2)
-            return entries(L::And(value, L::Set32(0x3FFF)));
+            return entries(L::And(big, L::Set32(0x3FFF)));
         else if constexpr (FORMAT == TiledTexels::RGB565)
         {
-            const Int g = L::And(L::ShiftRight32(value, 5), L::Set32(63));
-            return {pair(fives(L::ShiftRight32(value, 11)), fives(L::And(value, five))),
+            const Int g = L::And(L::ShiftRight32(big, 5), L::Set32(63));
+            return {pair(fives(L::ShiftRight32(big, 11)), fives(L::And(big, five))),
                     pair(L::Or(L::ShiftLeft32(g, 2), L::ShiftRight32(g, 4)), byte)};
         }
         else
         {
             // RGB5A3: opaque RGB555 where the top bit is set, else ARGB3444.
             const TexelPairs<L> opaque = {
-                pair(fives(L::And(L::ShiftRight32(value, 10), five)), fives(L::And(value, five))),
-                pair(fives(L::And(L::ShiftRight32(value, 5), five)), byte)};
+                pair(fives(L::And(L::ShiftRight32(big, 10), five)), fives(L::And(big, five))),
+                pair(fives(L::And(L::ShiftRight32(big, 5), five)), byte)};
             const Int four = L::Set32(15);
-            auto nibble = [&](int shift) { return fours(L::And(L::ShiftRight32(value, shift), four)); };
-            const Int a = L::And(L::ShiftRight32(value, 12), L::Set32(7));
+            auto nibble = [&](int shift) { return fours(L::And(L::ShiftRight32(big, shift), four)); };
+            const Int a = L::And(L::ShiftRight32(big, 12), L::Set32(7));
             const Int alpha = L::Or(L::Or(L::ShiftLeft32(a, 5), L::ShiftLeft32(a, 2)), L::ShiftRight32(a, 1));
             const TexelPairs<L> translucent = {pair(nibble(8), nibble(0)), pair(nibble(4), alpha)};
-            const Int clear = L::Equal32(L::And(value, L::Set32(0x8000)), L::Zero());
+            const Int clear = L::Equal32(L::And(big, L::Set32(0x8000)), L::Zero());
             return {SelectLanes<L>(clear, translucent.m_rb, opaque.m_rb),
                     SelectLanes<L>(clear, translucent.m_ga, opaque.m_ga)};
         }
@@ -694,30 +701,47 @@ template <class L> template <TiledTexels FORMAT> typename L::Int TiledTexelReade
 #if defined(__AVX2__)
 namespace
 {
-// Sixteen RGBA8 texels of a texel row, four tiles' rows from `at` (a tile's A, R bytes of its four texels,
-// then its G, B bytes 32 further on): texels 0..7 and 8..15, each as A | R << 8 | G << 16 | B << 24.
-struct Rgba8TileRow
+// Sixteen texels of a texel row read from the rows of consecutive tiles from `at` (a tile row holds eight
+// bytes: four RGBA8 texels' A, R bytes, with their G, B bytes 32 further on; four 16-bit texels; eight of
+// 8 bits): texels 0..7 and 8..15, a value each as the layout holds it (RGBA8 as A | R << 8 | G << 16 |
+// B << 24).
+struct TileRowTexels
 {
     __m256i m_low, m_high;
 };
 
-inline Rgba8TileRow LoadRgba8TileRow(const uint8_t* at)
+template <TiledTexels FORMAT> constexpr int TILE_ROW_TEXELS = LayoutOf(FORMAT).m_columnMask + 1;
+template <TiledTexels FORMAT> constexpr int TILE_BYTES = 1 << LayoutOf(FORMAT).m_tileShift;
+
+template <TiledTexels FORMAT> inline TileRowTexels LoadTileRow(const uint8_t* at)
 {
-    auto tile = [&](int k)
+    auto bytes = [&](int tile) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + TILE_BYTES<FORMAT> * tile)); };
+    if constexpr (FORMAT == TiledTexels::RGBA8)
     {
-        const uint8_t* row = at + 64 * k;
-        return _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 32)));
-    };
-    return {_mm256_set_m128i(tile(1), tile(0)), _mm256_set_m128i(tile(3), tile(2))};
+        auto tile = [&](int k)
+        {
+            return _mm_unpacklo_epi16(bytes(k), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 64 * k + 32)));
+        };
+        return {_mm256_set_m128i(tile(1), tile(0)), _mm256_set_m128i(tile(3), tile(2))};
+    }
+    else if constexpr (TILE_ROW_TEXELS<FORMAT> == 8)
+        return {_mm256_cvtepu8_epi32(bytes(0)), _mm256_cvtepu8_epi32(bytes(1))};
+    else
+        return {_mm256_set_m128i(_mm_cvtepu16_epi32(bytes(1)), _mm_cvtepu16_epi32(bytes(0))),
+                _mm256_set_m128i(_mm_cvtepu16_epi32(bytes(3)), _mm_cvtepu16_epi32(bytes(2)))};
 }
 
-// The texels at `index` (0..15) of a row's sixteen, as the pairs r | b << 16 and g | a << 16.
-inline TexelPairs<Lanes16> PickRgba8(const Rgba8TileRow& row, __m256i index)
+// The values at `index` (0..15) of a row's sixteen.
+inline __m256i PickTileRow(const TileRowTexels& row, __m256i index)
 {
-    const __m256i texel = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(row.m_low, index),
-                                             _mm256_permutevar8x32_epi32(row.m_high, index),
-                                             _mm256_cmpgt_epi32(index, _mm256_set1_epi32(7)));
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(row.m_low, index),
+                              _mm256_permutevar8x32_epi32(row.m_high, index),
+                              _mm256_cmpgt_epi32(index, _mm256_set1_epi32(7)));
+}
+
+// RGBA8 values as the pairs r | b << 16 and g | a << 16.
+inline TexelPairs<Lanes16> Rgba8Pairs(__m256i texel)
+{
     const __m256i rb = _mm256_setr_epi8(1, -1, 3, -1, 5, -1, 7, -1, 9, -1, 11, -1, 13, -1, 15, -1, 1, -1, 3, -1, 5,
                                         -1, 7, -1, 9, -1, 11, -1, 13, -1, 15, -1);
     const __m256i ga = _mm256_setr_epi8(2, -1, 0, -1, 6, -1, 4, -1, 10, -1, 8, -1, 14, -1, 12, -1, 2, -1, 0, -1, 6,
@@ -751,36 +775,42 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
     };
     bool read[2] = {false, false}; // the halves whose samples are found
 #if defined(__AVX2__)
-    if constexpr (FORMAT == TiledTexels::RGBA8 && L::COUNT == 16)
+    if constexpr (L::COUNT == 16 && LayoutOf(FORMAT).m_rowBits == 2)
     {
         // A half whose pixels read one pair of texel rows, its columns inside the level (no wrap) and within
-        // four tiles: those tiles' rows are loaded and permutes hand their texels out.
+        // sixteen texels of a tile's first: those tiles' rows are loaded and permutes hand their texels out.
+        constexpr int ROW_TEXELS = TILE_ROW_TEXELS<FORMAT>, TILES = 16 / ROW_TEXELS;
         const int tilesPerRow = L::First32(m_tilesPerRow), lastColumn = L::First32(m_s.m_last);
         for (int half = 0; half < halves; ++half)
         {
             const Int row = L::ShiftRightSigned32(v[half], 8);
             const int first = L::First32(row);
             const int lowest = L::Min32Of(column[half]), highest = L::Max32Of(column[half]) + 1;
-            const int tile = lowest >> 2;
+            const int tile = lowest / ROW_TEXELS;
             if (L::SignBits32(L::Equal32(row, L::Set32(first))) != 0xFF || lowest < 0 || highest > lastColumn ||
-                highest - (tile << 2) >= 16 || tile + 4 > tilesPerRow)
+                highest - tile * ROW_TEXELS >= 16 || tile + TILES > tilesPerRow)
                 continue;
-            auto tilesAt = [&](int y) { return m_level + ((y >> 2) * tilesPerRow + tile) * 64; };
+            auto tilesAt = [&](int y) { return ((y >> 2) * tilesPerRow + tile) * TILE_BYTES<FORMAT>; };
             auto rowAt = [&](int y)
             {
                 y = L::First32(m_t.Wrap(L::Set32(y)));
-                return LoadRgba8TileRow(tilesAt(y) + (y & 3) * 8);
+                return LoadTileRow<FORMAT>(m_level + tilesAt(y) + (y & 3) * 8);
             };
-            const Rgba8TileRow top = rowAt(first), bottom = rowAt(first + 1);
+            const TileRowTexels top = rowAt(first), bottom = rowAt(first + 1);
             // The rows below read the next tile row's lines soon (a texture just copied from the EFB has
             // left the core's caches); past the level's last tile row this asks for nothing it reads.
-            const uintptr_t below = reinterpret_cast<uintptr_t>(m_level) +
-                                    static_cast<uintptr_t>(((first + 5) >> 2) * tilesPerRow + tile) * 64;
-            for (int k = 0; k < 4; ++k)
-                __builtin_prefetch(reinterpret_cast<const void*>(below + 64 * k));
-            const Int left = L::Sub32(column[half], L::Set32(tile << 2)), right = L::Add32(left, one);
-            weigh(half, PickRgba8(top, left), PickRgba8(top, right), PickRgba8(bottom, left),
-                  PickRgba8(bottom, right));
+            const uintptr_t below = reinterpret_cast<uintptr_t>(m_level) + static_cast<uintptr_t>(tilesAt(first + 5));
+            for (int k = 0; k < TILES * TILE_BYTES<FORMAT>; k += 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(below + k));
+            const Int left = L::Sub32(column[half], L::Set32(tile * ROW_TEXELS)), right = L::Add32(left, one);
+            auto texelsAt = [&](const TileRowTexels& from, Int index)
+            {
+                if constexpr (FORMAT == TiledTexels::RGBA8)
+                    return Rgba8Pairs(PickTileRow(from, index));
+                else
+                    return Decode<FORMAT>(PickTileRow(from, index));
+            };
+            weigh(half, texelsAt(top, left), texelsAt(top, right), texelsAt(bottom, left), texelsAt(bottom, right));
             read[half] = true;
         }
         if (read[0] && (halves == 1 || read[1]))

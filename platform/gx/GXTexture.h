@@ -168,6 +168,7 @@ private:
     template <TiledTexels FORMAT> Int ColumnOffset(Int x) const;
     template <TiledTexels FORMAT> Int RowOffset(Int y) const;
     template <TiledTexels FORMAT> TexelPairs<L> Texels(Int offset) const;
+    template <TiledTexels FORMAT> TexelPairs<L> Decode(Int value) const;
     template <class Job> void WithFormat(const Job& job) const;
 
     const uint8_t* m_level = nullptr;

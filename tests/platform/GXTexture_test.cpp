@@ -2,6 +2,7 @@
 // tiled layouts, palettes, wrap modes, filters and levels.
 #include "GXFixture.h"
 
+#include "gx/GXLanes.h"
 #include "gx/GXTexture.h"
 
 #include <algorithm>
@@ -622,3 +623,101 @@ TEST(GXTexelLanes, EveryFormatWrapAndFilterGivesTheOneTexelSample)
                         }
         }
 }
+
+#if defined(__AVX2__)
+// The reader of sixteen lanes against the one-texel sample on groups whose points read one pair of texel rows
+// (read as whole tile rows where they lie inside the level): steps of a texel, less and more, from every
+// column of the level and past its edges, at texel rows inside it and past its edges, every format with a
+// lane reader and every wrap; and its nearest texels through (x, y) pairs against the format's fetch.
+TEST(GXTexelLanes, SixteenLanesAlongTexelRowsGiveTheOneTexelSample)
+{
+    typedef gx::Lanes16 L;
+    std::mt19937 random(11);
+    auto bytes = [&](size_t count)
+    {
+        std::vector<uint8_t> out(count);
+        for (uint8_t& byte : out)
+            byte = static_cast<uint8_t>(random());
+        return out;
+    };
+    const uint32_t formats[] = {GX_TF_I4,     GX_TF_I8,    GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565,
+                                GX_TF_RGB5A3, GX_TF_RGBA8, GX_TF_C4,  GX_TF_C8,  GX_TF_C14X2};
+    const int sizes[][2] = {{40, 12}, {7, 15}, {130, 9}, {16, 4}};
+    const GXTexWrapMode wraps[] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
+    const float steps[] = {1.0f, 0.75f, 0.4f, 0.13f, 1.3f};
+    for (uint32_t format : formats)
+        for (const auto& size : sizes)
+            for (GXTexWrapMode wrap : wraps)
+            {
+                const uint16_t width = static_cast<uint16_t>(size[0]), height = static_cast<uint16_t>(size[1]);
+                const std::vector<uint8_t> texels = bytes(GXGetTexBufferSize(width, height, format, GX_FALSE, 0));
+                gx::TextureMap map;
+                map.m_loaded = true;
+                GXInitTexObj(&map.m_object, texels.data(), width, height, static_cast<GXTexFmt>(format), wrap,
+                             wrap, GX_FALSE);
+                GXInitTexObjLOD(&map.m_object, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+                if (format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2)
+                {
+                    auto entries = std::make_shared<gx::Palette>();
+                    entries->m_format = static_cast<uint8_t>(random() % 3);
+                    const std::vector<uint8_t> values = bytes(2 * 16384);
+                    for (size_t i = 0; i + 1 < values.size(); i += 2)
+                        entries->m_entries.push_back(static_cast<uint16_t>(values[i] << 8 | values[i + 1]));
+                    gx::DecodePalette(entries.get());
+                    map.m_palette = entries;
+                }
+                gx::TextureView view;
+                ASSERT_TRUE(gx::PrepareTexture(map, &view));
+                gx::TiledTexelReader<L> reader;
+                ASSERT_TRUE(reader.Prepare(view));
+                for (float step : steps)
+                    for (int column = -3; column < width + 3; ++column)
+                        for (float row : {-1.2f, 0.5f, 2.3f, static_cast<float>(height) - 0.7f})
+                        {
+                            alignas(32) float s[16];
+                            for (int i = 0; i < 16; ++i)
+                                s[i] = (static_cast<float>(column) + 0.3f + step * static_cast<float>(i)) / width;
+                            const float t = row / height;
+                            gx::TexelPairs<L> pairs[2];
+                            reader.Linear(_mm256_load_ps(s), _mm256_load_ps(s + 8), _mm256_set1_ps(t),
+                                          _mm256_set1_ps(t), 2, pairs);
+                            alignas(32) uint32_t out[16];
+                            for (int half = 0; half < 2; ++half)
+                                _mm256_store_si256(reinterpret_cast<__m256i*>(out + 8 * half),
+                                                   _mm256_or_si256(pairs[half].m_rb,
+                                                                   _mm256_slli_epi32(pairs[half].m_ga, 8)));
+                            for (int i = 0; i < 16; ++i)
+                                ASSERT_EQ(out[i], gx::SampleTexture(view, s[i], t, 0.0f))
+                                    << "format " << format << " " << width << "x" << height << " wrap " << wrap
+                                    << " step " << step << " column " << column << " row " << row << " lane " << i;
+                        }
+                // Nearest: the texels of (x, y) pairs along rows and down columns.
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; x += 16)
+                    {
+                        alignas(32) int32_t pairValues[16];
+                        for (int i = 0; i < 16; ++i)
+                        {
+                            const int px = (x + i) % width, py = (y + i / 8) % height;
+                            pairValues[i] = px | py << 16;
+                        }
+                        const __m256i pairs[2] = {_mm256_load_si256(reinterpret_cast<const __m256i*>(pairValues)),
+                                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(pairValues + 8))};
+                        gx::TexelPairs<L> found[2];
+                        reader.NearestPairs(pairs, found);
+                        alignas(32) uint32_t out[16];
+                        for (int half = 0; half < 2; ++half)
+                            _mm256_store_si256(reinterpret_cast<__m256i*>(out + 8 * half),
+                                               _mm256_or_si256(found[half].m_rb, _mm256_slli_epi32(found[half].m_ga, 8)));
+                        for (int i = 0; i < 16; ++i)
+                        {
+                            const uint32_t px = static_cast<uint32_t>(pairValues[i] & 0xFFFF);
+                            const uint32_t py = static_cast<uint32_t>(pairValues[i] >> 16);
+                            ASSERT_EQ(out[i], view.m_fetch(view.m_levels[0], width, px, py, view.m_palette))
+                                << "nearest, format " << format << " " << width << "x" << height << " at " << px
+                                << ", " << py;
+                        }
+                    }
+            }
+}
+#endif
