@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 namespace gx
 {
@@ -739,6 +740,36 @@ inline __m256i PickTileRow(const TileRowTexels& row, __m256i index)
                               _mm256_cmpgt_epi32(index, _mm256_set1_epi32(7)));
 }
 
+// A half group's lanes as the eight of a row's pick, and back (eight lanes, or the first four).
+template <class L> inline __m256i WidenHalf(typename L::Int value)
+{
+    if constexpr (L::COUNT == 16)
+        return value;
+    else
+        return _mm256_castsi128_si256(value);
+}
+template <class L> inline typename L::Int NarrowHalf(__m256i value)
+{
+    if constexpr (L::COUNT == 16)
+        return value;
+    else
+        return _mm256_castsi256_si128(value);
+}
+// The lowest and the highest of a half group's lanes.
+template <class L> inline std::pair<int, int> LaneRange(typename L::Int value)
+{
+    if constexpr (L::COUNT == 16)
+        return {L::Min32Of(value), L::Max32Of(value)};
+    else
+    {
+        __m128i low = _mm_min_epi32(value, _mm_shuffle_epi32(value, 0x4E));
+        __m128i high = _mm_max_epi32(value, _mm_shuffle_epi32(value, 0x4E));
+        low = _mm_min_epi32(low, _mm_shuffle_epi32(low, 0xB1));
+        high = _mm_max_epi32(high, _mm_shuffle_epi32(high, 0xB1));
+        return {_mm_cvtsi128_si32(low), _mm_cvtsi128_si32(high)};
+    }
+}
+
 // RGBA8 values as the pairs r | b << 16 and g | a << 16.
 inline TexelPairs<Lanes16> Rgba8Pairs(__m256i texel)
 {
@@ -775,7 +806,7 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
     };
     bool read[2] = {false, false}; // the halves whose samples are found
 #if defined(__AVX2__)
-    if constexpr (L::COUNT == 16 && LayoutOf(FORMAT).m_rowBits == 2)
+    if constexpr (LayoutOf(FORMAT).m_rowBits == 2)
     {
         // A half whose pixels read one pair of texel rows, its columns inside the level (no wrap) and within
         // sixteen texels of a tile's first: those tiles' rows are loaded and permutes hand their texels out.
@@ -785,9 +816,10 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
         {
             const Int row = L::ShiftRightSigned32(v[half], 8);
             const int first = L::First32(row);
-            const int lowest = L::Min32Of(column[half]), highest = L::Max32Of(column[half]) + 1;
-            const int tile = lowest / ROW_TEXELS;
-            if (L::SignBits32(L::Equal32(row, L::Set32(first))) != 0xFF || lowest < 0 || highest > lastColumn ||
+            const auto [lowest, highestLeft] = LaneRange<L>(column[half]);
+            const int highest = highestLeft + 1, tile = lowest / ROW_TEXELS;
+            constexpr unsigned EVERY_LANE = (1u << (L::COUNT / 2)) - 1;
+            if (L::SignBits32(L::Equal32(row, L::Set32(first))) != EVERY_LANE || lowest < 0 || highest > lastColumn ||
                 highest - tile * ROW_TEXELS >= 16 || tile + TILES > tilesPerRow)
                 continue;
             auto tilesAt = [&](int y) { return ((y >> 2) * tilesPerRow + tile) * TILE_BYTES<FORMAT>; };
@@ -803,12 +835,16 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
             for (int k = 0; k < TILES * TILE_BYTES<FORMAT>; k += 64)
                 __builtin_prefetch(reinterpret_cast<const void*>(below + k));
             const Int left = L::Sub32(column[half], L::Set32(tile * ROW_TEXELS)), right = L::Add32(left, one);
-            auto texelsAt = [&](const TileRowTexels& from, Int index)
+            auto texelsAt = [&](const TileRowTexels& from, Int index) -> TexelPairs<L>
             {
+                const __m256i picked = PickTileRow(from, WidenHalf<L>(index));
                 if constexpr (FORMAT == TiledTexels::RGBA8)
-                    return Rgba8Pairs(PickTileRow(from, index));
+                {
+                    const TexelPairs<Lanes16> pairs = Rgba8Pairs(picked);
+                    return {NarrowHalf<L>(pairs.m_rb), NarrowHalf<L>(pairs.m_ga)};
+                }
                 else
-                    return Decode<FORMAT>(PickTileRow(from, index));
+                    return Decode<FORMAT>(NarrowHalf<L>(picked));
             };
             weigh(half, texelsAt(top, left), texelsAt(top, right), texelsAt(bottom, left), texelsAt(bottom, right));
             read[half] = true;
