@@ -694,7 +694,7 @@ template <class L> struct LinearTexelLanes
                         L::Set32(128));
     }
 
-    typename L::Int Wrap(typename L::Int texels) const
+    [[gnu::always_inline]] typename L::Int Wrap(typename L::Int texels) const
     {
         if (m_mask)
             return L::And(texels, m_last);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -435,13 +436,15 @@ template <class L> inline void UnpackTexelPairs(const TexelPairs<L>* halves, typ
 }
 
 // The forms of a nearest sample read in lanes: its texels from a decoded level, an RGBA8 or an I8 level
-// read in place; and its texel pairs found through a clamp (else a repeat of a power of two) along s and
+// read in place, or a level of another format read in place through the tiled reader; and its texel pairs found through a clamp (else a repeat of a power of two) along s and
 // along t, moved by offsets (found, or kept a column each) or not, or taken from an earlier sample.
 enum NearKind
 {
     NEAR_DECODED,
     NEAR_RGBA8,
     NEAR_I8,
+    NEAR_TILED,
+    NEAR_KINDS,
 };
 enum NearPairs
 {
@@ -556,6 +559,8 @@ template <class L> void PackedShader<L>::SetUpState()
         (ConstantBlendFactor(pixel.m_blendSource) || ConstantBlendFactor(pixel.m_blendDestination));
     const PackedStages& packed = state.m_packedStages;
     for (int k = 0; k < packed.m_sampleCount; ++k)
+        new (&m_laneSamples[k]) LaneSample; // its members' initialisers alone, no zeroing
+    for (int k = 0; k < packed.m_sampleCount; ++k)
     {
         const PackedSample& read = packed.m_samples[k];
         const TextureView& view = state.m_textures[read.m_map];
@@ -575,7 +580,7 @@ template <class L> void PackedShader<L>::SetUpState()
             sample.m_linear.Prepare(view);
             continue;
         }
-        if (!(view.m_decoded || view.m_tiled == TiledTexels::RGBA8 || view.m_tiled == TiledTexels::I8))
+        if (view.m_tiled == TiledTexels::NONE && !view.m_decoded)
             continue;
         sample.m_s = NearTexelLanes<L>(view.m_widths[0], view.m_wrapS);
         sample.m_t = NearTexelLanes<L>(view.m_heights[0], view.m_wrapT);
@@ -601,6 +606,8 @@ template <class L> void PackedShader<L>::SetUpState()
             sample.m_i8Bytes = static_cast<int>(LevelSize(GX_TF_I8, view.m_widths[0], view.m_heights[0]));
             sample.m_tilePairs = L::Set32(32 | ((view.m_widths[0] + 7) / 8 * 32) << 16);
         }
+        if (!sample.m_rgba8 && !sample.m_i8)
+            sample.m_tiled.Prepare(view);
     }
     if (packed.m_fused >= 0)
         m_fusedRun = FusedRun<L>(packed.m_fused);
@@ -691,7 +698,7 @@ void PackedShader<L>::SetUpTriangle(const float* planes, const double* z, float 
     for (int k = 0; k < packed.m_sampleCount; ++k)
     {
         LaneSample& sample = m_laneSamples[k];
-        if (!sample.m_decoded && !sample.m_rgba8 && !sample.m_i8)
+        if (!sample.NearInLanes())
             continue;
         const TextureView& view = state.m_textures[packed.m_samples[k].m_map];
         for (int j = 0; j < k && sample.m_samePairs < 0; ++j)
@@ -700,7 +707,7 @@ void PackedShader<L>::SetUpTriangle(const float* planes, const double* z, float 
             const TextureView& other = state.m_textures[packed.m_samples[j].m_map];
             PackedSample read = packed.m_samples[k];
             read.m_map = packed.m_samples[j].m_map;
-            if ((earlier.m_decoded || earlier.m_rgba8 || earlier.m_i8) && earlier.m_samePairs < 0 &&
+            if (earlier.NearInLanes() && earlier.m_samePairs < 0 &&
                 read == packed.m_samples[j] && view.m_widths[0] == other.m_widths[0] &&
                 view.m_heights[0] == other.m_heights[0] && view.m_wrapS == other.m_wrapS &&
                 view.m_wrapT == other.m_wrapT)
@@ -733,10 +740,10 @@ void PackedShader<L>::SetUpTriangle(const float* planes, const double* z, float 
 template <class L> int PackedShader<L>::NearForm(int k) const
 {
     const LaneSample& lanes = m_laneSamples[k];
-    if (m_state.m_packedStages.m_samples[k].m_coord < 0 || lanes.m_linear ||
-        (!lanes.m_decoded && !lanes.m_rgba8 && !lanes.m_i8))
+    if (m_state.m_packedStages.m_samples[k].m_coord < 0 || lanes.m_linear || !lanes.NearInLanes())
         return -1;
-    const int kind = lanes.m_decoded ? NEAR_DECODED : (lanes.m_rgba8 ? NEAR_RGBA8 : NEAR_I8);
+    const int kind = lanes.m_decoded ? NEAR_DECODED
+                                     : (lanes.m_rgba8 ? NEAR_RGBA8 : (lanes.m_i8 ? NEAR_I8 : NEAR_TILED));
     const int move = m_moveCacheOf[k] >= 0
                          ? NEAR_MOVES_KEPT
                          : (m_state.m_packedStages.m_samples[k].m_offsets >= 0 ? NEAR_MOVED : 0);
@@ -748,7 +755,7 @@ template <class L> int PackedShader<L>::NearForm(int k) const
 
 template <class L> typename PackedShader<L>::SampleRead PackedShader<L>::PickSampleRead(int form)
 {
-    return form < 0 ? &PackedShader::Sample : NearReads(std::make_index_sequence<3 * NEAR_FORMS>())[form];
+    return form < 0 ? &PackedShader::Sample : NearReads(std::make_index_sequence<int(NEAR_KINDS) * NEAR_FORMS>())[form];
 }
 
 template <class L> void PackedShader<L>::PreparePlanKey(const PackedPlace& place, const float* planes)
@@ -886,8 +893,7 @@ template <class L> void PackedShader<L>::PrepareMoveCaches(const float* planes)
     auto nearInLanes = [&](int k)
     {
         const LaneSample& lanes = m_laneSamples[k];
-        return packed.m_samples[k].m_coord >= 0 && !lanes.m_linear &&
-               (lanes.m_decoded || lanes.m_rgba8 || lanes.m_i8);
+        return packed.m_samples[k].m_coord >= 0 && !lanes.m_linear && lanes.NearInLanes();
     };
     for (int k = 0; k < count; ++k)
     {
@@ -1191,6 +1197,12 @@ void PackedShader<L>::SampleNear(int k, const Floats* sLanes, const Floats* tLan
         UnpackTexels<L>(L::GatherTexels(level, L::Madd16(pairs[0], lanes.m_rowPairs), lanes.m_texelCount),
                         L::GatherTexels(level, L::Madd16(pairs[1], lanes.m_rowPairs), lanes.m_texelCount),
                         rows);
+    }
+    else if constexpr (KIND == NEAR_TILED)
+    {
+        TexelPairs<L> texels[2];
+        lanes.m_tiled.NearestPairs(pairs, texels);
+        UnpackTexelPairs<L>(texels, rows);
     }
     else if constexpr (KIND == NEAR_RGBA8)
     {

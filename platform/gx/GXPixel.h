@@ -324,7 +324,7 @@ private:
     typedef void (PackedShader::*SampleRead)(int k, const Floats* sLanes, const Floats* tLanes, int count);
     // A sample without a coordinate, a linear one or one fetched a texel at a time.
     void Sample(int k, const Floats* sLanes, const Floats* tLanes, int count);
-    // The nearest texels found in lanes: KIND of NEAR_DECODED, NEAR_RGBA8, NEAR_I8; PAIRS of the NEAR_*
+    // The nearest texels found in lanes: KIND of NEAR_DECODED, NEAR_RGBA8, NEAR_I8, NEAR_TILED; PAIRS of the NEAR_*
     // bits (the wraps, the offsets, the pairs of an earlier sample).
     template <int KIND, int PAIRS>
     void SampleNear(int k, const Floats* sLanes, const Floats* tLanes, int count);
@@ -371,9 +371,9 @@ private:
     float m_invQ[GX_MAX_TEXCOORD];  // 1/q of the coordinates whose q is flat
     bool m_flatQ[GX_MAX_TEXCOORD];
     Float m_planeLanes[1 + 8 + 3 * GX_MAX_TEXCOORD][3]; // the planes read by the groups, in lanes
-    // Samples whose texel lanes need no wrap afterwards, nearest ones of a decoded level or of an RGBA8 or
-    // I8 level read in place, linear ones of a level read in place (every TiledTexels); and a sample's
-    // indirect matrix.
+    // Samples whose texel lanes need no wrap afterwards, nearest ones of a decoded level or of a level read
+    // in place (RGBA8 and I8 by their own forms, the other TiledTexels through the reader), linear ones of
+    // a level read in place (every TiledTexels); and a sample's indirect matrix.
     struct LaneSample
     {
         const uint32_t* m_decoded = nullptr;
@@ -381,6 +381,7 @@ private:
         const uint8_t* m_i8 = nullptr;
         int m_i8Bytes = 0;
         TiledTexelReader<L> m_linear; // a linear sample's level 0 read in place
+        TiledTexelReader<L> m_tiled;  // a nearest sample's level 0 of another format read in place
         NearTexelLanes<L> m_s, m_t;
         bool m_readsDecoded = false; // a nearest read of a decoded copy (m_decoded: the triangle's choice)
         Int m_rowPairs;       // decoded: (1, width), x + y * width of (x, y) pairs
@@ -391,7 +392,15 @@ private:
         Float m_width, m_height;
         int8_t m_samePairs = -1; // an earlier sample whose texel pairs this one reads, or -1
         Int m_pairs[2];          // the group's texel (x, y) pairs, a half group each
-    } m_laneSamples[PACKED_MAX_SAMPLES];
+        // A nearest sample whose texels are found in lanes (one of the NearKinds).
+        bool NearInLanes() const { return m_decoded || m_rgba8 || m_i8 || m_tiled; }
+    };
+    // Only the state's samples are set up (made at the shader's start): a set-up a triangle in each of its
+    // tiles writes no more than it reads.
+    union
+    {
+        LaneSample m_laneSamples[PACKED_MAX_SAMPLES];
+    };
     int8_t m_nearForms[PACKED_MAX_SAMPLES]; // each sample's NearForm, found after the move caches
     SampleRead m_sampleReads[PACKED_MAX_SAMPLES];
     OpRun m_opRuns[4 * GX_MAX_TEVSTAGE];

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 namespace gx
 {
@@ -595,6 +596,37 @@ template <class L> bool TiledTexelReader<L>::Prepare(const TextureView& view)
 template <class L> template <TiledTexels FORMAT> TexelPairs<L> TiledTexelReader<L>::Texels(Int offset) const
 {
     const Int byte = L::Set32(255);
+    auto pair = [](Int low, Int high) { return L::Or(low, L::ShiftLeft32(high, 16)); };
+    if constexpr (FORMAT == TiledTexels::RGBA8)
+    {
+        // A, R at the offset in the 64-byte tile, G, B 32 further on: the low half of the word at the offset
+        // and the high half of the word 30 further on.
+        const Int ar = L::Gather(m_level, offset), gb = L::Gather(m_level, L::Add32(offset, L::Set32(30)));
+        return {pair(L::And(L::ShiftRight32(ar, 8), byte), L::ShiftRight32(gb, 24)),
+                pair(L::And(L::ShiftRight32(gb, 16), byte), L::And(ar, byte))};
+    }
+    else if constexpr (FORMAT == TiledTexels::I8 || FORMAT == TiledTexels::IA4 || FORMAT == TiledTexels::C8)
+        return Decode<FORMAT>(L::GatherBytes(m_level, offset, m_levelBytes));
+    else if constexpr (FORMAT == TiledTexels::I4 || FORMAT == TiledTexels::C4)
+    {
+        // The first texel of a byte in its high half.
+        const Int value = L::GatherBytes(m_level, L::ShiftRight32(offset, 1), m_levelBytes);
+        const Int first = L::Equal32(L::And(offset, L::Set32(1)), L::Zero());
+        return Decode<FORMAT>(SelectLanes<L>(first, L::ShiftRight32(value, 4), L::And(value, L::Set32(15))));
+    }
+    else
+    {
+        const Int word = L::Gather(m_level, L::AndNot(L::Set32(3), offset));
+        const Int lowHalf = L::Equal32(L::And(offset, L::Set32(2)), L::Zero());
+        return Decode<FORMAT>(L::And(SelectLanes<L>(lowHalf, word, L::ShiftRight32(word, 16)), L::Set32(0xFFFF)));
+    }
+}
+
+// The texels of their values as the layout holds them (a byte, a nibble, or a 16-bit texel's two bytes, the
+// first in the low byte), of every format but RGBA8.
+template <class L> template <TiledTexels FORMAT> TexelPairs<L> TiledTexelReader<L>::Decode(Int value) const
+{
+    const Int byte = L::Set32(255);
     auto fives = [](Int value) { return L::Or(L::ShiftLeft32(value, 3), L::ShiftRight32(value, 2)); };
     auto fours = [](Int value) { return L::Or(L::ShiftLeft32(value, 4), value); };
     auto pair = [](Int low, Int high) { return L::Or(low, L::ShiftLeft32(high, 16)); };
@@ -609,65 +641,41 @@ template <class L> template <TiledTexels FORMAT> TexelPairs<L> TiledTexelReader<
         const Int pairs = L::Set32(0x00FF00FF);
         return {L::And(texels, pairs), L::And(L::ShiftRight32(texels, 8), pairs)};
     };
-    if constexpr (FORMAT == TiledTexels::RGBA8)
-    {
-        // A, R at the offset in the 64-byte tile, G, B 32 further on: the low half of the word at the offset
-        // and the high half of the word 30 further on.
-        const Int ar = L::Gather(m_level, offset), gb = L::Gather(m_level, L::Add32(offset, L::Set32(30)));
-        return {pair(L::And(L::ShiftRight32(ar, 8), byte), L::ShiftRight32(gb, 24)),
-                pair(L::And(L::ShiftRight32(gb, 16), byte), L::And(ar, byte))};
-    }
-    else if constexpr (FORMAT == TiledTexels::I8 || FORMAT == TiledTexels::IA4 || FORMAT == TiledTexels::C8)
-    {
-        const Int value = L::GatherBytes(m_level, offset, m_levelBytes);
-        if constexpr (FORMAT == TiledTexels::I8)
-            return intensity(value, value);
-        else if constexpr (FORMAT == TiledTexels::IA4)
-            return intensity(fours(L::And(value, L::Set32(15))), fours(L::ShiftRight32(value, 4)));
-        else
-            return entries(value);
-    }
-    else if constexpr (FORMAT == TiledTexels::I4 || FORMAT == TiledTexels::C4)
-    {
-        // The first texel of a byte in its high half.
-        const Int value = L::GatherBytes(m_level, L::ShiftRight32(offset, 1), m_levelBytes);
-        const Int first = L::Equal32(L::And(offset, L::Set32(1)), L::Zero());
-        const Int nibble = SelectLanes<L>(first, L::ShiftRight32(value, 4), L::And(value, L::Set32(15)));
-        if constexpr (FORMAT == TiledTexels::I4)
-            return intensity(fours(nibble), fours(nibble));
-        else
-            return entries(nibble);
-    }
+    if constexpr (FORMAT == TiledTexels::I8)
+        return intensity(value, value);
+    else if constexpr (FORMAT == TiledTexels::IA4)
+        return intensity(fours(L::And(value, L::Set32(15))), fours(L::ShiftRight32(value, 4)));
+    else if constexpr (FORMAT == TiledTexels::C8 || FORMAT == TiledTexels::C4)
+        return entries(value);
+    else if constexpr (FORMAT == TiledTexels::I4)
+        return intensity(fours(value), fours(value));
     else
     {
-        const Int word = L::Gather(m_level, L::AndNot(L::Set32(3), offset));
-        const Int lowHalf = L::Equal32(L::And(offset, L::Set32(2)), L::Zero());
-        const Int bytes = L::And(SelectLanes<L>(lowHalf, word, L::ShiftRight32(word, 16)), L::Set32(0xFFFF));
+        const Int bytes = value;
         if constexpr (FORMAT == TiledTexels::IA8) // A, then I
             return intensity(L::ShiftRight32(bytes, 8), L::And(bytes, byte));
-        const Int value =
-            L::Or(L::ShiftLeft32(L::And(bytes, byte), 8), L::ShiftRight32(bytes, 8)); // big-endian
+        const Int big = L::Or(L::ShiftLeft32(L::And(bytes, byte), 8), L::ShiftRight32(bytes, 8)); // big-endian
         const Int five = L::Set32(31);
         if constexpr (FORMAT == TiledTexels::C14X2)
-            return entries(L::And(value, L::Set32(0x3FFF)));
+            return entries(L::And(big, L::Set32(0x3FFF)));
         else if constexpr (FORMAT == TiledTexels::RGB565)
         {
-            const Int g = L::And(L::ShiftRight32(value, 5), L::Set32(63));
-            return {pair(fives(L::ShiftRight32(value, 11)), fives(L::And(value, five))),
+            const Int g = L::And(L::ShiftRight32(big, 5), L::Set32(63));
+            return {pair(fives(L::ShiftRight32(big, 11)), fives(L::And(big, five))),
                     pair(L::Or(L::ShiftLeft32(g, 2), L::ShiftRight32(g, 4)), byte)};
         }
         else
         {
             // RGB5A3: opaque RGB555 where the top bit is set, else ARGB3444.
             const TexelPairs<L> opaque = {
-                pair(fives(L::And(L::ShiftRight32(value, 10), five)), fives(L::And(value, five))),
-                pair(fives(L::And(L::ShiftRight32(value, 5), five)), byte)};
+                pair(fives(L::And(L::ShiftRight32(big, 10), five)), fives(L::And(big, five))),
+                pair(fives(L::And(L::ShiftRight32(big, 5), five)), byte)};
             const Int four = L::Set32(15);
-            auto nibble = [&](int shift) { return fours(L::And(L::ShiftRight32(value, shift), four)); };
-            const Int a = L::And(L::ShiftRight32(value, 12), L::Set32(7));
+            auto nibble = [&](int shift) { return fours(L::And(L::ShiftRight32(big, shift), four)); };
+            const Int a = L::And(L::ShiftRight32(big, 12), L::Set32(7));
             const Int alpha = L::Or(L::Or(L::ShiftLeft32(a, 5), L::ShiftLeft32(a, 2)), L::ShiftRight32(a, 1));
             const TexelPairs<L> translucent = {pair(nibble(8), nibble(0)), pair(nibble(4), alpha)};
-            const Int clear = L::Equal32(L::And(value, L::Set32(0x8000)), L::Zero());
+            const Int clear = L::Equal32(L::And(big, L::Set32(0x8000)), L::Zero());
             return {SelectLanes<L>(clear, translucent.m_rb, opaque.m_rb),
                     SelectLanes<L>(clear, translucent.m_ga, opaque.m_ga)};
         }
@@ -691,6 +699,89 @@ template <class L> template <TiledTexels FORMAT> typename L::Int TiledTexelReade
         L::ShiftLeft32(L::And(y, L::Set32(LAYOUT.m_rowMask)), 3));
 }
 
+#if defined(__AVX2__)
+namespace
+{
+// Sixteen texels of a texel row read from the rows of consecutive tiles from `at` (a tile row holds eight
+// bytes: four RGBA8 texels' A, R bytes, with their G, B bytes 32 further on; four 16-bit texels; eight of
+// 8 bits): texels 0..7 and 8..15, a value each as the layout holds it (RGBA8 as A | R << 8 | G << 16 |
+// B << 24).
+struct TileRowTexels
+{
+    __m256i m_low, m_high;
+};
+
+template <TiledTexels FORMAT> constexpr int TILE_ROW_TEXELS = LayoutOf(FORMAT).m_columnMask + 1;
+template <TiledTexels FORMAT> constexpr int TILE_BYTES = 1 << LayoutOf(FORMAT).m_tileShift;
+
+template <TiledTexels FORMAT> inline TileRowTexels LoadTileRow(const uint8_t* at)
+{
+    auto bytes = [&](int tile) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + TILE_BYTES<FORMAT> * tile)); };
+    if constexpr (FORMAT == TiledTexels::RGBA8)
+    {
+        auto tile = [&](int k)
+        {
+            return _mm_unpacklo_epi16(bytes(k), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 64 * k + 32)));
+        };
+        return {_mm256_set_m128i(tile(1), tile(0)), _mm256_set_m128i(tile(3), tile(2))};
+    }
+    else if constexpr (TILE_ROW_TEXELS<FORMAT> == 8)
+        return {_mm256_cvtepu8_epi32(bytes(0)), _mm256_cvtepu8_epi32(bytes(1))};
+    else
+        return {_mm256_set_m128i(_mm_cvtepu16_epi32(bytes(1)), _mm_cvtepu16_epi32(bytes(0))),
+                _mm256_set_m128i(_mm_cvtepu16_epi32(bytes(3)), _mm_cvtepu16_epi32(bytes(2)))};
+}
+
+// The values at `index` (0..15) of a row's sixteen.
+inline __m256i PickTileRow(const TileRowTexels& row, __m256i index)
+{
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(row.m_low, index),
+                              _mm256_permutevar8x32_epi32(row.m_high, index),
+                              _mm256_cmpgt_epi32(index, _mm256_set1_epi32(7)));
+}
+
+// A half group's lanes as the eight of a row's pick, and back (eight lanes, or the first four).
+template <class L> inline __m256i WidenHalf(typename L::Int value)
+{
+    if constexpr (L::COUNT == 16)
+        return value;
+    else
+        return _mm256_castsi128_si256(value);
+}
+template <class L> inline typename L::Int NarrowHalf(__m256i value)
+{
+    if constexpr (L::COUNT == 16)
+        return value;
+    else
+        return _mm256_castsi256_si128(value);
+}
+// The lowest and the highest of a half group's lanes.
+template <class L> inline std::pair<int, int> LaneRange(typename L::Int value)
+{
+    if constexpr (L::COUNT == 16)
+        return {L::Min32Of(value), L::Max32Of(value)};
+    else
+    {
+        __m128i low = _mm_min_epi32(value, _mm_shuffle_epi32(value, 0x4E));
+        __m128i high = _mm_max_epi32(value, _mm_shuffle_epi32(value, 0x4E));
+        low = _mm_min_epi32(low, _mm_shuffle_epi32(low, 0xB1));
+        high = _mm_max_epi32(high, _mm_shuffle_epi32(high, 0xB1));
+        return {_mm_cvtsi128_si32(low), _mm_cvtsi128_si32(high)};
+    }
+}
+
+// RGBA8 values as the pairs r | b << 16 and g | a << 16.
+inline TexelPairs<Lanes16> Rgba8Pairs(__m256i texel)
+{
+    const __m256i rb = _mm256_setr_epi8(1, -1, 3, -1, 5, -1, 7, -1, 9, -1, 11, -1, 13, -1, 15, -1, 1, -1, 3, -1, 5,
+                                        -1, 7, -1, 9, -1, 11, -1, 13, -1, 15, -1);
+    const __m256i ga = _mm256_setr_epi8(2, -1, 0, -1, 6, -1, 4, -1, 10, -1, 8, -1, 14, -1, 12, -1, 2, -1, 0, -1, 6,
+                                        -1, 4, -1, 10, -1, 8, -1, 14, -1, 12, -1);
+    return {_mm256_shuffle_epi8(texel, rb), _mm256_shuffle_epi8(texel, ga)};
+}
+} // namespace
+#endif
+
 template <class L>
 template <TiledTexels FORMAT>
 void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int halves,
@@ -713,7 +804,54 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
             BilinearLanes<L>(c00.m_rb, c10.m_rb, c01.m_rb, c11.m_rb, across0, across1, down0, down1),
             BilinearLanes<L>(c00.m_ga, c10.m_ga, c01.m_ga, c11.m_ga, across0, across1, down0, down1)};
     };
+    bool read[2] = {false, false}; // the halves whose samples are found
 #if defined(__AVX2__)
+    if constexpr (LayoutOf(FORMAT).m_rowBits == 2)
+    {
+        // A half whose pixels read one pair of texel rows, its columns inside the level (no wrap) and within
+        // sixteen texels of a tile's first: those tiles' rows are loaded and permutes hand their texels out.
+        constexpr int ROW_TEXELS = TILE_ROW_TEXELS<FORMAT>, TILES = 16 / ROW_TEXELS;
+        const int tilesPerRow = L::First32(m_tilesPerRow), lastColumn = L::First32(m_s.m_last);
+        for (int half = 0; half < halves; ++half)
+        {
+            const Int row = L::ShiftRightSigned32(v[half], 8);
+            const int first = L::First32(row);
+            const auto [lowest, highestLeft] = LaneRange<L>(column[half]);
+            const int highest = highestLeft + 1, tile = lowest / ROW_TEXELS;
+            constexpr unsigned EVERY_LANE = (1u << (L::COUNT / 2)) - 1;
+            if (L::SignBits32(L::Equal32(row, L::Set32(first))) != EVERY_LANE || lowest < 0 || highest > lastColumn ||
+                highest - tile * ROW_TEXELS >= 16 || tile + TILES > tilesPerRow)
+                continue;
+            auto tilesAt = [&](int y) { return ((y >> 2) * tilesPerRow + tile) * TILE_BYTES<FORMAT>; };
+            auto rowAt = [&](int y)
+            {
+                y = L::First32(m_t.Wrap(L::Set32(y)));
+                return LoadTileRow<FORMAT>(m_level + tilesAt(y) + (y & 3) * 8);
+            };
+            const TileRowTexels top = rowAt(first), bottom = rowAt(first + 1);
+            // The rows below read the next tile row's lines soon (a texture just copied from the EFB has
+            // left the core's caches); past the level's last tile row this asks for nothing it reads.
+            const uintptr_t below = reinterpret_cast<uintptr_t>(m_level) + static_cast<uintptr_t>(tilesAt(first + 5));
+            for (int k = 0; k < TILES * TILE_BYTES<FORMAT>; k += 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(below + k));
+            const Int left = L::Sub32(column[half], L::Set32(tile * ROW_TEXELS)), right = L::Add32(left, one);
+            auto texelsAt = [&](const TileRowTexels& from, Int index) -> TexelPairs<L>
+            {
+                const __m256i picked = PickTileRow(from, WidenHalf<L>(index));
+                if constexpr (FORMAT == TiledTexels::RGBA8)
+                {
+                    const TexelPairs<Lanes16> pairs = Rgba8Pairs(picked);
+                    return {NarrowHalf<L>(pairs.m_rb), NarrowHalf<L>(pairs.m_ga)};
+                }
+                else
+                    return Decode<FORMAT>(NarrowHalf<L>(picked));
+            };
+            weigh(half, texelsAt(top, left), texelsAt(top, right), texelsAt(bottom, left), texelsAt(bottom, right));
+            read[half] = true;
+        }
+        if (read[0] && (halves == 1 || read[1]))
+            return;
+    }
     if constexpr (L::COUNT == 16)
     {
         // A row of a magnified picture drawn upright: every pixel reads the same two texel rows, and the
@@ -748,6 +886,8 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
 #endif
     for (int half = 0; half < halves; ++half)
     {
+        if (read[half])
+            continue;
         const Int row = L::ShiftRightSigned32(v[half], 8);
         const Int x0 = columnOffset(m_s.Wrap(column[half]));
         const Int x1 = columnOffset(m_s.Wrap(L::Add32(column[half], one)));
@@ -821,6 +961,19 @@ void TiledTexelReader<L>::Linear(Float sLow, Float sHigh, Float tLow, Float tHig
 template <class L> void TiledTexelReader<L>::Nearest(const int* xs, const int* ys, int n, uint32_t* out) const
 {
     WithFormat([&](auto format) { NearestOfFormat<decltype(format)::value>(xs, ys, n, out); });
+}
+
+template <class L> void TiledTexelReader<L>::NearestPairs(const Int* pairs, TexelPairs<L>* texels) const
+{
+    WithFormat(
+        [&](auto format)
+        {
+            constexpr TiledTexels FORMAT = decltype(format)::value;
+            const Int column = L::Set32(0xFFFF);
+            for (int half = 0; half < 2; ++half)
+                texels[half] = Texels<FORMAT>(L::Add32(ColumnOffset<FORMAT>(L::And(pairs[half], column)),
+                                                       RowOffset<FORMAT>(L::ShiftRight32(pairs[half], 16))));
+        });
 }
 
 template class TiledTexelReader<Lanes8>;

@@ -157,6 +157,8 @@ public:
     void Linear(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves, TexelPairs<L>* pairs) const;
     // The texels at (xs[i], ys[i]) of n pixels (every one inside the level), as the fetch gives them.
     void Nearest(const int* xs, const int* ys, int n, uint32_t* out) const;
+    // The texels of a group's halves at their (x, y) pairs, x | y << 16 a lane (every one inside the level).
+    void NearestPairs(const Int* pairs, TexelPairs<L>* texels) const;
 
 private:
     template <TiledTexels FORMAT>
@@ -166,6 +168,7 @@ private:
     template <TiledTexels FORMAT> Int ColumnOffset(Int x) const;
     template <TiledTexels FORMAT> Int RowOffset(Int y) const;
     template <TiledTexels FORMAT> TexelPairs<L> Texels(Int offset) const;
+    template <TiledTexels FORMAT> TexelPairs<L> Decode(Int value) const;
     template <class Job> void WithFormat(const Job& job) const;
 
     const uint8_t* m_level = nullptr;

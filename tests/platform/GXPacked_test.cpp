@@ -85,6 +85,9 @@ protected:
             byte = static_cast<uint8_t>(124 + byte % 9);
         m_rgb565 = RandomBytes(GXGetTexBufferSize(32, 32, GX_TF_RGB565, GX_FALSE, 0), 14);
         m_rgb5a3 = RandomBytes(GXGetTexBufferSize(32, 16, GX_TF_RGB5A3, GX_FALSE, 0), 15);
+        m_ia8Wide = RandomBytes(GXGetTexBufferSize(200, 136, GX_TF_IA8, GX_FALSE, 0), 16);
+        m_rgb5a3Large = RandomBytes(GXGetTexBufferSize(256, 128, GX_TF_RGB5A3, GX_FALSE, 0), 17);
+        m_c8Wide = RandomBytes(GXGetTexBufferSize(144, 200, GX_TF_C8, GX_FALSE, 0), 18);
     }
 
     void TearDown() override
@@ -239,6 +242,7 @@ protected:
 
     std::vector<uint8_t> m_rgba8, m_i8, m_ia8, m_c8, m_cmpr, m_palette, m_rgba8Wide, m_rgba8Large;
     std::vector<uint8_t> m_luma, m_cb, m_cr, m_table, m_nearTable, m_rgb565, m_rgb5a3;
+    std::vector<uint8_t> m_ia8Wide, m_rgb5a3Large, m_c8Wide; // too large to decode
     GXTexObj m_objects[GX_MAX_TEXMAP];
     GXTlutObj m_tlut;
 };
@@ -285,6 +289,23 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
          [&] {
              LoadTexture(m_ia8, 24, 16, GX_TF_IA8, GX_REPEAT, GX_NEAR);
              textured(GX_REPLACE);
+         }},
+        // Nearest texels of levels too large to decode, read in place through the tiled reader.
+        {"IA8 too large to decode, clamped, of a width not a power of two",
+         [&] {
+             LoadTexture(m_ia8Wide, 200, 136, GX_TF_IA8, GX_CLAMP, GX_NEAR);
+             textured(GX_MODULATE);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+         }},
+        {"RGB5A3 too large to decode, repeated",
+         [&] {
+             LoadTexture(m_rgb5a3Large, 256, 128, GX_TF_RGB5A3, GX_REPEAT, GX_NEAR);
+             textured(GX_REPLACE);
+         }},
+        {"paletted C8 too large to decode, clamped",
+         [&] {
+             LoadTexture(m_c8Wide, 144, 200, GX_TF_C8, GX_CLAMP, GX_NEAR);
+             textured(GX_DECAL);
          }},
         {"paletted C8 clamped, additive blend",
          [&] {

@@ -2,6 +2,7 @@
 // tiled layouts, palettes, wrap modes, filters and levels.
 #include "GXFixture.h"
 
+#include "gx/GXLanes.h"
 #include "gx/GXTexture.h"
 
 #include <algorithm>
@@ -622,3 +623,105 @@ TEST(GXTexelLanes, EveryFormatWrapAndFilterGivesTheOneTexelSample)
                         }
         }
 }
+
+#if defined(__AVX2__)
+namespace
+{
+// The lanes' reader of a view against the one-texel sample on groups whose points read one pair of texel
+// rows, at `step` texels a pixel from each column of the level and past its edges, at texel rows inside it and
+// past them; and its nearest texels through (x, y) pairs against the format's fetch.
+template <class L> void ExpectReaderAlongTexelRows(const gx::TextureView& view, float step, const std::string& what)
+{
+    constexpr int GROUP = L::COUNT, HALF = L::COUNT / 2;
+    gx::TiledTexelReader<L> reader;
+    ASSERT_TRUE(reader.Prepare(view)) << what;
+    const int width = view.m_widths[0], height = view.m_heights[0];
+    for (int column = -3; column < width + 3; ++column)
+        for (float row : {-1.2f, 0.5f, 2.3f, static_cast<float>(height) - 0.7f})
+        {
+            float s[GROUP];
+            for (int i = 0; i < GROUP; ++i)
+                s[i] = (static_cast<float>(column) + 0.3f + step * static_cast<float>(i)) / static_cast<float>(width);
+            const float t = row / static_cast<float>(height);
+            gx::TexelPairs<L> pairs[2];
+            reader.Linear(L::LoadF(s), L::LoadF(s + HALF), L::SetF(t), L::SetF(t), 2, pairs);
+            uint32_t out[GROUP];
+            for (int half = 0; half < 2; ++half)
+                L::Store(out + HALF * half, L::Or(pairs[half].m_rb, L::ShiftLeft32(pairs[half].m_ga, 8)));
+            for (int i = 0; i < GROUP; ++i)
+                ASSERT_EQ(out[i], gx::SampleTexture(view, s[i], t, 0.0f))
+                    << what << " lanes " << GROUP << " step " << step << " column " << column << " row " << row
+                    << " lane " << i;
+        }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; x += GROUP)
+        {
+            int32_t values[GROUP];
+            for (int i = 0; i < GROUP; ++i)
+                values[i] = (x + i) % width | ((y + i / HALF) % height) << 16;
+            const typename L::Int pairs[2] = {L::Load(values), L::Load(values + HALF)};
+            gx::TexelPairs<L> found[2];
+            reader.NearestPairs(pairs, found);
+            uint32_t out[GROUP];
+            for (int half = 0; half < 2; ++half)
+                L::Store(out + HALF * half, L::Or(found[half].m_rb, L::ShiftLeft32(found[half].m_ga, 8)));
+            for (int i = 0; i < GROUP; ++i)
+            {
+                const uint32_t px = static_cast<uint32_t>(values[i] & 0xFFFF), py = static_cast<uint32_t>(values[i] >> 16);
+                ASSERT_EQ(out[i], view.m_fetch(view.m_levels[0], static_cast<uint32_t>(width), px, py, view.m_palette))
+                    << what << " lanes " << GROUP << " nearest at " << px << ", " << py;
+            }
+        }
+}
+} // namespace
+
+// Both lane sets' readers (built with AVX2 as the GX is) on rows of points that read one pair of texel rows
+// (read as whole tile rows where they lie inside the level): steps of a texel, less and more, every format
+// with a lane reader, sizes of a few tiles and of one, every wrap.
+TEST(GXTexelLanes, ReadersAlongTexelRowsGiveTheOneTexelSample)
+{
+    std::mt19937 random(11);
+    auto bytes = [&](size_t count)
+    {
+        std::vector<uint8_t> out(count);
+        for (uint8_t& byte : out)
+            byte = static_cast<uint8_t>(random());
+        return out;
+    };
+    const uint32_t formats[] = {GX_TF_I4,     GX_TF_I8,    GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565,
+                                GX_TF_RGB5A3, GX_TF_RGBA8, GX_TF_C4,  GX_TF_C8,  GX_TF_C14X2};
+    const int sizes[][2] = {{40, 12}, {7, 15}, {130, 9}, {16, 4}};
+    const GXTexWrapMode wraps[] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
+    for (uint32_t format : formats)
+        for (const auto& size : sizes)
+            for (GXTexWrapMode wrap : wraps)
+            {
+                const uint16_t width = static_cast<uint16_t>(size[0]), height = static_cast<uint16_t>(size[1]);
+                const std::vector<uint8_t> texels = bytes(GXGetTexBufferSize(width, height, format, GX_FALSE, 0));
+                gx::TextureMap map;
+                map.m_loaded = true;
+                GXInitTexObj(&map.m_object, texels.data(), width, height, static_cast<GXTexFmt>(format), wrap,
+                             wrap, GX_FALSE);
+                GXInitTexObjLOD(&map.m_object, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+                if (format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2)
+                {
+                    auto entries = std::make_shared<gx::Palette>();
+                    entries->m_format = static_cast<uint8_t>(random() % 3);
+                    const std::vector<uint8_t> values = bytes(2 * 16384);
+                    for (size_t i = 0; i + 1 < values.size(); i += 2)
+                        entries->m_entries.push_back(static_cast<uint16_t>(values[i] << 8 | values[i + 1]));
+                    gx::DecodePalette(entries.get());
+                    map.m_palette = entries;
+                }
+                gx::TextureView view;
+                ASSERT_TRUE(gx::PrepareTexture(map, &view));
+                const std::string what = "format " + std::to_string(format) + " " + std::to_string(width) + "x" +
+                                         std::to_string(height) + " wrap " + std::to_string(wrap);
+                for (float step : {1.0f, 0.75f, 0.4f, 0.13f, 1.3f})
+                {
+                    ExpectReaderAlongTexelRows<gx::Lanes8>(view, step, what);
+                    ExpectReaderAlongTexelRows<gx::Lanes16>(view, step, what);
+                }
+            }
+}
+#endif
