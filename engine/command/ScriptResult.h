@@ -46,7 +46,19 @@ public:
     constexpr SRESULT() : m_pData(nullptr), m_type(NOTSET) {}
     SRESULT(const SRESULT& other);
     SRESULT(const ::SAFEID& id);
-    ~SRESULT();
+    ~SRESULT()
+    {
+        Release();
+        m_pData = nullptr;
+        m_type = NOTSET;
+    }
+
+    // Whether values of `type` keep their payload in a shared block: every type but NOTSET, CHAR, INT, FLOAT and
+    // BOOL.
+    static constexpr bool IsBlockType(SRESULTTYPE type)
+    {
+        return type < TYPE_COUNT && type != NOTSET && type != CHAR && type != INT && type != FLOAT && type != BOOL;
+    }
 
     SRESULT& operator=(const SRESULT& other);
     void CopyFrom(const SRESULT& other);
@@ -124,7 +136,13 @@ private:
     template <typename T> void ReleaseData(T*& word);
     template <typename OLD, typename NEW>
     void TryToReuseMemory(OLD*& oldPayload, const SRESULTTYPE& newType, NEW*& word, const NEW* value);
-    void Release();
+    // Gives back the value's share of its block; a value of a word type has none.
+    void Release()
+    {
+        if (IsBlockType(m_type))
+            ReleaseBlock();
+    }
+    void ReleaseBlock();
 };
 
 typedef SRESULT::SRESULTTYPE SRESULTTYPE;
