@@ -184,7 +184,7 @@ const void* s_checkedValue = nullptr;
     return static_cast<COMPLETESRESULT*>(block);
 }
 
-SAFEID IdFromLua(lua_State* L, int index)
+[[gnu::always_inline]] inline SAFEID IdFromLua(lua_State* L, int index)
 {
     const COMPLETESRESULT* value = ValueUserdata(L, index);
     if (!value || value->m_value.GetType() != SRESULT::SAFEID || !value->m_value.m_pId)
@@ -540,7 +540,8 @@ struct FRAMEVALUE
 
 // Pushes `value`, built in a FRAMEVALUE, and ends it. Numbers and flags go straight onto the stack, which
 // cannot raise; any other value waits in s_hookResult while it is pushed.
-int PushFrameValue(lua_State* L, SRESULT* value, ATTINFO* attribute, const SAFEID& owner, int index)
+[[gnu::always_inline]] inline int PushFrameValue(lua_State* L, SRESULT* value, ATTINFO* attribute,
+                                                 const SAFEID& owner, int index)
 {
     switch (value->GetType())
     {
