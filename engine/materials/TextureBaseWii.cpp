@@ -340,30 +340,39 @@ __attribute__((target("ssse3"))) inline __m128i SplitGreyPairsSsse3(const unsign
     return _mm_or_si128(_mm_shuffle_epi8(_mm_cvtsi32_si128(word), split), alpha);
 }
 
-// A band of four whole rows (rows `rowBytes` apart) of ARGB, RGB or grey pixels to `count` whole RGBA8 tiles,
-// four stores a tile.
-__attribute__((target("ssse3"))) void TileBandRgba8Ssse3(const unsigned char* band, unsigned long rowBytes,
-                                                         unsigned long bytesPerPixel, unsigned char* tiles,
-                                                         unsigned long count)
+// The pairs of four pixels of BYTES each (`wide`: 16 bytes may be read).
+template <unsigned long BYTES>
+__attribute__((target("ssse3"))) inline __m128i SplitAnyPairsSsse3(const unsigned char* pixels, bool wide)
 {
-    const unsigned long step = 4 * bytesPerPixel;
-    for (unsigned long t = 0; t < count; ++t, band += step, tiles += 64)
+    if constexpr (BYTES == 4)
+        return SplitPairsSsse3(pixels);
+    else if constexpr (BYTES == 3)
+        return SplitRgbPairsSsse3(pixels, wide);
+    else
+        return SplitGreyPairsSsse3(pixels);
+}
+
+// A band of four whole rows (rows `rowBytes` apart) of ARGB, RGB or grey pixels (BYTES a pixel) to `count`
+// whole RGBA8 tiles, four stores a tile.
+template <unsigned long BYTES>
+__attribute__((target("ssse3"))) void TileBandRgba8Ssse3(const unsigned char* band, unsigned long rowBytes,
+                                                         unsigned char* tiles, unsigned long count)
+{
+    // An RGB tile reads 16 bytes where 4 more of the row follow it: all but the last when the row ends with
+    // it or one pixel after it.
+    const unsigned long wide = BYTES == 3 && count * 12 + 4 > rowBytes ? count - 1 : count;
+    for (unsigned long t = 0; t < count; ++t, band += 4 * BYTES, tiles += 64)
     {
-        __m128i row[4];
-        // An RGB tile reads 16 bytes where 4 more of the row follow it.
-        const bool wide = (t * step + 16) <= rowBytes;
-        for (unsigned long r = 0; r < 4; ++r)
-        {
-            const unsigned char* pixels = band + r * rowBytes;
-            row[r] = bytesPerPixel == 4   ? SplitPairsSsse3(pixels)
-                     : bytesPerPixel == 3 ? SplitRgbPairsSsse3(pixels, wide)
-                                          : SplitGreyPairsSsse3(pixels);
-        }
+        const bool whole = t < wide;
+        const __m128i row0 = SplitAnyPairsSsse3<BYTES>(band, whole);
+        const __m128i row1 = SplitAnyPairsSsse3<BYTES>(band + rowBytes, whole);
+        const __m128i row2 = SplitAnyPairsSsse3<BYTES>(band + 2 * rowBytes, whole);
+        const __m128i row3 = SplitAnyPairsSsse3<BYTES>(band + 3 * rowBytes, whole);
         auto* out = reinterpret_cast<__m128i*>(tiles);
-        _mm_storeu_si128(out, _mm_unpacklo_epi64(row[0], row[1]));
-        _mm_storeu_si128(out + 1, _mm_unpacklo_epi64(row[2], row[3]));
-        _mm_storeu_si128(out + 2, _mm_unpackhi_epi64(row[0], row[1]));
-        _mm_storeu_si128(out + 3, _mm_unpackhi_epi64(row[2], row[3]));
+        _mm_storeu_si128(out, _mm_unpacklo_epi64(row0, row1));
+        _mm_storeu_si128(out + 1, _mm_unpacklo_epi64(row2, row3));
+        _mm_storeu_si128(out + 2, _mm_unpackhi_epi64(row0, row1));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi64(row2, row3));
     }
 }
 #endif
@@ -388,7 +397,12 @@ void SwizzleTexture(const unsigned char* source, unsigned char* target, unsigned
 #if defined(__x86_64__) || defined(__i386__)
         if (bytesPerPixel != 2 && rows == 4 && __builtin_cpu_supports("ssse3"))
         {
-            TileBandRgba8Ssse3(band, rowBytes, bytesPerPixel, tiles, wholeTiles);
+            if (bytesPerPixel == 4)
+                TileBandRgba8Ssse3<4>(band, rowBytes, tiles, wholeTiles);
+            else if (bytesPerPixel == 3)
+                TileBandRgba8Ssse3<3>(band, rowBytes, tiles, wholeTiles);
+            else
+                TileBandRgba8Ssse3<1>(band, rowBytes, tiles, wholeTiles);
             t = wholeTiles;
         }
 #endif
