@@ -73,7 +73,12 @@ public:
 
     void SetValue(SRESULT other);
     void SetValue(bool b);
-    void SetValue(float f);
+    void SetValue(float f)
+    {
+        Release();
+        m_float = f;
+        m_type = FLOAT;
+    }
     void SetValue(const char* text);
 
     // Word types: `word` is this value's own payload word seen as T.
@@ -87,7 +92,7 @@ public:
 
     char GetChar(char defaultValue) const;
     int GetInt(int defaultValue) const;
-    float GetFloat(float defaultValue) const;
+    float GetFloat(float defaultValue) const { return m_type == FLOAT ? m_float : GetFloatOfOtherType(defaultValue); }
     const char* GetString(const char* defaultValue) const;
     const wchar_t* GetUnicodeString(const wchar_t* defaultValue) const;
     bool GetBool(bool defaultValue) const;
@@ -143,6 +148,7 @@ private:
             ReleaseBlock();
     }
     void ReleaseBlock();
+    float GetFloatOfOtherType(float defaultValue) const;
 };
 
 typedef SRESULT::SRESULTTYPE SRESULTTYPE;
