@@ -1,11 +1,9 @@
-// A JPEG picture made into a GX texture: the engine's whole path (IMAGELOADER::LoadFromMemory, the conversion
-// to ARGB and the tiling into RGBA8 texels, as the platform texture builds it) against libjpeg's bare decode
-// of the same file into RGB rows. The pictures (256 x 256 and 640 x 480, quality 90) are encoded here with
-// libjpeg. Engine/decode is the engine's decode alone. Prints the engine's whole time over the bare decode's
-// (aim: 1.3 or less); the bare decode reuses one warm output buffer, the engine allocates its images anew.
-// Run after the 640 x 480 cases (the default order), the 256 x 256 images reuse heap pages the allocator keeps;
-// run alone (--benchmark_filter=/256) the allocator gives those pages back after every picture and the next
-// picture faults them in again, which roughly doubles the engine's time.
+// A JPEG picture made into a GX texture: the engine's whole path (IMAGELOADER::LoadFromMemory with the tiler
+// that takes each band of decoded rows into RGBA8 texels while it is in the cache, as the platform texture
+// builds a picture file's texture) against libjpeg's bare decode of the same file into RGB rows. The pictures
+// (256 x 256 and 640 x 480, quality 90) are encoded here with libjpeg. Engine/decode is the engine's decode
+// into a whole image alone. Prints the engine's whole time over the bare decode's (aim: 1.2 or less); the
+// bare decode reuses one warm output buffer, and so does the tiler's texel buffer.
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -72,24 +70,34 @@ void BareDecode(benchmark::State& state)
     }
 }
 
+// Texels in one buffer that the runs reuse, as the bare decode reuses its rows.
+class BENCHTILER final : public IMAGETILER
+{
+public:
+    std::vector<uint8_t> m_texels;
+
+protected:
+    uint8_t* TexelsFor(unsigned int, unsigned int, uint32_t bytes) override
+    {
+        m_texels.resize(bytes);
+        return m_texels.data();
+    }
+};
+
 void EngineTexture(benchmark::State& state)
 {
     std::vector<uint8_t> file = Picture(static_cast<int>(state.range(0)));
-    std::vector<uint8_t> texels;
+    BENCHTILER tiler;
     for (auto _ : state)
     {
         IMAGELOADER image;
-        if (!image.LoadFromMemory(IMAGELOADER::FILEFORMAT_JPEG, file.data(),
-                                  static_cast<unsigned>(file.size())) ||
-            !image.ConvertFormat(IMAGELOADER::FORMAT_A8R8G8B8))
+        if (!image.LoadFromMemory(IMAGELOADER::FILEFORMAT_JPEG, file.data(), static_cast<unsigned>(file.size()),
+                                  &tiler))
         {
             state.SkipWithError("the picture did not decode");
             return;
         }
-        texels.resize(GXGetTexBufferSize(static_cast<uint16_t>(image.GetWidth()),
-                                         static_cast<uint16_t>(image.GetHeight()), GX_TF_RGBA8, GX_FALSE, 0));
-        SwizzleTexture(image.GetPixels(), texels.data(), image.GetWidth(), image.GetHeight(), 4);
-        benchmark::DoNotOptimize(texels.data());
+        benchmark::DoNotOptimize(tiler.m_texels.data());
     }
 }
 
@@ -118,6 +126,6 @@ BENCHMARK(EngineTexture)->Name("Engine/texture")->Arg(256)->Arg(640)->Unit(bench
 
 int main(int argc, char** argv)
 {
-    return RunWithRatios(argc, argv, "Engine JPEG-to-texture time / bare libjpeg decode time (aim: <= 1.3)",
+    return RunWithRatios(argc, argv, "Engine JPEG-to-texture time / bare libjpeg decode time (aim: <= 1.2)",
                          "Engine/texture", "Libjpeg/decode");
 }

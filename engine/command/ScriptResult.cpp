@@ -114,11 +114,6 @@ void SRESULT::SetValue(bool b)
     SetData(BOOL, m_bool, b);
 }
 
-void SRESULT::SetValue(float f)
-{
-    SetData(FLOAT, m_float, f);
-}
-
 void SRESULT::SetValue(const char* text)
 {
     const char* source = text ? text : "";
@@ -151,12 +146,10 @@ int SRESULT::GetInt(int defaultValue) const
     }
 }
 
-float SRESULT::GetFloat(float defaultValue) const
+float SRESULT::GetFloatOfOtherType(float defaultValue) const
 {
     switch (m_type)
     {
-    case FLOAT:
-        return m_float;
     case INT:
         return static_cast<float>(m_int);
     case BOOL:

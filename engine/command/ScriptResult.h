@@ -46,7 +46,19 @@ public:
     constexpr SRESULT() : m_pData(nullptr), m_type(NOTSET) {}
     SRESULT(const SRESULT& other);
     SRESULT(const ::SAFEID& id);
-    ~SRESULT();
+    ~SRESULT()
+    {
+        Release();
+        m_pData = nullptr;
+        m_type = NOTSET;
+    }
+
+    // Whether values of `type` keep their payload in a shared block: every type but NOTSET, CHAR, INT, FLOAT and
+    // BOOL.
+    static constexpr bool IsBlockType(SRESULTTYPE type)
+    {
+        return type < TYPE_COUNT && type != NOTSET && type != CHAR && type != INT && type != FLOAT && type != BOOL;
+    }
 
     SRESULT& operator=(const SRESULT& other);
     void CopyFrom(const SRESULT& other);
@@ -61,7 +73,12 @@ public:
 
     void SetValue(SRESULT other);
     void SetValue(bool b);
-    void SetValue(float f);
+    void SetValue(float f)
+    {
+        Release();
+        m_float = f;
+        m_type = FLOAT;
+    }
     void SetValue(const char* text);
 
     // Word types: `word` is this value's own payload word seen as T.
@@ -75,7 +92,7 @@ public:
 
     char GetChar(char defaultValue) const;
     int GetInt(int defaultValue) const;
-    float GetFloat(float defaultValue) const;
+    float GetFloat(float defaultValue) const { return m_type == FLOAT ? m_float : GetFloatOfOtherType(defaultValue); }
     const char* GetString(const char* defaultValue) const;
     const wchar_t* GetUnicodeString(const wchar_t* defaultValue) const;
     bool GetBool(bool defaultValue) const;
@@ -124,7 +141,14 @@ private:
     template <typename T> void ReleaseData(T*& word);
     template <typename OLD, typename NEW>
     void TryToReuseMemory(OLD*& oldPayload, const SRESULTTYPE& newType, NEW*& word, const NEW* value);
-    void Release();
+    // Gives back the value's share of its block; a value of a word type has none.
+    void Release()
+    {
+        if (IsBlockType(m_type))
+            ReleaseBlock();
+    }
+    void ReleaseBlock();
+    float GetFloatOfOtherType(float defaultValue) const;
 };
 
 typedef SRESULT::SRESULTTYPE SRESULTTYPE;

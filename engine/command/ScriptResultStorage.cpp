@@ -170,10 +170,6 @@ unsigned long HeaderSizeOf(SRESULTTYPE type)
     }
 }
 
-bool IsBlockType(SRESULTTYPE type)
-{
-    return HeaderSizeOf(type) != 0;
-}
 
 int& SharedCount(void* payload, SRESULTTYPE type)
 {
@@ -290,7 +286,7 @@ void SRESULT::TryToReuseMemory(OLD*& oldPayload, const SRESULTTYPE& newType, NEW
     AllocateMemory(word, value);
 }
 
-void SRESULT::Release()
+void SRESULT::ReleaseBlock()
 {
     switch (m_type)
     {
@@ -439,12 +435,6 @@ void SRESULT::CopyFrom(const SRESULT& other)
     m_type = other.m_type;
 }
 
-SRESULT::~SRESULT()
-{
-    Release();
-    m_pData = nullptr;
-    m_type = NOTSET;
-}
 
 void* SRESULT::operator new(std::size_t size) noexcept
 {

@@ -196,7 +196,7 @@ void IMAGELOADER::Reset()
 
 // --- loading ---
 
-bool IMAGELOADER::Load(const char* path)
+bool IMAGELOADER::Load(const char* path, IMAGEROWS* rows)
 {
     Reset();
     // A missing image is this loader's failure, not the fatal path of a missing content file.
@@ -213,11 +213,11 @@ bool IMAGELOADER::Load(const char* path)
     if (!data)
         ;
     else if (std::strstr(path, ".jpg"))
-        loaded = LoadFromMemory(FILEFORMAT_JPEG, data, m_fileSize);
+        loaded = LoadFromMemory(FILEFORMAT_JPEG, data, m_fileSize, rows);
     else if (std::strstr(path, ".png"))
-        loaded = LoadFromMemory(FILEFORMAT_PNG, data, m_fileSize);
+        loaded = LoadFromMemory(FILEFORMAT_PNG, data, m_fileSize, rows);
     else if (std::strstr(path, ".tga"))
-        loaded = LoadFromMemory(FILEFORMAT_TGA, data, m_fileSize);
+        loaded = LoadFromMemory(FILEFORMAT_TGA, data, m_fileSize, rows);
     else
         LOG::e("%s> Unsupported file format: %s", "Load", path);
     delete loader;
@@ -226,12 +226,12 @@ bool IMAGELOADER::Load(const char* path)
     return loaded;
 }
 
-bool IMAGELOADER::LoadFromMemory(FILEFORMAT fileFormat, void* data, unsigned int size)
+bool IMAGELOADER::LoadFromMemory(FILEFORMAT fileFormat, void* data, unsigned int size, IMAGEROWS* rows)
 {
     Reset();
     bool loaded = false;
     if (fileFormat == FILEFORMAT_JPEG)
-        loaded = LoadJPG(data, size);
+        loaded = LoadJPG(data, size, rows);
     else
         LOG::e("%s> Unsupported file format: %d", "LoadFromMemory", fileFormat);
     if (loaded)

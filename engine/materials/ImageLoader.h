@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class IMAGEROWS;
+
 class IMAGELOADER
 {
 public:
@@ -61,11 +63,12 @@ public:
     // A flat image of that size and format, contents not initialised; false when the memory is not there.
     bool Allocate(unsigned int width, unsigned int height, FORMAT format);
     void Reset();
-    // A content file (".jpg" decoded; ".png" and ".tga" recognised and refused).
-    bool Load(const char* path);
-    bool LoadFromMemory(FILEFORMAT fileFormat, void* data, unsigned int size);
+    // A content file (".jpg" decoded; ".png" and ".tga" recognised and refused). With `rows`, the decoded rows
+    // go to it as they are made and the image keeps its size and format but no pixels.
+    bool Load(const char* path, IMAGEROWS* rows = nullptr);
+    bool LoadFromMemory(FILEFORMAT fileFormat, void* data, unsigned int size, IMAGEROWS* rows = nullptr);
     // Decodes a JPEG in memory: grey as L8, colour as R8G8B8. A damaged file logs and gives no image.
-    bool LoadJPG(void* data, unsigned int size);
+    bool LoadJPG(void* data, unsigned int size, IMAGEROWS* rows = nullptr);
 
     // Per-slice workers: source rows at `pitch`, target rows packed.
     bool ConvertFormatBuffer(unsigned int width, unsigned int height, unsigned int pitch, unsigned int components,
@@ -121,6 +124,19 @@ private:
     int m_kind = KIND_NONE;
     RGBQUAD* m_palette = nullptr;
     uint8_t m_flag = 0;
+};
+
+// Takes the rows of a picture as its decoder makes them, in place of the image holding them: bands of whole
+// rows, packed (width times the format's components bytes a row), top to bottom, each band a multiple of four
+// rows but the last. A picture that fails after BeginRows leaves what the receiver was given incomplete.
+class IMAGEROWS
+{
+public:
+    virtual ~IMAGEROWS() = default;
+    // Before the first row: the picture's size and format (L8 or R8G8B8); false refuses the picture.
+    virtual bool BeginRows(unsigned int width, unsigned int height, IMAGELOADER::FORMAT format) = 0;
+    // `count` rows from row `first` on.
+    virtual void TakeRows(unsigned int first, unsigned int count, const uint8_t* rows) = 0;
 };
 
 IMAGELOADER* IMAGELOADERCreate();

@@ -1,5 +1,6 @@
-// JPEG decoding through libjpeg, straight from the file's bytes in memory. A fatal decoder error leaves the
-// decode through longjmp back into LoadJPG, which destroys the decompressor and gives no image.
+// JPEG decoding through libjpeg, straight from the file's bytes in memory, into the image or, band after band,
+// to a row receiver. A fatal decoder error leaves the decode through longjmp back into LoadJPG, which destroys
+// the decompressor and gives no image.
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,9 @@ namespace
 {
 // Larger than any texture the graphics processor takes; refused before any pixel memory is allocated.
 constexpr JDIMENSION MAX_DIMENSION = 8192;
+// Rows decoded into the band before a receiver takes them: whole tile rows, and a band the decoder's cache
+// still holds when the receiver reads it.
+constexpr unsigned int BAND_ROWS = 16;
 
 struct JPEGERROR
 {
@@ -86,7 +90,7 @@ void jpeg_skip_input_data(j_decompress_ptr info, long count)
 void jpeg_term_source(j_decompress_ptr) {}
 } // namespace
 
-bool IMAGELOADER::LoadJPG(void* data, unsigned int size)
+bool IMAGELOADER::LoadJPG(void* data, unsigned int size, IMAGEROWS* rows)
 {
     // Everything touched after setjmp lives outside this frame or is volatile.
     struct DECODE
@@ -161,17 +165,41 @@ bool IMAGELOADER::LoadJPG(void* data, unsigned int size)
         LOG::e("%s> %d components where %u were expected", "LoadJPG", info.output_components, m_components);
         std::longjmp(decode->error.exit, 1);
     }
-    // Every row is written by the decoder.
-    decode->pixels = static_cast<uint8_t*>(std::malloc(rowBytes * m_height + 1));
-    if (!decode->pixels)
+    if (rows)
     {
-        LOG::e("%s> Cannot allocate the pixels", "LoadJPG");
-        std::longjmp(decode->error.exit, 1);
+        // The band is the decoder's memory, freed with it on every way out. It starts one byte past an aligned
+        // address: the decoder writes aligned rows past the cache (non-temporal stores), and the receiver
+        // would then read every band back from memory.
+        if (!rows->BeginRows(m_width, m_height, m_format))
+            std::longjmp(decode->error.exit, 1);
+        auto* band = 1 + static_cast<uint8_t*>((*info.mem->alloc_large)(reinterpret_cast<j_common_ptr>(&info),
+                                                                          JPOOL_IMAGE, rowBytes * BAND_ROWS + 1));
+        JSAMPROW bandRows[BAND_ROWS];
+        for (unsigned int r = 0; r < BAND_ROWS; ++r)
+            bandRows[r] = band + r * rowBytes;
+        while (info.output_scanline < info.output_height)
+        {
+            const unsigned int first = info.output_scanline;
+            unsigned int filled = 0;
+            while (filled < BAND_ROWS && info.output_scanline < info.output_height)
+                filled += jpeg_read_scanlines(&info, bandRows + filled, BAND_ROWS - filled);
+            rows->TakeRows(first, filled, band);
+        }
     }
-    while (info.output_scanline < info.output_height)
+    else
     {
-        JSAMPROW row = decode->pixels + info.output_scanline * rowBytes;
-        jpeg_read_scanlines(&info, &row, 1);
+        // Every row is written by the decoder.
+        decode->pixels = static_cast<uint8_t*>(std::malloc(rowBytes * m_height + 1));
+        if (!decode->pixels)
+        {
+            LOG::e("%s> Cannot allocate the pixels", "LoadJPG");
+            std::longjmp(decode->error.exit, 1);
+        }
+        while (info.output_scanline < info.output_height)
+        {
+            JSAMPROW row = decode->pixels + info.output_scanline * rowBytes;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);

@@ -628,15 +628,13 @@ bool TEXTUREMASTER::BuildDiffuseTexture()
     IMAGELOADER* image = IMAGELOADERCreator();
     if (!image)
         return true;
+    // The picture's rows go straight into the texels as they are decoded.
     bool built = false;
-    if (image->Load(path))
+    m_textureBase = TEXTUREBASECreator();
+    if (m_textureBase)
     {
-        m_textureBase = TEXTUREBASECreator();
-        if (m_textureBase)
-        {
-            m_textureBase->SetOwner(this);
-            built = m_textureBase->PLATFORMLoadFromImage(image, m_mipmaps, GetAllowCompress());
-        }
+        m_textureBase->SetOwner(this);
+        built = m_textureBase->PLATFORMLoadFromFile(image, path);
     }
     if (!built)
     {

@@ -174,12 +174,67 @@ bool TEXTUREBASE::PLATFORMLoadFromImage(IMAGELOADER* image, int, bool)
                                            GX_FALSE, 0)))
         return false;
     SwizzleTexture(image->GetPixels(), m_texels, width, height, image->GetComponents());
+    BindTexels(width, height, format);
+    return true;
+}
+
+void TEXTUREBASE::BindTexels(uint32_t width, uint32_t height, uint32_t format)
+{
     GXTexObj& object = m_owner->GetTexObj();
     GXInitTexObj(&object, m_texels, static_cast<uint16_t>(width), static_cast<uint16_t>(height),
                  static_cast<GXTexFmt>(format), GX_REPEAT, GX_REPEAT, GX_FALSE);
     GXInitTexObjLOD(&object, GX_LINEAR, GX_LINEAR, 0.0f, 0.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
     DCFlushRange(m_texels, m_texelBytes);
+}
+
+bool TEXTUREBASE::PLATFORMLoadFromFile(IMAGELOADER* image, const char* path)
+{
+    // The texture's size and format are the owner's, and its texels this texture's, as PLATFORMLoadFromImage
+    // makes them.
+    class TILER final : public IMAGETILER
+    {
+    public:
+        explicit TILER(TEXTUREBASE* texture) : m_texture(texture) {}
+
+    protected:
+        uint8_t* TexelsFor(unsigned int width, unsigned int height, uint32_t bytes) override
+        {
+            m_texture->m_owner->SetTexSize(width & 0xFFFF, height & 0xFFFF);
+            m_texture->m_owner->SetTexFormat(GX_TF_RGBA8);
+            return m_texture->AllocateTexels(bytes) ? m_texture->m_texels : nullptr;
+        }
+
+    private:
+        TEXTUREBASE* m_texture;
+    };
+    if (!m_owner || !image)
+        return false;
+    TILER tiler(this);
+    if (!image->Load(path, &tiler))
+        return false;
+    BindTexels(image->GetWidth() & 0xFFFF, image->GetHeight() & 0xFFFF, GX_TF_RGBA8);
     return true;
+}
+
+bool IMAGETILER::BeginRows(unsigned int width, unsigned int height, IMAGELOADER::FORMAT format)
+{
+    if (format != IMAGELOADER::FORMAT_L8 && format != IMAGELOADER::FORMAT_R8G8B8)
+        return false;
+    m_width = width;
+    m_height = height;
+    m_bytesPerPixel = IMAGELOADER::GetFormatComponents(format);
+    m_texels = TexelsFor(width, height,
+                         GXGetTexBufferSize(static_cast<uint16_t>(width), static_cast<uint16_t>(height), GX_TF_RGBA8,
+                                            GX_FALSE, 0));
+    return m_texels != nullptr;
+}
+
+void IMAGETILER::TakeRows(unsigned int first, unsigned int count, const uint8_t* rows)
+{
+    if (!m_texels || first % 4 != 0 || first + count > m_height)
+        return;
+    const unsigned long tileRowBytes = static_cast<unsigned long>((m_width + 3) / 4) * 64;
+    SwizzleTexture(rows, m_texels + (first / 4) * tileRowBytes, m_width, count, m_bytesPerPixel);
 }
 
 bool TEXTUREBASE::LoadAs(GXTexFmt format, unsigned int stage)
@@ -220,6 +275,36 @@ inline void TileRowRgba8(const unsigned char* pixels, unsigned char* pairs)
 #endif
 }
 
+// Texel n of a tile from one source pixel: 4 bytes ARGB, 3 bytes RGB and 1 byte grey to RGBA8 (the latter two
+// opaque, grey as equal red, green and blue), 2 bytes to IA8 as they are.
+inline void TileTexel(const unsigned char* pixel, unsigned long bytesPerPixel, unsigned char* tile, unsigned long n)
+{
+    unsigned char* pair = tile + 2 * n;
+    switch (bytesPerPixel)
+    {
+    case 4:
+        pair[0] = pixel[0];
+        pair[1] = pixel[1];
+        pair[32] = pixel[2];
+        pair[33] = pixel[3];
+        break;
+    case 3:
+        pair[0] = 0xFF;
+        pair[1] = pixel[0];
+        pair[32] = pixel[1];
+        pair[33] = pixel[2];
+        break;
+    case 2:
+        pair[0] = pixel[0];
+        pair[1] = pixel[1];
+        break;
+    default:
+        pair[0] = 0xFF;
+        pair[1] = pair[32] = pair[33] = pixel[0];
+        break;
+    }
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 // Four ARGB pixels with their alpha-red pairs moved to the low half and their green-blue pairs to the high half.
 __attribute__((target("ssse3"))) inline __m128i SplitPairsSsse3(const unsigned char* pixels)
@@ -228,15 +313,61 @@ __attribute__((target("ssse3"))) inline __m128i SplitPairsSsse3(const unsigned c
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels)), split);
 }
 
-// A band of four whole rows of ARGB pixels (rows `rowBytes` apart) to `count` whole RGBA8 tiles, four stores
-// a tile.
+// The same from four RGB pixels (12 bytes; `wide`: 16 may be read) under an opaque alpha.
+__attribute__((target("ssse3"))) inline __m128i SplitRgbPairsSsse3(const unsigned char* pixels, bool wide)
+{
+    const __m128i split = _mm_setr_epi8(-1, 0, -1, 3, -1, 6, -1, 9, 1, 2, 4, 5, 7, 8, 10, 11);
+    const __m128i alpha = _mm_setr_epi8(-1, 0, -1, 0, -1, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    __m128i bytes;
+    if (wide)
+        bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+    else
+    {
+        alignas(16) unsigned char twelve[16] = {};
+        std::memcpy(twelve, pixels, 12);
+        bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(twelve));
+    }
+    return _mm_or_si128(_mm_shuffle_epi8(bytes, split), alpha);
+}
+
+// The same from four grey pixels: an opaque alpha, the grey as red, green and blue.
+__attribute__((target("ssse3"))) inline __m128i SplitGreyPairsSsse3(const unsigned char* pixels)
+{
+    const __m128i split = _mm_setr_epi8(-1, 0, -1, 1, -1, 2, -1, 3, 0, 0, 1, 1, 2, 2, 3, 3);
+    const __m128i alpha = _mm_setr_epi8(-1, 0, -1, 0, -1, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    int word;
+    std::memcpy(&word, pixels, 4);
+    return _mm_or_si128(_mm_shuffle_epi8(_mm_cvtsi32_si128(word), split), alpha);
+}
+
+// The pairs of four pixels of BYTES each (`wide`: 16 bytes may be read).
+template <unsigned long BYTES>
+__attribute__((target("ssse3"))) inline __m128i SplitAnyPairsSsse3(const unsigned char* pixels, bool wide)
+{
+    if constexpr (BYTES == 4)
+        return SplitPairsSsse3(pixels);
+    else if constexpr (BYTES == 3)
+        return SplitRgbPairsSsse3(pixels, wide);
+    else
+        return SplitGreyPairsSsse3(pixels);
+}
+
+// A band of four whole rows (rows `rowBytes` apart) of ARGB, RGB or grey pixels (BYTES a pixel) to `count`
+// whole RGBA8 tiles, four stores a tile.
+template <unsigned long BYTES>
 __attribute__((target("ssse3"))) void TileBandRgba8Ssse3(const unsigned char* band, unsigned long rowBytes,
                                                          unsigned char* tiles, unsigned long count)
 {
-    for (unsigned long t = 0; t < count; ++t, band += 16, tiles += 64)
+    // An RGB tile reads 16 bytes where 4 more of the row follow it: all but the last when the row ends with
+    // it or one pixel after it.
+    const unsigned long wide = BYTES == 3 && count * 12 + 4 > rowBytes ? count - 1 : count;
+    for (unsigned long t = 0; t < count; ++t, band += 4 * BYTES, tiles += 64)
     {
-        const __m128i row0 = SplitPairsSsse3(band), row1 = SplitPairsSsse3(band + rowBytes);
-        const __m128i row2 = SplitPairsSsse3(band + 2 * rowBytes), row3 = SplitPairsSsse3(band + 3 * rowBytes);
+        const bool whole = t < wide;
+        const __m128i row0 = SplitAnyPairsSsse3<BYTES>(band, whole);
+        const __m128i row1 = SplitAnyPairsSsse3<BYTES>(band + rowBytes, whole);
+        const __m128i row2 = SplitAnyPairsSsse3<BYTES>(band + 2 * rowBytes, whole);
+        const __m128i row3 = SplitAnyPairsSsse3<BYTES>(band + 3 * rowBytes, whole);
         auto* out = reinterpret_cast<__m128i*>(tiles);
         _mm_storeu_si128(out, _mm_unpacklo_epi64(row0, row1));
         _mm_storeu_si128(out + 1, _mm_unpacklo_epi64(row2, row3));
@@ -247,13 +378,13 @@ __attribute__((target("ssse3"))) void TileBandRgba8Ssse3(const unsigned char* ba
 #endif
 } // namespace
 
-void SwizzleTexture(unsigned char* source, unsigned char* target, unsigned long width, unsigned long height,
+void SwizzleTexture(const unsigned char* source, unsigned char* target, unsigned long width, unsigned long height,
                     unsigned long bytesPerPixel)
 {
-    if (bytesPerPixel != 4 && bytesPerPixel != 2)
+    if (bytesPerPixel < 1 || bytesPerPixel > 4)
         return;
     const unsigned long tilesPerRow = (width + 3) / 4;
-    const unsigned long tileBytes = bytesPerPixel == 4 ? 64 : 32;
+    const unsigned long tileBytes = bytesPerPixel == 2 ? 32 : 64;
     const unsigned long rowBytes = width * bytesPerPixel;
     const unsigned long wholeTiles = width / 4;
     // One tile row at a time, each tile filled whole before the next, so that the tiles are written in order.
@@ -264,9 +395,14 @@ void SwizzleTexture(unsigned char* source, unsigned char* target, unsigned long 
         unsigned char* tiles = target + tileRow * tilesPerRow * tileBytes;
         unsigned long t = 0;
 #if defined(__x86_64__) || defined(__i386__)
-        if (bytesPerPixel == 4 && rows == 4 && __builtin_cpu_supports("ssse3"))
+        if (bytesPerPixel != 2 && rows == 4 && __builtin_cpu_supports("ssse3"))
         {
-            TileBandRgba8Ssse3(band, rowBytes, tiles, wholeTiles);
+            if (bytesPerPixel == 4)
+                TileBandRgba8Ssse3<4>(band, rowBytes, tiles, wholeTiles);
+            else if (bytesPerPixel == 3)
+                TileBandRgba8Ssse3<3>(band, rowBytes, tiles, wholeTiles);
+            else
+                TileBandRgba8Ssse3<1>(band, rowBytes, tiles, wholeTiles);
             t = wholeTiles;
         }
 #endif
@@ -279,8 +415,11 @@ void SwizzleTexture(unsigned char* source, unsigned char* target, unsigned long 
                 // Row r of the tile: 8 bytes of pairs (and 8 more in the second half for RGBA8).
                 if (bytesPerPixel == 4)
                     TileRowRgba8(pixels, tile + r * 8);
-                else
+                else if (bytesPerPixel == 2)
                     std::memcpy(tile + r * 8, pixels, 8);
+                else
+                    for (unsigned long p = 0; p < 4; ++p)
+                        TileTexel(pixels + p * bytesPerPixel, bytesPerPixel, tile, r * 4 + p);
             }
         }
         // The last, partial tile: only the pixels inside the image.
@@ -289,15 +428,7 @@ void SwizzleTexture(unsigned char* source, unsigned char* target, unsigned long 
         {
             const unsigned char* row = band + r * rowBytes + wholeTiles * 4 * bytesPerPixel;
             for (unsigned long p = 0; p < width % 4; ++p)
-            {
-                tile[r * 8 + 2 * p] = row[p * bytesPerPixel];
-                tile[r * 8 + 2 * p + 1] = row[p * bytesPerPixel + 1];
-                if (bytesPerPixel == 4)
-                {
-                    tile[r * 8 + 32 + 2 * p] = row[p * 4 + 2];
-                    tile[r * 8 + 33 + 2 * p] = row[p * 4 + 3];
-                }
-            }
+                TileTexel(row + p * bytesPerPixel, bytesPerPixel, tile, r * 4 + p);
         }
     }
 }

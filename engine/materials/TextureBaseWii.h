@@ -7,9 +7,9 @@
 
 #include "foundation/HeapManager.h"
 #include "gx/GX.h"
+#include "materials/ImageLoader.h"
 
 class TEXTUREMASTER;
-class IMAGELOADER;
 
 // Render-target kinds (the render-to-texture master's Type).
 enum RENDERTOTEXTURETYPE
@@ -64,6 +64,11 @@ public:
     // Tiles the image into GX RGBA8 (IA8 for luminance-alpha images; other formats are converted to ARGB
     // first) and binds it in the owner; mipmaps and compression are not used.
     bool PLATFORMLoadFromImage(IMAGELOADER* image, int mipmaps, bool compress);
+    // Loads the picture file at `path` through `image` (IMAGELOADER::Load) and tiles its rows into GX RGBA8 as
+    // the decoder makes them, band after band, without the image holding them: the texture PLATFORMLoadFromImage
+    // makes of a picture decoded to L8 or R8G8B8, bound in the owner; false without an owner and when the
+    // picture does not load (the image's messages).
+    bool PLATFORMLoadFromFile(IMAGELOADER* image, const char* path);
     // Binds the same texels in another format into texture map `stage`.
     bool LoadAs(GXTexFmt format, unsigned int stage);
 
@@ -85,6 +90,8 @@ private:
     void FreeTexels();
     // m_texelBytes of 32-byte aligned texels from the class heap; false (nothing kept) when that fails.
     bool AllocateTexels(uint32_t bytes);
+    // Binds the texels, tiled in `format`, in the owner's texture object.
+    void BindTexels(uint32_t width, uint32_t height, uint32_t format);
 
     static const GXRenderModeObj* s_renderMode;
 
@@ -100,7 +107,27 @@ private:
 TEXTUREBASE* TEXTUREBASECreate();
 extern TEXTUREBASE* (*TEXTUREBASECreator)();
 
-// GX 4 x 4 tiles from rows of width pixels of bytesPerPixel (4: RGBA8 tiles, AR pairs then GB pairs; 2: IA8
-// tiles). Texels of the last tiles outside the image are not written.
-void SwizzleTexture(unsigned char* source, unsigned char* target, unsigned long width, unsigned long height,
+// GX 4 x 4 tiles from rows of width pixels of bytesPerPixel: RGBA8 tiles (AR pairs, then GB pairs) from ARGB
+// pixels (4), RGB pixels (3, opaque) and grey pixels (1, opaque, the grey as red, green and blue); IA8 tiles
+// from luminance-alpha pixels (2). Texels of the last tiles outside the image are not written.
+void SwizzleTexture(const unsigned char* source, unsigned char* target, unsigned long width, unsigned long height,
                     unsigned long bytesPerPixel);
+
+// A row receiver (IMAGELOADER::Load with rows) that tiles each band of a picture's L8 or R8G8B8 rows into GX
+// RGBA8 texels as it comes, while the band is in the cache; the texels are wherever TexelsFor puts them.
+class IMAGETILER : public IMAGEROWS
+{
+public:
+    bool BeginRows(unsigned int width, unsigned int height, IMAGELOADER::FORMAT format) override;
+    void TakeRows(unsigned int first, unsigned int count, const uint8_t* rows) override;
+
+protected:
+    // Room for `bytes` of texels, or null to refuse the picture.
+    virtual uint8_t* TexelsFor(unsigned int width, unsigned int height, uint32_t bytes) = 0;
+
+private:
+    uint8_t* m_texels = nullptr;
+    unsigned int m_width = 0;
+    unsigned int m_height = 0;
+    unsigned int m_bytesPerPixel = 0;
+};

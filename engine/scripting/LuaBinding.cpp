@@ -184,7 +184,7 @@ const void* s_checkedValue = nullptr;
     return static_cast<COMPLETESRESULT*>(block);
 }
 
-SAFEID IdFromLua(lua_State* L, int index)
+[[gnu::always_inline]] inline SAFEID IdFromLua(lua_State* L, int index)
 {
     const COMPLETESRESULT* value = ValueUserdata(L, index);
     if (!value || value->m_value.GetType() != SRESULT::SAFEID || !value->m_value.m_pId)
@@ -540,7 +540,8 @@ struct FRAMEVALUE
 
 // Pushes `value`, built in a FRAMEVALUE, and ends it. Numbers and flags go straight onto the stack, which
 // cannot raise; any other value waits in s_hookResult while it is pushed.
-int PushFrameValue(lua_State* L, SRESULT* value, ATTINFO* attribute, const SAFEID& owner, int index)
+[[gnu::always_inline]] inline int PushFrameValue(lua_State* L, SRESULT* value, ATTINFO* attribute,
+                                                 const SAFEID& owner, int index)
 {
     switch (value->GetType())
     {
@@ -746,9 +747,11 @@ int RunCommand(lua_State* L, const COMMANDENTRY* entry, int targetIndex, int fir
     SRESULT* values = inFrame ? reinterpret_cast<SRESULT*>(frameValues) : new SRESULT[size];
     if (!values)
         return 0;
+    // Value 0 is the entry's name itself, borrowed without a share: the entry outlives the call, and the
+    // block is read only through const references and is not ended.
+    std::memcpy(static_cast<void*>(values), static_cast<const void*>(&entry->m_name), sizeof(SRESULT));
     if (inFrame)
-        std::uninitialized_default_construct_n(values, size);
-    values[0] = entry->m_name;
+        std::uninitialized_default_construct_n(values + 1, count);
     for (int i = 1; i <= count; ++i)
         ReadArgument(L, firstArgument + i - 1, &values[i]);
     FRAMEVALUE frame;
@@ -761,9 +764,12 @@ int RunCommand(lua_State* L, const COMMANDENTRY* entry, int targetIndex, int fir
         SCRIPTINTERPRETERLUA::m_currentCallbackStates.pop_back();
     }
     if (inFrame)
-        std::destroy_n(values, size);
+        std::destroy_n(values + 1, count);
     else
+    {
+        ::new (static_cast<void*>(values)) SRESULT();
         delete[] values;
+    }
 
     if (SCRIPTINTERPRETERLUA::HasYieldRequests())
         switch (SCRIPTINTERPRETERLUA::TakeYieldOutcome(L))

@@ -183,17 +183,21 @@ TEST(ImageLoader, SwizzleIntoGxTiles)
 
 TEST(ImageLoader, SwizzleOfImagesWithPartialTiles)
 {
-    // Every texel of ARGB and luminance-alpha images at the place the tile layout gives it, for sizes with and
-    // without partial tiles and bands of fewer than four rows; the texels outside the image stay unwritten.
+    // Every texel of ARGB, RGB, grey and luminance-alpha images at the place the tile layout gives it, for
+    // sizes with and without partial tiles and bands of fewer than four rows (RGB and grey opaque, grey as
+    // equal red, green and blue); the texels outside the image stay unwritten.
     struct SIZE
     {
         unsigned long bytes, width, height;
     };
     for (const SIZE& size : {SIZE{4, 13, 7}, SIZE{4, 16, 8}, SIZE{4, 21, 9}, SIZE{4, 1, 1}, SIZE{4, 3, 13},
-                             SIZE{4, 64, 6}, SIZE{2, 7, 5}, SIZE{2, 8, 8}})
+                             SIZE{4, 64, 6}, SIZE{2, 7, 5}, SIZE{2, 8, 8}, SIZE{3, 13, 7}, SIZE{3, 16, 8},
+                             SIZE{3, 22, 9}, SIZE{3, 3, 5}, SIZE{3, 64, 4}, SIZE{1, 13, 7}, SIZE{1, 16, 4},
+                             SIZE{1, 2, 3}})
     {
         const unsigned long bytes = size.bytes, width = size.width, height = size.height;
-        const unsigned long tilesPerRow = (width + 3) / 4, tileBytes = bytes * 16;
+        const unsigned long texelBytes = bytes == 2 ? 2 : 4;
+        const unsigned long tilesPerRow = (width + 3) / 4, tileBytes = texelBytes * 16;
         std::vector<uint8_t> pixels(width * height * bytes);
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = static_cast<uint8_t>(i * 7 + 3 + (i >> 8) * 101);
@@ -204,11 +208,20 @@ TEST(ImageLoader, SwizzleOfImagesWithPartialTiles)
             for (unsigned long x = 0; x < width; ++x)
             {
                 const uint8_t* pixel = &pixels[(y * width + x) * bytes];
+                // The texel's bytes: alpha, red, green, blue (intensity, alpha for IA8).
+                uint8_t texel[4] = {pixel[0], pixel[bytes > 1 ? 1 : 0], 0, 0};
+                if (bytes == 4)
+                    std::memcpy(texel, pixel, 4);
+                else if (bytes == 3)
+                    texel[0] = 255, texel[1] = pixel[0], texel[2] = pixel[1], texel[3] = pixel[2];
+                else if (bytes == 1)
+                    texel[0] = 255, texel[1] = texel[2] = texel[3] = pixel[0];
                 const size_t tile = ((y / 4) * tilesPerRow + x / 4) * tileBytes, n = (y % 4) * 4 + x % 4;
-                for (unsigned long b = 0; b < bytes; ++b)
+                for (unsigned long b = 0; b < texelBytes; ++b)
                 {
                     const size_t at = tile + (b < 2 ? 2 * n + b : 32 + 2 * n + b - 2);
-                    EXPECT_EQ(tiles[at], pixel[b]) << width << " x " << height << ", " << x << "," << y;
+                    EXPECT_EQ(tiles[at], texel[b]) << bytes << " bytes, " << width << " x " << height << ", " << x
+                                                   << "," << y;
                     written[at] = true;
                 }
             }

@@ -11,9 +11,41 @@
 #include "JpegWriter.h"
 #include "MaterialsFixture.h"
 #include "materials/ImageLoader.h"
+#include "materials/TextureBaseWii.h"
 
 namespace
 {
+// Texels of the pictures tiled as they are decoded, and the bands the decoder handed over.
+class TESTTILER final : public IMAGETILER
+{
+public:
+    std::vector<uint8_t> m_texels;
+    std::vector<std::pair<unsigned int, unsigned int>> m_bands;
+    bool m_refuse = false;
+
+    void TakeRows(unsigned int first, unsigned int count, const uint8_t* rows) override
+    {
+        m_bands.emplace_back(first, count);
+        IMAGETILER::TakeRows(first, count, rows);
+    }
+
+protected:
+    uint8_t* TexelsFor(unsigned int, unsigned int, uint32_t bytes) override
+    {
+        m_texels.assign(bytes, 0xEE);
+        return m_refuse ? nullptr : m_texels.data();
+    }
+};
+
+// The texels of a whole decoded image: converted to ARGB, then tiled.
+std::vector<uint8_t> TiledWhole(IMAGELOADER& image)
+{
+    EXPECT_TRUE(image.ConvertFormat(IMAGELOADER::FORMAT_A8R8G8B8));
+    std::vector<uint8_t> texels(((image.GetWidth() + 3) / 4) * ((image.GetHeight() + 3) / 4) * 64, 0xEE);
+    SwizzleTexture(image.GetPixels(), texels.data(), image.GetWidth(), image.GetHeight(), 4);
+    return texels;
+}
+
 std::string ReadAll(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -120,6 +152,70 @@ TEST_F(JpegFiles, ADiffuseTextureFromAJpegFile)
     EXPECT_EQ(missing->GetTexWidth(), 0u);
     EXPECT_EQ(missing->GetLoadState(), RESOURCELOAD_READY);
     missing->ReleaseRef();
+}
+
+TEST_F(JpegFiles, TiledAsDecodedLikeTheWholeImage)
+{
+    // Grey and colour, whole and damaged: a picture tiled band by band as it is decoded loads exactly when the
+    // whole image loads, with the texels of the whole image converted and tiled; the bands are whole tile
+    // rows, in order, but the last.
+    for (bool grey : {false, true})
+    {
+        SCOPED_TRACE(grey ? "grey" : "colour");
+        std::string jpeg, expected;
+        int width = 0, height = 0, channels = 0;
+        ASSERT_TRUE(MakeJpeg(grey, &jpeg, &expected, &width, &height, &channels));
+        std::vector<std::string> files = {jpeg};
+        for (size_t cut = 0; cut < jpeg.size(); cut += 29)
+            files.push_back(jpeg.substr(0, cut));
+        for (size_t at = 0; at < jpeg.size(); at += 5)
+        {
+            files.push_back(jpeg);
+            files.back()[at] = static_cast<char>(files.back()[at] ^ 0x80);
+        }
+        int decoded = 0;
+        for (std::string& bytes : files)
+        {
+            std::string copy = bytes;
+            IMAGELOADER whole, tiled;
+            TESTTILER tiler;
+            const bool wholeLoaded =
+                whole.LoadFromMemory(IMAGELOADER::FILEFORMAT_JPEG, copy.data(), static_cast<unsigned>(copy.size()));
+            ClearLog();
+            const bool tiledLoaded = tiled.LoadFromMemory(IMAGELOADER::FILEFORMAT_JPEG, bytes.data(),
+                                                          static_cast<unsigned>(bytes.size()), &tiler);
+            ASSERT_EQ(tiledLoaded, wholeLoaded) << "file " << (&bytes - files.data());
+            if (!tiledLoaded)
+            {
+                EXPECT_TRUE(Logged("LoadFromMemory> Cannot load: (from memory)"));
+                EXPECT_EQ(tiled.GetWidth(), 0u);
+                continue;
+            }
+            ++decoded;
+            EXPECT_EQ(tiled.GetPixels(), nullptr);
+            EXPECT_EQ(tiled.GetFormat(), whole.GetFormat());
+            ASSERT_EQ(tiled.GetWidth(), whole.GetWidth());
+            ASSERT_EQ(tiled.GetHeight(), whole.GetHeight());
+            ASSERT_EQ(tiler.m_texels, TiledWhole(whole)) << "file " << (&bytes - files.data());
+            unsigned int next = 0;
+            for (const auto& [first, count] : tiler.m_bands)
+            {
+                EXPECT_EQ(first, next);
+                EXPECT_TRUE(count % 4 == 0 || first + count == tiled.GetHeight());
+                next = first + count;
+            }
+            EXPECT_EQ(next, tiled.GetHeight());
+        }
+        EXPECT_GT(decoded, 1);
+
+        // A receiver that refuses the picture fails the load.
+        TESTTILER refusing;
+        refusing.m_refuse = true;
+        IMAGELOADER image;
+        EXPECT_FALSE(image.LoadFromMemory(IMAGELOADER::FILEFORMAT_JPEG, jpeg.data(),
+                                          static_cast<unsigned>(jpeg.size()), &refusing));
+        EXPECT_TRUE(refusing.m_bands.empty());
+    }
 }
 
 TEST_F(JpegFiles, DamagedFilesLogAndGiveNoImage)
