@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <type_traits>
 #include <thread>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace gx
 {
@@ -80,6 +84,30 @@ Work& Ahead()
 
 // --- the worker threads ---
 
+// How long a thread that ran out of work polls for more before it sleeps: runs come in bursts (a frame's draws,
+// copies and long primitives hand work over every few microseconds), and a sleeping thread takes tens of
+// microseconds to wake on an idle machine. Bounded, so a busy machine loses no more than this a run.
+constexpr std::chrono::microseconds SPIN_BEFORE_SLEEP{30};
+
+// Polls `ready` (with a pause between polls) for at most SPIN_BEFORE_SLEEP: true once it holds.
+template <class Ready> bool SpinUntil(const Ready& ready)
+{
+    const auto deadline = std::chrono::steady_clock::now() + SPIN_BEFORE_SLEEP;
+    for (;;)
+    {
+        for (int poll = 0; poll < 32; ++poll)
+        {
+            if (ready())
+                return true;
+#if defined(__SSE2__)
+            _mm_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return ready();
+    }
+}
+
 class TilePool
 {
 public:
@@ -92,7 +120,7 @@ public:
             return;
         Stop();
         m_threads = threads;
-        m_stop = false;
+        m_stop.store(false);
         for (int i = 1; i < threads; ++i)
             m_workers.emplace_back([this, i] { WorkerLoop(i); });
     }
@@ -123,14 +151,21 @@ public:
         Begin(count, job);
     }
 
-    // Takes what is left of the last run's tiles, and returns once they are all done.
+    // Takes what is left of the last run's tiles, and returns once they are all done (polling a moment for
+    // the last tiles the others draw before it sleeps).
     void Wait()
     {
         if (!m_running)
             return;
-        TakeTiles(0, m_generation & 0xFFFFFFFFu, m_job, m_context, m_count);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [&] { return m_completed.load() == m_count; });
+        TakeTiles(0, m_generation.load() & 0xFFFFFFFFu, m_job.load(), m_context.load(), m_count);
+        auto done = [&] { return m_completed.load() == m_count; };
+        if (!SpinUntil(done))
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_waiting.store(true);
+            m_done.wait(lock, done);
+            m_waiting.store(false);
+        }
         m_running = false;
     }
 
@@ -139,24 +174,36 @@ public:
 private:
     static constexpr int MAX_THREADS = 64;
 
+    // Hands the run to the workers without a lock: those still polling see its generation at once; of those
+    // asleep, one is woken, and each woken worker wakes up to two more (so the thread that hands the work
+    // over pays one wake-up, not one a worker). A run begins only once the last one's tiles are all done, so
+    // a worker that reads the job of one run and the generation of another finds no tile of that generation.
     template <class Job> void Begin(int count, const Job& job)
     {
+        m_job.store([](const void* context, int tile) { (*static_cast<const Job*>(context))(tile); });
+        m_context.store(&job);
+        m_count = count;
+        m_runCount.store(count);
+        m_completed.store(0);
+        const uint64_t generation = m_generation.load() + 1;
+        for (int band = 0; band < m_threads; ++band)
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_job = [](const void* context, int tile) { (*static_cast<const Job*>(context))(tile); };
-            m_context = &job;
-            m_count = count;
-            m_completed.store(0);
-            const uint64_t generation = ++m_generation & 0xFFFFFFFFu;
-            for (int band = 0; band < m_threads; ++band)
-            {
-                const uint64_t front = static_cast<uint64_t>(count) * band / m_threads;
-                const uint64_t back = static_cast<uint64_t>(count) * (band + 1) / m_threads;
-                m_bands[band].m_range.store(generation << 32 | front << 16 | back);
-            }
+            const uint64_t front = static_cast<uint64_t>(count) * band / m_threads;
+            const uint64_t back = static_cast<uint64_t>(count) * (band + 1) / m_threads;
+            m_bands[band].m_range.store((generation & 0xFFFFFFFFu) << 32 | front << 16 | back);
         }
+        m_generation.store(generation);
         m_running = true;
-        m_wake.notify_all();
+        // A worker counts itself asleep before it last looks at the generation, under the lock it sleeps
+        // with: either it saw this run's generation or it is counted here, and then the lock is taken to
+        // wake it once it sleeps.
+        if (m_sleepers.load() > 0)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+            }
+            m_wake.notify_one();
+        }
     }
 
     // Takes a band's first tile (its own thread) or its last (a helper), or -1 when none is left: the
@@ -186,9 +233,11 @@ private:
             for (int tile; (tile = TakeTile(band, generation, step == 0)) >= 0;)
             {
                 job(context, tile);
-                if (m_completed.fetch_add(1) + 1 == count)
+                if (m_completed.fetch_add(1) + 1 == count && m_waiting.load())
                 {
-                    std::lock_guard<std::mutex> lock(m_mutex);
+                    {
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                    }
                     m_done.notify_one();
                 }
             }
@@ -203,15 +252,29 @@ private:
             void (*job)(const void*, int);
             const void* context;
             int count;
-            // Sleeps until the next run: a worker never spins, so a busy machine keeps its cores.
+            // Polls a moment for the next run, then sleeps until it comes: a worker never spins longer, so a
+            // busy machine keeps its cores.
+            auto next = [&] { return m_stop.load() || m_generation.load() != seen; };
+            if (!SpinUntil(next))
             {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
-                if (m_stop)
-                    return;
-                seen = m_generation;
-                job = m_job, context = m_context, count = m_count;
+                int wakeMore;
+                {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    m_sleepers.fetch_add(1);
+                    m_wake.wait(lock, next);
+                    wakeMore = std::min(m_sleepers.fetch_sub(1) - 1, 2);
+                }
+                for (; wakeMore > 0; --wakeMore)
+                    m_wake.notify_one();
             }
+            if (m_stop.load())
+                return;
+            // The run's job as one generation gave it (read again where a new run began meanwhile).
+            do
+            {
+                seen = m_generation.load();
+                job = m_job.load(), context = m_context.load(), count = m_runCount.load();
+            } while (m_generation.load() != seen);
             TakeTiles(self, seen & 0xFFFFFFFFu, job, context, count);
         }
     }
@@ -219,9 +282,9 @@ private:
     void Stop()
     {
         Wait();
+        m_stop.store(true);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
         }
         m_wake.notify_all();
         for (std::thread& worker : m_workers)
@@ -234,12 +297,16 @@ private:
     std::vector<std::thread> m_workers;
     std::mutex m_mutex;
     std::condition_variable m_wake, m_done;
-    bool m_stop = false;
-    uint64_t m_generation = 0;
-    void (*m_job)(const void*, int) = nullptr;
-    const void* m_context = nullptr;
-    int m_count = 0;
+    int m_count = 0; // the last run's tiles, as the thread that begins runs knows them
     bool m_running = false; // a run was begun and not yet waited for
+    // What the workers poll between runs, apart from what the tiles change.
+    alignas(64) std::atomic<uint64_t> m_generation{0};
+    std::atomic<void (*)(const void*, int)> m_job{nullptr};
+    std::atomic<const void*> m_context{nullptr};
+    std::atomic<int> m_runCount{0};
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_sleepers{0};     // workers asleep (or going to sleep) on m_wake
+    std::atomic<bool> m_waiting{false}; // the thread that began the run asleep on m_done
     // Each band's range on a line of its own: its thread writes it with every tile it takes.
     struct alignas(64) Band
     {
