@@ -7,8 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <new>
 #include <type_traits>
 #include <thread>
@@ -157,27 +155,24 @@ public:
     {
         if (!m_running)
             return;
-        TakeTiles(0, m_generation.load() & 0xFFFFFFFFu, m_job.load(), m_context.load(), m_count);
-        auto done = [&] { return m_completed.load() == m_count; };
+        const uint32_t generation = m_generation.load();
+        TakeTiles(0, generation, m_job.load(), m_context.load(), m_count);
+        auto done = [&] { return m_finished.load() == generation; };
         if (!SpinUntil(done))
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_waiting.store(true);
-            m_done.wait(lock, done);
-            m_waiting.store(false);
-        }
+            for (uint32_t finished; (finished = m_finished.load()) != generation;)
+                m_finished.wait(finished);
         m_running = false;
     }
 
-    bool Idle() const { return !m_running || m_completed.load() == m_count; }
+    bool Idle() const { return !m_running || m_finished.load() == m_generation.load(); }
 
 private:
     static constexpr int MAX_THREADS = 64;
 
-    // Hands the run to the workers without a lock: those still polling see its generation at once; of those
-    // asleep, one is woken, and each woken worker wakes up to two more (so the thread that hands the work
-    // over pays one wake-up, not one a worker). A run begins only once the last one's tiles are all done, so
-    // a worker that reads the job of one run and the generation of another finds no tile of that generation.
+    // Hands the run to the workers, without a lock: those still polling see its generation at once, those
+    // asleep are woken (a notification with none asleep costs no system call). A run begins only once the
+    // last one's tiles are all done, so a worker that reads the job of one run and the generation of
+    // another finds no tile of that generation.
     template <class Job> void Begin(int count, const Job& job)
     {
         m_job.store([](const void* context, int tile) { (*static_cast<const Job*>(context))(tile); });
@@ -185,31 +180,22 @@ private:
         m_count = count;
         m_runCount.store(count);
         m_completed.store(0);
-        const uint64_t generation = m_generation.load() + 1;
+        const uint32_t generation = m_generation.load() + 1;
         for (int band = 0; band < m_threads; ++band)
         {
             const uint64_t front = static_cast<uint64_t>(count) * band / m_threads;
             const uint64_t back = static_cast<uint64_t>(count) * (band + 1) / m_threads;
-            m_bands[band].m_range.store((generation & 0xFFFFFFFFu) << 32 | front << 16 | back);
+            m_bands[band].m_range.store(static_cast<uint64_t>(generation) << 32 | front << 16 | back);
         }
-        m_generation.store(generation);
         m_running = true;
-        // A worker counts itself asleep before it last looks at the generation, under the lock it sleeps
-        // with: either it saw this run's generation or it is counted here, and then the lock is taken to
-        // wake it once it sleeps.
-        if (m_sleepers.load() > 0)
-        {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-            }
-            m_wake.notify_one();
-        }
+        m_generation.store(generation);
+        m_generation.notify_all();
     }
 
     // Takes a band's first tile (its own thread) or its last (a helper), or -1 when none is left: the
     // band's range holds the run's generation above its first and its end, so a worker that woke for an
     // earlier run takes nothing of a later one.
-    int TakeTile(int band, uint64_t generation, bool first)
+    int TakeTile(int band, uint32_t generation, bool first)
     {
         std::atomic<uint64_t>& range = m_bands[band].m_range;
         uint64_t value = range.load();
@@ -224,8 +210,9 @@ private:
         return static_cast<int>(taken);
     }
 
-    // Thread `self` takes its own band's tiles, then those left in the bands after it.
-    void TakeTiles(int self, uint64_t generation, void (*job)(const void*, int), const void* context, int count)
+    // Thread `self` takes its own band's tiles, then those left in the bands after it; the thread that
+    // draws a run's last tile marks the run finished (and wakes the thread waiting for it, if it sleeps).
+    void TakeTiles(int self, uint32_t generation, void (*job)(const void*, int), const void* context, int count)
     {
         for (int step = 0; step < m_threads; ++step)
         {
@@ -233,12 +220,10 @@ private:
             for (int tile; (tile = TakeTile(band, generation, step == 0)) >= 0;)
             {
                 job(context, tile);
-                if (m_completed.fetch_add(1) + 1 == count && m_waiting.load())
+                if (m_completed.fetch_add(1) + 1 == count)
                 {
-                    {
-                        std::lock_guard<std::mutex> lock(m_mutex);
-                    }
-                    m_done.notify_one();
+                    m_finished.store(generation);
+                    m_finished.notify_all();
                 }
             }
         }
@@ -246,36 +231,27 @@ private:
 
     void WorkerLoop(int self)
     {
-        uint64_t seen = 0;
+        uint32_t seen = 0;
         for (;;)
         {
-            void (*job)(const void*, int);
-            const void* context;
-            int count;
             // Polls a moment for the next run, then sleeps until it comes: a worker never spins longer, so a
             // busy machine keeps its cores.
             auto next = [&] { return m_stop.load() || m_generation.load() != seen; };
             if (!SpinUntil(next))
-            {
-                int wakeMore;
-                {
-                    std::unique_lock<std::mutex> lock(m_mutex);
-                    m_sleepers.fetch_add(1);
-                    m_wake.wait(lock, next);
-                    wakeMore = std::min(m_sleepers.fetch_sub(1) - 1, 2);
-                }
-                for (; wakeMore > 0; --wakeMore)
-                    m_wake.notify_one();
-            }
+                while (!m_stop.load() && m_generation.load() == seen)
+                    m_generation.wait(seen);
             if (m_stop.load())
                 return;
             // The run's job as one generation gave it (read again where a new run began meanwhile).
+            void (*job)(const void*, int);
+            const void* context;
+            int count;
             do
             {
                 seen = m_generation.load();
                 job = m_job.load(), context = m_context.load(), count = m_runCount.load();
             } while (m_generation.load() != seen);
-            TakeTiles(self, seen & 0xFFFFFFFFu, job, context, count);
+            TakeTiles(self, seen, job, context, count);
         }
     }
 
@@ -283,10 +259,8 @@ private:
     {
         Wait();
         m_stop.store(true);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-        }
-        m_wake.notify_all();
+        m_generation.fetch_add(1);
+        m_generation.notify_all();
         for (std::thread& worker : m_workers)
             worker.join();
         m_workers.clear();
@@ -295,24 +269,22 @@ private:
 
     int m_threads = 1;
     std::vector<std::thread> m_workers;
-    std::mutex m_mutex;
-    std::condition_variable m_wake, m_done;
-    int m_count = 0; // the last run's tiles, as the thread that begins runs knows them
+    int m_count = 0;        // the last run's tiles, as the thread that begins runs knows them
     bool m_running = false; // a run was begun and not yet waited for
-    // What the workers poll between runs, apart from what the tiles change.
-    alignas(64) std::atomic<uint64_t> m_generation{0};
+    // What the workers poll between runs, apart from what the tiles change: the run's generation (the
+    // tiles' ranges hold it too) and its job.
+    alignas(64) std::atomic<uint32_t> m_generation{0};
     std::atomic<void (*)(const void*, int)> m_job{nullptr};
     std::atomic<const void*> m_context{nullptr};
     std::atomic<int> m_runCount{0};
     std::atomic<bool> m_stop{false};
-    std::atomic<int> m_sleepers{0};     // workers asleep (or going to sleep) on m_wake
-    std::atomic<bool> m_waiting{false}; // the thread that began the run asleep on m_done
     // Each band's range on a line of its own: its thread writes it with every tile it takes.
     struct alignas(64) Band
     {
         std::atomic<uint64_t> m_range{0};
     } m_bands[MAX_THREADS];
     alignas(64) std::atomic<int> m_completed{0};
+    std::atomic<uint32_t> m_finished{0}; // the generation of the last run whose tiles are all done
 };
 
 TilePool& Pool()
