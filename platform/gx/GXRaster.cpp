@@ -588,7 +588,15 @@ TILEDEPTH TileDepth(uint8_t function, uint32_t low, uint32_t high, uint32_t tile
     }
 }
 
-void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, int tileY, Gpu& gpu)
+// The depth bounds of the tile being drawn, kept by its thread while it draws the tile's triangles and
+// stored once it is done (the bounds of neighbouring tiles share cache lines).
+struct TILEBOUNDS
+{
+    uint32_t m_low, m_high;
+};
+
+void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, int tileY, TILEBOUNDS& bounds,
+                        Gpu& gpu)
 {
     const DrawState& state = work.m_states[triangle.m_state];
     const float* planes = work.m_planes.data() + triangle.m_planes;
@@ -601,17 +609,14 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
     bool depthTest = state.m_depthTest;
     if (depthTest)
     {
-        DepthBounds& bounds = gpu.m_depthBounds;
-        const int tile = tileY * TILES_X + tileX;
         const uint32_t low = triangle.m_zLow, high = triangle.m_zHigh;
-        const TILEDEPTH depth =
-            TileDepth(state.m_pixel.m_zFunction, low, high, bounds.m_low[tile], bounds.m_high[tile]);
+        const TILEDEPTH depth = TileDepth(state.m_pixel.m_zFunction, low, high, bounds.m_low, bounds.m_high);
         if (depth == TILEDEPTH::FAILS)
             return;
         if (state.m_pixel.m_zUpdate)
         {
-            bounds.m_low[tile] = std::min(bounds.m_low[tile], low);
-            bounds.m_high[tile] = std::max(bounds.m_high[tile], high);
+            bounds.m_low = std::min(bounds.m_low, low);
+            bounds.m_high = std::max(bounds.m_high, high);
         }
         else if (depth == TILEDEPTH::PASSES)
             depthTest = false;
@@ -889,8 +894,12 @@ struct TileJob
         if (work.m_bins[tile].empty())
             return;
         Prefetch(work, tile, gpu);
+        DepthBounds& kept = gpu.m_depthBounds;
+        TILEBOUNDS bounds = {kept.m_low[tile], kept.m_high[tile]};
         for (uint32_t index : work.m_bins[tile])
-            DrawTriangleInTile(work, work.m_triangles[index], tileX, tileY, gpu);
+            DrawTriangleInTile(work, work.m_triangles[index], tileX, tileY, bounds, gpu);
+        kept.m_low[tile] = bounds.m_low;
+        kept.m_high[tile] = bounds.m_high;
     }
 };
 
