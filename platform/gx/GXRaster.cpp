@@ -187,6 +187,8 @@ private:
             const uint64_t back = static_cast<uint64_t>(count) * (band + 1) / m_threads;
             m_bands[band].m_range.store(static_cast<uint64_t>(generation) << 32 | front << 16 | back);
         }
+        if (count == 0)
+            m_finished.store(generation); // a run of no tiles is done as it begins
         m_running = true;
         m_generation.store(generation);
         m_generation.notify_all();

@@ -686,7 +686,7 @@ TEST_F(GXStream, DisplayCopyScalesLinesAndClears)
 
 // A clearing copy on four threads clears each band's source lines after the bands that read them: the
 // copy gives the bytes of one that does not clear, and exactly the source rectangle is cleared, when lines
-// are shared by two bands (scaled up) and skipped (scaled down).
+// are shared by two bands (scaled up) and skipped (scaled down), and by a copy of no lines.
 TEST_F(GXStream, ClearingDisplayCopyOnFourThreadsReadsBeforeItClears)
 {
     struct COPY
@@ -694,7 +694,7 @@ TEST_F(GXStream, ClearingDisplayCopyOnFourThreadsReadsBeforeItClears)
         uint16_t m_top, m_height, m_lines;
     };
     auto grey = [](int y) { return static_cast<uint32_t>(y * 255 / 455); };
-    for (const COPY copy : {COPY{40, 300, 542}, COPY{0, 456, 200}, COPY{3, 450, 456}})
+    for (const COPY copy : {COPY{40, 300, 542}, COPY{0, 456, 200}, COPY{3, 450, 456}, COPY{10, 100, 0}})
     {
         SCOPED_TRACE(testing::Message() << copy.m_height << " lines from " << copy.m_top << " to " << copy.m_lines);
         auto drawRows = [&]
@@ -708,7 +708,8 @@ TEST_F(GXStream, ClearingDisplayCopyOnFourThreadsReadsBeforeItClears)
         GXSetCopyClear({7, 8, 9, 255}, 0x222222);
         HostGXSetThreadCount(4);
         drawRows();
-        std::vector<uint16_t> kept(static_cast<size_t>(640) * copy.m_lines, 0), cleared(kept.size(), 0);
+        // One unit more than the lines take, so that a copy of no lines has somewhere to go.
+        std::vector<uint16_t> kept(static_cast<size_t>(640) * copy.m_lines + 1, 0), cleared(kept.size(), 0);
         GXCopyDisp(kept.data(), GX_FALSE);
         GXCopyDisp(cleared.data(), GX_TRUE);
         GXDrawDone();
