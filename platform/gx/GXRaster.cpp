@@ -212,22 +212,23 @@ private:
         return static_cast<int>(taken);
     }
 
-    // Thread `self` takes its own band's tiles, then those left in the bands after it; the thread that
-    // draws a run's last tile marks the run finished (and wakes the thread waiting for it, if it sleeps).
+    // Thread `self` takes its own band's tiles, then those left in the bands after it, and counts the tiles
+    // it drew once none is left to take (one addition a thread, not one a tile on a line every thread
+    // writes); the addition that completes the run marks it finished (and wakes the thread waiting for it,
+    // if it sleeps).
     void TakeTiles(int self, uint32_t generation, void (*job)(const void*, int), const void* context, int count)
     {
+        int drawn = 0;
         for (int step = 0; step < m_threads; ++step)
         {
             const int band = (self + step) % m_threads;
-            for (int tile; (tile = TakeTile(band, generation, step == 0)) >= 0;)
-            {
+            for (int tile; (tile = TakeTile(band, generation, step == 0)) >= 0; ++drawn)
                 job(context, tile);
-                if (m_completed.fetch_add(1) + 1 == count)
-                {
-                    m_finished.store(generation);
-                    m_finished.notify_all();
-                }
-            }
+        }
+        if (drawn > 0 && m_completed.fetch_add(drawn) + drawn == count)
+        {
+            m_finished.store(generation);
+            m_finished.notify_all();
         }
     }
 
