@@ -6,7 +6,8 @@
 // copy over the screen.
 // Each runs on one thread and with the tiles on eight threads (the pixels are checked to be the same),
 // through the packed pipeline (`GX/`) and through the span stages alone (`GXSpan/`); a plain fill of the
-// frame buffer is the floor. Beside them, where the build found EGL and OpenGL, Mesa's llvmpipe draws the
+// frame buffer is the floor, and the display copy that ends a frame (`GX/DisplayCopy`, with its clear) is
+// measured beside it. Beside them, where the build found EGL and OpenGL, Mesa's llvmpipe draws the
 // same scenes off-screen (`Llvmpipe/`: the same textures, geometry, lighting, depth and blend states, into a
 // 640 x 456 frame buffer object of colour and depth, surfaceless, LP_NUM_THREADS of 1 and 8; a frame is its
 // clear, its draws and glFinish), and the GX's time over llvmpipe's is printed at the end. Reports ms a frame,
@@ -402,6 +403,27 @@ void BM_FillFrame(benchmark::State& state)
     state.counters["MP/s"] = benchmark::Counter(WIDTH * HEIGHT * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The display copy that ends a frame: the GUI frame's EFB converted to a YUYV frame buffer and cleared (the
+// frame drawn before each copy, untimed), ms a copy beside the fill of the frame (the floor above).
+void BM_DisplayCopy(benchmark::State& state, int threads)
+{
+    std::vector<uint16_t> xfb(static_cast<size_t>(WIDTH) * HEIGHT);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        StartFrame(threads);
+        DrawGuiFrame();
+        GXSetDispCopySrc(0, 0, WIDTH, HEIGHT);
+        GXSetDispCopyDst(WIDTH, HEIGHT);
+        state.ResumeTiming();
+        GXCopyDisp(xfb.data(), GX_TRUE);
+        GXDrawDone();
+        benchmark::DoNotOptimize(xfb.data());
+    }
+    state.counters["MP/s"] = benchmark::Counter(WIDTH * HEIGHT * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+    HostGXSetThreadCount(1);
+}
+
 #if KORVAN_HAVE_LLVMPIPE
 // Mesa's llvmpipe through EGL without a surface, drawing into a frame buffer object. Each thread count is a
 // display of its own: llvmpipe reads LP_NUM_THREADS when the display's screen is made, so a display is
@@ -768,6 +790,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("GX/LitMeshFrame" + suffix).c_str(), BM_Frame<DrawMeshFrame>, threads, true)
             ->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("GXSpan/LitMeshFrame" + suffix).c_str(), BM_Frame<DrawMeshFrame>, threads, false)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("GX/DisplayCopy" + suffix).c_str(), BM_DisplayCopy, threads)
             ->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("GX/FilteredFrame" + suffix).c_str(), BM_Frame<DrawFilteredFrame>, threads, true)
             ->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -71,21 +71,42 @@ void ResetState(Gpu& gpu)
     NoteDepthFilled(gpu, 0, 0, GX_EFB_WIDTH, GX_EFB_HEIGHT, GX_MAX_Z24);
 }
 
-void ClearEfb(Gpu& gpu, const uint16_t rect[4])
+namespace
+{
+// The EFB pixels a clear of `rect` sets: its columns and lines inside the EFB.
+struct CLEARED
+{
+    int m_left, m_right, m_top, m_bottom;
+};
+
+CLEARED Cleared(const uint16_t rect[4])
+{
+    return {rect[0], rect[0] + rect[2] < GX_EFB_WIDTH ? rect[0] + rect[2] : GX_EFB_WIDTH, rect[1],
+            rect[1] + rect[3] < GX_EFB_HEIGHT ? rect[1] + rect[3] : GX_EFB_HEIGHT};
+}
+
+// Sets the clear colour and depth on the lines from y0 up to y1 of a clear's columns.
+void ClearLines(Gpu& gpu, const CLEARED& cleared, int y0, int y1)
 {
     const uint32_t color =
         static_cast<uint32_t>(gpu.m_clearColor.r << 16 | gpu.m_clearColor.g << 8 | gpu.m_clearColor.b);
-    const int right = rect[0] + rect[2] < GX_EFB_WIDTH ? rect[0] + rect[2] : GX_EFB_WIDTH;
-    const int bottom = rect[1] + rect[3] < GX_EFB_HEIGHT ? rect[1] + rect[3] : GX_EFB_HEIGHT;
-    if (rect[0] >= right)
-        return;
-    for (int y = rect[1]; y < bottom; ++y)
+    for (int y = std::max(y0, cleared.m_top); y < std::min(y1, cleared.m_bottom); ++y)
     {
         const size_t row = static_cast<size_t>(y) * GX_EFB_WIDTH;
-        std::fill(gpu.m_color.begin() + row + rect[0], gpu.m_color.begin() + row + right, color);
-        std::fill(gpu.m_depth.begin() + row + rect[0], gpu.m_depth.begin() + row + right, gpu.m_clearDepth);
+        std::fill(gpu.m_color.begin() + row + cleared.m_left, gpu.m_color.begin() + row + cleared.m_right, color);
+        std::fill(gpu.m_depth.begin() + row + cleared.m_left, gpu.m_depth.begin() + row + cleared.m_right,
+                  gpu.m_clearDepth);
     }
-    NoteDepthFilled(gpu, rect[0], rect[1], right, bottom, gpu.m_clearDepth);
+}
+} // namespace
+
+void ClearEfb(Gpu& gpu, const uint16_t rect[4])
+{
+    const CLEARED cleared = Cleared(rect);
+    if (cleared.m_left >= cleared.m_right)
+        return;
+    ClearLines(gpu, cleared, cleared.m_top, cleared.m_bottom);
+    NoteDepthFilled(gpu, cleared.m_left, cleared.m_top, cleared.m_right, cleared.m_bottom, gpu.m_clearDepth);
 }
 
 namespace
@@ -161,6 +182,45 @@ inline void StoreEightPixels(uint16_t* out, const uint32_t* row)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
 }
 #endif
+
+#if defined(__AVX2__)
+// StoreEightPixels over sixteen pixels: the packs keep each 128-bit half's own pixels (0-3 with 8-11, 4-7
+// with 12-15), put back in order before the store.
+inline void StoreSixteenPixels(uint16_t* out, const uint32_t* row)
+{
+    const __m256i byte = _mm256_set1_epi32(255);
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8));
+    auto channel = [&](int shift)
+    {
+        return _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(low, shift), byte),
+                                  _mm256_and_si256(_mm256_srli_epi32(high, shift), byte));
+    };
+    const __m256i r = channel(16), g = channel(8), b = channel(0);
+    const __m256i round = _mm256_set1_epi16(128);
+    const __m256i luma = _mm256_add_epi16(
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(66)),
+                                                            _mm256_mullo_epi16(g, _mm256_set1_epi16(129))),
+                                           _mm256_add_epi16(_mm256_mullo_epi16(b, _mm256_set1_epi16(25)), round)),
+                          8),
+        _mm256_set1_epi16(16));
+    const __m256i even = _mm256_set1_epi32(0xFFFF);
+    auto pairs = [&](__m256i c) { return _mm256_avg_epu16(_mm256_and_si256(c, even), _mm256_srli_epi32(c, 16)); };
+    const __m256i pr = pairs(r), pg = pairs(g), pb = pairs(b);
+    auto chroma = [&](int kr, int kg, int kb)
+    {
+        const __m256i sum = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_mullo_epi16(pb, _mm256_set1_epi16(static_cast<short>(kb))), round),
+            _mm256_add_epi16(_mm256_mullo_epi16(pr, _mm256_set1_epi16(static_cast<short>(kr))),
+                             _mm256_mullo_epi16(pg, _mm256_set1_epi16(static_cast<short>(kg)))));
+        return _mm256_and_si256(_mm256_add_epi16(_mm256_srai_epi16(sum, 8), round), even);
+    };
+    const __m256i u = chroma(-38, -74, 112), v = chroma(112, -94, -18);
+    const __m256i units =
+        _mm256_or_si256(_mm256_slli_epi16(luma, 8), _mm256_or_si256(u, _mm256_slli_epi32(v, 16)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(units, _MM_SHUFFLE(3, 1, 2, 0)));
+}
+#endif
 } // namespace
 
 void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
@@ -169,25 +229,34 @@ void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
     const uint16_t* source = gpu.m_dispSource;
     const int width = source[2] < gpu.m_dispWidth ? source[2] : gpu.m_dispWidth;
     const int lines = source[3] > 0 ? gpu.m_dispHeight : 0;
-    // Bands of lines on the tile threads: every line is written from the EFB alone.
+    // Bands of lines on the tile threads: every line is written from the EFB alone. With a clear, each band
+    // then clears the source lines it alone reads (and those between its lines and the next band's), while
+    // they are still in its core's cache; a line that two bands read is cleared once both are done.
     constexpr int BAND = 16;
-    RunOnThreads((lines + BAND - 1) / BAND,
+    const int bands = (lines + BAND - 1) / BAND;
+    auto sourceLine = [&](int line)
+    { return source[1] + static_cast<int>((static_cast<int64_t>(2 * line + 1) * source[3]) / (2 * lines)); };
+    const CLEARED cleared = Cleared(source);
+    const bool clearInBands = clear && cleared.m_left < cleared.m_right && bands > 0;
+    RunOnThreads(bands,
                  [&](int band)
                  {
                      for (int line = band * BAND; line < lines && line < band * BAND + BAND; ++line)
                      {
-                         const int sourceY =
-                             source[1] +
-                             static_cast<int>((static_cast<int64_t>(2 * line + 1) * source[3]) / (2 * lines));
+                         const int sourceY = sourceLine(line);
                          uint16_t* out = destination + static_cast<size_t>(line) * gpu.m_dispWidth;
                          int x = 0;
 #if defined(__SSE2__)
-                         // Whole groups of eight inside the EFB; the rest, and pixels outside it (black), one
-                         // pair at a time.
+                         // Whole groups of sixteen (AVX2) and eight inside the EFB; the rest, and pixels outside
+                         // it (black), one pair at a time.
                          if (sourceY < GX_EFB_HEIGHT)
                          {
                              const uint32_t* row =
                                  gpu.m_color.data() + static_cast<size_t>(sourceY) * GX_EFB_WIDTH + source[0];
+#if defined(__AVX2__)
+                             for (; x + 16 <= width && source[0] + x + 16 <= GX_EFB_WIDTH; x += 16)
+                                 StoreSixteenPixels(out + x, row + x);
+#endif
                              for (; x + 8 <= width && source[0] + x + 8 <= GX_EFB_WIDTH; x += 8)
                                  StoreEightPixels(out + x, row + x);
                          }
@@ -199,9 +268,32 @@ void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
                              StorePair(out + x, a, b, x + 1 < width);
                          }
                      }
+                     if (!clearInBands)
+                         return;
+                     // From past the source line of the previous band's last line (the clear's top for the
+                     // first band) to the source line of its own last, inclusive unless the next band reads it
+                     // too (to the clear's bottom for the last band).
+                     const int from = band == 0 ? cleared.m_top : sourceLine(band * BAND - 1) + 1;
+                     int to = cleared.m_bottom;
+                     if (band < bands - 1)
+                     {
+                         const int own = sourceLine(band * BAND + BAND - 1);
+                         to = own == sourceLine(band * BAND + BAND) ? own : own + 1;
+                     }
+                     ClearLines(gpu, cleared, from, to);
                  });
-    if (clear)
-        ClearEfb(gpu, source);
+    if (!clear)
+        return;
+    if (!clearInBands)
+        return ClearEfb(gpu, source);
+    // The lines two neighbouring bands read.
+    for (int band = 1; band < bands; ++band)
+    {
+        const int shared = sourceLine(band * BAND);
+        if (shared == sourceLine(band * BAND - 1))
+            ClearLines(gpu, cleared, shared, shared + 1);
+    }
+    NoteDepthFilled(gpu, cleared.m_left, cleared.m_top, cleared.m_right, cleared.m_bottom, gpu.m_clearDepth);
 }
 
 namespace

@@ -5,13 +5,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 #include <type_traits>
 #include <thread>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace gx
 {
@@ -81,6 +83,30 @@ Work& Ahead()
 
 // --- the worker threads ---
 
+// How long a thread that ran out of work polls for more before it sleeps: runs come in bursts (a frame's draws,
+// copies and long primitives hand work over every few microseconds), and a sleeping thread takes tens of
+// microseconds to wake on an idle machine. Bounded, so a busy machine loses no more than this a run.
+constexpr std::chrono::microseconds SPIN_BEFORE_SLEEP{30};
+
+// Polls `ready` (with a pause between polls) for at most SPIN_BEFORE_SLEEP: true once it holds.
+template <class Ready> bool SpinUntil(const Ready& ready)
+{
+    const auto deadline = std::chrono::steady_clock::now() + SPIN_BEFORE_SLEEP;
+    for (;;)
+    {
+        for (int poll = 0; poll < 32; ++poll)
+        {
+            if (ready())
+                return true;
+#if defined(__SSE2__)
+            _mm_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return ready();
+    }
+}
+
 class TilePool
 {
 public:
@@ -93,7 +119,7 @@ public:
             return;
         Stop();
         m_threads = threads;
-        m_stop = false;
+        m_stop.store(false);
         for (int i = 1; i < threads; ++i)
             m_workers.emplace_back([this, i] { WorkerLoop(i); });
     }
@@ -124,46 +150,55 @@ public:
         Begin(count, job);
     }
 
-    // Takes what is left of the last run's tiles, and returns once they are all done.
+    // Takes what is left of the last run's tiles, and returns once they are all done (polling a moment for
+    // the last tiles the others draw before it sleeps).
     void Wait()
     {
         if (!m_running)
             return;
-        TakeTiles(0, m_generation & 0xFFFFFFFFu, m_job, m_context, m_count);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [&] { return m_completed.load() == m_count; });
+        const uint32_t generation = m_generation.load();
+        TakeTiles(0, generation, m_job.load(), m_context.load(), m_count);
+        auto done = [&] { return m_finished.load() == generation; };
+        if (!SpinUntil(done))
+            for (uint32_t finished; (finished = m_finished.load()) != generation;)
+                m_finished.wait(finished);
         m_running = false;
     }
 
-    bool Idle() const { return !m_running || m_completed.load() == m_count; }
+    bool Idle() const { return !m_running || m_finished.load() == m_generation.load(); }
 
 private:
     static constexpr int MAX_THREADS = 64;
 
+    // Hands the run to the workers, without a lock: those still polling see its generation at once, those
+    // asleep are woken (a notification with none asleep costs no system call). A run begins only once the
+    // last one's tiles are all done, so a worker that reads the job of one run and the generation of
+    // another finds no tile of that generation.
     template <class Job> void Begin(int count, const Job& job)
     {
+        m_job.store([](const void* context, int tile) { (*static_cast<const Job*>(context))(tile); });
+        m_context.store(&job);
+        m_count = count;
+        m_runCount.store(count);
+        m_completed.store(0);
+        const uint32_t generation = m_generation.load() + 1;
+        for (int band = 0; band < m_threads; ++band)
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_job = [](const void* context, int tile) { (*static_cast<const Job*>(context))(tile); };
-            m_context = &job;
-            m_count = count;
-            m_completed.store(0);
-            const uint64_t generation = ++m_generation & 0xFFFFFFFFu;
-            for (int band = 0; band < m_threads; ++band)
-            {
-                const uint64_t front = static_cast<uint64_t>(count) * band / m_threads;
-                const uint64_t back = static_cast<uint64_t>(count) * (band + 1) / m_threads;
-                m_bands[band].m_range.store(generation << 32 | front << 16 | back);
-            }
+            const uint64_t front = static_cast<uint64_t>(count) * band / m_threads;
+            const uint64_t back = static_cast<uint64_t>(count) * (band + 1) / m_threads;
+            m_bands[band].m_range.store(static_cast<uint64_t>(generation) << 32 | front << 16 | back);
         }
+        if (count == 0)
+            m_finished.store(generation); // a run of no tiles is done as it begins
         m_running = true;
-        m_wake.notify_all();
+        m_generation.store(generation);
+        m_generation.notify_all();
     }
 
     // Takes a band's first tile (its own thread) or its last (a helper), or -1 when none is left: the
     // band's range holds the run's generation above its first and its end, so a worker that woke for an
     // earlier run takes nothing of a later one.
-    int TakeTile(int band, uint64_t generation, bool first)
+    int TakeTile(int band, uint32_t generation, bool first)
     {
         std::atomic<uint64_t>& range = m_bands[band].m_range;
         uint64_t value = range.load();
@@ -178,53 +213,58 @@ private:
         return static_cast<int>(taken);
     }
 
-    // Thread `self` takes its own band's tiles, then those left in the bands after it.
-    void TakeTiles(int self, uint64_t generation, void (*job)(const void*, int), const void* context, int count)
+    // Thread `self` takes its own band's tiles, then those left in the bands after it, and counts the tiles
+    // it drew once none is left to take (one addition a thread, not one a tile on a line every thread
+    // writes); the addition that completes the run marks it finished (and wakes the thread waiting for it,
+    // if it sleeps).
+    void TakeTiles(int self, uint32_t generation, void (*job)(const void*, int), const void* context, int count)
     {
+        int drawn = 0;
         for (int step = 0; step < m_threads; ++step)
         {
             const int band = (self + step) % m_threads;
-            for (int tile; (tile = TakeTile(band, generation, step == 0)) >= 0;)
-            {
+            for (int tile; (tile = TakeTile(band, generation, step == 0)) >= 0; ++drawn)
                 job(context, tile);
-                if (m_completed.fetch_add(1) + 1 == count)
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_done.notify_one();
-                }
-            }
+        }
+        if (drawn > 0 && m_completed.fetch_add(drawn) + drawn == count)
+        {
+            m_finished.store(generation);
+            m_finished.notify_all();
         }
     }
 
     void WorkerLoop(int self)
     {
-        uint64_t seen = 0;
+        uint32_t seen = 0;
         for (;;)
         {
+            // Polls a moment for the next run, then sleeps until it comes: a worker never spins longer, so a
+            // busy machine keeps its cores.
+            auto next = [&] { return m_stop.load() || m_generation.load() != seen; };
+            if (!SpinUntil(next))
+                while (!m_stop.load() && m_generation.load() == seen)
+                    m_generation.wait(seen);
+            if (m_stop.load())
+                return;
+            // The run's job as one generation gave it (read again where a new run began meanwhile).
             void (*job)(const void*, int);
             const void* context;
             int count;
-            // Sleeps until the next run: a worker never spins, so a busy machine keeps its cores.
+            do
             {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
-                if (m_stop)
-                    return;
-                seen = m_generation;
-                job = m_job, context = m_context, count = m_count;
-            }
-            TakeTiles(self, seen & 0xFFFFFFFFu, job, context, count);
+                seen = m_generation.load();
+                job = m_job.load(), context = m_context.load(), count = m_runCount.load();
+            } while (m_generation.load() != seen);
+            TakeTiles(self, seen, job, context, count);
         }
     }
 
     void Stop()
     {
         Wait();
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
+        m_stop.store(true);
+        m_generation.fetch_add(1);
+        m_generation.notify_all();
         for (std::thread& worker : m_workers)
             worker.join();
         m_workers.clear();
@@ -233,20 +273,22 @@ private:
 
     int m_threads = 1;
     std::vector<std::thread> m_workers;
-    std::mutex m_mutex;
-    std::condition_variable m_wake, m_done;
-    bool m_stop = false;
-    uint64_t m_generation = 0;
-    void (*m_job)(const void*, int) = nullptr;
-    const void* m_context = nullptr;
-    int m_count = 0;
+    int m_count = 0;        // the last run's tiles, as the thread that begins runs knows them
     bool m_running = false; // a run was begun and not yet waited for
+    // What the workers poll between runs, apart from what the tiles change: the run's generation (the
+    // tiles' ranges hold it too) and its job.
+    alignas(64) std::atomic<uint32_t> m_generation{0};
+    std::atomic<void (*)(const void*, int)> m_job{nullptr};
+    std::atomic<const void*> m_context{nullptr};
+    std::atomic<int> m_runCount{0};
+    std::atomic<bool> m_stop{false};
     // Each band's range on a line of its own: its thread writes it with every tile it takes.
     struct alignas(64) Band
     {
         std::atomic<uint64_t> m_range{0};
     } m_bands[MAX_THREADS];
     alignas(64) std::atomic<int> m_completed{0};
+    std::atomic<uint32_t> m_finished{0}; // the generation of the last run whose tiles are all done
 };
 
 TilePool& Pool()
@@ -576,7 +618,15 @@ TILEDEPTH TileDepth(uint8_t function, uint32_t low, uint32_t high, uint32_t tile
     }
 }
 
-void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, int tileY, Gpu& gpu)
+// The depth bounds of the tile being drawn, kept by its thread while it draws the tile's triangles and
+// stored once it is done (the bounds of neighbouring tiles share cache lines).
+struct TILEBOUNDS
+{
+    uint32_t m_low, m_high;
+};
+
+void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, int tileY, TILEBOUNDS& bounds,
+                        Gpu& gpu)
 {
     const DrawState& state = work.m_states[triangle.m_state];
     const float* planes = work.m_planes.data() + triangle.m_planes;
@@ -589,17 +639,14 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
     bool depthTest = state.m_depthTest;
     if (depthTest)
     {
-        DepthBounds& bounds = gpu.m_depthBounds;
-        const int tile = tileY * TILES_X + tileX;
         const uint32_t low = triangle.m_zLow, high = triangle.m_zHigh;
-        const TILEDEPTH depth =
-            TileDepth(state.m_pixel.m_zFunction, low, high, bounds.m_low[tile], bounds.m_high[tile]);
+        const TILEDEPTH depth = TileDepth(state.m_pixel.m_zFunction, low, high, bounds.m_low, bounds.m_high);
         if (depth == TILEDEPTH::FAILS)
             return;
         if (state.m_pixel.m_zUpdate)
         {
-            bounds.m_low[tile] = std::min(bounds.m_low[tile], low);
-            bounds.m_high[tile] = std::max(bounds.m_high[tile], high);
+            bounds.m_low = std::min(bounds.m_low, low);
+            bounds.m_high = std::max(bounds.m_high, high);
         }
         else if (depth == TILEDEPTH::PASSES)
             depthTest = false;
@@ -909,6 +956,8 @@ struct TileJob
         Prefetch(work, tile, gpu);
         // A tile's triangles lie apart in the work (the small ones of a particle burst, thousands a tile):
         // the set-up of those a few ahead is asked for while one is drawn.
+        DepthBounds& kept = gpu.m_depthBounds;
+        TILEBOUNDS bounds = {kept.m_low[tile], kept.m_high[tile]};
         const HOSTVECTOR<uint32_t>& bin = work.m_bins[tile];
         const size_t count = bin.size();
         for (size_t i = 0; i < count; ++i)
@@ -925,8 +974,10 @@ struct TileJob
                 for (int line = 0; line < PLANE_LINES; ++line)
                     __builtin_prefetch(planes + line * 16);
             }
-            DrawTriangleInTile(work, work.m_triangles[bin[i]], tileX, tileY, gpu);
+            DrawTriangleInTile(work, work.m_triangles[bin[i]], tileX, tileY, bounds, gpu);
         }
+        kept.m_low[tile] = bounds.m_low;
+        kept.m_high[tile] = bounds.m_high;
     }
 };
 

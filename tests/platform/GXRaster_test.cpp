@@ -2,6 +2,9 @@
 // lighting, points, and identical pixels on several threads. Expected pixels are computed here.
 #include "GXFixture.h"
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 // Each pixel drawn adds 10 to red: a count of how often it was covered.
@@ -402,30 +405,53 @@ TEST_F(GXRaster, PointsAreSquaresOfSizeOverSix)
             EXPECT_EQ(Pixel(x, y), (x >= 8 && x < 12 && y >= 8 && y < 12) ? Rgb(0, 0, 255) : 0u) << x << "," << y;
 }
 
-TEST_F(GXRaster, TilesOnSeveralThreadsGiveTheSamePixels)
+class GXRasterThreads : public GXFixture
 {
-    auto drawScene = [&] {
-        ClearEfb({10, 20, 30, 255});
-        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
-        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-        for (int i = 0; i < 60; ++i)
-        {
-            const float x = static_cast<float>((i * 97) % 600), y = static_cast<float>((i * 53) % 420);
-            GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-            Vertex(x, y, 0.1f + 0.01f * (i % 50), 0xFF000080u | static_cast<uint32_t>(i * 4) << 16);
-            Vertex(x + 90.3f, y + 17.7f, 0.9f, 0x00FF00C0);
-            Vertex(x + 13.1f, y + 80.9f, 0.4f, 0x0000FFFF);
-            GXEnd();
-        }
-        GXDrawDone();
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < 456; ++y)
-            for (int x = 0; x < 640; ++x)
-                pixels.push_back(Pixel(x, y) ^ Depth(x, y) << 8);
-        return pixels;
-    };
-    const std::vector<uint32_t> single = drawScene();
+protected:
+    // Sixty overlapping blended triangles with depth, drawn and read back (colour and depth).
+    std::vector<uint32_t> DrawOverlappingTriangles();
+};
+
+std::vector<uint32_t> GXRasterThreads::DrawOverlappingTriangles()
+{
+    ClearEfb({10, 20, 30, 255});
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    for (int i = 0; i < 60; ++i)
+    {
+        const float x = static_cast<float>((i * 97) % 600), y = static_cast<float>((i * 53) % 420);
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+        Vertex(x, y, 0.1f + 0.01f * (i % 50), 0xFF000080u | static_cast<uint32_t>(i * 4) << 16);
+        Vertex(x + 90.3f, y + 17.7f, 0.9f, 0x00FF00C0);
+        Vertex(x + 13.1f, y + 80.9f, 0.4f, 0x0000FFFF);
+        GXEnd();
+    }
+    GXDrawDone();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 456; ++y)
+        for (int x = 0; x < 640; ++x)
+            pixels.push_back(Pixel(x, y) ^ Depth(x, y) << 8);
+    return pixels;
+}
+
+TEST_F(GXRasterThreads, TilesOnSeveralThreadsGiveTheSamePixels)
+{
+    const std::vector<uint32_t> single = DrawOverlappingTriangles();
     HostGXSetThreadCount(4);
-    const std::vector<uint32_t> several = drawScene();
+    const std::vector<uint32_t> several = DrawOverlappingTriangles();
     EXPECT_TRUE(single == several);
+}
+
+// Work is handed to the tile threads while they still look for more (frames back to back) and once they
+// sleep (after a pause): every frame gives the pixels of one thread.
+TEST_F(GXRasterThreads, FramesHandedToWakingAndSleepingThreadsGiveTheSamePixels)
+{
+    const std::vector<uint32_t> single = DrawOverlappingTriangles();
+    HostGXSetThreadCount(4);
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        if (frame % 4 == 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(DrawOverlappingTriangles() == single) << "frame " << frame;
+    }
 }

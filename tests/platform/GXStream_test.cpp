@@ -684,6 +684,46 @@ TEST_F(GXStream, DisplayCopyScalesLinesAndClears)
     EXPECT_EQ(Depth(1, 1), 0x123456u);
 }
 
+// A clearing copy on four threads clears each band's source lines after the bands that read them: the
+// copy gives the bytes of one that does not clear, and exactly the source rectangle is cleared, when lines
+// are shared by two bands (scaled up) and skipped (scaled down), and by a copy of no lines.
+TEST_F(GXStream, ClearingDisplayCopyOnFourThreadsReadsBeforeItClears)
+{
+    struct COPY
+    {
+        uint16_t m_top, m_height, m_lines;
+    };
+    auto grey = [](int y) { return static_cast<uint32_t>(y * 255 / 455); };
+    for (const COPY copy : {COPY{40, 300, 542}, COPY{0, 456, 200}, COPY{3, 450, 456}, COPY{10, 100, 0}})
+    {
+        SCOPED_TRACE(testing::Message() << copy.m_height << " lines from " << copy.m_top << " to " << copy.m_lines);
+        auto drawRows = [&]
+        {
+            for (int y = 0; y < 456; ++y)
+                Rect(0, static_cast<float>(y), 640, static_cast<float>(y + 1),
+                     grey(y) << 24 | (255 - grey(y)) << 16 | 0x40FF);
+        };
+        GXSetDispCopySrc(16, copy.m_top, 600, copy.m_height);
+        GXSetDispCopyDst(640, copy.m_lines);
+        GXSetCopyClear({7, 8, 9, 255}, 0x222222);
+        HostGXSetThreadCount(4);
+        drawRows();
+        // One unit more than the lines take, so that a copy of no lines has somewhere to go.
+        std::vector<uint16_t> kept(static_cast<size_t>(640) * copy.m_lines + 1, 0), cleared(kept.size(), 0);
+        GXCopyDisp(kept.data(), GX_FALSE);
+        GXCopyDisp(cleared.data(), GX_TRUE);
+        GXDrawDone();
+        EXPECT_TRUE(kept == cleared);
+        for (int y = 0; y < 456; ++y)
+            for (int x : {0, 15, 16, 300, 615, 616, 639})
+            {
+                const bool inside = x >= 16 && x < 616 && y >= copy.m_top && y < copy.m_top + copy.m_height;
+                ASSERT_EQ(Pixel(x, y), inside ? Rgb(7, 8, 9) : Rgb(grey(y), 255 - grey(y), 0x40)) << x << "," << y;
+            }
+        HostGXSetThreadCount(1);
+    }
+}
+
 TEST_F(GXStream, TextureCopyWritesTiledRgba8AndZ16)
 {
     // A 4x4 block of distinct colours at (8, 8), depth 0.5.
