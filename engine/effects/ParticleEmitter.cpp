@@ -13,6 +13,7 @@
 #include "foundation/Log.h"
 #include "materials/Shader.h"
 #include "models/RenderVertexModel.h"
+#include "physics/Physic.h"
 #include "resources/Resources.h"
 #include "scene/Scene.h"
 
@@ -157,8 +158,17 @@ void PARTICLEEMITTERMANAGER::Init()
 
 void PARTICLEEMITTERMANAGER::Step()
 {
-    // The physics front of this system keeps no force-field list, so the frame's list stays empty.
+    // The frame's force fields: the active field actors of the physics front, the first 100 that are set.
     m_forceFieldCount = 0;
+    if (g_PHYSICManager)
+        for (PHYSICFIELD* field : g_PHYSICManager->GetFieldActors())
+        {
+            if (!field)
+                continue;
+            if (m_forceFieldCount == MAX_FORCE_FIELDS)
+                break;
+            m_forceFields[m_forceFieldCount++] = field;
+        }
     RESOURCEMANAGER::Step();
     for (auto entry = m_renderers.begin(); entry != m_renderers.end();)
     {

@@ -6,6 +6,7 @@
 #include "app/Kernel.h"
 #include "effects/ParticleEmitter.h"
 #include "effects/RangeDraw.h"
+#include "physics/PhysicField.h"
 #include "scene/Scene.h"
 
 namespace
@@ -284,11 +285,12 @@ struct STEPRULES
     }
 };
 
-// Steps 2 to 12 of a live particle's update: keys, life, gravity, birth force, air resistance, rotation,
-// motion, scene collision and flip-book.
+// Steps 2 to 12 of a live particle's update: keys, life, the force fields given (none at birth), gravity,
+// birth force, air resistance, rotation, motion, scene collision and flip-book.
 void AdvanceParticle(const STEPRULES& rules, const PARTICLEEMITTERMASTER& master,
                      PARTICLEEMITTERRESOURCE& copy, PARTICLE3STATE& state, PARTICLE3STATE& previousState,
-                     PARTICLE3FRAMETARGET& target, const PARTICLE3STATE& birth, float dt)
+                     PARTICLE3FRAMETARGET& target, const PARTICLE3STATE& birth, float dt,
+                     PHYSICFIELD* const* fields, int fieldCount)
 {
     // The previous state is read for its position (the motion of Decal and CameraDecal quads) and its colour
     // (the packed colour's refresh under keys) only, so those are what is carried over, when they are read.
@@ -302,6 +304,18 @@ void AdvanceParticle(const STEPRULES& rules, const PARTICLEEMITTERMASTER& master
     state.m_life -= dt;
     const float mass = state.m_mass;
     VECTOR3 force = rules.m_gravity * mass;
+    if (fieldCount > 0)
+    {
+        // The fields' sum first, then gravity added to it.
+        VECTOR3 pulls(0.0f, 0.0f, 0.0f);
+        for (int i = 0; i < fieldCount; ++i)
+        {
+            VECTOR3 pull(0.0f, 0.0f, 0.0f);
+            fields[i]->GetForceForOject(state.m_position, mass, &pull, true);
+            pulls += pull;
+        }
+        force = pulls + force;
+    }
     if (state.m_life > state.m_birthForceEnd)
     {
         if (!rules.m_centreForce)
@@ -338,11 +352,13 @@ void AdvanceParticle(const STEPRULES& rules, const PARTICLEEMITTERMASTER& master
 }
 } // namespace
 
-// The physics front of this system gives no field a force (it has no simulation back-end), so the fields of
-// the list add nothing.
-void PARTICLEEMITTERMASTER::UpdateParticles(PARTICLEEMITTERRESOURCE* copy, PHYSICFIELD* const*, int, float dt)
+// The fields of the list push the particles only when the master feels force fields.
+void PARTICLEEMITTERMASTER::UpdateParticles(PARTICLEEMITTERRESOURCE* copy, PHYSICFIELD* const* fields,
+                                            int fieldCount, float dt)
 {
     const STEPRULES rules(*this, *copy);
+    if (!GetForceFields() || !fields)
+        fieldCount = 0;
     const int live = copy->m_liveCount;
     int seen = 0;
     for (int slot = 0; slot < copy->m_slotCount && seen < live; ++slot)
@@ -360,7 +376,7 @@ void PARTICLEEMITTERMASTER::UpdateParticles(PARTICLEEMITTERRESOURCE* copy, PHYSI
             continue;
         }
         AdvanceParticle(rules, *this, *copy, state, copy->m_previousStates[slot], copy->m_targets[slot],
-                        copy->m_birthStates[slot], dt);
+                        copy->m_birthStates[slot], dt, fields, fieldCount);
     }
 }
 
@@ -489,7 +505,7 @@ void PARTICLEEMITTERMASTER::CreateParticles(PARTICLEEMITTERRESOURCE* copy, float
         const float advance = static_cast<float>(k) * stagger;
         if (advance > 0.0f)
             AdvanceParticle(rules, *this, *copy, state, copy->m_previousStates[slot], copy->m_targets[slot],
-                            copy->m_birthStates[slot], advance);
+                            copy->m_birthStates[slot], advance, nullptr, 0);
         ++created;
     }
     copy->m_liveCount += created;

@@ -1,6 +1,6 @@
 // The effects of the sample disc's game screens end to end, on the party match of five questions
-// (tools/demo/party5.txt) captured every 5 frames: its last question is answered right by player 1 (the
-// first panel), whose panel bursts into sparks while the points won are counted up above it; at the final
+// (tools/demo/party5.txt) captured every 5 frames: its one right answer, player 2's (the second panel) on the
+// third question, bursts the panel into sparks while the points won are counted up above it; at the final
 // score the winner's composition plays on the winner's row: a comet with its ribbon trail going round the
 // row, confetti and sparks. What the effects add is told from the frame before they start (the screen is
 // still then). A second run pauses the match with + during the count and on the final score: the picture
@@ -28,27 +28,29 @@ using samplediscrun::InputFile;
 namespace
 {
 constexpr int EVERY = 5;
-// The last question's right answer comes at about frame 7,100, the final score at about frame 7,320.
-constexpr int LOOK_FROM = 7000;
-constexpr int LOOK_TO = 7450;
+// The right answer comes at about frame 4,725, the final score at about frame 8,490 (the recaps, tutorials
+// and questions between them are looked past).
+constexpr int LOOK_FROM = 4650;
+constexpr int FINAL_FROM = 8400;
+constexpr int LOOK_TO = 8650;
 // The pausing run: + during the count (100 frames) and on the final score (100 frames, which it reaches
 // 100 frames later than the others).
-constexpr int COUNT_PAUSE = 7130;
-constexpr int FINAL_PAUSE = 7500;
+constexpr int COUNT_PAUSE = 4760;
+constexpr int FINAL_PAUSE = 8700;
 constexpr int PAUSE_FRAMES = 100;
-constexpr int FRAMES = 7650;
-constexpr int PAUSED_FRAMES = 7750;
+constexpr int FRAMES = 8850;
+constexpr int PAUSED_FRAMES = 8950;
 constexpr int RUN_TIMEOUT_MS = 1200000;
 
 struct AREA
 {
     int m_x0, m_x1, m_y0, m_y1;
 };
-// Above the first panel (which starts at row 402): the sparks and the counted points (the pause panel ends
+// Above the second panel (which starts at row 402): the sparks and the counted points (the pause panel ends
 // above it).
-constexpr AREA ABOVE_PANEL{0, 200, 305, 400};
+constexpr AREA ABOVE_PANEL{140, 350, 305, 400};
 // The line of the counted points, on the time bars.
-constexpr AREA COUNT_LINE{0, 200, 355, 392};
+constexpr AREA COUNT_LINE{140, 350, 355, 392};
 constexpr AREA WHOLE{0, 640, 0, 456};
 // The top of the final score, where the confetti falls.
 constexpr AREA CONFETTI{0, 640, 0, 140};
@@ -184,10 +186,10 @@ TEST(SampleDiscEffects, ARightAnswerAndTheWinnerShowTheirEffectsOnGameTimeAndThe
     const MOONVALERUN run = RunParty(withEffects, events, FRAMES, effects.m_folder);
     ASSERT_EQ(run.m_exitCode, 0) << Tail(run.m_output);
     EXPECT_EQ(run.m_output.find("[error]"), std::string::npos);
-    EXPECT_NE(run.m_output.find("Effects: player 1 counts 1000 points"), std::string::npos);
+    EXPECT_NE(run.m_output.find("Effects: player 2 counts 2000 points"), std::string::npos);
     EXPECT_NE(run.m_output.find("Effects: the winner's composition on row 2"), std::string::npos);
 
-    // The right answer: the first frame that shows the sparks above the first panel (gold to orange: never
+    // The right answer: the first frame that shows the sparks above the second panel (gold to orange: never
     // as bright as the counted points' white) and the count's first number, against the one before.
     int burst = 0;
     for (int frame = LOOK_FROM; frame <= LOOK_TO && !burst; frame += EVERY)
@@ -197,7 +199,7 @@ TEST(SampleDiscEffects, ARightAnswerAndTheWinnerShowTheirEffectsOnGameTimeAndThe
             Added(shown, before, COUNT_LINE, Bright).m_count > 20)
             burst = frame;
     }
-    ASSERT_GT(burst, 0) << "no sparks over the first panel";
+    ASSERT_GT(burst, 0) << "no sparks over the second panel";
     ASSERT_LT(burst, COUNT_PAUSE);
     const PICTURE before = effects.At(burst - EVERY);
     // Sparks fly apart: two sixths of a second later they are spread wider than half the panel.
@@ -205,8 +207,8 @@ TEST(SampleDiscEffects, ARightAnswerAndTheWinnerShowTheirEffectsOnGameTimeAndThe
     EXPECT_GT(sparks.m_count, 150);
     EXPECT_GT(sparks.Width(), 75);
     // The count: a number every 4 frames for 60 frames (each number's effect logs it), from 0 up to the
-    // 1,000 points won in steps of a fifteenth; the last grows a quarter and holds until frame 84, the sparks
-    // gone out by then: "1,000", five of the font's glyphs wide.
+    // 2,000 points won in steps of a fifteenth; the last grows a quarter and holds until frame 84, the sparks
+    // gone out by then: "2,000", five of the font's glyphs wide.
     std::vector<int> shown;
     for (size_t at = run.m_output.find("Effects: shown "); at != std::string::npos;
          at = run.m_output.find("Effects: shown ", at + 1))
@@ -214,7 +216,7 @@ TEST(SampleDiscEffects, ARightAnswerAndTheWinnerShowTheirEffectsOnGameTimeAndThe
     ASSERT_GE(shown.size(), 16u);
     const std::vector<int> lastCount(shown.end() - 16, shown.end());
     for (int step = 0; step <= 15; ++step)
-        EXPECT_EQ(lastCount[static_cast<size_t>(step)], 1000 * step / 15) << "step " << step;
+        EXPECT_EQ(lastCount[static_cast<size_t>(step)], 2000 * step / 15) << "step " << step;
     EXPECT_GT(Added(effects.At(burst), before, COUNT_LINE, Bright).m_count, 20) << "the count's first number";
     const ADDED last = Added(effects.At(burst + 80), before, COUNT_LINE, Bright);
     EXPECT_GT(last.Width(), 60);
@@ -225,7 +227,7 @@ TEST(SampleDiscEffects, ARightAnswerAndTheWinnerShowTheirEffectsOnGameTimeAndThe
 
     // The final score: the first frame of the winner's composition (gold to orange but for the rows' totals).
     int final = 0;
-    for (int frame = burst + 160; frame <= LOOK_TO && !final; frame += EVERY)
+    for (int frame = FINAL_FROM; frame <= LOOK_TO && !final; frame += EVERY)
         if (Count(effects.At(frame), WINNER_BAND, Warm, &TOTALS) > 40)
             final = frame;
     ASSERT_GT(final, 0) << "no trail on the final score";

@@ -135,7 +135,8 @@ end
 
 local MAP_ACTORS = {"moon", "checker", "ripple", "crate", "sun", "litcrate", "floor", "lamp", "spot", "stripes",
                     "monitor", "film_discclip", "film_bars", "spinner", "hummer",
-                    "crate_contact", "pointer", "pathrunner", "bead", "beadring", "beadgate", "arcpost_a", "arcpost_b"}
+                    "crate_contact", "pointer", "pathrunner", "bead", "beadring", "beadgate", "arcpost_a", "arcpost_b",
+                    "windstream", "windfield"}
 
 local sceneOff = false
 local function LeaveScene()
