@@ -340,93 +340,122 @@ private:
 } // namespace
 
 // From a mouse move sent to the window to the first frame shown whose Home menu pointer is there: at most two
-// frames at 60 Hz wherever in the frame the move comes. A watcher sees each frame as the retrace writes it
-// (the capture of every frame) and moves the mouse 0, 4, 8 or 12 ms after one appears, in turn between two
-// places; the delay is the time from the move (the X server has moved its pointer) to the appearance of the
-// first frame that shows the pointer at its new place.
-TEST_F(WindowTiming, ThePointerFollowsTheMouseWithinTwoFrames)
+// frames at 60 Hz wherever in the frame the move comes, on every move. A watcher sees each frame as the retrace
+// writes it (the capture of every frame) and moves the mouse 0, 4, 8 or 12 ms after one appears, in turn
+// between two places; the delay is the time from the move (the X server has moved its pointer) to the
+// appearance of the first frame that shows the pointer at its new place. Frames or events queued up between
+// the input and the display would add a frame or more to every move at some point of the frame; a frame that
+// does not fit its retrace adds one to the moves that wait for it.
+class WindowPointer : public WindowTiming
 {
-    TESTDISC disc;
-    CopySampleDisc(disc.Root());
-    // The Home menu over the disc's clear: the frames are short, so what is measured is the way from the
-    // mouse to the screen, not the drawing.
-    WriteSceneFreeScripts(disc);
-    const std::string folder = disc.Root() + "-window-latency";
-    constexpr int B = BOOT_LOGO_FRAMES;
-    constexpr int FIRST_MOVE = 240 + B;
-    constexpr int MOVES = 24;
-    constexpr int MOVE_EVERY = 9;
-    const int places[2][2] = {{200, 160}, {440, 330}};
-    // When each frame appeared, and when and after which frame each move was made.
-    std::vector<double> appeared(FIRST_MOVE + MOVES * MOVE_EVERY + 40, 0.0);
-    double movedAt[MOVES] = {};
-    int movedAfter[MOVES] = {};
-    int move = 0;
-    FRAMEWATCHER watcher(folder, &appeared,
-                         [&](int frame)
-                         {
-                             if (move == MOVES || frame < FIRST_MOVE + move * MOVE_EVERY)
-                                 return;
-                             // At four points of the frame in turn: the delay depends on where in the frame
-                             // the move comes.
-                             std::this_thread::sleep_for(std::chrono::milliseconds(move % 4 * 4));
-                             m_input->MoveTo(places[move % 2][0], places[move % 2][1]);
-                             movedAt[move] = SecondsNow();
-                             movedAfter[move] = frame;
-                             ++move;
-                         });
-    MOONVALERUN run =
-        RunInWindow(disc, {"--frames", std::to_string(appeared.size() - 10), "--capture", folder, "--input",
-                           WriteBootSkipInput(disc,
-                                              std::to_string(200 + B) + " 1 press home\n" +
-                                                  std::to_string(201 + B) + " 1 release home\n",
-                                              WINDOW_BOOT_TAPS)});
-    watcher.Stop();
-    ASSERT_EQ(run.m_exitCode, 0) << run.m_output;
+protected:
+    static constexpr int MOVES = 24;
 
-    double worst = 0.0, total = 0.0;
-    int late = 0;
-    std::string delays;
-    std::vector<double> atPoint[4];
-    for (int move = 0; move < MOVES; ++move)
+    // The delays of the moves in frames, in the order made; empty (with the test's failure) when a run went
+    // wrong. `scene`: the sample disc's first screen over its 3-D map behind the menu, else the disc's clear.
+    std::vector<double> PointerDelays(bool scene)
     {
-        SCOPED_TRACE(move);
-        ASSERT_GT(movedAfter[move], 0) << "the mouse was not moved";
-        const int x = places[move % 2][0], tipY = places[move % 2][1] * 456 / 480;
-        int shownIn = 0;
-        for (int frame = movedAfter[move]; frame < movedAfter[move] + MOVE_EVERY && !shownIn; ++frame)
+        TESTDISC disc;
+        CopySampleDisc(disc.Root());
+        if (!scene)
+            WriteSceneFreeScripts(disc);
+        const std::string folder = disc.Root() + "-window-latency";
+        constexpr int B = BOOT_LOGO_FRAMES;
+        constexpr int FIRST_MOVE = 240 + B;
+        constexpr int MOVE_EVERY = 9;
+        const int places[2][2] = {{200, 160}, {440, 330}};
+        // When each frame appeared, and when and after which frame each move was made.
+        std::vector<double> appeared(FIRST_MOVE + MOVES * MOVE_EVERY + 40, 0.0);
+        double movedAt[MOVES] = {};
+        int movedAfter[MOVES] = {};
+        int move = 0;
+        FRAMEWATCHER watcher(folder, &appeared,
+                             [&](int frame)
+                             {
+                                 if (move == MOVES || frame < FIRST_MOVE + move * MOVE_EVERY)
+                                     return;
+                                 // At four points of the frame in turn: the delay depends on where in the
+                                 // frame the move comes.
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(move % 4 * 4));
+                                 m_input->MoveTo(places[move % 2][0], places[move % 2][1]);
+                                 movedAt[move] = SecondsNow();
+                                 movedAfter[move] = frame;
+                                 ++move;
+                             });
+        MOONVALERUN run = RunInWindow(
+            disc, {"--frames", std::to_string(appeared.size() - 10), "--capture", folder, "--input",
+                   WriteBootSkipInput(disc,
+                                      std::to_string(200 + B) + " 1 press home\n" + std::to_string(201 + B) +
+                                          " 1 release home\n",
+                                      WINDOW_BOOT_TAPS)});
+        watcher.Stop();
+        EXPECT_EQ(run.m_exitCode, 0) << run.m_output;
+        std::vector<double> delays;
+        for (int move = 0; move < MOVES && run.m_exitCode == 0; ++move)
         {
-            PICTURE picture = ReadPng(FramePath(folder, frame));
-            int px = 0, py = 0;
-            PointerCentre(picture, &px, &py);
-            if (px > x && px < x + 20 && py > tipY && py < tipY + 35)
-                shownIn = frame;
+            SCOPED_TRACE(move);
+            EXPECT_GT(movedAfter[move], 0) << "the mouse was not moved";
+            const int x = places[move % 2][0], tipY = places[move % 2][1] * 456 / 480;
+            int shownIn = 0;
+            for (int frame = movedAfter[move]; movedAfter[move] > 0 && frame < movedAfter[move] + MOVE_EVERY &&
+                                               !shownIn;
+                 ++frame)
+            {
+                PICTURE picture = ReadPng(FramePath(folder, frame));
+                int px = 0, py = 0;
+                PointerCentre(picture, &px, &py);
+                if (px > x && px < x + 20 && py > tipY && py < tipY + 35)
+                    shownIn = frame;
+            }
+            EXPECT_GT(shownIn, 0) << "the pointer did not come to the mouse within " << MOVE_EVERY << " frames";
+            if (shownIn == 0)
+                return {};
+            delays.push_back((appeared[shownIn] - movedAt[move]) * 60.0);
         }
-        ASSERT_GT(shownIn, 0) << "the pointer did not come to the mouse within " << MOVE_EVERY << " frames";
-        const double frames = (appeared[shownIn] - movedAt[move]) * 60.0;
-        delays += " " + std::to_string(frames).substr(0, 4);
-        atPoint[move % 4].push_back(frames);
-        worst = std::max(worst, frames);
-        total += frames;
-        late += frames > 2.0 ? 1 : 0;
+        std::filesystem::remove_all(folder);
+        return delays;
     }
-    std::printf("pointer delay in frames (60 Hz), each move:%s; mean %.2f, worst %.2f, %d of %d above 2\n",
-                delays.c_str(), total / MOVES, worst, late, MOVES);
-    // Frames or events queued up between the input and the display would add a frame or more to every move
-    // at some point of the frame. Each point is held to two frames by the median of its six moves: a single
-    // move can come in while the X server's software drawing holds the window's thread for some milliseconds
-    // (the mouse's event then waits for it), and on a busy machine that puts one move now and then a little
-    // past two. No move may take twice that.
-    for (int point = 0; point < 4; ++point)
+
+    // Every move within two frames. A run's moves are measured once more when one was late: a busy minute of
+    // the machine (the X server's software drawing can hold the window's thread) may hold up a single move,
+    // but the run after it must then show every move in time.
+    void HoldEveryMoveToTwoFrames(bool scene)
     {
-        std::vector<double>& at = atPoint[point];
-        std::sort(at.begin(), at.end());
-        const double median = (at[at.size() / 2 - 1] + at[at.size() / 2]) / 2.0;
-        EXPECT_LE(median, 2.0) << "moves " << point * 4
-                               << " ms after a frame appeared; the delays:" << delays;
+        std::vector<double> delays;
+        for (int run = 0; run < 2; ++run)
+        {
+            delays = PointerDelays(scene);
+            ASSERT_EQ(delays.size(), static_cast<size_t>(MOVES));
+            std::string shown;
+            int late = 0;
+            for (double frames : delays)
+            {
+                shown += " " + std::to_string(frames).substr(0, 4);
+                late += frames > 2.0 ? 1 : 0;
+            }
+            std::printf("pointer delay in frames (60 Hz), each move:%s; worst %.2f, %d of %d above 2\n",
+                        shown.c_str(), *std::max_element(delays.begin(), delays.end()), late, MOVES);
+            if (late == 0)
+                return;
+        }
+        for (int move = 0; move < MOVES; ++move)
+            EXPECT_LE(delays[move], 2.0) << "move " << move << ", " << move % 4 * 4
+                                         << " ms after a frame appeared";
     }
-    EXPECT_LE(worst, 4.0) << "the delays:" << delays;
-    std::filesystem::remove_all(folder);
+};
+
+TEST_F(WindowPointer, ThePointerFollowsTheMouseWithinTwoFramesOnEveryMove)
+{
+    // The Home menu over the disc's clear: the frames are short, so what is measured is the way from the
+    // mouse to the screen.
+    HoldEveryMoveToTwoFrames(false);
+}
+
+TEST_F(WindowPointer, OverTheThreeDSceneThePointerFollowsTheMouseWithinTwoFramesOnEveryMove)
+{
+    // The Home menu over the first screen and its 3-D map: each frame draws the scene, so it must fit its
+    // retrace on the tile threads for the pointer to keep up.
+    HoldEveryMoveToTwoFrames(true);
 }
 
 namespace
