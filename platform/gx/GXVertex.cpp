@@ -502,6 +502,16 @@ uint8_t VertexFlags(const ClipVertex& v)
     return static_cast<uint8_t>((inside ? VERTEX_INSIDE : 0) | (!(v.m_clip[3] <= 0.0f) ? VERTEX_IN_FRONT : 0));
 }
 
+// True when a triangle of this signed screen area is not drawn: it has no area, or its face is culled.
+bool Culled(const VertexState& state, float area)
+{
+    if (area == 0.0f)
+        return true;
+    const bool front = area > 0.0f;
+    return state.m_cull == GX_CULL_ALL || (state.m_cull == GX_CULL_FRONT && front) ||
+           (state.m_cull == GX_CULL_BACK && !front);
+}
+
 // Clips, culls and hands one triangle to the rasteriser through emit(a, b, c, varyings); `screens` and
 // `flags` are its corners' screen vertices and VertexFlags (the screen vertex read only where it was found).
 template <class Emit>
@@ -518,12 +528,7 @@ void DrawTriangle(const VertexState& state, const ClipVertex& a, const ClipVerte
         const ScreenVertex& sa = *screens[0];
         const ScreenVertex& sb = *screens[1];
         const ScreenVertex& sc = *screens[2];
-        const float area = SignedArea(sa, sb, sc);
-        if (area == 0.0f)
-            return;
-        const bool front = area > 0.0f;
-        if (state.m_cull == GX_CULL_ALL || (state.m_cull == GX_CULL_FRONT && front) ||
-            (state.m_cull == GX_CULL_BACK && !front))
+        if (Culled(state, SignedArea(sa, sb, sc)))
             return;
         emit(sa, sb, sc, varyings);
         return;
@@ -560,11 +565,7 @@ void DrawTriangle(const VertexState& state, const ClipVertex& a, const ClipVerte
     float area = 0.0f;
     for (int i = 1; i + 1 < count && area == 0.0f; ++i)
         area = SignedArea(screen[0], screen[i], screen[i + 1]);
-    if (area == 0.0f)
-        return;
-    const bool front = area > 0.0f;
-    if (state.m_cull == GX_CULL_ALL || (state.m_cull == GX_CULL_FRONT && front) ||
-        (state.m_cull == GX_CULL_BACK && !front))
+    if (Culled(state, area))
         return;
     for (int i = 1; i + 1 < count; ++i)
         emit(screen[0], screen[i], screen[i + 1], varyings);
