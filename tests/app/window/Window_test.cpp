@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sys/wait.h>
@@ -264,6 +265,30 @@ private:
     int (*m_close)(void*) = nullptr;
 };
 
+// The machine's processor time so far, in the kernel's ticks: all of it, and what the host of this virtual
+// machine took for itself (the "steal" of /proc/stat's first line); zeros where it cannot be read.
+struct PROCESSORTIME
+{
+    unsigned long long m_total = 0, m_stolen = 0;
+};
+
+PROCESSORTIME ProcessorTimeNow()
+{
+    PROCESSORTIME now;
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    stat >> cpu;
+    for (int field = 0; field < 8 && stat; ++field)
+    {
+        unsigned long long ticks = 0;
+        stat >> ticks;
+        now.m_total += ticks;
+        if (field == 7)
+            now.m_stolen = ticks;
+    }
+    return now;
+}
+
 double SecondsNow()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -416,16 +441,26 @@ protected:
         return delays;
     }
 
-    // Every move within two frames. A run's moves are measured once more when one was late: a busy minute of
-    // the machine (the X server's software drawing can hold the window's thread) may hold up a single move,
-    // but the run after it must then show every move in time.
+    // Every move within two frames, in one of up to three runs: a busy moment of the machine (the X server's
+    // software drawing holding the window's thread) can hold up a move, and a run is measured again when one
+    // of its moves was late. Where the host of a virtual machine took more than a fiftieth of the processors
+    // in every late run, nothing is measured of the program: the case is skipped, saying so.
     void HoldEveryMoveToTwoFrames(bool scene)
     {
+        constexpr int RUNS = 3;
+        constexpr double STOLEN_AT_MOST = 0.02;
         std::vector<double> delays;
-        for (int run = 0; run < 2; ++run)
+        bool lateOnAFreeMachine = false;
+        double stolenLeast = 1.0;
+        for (int run = 0; run < RUNS; ++run)
         {
+            const PROCESSORTIME before = ProcessorTimeNow();
             delays = PointerDelays(scene);
+            const PROCESSORTIME after = ProcessorTimeNow();
             ASSERT_EQ(delays.size(), static_cast<size_t>(MOVES));
+            const double stolen = after.m_total > before.m_total
+                                      ? double(after.m_stolen - before.m_stolen) / (after.m_total - before.m_total)
+                                      : 0.0;
             std::string shown;
             int late = 0;
             for (double frames : delays)
@@ -433,11 +468,18 @@ protected:
                 shown += " " + std::to_string(frames).substr(0, 4);
                 late += frames > 2.0 ? 1 : 0;
             }
-            std::printf("pointer delay in frames (60 Hz), each move:%s; worst %.2f, %d of %d above 2\n",
-                        shown.c_str(), *std::max_element(delays.begin(), delays.end()), late, MOVES);
+            std::printf("pointer delay in frames (60 Hz), each move:%s; worst %.2f, %d of %d above 2; "
+                        "%.1f %% of the processors taken by the host\n",
+                        shown.c_str(), *std::max_element(delays.begin(), delays.end()), late, MOVES,
+                        100.0 * stolen);
             if (late == 0)
                 return;
+            lateOnAFreeMachine = lateOnAFreeMachine || stolen <= STOLEN_AT_MOST;
+            stolenLeast = std::min(stolenLeast, stolen);
         }
+        if (!lateOnAFreeMachine)
+            GTEST_SKIP() << "the machine's host took " << 100.0 * stolenLeast
+                         << " % of the processors or more in every run: the frames' times say nothing";
         for (int move = 0; move < MOVES; ++move)
             EXPECT_LE(delays[move], 2.0) << "move " << move << ", " << move % 4 * 4
                                          << " ms after a frame appeared";
