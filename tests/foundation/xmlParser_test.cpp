@@ -376,6 +376,20 @@ struct ErrorCase
     int m_column;
 };
 
+// Each text fails to parse with its error at its line and column.
+template <size_t N>
+void ExpectErrors(const ErrorCase (&cases)[N])
+{
+    for (const ErrorCase& c : cases)
+    {
+        XMLResults results = {XML_ERROR_NONE, -1, -1};
+        EXPECT_TRUE(XMLNode::parseString(c.m_text, nullptr, &results).isEmpty()) << narrow(c.m_text);
+        EXPECT_EQ(results.m_error, c.m_error) << narrow(c.m_text);
+        EXPECT_EQ(results.m_line, c.m_line) << narrow(c.m_text);
+        EXPECT_EQ(results.m_column, c.m_column) << narrow(c.m_text);
+    }
+}
+
 TEST_F(XmlParserTest, ErrorsComeWithTheirPosition)
 {
     const ErrorCase cases[] = {
@@ -390,15 +404,7 @@ TEST_F(XmlParserTest, ErrorsComeWithTheirPosition)
         {L"<a b=>", XML_ERROR_UNEXPECTED_TOKEN, 1, 7},
         {L"<a b", XML_ERROR_UNEXPECTED_TOKEN, 1, 5},
     };
-    for (const ErrorCase& c : cases)
-    {
-        XMLResults results = {XML_ERROR_NONE, -1, -1};
-        XMLNode node = XMLNode::parseString(c.m_text, nullptr, &results);
-        EXPECT_TRUE(node.isEmpty()) << narrow(c.m_text);
-        EXPECT_EQ(results.m_error, c.m_error) << narrow(c.m_text);
-        EXPECT_EQ(results.m_line, c.m_line) << narrow(c.m_text);
-        EXPECT_EQ(results.m_column, c.m_column) << narrow(c.m_text);
-    }
+    ExpectErrors(cases);
 
     XMLResults results = {XML_ERROR_NONE, -1, -1};
     EXPECT_TRUE(XMLNode::parseString(nullptr, nullptr, &results).isEmpty());
@@ -430,14 +436,7 @@ TEST_F(XmlParserTest, ErrorsAtTheEndOfTheText)
         {L"<a><!-- x", XML_ERROR_UNMATCHED_END_TAG, 1, 8},
         {L"<a>\n<?b", XML_ERROR_UNEXPECTED_TOKEN, 2, 4},
     };
-    for (const ErrorCase& c : cases)
-    {
-        XMLResults results = {XML_ERROR_NONE, -1, -1};
-        EXPECT_TRUE(XMLNode::parseString(c.m_text, nullptr, &results).isEmpty()) << narrow(c.m_text);
-        EXPECT_EQ(results.m_error, c.m_error) << narrow(c.m_text);
-        EXPECT_EQ(results.m_line, c.m_line) << narrow(c.m_text);
-        EXPECT_EQ(results.m_column, c.m_column) << narrow(c.m_text);
-    }
+    ExpectErrors(cases);
 
     // Cut outside a tag, the parse just ends: the elements read so far are the tree.
     XMLResults results = {XML_ERROR_NONE, -1, -1};
