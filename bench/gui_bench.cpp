@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BenchRatios.h"
+#include "BenchTextures.h"
 #include "actors/ActorsCmdTypes.h"
 #include "app/Input.h"
 #include "app/Kernel.h"
@@ -72,8 +73,8 @@ public:
         RENDERPASS* pass = g_renderer->CreateRenderPass("main");
         pass->SetRenderFlag(1);
         pass->SetUpdateDecals(true);
-        TexturedShader("swatch", 0x30C030);
-        TexturedShader("pointer", 0xF0F0F0);
+        AddSolidTexturedShader("swatch", 0x30C030, 32, &m_images, &m_textures);
+        AddSolidTexturedShader("pointer", 0xF0F0F0, 32, &m_images, &m_textures);
         g_input = INPUTCreator();
         g_gui = new GUI();
         g_gui->Init();
@@ -150,27 +151,6 @@ public:
     }
 
 private:
-    void TexturedShader(const char* name, uint32_t rgb)
-    {
-        IMAGELOADER* image = new IMAGELOADER();
-        m_images.push_back(image);
-        image->Allocate(32, 32, IMAGELOADER::FORMAT_A8R8G8B8);
-        uint8_t* pixel = image->GetPixels();
-        for (int i = 0; i < 32 * 32; ++i, pixel += 4)
-        {
-            pixel[0] = 255;
-            pixel[1] = static_cast<uint8_t>(rgb >> 16);
-            pixel[2] = static_cast<uint8_t>(rgb >> 8);
-            pixel[3] = static_cast<uint8_t>(rgb);
-        }
-        const std::string textureName = std::string(name) + "_texels";
-        TEXTUREMASTER* texture = g_TEXTUREManager->GetCodeCreatedTexture(textureName.c_str(), image);
-        texture->AcquireRef();
-        m_textures.push_back(texture);
-        SHADERMASTER* shader = static_cast<SHADERMASTER*>(g_SHADERManager->AddMaster(name));
-        shader->SetLayersDiffuseName(0, textureName.c_str());
-    }
-
     KERNEL m_kernel;
     KERNELCOMMANDS* m_root = nullptr;
     std::vector<IMAGELOADER*> m_images;

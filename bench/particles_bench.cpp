@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchRatios.h"
+#include "BenchTextures.h"
 #include "app/Kernel.h"
 #include "command/CmdMgr.h"
 #include "effects/EffectsCmdTypes.h"
@@ -56,7 +57,7 @@ public:
         g_renderer = new RENDERER();
         g_renderer->Init();
         g_renderer->CreateRenderPass("main")->SetRenderFlag(1);
-        TexturedShader("spark", 0xF0C040);
+        AddSolidTexturedShader("spark", 0xF0C040, 8, &m_images, &m_textures);
         Emitter(type);
         Trails();
     }
@@ -169,27 +170,6 @@ private:
             m_trails[static_cast<size_t>(i)]->SetPos(VECTOR3(
                 radius * std::cos(angle), radius * std::sin(angle), 20.0f + static_cast<float>(i % 2)));
         }
-    }
-
-    void TexturedShader(const char* name, uint32_t rgb)
-    {
-        IMAGELOADER* image = new IMAGELOADER();
-        m_images.push_back(image);
-        image->Allocate(8, 8, IMAGELOADER::FORMAT_A8R8G8B8);
-        uint8_t* pixel = image->GetPixels();
-        for (int i = 0; i < 8 * 8; ++i, pixel += 4)
-        {
-            pixel[0] = 255;
-            pixel[1] = static_cast<uint8_t>(rgb >> 16);
-            pixel[2] = static_cast<uint8_t>(rgb >> 8);
-            pixel[3] = static_cast<uint8_t>(rgb);
-        }
-        const std::string textureName = std::string(name) + "_texels";
-        TEXTUREMASTER* texture = g_TEXTUREManager->GetCodeCreatedTexture(textureName.c_str(), image);
-        texture->AcquireRef();
-        m_textures.push_back(texture);
-        SHADERMASTER* shader = static_cast<SHADERMASTER*>(g_SHADERManager->AddMaster(name));
-        shader->SetLayersDiffuseName(0, textureName.c_str());
     }
 
     KERNEL m_kernel;
