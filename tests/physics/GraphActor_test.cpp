@@ -118,9 +118,8 @@ TEST_F(GraphActorTest, MovingTheActorMovesTheRelationsNotTheNodes)
 
 TEST_F(GraphActorTest, TheBuildReportsNodesThenEdgesFromBothEndsAndLengthsUpdateInPlace)
 {
-    static const int s_type = SCENE::RegisterActorType("GRAPHACTOR", CMDTYPE_GRAPHACTORId,
-                                                       []() -> ACTOR* { return new RECORDINGGRAPH(); });
-    (void)s_type;
+    // The recording graph stands in for the type's maker until the special actors are loaded again below.
+    SCENE::RegisterActorType("GRAPHACTOR", CMDTYPE_GRAPHACTORId, []() -> ACTOR* { return new RECORDINGGRAPH(); });
     RECORDINGGRAPH* graph = dynamic_cast<RECORDINGGRAPH*>(
         MakeGraph("for i = 0, 2 do scene.g.PointPos[i] = CreateV3(i + 1, 0, 0) end;"
                   "scene.g.Points[0] = CreateV2(2, 0); scene.g.EdgeLength[0] = 4"));
