@@ -214,17 +214,12 @@ void Prefetch(const void* at, std::size_t bytes)
         __builtin_prefetch(first + line);
 }
 
-// The lines of a treelet of that many nodes (none for 0), asked for by a loop of fixed length: the lines a
-// whole treelet may reach (the lines past a smaller one hold the treelets below it).
-void PrefetchTreelet(const FLATFACENODE* first, int nodes)
+// The lines of a treelet with its quads (none for 0 lines).
+void PrefetchTreelet(const FLATFACENODE& first, int lines)
 {
-    if (!nodes)
-        return;
-    const char* at = reinterpret_cast<const char*>(first);
-    constexpr int LINES = (sizeof(FLATFACENODE) * FLATFACETREE::TREELET_NODES + 63) / 64;
-    for (int line = 0; line < LINES; ++line)
+    const char* at = reinterpret_cast<const char*>(&first);
+    for (int line = 0; line < lines; ++line)
         __builtin_prefetch(at + 64 * line);
-    __builtin_prefetch(at + sizeof(FLATFACENODE) * FLATFACETREE::TREELET_NODES - 1);
 }
 
 // The walk from the root, depth first without recursion. A node that can hold no nearer crossing gives
@@ -239,15 +234,15 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
     {
         uint32_t m_node;
         float m_bestBefore;
-        int m_treeletNodes;
+        int m_treeletLines;
     };
     FARCHILD pending[COLMESH_MAX_TREE_DEPTH];
     int count = 0;
     uint32_t index = 0;
     for (;;)
     {
-        const FLATFACENODE& node = tree.m_nodes[index];
-        const FACEQUAD* quads = tree.m_quads + node.m_firstQuad;
+        const FLATFACENODE& node = tree.Node(index);
+        const FACEQUAD* quads = tree.Quads(node);
         // A node's first quad loads while its box is tested.
         if (node.m_quadCount)
             Prefetch(quads, sizeof(FACEQUAD));
@@ -285,15 +280,11 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                 const float d0 = start - split, d1 = (&ray.m_to.x)[axis] - split;
                 const bool crosses = ((d0 < 0.0f) & (d1 > 0.0f)) | ((d0 > 0.0f) & (d1 < 0.0f));
                 const int next = crosses ? static_cast<int>(split < start) : static_cast<int>(!(split >= start));
-                pending[count] = {child[1 - next], ray.m_best, node.ChildTreeletNodes(1 - next)};
+                pending[count] = {child[1 - next], ray.m_best, node.m_childLines[1 - next]};
                 count += crosses;
                 index = child[next];
-                // Entering a treelet: its nodes load together, not one level after the other. A child in this
-                // node's treelet is at hand: its first quad starts loading a level ahead.
-                if (node.ChildTreeletNodes(next))
-                    PrefetchTreelet(&tree.m_nodes[index], node.ChildTreeletNodes(next));
-                else if (tree.m_nodes[index].m_quadCount)
-                    __builtin_prefetch(tree.m_quads + tree.m_nodes[index].m_firstQuad);
+                // Entering a treelet: its nodes and their quads load together, not one level after the other.
+                PrefetchTreelet(tree.Node(index), node.m_childLines[next]);
                 continue;
             }
         }
@@ -304,7 +295,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
             if (ray.m_best == far.m_bestBefore)
             {
                 index = far.m_node;
-                PrefetchTreelet(&tree.m_nodes[index], far.m_treeletNodes);
+                PrefetchTreelet(tree.Node(index), far.m_treeletLines);
                 next = true;
             }
         }
@@ -333,11 +324,11 @@ struct GATHER
 
 bool WalkAll(const FLATFACETREE& tree, uint32_t index, const RAYSEGMENT& ray, GATHER& out)
 {
-    const FLATFACENODE& node = tree.m_nodes[index];
+    const FLATFACENODE& node = tree.Node(index);
     if (!node.m_routesOnly && ray.Misses(node))
         return false;
     bool appended = false;
-    const FACEQUAD* quads = tree.m_quads + node.m_firstQuad;
+    const FACEQUAD* quads = tree.Quads(node);
     for (int q = 0; q < node.m_quadCount && !out.Full(); ++q)
     {
         __m128 distances;
@@ -783,7 +774,7 @@ bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& from, const VECTOR3& to, V
     const FLATFACETREE& tree = GetMesh()->GetTree()->GetLayout();
     // Every face lies in the root's box: where the segment enters it beyond `beyond` (with the margin of the
     // walk's own distance test), no hit can come nearer.
-    const float entry = ray.Entry(tree.m_nodes[0]);
+    const float entry = ray.Entry(tree.Node(0));
     if (entry <= 1.0f && entry * ray.m_length > beyond + 1e-4f * (beyond + ray.m_length))
         return false;
     WalkNearest(tree, ray);
