@@ -222,6 +222,25 @@ void PrefetchTreelet(const FLATFACENODE& first, int lines)
         __builtin_prefetch(at + 64 * line);
 }
 
+// At the top of a treelet, once its nodes are at hand: the treelet below it on the side of the segment's start,
+// down its splits, which the walk enters first unless a box or a hit ends the way there; it starts loading
+// while the walk works through this treelet.
+void PrefetchStartSide(const FLATFACETREE& tree, const FLATFACENODE& top, const VECTOR3& start)
+{
+    const FLATFACENODE* node = &top;
+    for (int level = 0; level < 3 && node->HasChildren(); ++level)
+    {
+        const int side = node->m_splitValue < (&start.x)[node->m_splitAxis];
+        const uint32_t child = side ? node->m_child1 : node->m_child0;
+        if (node->m_childLines[side])
+        {
+            PrefetchTreelet(tree.Node(child), node->m_childLines[side]);
+            return;
+        }
+        node = &tree.Node(child);
+    }
+}
+
 // The walk from the root, depth first without recursion. A node that can hold no nearer crossing gives
 // nothing; its faces that the segment crosses nearer than the best so far become the best, in the node's
 // order; then, when the segment crosses the node's split strictly, the child on the side of its start is
@@ -239,10 +258,14 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
     FARCHILD pending[COLMESH_MAX_TREE_DEPTH];
     int count = 0;
     uint32_t index = 0;
+    bool treeletTop = true;
     for (;;)
     {
         const FLATFACENODE& node = tree.Node(index);
         const FACEQUAD* quads = tree.Quads(node);
+        if (treeletTop)
+            PrefetchStartSide(tree, node, ray.m_from);
+        treeletTop = false;
         // A node's first quad loads while its box is tested.
         if (node.m_quadCount)
             Prefetch(quads, sizeof(FACEQUAD));
@@ -285,6 +308,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                 index = child[next];
                 // Entering a treelet: its nodes and their quads load together, not one level after the other.
                 PrefetchTreelet(tree.Node(index), node.m_childLines[next]);
+                treeletTop = node.m_childLines[next] != 0;
                 continue;
             }
         }
@@ -296,6 +320,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
             {
                 index = far.m_node;
                 PrefetchTreelet(tree.Node(index), far.m_treeletLines);
+                treeletTop = far.m_treeletLines != 0;
                 next = true;
             }
         }
