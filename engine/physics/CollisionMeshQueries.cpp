@@ -198,11 +198,19 @@ struct NEARESTRAY : RAYSEGMENT
     bool Skips(const FLATFACENODE& node) const
     {
         const float entry = Entry(node);
-        return entry > 1.0f || entry * m_length > m_best + 1e-4f * (m_best + m_length);
+        return entry > 1.0f || entry * m_length > m_limit;
     }
+    void SetBest(float best)
+    {
+        m_best = best;
+        m_limit = Limit(best);
+    }
+    float Limit(float best) const { return best + 1e-4f * (best + m_length); }
 
     float m_stop;
     float m_best = FLT_MAX;
+    // The entry distance beyond which a node is skipped.
+    float m_limit = Limit(FLT_MAX);
     const FACEQUAD* m_quad = nullptr;
     int m_lane = 0;
 };
@@ -217,9 +225,15 @@ void Prefetch(const void* at, std::size_t bytes)
 // The lines of a treelet with its quads (none for 0 lines).
 void PrefetchTreelet(const FLATFACENODE& first, int lines)
 {
+    // Four lines a round (a prefetch past the block is harmless).
     const char* at = reinterpret_cast<const char*>(&first);
-    for (int line = 0; line < lines; ++line)
-        __builtin_prefetch(at + 64 * line);
+    for (int line = 0; line < lines; line += 4, at += 256)
+    {
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+        __builtin_prefetch(at + 128);
+        __builtin_prefetch(at + 192);
+    }
 }
 
 // At the top of a treelet, once its nodes are at hand: the treelet below it on the side of the segment's start,
@@ -284,7 +298,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                     const int lane = __builtin_ctz(static_cast<unsigned>(lanes));
                     if (!(t[lane] < ray.m_best))
                         continue;
-                    ray.m_best = t[lane];
+                    ray.SetBest(t[lane]);
                     ray.m_quad = &quads[q];
                     ray.m_lane = lane;
                     if (t[lane] <= ray.m_stop)
@@ -302,7 +316,10 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                 // written to the stack either way and kept there only when the segment crosses the split.
                 const float d0 = start - split, d1 = (&ray.m_to.x)[axis] - split;
                 const bool crosses = ((d0 < 0.0f) & (d1 > 0.0f)) | ((d0 > 0.0f) & (d1 < 0.0f));
-                const int next = crosses ? static_cast<int>(split < start) : static_cast<int>(!(split >= start));
+                // The near child when the segment crosses (child 1 when split < start), the start's side when it
+                // does not (child 0 when split >= start): the same choice, as a segment that crosses has
+                // neither its start nor the split NaN.
+                const int next = !(split >= start);
                 pending[count] = {child[1 - next], ray.m_best, node.m_childLines[1 - next]};
                 count += crosses;
                 index = child[next];
@@ -800,7 +817,7 @@ bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& from, const VECTOR3& to, V
     // Every face lies in the root's box: where the segment enters it beyond `beyond` (with the margin of the
     // walk's own distance test), no hit can come nearer.
     const float entry = ray.Entry(tree.Node(0));
-    if (entry <= 1.0f && entry * ray.m_length > beyond + 1e-4f * (beyond + ray.m_length))
+    if (entry <= 1.0f && entry * ray.m_length > ray.Limit(beyond))
         return false;
     WalkNearest(tree, ray);
     if (!ray.m_quad)
