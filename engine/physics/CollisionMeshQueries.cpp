@@ -225,15 +225,9 @@ void Prefetch(const void* at, std::size_t bytes)
 // The lines of a treelet with its quads (none for 0 lines).
 void PrefetchTreelet(const FLATFACENODE& first, int lines)
 {
-    // Four lines a round (a prefetch past the block is harmless).
     const char* at = reinterpret_cast<const char*>(&first);
-    for (int line = 0; line < lines; line += 4, at += 256)
-    {
-        __builtin_prefetch(at);
-        __builtin_prefetch(at + 64);
-        __builtin_prefetch(at + 128);
-        __builtin_prefetch(at + 192);
-    }
+    for (int line = 0; line < lines; ++line)
+        __builtin_prefetch(at + 64 * line);
 }
 
 // At the top of a treelet, once its nodes are at hand: the treelet below it on the side of the segment's start,
