@@ -90,27 +90,31 @@ struct RAYSEGMENT
         : m_from(from), m_to(to), m_dir((to - from).Normal()),
           m_length(std::sqrt((to - from).Dot(to - from)))
     {
-        float lowest[3], highest[3], inverse[3], toLow[3], toHigh[3];
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            const float a = Axis(from, axis), b = Axis(to, axis);
-            lowest[axis] = min(a, b);
-            highest[axis] = max(a, b);
-            inverse[axis] = b != a ? 1.0f / (b - a) : 1e30f;
-            // Where the segment grazes a box face, that face lies within the segment's own coordinates.
-            const float margin = 1e-5f * (std::fabs(a) + std::fabs(b)) + 1e-6f;
-            toLow[axis] = -margin - a;
-            toHigh[axis] = margin - a;
-            m_fromLanes[axis] = _mm_set1_ps(a);
-            m_toLanes[axis] = _mm_set1_ps(b);
-            m_dirLanes[axis] = _mm_set1_ps(Axis(m_dir, axis));
-        }
-        auto lanes = [](const float* values) { return _mm_setr_ps(values[0], values[1], values[2], 0.0f); };
-        m_minLanes = lanes(lowest);
-        m_maxLanes = lanes(highest);
-        m_inverseLanes = lanes(inverse);
-        m_toLowLanes = lanes(toLow);
-        m_toHighLanes = lanes(toHigh);
+        // Lane by lane as the scalar forms give them: min(a, b) is a < b ? a : b, max(a, b) a > b ? a : b.
+        const __m128 a = _mm_setr_ps(from.x, from.y, from.z, 0.0f), b = _mm_setr_ps(to.x, to.y, to.z, 0.0f);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        m_minLanes = _mm_min_ps(a, b);
+        m_maxLanes = _mm_max_ps(a, b);
+        const __m128 moves = _mm_cmpneq_ps(b, a);
+        m_inverseLanes = _mm_or_ps(_mm_and_ps(moves, _mm_div_ps(_mm_set1_ps(1.0f), _mm_sub_ps(b, a))),
+                                   _mm_andnot_ps(moves, _mm_set1_ps(1e30f)));
+        // Where the segment grazes a box face, that face lies within the segment's own coordinates: a margin
+        // of 1e-5 (|a| + |b|) + 1e-6.
+        const __m128 margin =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1e-5f), _mm_add_ps(_mm_andnot_ps(sign, a), _mm_andnot_ps(sign, b))),
+                       _mm_set1_ps(1e-6f));
+        m_toLowLanes = _mm_sub_ps(_mm_xor_ps(margin, sign), a);
+        m_toHighLanes = _mm_sub_ps(margin, a);
+        const __m128 dir = _mm_setr_ps(m_dir.x, m_dir.y, m_dir.z, 0.0f);
+        m_fromLanes[0] = _mm_shuffle_ps(a, a, 0x00);
+        m_fromLanes[1] = _mm_shuffle_ps(a, a, 0x55);
+        m_fromLanes[2] = _mm_shuffle_ps(a, a, 0xAA);
+        m_toLanes[0] = _mm_shuffle_ps(b, b, 0x00);
+        m_toLanes[1] = _mm_shuffle_ps(b, b, 0x55);
+        m_toLanes[2] = _mm_shuffle_ps(b, b, 0xAA);
+        m_dirLanes[0] = _mm_shuffle_ps(dir, dir, 0x00);
+        m_dirLanes[1] = _mm_shuffle_ps(dir, dir, 0x55);
+        m_dirLanes[2] = _mm_shuffle_ps(dir, dir, 0xAA);
     }
 
     // Where the segment enters the node's box (widened by the margin), as a share of its length; above 1
