@@ -90,27 +90,31 @@ struct RAYSEGMENT
         : m_from(from), m_to(to), m_dir((to - from).Normal()),
           m_length(std::sqrt((to - from).Dot(to - from)))
     {
-        float lowest[3], highest[3], inverse[3], toLow[3], toHigh[3];
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            const float a = Axis(from, axis), b = Axis(to, axis);
-            lowest[axis] = min(a, b);
-            highest[axis] = max(a, b);
-            inverse[axis] = b != a ? 1.0f / (b - a) : 1e30f;
-            // Where the segment grazes a box face, that face lies within the segment's own coordinates.
-            const float margin = 1e-5f * (std::fabs(a) + std::fabs(b)) + 1e-6f;
-            toLow[axis] = -margin - a;
-            toHigh[axis] = margin - a;
-            m_fromLanes[axis] = _mm_set1_ps(a);
-            m_toLanes[axis] = _mm_set1_ps(b);
-            m_dirLanes[axis] = _mm_set1_ps(Axis(m_dir, axis));
-        }
-        auto lanes = [](const float* values) { return _mm_setr_ps(values[0], values[1], values[2], 0.0f); };
-        m_minLanes = lanes(lowest);
-        m_maxLanes = lanes(highest);
-        m_inverseLanes = lanes(inverse);
-        m_toLowLanes = lanes(toLow);
-        m_toHighLanes = lanes(toHigh);
+        // Lane by lane as the scalar forms give them: min(a, b) is a < b ? a : b, max(a, b) a > b ? a : b.
+        const __m128 a = _mm_setr_ps(from.x, from.y, from.z, 0.0f), b = _mm_setr_ps(to.x, to.y, to.z, 0.0f);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        m_minLanes = _mm_min_ps(a, b);
+        m_maxLanes = _mm_max_ps(a, b);
+        const __m128 moves = _mm_cmpneq_ps(b, a);
+        m_inverseLanes = _mm_or_ps(_mm_and_ps(moves, _mm_div_ps(_mm_set1_ps(1.0f), _mm_sub_ps(b, a))),
+                                   _mm_andnot_ps(moves, _mm_set1_ps(1e30f)));
+        // Where the segment grazes a box face, that face lies within the segment's own coordinates: a margin
+        // of 1e-5 (|a| + |b|) + 1e-6.
+        const __m128 margin =
+            _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1e-5f), _mm_add_ps(_mm_andnot_ps(sign, a), _mm_andnot_ps(sign, b))),
+                       _mm_set1_ps(1e-6f));
+        m_toLowLanes = _mm_sub_ps(_mm_xor_ps(margin, sign), a);
+        m_toHighLanes = _mm_sub_ps(margin, a);
+        const __m128 dir = _mm_setr_ps(m_dir.x, m_dir.y, m_dir.z, 0.0f);
+        m_fromLanes[0] = _mm_shuffle_ps(a, a, 0x00);
+        m_fromLanes[1] = _mm_shuffle_ps(a, a, 0x55);
+        m_fromLanes[2] = _mm_shuffle_ps(a, a, 0xAA);
+        m_toLanes[0] = _mm_shuffle_ps(b, b, 0x00);
+        m_toLanes[1] = _mm_shuffle_ps(b, b, 0x55);
+        m_toLanes[2] = _mm_shuffle_ps(b, b, 0xAA);
+        m_dirLanes[0] = _mm_shuffle_ps(dir, dir, 0x00);
+        m_dirLanes[1] = _mm_shuffle_ps(dir, dir, 0x55);
+        m_dirLanes[2] = _mm_shuffle_ps(dir, dir, 0xAA);
     }
 
     // Where the segment enters the node's box (widened by the margin), as a share of its length; above 1
@@ -198,11 +202,19 @@ struct NEARESTRAY : RAYSEGMENT
     bool Skips(const FLATFACENODE& node) const
     {
         const float entry = Entry(node);
-        return entry > 1.0f || entry * m_length > m_best + 1e-4f * (m_best + m_length);
+        return entry > 1.0f || entry * m_length > m_limit;
     }
+    void SetBest(float best)
+    {
+        m_best = best;
+        m_limit = Limit(best);
+    }
+    float Limit(float best) const { return best + 1e-4f * (best + m_length); }
 
     float m_stop;
     float m_best = FLT_MAX;
+    // The entry distance beyond which a node is skipped.
+    float m_limit = Limit(FLT_MAX);
     const FACEQUAD* m_quad = nullptr;
     int m_lane = 0;
 };
@@ -214,17 +226,31 @@ void Prefetch(const void* at, std::size_t bytes)
         __builtin_prefetch(first + line);
 }
 
-// The lines of a treelet of that many nodes (none for 0), asked for by a loop of fixed length: the lines a
-// whole treelet may reach (the lines past a smaller one hold the treelets below it).
-void PrefetchTreelet(const FLATFACENODE* first, int nodes)
+// The lines of a treelet with its quads (none for 0 lines).
+void PrefetchTreelet(const FLATFACENODE& first, int lines)
 {
-    if (!nodes)
-        return;
-    const char* at = reinterpret_cast<const char*>(first);
-    constexpr int LINES = (sizeof(FLATFACENODE) * FLATFACETREE::TREELET_NODES + 63) / 64;
-    for (int line = 0; line < LINES; ++line)
+    const char* at = reinterpret_cast<const char*>(&first);
+    for (int line = 0; line < lines; ++line)
         __builtin_prefetch(at + 64 * line);
-    __builtin_prefetch(at + sizeof(FLATFACENODE) * FLATFACETREE::TREELET_NODES - 1);
+}
+
+// At the top of a treelet, once its nodes are at hand: the treelet below it on the side of the segment's start,
+// down its splits, which the walk enters first unless a box or a hit ends the way there; it starts loading
+// while the walk works through this treelet.
+void PrefetchStartSide(const FLATFACETREE& tree, const FLATFACENODE& top, const VECTOR3& start)
+{
+    const FLATFACENODE* node = &top;
+    for (int level = 0; level < 3 && node->HasChildren(); ++level)
+    {
+        const int side = node->m_splitValue < (&start.x)[node->m_splitAxis];
+        const uint32_t child = side ? node->m_child1 : node->m_child0;
+        if (node->m_childLines[side])
+        {
+            PrefetchTreelet(tree.Node(child), node->m_childLines[side]);
+            return;
+        }
+        node = &tree.Node(child);
+    }
 }
 
 // The walk from the root, depth first without recursion. A node that can hold no nearer crossing gives
@@ -239,15 +265,19 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
     {
         uint32_t m_node;
         float m_bestBefore;
-        int m_treeletNodes;
+        int m_treeletLines;
     };
     FARCHILD pending[COLMESH_MAX_TREE_DEPTH];
     int count = 0;
     uint32_t index = 0;
+    bool treeletTop = true;
     for (;;)
     {
-        const FLATFACENODE& node = tree.m_nodes[index];
-        const FACEQUAD* quads = tree.m_quads + node.m_firstQuad;
+        const FLATFACENODE& node = tree.Node(index);
+        const FACEQUAD* quads = tree.Quads(node);
+        if (treeletTop)
+            PrefetchStartSide(tree, node, ray.m_from);
+        treeletTop = false;
         // A node's first quad loads while its box is tested.
         if (node.m_quadCount)
             Prefetch(quads, sizeof(FACEQUAD));
@@ -266,7 +296,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                     const int lane = __builtin_ctz(static_cast<unsigned>(lanes));
                     if (!(t[lane] < ray.m_best))
                         continue;
-                    ray.m_best = t[lane];
+                    ray.SetBest(t[lane]);
                     ray.m_quad = &quads[q];
                     ray.m_lane = lane;
                     if (t[lane] <= ray.m_stop)
@@ -284,16 +314,16 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                 // written to the stack either way and kept there only when the segment crosses the split.
                 const float d0 = start - split, d1 = (&ray.m_to.x)[axis] - split;
                 const bool crosses = ((d0 < 0.0f) & (d1 > 0.0f)) | ((d0 > 0.0f) & (d1 < 0.0f));
-                const int next = crosses ? static_cast<int>(split < start) : static_cast<int>(!(split >= start));
-                pending[count] = {child[1 - next], ray.m_best, node.ChildTreeletNodes(1 - next)};
+                // The near child when the segment crosses (child 1 when split < start), the start's side when it
+                // does not (child 0 when split >= start): the same choice, as a segment that crosses has
+                // neither its start nor the split NaN.
+                const int next = !(split >= start);
+                pending[count] = {child[1 - next], ray.m_best, node.m_childLines[1 - next]};
                 count += crosses;
                 index = child[next];
-                // Entering a treelet: its nodes load together, not one level after the other. A child in this
-                // node's treelet is at hand: its first quad starts loading a level ahead.
-                if (node.ChildTreeletNodes(next))
-                    PrefetchTreelet(&tree.m_nodes[index], node.ChildTreeletNodes(next));
-                else if (tree.m_nodes[index].m_quadCount)
-                    __builtin_prefetch(tree.m_quads + tree.m_nodes[index].m_firstQuad);
+                // Entering a treelet: its nodes and their quads load together, not one level after the other.
+                PrefetchTreelet(tree.Node(index), node.m_childLines[next]);
+                treeletTop = node.m_childLines[next] != 0;
                 continue;
             }
         }
@@ -304,7 +334,8 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
             if (ray.m_best == far.m_bestBefore)
             {
                 index = far.m_node;
-                PrefetchTreelet(&tree.m_nodes[index], far.m_treeletNodes);
+                PrefetchTreelet(tree.Node(index), far.m_treeletLines);
+                treeletTop = far.m_treeletLines != 0;
                 next = true;
             }
         }
@@ -333,11 +364,11 @@ struct GATHER
 
 bool WalkAll(const FLATFACETREE& tree, uint32_t index, const RAYSEGMENT& ray, GATHER& out)
 {
-    const FLATFACENODE& node = tree.m_nodes[index];
+    const FLATFACENODE& node = tree.Node(index);
     if (!node.m_routesOnly && ray.Misses(node))
         return false;
     bool appended = false;
-    const FACEQUAD* quads = tree.m_quads + node.m_firstQuad;
+    const FACEQUAD* quads = tree.Quads(node);
     for (int q = 0; q < node.m_quadCount && !out.Full(); ++q)
     {
         __m128 distances;
@@ -783,8 +814,8 @@ bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& from, const VECTOR3& to, V
     const FLATFACETREE& tree = GetMesh()->GetTree()->GetLayout();
     // Every face lies in the root's box: where the segment enters it beyond `beyond` (with the margin of the
     // walk's own distance test), no hit can come nearer.
-    const float entry = ray.Entry(tree.m_nodes[0]);
-    if (entry <= 1.0f && entry * ray.m_length > beyond + 1e-4f * (beyond + ray.m_length))
+    const float entry = ray.Entry(tree.Node(0));
+    if (entry <= 1.0f && entry * ray.m_length > ray.Limit(beyond))
         return false;
     WalkNearest(tree, ray);
     if (!ray.m_quad)

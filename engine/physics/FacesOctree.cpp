@@ -1,6 +1,7 @@
 // The face tree's nodes and the collision meshes' pools over the heap "CollisionMesh".
 #include "physics/FacesOctree.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -187,56 +188,63 @@ bool Within(const FLATFACENODE& inner, const FLATFACENODE& outer)
     return true;
 }
 
-// Marks the nodes under `index` whose box test the walks may leave out: a node without faces whose children
+constexpr uint32_t NODE_UNITS = sizeof(FLATFACENODE) / FLATFACETREE::UNIT;
+constexpr uint32_t QUAD_UNITS = sizeof(FACEQUAD) / FLATFACETREE::UNIT;
+static_assert(NODE_UNITS * FLATFACETREE::UNIT == sizeof(FLATFACENODE) &&
+                  QUAD_UNITS * FLATFACETREE::UNIT == sizeof(FACEQUAD),
+              "nodes and quads fill whole units, keeping the quads aligned for vector loads");
+
+// Marks the nodes under `offset` whose box test the walks may leave out: a node without faces whose children
 // keep theirs and lie within its box. Whatever its test rejects, theirs reject too (the tests are monotonic
 // in the box's coordinates), so going straight to them changes nothing; a child that left its own test out
 // would defer the rejection a level further, so the marks alternate at most.
-void MarkRoutes(FLATFACENODE* nodes, uint32_t index)
+void MarkRoutes(char* block, uint32_t offset)
 {
-    FLATFACENODE& node = nodes[index];
+    FLATFACENODE& node = *reinterpret_cast<FLATFACENODE*>(block + FLATFACETREE::UNIT * offset);
     if (!node.HasChildren())
         return;
-    MarkRoutes(nodes, node.m_child0);
-    MarkRoutes(nodes, node.m_child1);
-    const FLATFACENODE& first = nodes[node.m_child0];
-    const FLATFACENODE& second = nodes[node.m_child1];
+    MarkRoutes(block, node.m_child0);
+    MarkRoutes(block, node.m_child1);
+    const auto& first = *reinterpret_cast<const FLATFACENODE*>(block + FLATFACETREE::UNIT * node.m_child0);
+    const auto& second = *reinterpret_cast<const FLATFACENODE*>(block + FLATFACETREE::UNIT * node.m_child1);
     node.m_routesOnly = node.m_quadCount == 0 && !first.m_routesOnly && !second.m_routesOnly &&
                         Within(first, node) && Within(second, node);
 }
 
-// The nodes and the quads of the subtree.
-void Count(const FacesOctreeNode& node, uint32_t& nodes, uint32_t& quads)
+// The units of the subtree's nodes and quads.
+uint64_t Units(const FacesOctreeNode& node)
 {
-    ++nodes;
-    quads += static_cast<uint32_t>(QuadsOf(node.m_faceCount));
+    uint64_t units = NODE_UNITS + QUAD_UNITS * static_cast<uint64_t>(QuadsOf(node.m_faceCount));
     if (node.Descends())
-    {
-        Count(*node.m_child[0], nodes, quads);
-        Count(*node.m_child[1], nodes, quads);
-    }
+        units += Units(*node.m_child[0]) + Units(*node.m_child[1]);
+    return units;
 }
 
 struct LAYOUTWRITER
 {
-    FLATFACETREE& m_layout;
+    char* m_block;
     const float* m_positions;
     const uint16_t* m_faceVertices;
-    uint32_t m_nextNode = 0;
-    uint32_t m_nextQuad = 0;
+    uint32_t m_next = 0;
 
     VECTOR3 Corner(int32_t face, int k) const
     {
         const float* p = m_positions + 3 * m_faceVertices[3 * face + k];
         return VECTOR3(p[0], p[1], p[2]);
     }
+    template <class T> T& At(uint32_t offset) const
+    {
+        return *reinterpret_cast<T*>(m_block + FLATFACETREE::UNIT * offset);
+    }
 
     void Faces(const FacesOctreeNode& node, FLATFACENODE& flat)
     {
         flat.m_quadCount = static_cast<uint16_t>(QuadsOf(node.m_faceCount));
-        flat.m_firstQuad = m_nextQuad;
+        flat.m_firstQuad = m_next;
         for (int q = 0; q < flat.m_quadCount; ++q)
         {
-            FACEQUAD& quad = m_layout.m_quads[m_nextQuad++];
+            FACEQUAD& quad = At<FACEQUAD>(m_next);
+            m_next += QUAD_UNITS;
             quad = FACEQUAD{};
             for (int lane = 0; lane < 4; ++lane)
             {
@@ -262,24 +270,27 @@ struct LAYOUTWRITER
         }
     }
 
-    // Writes the treelet under `top` (its nodes side by side) and, after it, the treelets below it; the index
-    // of its first node. `size` receives its number of nodes.
-    uint32_t Write(const FacesOctreeNode& top, int& size)
+    // Writes the treelet under `top` (its nodes side by side, then their quads) and, after it, the treelets
+    // below it; the offset of its first node. `lines` receives the cache lines the treelet and its quads
+    // may span, at most TREELET_PREFETCH_LINES.
+    uint32_t Write(const FacesOctreeNode& top, uint8_t& lines)
     {
         const FacesOctreeNode* slots[FLATFACETREE::TREELET_NODES];
         Treelet(top, slots);
-        int at[FLATFACETREE::TREELET_NODES];
-        size = 0;
+        uint32_t at[FLATFACETREE::TREELET_NODES];
+        const uint32_t base = m_next;
         for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
-            at[s] = slots[s] ? size++ : -1;
-        const uint32_t base = m_nextNode;
-        m_nextNode += static_cast<uint32_t>(size);
+            if (slots[s])
+            {
+                at[s] = m_next;
+                m_next += NODE_UNITS;
+            }
         for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
         {
             if (!slots[s])
                 continue;
             const FacesOctreeNode& node = *slots[s];
-            FLATFACENODE& flat = m_layout.m_nodes[base + static_cast<uint32_t>(at[s])];
+            FLATFACENODE& flat = At<FLATFACENODE>(at[s]);
             flat = FLATFACENODE{};
             for (int axis = 0; axis < 3; ++axis)
             {
@@ -287,20 +298,29 @@ struct LAYOUTWRITER
                 flat.m_boxMax[axis] = (&node.m_boxMax.x)[axis];
             }
             flat.m_splitValue = node.m_splitValue;
-            flat.m_splitAxis = node.m_splitAxis;
+            flat.m_splitAxis = node.Descends() ? static_cast<uint8_t>(node.m_splitAxis) : 0;
             Faces(node, flat);
-            if (!node.Descends())
+        }
+        // A line more than the bytes fill, for a treelet that does not start a line.
+        const uint64_t bytes = uint64_t{FLATFACETREE::UNIT} * (m_next - base);
+        lines = static_cast<uint8_t>(
+            std::min<uint64_t>((bytes + 63) / 64 + 1, FLATFACETREE::TREELET_PREFETCH_LINES));
+        for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
+        {
+            if (!slots[s] || !slots[s]->Descends())
                 continue;
+            FLATFACENODE& flat = At<FLATFACENODE>(at[s]);
             if (2 * s + 2 < FLATFACETREE::TREELET_NODES)
             {
-                flat.m_child0 = base + static_cast<uint32_t>(at[2 * s + 1]);
-                flat.m_child1 = base + static_cast<uint32_t>(at[2 * s + 2]);
+                flat.m_child0 = at[2 * s + 1];
+                flat.m_child1 = at[2 * s + 2];
                 continue;
             }
-            int sizes[2];
-            flat.m_child0 = Write(*node.m_child[0], sizes[0]);
-            flat.m_child1 = Write(*node.m_child[1], sizes[1]);
-            flat.m_childTreelets = static_cast<uint8_t>(sizes[0] | (sizes[1] << 4));
+            uint8_t childLines[2];
+            flat.m_child0 = Write(*slots[s]->m_child[0], childLines[0]);
+            flat.m_child1 = Write(*slots[s]->m_child[1], childLines[1]);
+            flat.m_childLines[0] = childLines[0];
+            flat.m_childLines[1] = childLines[1];
         }
         return base;
     }
@@ -314,18 +334,18 @@ bool FacesOctree::LayOut(const float* positions, const uint16_t* faceVertices)
     m_layout = FLATFACETREE{};
     if (!m_root)
         return true;
-    uint32_t nodes = 0, quads = 0;
-    Count(*m_root, nodes, quads);
-    const std::size_t nodeBytes = sizeof(FLATFACENODE) * nodes;
-    m_layoutBlock = COLMESHMEMORY::TakeBlock(nodeBytes + sizeof(FACEQUAD) * quads);
+    const uint64_t units = Units(*m_root);
+    // Offsets are 32-bit units.
+    if (units > UINT32_MAX)
+        return false;
+    m_layoutBlock = COLMESHMEMORY::TakeBlock(static_cast<std::size_t>(units * FLATFACETREE::UNIT));
     if (!m_layoutBlock)
         return false;
-    m_layout.m_nodes = static_cast<FLATFACENODE*>(m_layoutBlock);
-    m_layout.m_quads =
-        quads ? reinterpret_cast<FACEQUAD*>(static_cast<char*>(m_layoutBlock) + nodeBytes) : nullptr;
-    LAYOUTWRITER writer{m_layout, positions, faceVertices};
-    int size;
-    writer.Write(*m_root, size);
-    MarkRoutes(m_layout.m_nodes, 0);
+    char* block = static_cast<char*>(m_layoutBlock);
+    LAYOUTWRITER writer{block, positions, faceVertices};
+    uint8_t lines;
+    writer.Write(*m_root, lines);
+    MarkRoutes(block, 0);
+    m_layout.m_block = block;
     return true;
 }

@@ -6,7 +6,7 @@
 // whole subtree by one box test.
 //
 // For the ray walks the loader also lays the read tree out (FLATFACETREE): the same nodes, in treelets that
-// load at once, each node's faces as quads of triangles ready for the segment-triangle test.
+// load at once with their faces, each node's faces as quads of triangles ready for the segment-triangle test.
 //
 // Mesh memory: three Boost pools over the heap "CollisionMesh", one for 4-byte values (positions, face
 // numbers), one for 2-byte values (face vertices and materials) and one for tree nodes, and the laid-out
@@ -53,42 +53,54 @@ struct FACEQUAD
     int32_t m_face[4];
 };
 
-// A node of the laid-out tree: its box, its split, its children and its faces' quads; 48 bytes.
+// A node of the laid-out tree: its box, its split, its children and its faces' quads; 48 bytes. Nodes and
+// quads lie in one block and are found by their offsets in it, in units of 16 bytes.
 struct FLATFACENODE
 {
     float m_boxMin[3];
     float m_boxMax[3];
     float m_splitValue;
-    int32_t m_splitAxis;
-    // The children's indices; 0 for a node without children (the root, node 0, is no child).
+    // The children's offsets; 0 for a node without children (the root, at offset 0, is no child).
     uint32_t m_child0;
     uint32_t m_child1;
     uint32_t m_firstQuad;
     uint16_t m_quadCount;
+    // 0 x, 1 y, 2 z for a node with children.
+    uint8_t m_splitAxis;
     // A node without faces whose children keep their box tests and lie within its box: whatever its own test
     // rejects, theirs reject too, so the walks go straight to its children.
     uint8_t m_routesOnly;
-    // When the children start treelets of their own, the number of nodes in each (child 0's in the low four
-    // bits); 0 when they lie in this node's treelet.
-    uint8_t m_childTreelets;
+    // When the children start treelets of their own, the cache lines each treelet takes with its quads (at
+    // most TREELET_PREFETCH_LINES); 0 when the child lies in this node's treelet.
+    uint8_t m_childLines[2];
 
     bool HasChildren() const { return m_child1 != 0; }
-    int ChildTreeletNodes(int child) const { return (m_childTreelets >> (4 * child)) & 15; }
 };
 
 static_assert(sizeof(FLATFACENODE) == 48, "a node takes three quarters of a cache line");
 
 // The face tree laid out for the ray walks, made once when the mesh loads: the same tree as the nodes' (the
-// same boxes, splits, children and faces, in the same order), its nodes in one array of treelets: up to
-// seven nodes side by side, a node's first three levels in breadth-first order, so that a walk down three
-// levels reads one run of memory, asked for at once; the treelets under a treelet's lowest nodes follow it
-// depth first. Each node's faces are quads of triangles ready for the test.
+// same boxes, splits, children and faces, in the same order) in treelets: up to seven nodes side by side, a
+// node's first three levels in breadth-first order, followed by the quads of those nodes, so that a walk
+// entering a treelet asks for its nodes and its faces at once; the treelets under a treelet's lowest nodes
+// follow it depth first.
 struct FLATFACETREE
 {
     static constexpr int TREELET_NODES = 7;
+    // The lines asked for when a walk enters a treelet, at most.
+    static constexpr int TREELET_PREFETCH_LINES = 24;
+    static constexpr uint32_t UNIT = 16;
 
-    FLATFACENODE* m_nodes = nullptr;
-    FACEQUAD* m_quads = nullptr;
+    const char* m_block = nullptr;
+
+    const FLATFACENODE& Node(uint32_t offset) const
+    {
+        return *reinterpret_cast<const FLATFACENODE*>(m_block + UNIT * offset);
+    }
+    const FACEQUAD* Quads(const FLATFACENODE& node) const
+    {
+        return reinterpret_cast<const FACEQUAD*>(m_block + UNIT * node.m_firstQuad);
+    }
 };
 
 class FacesOctree

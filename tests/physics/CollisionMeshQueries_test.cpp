@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "foundation/oobox3.h"
@@ -461,6 +462,197 @@ TEST_F(CollisionMeshTest, TheNearestRayHitIsTheSegmentTriangleTestsOwnNearest)
     // Both kinds occur: the grid's shared edges and vertices give ties.
     EXPECT_GT(unique, 700);
     EXPECT_GT(ties, 100);
+}
+
+namespace
+{
+// The nearest-hit and every-hit walks written out node by node over the read tree, as the queries are
+// described, with the segment-triangle test on each face: the reference the laid-out walks must match to the
+// bit, face for face and in the same order.
+struct REFERENCEWALK
+{
+    const float* m_positions;
+    const uint16_t* m_faceVertices;
+    VECTOR3 m_from, m_to;
+    float m_stop = 0.0f;
+    float m_best = 3.40282e+38f;
+    VECTOR3 m_point{0.0f, 0.0f, 0.0f}, m_normal{0.0f, 0.0f, 0.0f};
+    int m_face = -1;
+    bool m_stopped = false;
+    std::vector<ColMeshContact> m_all{};
+
+    VECTOR3 Corner(int face, int k) const
+    {
+        const float* p = m_positions + 3 * m_faceVertices[3 * face + k];
+        return VECTOR3(p[0], p[1], p[2]);
+    }
+    bool Test(int face, VECTOR3& p, VECTOR3& n, float& t) const
+    {
+        return COLLISIONTESTS::TestSegmentTriangle(Corner(face, 0), Corner(face, 1), Corner(face, 2), m_from,
+                                                   m_to, &p, &n, &t, nullptr, nullptr);
+    }
+    bool BoxDisjoint(const FacesOctreeNode& node) const
+    {
+        for (int a = 0; a < 3; ++a)
+        {
+            const float f = (&m_from.x)[a], t = (&m_to.x)[a];
+            if (std::min(f, t) > (&node.m_boxMax.x)[a] || std::max(f, t) < (&node.m_boxMin.x)[a])
+                return true;
+        }
+        return false;
+    }
+    // 0: the whole tree; 1: child 0 only, 2: child 1 only; 3: near child, then far one.
+    int Children(const FacesOctreeNode& node, int& nearChild) const
+    {
+        const int a = node.m_splitAxis;
+        const float s = node.m_splitValue, d0 = (&m_from.x)[a] - s, d1 = (&m_to.x)[a] - s;
+        if (d0 * d1 < 0.0f)
+        {
+            nearChild = s < (&m_from.x)[a] ? 1 : 0;
+            return 3;
+        }
+        nearChild = s >= (&m_from.x)[a] ? 0 : 1;
+        return 1;
+    }
+    bool Nearest(const FacesOctreeNode& node)
+    {
+        if (BoxDisjoint(node))
+            return false;
+        bool candidate = false;
+        for (int i = 0; i < node.m_faceCount; ++i)
+        {
+            VECTOR3 p, n;
+            float t;
+            if (!Test(node.m_faces[i], p, n, t) || !(t < m_best))
+                continue;
+            m_best = t, m_point = p, m_normal = n, m_face = node.m_faces[i];
+            candidate = true;
+            if (t <= m_stop)
+            {
+                m_stopped = true;
+                return true;
+            }
+        }
+        if (!node.Descends())
+            return candidate;
+        int nearChild;
+        const bool both = Children(node, nearChild) == 3;
+        if (Nearest(*node.m_child[nearChild]) || m_stopped)
+            return true;
+        if (both && Nearest(*node.m_child[1 - nearChild]))
+            return true;
+        return candidate;
+    }
+    void All(const FacesOctreeNode& node)
+    {
+        if (BoxDisjoint(node))
+            return;
+        for (int i = 0; i < node.m_faceCount; ++i)
+        {
+            VECTOR3 p, n;
+            float t;
+            if (Test(node.m_faces[i], p, n, t))
+                m_all.push_back(ColMeshContact{p, n, t, node.m_faces[i], SAFEID()});
+        }
+        if (!node.Descends())
+            return;
+        int nearChild;
+        if (Children(node, nearChild) == 3)
+        {
+            All(*node.m_child[0]);
+            All(*node.m_child[1]);
+        }
+        else
+            All(*node.m_child[nearChild]);
+    }
+};
+
+bool SameBits(const VECTOR3& a, const VECTOR3& b)
+{
+    return std::memcmp(&a, &b, sizeof(VECTOR3)) == 0;
+}
+} // namespace
+
+// Both ray walks against the reference walk over the read tree, on meshes whose trees differ in shape (leaves
+// of one face to many, inner nodes holding several quads of straddling faces): the nearest hit's face,
+// distance, point and normal and every hit's list to the bit, including rays through shared edges and
+// vertices, where the walk's order decides between tied faces, and stop distances that end the walk early.
+TEST_F(CollisionMeshTest, TheRayWalksMatchTheWalkOfTheReadTreeToTheBit)
+{
+    struct SHAPE
+    {
+        int n, loose, leafFaces;
+    } shapes[] = {{24, 120, 1}, {30, 400, 6}, {20, 60, 40}};
+    std::mt19937 random(41);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int compared = 0, hits = 0;
+    for (const SHAPE& shape : shapes)
+    {
+        modeltools::COLMESH mesh = Generated(shape.n, shape.loose, 7u + static_cast<unsigned>(shape.n));
+        mesh.m_leafFaces = shape.leafFaces;
+        const std::string name = "shape" + std::to_string(shape.leafFaces);
+        WriteMesh(name + ".kcm", mesh);
+        COLLISIONMESHMASTER* master = NewMesh(name.c_str(), (name + ".kcm").c_str());
+        COLLISIONMESHRESOURCE* copy = Place(master);
+        ASSERT_NE(copy, nullptr);
+        const float n = static_cast<float>(shape.n);
+        for (int i = 0; i < 600; ++i)
+        {
+            VECTOR3 from, to;
+            switch (i % 4)
+            {
+            case 0:
+                from = VECTOR3(unit(random) * n, 4.0f * unit(random), unit(random) * n);
+                to = from + VECTOR3(unit(random) - 0.5f, -5.0f, unit(random) - 0.5f);
+                break;
+            case 1:
+                from = VECTOR3(unit(random) * n, 3.5f, unit(random) * n);
+                to = VECTOR3(unit(random) * n, -1.0f, unit(random) * n);
+                break;
+            case 2: // through a grid vertex, or the middle of a shared edge
+                from = VECTOR3(std::floor(unit(random) * (n - 1)) + 1, 4.0f,
+                               std::floor(unit(random) * (n - 1)) + (i % 8 == 2 ? 1.0f : 0.5f));
+                to = from - VECTOR3(0, 6, 0);
+                break;
+            default: // from below, up and across
+                from = VECTOR3(unit(random) * n, -1.0f, unit(random) * n);
+                to = VECTOR3(unit(random) * n, 3.5f, unit(random) * n);
+                break;
+            }
+            const int stop = i % 5 == 4 ? 3 : 0;
+            REFERENCEWALK reference{master->GetVertexPositions(), master->GetFaceVertices(), from, to};
+            reference.m_stop = static_cast<float>(stop);
+            reference.Nearest(*master->GetTree()->m_root);
+            VECTOR3 point, normal;
+            float distance = -1.0f;
+            int face = -1;
+            const bool hit = copy->RayCollision(from, to, point, normal, &distance, face, stop);
+            ++compared;
+            ASSERT_EQ(hit, reference.m_face >= 0) << name << " " << i;
+            if (hit)
+            {
+                ++hits;
+                EXPECT_EQ(face, reference.m_face) << name << " " << i;
+                EXPECT_EQ(std::memcmp(&distance, &reference.m_best, sizeof(float)), 0) << name << " " << i;
+                EXPECT_TRUE(SameBits(point, reference.m_point)) << name << " " << i;
+                EXPECT_TRUE(SameBits(normal, reference.m_normal)) << name << " " << i;
+            }
+            reference.All(*master->GetTree()->m_root);
+            ColMeshContact contacts[512];
+            int count = 0;
+            EXPECT_EQ(copy->RayAllCollisions(from, to, contacts, 512, count), !reference.m_all.empty());
+            ASSERT_EQ(static_cast<size_t>(count), reference.m_all.size()) << name << " " << i;
+            for (int c = 0; c < count; ++c)
+            {
+                const ColMeshContact& want = reference.m_all[static_cast<size_t>(c)];
+                EXPECT_EQ(contacts[c].m_face, want.m_face) << name << " " << i << " " << c;
+                EXPECT_EQ(std::memcmp(&contacts[c].m_value, &want.m_value, sizeof(float)), 0) << name << " " << i;
+                EXPECT_TRUE(SameBits(contacts[c].m_point, want.m_point)) << name << " " << i;
+                EXPECT_TRUE(SameBits(contacts[c].m_normal, want.m_normal)) << name << " " << i;
+            }
+        }
+    }
+    EXPECT_GT(hits, compared * 3 / 4);
 }
 
 // Segments on a flat grid that graze it: through a vertex or along an edge, parallel to it, ending on it or
