@@ -638,6 +638,19 @@ template <class L> void PackedShader<L>::SetUpState()
     }
     for (int i = 0; i < packed.m_constantCount; ++i)
         m_table[PACKED_CONSTANTS + i] = L::Set16(packed.m_constants[i]);
+    // The rows that hold bytes: the channels' colours, the texels, the constants of 0..255 and what the
+    // ops clamp to them or copy from such a row; a result read from one needs no clamp.
+    bool bytes[PACKED_ROWS] = {};
+    std::fill(bytes + PACKED_CHANNELS, bytes + PACKED_TEMPS, true);
+    for (int i = 0; i < packed.m_constantCount; ++i)
+        bytes[PACKED_CONSTANTS + i] = packed.m_constants[i] >= 0 && packed.m_constants[i] <= 255;
+    for (int k = 0; k < packed.m_opCount; ++k)
+    {
+        const PackedOp& op = packed.m_ops[k];
+        bytes[op.m_output] = op.m_copy ? bytes[op.m_inputs[3]] : op.m_op.m_low >= 0 && op.m_op.m_high <= 255;
+    }
+    for (int c = 0; c < 4; ++c)
+        m_clampResult[c] = !bytes[packed.m_results[c]];
 }
 
 template <class L>
@@ -1332,7 +1345,11 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
                 m_opRuns[k].m_run(table, packed.m_ops + m_opRuns[k].m_first, m_opRuns[k].m_count);
     };
     const Int zero = L::Zero(), byte = L::Set16(255);
-    auto result = [&](int c) { return L::Min16(L::Max16(table[packed.m_results[c]], zero), byte); };
+    auto result = [&](int c)
+    {
+        const Int value = table[packed.m_results[c]];
+        return m_clampResult[c] ? L::Min16(L::Max16(value, zero), byte) : value;
+    };
     // A planned row whose pixels are the results as they are: its groups read their texels, run the ops
     // and store.
     if (planned && m_plainStore)

@@ -374,6 +374,7 @@ private:
     bool m_plainStore;     // the source stored without depth, alpha compare or varying colours
     bool m_depthTest;      // the rows compare depth
     DepthTestRun m_depthTestRun;
+    bool m_clampResult[4]; // a result whose row may hold a value outside 0..255
     bool m_flatW;
     bool m_flatDepth;
     Int m_depth; // the depth of every pixel of a flat depth plane
