@@ -568,8 +568,7 @@ template <class L> void PackedShader<L>::SetUpState()
     m_constantFactor =
         !m_copySource && pixel.m_blendMode == GX_BM_BLEND &&
         (ConstantBlendFactor(pixel.m_blendSource) || ConstantBlendFactor(pixel.m_blendDestination));
-    m_depthTestRun = DepthTestOf(2 * (pixel.m_zFunction & 7) + int(pixel.m_zUpdate != 0),
-                                 std::make_index_sequence<16>());
+    m_depthForm = 2 * (pixel.m_zFunction & 7) + int(pixel.m_zUpdate != 0);
     const PackedStages& packed = state.m_packedStages;
     for (int k = 0; k < packed.m_sampleCount; ++k)
         new (&m_laneSamples[k]) LaneSample; // its members' initialisers alone, no zeroing
@@ -1033,7 +1032,7 @@ inline void PackedShader<L>::CoordinateAt(int coord, const Floats& fx, Float fy,
 // group keeps its own.
 template <class L>
 template <int FUNCTION, bool UPDATE>
-unsigned PackedShader<L>::DepthTest(const Int z[2], uint32_t* depthRow, int count, unsigned alive) const
+[[gnu::always_inline]] inline unsigned PackedShader<L>::DepthTest(const Int z[2], uint32_t* depthRow, int count, unsigned alive) const
 {
     constexpr int HALF = L::COUNT / 2;
     const unsigned whole = (1u << count) - 1;
@@ -1090,11 +1089,28 @@ unsigned PackedShader<L>::DepthTest(const Int z[2], uint32_t* depthRow, int coun
 }
 
 template <class L>
-template <size_t... FORMS>
-typename PackedShader<L>::DepthTestRun PackedShader<L>::DepthTestOf(int form, std::index_sequence<FORMS...>)
+[[gnu::always_inline]] inline unsigned PackedShader<L>::StateDepthTest(const Int z[2], uint32_t* depthRow,
+                                                                      int count, unsigned alive) const
 {
-    static const DepthTestRun runs[] = {&PackedShader::DepthTest<int(FORMS >> 1), (FORMS & 1) != 0>...};
-    return runs[form];
+    switch (m_depthForm)
+    {
+    case 0: return DepthTest<GX_NEVER, false>(z, depthRow, count, alive);
+    case 1: return DepthTest<GX_NEVER, true>(z, depthRow, count, alive);
+    case 2: return DepthTest<GX_LESS, false>(z, depthRow, count, alive);
+    case 3: return DepthTest<GX_LESS, true>(z, depthRow, count, alive);
+    case 4: return DepthTest<GX_EQUAL, false>(z, depthRow, count, alive);
+    case 5: return DepthTest<GX_EQUAL, true>(z, depthRow, count, alive);
+    case 6: return DepthTest<GX_LEQUAL, false>(z, depthRow, count, alive);
+    case 7: return DepthTest<GX_LEQUAL, true>(z, depthRow, count, alive);
+    case 8: return DepthTest<GX_GREATER, false>(z, depthRow, count, alive);
+    case 9: return DepthTest<GX_GREATER, true>(z, depthRow, count, alive);
+    case 10: return DepthTest<GX_NEQUAL, false>(z, depthRow, count, alive);
+    case 11: return DepthTest<GX_NEQUAL, true>(z, depthRow, count, alive);
+    case 12: return DepthTest<GX_GEQUAL, false>(z, depthRow, count, alive);
+    case 13: return DepthTest<GX_GEQUAL, true>(z, depthRow, count, alive);
+    case 14: return DepthTest<GX_ALWAYS, false>(z, depthRow, count, alive);
+    default: return DepthTest<GX_ALWAYS, true>(z, depthRow, count, alive);
+    }
 }
 
 // Sample k's coordinate moved by its offsets (the texels of the sample they come from, minus the bias)
@@ -1378,7 +1394,7 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
         const Floats fx = GroupX(x);
 
         unsigned alive = (1u << count) - 1;
-        Int z24[2];
+        Int z24[2] = {L::Zero(), L::Zero()}; // read only where the rows compare depth
         if (m_depthTest)
         {
             if (m_flatDepth)
@@ -1390,7 +1406,7 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
             }
             if (earlyDepth)
             {
-                alive = (this->*m_depthTestRun)(z24, depthRow + x, reach, alive);
+                alive = StateDepthTest(z24, depthRow + x, reach, alive);
                 if (alive == 0)
                     continue;
             }
@@ -1437,7 +1453,7 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
             alive &= L::TableBits(state.m_alphaPassBits, L::UnpackLow16(out[3], zero)) |
                      L::TableBits(state.m_alphaPassBits, L::UnpackHigh16(out[3], zero)) << HALF;
         if (lateDepth && alive)
-            alive = (this->*m_depthTestRun)(z24, depthRow + x, reach, alive);
+            alive = StateDepthTest(z24, depthRow + x, reach, alive);
         if (!pixel.m_colorUpdate || alive == 0)
             continue;
 

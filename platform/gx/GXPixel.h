@@ -318,12 +318,11 @@ private:
     Floats GroupX(int x) const;
     // The group's lanes of a coordinate.
     void CoordinateAt(int coord, const Floats& fx, Float fy, Floats* s, Floats* t) const;
-    // A group's depth test of the state's compare and update, picked once a state (m_depthTestRun).
-    typedef unsigned (PackedShader::*DepthTestRun)(const Int z[2], uint32_t* depthRow, int count,
-                                                   unsigned alive) const;
+    // A group's depth test of a compare and update, constants; and of the state's (m_depthForm: the compare
+    // * 2 + the update), each form inlined.
     template <int FUNCTION, bool UPDATE>
     unsigned DepthTest(const Int z[2], uint32_t* depthRow, int count, unsigned alive) const;
-    template <size_t... FORMS> static DepthTestRun DepthTestOf(int form, std::index_sequence<FORMS...>);
+    unsigned StateDepthTest(const Int z[2], uint32_t* depthRow, int count, unsigned alive) const;
     // The texels of sample k of a group whose first `count` pixels are drawn: the one of its forms below
     // that the shader's set-up picked for it, through m_sampleReads.
     typedef void (PackedShader::*SampleRead)(int k, const Floats* sLanes, const Floats* tLanes, int count);
@@ -373,7 +372,7 @@ private:
     bool m_copySource;     // no blend, or one that gives the source (factors one and zero)
     bool m_plainStore;     // the source stored without depth, alpha compare or varying colours
     bool m_depthTest;      // the rows compare depth
-    DepthTestRun m_depthTestRun;
+    int m_depthForm;
     bool m_clampResult[4]; // a result whose row may hold a value outside 0..255
     bool m_flatW;
     bool m_flatDepth;
