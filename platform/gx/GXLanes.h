@@ -164,6 +164,15 @@ struct Lanes8
     // comparisons do.
     static Int Depth(const double* z, Float fx, double fy)
     {
+#if defined(__AVX2__)
+        // The same double arithmetic, four lanes at a time.
+        const __m256d value = _mm256_add_pd(
+            _mm256_add_pd(_mm256_set1_pd(z[0]), _mm256_mul_pd(_mm256_set1_pd(z[1]), _mm256_cvtps_pd(fx))),
+            _mm256_mul_pd(_mm256_set1_pd(z[2]), _mm256_set1_pd(fy)));
+        const __m256d clamped = _mm256_min_pd(_mm256_max_pd(value, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
+        return _mm256_cvttpd_epi32(
+            _mm256_add_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(GX_MAX_Z24)), _mm256_set1_pd(0.5)));
+#else
         auto two = [&](__m128 pair)
         {
             const __m128d value =
@@ -174,6 +183,7 @@ struct Lanes8
                 _mm_add_pd(_mm_mul_pd(clamped, _mm_set1_pd(GX_MAX_Z24)), _mm_set1_pd(0.5)));
         };
         return _mm_unpacklo_epi64(two(fx), two(_mm_movehl_ps(fx, fx)));
+#endif
     }
 };
 

@@ -456,23 +456,28 @@ enum NearPairs
     NEAR_FORMS = 13, // the wraps and offsets (0..11), or the same pairs
 };
 
-// A component op with its form a constant: FORM is the lerp's kind << 4, subtract << 3, a bias << 2 and
+// Component ops with their form a constant: FORM is the lerp's kind << 4, subtract << 3, a bias << 2 and
 // the scale (0 none, 1 and 2 the shift left, 3 halved).
-template <class L, int FORM> void RunOp(typename L::Int* table, const PackedOp& op)
+template <class L, int FORM> void RunOp(typename L::Int* table, const PackedOp* ops, int count)
 {
-    TevLaneOp form = op.m_op;
-    form.m_subtract = (FORM >> 3) & 1;
-    form.m_bias = (FORM >> 2) & 1 ? op.m_op.m_bias : 0;
-    form.m_shift = (FORM & 3) == 3 ? 0 : FORM & 3;
-    form.m_divide = (FORM & 3) == 3;
-    const uint8_t* in = op.m_inputs;
-    table[op.m_output] = TevArithmetic<L>(table[in[0]], table[in[1]], table[in[2]], table[in[3]], form,
-                                          static_cast<TevLerpKind>(FORM >> 4));
+    for (int i = 0; i < count; ++i)
+    {
+        const PackedOp& op = ops[i];
+        TevLaneOp form = op.m_op;
+        form.m_subtract = (FORM >> 3) & 1;
+        form.m_bias = (FORM >> 2) & 1 ? op.m_op.m_bias : 0;
+        form.m_shift = (FORM & 3) == 3 ? 0 : FORM & 3;
+        form.m_divide = (FORM & 3) == 3;
+        const uint8_t* in = op.m_inputs;
+        table[op.m_output] = TevArithmetic<L>(table[in[0]], table[in[1]], table[in[2]], table[in[3]], form,
+                                              static_cast<TevLerpKind>(FORM >> 4));
+    }
 }
 
-template <class L> void CopyOp(typename L::Int* table, const PackedOp& op)
+template <class L> void CopyOp(typename L::Int* table, const PackedOp* ops, int count)
 {
-    table[op.m_output] = table[op.m_inputs[3]];
+    for (int i = 0; i < count; ++i)
+        table[ops[i].m_output] = table[ops[i].m_inputs[3]];
 }
 
 // A compare op's d + (a OP b ? c : 0) in lanes, clamped: RGB8 and A8 compare the component's own a and b,
@@ -514,20 +519,26 @@ template <class L> void CompareOp(typename L::Int* table, const PackedOp& op)
     table[op.m_output] = L::Min16(L::Max16(value, L::Set16(op.m_op.m_low)), L::Set16(op.m_op.m_high));
 }
 
-template <class L, size_t... FORMS>
-void (*OpRunOfForm(int form, std::index_sequence<FORMS...>))(typename L::Int*, const PackedOp&)
+template <class L> void CompareOps(typename L::Int* table, const PackedOp* ops, int count)
 {
-    static void (*const runs[])(typename L::Int*, const PackedOp&) = {&RunOp<L, FORMS>...};
+    for (int i = 0; i < count; ++i)
+        CompareOp<L>(table, ops[i]);
+}
+
+template <class L, size_t... FORMS>
+void (*OpRunOfForm(int form, std::index_sequence<FORMS...>))(typename L::Int*, const PackedOp*, int)
+{
+    static void (*const runs[])(typename L::Int*, const PackedOp*, int) = {&RunOp<L, FORMS>...};
     return runs[form];
 }
 
 // The run of a component op, its form taken once.
-template <class L> void (*PickOpRun(const PackedOp& op))(typename L::Int*, const PackedOp&)
+template <class L> void (*PickOpRun(const PackedOp& op))(typename L::Int*, const PackedOp*, int)
 {
     if (op.m_copy)
         return &CopyOp<L>;
     if (op.m_compare)
-        return &CompareOp<L>;
+        return &CompareOps<L>;
     const TevLaneOp& lane = op.m_op;
     const int scale = lane.m_divide ? 3 : lane.m_shift;
     const int form = op.m_lerp << 4 | int(lane.m_subtract) << 3 | int(lane.m_bias != 0) << 2 | scale;
@@ -557,6 +568,7 @@ template <class L> void PackedShader<L>::SetUpState()
     m_constantFactor =
         !m_copySource && pixel.m_blendMode == GX_BM_BLEND &&
         (ConstantBlendFactor(pixel.m_blendSource) || ConstantBlendFactor(pixel.m_blendDestination));
+    m_depthForm = 2 * (pixel.m_zFunction & 7) + int(pixel.m_zUpdate != 0);
     const PackedStages& packed = state.m_packedStages;
     for (int k = 0; k < packed.m_sampleCount; ++k)
         new (&m_laneSamples[k]) LaneSample; // its members' initialisers alone, no zeroing
@@ -612,10 +624,32 @@ template <class L> void PackedShader<L>::SetUpState()
     if (packed.m_fused >= 0)
         m_fusedRun = FusedRun<L>(packed.m_fused);
     else
+    {
+        m_opRunCount = 0;
         for (int k = 0; k < packed.m_opCount; ++k)
-            m_opRuns[k] = PickOpRun<L>(packed.m_ops[k]);
+        {
+            const OpRun run = PickOpRun<L>(packed.m_ops[k]);
+            if (m_opRunCount > 0 && m_opRuns[m_opRunCount - 1].m_run == run)
+                ++m_opRuns[m_opRunCount - 1].m_count;
+            else
+                m_opRuns[m_opRunCount++] = {run, static_cast<uint8_t>(k), 1};
+        }
+    }
     for (int i = 0; i < packed.m_constantCount; ++i)
         m_table[PACKED_CONSTANTS + i] = L::Set16(packed.m_constants[i]);
+    // The rows that hold bytes: the channels' colours, the texels, the constants of 0..255 and what the
+    // ops clamp to them or copy from such a row; a result read from one needs no clamp.
+    bool bytes[PACKED_ROWS] = {};
+    std::fill(bytes + PACKED_CHANNELS, bytes + PACKED_TEMPS, true);
+    for (int i = 0; i < packed.m_constantCount; ++i)
+        bytes[PACKED_CONSTANTS + i] = packed.m_constants[i] >= 0 && packed.m_constants[i] <= 255;
+    for (int k = 0; k < packed.m_opCount; ++k)
+    {
+        const PackedOp& op = packed.m_ops[k];
+        bytes[op.m_output] = op.m_copy ? bytes[op.m_inputs[3]] : op.m_op.m_low >= 0 && op.m_op.m_high <= 255;
+    }
+    for (int c = 0; c < 4; ++c)
+        m_clampResult[c] = !bytes[packed.m_results[c]];
 }
 
 template <class L>
@@ -820,10 +854,13 @@ template <class L> void PackedShader<L>::PreparePlanKey(const PackedPlace& place
     m_planKey = PackedPlanKey::Find(shape, texels, texelCount);
 }
 
+static_assert(GX_EFB_WIDTH % PACKED_RUN_COLUMNS == 0, "a tile's groups inside it stay inside the EFB's row");
+
 template <class L> void PackedShader<L>::Place(const PackedPlace& place, int firstColumn, int columns)
 {
     m_firstColumn = firstColumn;
     m_columns = columns;
+    m_tileEnd = firstColumn / PACKED_RUN_COLUMNS * PACKED_RUN_COLUMNS + PACKED_RUN_COLUMNS;
     ResetMoveCaches();
     if (m_planKey)
     {
@@ -991,54 +1028,89 @@ inline void PackedShader<L>::CoordinateAt(int coord, const Floats& fx, Float fy,
 
 // A group's depth test (GX_LEQUAL and the rest on 24-bit values, which compare alike signed) of the pixels
 // in `alive`, a bit each, against the first `count` pixels of `depthRow`; the passing pixels are written
-// when the state updates depth, and returned.
+// when the state updates depth (UPDATE), and returned. GX_ALWAYS reads depth only where some pixel of the
+// group keeps its own.
 template <class L>
-unsigned PackedShader<L>::DepthTest(const Int z[2], uint32_t* depthRow, int count, unsigned alive) const
+template <int FUNCTION, bool UPDATE>
+[[gnu::always_inline]] inline unsigned PackedShader<L>::DepthTest(const Int z[2], uint32_t* depthRow, int count, unsigned alive) const
 {
-    const PixelState& pixel = m_state.m_pixel;
     constexpr int HALF = L::COUNT / 2;
-    const Int depth[2] = {L::LoadFirst(depthRow, count), L::LoadFirst(depthRow + HALF, count - HALF)};
-    unsigned passing = 0;
-    for (int half = 0; half < 2; ++half)
+    const unsigned whole = (1u << count) - 1;
+    if constexpr (FUNCTION == GX_NEVER)
+        return 0;
+    else if constexpr (FUNCTION == GX_ALWAYS)
     {
-        const Int a = z[half], b = depth[half], all = L::Set32(-1);
-        Int pass;
-        switch (pixel.m_zFunction)
+        if (!UPDATE)
+            return alive;
+        if (alive == whole)
         {
-        case GX_NEVER:
-            pass = L::Zero();
-            break;
-        case GX_LESS:
-            pass = L::Greater32(b, a);
-            break;
-        case GX_EQUAL:
-            pass = L::Equal32(a, b);
-            break;
-        case GX_LEQUAL:
-            pass = L::Xor(L::Greater32(a, b), all);
-            break;
-        case GX_GREATER:
-            pass = L::Greater32(a, b);
-            break;
-        case GX_NEQUAL:
-            pass = L::Xor(L::Equal32(a, b), all);
-            break;
-        case GX_GEQUAL:
-            pass = L::Xor(L::Greater32(b, a), all);
-            break;
-        default:
-            pass = all;
-            break;
+            L::StoreFirst(depthRow, count, z[0]);
+            L::StoreFirst(depthRow + HALF, count - HALF, z[1]);
+            return alive;
         }
-        passing |= L::SignBits32(pass) << (HALF * half);
     }
-    passing &= alive;
-    if (!pixel.m_zUpdate || passing == 0)
+    const Int depth[2] = {L::LoadFirst(depthRow, count), L::LoadFirst(depthRow + HALF, count - HALF)};
+    unsigned passing = alive;
+    if constexpr (FUNCTION != GX_ALWAYS)
+    {
+        unsigned bits = 0;
+        for (int half = 0; half < 2; ++half)
+        {
+            const Int a = z[half], b = depth[half];
+            Int pass; // or its complement, where `invert`
+            bool invert = false;
+            if constexpr (FUNCTION == GX_LESS)
+                pass = L::Greater32(b, a);
+            else if constexpr (FUNCTION == GX_EQUAL)
+                pass = L::Equal32(a, b);
+            else if constexpr (FUNCTION == GX_LEQUAL)
+                pass = L::Greater32(a, b), invert = true;
+            else if constexpr (FUNCTION == GX_GREATER)
+                pass = L::Greater32(a, b);
+            else if constexpr (FUNCTION == GX_NEQUAL)
+                pass = L::Equal32(a, b), invert = true;
+            else
+                pass = L::Greater32(b, a), invert = true;
+            const unsigned sign = L::SignBits32(pass);
+            bits |= (invert ? ~sign & ((1u << HALF) - 1) : sign) << (HALF * half);
+        }
+        passing &= bits;
+    }
+    if (!UPDATE || passing == 0)
         return passing;
-    for (int half = 0; half < 2; ++half)
-        L::StoreFirst(depthRow + HALF * half, count - HALF * half,
-                      Select<L>(PixelsOutside<L>(passing, half), depth[half], z[half]));
+    if (passing == whole)
+        for (int half = 0; half < 2; ++half)
+            L::StoreFirst(depthRow + HALF * half, count - HALF * half, z[half]);
+    else
+        for (int half = 0; half < 2; ++half)
+            L::StoreFirst(depthRow + HALF * half, count - HALF * half,
+                          Select<L>(PixelsOutside<L>(passing, half), depth[half], z[half]));
     return passing;
+}
+
+template <class L>
+[[gnu::always_inline]] inline unsigned PackedShader<L>::StateDepthTest(const Int z[2], uint32_t* depthRow,
+                                                                      int count, unsigned alive) const
+{
+    switch (m_depthForm)
+    {
+    case 0: return DepthTest<GX_NEVER, false>(z, depthRow, count, alive);
+    case 1: return DepthTest<GX_NEVER, true>(z, depthRow, count, alive);
+    case 2: return DepthTest<GX_LESS, false>(z, depthRow, count, alive);
+    case 3: return DepthTest<GX_LESS, true>(z, depthRow, count, alive);
+    case 4: return DepthTest<GX_EQUAL, false>(z, depthRow, count, alive);
+    case 5: return DepthTest<GX_EQUAL, true>(z, depthRow, count, alive);
+    case 6: return DepthTest<GX_LEQUAL, false>(z, depthRow, count, alive);
+    case 7: return DepthTest<GX_LEQUAL, true>(z, depthRow, count, alive);
+    case 8: return DepthTest<GX_GREATER, false>(z, depthRow, count, alive);
+    case 9: return DepthTest<GX_GREATER, true>(z, depthRow, count, alive);
+    case 10: return DepthTest<GX_NEQUAL, false>(z, depthRow, count, alive);
+    case 11: return DepthTest<GX_NEQUAL, true>(z, depthRow, count, alive);
+    case 12: return DepthTest<GX_GEQUAL, false>(z, depthRow, count, alive);
+    case 13: return DepthTest<GX_GEQUAL, true>(z, depthRow, count, alive);
+    case 14: return DepthTest<GX_ALWAYS, false>(z, depthRow, count, alive);
+    default: return DepthTest<GX_ALWAYS, true>(z, depthRow, count, alive);
+    }
 }
 
 // Sample k's coordinate moved by its offsets (the texels of the sample they come from, minus the bias)
@@ -1285,11 +1357,15 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
         if (m_fusedRun)
             m_fusedRun(table);
         else
-            for (int k = 0; k < packed.m_opCount; ++k)
-                m_opRuns[k](table, packed.m_ops[k]);
+            for (int k = 0; k < m_opRunCount; ++k)
+                m_opRuns[k].m_run(table, packed.m_ops + m_opRuns[k].m_first, m_opRuns[k].m_count);
     };
     const Int zero = L::Zero(), byte = L::Set16(255);
-    auto result = [&](int c) { return L::Min16(L::Max16(table[packed.m_results[c]], zero), byte); };
+    auto result = [&](int c)
+    {
+        const Int value = table[packed.m_results[c]];
+        return m_clampResult[c] ? L::Min16(L::Max16(value, zero), byte) : value;
+    };
     // A planned row whose pixels are the results as they are: its groups read their texels, run the ops
     // and store.
     if (planned && m_plainStore)
@@ -1310,10 +1386,15 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
     for (int x = x0; x < x1; x += GROUP)
     {
         const int count = x1 - x < GROUP ? x1 - x : GROUP;
+        // A group of sixteen inside the tile reads and writes its pixels past the run too (the tile's own,
+        // this thread's alone), giving them back as they were: whole loads and stores rather than masked
+        // ones. Groups of eight (narrow triangles, whose neighbours' runs share their eight pixels) keep to
+        // the run, so that a neighbour's reads find its stores without waiting for them.
+        const int reach = GROUP == 16 && x + GROUP <= m_tileEnd ? GROUP : count;
         const Floats fx = GroupX(x);
 
         unsigned alive = (1u << count) - 1;
-        Int z24[2];
+        Int z24[2] = {L::Zero(), L::Zero()}; // read only where the rows compare depth
         if (m_depthTest)
         {
             if (m_flatDepth)
@@ -1325,7 +1406,7 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
             }
             if (earlyDepth)
             {
-                alive = DepthTest(z24, depthRow + x, count, alive);
+                alive = StateDepthTest(z24, depthRow + x, reach, alive);
                 if (alive == 0)
                     continue;
             }
@@ -1372,7 +1453,7 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
             alive &= L::TableBits(state.m_alphaPassBits, L::UnpackLow16(out[3], zero)) |
                      L::TableBits(state.m_alphaPassBits, L::UnpackHigh16(out[3], zero)) << HALF;
         if (lateDepth && alive)
-            alive = DepthTest(z24, depthRow + x, count, alive);
+            alive = StateDepthTest(z24, depthRow + x, reach, alive);
         if (!pixel.m_colorUpdate || alive == 0)
             continue;
 
@@ -1391,10 +1472,10 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
             continue;
         }
         // The pixels are read only where a blend or a pixel left alone needs them.
-        const bool whole = alive == (1u << count) - 1;
+        const bool whole = alive == (1u << reach) - 1;
         Int old[2] = {L::Zero(), L::Zero()};
         if (!m_copySource || !whole)
-            old[0] = L::LoadFirst(row, count), old[1] = L::LoadFirst(row + HALF, count - HALF);
+            old[0] = L::LoadFirst(row, reach), old[1] = L::LoadFirst(row + HALF, reach - HALF);
         Int low = old[0], high = old[1];
         if (sourceAlpha)
             BlendSourceAlpha<L>(out[0], out[1], out[2], out[3], &low, &high);
@@ -1408,8 +1489,8 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
             low = Select<L>(PixelsOutside<L>(alive, 0), old[0], low);
             high = Select<L>(PixelsOutside<L>(alive, 1), old[1], high);
         }
-        L::StoreFirst(row, count, low);
-        L::StoreFirst(row + HALF, count - HALF, high);
+        L::StoreFirst(row, reach, low);
+        L::StoreFirst(row + HALF, reach - HALF, high);
     }
 }
 

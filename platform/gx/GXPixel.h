@@ -318,7 +318,11 @@ private:
     Floats GroupX(int x) const;
     // The group's lanes of a coordinate.
     void CoordinateAt(int coord, const Floats& fx, Float fy, Floats* s, Floats* t) const;
+    // A group's depth test of a compare and update, constants; and of the state's (m_depthForm: the compare
+    // * 2 + the update), each form inlined.
+    template <int FUNCTION, bool UPDATE>
     unsigned DepthTest(const Int z[2], uint32_t* depthRow, int count, unsigned alive) const;
+    unsigned StateDepthTest(const Int z[2], uint32_t* depthRow, int count, unsigned alive) const;
     // The texels of sample k of a group whose first `count` pixels are drawn: the one of its forms below
     // that the shader's set-up picked for it, through m_sampleReads.
     typedef void (PackedShader::*SampleRead)(int k, const Floats* sLanes, const Floats* tLanes, int count);
@@ -333,8 +337,14 @@ private:
     // The form of sample k's nearest read in lanes (KIND * NEAR_FORMS + PAIRS), or -1: read by Sample.
     int NearForm(int k) const;
     template <size_t... FORMS> static const SampleRead* NearReads(std::index_sequence<FORMS...>);
-    // One component op of the stages over a group's table rows, its form a constant (PickOpRun).
-    typedef void (*OpRun)(Int* table, const PackedOp& op);
+    // Ops of the stages over a group's table rows, one after another, of one form that is a constant of the
+    // run (PickOpRun): each run takes the consecutive ops of its form.
+    typedef void (*OpRun)(Int* table, const PackedOp* ops, int count);
+    struct OpRunOfOps
+    {
+        OpRun m_run;
+        uint8_t m_first, m_count;
+    };
     void MoveByOffsets(int k, Floats* s, Floats* t) const;
     // What the offsets move sample k's coordinate by, from its offsets sample's table rows.
     void OffsetMoves(int k, Floats* s, Floats* t) const;
@@ -362,6 +372,8 @@ private:
     bool m_copySource;     // no blend, or one that gives the source (factors one and zero)
     bool m_plainStore;     // the source stored without depth, alpha compare or varying colours
     bool m_depthTest;      // the rows compare depth
+    int m_depthForm;
+    bool m_clampResult[4]; // a result whose row may hold a value outside 0..255
     bool m_flatW;
     bool m_flatDepth;
     Int m_depth; // the depth of every pixel of a flat depth plane
@@ -403,7 +415,8 @@ private:
     };
     int8_t m_nearForms[PACKED_MAX_SAMPLES]; // each sample's NearForm, found after the move caches
     SampleRead m_sampleReads[PACKED_MAX_SAMPLES];
-    OpRun m_opRuns[4 * GX_MAX_TEVSTAGE];
+    OpRunOfOps m_opRuns[4 * GX_MAX_TEVSTAGE];
+    int m_opRunCount = 0;
     FusedOpsRun<L> m_fusedRun = nullptr; // the ops as one routine, where the state's are a recognised list
     FusedRowRun<L> m_fusedRowRun = nullptr; // a planned row of a plain store as one routine, where there is one
     FusedRowJob<L> m_fusedRowJob;
@@ -430,6 +443,7 @@ private:
     unsigned m_groupCoords = 0;                     // the coordinates a group finds
     int m_firstColumn, m_columns;
     int m_groupColumn = 0; // the group's first column less m_firstColumn
+    int m_tileEnd = 0;     // the column past the tile's: a group inside it reads and writes all its pixels
     std::shared_ptr<const PackedPlanKey> m_planKey; // null: no plan
     PackedPlan* m_plan = nullptr;                    // the tile's
     int m_firstRow = 0;                                // the tile's, the plan's row 0

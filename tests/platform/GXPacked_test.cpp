@@ -173,6 +173,33 @@ protected:
         return Capture();
     }
 
+    // The set-up drawn through the span stages and packed (in groups of eight, and of sixteen where the GX is
+    // built for them), on one and four threads, must give the same pixels, and draw some.
+    void ExpectSpanStagesPixels(const std::string& name, const std::function<void()>& setUp,
+                                const std::function<void()>& scene = Scene)
+    {
+        for (int threads : {1, 4})
+        {
+            SetUp();
+            HostGXSetThreadCount(threads);
+            const Frame reference = Draw(setUp, false, scene);
+            for (int lanes : {8, 16})
+            {
+                HostGXSetPackedLanes(lanes);
+                if (HostGXGetPackedLanes() != lanes)
+                    continue;
+                const Frame packed = Draw(setUp, true, scene);
+                EXPECT_TRUE(packed == reference) << name << ", " << threads << " threads, " << lanes
+                                                 << " lanes: first difference at " << FirstDifference(packed, reference);
+            }
+            const bool drawn = std::any_of(reference.m_color.begin(), reference.m_color.end(),
+                                           [](uint32_t color) { return color != Rgb(40, 60, 80); }) ||
+                               std::any_of(reference.m_depth.begin(), reference.m_depth.end(),
+                                           [](uint32_t depth) { return depth != 0xC00000; });
+            EXPECT_TRUE(drawn) << name;
+        }
+    }
+
     // The film output's set-up: Cb, Cr and Y planes each read through an offset table, the sum of their
     // weighed values doubled per component, green moved from alpha; the tables read 64 x 4 texels of
     // `lumaTable` and 32 x 4 of `chromaTable`, the chroma table's s scaled by `chromaScale`.
@@ -674,26 +701,33 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
                           GXSetTevColorOp(GX_TEVSTAGE3, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
                       }});
     for (const auto& [name, setUp] : setUps)
-        for (int threads : {1, 4})
+        ExpectSpanStagesPixels(name, setUp);
+}
+
+// Every depth compare, written or not, before the texture stage and after it, under a source-alpha blend:
+// the scene drawn once with its depth written and then again compared (the same depths where a triangle
+// was drawn last, others where overlapping triangles meet), so that each compare passes at some pixels of
+// a group and fails at others, and the runs that end inside a group read and write the pixels past them.
+TEST_F(GXPacked, EveryDepthCompareGivesTheSpanStagesPixels)
+{
+    const char* functions[] = {"never", "less", "equal", "less or equal", "greater", "not equal",
+                               "greater or equal", "always"};
+    for (int function = GX_NEVER; function <= GX_ALWAYS; ++function)
+        for (int form = 0; form < 4; ++form)
         {
-            SetUp();
-            HostGXSetThreadCount(threads);
-            const Frame reference = Draw(setUp, false);
-            // Groups of eight, and of sixteen where the GX is built for them.
-            for (int lanes : {8, 16})
-            {
-                HostGXSetPackedLanes(lanes);
-                if (HostGXGetPackedLanes() != lanes)
-                    continue;
-                const Frame packed = Draw(setUp, true);
-                EXPECT_TRUE(packed == reference) << name << ", " << threads << " threads, " << lanes
-                                                 << " lanes: first difference at " << FirstDifference(packed, reference);
-            }
-            const bool drawn = std::any_of(reference.m_color.begin(), reference.m_color.end(),
-                                           [](uint32_t color) { return color != Rgb(40, 60, 80); }) ||
-                               std::any_of(reference.m_depth.begin(), reference.m_depth.end(),
-                                           [](uint32_t depth) { return depth != 0xC00000; });
-            EXPECT_TRUE(drawn) << name;
+            auto setUp = [function, form] {
+                GXSetZMode(GX_TRUE, static_cast<GXCompare>(function), (form & 1) ? GX_TRUE : GX_FALSE);
+                GXSetZCompLoc(form >= 2 ? GX_TRUE : GX_FALSE);
+                GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+            };
+            auto scene = [setUp] {
+                GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+                Scene();
+                setUp();
+                Scene();
+            };
+            const char* forms[] = {"read", "written", "read before texturing", "written before texturing"};
+            ExpectSpanStagesPixels(std::string(functions[function]) + ", " + forms[form], setUp, scene);
         }
 }
 
