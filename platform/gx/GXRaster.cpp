@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <thread>
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -41,12 +42,31 @@ struct Triangle
     uint32_t m_planes; // offset in the plane store: 1/w, then the varyings in use, 3 floats each
 };
 
+// Host memory whose elements are left uninitialised as a vector grows: the triangles and planes of a long
+// primitive's parts get their places in the work first and are written there on the tile threads.
+template <class T> struct UninitialisedHostAllocator : HOSTALLOCATOR<T>
+{
+    template <class U> struct rebind
+    {
+        using other = UninitialisedHostAllocator<U>;
+    };
+    UninitialisedHostAllocator() = default;
+    template <class U> UninitialisedHostAllocator(const UninitialisedHostAllocator<U>&) {}
+    template <class U> void construct(U* place) { ::new (static_cast<void*>(place)) U; }
+    template <class U, class... Args> void construct(U* place, Args&&... args)
+    {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T> using WorkVector = std::vector<T, UninitialisedHostAllocator<T>>;
+using PlaneStore = WorkVector<float>;
+
 // A frame's raster work grows with its draws: it lives in the host's memory (host/HostAllocator.h).
 struct Work
 {
     HOSTDEQUE<DrawState> m_states;
-    HOSTVECTOR<Triangle> m_triangles;
-    HOSTVECTOR<float> m_planes;
+    WorkVector<Triangle> m_triangles;
+    PlaneStore m_planes;
     HOSTVECTOR<uint32_t> m_bins[TILES_X * TILES_Y];
     int64_t m_binnedPixels = 0; // the binned triangles' boxes
     bool m_haveState = false;
@@ -706,7 +726,7 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
 // it is dropped (no pixel centre inside the scissor, or, with `notFinite` set, a position not a number).
 bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState& state, const ScreenVertex& a,
                    const ScreenVertex& b, const ScreenVertex& c, int numVaryings, Triangle& triangle,
-                   HOSTVECTOR<float>& planeStore, bool* notFinite)
+                   PlaneStore& planeStore, bool* notFinite)
 {
     *notFinite = false;
     const ScreenVertex* v[3] = {&a, &b, &c};
@@ -776,7 +796,7 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     triangle.m_planes = static_cast<uint32_t>(planeStore.size());
     // 1/w, 8 colour components (the unused ones are never read but keep the layout fixed), s t q per coordinate.
     const int planeCount = 1 + 8 + 3 * state.m_numTexGens;
-    planeStore.resize(planeStore.size() + 3 * planeCount);
+    planeStore.resize(planeStore.size() + 3 * planeCount, 0.0f);
     float* planes = planeStore.data() + triangle.m_planes;
     SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
     const int varyings = std::min(planeCount - 1, numVaryings);
@@ -849,12 +869,13 @@ struct TriangleList
     const PixelState* m_pixel = nullptr;
     uint32_t m_stateIndex = 0;
     const DrawState* m_state = nullptr;
-    HOSTVECTOR<Triangle> m_triangles;
-    HOSTVECTOR<float> m_planes;
+    WorkVector<Triangle> m_triangles;
+    PlaneStore m_planes;
     int m_notFinite = 0; // triangles dropped for a position not a number (logged when binned)
     int64_t m_binnedPixels = 0;
     uint32_t m_first = 0, m_firstPlane = 0; // its place in the work
     uint32_t m_tiles[TILES_X * TILES_Y];      // its triangles in each tile, then its first place in each bin
+    int m_firstTile = 0, m_endTile = 0;       // the tiles it touches lie in [m_firstTile, m_endTile)
 };
 
 void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
@@ -875,8 +896,11 @@ void CountTiles(TriangleList& list)
 {
     std::fill(std::begin(list.m_tiles), std::end(list.m_tiles), 0u);
     list.m_binnedPixels = 0;
+    list.m_firstTile = TILES_X * TILES_Y, list.m_endTile = 0;
     for (const Triangle& triangle : list.m_triangles)
     {
+        list.m_firstTile = std::min(list.m_firstTile, triangle.m_minY / TILE * TILES_X + triangle.m_minX / TILE);
+        list.m_endTile = std::max(list.m_endTile, (triangle.m_maxY - 1) / TILE * TILES_X + (triangle.m_maxX - 1) / TILE + 1);
         ForEachTile(triangle, [&](int tile) { ++list.m_tiles[tile]; });
         list.m_binnedPixels += (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
     }
@@ -899,19 +923,26 @@ void BinParts(TriangleList* lists, int first, int end, uint32_t stateIndex)
     }
     work.m_triangles.resize(triangles);
     work.m_planes.resize(planes);
-    for (int tile = 0; tile < TILES_X * TILES_Y; ++tile)
+    // Each part's first place in the bins of the tiles it touches, after the parts before it.
+    uint32_t places[TILES_X * TILES_Y];
+    int firstTile = TILES_X * TILES_Y, endTile = 0;
+    for (int part = first; part < end; ++part)
+        firstTile = std::min(firstTile, lists[part].m_firstTile), endTile = std::max(endTile, lists[part].m_endTile);
+    for (int tile = firstTile; tile < endTile; ++tile)
+        places[tile] = static_cast<uint32_t>(work.m_bins[tile].size());
+    for (int part = first; part < end; ++part)
     {
-        HOSTVECTOR<uint32_t>& bin = work.m_bins[tile];
-        uint32_t place = static_cast<uint32_t>(bin.size());
-        for (int part = first; part < end; ++part)
+        TriangleList& list = lists[part];
+        for (int tile = list.m_firstTile; tile < list.m_endTile; ++tile)
         {
-            const uint32_t count = lists[part].m_tiles[tile];
-            lists[part].m_tiles[tile] = place;
-            place += count;
+            const uint32_t count = list.m_tiles[tile];
+            list.m_tiles[tile] = places[tile];
+            places[tile] += count;
         }
-        if (place != bin.size())
-            bin.resize(place);
     }
+    for (int tile = firstTile; tile < endTile; ++tile)
+        if (places[tile] != work.m_bins[tile].size())
+            work.m_bins[tile].resize(places[tile]);
     RunOnThreads(end - first, [&](int index) {
         TriangleList& list = lists[first + index];
         std::copy(list.m_planes.begin(), list.m_planes.end(), work.m_planes.begin() + list.m_firstPlane);
@@ -932,12 +963,19 @@ bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, Triang
 {
     Work& work = W();
     uint32_t stateIndex = CurrentState(gpu);
-    std::vector<TriangleList> lists(static_cast<size_t>(parts));
-    for (TriangleList& list : lists)
+    // Kept from primitive to primitive, with the room their triangles and planes took.
+    static std::vector<TriangleList> lists;
+    if (lists.size() < static_cast<size_t>(parts))
+        lists.resize(static_cast<size_t>(parts));
+    for (int part = 0; part < parts; ++part)
     {
+        TriangleList& list = lists[static_cast<size_t>(part)];
         list.m_pixel = &gpu.m_pixel;
         list.m_stateIndex = stateIndex;
         list.m_state = &work.m_states[stateIndex];
+        list.m_triangles.clear();
+        list.m_planes.clear();
+        list.m_notFinite = 0;
     }
     std::atomic<bool> failed{false};
     RunOnThreads(parts, [&](int part) {
@@ -949,8 +987,8 @@ bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, Triang
     });
     if (failed)
         return false;
-    for (const TriangleList& list : lists)
-        for (int i = 0; i < list.m_notFinite; ++i)
+    for (int part = 0; part < parts; ++part)
+        for (int i = 0; i < lists[static_cast<size_t>(part)].m_notFinite; ++i)
             LogNotFinite();
     // The parts in runs that fit the work, the work drawn between them (as binning one by one would).
     for (int first = 0; first < parts;)

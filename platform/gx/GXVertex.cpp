@@ -602,7 +602,8 @@ void TriangleCorners(uint8_t primitive, int t, int corners[3])
     }
 }
 
-// Primitives with at least two parts of this many triangles are set up on the tile threads, a part each.
+// Primitives with at least two parts of this many triangles are set up on the tile threads, in parts of at
+// most this many.
 constexpr int TRIANGLE_PART = 512;
 
 // Transformed vertices of the running primitive by their stream bytes (the GPU runs one primitive at a time).
@@ -726,8 +727,12 @@ bool DrawTriangleParts(Gpu& gpu, uint8_t primitive, uint8_t format, const uint8_
 {
     const VertexState& state = gpu.m_vertex;
     const bool fan = (primitive & 0xF8) == GX_TRIANGLEFAN;
-    return EmitTriangleParts(gpu, (triangles + TRIANGLE_PART - 1) / TRIANGLE_PART, [&](int part, TriangleList& list) {
-        const int firstTriangle = part * TRIANGLE_PART, endTriangle = std::min(triangles, firstTriangle + TRIANGLE_PART);
+    // At most TRIANGLE_PART triangles a part, as many parts for every thread.
+    const int threads = GetThreadCount();
+    const int parts = ((triangles + TRIANGLE_PART - 1) / TRIANGLE_PART + threads - 1) / threads * threads;
+    return EmitTriangleParts(gpu, parts, [&](int part, TriangleList& list) {
+        const int firstTriangle = static_cast<int>(static_cast<int64_t>(triangles) * part / parts);
+        const int endTriangle = static_cast<int>(static_cast<int64_t>(triangles) * (part + 1) / parts);
         int corners[3];
         TriangleCorners(primitive, firstTriangle, corners);
         const int first = fan ? corners[1] : std::min({corners[0], corners[1], corners[2]});
