@@ -1011,6 +1011,62 @@ TEST_F(GXStream, LongStripUnderBackFaceCullingCoversItsBand)
     }
 }
 
+// A long primitive's parts are binned on the tile threads: sixteen layers of quads over one band, each
+// narrower than the one before (layer k covers x from 16 k to 640 - 16 k), so a pixel shows the colour of the
+// last layer over it only while every tile draws the triangles in issue order. The work holds 64,000 small
+// triangles first, so the parts fill it up and it is drawn between them.
+TEST_F(GXStream, LongPrimitiveBinnedOnThreadsKeepsIssueOrderAcrossAFullWork)
+{
+    auto vertex = [](std::vector<uint8_t>& list, float x, float y, uint8_t r, uint8_t g, uint8_t b)
+    {
+        PutBeFloat(list, x), PutBeFloat(list, y), PutBeFloat(list, -0.5f);
+        list.insert(list.end(), {r, g, b, 255});
+    };
+    std::vector<uint8_t> list;
+    // 64 primitives of 1,000 tiny triangles each under the band (too short to be set up in parts).
+    for (int primitive = 0; primitive < 64; ++primitive)
+    {
+        list.push_back(GX_TRIANGLES);
+        PutBe16(list, 3000);
+        for (int t = 0; t < 1000; ++t)
+        {
+            const float x = static_cast<float>((primitive * 1000 + t) % 600) + 20.0f, y = 400.0f;
+            vertex(list, x, y, 9, 9, 9), vertex(list, x + 2.0f, y, 9, 9, 9), vertex(list, x, y + 2.0f, 9, 9, 9);
+        }
+    }
+    constexpr int LAYERS = 16, QUADS = 64;
+    auto layerColor = [](int k) { return Rgb(k * 16, 255 - k * 16, 77); };
+    list.push_back(GX_TRIANGLES);
+    PutBe16(list, LAYERS * QUADS * 6); // 2,048 triangles
+    for (int k = 0; k < LAYERS; ++k)
+    {
+        const float left = 16.0f * k, width = (640.0f - 32.0f * k) / QUADS;
+        const uint8_t r = static_cast<uint8_t>(k * 16), g = static_cast<uint8_t>(255 - k * 16);
+        for (int q = 0; q < QUADS; ++q)
+        {
+            const float x0 = left + width * q, x1 = q + 1 == QUADS ? 640.0f - 16.0f * k : left + width * (q + 1);
+            vertex(list, x0, 100, r, g, 77), vertex(list, x1, 100, r, g, 77), vertex(list, x1, 300, r, g, 77);
+            vertex(list, x0, 100, r, g, 77), vertex(list, x1, 300, r, g, 77), vertex(list, x0, 300, r, g, 77);
+        }
+    }
+    PadTo32(list);
+    for (int threads : {1, 4})
+    {
+        SetUp();
+        HostGXSetThreadCount(threads);
+        ClearEfb({0, 0, 0, 255});
+        GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+        GXDrawDone();
+        int wrong = 0;
+        for (int y = 100; y < 300; y += 7)
+            for (int x = 0; x < 640; ++x)
+                wrong += Pixel(x, y) != layerColor(std::min({x / 16, (639 - x) / 16, LAYERS - 1}));
+        EXPECT_EQ(wrong, 0) << threads << " threads";
+        EXPECT_EQ(Pixel(20, 400), Rgb(9, 9, 9)) << threads << " threads";
+        EXPECT_EQ(Pixel(20, 99), Rgb(0, 0, 0)) << threads << " threads";
+    }
+}
+
 TEST_F(GXStream, WaitingCommandsAndVerticesLiveOutsideTheEngineHeaps)
 {
     // The GPU holds at what was issued so far; everything after waits in the stream.
