@@ -874,8 +874,8 @@ struct TriangleList
     int m_notFinite = 0; // triangles dropped for a position not a number (logged when binned)
     int64_t m_binnedPixels = 0;
     uint32_t m_first = 0, m_firstPlane = 0; // its place in the work
-    uint32_t m_tiles[TILES_X * TILES_Y];      // its triangles in each tile, then its first place in each bin
-    int m_firstTile = 0, m_endTile = 0;       // the tiles it touches lie in [m_firstTile, m_endTile)
+    uint32_t m_tiles[TILES_X * TILES_Y];    // its triangles in each tile, then its first place in each bin
+    int m_firstTile = 0, m_endTile = 0;     // the tiles it touches lie in [m_firstTile, m_endTile)
 };
 
 void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
@@ -899,8 +899,10 @@ void CountTiles(TriangleList& list)
     list.m_firstTile = TILES_X * TILES_Y, list.m_endTile = 0;
     for (const Triangle& triangle : list.m_triangles)
     {
-        list.m_firstTile = std::min(list.m_firstTile, triangle.m_minY / TILE * TILES_X + triangle.m_minX / TILE);
-        list.m_endTile = std::max(list.m_endTile, (triangle.m_maxY - 1) / TILE * TILES_X + (triangle.m_maxX - 1) / TILE + 1);
+        list.m_firstTile =
+            std::min(list.m_firstTile, triangle.m_minY / TILE * TILES_X + triangle.m_minX / TILE);
+        list.m_endTile = std::max(list.m_endTile,
+                                  (triangle.m_maxY - 1) / TILE * TILES_X + (triangle.m_maxX - 1) / TILE + 1);
         ForEachTile(triangle, [&](int tile) { ++list.m_tiles[tile]; });
         list.m_binnedPixels += (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
     }
@@ -927,7 +929,8 @@ void BinParts(TriangleList* lists, int first, int end, uint32_t stateIndex)
     uint32_t places[TILES_X * TILES_Y];
     int firstTile = TILES_X * TILES_Y, endTile = 0;
     for (int part = first; part < end; ++part)
-        firstTile = std::min(firstTile, lists[part].m_firstTile), endTile = std::max(endTile, lists[part].m_endTile);
+        firstTile = std::min(firstTile, lists[part].m_firstTile),
+        endTile = std::max(endTile, lists[part].m_endTile);
     for (int tile = firstTile; tile < endTile; ++tile)
         places[tile] = static_cast<uint32_t>(work.m_bins[tile].size());
     for (int part = first; part < end; ++part)
@@ -943,19 +946,22 @@ void BinParts(TriangleList* lists, int first, int end, uint32_t stateIndex)
     for (int tile = firstTile; tile < endTile; ++tile)
         if (places[tile] != work.m_bins[tile].size())
             work.m_bins[tile].resize(places[tile]);
-    RunOnThreads(end - first, [&](int index) {
-        TriangleList& list = lists[first + index];
-        std::copy(list.m_planes.begin(), list.m_planes.end(), work.m_planes.begin() + list.m_firstPlane);
-        for (size_t i = 0; i < list.m_triangles.size(); ++i)
+    RunOnThreads(
+        end - first,
+        [&](int index)
         {
-            Triangle& triangle = work.m_triangles[list.m_first + i];
-            triangle = list.m_triangles[i];
-            triangle.m_state = stateIndex;
-            triangle.m_planes += list.m_firstPlane;
-            const uint32_t at = list.m_first + static_cast<uint32_t>(i);
-            ForEachTile(triangle, [&](int tile) { work.m_bins[tile][list.m_tiles[tile]++] = at; });
-        }
-    });
+            TriangleList& list = lists[first + index];
+            std::copy(list.m_planes.begin(), list.m_planes.end(), work.m_planes.begin() + list.m_firstPlane);
+            for (size_t i = 0; i < list.m_triangles.size(); ++i)
+            {
+                Triangle& triangle = work.m_triangles[list.m_first + i];
+                triangle = list.m_triangles[i];
+                triangle.m_state = stateIndex;
+                triangle.m_planes += list.m_firstPlane;
+                const uint32_t at = list.m_first + static_cast<uint32_t>(i);
+                ForEachTile(triangle, [&](int tile) { work.m_bins[tile][list.m_tiles[tile]++] = at; });
+            }
+        });
 }
 } // namespace
 
@@ -978,13 +984,15 @@ bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, Triang
         list.m_notFinite = 0;
     }
     std::atomic<bool> failed{false};
-    RunOnThreads(parts, [&](int part) {
-        TriangleList& list = lists[static_cast<size_t>(part)];
-        if (produce(part, list))
-            CountTiles(list);
-        else
-            failed = true;
-    });
+    RunOnThreads(parts,
+                 [&](int part)
+                 {
+                     TriangleList& list = lists[static_cast<size_t>(part)];
+                     if (produce(part, list))
+                         CountTiles(list);
+                     else
+                         failed = true;
+                 });
     if (failed)
         return false;
     for (int part = 0; part < parts; ++part)
@@ -995,7 +1003,8 @@ bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, Triang
     {
         size_t triangles = work.m_triangles.size();
         int end = first;
-        while (end < parts && triangles + lists[static_cast<size_t>(end)].m_triangles.size() < RESOLVE_TRIANGLES)
+        while (end < parts &&
+               triangles + lists[static_cast<size_t>(end)].m_triangles.size() < RESOLVE_TRIANGLES)
             triangles += lists[static_cast<size_t>(end++)].m_triangles.size();
         if (end == first)
         {

@@ -692,8 +692,8 @@ bool TransformVertices(const VertexState& state, uint8_t format, const uint8_t* 
 constexpr int VERTEX_PART = 1024;
 
 // The vertices one part of a long primitive's triangles reads, transformed on the thread that sets the part
-// up (one store a thread, kept from primitive to primitive): the stream's [m_first, m_first + m_count) and, for
-// a fan whose part starts past it, the fan's first vertex after them.
+// up (one store a thread, kept from primitive to primitive): the stream's [m_first, m_first + m_count) and,
+// for a fan whose part starts past it, the fan's first vertex after them.
 struct PartVertices
 {
     std::vector<ClipVertex> m_vertices;
@@ -730,42 +730,45 @@ bool DrawTriangleParts(Gpu& gpu, uint8_t primitive, uint8_t format, const uint8_
     // At most TRIANGLE_PART triangles a part, as many parts for every thread.
     const int threads = GetThreadCount();
     const int parts = ((triangles + TRIANGLE_PART - 1) / TRIANGLE_PART + threads - 1) / threads * threads;
-    return EmitTriangleParts(gpu, parts, [&](int part, TriangleList& list) {
-        const int firstTriangle = static_cast<int>(static_cast<int64_t>(triangles) * part / parts);
-        const int endTriangle = static_cast<int>(static_cast<int64_t>(triangles) * (part + 1) / parts);
-        int corners[3];
-        TriangleCorners(primitive, firstTriangle, corners);
-        const int first = fan ? corners[1] : std::min({corners[0], corners[1], corners[2]});
-        TriangleCorners(primitive, endTriangle - 1, corners);
-        const int end = std::max({corners[0], corners[1], corners[2]}) + 1;
-        PartVertices& local = ThreadPartVertices();
-        local.m_first = first;
-        local.m_count = end - first;
-        local.Reserve(local.m_count + 1);
-        if (!TransformVertices(state, format, data + static_cast<size_t>(first) * vertexSize, data + size, bigEndian,
-                               vertexSize, useCache, 0, local.m_count, local.m_vertices.data(), local.m_screens.data(),
-                               local.m_flags.data()))
-            return false;
-        const int slot = local.m_count;
-        if (fan && first > 0 &&
-            !TransformVertices(state, format, data, data + size, bigEndian, vertexSize, false, 0, 1,
-                               &local.m_vertices[slot], &local.m_screens[slot], &local.m_flags[slot]))
-            return false;
-        auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings) {
-            AddTriangle(list, a, b, c, varyings);
-        };
-        for (int t = firstTriangle; t < endTriangle; ++t)
+    return EmitTriangleParts(
+        gpu, parts,
+        [&](int part, TriangleList& list)
         {
-            TriangleCorners(primitive, t, corners);
-            const int at[3] = {local.Slot(corners[0]), local.Slot(corners[1]), local.Slot(corners[2])};
-            const ScreenVertex* const cornerScreens[3] = {&local.m_screens[at[0]], &local.m_screens[at[1]],
-                                                          &local.m_screens[at[2]]};
-            const uint8_t cornerFlags[3] = {local.m_flags[at[0]], local.m_flags[at[1]], local.m_flags[at[2]]};
-            DrawTriangle(state, local.m_vertices[at[0]], local.m_vertices[at[1]], local.m_vertices[at[2]],
-                         cornerScreens, cornerFlags, add);
-        }
-        return true;
-    });
+            const int firstTriangle = static_cast<int>(static_cast<int64_t>(triangles) * part / parts);
+            const int endTriangle = static_cast<int>(static_cast<int64_t>(triangles) * (part + 1) / parts);
+            int corners[3];
+            TriangleCorners(primitive, firstTriangle, corners);
+            const int first = fan ? corners[1] : std::min({corners[0], corners[1], corners[2]});
+            TriangleCorners(primitive, endTriangle - 1, corners);
+            const int end = std::max({corners[0], corners[1], corners[2]}) + 1;
+            PartVertices& local = ThreadPartVertices();
+            local.m_first = first;
+            local.m_count = end - first;
+            local.Reserve(local.m_count + 1);
+            if (!TransformVertices(state, format, data + static_cast<size_t>(first) * vertexSize, data + size,
+                                   bigEndian, vertexSize, useCache, 0, local.m_count, local.m_vertices.data(),
+                                   local.m_screens.data(), local.m_flags.data()))
+                return false;
+            const int slot = local.m_count;
+            if (fan && first > 0 &&
+                !TransformVertices(state, format, data, data + size, bigEndian, vertexSize, false, 0, 1,
+                                   &local.m_vertices[slot], &local.m_screens[slot], &local.m_flags[slot]))
+                return false;
+            auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings)
+            { AddTriangle(list, a, b, c, varyings); };
+            for (int t = firstTriangle; t < endTriangle; ++t)
+            {
+                TriangleCorners(primitive, t, corners);
+                const int at[3] = {local.Slot(corners[0]), local.Slot(corners[1]), local.Slot(corners[2])};
+                const ScreenVertex* const cornerScreens[3] = {
+                    &local.m_screens[at[0]], &local.m_screens[at[1]], &local.m_screens[at[2]]};
+                const uint8_t cornerFlags[3] = {local.m_flags[at[0]], local.m_flags[at[1]],
+                                                local.m_flags[at[2]]};
+                DrawTriangle(state, local.m_vertices[at[0]], local.m_vertices[at[1]], local.m_vertices[at[2]],
+                             cornerScreens, cornerFlags, add);
+            }
+            return true;
+        });
 }
 
 const float TEX_OFFSETS[6] = {0.0f, 1.0f / 16.0f, 1.0f / 8.0f, 1.0f / 4.0f, 1.0f / 2.0f, 1.0f};
@@ -832,7 +835,8 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     const int triangles = TriangleCount(primitive, count); // lines: read, not drawn
     if (triangles >= 2 * TRIANGLE_PART && GetThreadCount() > 1)
     {
-        if (!DrawTriangleParts(gpu, primitive, format, data, size, bigEndian, vertexSize, useCache, triangles))
+        if (!DrawTriangleParts(gpu, primitive, format, data, size, bigEndian, vertexSize, useCache,
+                               triangles))
             return false;
         DrawAhead(gpu);
         return true;
@@ -881,9 +885,8 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
         DrawTriangle(state, vertices[corners[0]], vertices[corners[1]], vertices[corners[2]], cornerScreens,
                      cornerFlags, emit);
     };
-    auto emit = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings) {
-        EmitTriangle(gpu, a, b, c, varyings);
-    };
+    auto emit = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings)
+    { EmitTriangle(gpu, a, b, c, varyings); };
     for (int t = 0; t < triangles; ++t)
         draw(t, emit);
     DrawAhead(gpu);

@@ -794,53 +794,58 @@ TEST_F(GXStream, TextureCopyPutsEveryTexelOfAnyRectangleInItsTile)
         {"two tiles' rows at a time, then one, then single texels", 3, 2, 15, 5},
         {"the film's size", 0, 0, 640, 456},
         {"past the frame buffer's right edge (black there, depth the farthest)", 636, 100, 8, 5},
+        {"past the right edge, in bands of rows", 620, 3, 40, 70},
     };
-    for (uint32_t format : {GX_TF_RGBA8, GX_TF_Z16})
-        for (const Case& c : cases)
-        {
-            SCOPED_TRACE(std::string(c.name) + (format == GX_TF_Z16 ? ", Z16" : ", RGBA8"));
-            const int tilesPerRow = (c.width + 3) / 4, tileBytes = format == GX_TF_Z16 ? 32 : 64;
-            std::vector<uint8_t> texels(GXGetTexBufferSize(static_cast<uint16_t>(c.width),
-                                                           static_cast<uint16_t>(c.height), format, GX_FALSE,
-                                                           0),
-                                        0xAB);
-            GXSetTexCopySrc(static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y),
-                            static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height));
-            GXSetTexCopyDst(static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height),
-                            static_cast<GXTexFmt>(format), GX_FALSE);
-            GXCopyTex(texels.data(), GX_FALSE);
-            GXDrawDone();
-            std::vector<bool> written(texels.size(), false);
-            for (int y = 0; y < c.height; ++y)
-                for (int x = 0; x < c.width; ++x)
-                {
-                    const bool inside = c.x + x < 640;
-                    const size_t block = static_cast<size_t>(((y / 4) * tilesPerRow + x / 4) * tileBytes);
-                    const size_t at = static_cast<size_t>(((y % 4) * 4 + x % 4) * 2);
-                    std::vector<std::pair<size_t, int>> expected;
-                    if (format == GX_TF_Z16)
+    // On one thread, and in bands of tile rows on four.
+    for (int threads : {1, 4})
+        for (uint32_t format : {GX_TF_RGBA8, GX_TF_Z16})
+            for (const Case& c : cases)
+            {
+                HostGXSetThreadCount(threads);
+                SCOPED_TRACE(std::string(c.name) + (format == GX_TF_Z16 ? ", Z16" : ", RGBA8") + ", " +
+                             std::to_string(threads) + " threads");
+                const int tilesPerRow = (c.width + 3) / 4, tileBytes = format == GX_TF_Z16 ? 32 : 64;
+                std::vector<uint8_t> texels(GXGetTexBufferSize(static_cast<uint16_t>(c.width),
+                                                               static_cast<uint16_t>(c.height), format,
+                                                               GX_FALSE, 0),
+                                            0xAB);
+                GXSetTexCopySrc(static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y),
+                                static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height));
+                GXSetTexCopyDst(static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height),
+                                static_cast<GXTexFmt>(format), GX_FALSE);
+                GXCopyTex(texels.data(), GX_FALSE);
+                GXDrawDone();
+                std::vector<bool> written(texels.size(), false);
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < c.width; ++x)
                     {
-                        const uint32_t depth = (inside ? Depth(c.x + x, c.y + y) : GX_MAX_Z24) >> 8;
-                        expected = {{block + at, depth & 255}, {block + at + 1, depth >> 8}};
+                        const bool inside = c.x + x < 640;
+                        const size_t block = static_cast<size_t>(((y / 4) * tilesPerRow + x / 4) * tileBytes);
+                        const size_t at = static_cast<size_t>(((y % 4) * 4 + x % 4) * 2);
+                        std::vector<std::pair<size_t, int>> expected;
+                        if (format == GX_TF_Z16)
+                        {
+                            const uint32_t depth = (inside ? Depth(c.x + x, c.y + y) : GX_MAX_Z24) >> 8;
+                            expected = {{block + at, depth & 255}, {block + at + 1, depth >> 8}};
+                        }
+                        else
+                        {
+                            const uint32_t color = inside ? Pixel(c.x + x, c.y + y) : 0;
+                            expected = {{block + at, 255},
+                                        {block + at + 1, color >> 16},
+                                        {block + 32 + at, (color >> 8) & 255},
+                                        {block + 33 + at, color & 255}};
+                        }
+                        for (const auto& [byte, value] : expected)
+                        {
+                            ASSERT_EQ(texels[byte], value) << x << ", " << y << ", byte " << byte - block;
+                            written[byte] = true;
+                        }
                     }
-                    else
-                    {
-                        const uint32_t color = inside ? Pixel(c.x + x, c.y + y) : 0;
-                        expected = {{block + at, 255},
-                                    {block + at + 1, color >> 16},
-                                    {block + 32 + at, (color >> 8) & 255},
-                                    {block + 33 + at, color & 255}};
-                    }
-                    for (const auto& [byte, value] : expected)
-                    {
-                        ASSERT_EQ(texels[byte], value) << x << ", " << y << ", byte " << byte - block;
-                        written[byte] = true;
-                    }
-                }
-            for (size_t byte = 0; byte < texels.size(); ++byte)
-                ASSERT_TRUE(written[byte] || texels[byte] == 0xAB)
-                    << "byte " << byte << " of a tile's texels outside the rectangle";
-        }
+                for (size_t byte = 0; byte < texels.size(); ++byte)
+                    ASSERT_TRUE(written[byte] || texels[byte] == 0xAB)
+                        << "byte " << byte << " of a tile's texels outside the rectangle";
+            }
 }
 
 TEST_F(GXStream, TextureCopyWithMipmapHalvesByBoxFilter)
@@ -1031,7 +1036,8 @@ TEST_F(GXStream, LongPrimitiveBinnedOnThreadsKeepsIssueOrderAcrossAFullWork)
         for (int t = 0; t < 1000; ++t)
         {
             const float x = static_cast<float>((primitive * 1000 + t) % 600) + 20.0f, y = 400.0f;
-            vertex(list, x, y, 9, 9, 9), vertex(list, x + 2.0f, y, 9, 9, 9), vertex(list, x, y + 2.0f, 9, 9, 9);
+            vertex(list, x, y, 9, 9, 9), vertex(list, x + 2.0f, y, 9, 9, 9),
+                vertex(list, x, y + 2.0f, 9, 9, 9);
         }
     }
     constexpr int LAYERS = 16, QUADS = 64;
@@ -1044,7 +1050,8 @@ TEST_F(GXStream, LongPrimitiveBinnedOnThreadsKeepsIssueOrderAcrossAFullWork)
         const uint8_t r = static_cast<uint8_t>(k * 16), g = static_cast<uint8_t>(255 - k * 16);
         for (int q = 0; q < QUADS; ++q)
         {
-            const float x0 = left + width * q, x1 = q + 1 == QUADS ? 640.0f - 16.0f * k : left + width * (q + 1);
+            const float x0 = left + width * q,
+                        x1 = q + 1 == QUADS ? 640.0f - 16.0f * k : left + width * (q + 1);
             vertex(list, x0, 100, r, g, 77), vertex(list, x1, 100, r, g, 77), vertex(list, x1, 300, r, g, 77);
             vertex(list, x0, 100, r, g, 77), vertex(list, x1, 300, r, g, 77), vertex(list, x0, 300, r, g, 77);
         }
