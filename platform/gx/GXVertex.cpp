@@ -722,8 +722,8 @@ PartVertices& ThreadPartVertices()
 // A long primitive's triangles in parts on the tile threads, each part reading and transforming the vertices
 // its triangles take and setting its triangles up (the binning in EmitTriangleParts); false when a vertex
 // cannot be read (nothing is drawn then).
-bool DrawTriangleParts(Gpu& gpu, uint8_t primitive, uint8_t format, const uint8_t* data, size_t size,
-                       bool bigEndian, size_t vertexSize, bool useCache, int triangles)
+bool DrawTriangleParts(Gpu& gpu, uint8_t primitive, uint8_t format, int count, const uint8_t* data,
+                       size_t size, bool bigEndian, size_t vertexSize, bool useCache, int triangles)
 {
     const VertexState& state = gpu.m_vertex;
     const bool fan = (primitive & 0xF8) == GX_TRIANGLEFAN;
@@ -740,7 +740,9 @@ bool DrawTriangleParts(Gpu& gpu, uint8_t primitive, uint8_t format, const uint8_
             TriangleCorners(primitive, firstTriangle, corners);
             const int first = fan ? corners[1] : std::min({corners[0], corners[1], corners[2]});
             TriangleCorners(primitive, endTriangle - 1, corners);
-            const int end = std::max({corners[0], corners[1], corners[2]}) + 1;
+            // The last part reads the vertices past the last triangle too (one that cannot be read fails the
+            // draw, as on one thread).
+            const int end = part + 1 == parts ? count : std::max({corners[0], corners[1], corners[2]}) + 1;
             PartVertices& local = ThreadPartVertices();
             local.m_first = first;
             local.m_count = end - first;
@@ -835,7 +837,7 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     const int triangles = TriangleCount(primitive, count); // lines: read, not drawn
     if (triangles >= 2 * TRIANGLE_PART && GetThreadCount() > 1)
     {
-        if (!DrawTriangleParts(gpu, primitive, format, data, size, bigEndian, vertexSize, useCache,
+        if (!DrawTriangleParts(gpu, primitive, format, count, data, size, bigEndian, vertexSize, useCache,
                                triangles))
             return false;
         DrawAhead(gpu);

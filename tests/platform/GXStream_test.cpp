@@ -245,6 +245,25 @@ TEST_F(GXStream, IndexedReadsStayInsideTheArraysTheHostBounded)
     GXDrawDone();
     EXPECT_EQ(Pixel(20, 2), 0u);
     EXPECT_TRUE(logged("GX: index 4 of attribute 11 reaches past its array of 16 bytes"));
+
+    // A long list (drawn in parts on several threads) whose last vertex, after its 1,200th triangle, names
+    // position 4 fails as a whole, on one thread as on four.
+    std::vector<uint8_t> longList = {0x90};
+    PutBe16(longList, 3601);
+    for (int t = 0; t < 1200; ++t)
+        longList.insert(longList.end(), {0, 0, 1, 1, 2, 2});
+    longList.insert(longList.end(), {4, 0});
+    PadTo32(longList);
+    for (int threads : {1, 4})
+    {
+        HostGXSetThreadCount(threads);
+        m_log.Clear();
+        GXCallDisplayList(longList.data(), static_cast<uint32_t>(longList.size()));
+        GXDrawDone();
+        EXPECT_EQ(Pixel(20, 2), 0u) << threads << " threads";
+        EXPECT_TRUE(logged("GXCallDisplayList: the draw at byte 0 does not fit its 3601 vertices"))
+            << threads << " threads";
+    }
 }
 
 TEST_F(GXStream, WritePointerMovesThirtyTwoBytesACommandAndWraps)
