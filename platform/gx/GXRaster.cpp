@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <type_traits>
 #include <utility>
-#include <thread>
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
