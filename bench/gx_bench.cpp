@@ -4,7 +4,8 @@
 // from C8, I8, IA8 and RGB5A3 levels, repeated and mirrored at sizes not powers of two, a render-to-texture
 // copy of a part of it (RGBA8, with its depth as Z16) and a blur pass of five blended linear reads of that
 // copy over the screen.
-// Each runs on one thread and with the tiles on eight threads (the pixels are checked to be the same),
+// Each runs on one thread and with the tiles on eight threads (the lit mesh on two and four as well; the
+// pixels are checked to be the same),
 // through the packed pipeline (`GX/`) and through the span stages alone (`GXSpan/`); a plain fill of the
 // frame buffer is the floor, and the display copy that ends a frame (`GX/DisplayCopy`, with its clear) is
 // measured beside it. Beside them, where the build found EGL and OpenGL, Mesa's llvmpipe draws the
@@ -802,6 +803,18 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("Llvmpipe/GuiFrame" + suffix).c_str(),
                                      BM_LlvmpipeFrame<&LLVMPIPE::DrawGuiFrame>, threads)
             ->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("Llvmpipe/LitMeshFrame" + suffix).c_str(),
+                                     BM_LlvmpipeFrame<&LLVMPIPE::DrawMeshFrame>, threads)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+    }
+    // The lit mesh on two and four threads too, for the tile threads' scaling.
+    for (int threads : {2, 4})
+    {
+        const std::string suffix = "/threads:" + std::to_string(threads);
+        benchmark::RegisterBenchmark(("GX/LitMeshFrame" + suffix).c_str(), BM_Frame<DrawMeshFrame>, threads, true)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+#if KORVAN_HAVE_LLVMPIPE
         benchmark::RegisterBenchmark(("Llvmpipe/LitMeshFrame" + suffix).c_str(),
                                      BM_LlvmpipeFrame<&LLVMPIPE::DrawMeshFrame>, threads)
             ->Unit(benchmark::kMillisecond)->UseRealTime();

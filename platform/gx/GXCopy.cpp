@@ -310,12 +310,12 @@ inline void StoreRgba8(uint8_t* destination, int tilesPerRow, int x, int y, uint
     block[33 + at] = static_cast<uint8_t>(Channel(color, 0));
 }
 
-// The RGBA8 copy of a source inside the EFB at its own size: the tile rows of two neighbouring tiles at a
-// time where the GX is built for AVX2, then a tile row of four texels at a time.
-void CopyRgba8(const Gpu& gpu, uint8_t* destination, int left, int top, int width, int height)
+// The rows [firstRow, endRow) of the RGBA8 copy of a source inside the EFB at its own size: the tile rows of
+// two neighbouring tiles at a time where the GX is built for AVX2, then a tile row of four texels at a time.
+void CopyRgba8(const Gpu& gpu, uint8_t* destination, int left, int top, int width, int firstRow, int endRow)
 {
     const int tilesPerRow = (width + 3) / 4;
-    for (int y = 0; y < height; ++y)
+    for (int y = firstRow; y < endRow; ++y)
     {
         const uint32_t* row = gpu.m_color.data() + static_cast<size_t>(top + y) * GX_EFB_WIDTH + left;
         int x = 0;
@@ -368,11 +368,12 @@ inline void StoreZ16(uint8_t* destination, int tilesPerRow, int x, int y, uint32
     texel[1] = static_cast<uint8_t>(depth >> 16);
 }
 
-// The Z16 copy of a source inside the EFB at its own size: a tile row of four texels at a time.
-void CopyZ16(const Gpu& gpu, uint8_t* destination, int left, int top, int width, int height)
+// The rows [firstRow, endRow) of the Z16 copy of a source inside the EFB at its own size: a tile row of four
+// texels at a time.
+void CopyZ16(const Gpu& gpu, uint8_t* destination, int left, int top, int width, int firstRow, int endRow)
 {
     const int tilesPerRow = (width + 3) / 4;
-    for (int y = 0; y < height; ++y)
+    for (int y = firstRow; y < endRow; ++y)
     {
         const uint32_t* row = gpu.m_depth.data() + static_cast<size_t>(top + y) * GX_EFB_WIDTH + left;
         int x = 0;
@@ -391,34 +392,14 @@ void CopyZ16(const Gpu& gpu, uint8_t* destination, int left, int top, int width,
             StoreZ16(destination, tilesPerRow, x, y, row[x]);
     }
 }
-} // namespace
 
-void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
+// The rows [firstRow, endRow) of a copy that is not one at its own size inside the EFB (a mipmap's box
+// filter, a source past the EFB), a texel at a time.
+void CopyFiltered(const Gpu& gpu, uint8_t* destination, const uint16_t* source, uint32_t format, int step,
+                  int width, int firstRow, int endRow)
 {
-    Resolve(gpu);
-    InvalidateDecodedTexels();
-    const uint16_t* source = gpu.m_texSource;
-    const uint32_t format = gpu.m_texFormat;
-    if (format != GX_TF_RGBA8 && format != GX_TF_Z16)
-    {
-        gx::Log("GXCopyTex: copies to format %u are not offered (RGBA8 and Z16 are)", format);
-        return;
-    }
-    const int step = gpu.m_texMipmap ? 2 : 1;
-    const int width = source[2] / step, height = source[3] / step;
     const int tilesPerRow = (width + 3) / 4;
-    // At its own size inside the EFB a copy moves rows.
-    if (step == 1 && source[0] + width <= GX_EFB_WIDTH && source[1] + height <= GX_EFB_HEIGHT)
-    {
-        if (format == GX_TF_RGBA8)
-            CopyRgba8(gpu, destination, source[0], source[1], width, height);
-        else
-            CopyZ16(gpu, destination, source[0], source[1], width, height);
-        if (clear)
-            ClearEfb(gpu, source);
-        return;
-    }
-    for (int y = 0; y < height; ++y)
+    for (int y = firstRow; y < endRow; ++y)
     {
         for (int x = 0; x < width; ++x)
         {
@@ -446,6 +427,45 @@ void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
                            static_cast<uint32_t>(sum[0] << 16 | sum[1] << 8 | sum[2]));
         }
     }
+}
+
+// Rows of a texture copy a tile thread takes at a time: whole tile rows, so no two threads write one tile.
+constexpr int TEXTURE_COPY_BAND = 16;
+static_assert(TEXTURE_COPY_BAND % 4 == 0);
+} // namespace
+
+void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
+{
+    Resolve(gpu);
+    InvalidateDecodedTexels();
+    const uint16_t* source = gpu.m_texSource;
+    const uint32_t format = gpu.m_texFormat;
+    if (format != GX_TF_RGBA8 && format != GX_TF_Z16)
+    {
+        gx::Log("GXCopyTex: copies to format %u are not offered (RGBA8 and Z16 are)", format);
+        return;
+    }
+    const int step = gpu.m_texMipmap ? 2 : 1;
+    const int width = source[2] / step, height = source[3] / step;
+    // At its own size inside the EFB a copy moves rows.
+    const bool rows = step == 1 && source[0] + width <= GX_EFB_WIDTH && source[1] + height <= GX_EFB_HEIGHT;
+    // Bands of whole tile rows on the tile threads (each writes its own tiles), one band for a short copy.
+    const int bands = (height + TEXTURE_COPY_BAND - 1) / TEXTURE_COPY_BAND;
+    auto copyBand = [&](int band)
+    {
+        const int firstRow = band * TEXTURE_COPY_BAND,
+                  endRow = std::min(height, firstRow + TEXTURE_COPY_BAND);
+        if (rows && format == GX_TF_RGBA8)
+            CopyRgba8(gpu, destination, source[0], source[1], width, firstRow, endRow);
+        else if (rows)
+            CopyZ16(gpu, destination, source[0], source[1], width, firstRow, endRow);
+        else
+            CopyFiltered(gpu, destination, source, format, step, width, firstRow, endRow);
+    };
+    if (bands > 1)
+        RunOnThreads(bands, copyBand);
+    else if (bands == 1)
+        copyBand(0);
     if (clear)
         ClearEfb(gpu, source);
 }

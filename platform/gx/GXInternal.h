@@ -243,11 +243,12 @@ void ExecuteDisplayList(Gpu& gpu, const uint8_t* list, uint32_t size);
 void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                   int numVaryings);
 // The triangles of a long primitive are set up in parts on the tile threads: produce(part, list) hands a
-// part's triangles to AddTriangle, then every part's are binned in part order, as EmitTriangle would.
+// part's triangles to AddTriangle (false: a part failed, and nothing is binned), then every part's are binned
+// in part order, as EmitTriangle would, on the tile threads too; false when a part failed.
 struct TriangleList;
 void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                  int numVaryings);
-void EmitTriangleParts(Gpu& gpu, int parts, const std::function<void(int, TriangleList&)>& produce);
+bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, TriangleList&)>& produce);
 // Draws everything binned so far (on the configured threads) before the EFB is read or written directly.
 void Resolve(Gpu& gpu);
 // After a primitive: with enough binned and the tile threads idle, they draw it while the next commands

@@ -9,8 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
-#include <type_traits>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -41,12 +42,31 @@ struct Triangle
     uint32_t m_planes; // offset in the plane store: 1/w, then the varyings in use, 3 floats each
 };
 
+// Host memory whose elements are left uninitialised as a vector grows: the triangles and planes of a long
+// primitive's parts get their places in the work first and are written there on the tile threads.
+template <class T> struct UninitialisedHostAllocator : HOSTALLOCATOR<T>
+{
+    template <class U> struct rebind
+    {
+        using other = UninitialisedHostAllocator<U>;
+    };
+    UninitialisedHostAllocator() = default;
+    template <class U> UninitialisedHostAllocator(const UninitialisedHostAllocator<U>&) {}
+    template <class U> void construct(U* place) { ::new (static_cast<void*>(place)) U; }
+    template <class U, class... Args> void construct(U* place, Args&&... args)
+    {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T> using WorkVector = std::vector<T, UninitialisedHostAllocator<T>>;
+using PlaneStore = WorkVector<float>;
+
 // A frame's raster work grows with its draws: it lives in the host's memory (host/HostAllocator.h).
 struct Work
 {
     HOSTDEQUE<DrawState> m_states;
-    HOSTVECTOR<Triangle> m_triangles;
-    HOSTVECTOR<float> m_planes;
+    WorkVector<Triangle> m_triangles;
+    PlaneStore m_planes;
     HOSTVECTOR<uint32_t> m_bins[TILES_X * TILES_Y];
     int64_t m_binnedPixels = 0; // the binned triangles' boxes
     bool m_haveState = false;
@@ -706,7 +726,7 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
 // it is dropped (no pixel centre inside the scissor, or, with `notFinite` set, a position not a number).
 bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState& state, const ScreenVertex& a,
                    const ScreenVertex& b, const ScreenVertex& c, int numVaryings, Triangle& triangle,
-                   HOSTVECTOR<float>& planeStore, bool* notFinite)
+                   PlaneStore& planeStore, bool* notFinite)
 {
     *notFinite = false;
     const ScreenVertex* v[3] = {&a, &b, &c};
@@ -776,7 +796,7 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     triangle.m_planes = static_cast<uint32_t>(planeStore.size());
     // 1/w, 8 colour components (the unused ones are never read but keep the layout fixed), s t q per coordinate.
     const int planeCount = 1 + 8 + 3 * state.m_numTexGens;
-    planeStore.resize(planeStore.size() + 3 * planeCount);
+    planeStore.resize(planeStore.size() + 3 * planeCount, 0.0f);
     float* planes = planeStore.data() + triangle.m_planes;
     SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
     const int varyings = std::min(planeCount - 1, numVaryings);
@@ -813,15 +833,21 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     return true;
 }
 
+// Calls visit(tile) for every tile a set-up triangle's box touches.
+template <class Visit> void ForEachTile(const Triangle& triangle, const Visit& visit)
+{
+    for (int ty = triangle.m_minY / TILE; ty <= (triangle.m_maxY - 1) / TILE; ++ty)
+        for (int tx = triangle.m_minX / TILE; tx <= (triangle.m_maxX - 1) / TILE; ++tx)
+            visit(ty * TILES_X + tx);
+}
+
 // Adds a set-up triangle to the tiles it touches; past RESOLVE_TRIANGLES the work is drawn.
 void Bin(Gpu& gpu, const Triangle& triangle)
 {
     Work& work = W();
     const uint32_t index = static_cast<uint32_t>(work.m_triangles.size());
     work.m_triangles.push_back(triangle);
-    for (int ty = triangle.m_minY / TILE; ty <= (triangle.m_maxY - 1) / TILE; ++ty)
-        for (int tx = triangle.m_minX / TILE; tx <= (triangle.m_maxX - 1) / TILE; ++tx)
-            work.m_bins[ty * TILES_X + tx].push_back(index);
+    ForEachTile(triangle, [&](int tile) { work.m_bins[tile].push_back(index); });
     work.m_binnedPixels += (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
     if (work.m_triangles.size() >= RESOLVE_TRIANGLES)
         Resolve(gpu);
@@ -834,14 +860,22 @@ void LogNotFinite()
 
 } // namespace
 
-// The triangles of one part of a long primitive, set up on a tile thread and binned afterwards.
+// The triangles of one part of a long primitive, set up on a tile thread, then binned on the threads too:
+// each part's tiles counted where it was set up, a part's place in the work and in each bin found in part
+// order, and each part then written to its places (the bins' triangles in issue order, the same indices as
+// binning them one by one).
 struct TriangleList
 {
     const PixelState* m_pixel = nullptr;
     uint32_t m_stateIndex = 0;
     const DrawState* m_state = nullptr;
-    HOSTVECTOR<Triangle> m_triangles; // m_state UINT32_MAX: a position not a number (logged when binned)
-    HOSTVECTOR<float> m_planes;
+    WorkVector<Triangle> m_triangles;
+    PlaneStore m_planes;
+    int m_notFinite = 0; // triangles dropped for a position not a number (logged when binned)
+    int64_t m_binnedPixels = 0;
+    uint32_t m_first = 0, m_firstPlane = 0; // its place in the work
+    uint32_t m_tiles[TILES_X * TILES_Y];    // its triangles in each tile, then its first place in each bin
+    int m_firstTile = 0, m_endTile = 0;     // the tiles it touches lie in [m_firstTile, m_endTile)
 };
 
 void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
@@ -853,41 +887,143 @@ void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& 
                       &notFinite))
         list.m_triangles.push_back(triangle);
     else if (notFinite)
+        ++list.m_notFinite;
+}
+
+namespace
+{
+void CountTiles(TriangleList& list)
+{
+    std::fill(std::begin(list.m_tiles), std::end(list.m_tiles), 0u);
+    list.m_binnedPixels = 0;
+    list.m_firstTile = TILES_X * TILES_Y, list.m_endTile = 0;
+    for (const Triangle& triangle : list.m_triangles)
     {
-        triangle.m_state = UINT32_MAX;
-        list.m_triangles.push_back(triangle);
+        list.m_firstTile =
+            std::min(list.m_firstTile, triangle.m_minY / TILE * TILES_X + triangle.m_minX / TILE);
+        list.m_endTile = std::max(list.m_endTile,
+                                  (triangle.m_maxY - 1) / TILE * TILES_X + (triangle.m_maxX - 1) / TILE + 1);
+        ForEachTile(triangle, [&](int tile) { ++list.m_tiles[tile]; });
+        list.m_binnedPixels += (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
     }
 }
 
-void EmitTriangleParts(Gpu& gpu, int parts, const std::function<void(int, TriangleList&)>& produce)
+// Bins the parts [first, end) of `lists` (their triangles fit the work below RESOLVE_TRIANGLES) as the state
+// `stateIndex`: their places found here, the triangles, planes and bin entries written on the threads.
+void BinParts(TriangleList* lists, int first, int end, uint32_t stateIndex)
+{
+    Work& work = W();
+    size_t triangles = work.m_triangles.size(), planes = work.m_planes.size();
+    for (int part = first; part < end; ++part)
+    {
+        TriangleList& list = lists[part];
+        list.m_first = static_cast<uint32_t>(triangles);
+        list.m_firstPlane = static_cast<uint32_t>(planes);
+        triangles += list.m_triangles.size();
+        planes += list.m_planes.size();
+        work.m_binnedPixels += list.m_binnedPixels;
+    }
+    work.m_triangles.resize(triangles);
+    work.m_planes.resize(planes);
+    // Each part's first place in the bins of the tiles it touches, after the parts before it.
+    uint32_t places[TILES_X * TILES_Y];
+    int firstTile = TILES_X * TILES_Y, endTile = 0;
+    for (int part = first; part < end; ++part)
+        firstTile = std::min(firstTile, lists[part].m_firstTile),
+        endTile = std::max(endTile, lists[part].m_endTile);
+    for (int tile = firstTile; tile < endTile; ++tile)
+        places[tile] = static_cast<uint32_t>(work.m_bins[tile].size());
+    for (int part = first; part < end; ++part)
+    {
+        TriangleList& list = lists[part];
+        for (int tile = list.m_firstTile; tile < list.m_endTile; ++tile)
+        {
+            const uint32_t count = list.m_tiles[tile];
+            list.m_tiles[tile] = places[tile];
+            places[tile] += count;
+        }
+    }
+    for (int tile = firstTile; tile < endTile; ++tile)
+        if (places[tile] != work.m_bins[tile].size())
+            work.m_bins[tile].resize(places[tile]);
+    RunOnThreads(
+        end - first,
+        [&](int index)
+        {
+            TriangleList& list = lists[first + index];
+            std::copy(list.m_planes.begin(), list.m_planes.end(), work.m_planes.begin() + list.m_firstPlane);
+            for (size_t i = 0; i < list.m_triangles.size(); ++i)
+            {
+                Triangle& triangle = work.m_triangles[list.m_first + i];
+                triangle = list.m_triangles[i];
+                triangle.m_state = stateIndex;
+                triangle.m_planes += list.m_firstPlane;
+                const uint32_t at = list.m_first + static_cast<uint32_t>(i);
+                ForEachTile(triangle, [&](int tile) { work.m_bins[tile][list.m_tiles[tile]++] = at; });
+            }
+        });
+}
+} // namespace
+
+bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, TriangleList&)>& produce)
 {
     Work& work = W();
     uint32_t stateIndex = CurrentState(gpu);
-    std::vector<TriangleList> lists(static_cast<size_t>(parts));
-    for (TriangleList& list : lists)
+    // Kept from primitive to primitive, with the room their triangles and planes took.
+    static std::vector<TriangleList> lists;
+    if (lists.size() < static_cast<size_t>(parts))
+        lists.resize(static_cast<size_t>(parts));
+    for (int part = 0; part < parts; ++part)
     {
+        TriangleList& list = lists[static_cast<size_t>(part)];
         list.m_pixel = &gpu.m_pixel;
         list.m_stateIndex = stateIndex;
         list.m_state = &work.m_states[stateIndex];
+        list.m_triangles.clear();
+        list.m_planes.clear();
+        list.m_notFinite = 0;
     }
-    RunOnThreads(parts, [&](int part) { produce(part, lists[static_cast<size_t>(part)]); });
-    for (const TriangleList& list : lists)
-        for (Triangle triangle : list.m_triangles)
+    std::atomic<bool> failed{false};
+    RunOnThreads(parts,
+                 [&](int part)
+                 {
+                     TriangleList& list = lists[static_cast<size_t>(part)];
+                     if (produce(part, list))
+                         CountTiles(list);
+                     else
+                         failed = true;
+                 });
+    if (failed)
+        return false;
+    for (int part = 0; part < parts; ++part)
+        for (int i = 0; i < lists[static_cast<size_t>(part)].m_notFinite; ++i)
+            LogNotFinite();
+    // The parts in runs that fit the work, the work drawn between them (as binning one by one would).
+    for (int first = 0; first < parts;)
+    {
+        size_t triangles = work.m_triangles.size();
+        int end = first;
+        while (end < parts &&
+               triangles + lists[static_cast<size_t>(end)].m_triangles.size() < RESOLVE_TRIANGLES)
+            triangles += lists[static_cast<size_t>(end++)].m_triangles.size();
+        if (end == first)
         {
-            if (triangle.m_state == UINT32_MAX)
+            if (work.m_triangles.empty())
+                ++end; // a part of more triangles than a work holds alone
+            else
             {
-                LogNotFinite();
+                Resolve(gpu);
                 continue;
             }
-            if (!work.m_haveState) // drawn since: the state is taken again
-                stateIndex = CurrentState(gpu);
-            const float* planes = list.m_planes.data() + triangle.m_planes;
-            const size_t planeFloats = 3 * (1 + 8 + 3 * static_cast<size_t>(work.m_states[stateIndex].m_numTexGens));
-            triangle.m_state = stateIndex;
-            triangle.m_planes = static_cast<uint32_t>(work.m_planes.size());
-            work.m_planes.insert(work.m_planes.end(), planes, planes + planeFloats);
-            Bin(gpu, triangle);
         }
+        if (!work.m_haveState) // drawn since: the state is taken again
+            stateIndex = CurrentState(gpu);
+        BinParts(lists.data(), first, end, stateIndex);
+        first = end;
+    }
+    if (work.m_triangles.size() >= RESOLVE_TRIANGLES)
+        Resolve(gpu);
+    return true;
 }
 
 void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings)

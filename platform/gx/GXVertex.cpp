@@ -602,7 +602,8 @@ void TriangleCorners(uint8_t primitive, int t, int corners[3])
     }
 }
 
-// Primitives with at least two parts of this many triangles are set up on the tile threads, a part each.
+// Primitives with at least two parts of this many triangles are set up on the tile threads, in parts of at
+// most this many.
 constexpr int TRIANGLE_PART = 512;
 
 // Transformed vertices of the running primitive by their stream bytes (the GPU runs one primitive at a time).
@@ -690,6 +691,88 @@ bool TransformVertices(const VertexState& state, uint8_t format, const uint8_t* 
 // Primitives with at least two parts of this many vertices are transformed on the tile threads, a part each.
 constexpr int VERTEX_PART = 1024;
 
+// The vertices one part of a long primitive's triangles reads, transformed on the thread that sets the part
+// up (one store a thread, kept from primitive to primitive): the stream's [m_first, m_first + m_count) and,
+// for a fan whose part starts past it, the fan's first vertex after them.
+struct PartVertices
+{
+    std::vector<ClipVertex> m_vertices;
+    std::vector<ScreenVertex> m_screens;
+    std::vector<uint8_t> m_flags;
+    int m_first = 0, m_count = 0;
+
+    void Reserve(int count)
+    {
+        if (static_cast<int>(m_flags.size()) >= count)
+            return;
+        m_vertices.resize(static_cast<size_t>(count));
+        m_screens.resize(static_cast<size_t>(count));
+        m_flags.resize(static_cast<size_t>(count));
+    }
+    // Where stream vertex `corner` lies in the part's store.
+    int Slot(int corner) const { return corner >= m_first ? corner - m_first : m_count; }
+};
+
+PartVertices& ThreadPartVertices()
+{
+    static thread_local PartVertices store;
+    return store;
+}
+
+// A long primitive's triangles in parts on the tile threads, each part reading and transforming the vertices
+// its triangles take and setting its triangles up (the binning in EmitTriangleParts); false when a vertex
+// cannot be read (nothing is drawn then).
+bool DrawTriangleParts(Gpu& gpu, uint8_t primitive, uint8_t format, int count, const uint8_t* data,
+                       size_t size, bool bigEndian, size_t vertexSize, bool useCache, int triangles)
+{
+    const VertexState& state = gpu.m_vertex;
+    const bool fan = (primitive & 0xF8) == GX_TRIANGLEFAN;
+    // At most TRIANGLE_PART triangles a part, as many parts for every thread.
+    const int threads = GetThreadCount();
+    const int parts = ((triangles + TRIANGLE_PART - 1) / TRIANGLE_PART + threads - 1) / threads * threads;
+    return EmitTriangleParts(
+        gpu, parts,
+        [&](int part, TriangleList& list)
+        {
+            const int firstTriangle = static_cast<int>(static_cast<int64_t>(triangles) * part / parts);
+            const int endTriangle = static_cast<int>(static_cast<int64_t>(triangles) * (part + 1) / parts);
+            int corners[3];
+            TriangleCorners(primitive, firstTriangle, corners);
+            const int first = fan ? corners[1] : std::min({corners[0], corners[1], corners[2]});
+            TriangleCorners(primitive, endTriangle - 1, corners);
+            // The last part reads the vertices past the last triangle too (one that cannot be read fails the
+            // draw, as on one thread).
+            const int end = part + 1 == parts ? count : std::max({corners[0], corners[1], corners[2]}) + 1;
+            PartVertices& local = ThreadPartVertices();
+            local.m_first = first;
+            local.m_count = end - first;
+            local.Reserve(local.m_count + 1);
+            if (!TransformVertices(state, format, data + static_cast<size_t>(first) * vertexSize, data + size,
+                                   bigEndian, vertexSize, useCache, 0, local.m_count, local.m_vertices.data(),
+                                   local.m_screens.data(), local.m_flags.data()))
+                return false;
+            const int slot = local.m_count;
+            if (fan && first > 0 &&
+                !TransformVertices(state, format, data, data + size, bigEndian, vertexSize, false, 0, 1,
+                                   &local.m_vertices[slot], &local.m_screens[slot], &local.m_flags[slot]))
+                return false;
+            auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings)
+            { AddTriangle(list, a, b, c, varyings); };
+            for (int t = firstTriangle; t < endTriangle; ++t)
+            {
+                TriangleCorners(primitive, t, corners);
+                const int at[3] = {local.Slot(corners[0]), local.Slot(corners[1]), local.Slot(corners[2])};
+                const ScreenVertex* const cornerScreens[3] = {
+                    &local.m_screens[at[0]], &local.m_screens[at[1]], &local.m_screens[at[2]]};
+                const uint8_t cornerFlags[3] = {local.m_flags[at[0]], local.m_flags[at[1]],
+                                                local.m_flags[at[2]]};
+                DrawTriangle(state, local.m_vertices[at[0]], local.m_vertices[at[1]], local.m_vertices[at[2]],
+                             cornerScreens, cornerFlags, add);
+            }
+            return true;
+        });
+}
+
 const float TEX_OFFSETS[6] = {0.0f, 1.0f / 16.0f, 1.0f / 8.0f, 1.0f / 4.0f, 1.0f / 2.0f, 1.0f};
 
 // A point of clip vertex v, whose screen vertex `centre` was found with it where w is above 0.
@@ -750,6 +833,16 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     *used = vertexSize * count;
     if (count == 0)
         return true;
+    const bool useCache = count >= VertexCache::MIN_VERTICES && vertexSize <= VertexCache::KEY_BYTES;
+    const int triangles = TriangleCount(primitive, count); // lines: read, not drawn
+    if (triangles >= 2 * TRIANGLE_PART && GetThreadCount() > 1)
+    {
+        if (!DrawTriangleParts(gpu, primitive, format, count, data, size, bigEndian, vertexSize, useCache,
+                               triangles))
+            return false;
+        DrawAhead(gpu);
+        return true;
+    }
 
     // A primitive of a few vertices (a point, a quad) keeps them on the stack.
     constexpr int FEW = 8;
@@ -762,7 +855,6 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     ClipVertex* const vertices = count > FEW ? many.get() : few;
     ScreenVertex* const screens = count > FEW ? manyScreens.get() : fewScreens;
     uint8_t* const flags = count > FEW ? manyFlags.get() : fewFlags;
-    const bool useCache = count >= VertexCache::MIN_VERTICES && vertexSize <= VertexCache::KEY_BYTES;
     bool read;
     if (count >= 2 * VERTEX_PART && GetThreadCount() > 1)
     {
@@ -787,7 +879,6 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
             DrawPoint(gpu, vertices[i], screens[i]);
         return true;
     }
-    const int triangles = TriangleCount(primitive, count); // lines: read, not drawn
     auto draw = [&](int t, const auto& emit) {
         int corners[3];
         TriangleCorners(primitive, t, corners);
@@ -796,22 +887,10 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
         DrawTriangle(state, vertices[corners[0]], vertices[corners[1]], vertices[corners[2]], cornerScreens,
                      cornerFlags, emit);
     };
-    if (triangles >= 2 * TRIANGLE_PART && GetThreadCount() > 1)
-        EmitTriangleParts(gpu, (triangles + TRIANGLE_PART - 1) / TRIANGLE_PART, [&](int part, TriangleList& list) {
-            auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings) {
-                AddTriangle(list, a, b, c, varyings);
-            };
-            for (int t = part * TRIANGLE_PART; t < std::min(triangles, (part + 1) * TRIANGLE_PART); ++t)
-                draw(t, add);
-        });
-    else
-    {
-        auto emit = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings) {
-            EmitTriangle(gpu, a, b, c, varyings);
-        };
-        for (int t = 0; t < triangles; ++t)
-            draw(t, emit);
-    }
+    auto emit = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings)
+    { EmitTriangle(gpu, a, b, c, varyings); };
+    for (int t = 0; t < triangles; ++t)
+        draw(t, emit);
     DrawAhead(gpu);
     return true;
 }

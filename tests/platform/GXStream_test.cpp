@@ -245,6 +245,25 @@ TEST_F(GXStream, IndexedReadsStayInsideTheArraysTheHostBounded)
     GXDrawDone();
     EXPECT_EQ(Pixel(20, 2), 0u);
     EXPECT_TRUE(logged("GX: index 4 of attribute 11 reaches past its array of 16 bytes"));
+
+    // A long list (drawn in parts on several threads) whose last vertex, after its 1,200th triangle, names
+    // position 4 fails as a whole, on one thread as on four.
+    std::vector<uint8_t> longList = {0x90};
+    PutBe16(longList, 3601);
+    for (int t = 0; t < 1200; ++t)
+        longList.insert(longList.end(), {0, 0, 1, 1, 2, 2});
+    longList.insert(longList.end(), {4, 0});
+    PadTo32(longList);
+    for (int threads : {1, 4})
+    {
+        HostGXSetThreadCount(threads);
+        m_log.Clear();
+        GXCallDisplayList(longList.data(), static_cast<uint32_t>(longList.size()));
+        GXDrawDone();
+        EXPECT_EQ(Pixel(20, 2), 0u) << threads << " threads";
+        EXPECT_TRUE(logged("GXCallDisplayList: the draw at byte 0 does not fit its 3601 vertices"))
+            << threads << " threads";
+    }
 }
 
 TEST_F(GXStream, WritePointerMovesThirtyTwoBytesACommandAndWraps)
@@ -794,53 +813,58 @@ TEST_F(GXStream, TextureCopyPutsEveryTexelOfAnyRectangleInItsTile)
         {"two tiles' rows at a time, then one, then single texels", 3, 2, 15, 5},
         {"the film's size", 0, 0, 640, 456},
         {"past the frame buffer's right edge (black there, depth the farthest)", 636, 100, 8, 5},
+        {"past the right edge, in bands of rows", 620, 3, 40, 70},
     };
-    for (uint32_t format : {GX_TF_RGBA8, GX_TF_Z16})
-        for (const Case& c : cases)
-        {
-            SCOPED_TRACE(std::string(c.name) + (format == GX_TF_Z16 ? ", Z16" : ", RGBA8"));
-            const int tilesPerRow = (c.width + 3) / 4, tileBytes = format == GX_TF_Z16 ? 32 : 64;
-            std::vector<uint8_t> texels(GXGetTexBufferSize(static_cast<uint16_t>(c.width),
-                                                           static_cast<uint16_t>(c.height), format, GX_FALSE,
-                                                           0),
-                                        0xAB);
-            GXSetTexCopySrc(static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y),
-                            static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height));
-            GXSetTexCopyDst(static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height),
-                            static_cast<GXTexFmt>(format), GX_FALSE);
-            GXCopyTex(texels.data(), GX_FALSE);
-            GXDrawDone();
-            std::vector<bool> written(texels.size(), false);
-            for (int y = 0; y < c.height; ++y)
-                for (int x = 0; x < c.width; ++x)
-                {
-                    const bool inside = c.x + x < 640;
-                    const size_t block = static_cast<size_t>(((y / 4) * tilesPerRow + x / 4) * tileBytes);
-                    const size_t at = static_cast<size_t>(((y % 4) * 4 + x % 4) * 2);
-                    std::vector<std::pair<size_t, int>> expected;
-                    if (format == GX_TF_Z16)
+    // On one thread, and in bands of tile rows on four.
+    for (int threads : {1, 4})
+        for (uint32_t format : {GX_TF_RGBA8, GX_TF_Z16})
+            for (const Case& c : cases)
+            {
+                HostGXSetThreadCount(threads);
+                SCOPED_TRACE(std::string(c.name) + (format == GX_TF_Z16 ? ", Z16" : ", RGBA8") + ", " +
+                             std::to_string(threads) + " threads");
+                const int tilesPerRow = (c.width + 3) / 4, tileBytes = format == GX_TF_Z16 ? 32 : 64;
+                std::vector<uint8_t> texels(GXGetTexBufferSize(static_cast<uint16_t>(c.width),
+                                                               static_cast<uint16_t>(c.height), format,
+                                                               GX_FALSE, 0),
+                                            0xAB);
+                GXSetTexCopySrc(static_cast<uint16_t>(c.x), static_cast<uint16_t>(c.y),
+                                static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height));
+                GXSetTexCopyDst(static_cast<uint16_t>(c.width), static_cast<uint16_t>(c.height),
+                                static_cast<GXTexFmt>(format), GX_FALSE);
+                GXCopyTex(texels.data(), GX_FALSE);
+                GXDrawDone();
+                std::vector<bool> written(texels.size(), false);
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < c.width; ++x)
                     {
-                        const uint32_t depth = (inside ? Depth(c.x + x, c.y + y) : GX_MAX_Z24) >> 8;
-                        expected = {{block + at, depth & 255}, {block + at + 1, depth >> 8}};
+                        const bool inside = c.x + x < 640;
+                        const size_t block = static_cast<size_t>(((y / 4) * tilesPerRow + x / 4) * tileBytes);
+                        const size_t at = static_cast<size_t>(((y % 4) * 4 + x % 4) * 2);
+                        std::vector<std::pair<size_t, int>> expected;
+                        if (format == GX_TF_Z16)
+                        {
+                            const uint32_t depth = (inside ? Depth(c.x + x, c.y + y) : GX_MAX_Z24) >> 8;
+                            expected = {{block + at, depth & 255}, {block + at + 1, depth >> 8}};
+                        }
+                        else
+                        {
+                            const uint32_t color = inside ? Pixel(c.x + x, c.y + y) : 0;
+                            expected = {{block + at, 255},
+                                        {block + at + 1, color >> 16},
+                                        {block + 32 + at, (color >> 8) & 255},
+                                        {block + 33 + at, color & 255}};
+                        }
+                        for (const auto& [byte, value] : expected)
+                        {
+                            ASSERT_EQ(texels[byte], value) << x << ", " << y << ", byte " << byte - block;
+                            written[byte] = true;
+                        }
                     }
-                    else
-                    {
-                        const uint32_t color = inside ? Pixel(c.x + x, c.y + y) : 0;
-                        expected = {{block + at, 255},
-                                    {block + at + 1, color >> 16},
-                                    {block + 32 + at, (color >> 8) & 255},
-                                    {block + 33 + at, color & 255}};
-                    }
-                    for (const auto& [byte, value] : expected)
-                    {
-                        ASSERT_EQ(texels[byte], value) << x << ", " << y << ", byte " << byte - block;
-                        written[byte] = true;
-                    }
-                }
-            for (size_t byte = 0; byte < texels.size(); ++byte)
-                ASSERT_TRUE(written[byte] || texels[byte] == 0xAB)
-                    << "byte " << byte << " of a tile's texels outside the rectangle";
-        }
+                for (size_t byte = 0; byte < texels.size(); ++byte)
+                    ASSERT_TRUE(written[byte] || texels[byte] == 0xAB)
+                        << "byte " << byte << " of a tile's texels outside the rectangle";
+            }
 }
 
 TEST_F(GXStream, TextureCopyWithMipmapHalvesByBoxFilter)
@@ -1008,6 +1032,64 @@ TEST_F(GXStream, LongStripUnderBackFaceCullingCoversItsBand)
                 missing += Pixel(x, y) != Rgb(200, 100, 50);
         EXPECT_EQ(missing, 0) << threads << " threads";
         EXPECT_EQ(Pixel(5, 200), Rgb(0, 0, 0));
+    }
+}
+
+// A long primitive's parts are binned on the tile threads: sixteen layers of quads over one band, each
+// narrower than the one before (layer k covers x from 16 k to 640 - 16 k), so a pixel shows the colour of the
+// last layer over it only while every tile draws the triangles in issue order. The work holds 64,000 small
+// triangles first, so the parts fill it up and it is drawn between them.
+TEST_F(GXStream, LongPrimitiveBinnedOnThreadsKeepsIssueOrderAcrossAFullWork)
+{
+    auto vertex = [](std::vector<uint8_t>& list, float x, float y, uint8_t r, uint8_t g, uint8_t b)
+    {
+        PutBeFloat(list, x), PutBeFloat(list, y), PutBeFloat(list, -0.5f);
+        list.insert(list.end(), {r, g, b, 255});
+    };
+    std::vector<uint8_t> list;
+    // 64 primitives of 1,000 tiny triangles each under the band (too short to be set up in parts).
+    for (int primitive = 0; primitive < 64; ++primitive)
+    {
+        list.push_back(GX_TRIANGLES);
+        PutBe16(list, 3000);
+        for (int t = 0; t < 1000; ++t)
+        {
+            const float x = static_cast<float>((primitive * 1000 + t) % 600) + 20.0f, y = 400.0f;
+            vertex(list, x, y, 9, 9, 9), vertex(list, x + 2.0f, y, 9, 9, 9),
+                vertex(list, x, y + 2.0f, 9, 9, 9);
+        }
+    }
+    constexpr int LAYERS = 16, QUADS = 64;
+    auto layerColor = [](int k) { return Rgb(k * 16, 255 - k * 16, 77); };
+    list.push_back(GX_TRIANGLES);
+    PutBe16(list, LAYERS * QUADS * 6); // 2,048 triangles
+    for (int k = 0; k < LAYERS; ++k)
+    {
+        const float left = 16.0f * k, width = (640.0f - 32.0f * k) / QUADS;
+        const uint8_t r = static_cast<uint8_t>(k * 16), g = static_cast<uint8_t>(255 - k * 16);
+        for (int q = 0; q < QUADS; ++q)
+        {
+            const float x0 = left + width * q,
+                        x1 = q + 1 == QUADS ? 640.0f - 16.0f * k : left + width * (q + 1);
+            vertex(list, x0, 100, r, g, 77), vertex(list, x1, 100, r, g, 77), vertex(list, x1, 300, r, g, 77);
+            vertex(list, x0, 100, r, g, 77), vertex(list, x1, 300, r, g, 77), vertex(list, x0, 300, r, g, 77);
+        }
+    }
+    PadTo32(list);
+    for (int threads : {1, 4})
+    {
+        SetUp();
+        HostGXSetThreadCount(threads);
+        ClearEfb({0, 0, 0, 255});
+        GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+        GXDrawDone();
+        int wrong = 0;
+        for (int y = 100; y < 300; y += 7)
+            for (int x = 0; x < 640; ++x)
+                wrong += Pixel(x, y) != layerColor(std::min({x / 16, (639 - x) / 16, LAYERS - 1}));
+        EXPECT_EQ(wrong, 0) << threads << " threads";
+        EXPECT_EQ(Pixel(20, 400), Rgb(9, 9, 9)) << threads << " threads";
+        EXPECT_EQ(Pixel(20, 99), Rgb(0, 0, 0)) << threads << " threads";
     }
 }
 
