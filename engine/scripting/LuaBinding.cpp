@@ -184,12 +184,23 @@ const void* s_checkedValue = nullptr;
     return static_cast<COMPLETESRESULT*>(block);
 }
 
-[[gnu::always_inline]] inline SAFEID IdFromLua(lua_State* L, int index)
+// The SAFEID a value userdata holds; not valid when it holds none.
+[[gnu::always_inline]] inline SAFEID IdOfValue(const COMPLETESRESULT* value)
 {
-    const COMPLETESRESULT* value = ValueUserdata(L, index);
     if (!value || value->m_value.GetType() != SRESULT::SAFEID || !value->m_value.m_pId)
         return SAFEID::NOTVALID;
     return *value->m_value.m_pId;
+}
+
+[[gnu::always_inline]] inline SAFEID IdFromLua(lua_State* L, int index)
+{
+    return IdOfValue(ValueUserdata(L, index));
+}
+
+// `index` counted from the bottom of the stack, so that it stays put while values are pushed.
+[[gnu::always_inline]] inline int AbsoluteIndex(lua_State* L, int index)
+{
+    return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
 }
 
 void PushFreeValue(lua_State* L, const SRESULT& value)
@@ -632,8 +643,8 @@ void ForgetCachedBindings();
 
 // Registry key of the table of entries, and registry name of their metatable.
 char s_commandEntriesKey;
-// Registry key of the table of the command closures that the binding slots keep; one for the state, so that
-// every __index made for it finds the closures the cache names.
+// Registry key of the table of the command closures and names that the binding slots keep; one for the state,
+// so that every __index made for it finds the closures the cache names.
 char s_commandClosuresKey;
 const char COMMAND_ENTRY_METATABLE[] = "___CommandEntryMetatable";
 
@@ -713,9 +724,9 @@ void ReadArgument(lua_State* L, int index, SRESULT* fresh)
 // Argument arrays up to this size live in the caller's frame.
 constexpr int FRAME_ARGUMENTS = 8;
 
-// Runs the command of `entry` on the object whose `___id` is at `targetIndex`, with the `count` Lua values
-// from `firstArgument` on as its arguments.
-int RunCommand(lua_State* L, const COMMANDENTRY* entry, int targetIndex, int firstArgument, int count)
+// Runs the command of `entry` on the object `target`, with the `count` Lua values from `firstArgument` on as
+// its arguments.
+int RunCommand(lua_State* L, const COMMANDENTRY* entry, const SAFEID& target, int firstArgument, int count)
 {
     if (!entry)
         return 0;
@@ -728,7 +739,6 @@ int RunCommand(lua_State* L, const COMMANDENTRY* entry, int targetIndex, int fir
         lua_pushnil(L);
         return 1;
     }
-    const SAFEID target = IdFromLua(L, targetIndex);
     CMDBASE* object = CMDBASE::GetObject(target);
     if (!object)
     {
@@ -786,11 +796,13 @@ int RunCommand(lua_State* L, const COMMANDENTRY* entry, int targetIndex, int fir
     return PushFrameValue(L, result, nullptr, SAFEID::NOTVALID, 0);
 }
 
-// A command fetched from an object reference; upvalues: its entry, the object's `___id`.
+// A command fetched from an object reference; upvalues: its entry, the object's `___id` when that was a value
+// userdata when the closure was made (a userdata keeps its kind), else nil.
 int CommandClosure(lua_State* L)
 {
     const COMMANDENTRY* entry = static_cast<const COMMANDENTRY*>(lua_touserdata(L, lua_upvalueindex(1)));
-    return RunCommand(L, entry, lua_upvalueindex(2), 1, lua_gettop(L));
+    const COMPLETESRESULT* target = static_cast<const COMPLETESRESULT*>(lua_touserdata(L, lua_upvalueindex(2)));
+    return RunCommand(L, entry, IdOfValue(target), 1, lua_gettop(L));
 }
 
 // A binding record `___datas[type][name]` as the metamethods use it.
@@ -800,22 +812,19 @@ struct BINDING
     int m_id;
 };
 
-// Bindings already read, by type and name. A slot is found by the address of the name's string and used only
-// while the text there is still the slot's, so a name that takes the memory of a collected one never reaches
-// its binding. Names longer than a slot holds are read afresh each time. The records are taken as Init wrote
-// them: a slot is not refreshed when a script rewrites `___datas`.
+// Bindings already read, by type and name. A slot is found by the address of the name's string: the slot
+// keeps that string alive (in the state's table of slot keeps, PushSlotKeeps), so no other string can take
+// its memory while the slot holds it. The records are taken as Init wrote them: a slot is not refreshed when a
+// script rewrites `___datas`.
 struct BINDINGCACHE
 {
     static constexpr unsigned int SLOTS = 512;
     static constexpr unsigned int MOST = SLOTS * 3 / 4;
-    static constexpr size_t LONGEST = 31;
 
     struct SLOT
     {
         const char* m_address; // null when free
         int m_type;
-        unsigned char m_length;
-        char m_name[LONGEST];
         BINDING m_binding;
         void* m_row;
         // For a command: the `___id` userdata of the closure kept for this slot (PushCommandClosure), or null.
@@ -842,14 +851,30 @@ unsigned int SlotOf(const char* name, int type)
                                      (BINDINGCACHE::SLOTS - 1));
 }
 
-[[gnu::always_inline]] inline bool SameText(const BINDINGCACHE::SLOT& slot, const char* name, size_t length)
+// Keys of a slot in the state's table of slot keeps: the command closure it gives, and its name.
+int ClosureKeyOf(const BINDINGCACHE::SLOT* slot)
 {
-    if (slot.m_length != length)
-        return false;
-    for (size_t i = 0; i < length; ++i)
-        if (slot.m_name[i] != name[i])
-            return false;
-    return true;
+    return static_cast<int>(slot - s_bindingCache.m_slots) + 1;
+}
+
+int NameKeyOf(const BINDINGCACHE::SLOT* slot)
+{
+    return ClosureKeyOf(slot) + static_cast<int>(BINDINGCACHE::SLOTS);
+}
+
+// Pushes the state's table of what the binding slots keep alive, made first when missing with an array part
+// for every key.
+void PushSlotKeeps(lua_State* L)
+{
+    lua_pushlightuserdata(L, &s_commandClosuresKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_createtable(L, 2 * BINDINGCACHE::SLOTS, 0);
+    lua_pushlightuserdata(L, &s_commandClosuresKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 // The row of a record: the COMMANDENTRY of a command (varSize 0), the ATTINFO of an attribute; null when the
@@ -875,7 +900,7 @@ enum OBJECTUPVALUE
     UPVALUE_MAX,
     UPVALUE_TLOG,
     UPVALUE_COUNT = UPVALUE_TLOG,
-    // __index only: the state's table of the command closures kept by the binding slots (PushCommandClosure).
+    // __index only: the state's table of what the binding slots keep (PushSlotKeeps).
     UPVALUE_CLOSURES = UPVALUE_COUNT + 1,
 };
 
@@ -961,6 +986,8 @@ void Tlog(lua_State* L, int count)
 bool ReadRecord(lua_State* L, int typeIndex, BINDING* out)
 {
     const int top = lua_gettop(L);
+    if (typeIndex < 0)
+        typeIndex += top + 1;
     PushKeyed(L, LUA_GLOBALSINDEX, UPVALUE_DATAS);
     PushFieldOfTable(L, -1, typeIndex);
     PushFieldOfTable(L, -1, 2);
@@ -1026,21 +1053,17 @@ bool IsRemoved(const OBJECTTYPE& type)
                                                BINDINGCACHE::SLOT** cached = nullptr)
 {
     const char* name = field.m_text;
-    const size_t length = field.m_length;
     const int type = objectType.m_type;
-    const bool cacheable = name && length <= BINDINGCACHE::LONGEST && objectType.m_whole;
+    const bool cacheable = name && objectType.m_whole;
     BINDINGCACHE* cache = &s_bindingCache;
     unsigned int slot = cacheable ? SlotOf(name, type) : 0;
-    BINDINGCACHE::SLOT* reused = nullptr;
     if (cacheable)
         for (;; slot = (slot + 1) & (BINDINGCACHE::SLOTS - 1))
         {
             BINDINGCACHE::SLOT& entry = cache->m_slots[slot];
             if (!entry.m_address)
                 break;
-            if (entry.m_address != name || entry.m_type != type)
-                continue;
-            if (SameText(entry, name, length))
+            if (entry.m_address == name && entry.m_type == type)
             {
                 *binding = entry.m_binding;
                 *row = entry.m_row;
@@ -1048,25 +1071,23 @@ bool IsRemoved(const OBJECTTYPE& type)
                     *cached = &entry;
                 return true;
             }
-            // The slot's name was collected and another took its memory.
-            reused = &entry;
-            break;
         }
     if (!ReadRecord(L, typeIndex, binding))
         return false;
     *row = RowOfBinding(L, *binding);
-    if (cacheable && (reused || cache->m_used < BINDINGCACHE::MOST))
+    if (cacheable && cache->m_used < BINDINGCACHE::MOST)
     {
-        BINDINGCACHE::SLOT& entry = reused ? *reused : cache->m_slots[slot];
-        if (!reused)
-            ++cache->m_used;
+        BINDINGCACHE::SLOT& entry = cache->m_slots[slot];
+        ++cache->m_used;
         entry.m_address = name;
         entry.m_type = type;
-        entry.m_length = static_cast<unsigned char>(length);
-        std::memcpy(entry.m_name, name, length);
         entry.m_binding = *binding;
         entry.m_row = *row;
         entry.m_closureTarget = nullptr;
+        PushSlotKeeps(L);
+        lua_pushvalue(L, 2);
+        lua_rawseti(L, -2, NameKeyOf(&entry));
+        lua_pop(L, 1);
         if (cached)
             *cached = &entry;
     }
@@ -1124,7 +1145,7 @@ void PushArrayProxy(lua_State* L, const BINDING& binding, int idIndex)
 }
 
 // Pushes the closure of the command `row` over the `___id` at `idIndex`. A binding slot keeps the closure it
-// made last, in the state's closure table at the slot's number, and gives it again while the reference asking
+// made last, in the state's table of slot keeps, and gives it again while the reference asking
 // holds the very same `___id` userdata (which that closure keeps alive, so no other can take its memory): a
 // script that calls commands through one reference makes no closure, and so no garbage, after the first call
 // of each.
@@ -1132,16 +1153,22 @@ void PushCommandClosure(lua_State* L, void* row, int idIndex, BINDINGCACHE::SLOT
 {
     const void* target = lua_touserdata(L, idIndex);
     const int closures = Upvalue(UPVALUE_CLOSURES);
-    const int key = slot ? static_cast<int>(slot - s_bindingCache.m_slots) + 1 : 0;
+    const int key = slot ? ClosureKeyOf(slot) : 0;
     if (slot && target && slot->m_closureTarget == target)
     {
         lua_rawgeti(L, closures, key);
         return;
     }
+    // Only a value userdata is kept; anything else names no object, now or later.
+    const bool value = ValueUserdata(L, idIndex) != nullptr;
+    idIndex = AbsoluteIndex(L, idIndex);
     lua_pushlightuserdata(L, row);
-    lua_pushvalue(L, idIndex);
+    if (value)
+        lua_pushvalue(L, idIndex);
+    else
+        lua_pushnil(L);
     lua_pushcclosure(L, CommandClosure, 2);
-    if (slot && target)
+    if (slot && value)
     {
         lua_pushvalue(L, -1);
         lua_rawseti(L, closures, key);
@@ -1150,14 +1177,16 @@ void PushCommandClosure(lua_State* L, void* row, int idIndex, BINDINGCACHE::SLOT
 }
 
 // __index of object references (t, name): the removed mark, the custom attribute calls, a bound command or
-// attribute, a custom attribute, else a child.
+// attribute, a custom attribute, else a child. The values it pushes are reached from the top, so that the
+// stack need not be cut to its two arguments first.
 int ObjectIndex(lua_State* L)
 {
-    lua_settop(L, 2);
     const FIELDNAME name = ReadFieldName(L);
+    // A call with no name gets nil for it.
+    if (!name.m_text)
+        lua_settop(L, 2);
     PushKeyed(L, 1, UPVALUE_DATA_TYPE);
-    const int typeIndex = 3;
-    const OBJECTTYPE type = ReadObjectType(L, typeIndex);
+    const OBJECTTYPE type = ReadObjectType(L, -1);
     if (IsRemoved(type))
     {
         lua_pushliteral(L, "LUA WARNING: ___KorvanMetatable.__index: object was removed");
@@ -1172,15 +1201,16 @@ int ObjectIndex(lua_State* L)
         lua_pushcclosure(L, CustomAttributeCall, 2);
         return 1;
     }
+    // On top: the `___data_type`, then the `___id`.
     PushKeyed(L, 1, UPVALUE_ID);
-    const int idIndex = 4;
     // A bound name is looked up first: it is never a custom attribute's, since AddProp refuses every name
     // the object's type binds.
     BINDING binding{};
     void* row = nullptr;
     BINDINGCACHE::SLOT* slot = nullptr;
-    if (!FindBinding(L, name, type, typeIndex, &binding, &row, &slot))
+    if (!FindBinding(L, name, type, -2, &binding, &row, &slot))
     {
+        const int idIndex = lua_gettop(L);
         if (PushCustomEntry(L, idIndex))
         {
             lua_pushvalue(L, 2);
@@ -1189,18 +1219,20 @@ int ObjectIndex(lua_State* L)
                 return 1;
             lua_settop(L, idIndex);
         }
-        lua_remove(L, typeIndex);
-        lua_remove(L, 1);
+        // GetObjectHook takes the name and the context's `___id`.
+        lua_replace(L, 1);
+        lua_settop(L, 2);
+        lua_insert(L, 1);
         return SCRIPTINTERPRETERLUA::GetObjectHook(L);
     }
     if (binding.m_varSize == 0)
     {
-        PushCommandClosure(L, row, idIndex, slot);
+        PushCommandClosure(L, row, -1, slot);
         return 1;
     }
     if (binding.m_varSize == 1)
-        return PushAttribute(L, static_cast<ATTINFO*>(row), idIndex, 0);
-    PushArrayProxy(L, binding, idIndex);
+        return PushAttribute(L, static_cast<ATTINFO*>(row), -1, 0);
+    PushArrayProxy(L, binding, lua_gettop(L));
     return 1;
 }
 
@@ -1269,28 +1301,13 @@ int ObjectNewIndex(lua_State* L)
     return 0;
 }
 
-// Pushes the state's table of kept command closures, made first when missing with an array part for every
-// binding slot's number.
-void PushCommandClosureTable(lua_State* L)
-{
-    lua_pushlightuserdata(L, &s_commandClosuresKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1))
-        return;
-    lua_pop(L, 1);
-    lua_createtable(L, BINDINGCACHE::SLOTS, 0);
-    lua_pushlightuserdata(L, &s_commandClosuresKey);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-}
-
 void PushObjectMetamethod(lua_State* L, lua_CFunction metamethod)
 {
     for (const char* key : OBJECTUPVALUEKEYS)
         lua_pushstring(L, key);
     const bool index = metamethod == ObjectIndex;
     if (index)
-        PushCommandClosureTable(L);
+        PushSlotKeeps(L);
     lua_pushcclosure(L, metamethod, index ? UPVALUE_CLOSURES : UPVALUE_COUNT);
 }
 } // namespace
@@ -1390,7 +1407,7 @@ int SCRIPTINTERPRETERLUA::SetAttributeHook(lua_State* L)
 int SCRIPTINTERPRETERLUA::CallMethodHook(lua_State* L)
 {
     const COMMANDENTRY* entry = CommandEntryOf(L, static_cast<int>(lua_tointeger(L, 1)));
-    return RunCommand(L, entry, 2, 3, lua_gettop(L) - 2);
+    return RunCommand(L, entry, IdFromLua(L, 2), 3, lua_gettop(L) - 2);
 }
 
 // -------------------------------------------------------------------------------------------------------------
