@@ -251,6 +251,29 @@ SRESULT AttributeOf(const SAFEID& owner, ATTINFO* attribute, unsigned int index)
     return object ? object->GetAttributeAsSRESULT(attribute, index) : SRESULT();
 }
 
+// Whether `object` is of the class `type` or of one derived from it. A row runs the code of the class that
+// declares it, which an object of another class does not have: a binding id comes from the script (a
+// rewritten `___data_type`, a hand-made id), so the object is checked before a row is run on it.
+bool FitsFatherClass(int objectType, int type, const char* what, const char* name)
+{
+    int steps = 0;
+    for (int c = CmdFatherOf(objectType); c != CMDTYPE_NONEId && steps < g_cmdMaxRunnerTypes; c = CmdFatherOf(c))
+    {
+        if (c == type)
+            return true;
+        ++steps;
+    }
+    LOG::e("Trying to %s '%s' of %s on an object of type %s.", what, name, CmdNameOf(type),
+           CmdNameOf(objectType));
+    return false;
+}
+
+[[gnu::always_inline]] inline bool FitsClass(CMDBASE* object, int type, const char* what, const char* name)
+{
+    const int objectType = object->GetCmdType();
+    return objectType == type || FitsFatherClass(objectType, type, what, name);
+}
+
 const char* NameOf(const CMDBASE* object)
 {
     return object->m_registryKey.S()[0] ? object->m_registryKey.S() : object->GetName().S();
@@ -576,8 +599,8 @@ struct FRAMEVALUE
     return 1;
 }
 
-// Element `index` of `attribute` of the object whose `___id` is at `ownerIndex`.
-int PushAttribute(lua_State* L, ATTINFO* attribute, int ownerIndex, int index)
+// Element `index` of `attribute`, bound as `id`, of the object whose `___id` is at `ownerIndex`.
+int PushAttribute(lua_State* L, ATTINFO* attribute, int id, int ownerIndex, int index)
 {
     if (!attribute)
         return 0;
@@ -587,9 +610,12 @@ int PushAttribute(lua_State* L, ATTINFO* attribute, int ownerIndex, int index)
         LOG::e("getting index %d out of bounds of attribute %s", index, attribute->m_name);
         return 0;
     }
+    CMDBASE* object = CMDBASE::GetObject(owner);
+    if (object && !FitsClass(object, TypeOfId(id), "read attribute", attribute->m_name))
+        return 0;
     FRAMEVALUE frame;
-    SRESULT* value =
-        ::new (frame.m_bytes) SRESULT(AttributeOf(owner, attribute, static_cast<unsigned int>(index)));
+    SRESULT* value = ::new (frame.m_bytes)
+        SRESULT(object ? object->GetAttributeAsSRESULT(attribute, static_cast<unsigned int>(index)) : SRESULT());
     if (attribute->m_type == ATTTYPE_ENUM)
     {
         const char* word = EnumWord(attribute, value->GetInt(0));
@@ -602,8 +628,8 @@ int PushAttribute(lua_State* L, ATTINFO* attribute, int ownerIndex, int index)
     return PushFrameValue(L, value, attribute, owner, index);
 }
 
-// Writes the Lua value at `valueIndex` into element `index` of `attribute`.
-void StoreAttribute(lua_State* L, ATTINFO* attribute, int ownerIndex, int index, int valueIndex)
+// Writes the Lua value at `valueIndex` into element `index` of `attribute`, bound as `id`.
+void StoreAttribute(lua_State* L, ATTINFO* attribute, int id, int ownerIndex, int index, int valueIndex)
 {
     if (!attribute)
         return;
@@ -625,7 +651,8 @@ void StoreAttribute(lua_State* L, ATTINFO* attribute, int ownerIndex, int index,
         }
         value.SetData(SRESULT::INT, value.m_int, code);
     }
-    if (CMDBASE* object = CMDBASE::GetObject(owner))
+    CMDBASE* object = CMDBASE::GetObject(owner);
+    if (object && FitsClass(object, TypeOfId(id), "write attribute", attribute->m_name))
         object->SetAttributeFromSREULT(attribute, &value, static_cast<unsigned int>(index));
 }
 
@@ -701,10 +728,11 @@ COMMANDENTRY* CommandEntryOf(lua_State* L, int id)
     return entry;
 }
 
-// Reads argument `index` into `fresh`, a value that holds nothing yet: for a number or a flag its word and
-// tag are set directly.
-void ReadArgument(lua_State* L, int index, SRESULT* fresh)
+// Builds argument `index` in `where`, raw memory or a value that holds nothing: for a number or a flag its
+// word and tag are set directly.
+void ReadArgument(lua_State* L, int index, void* where)
 {
+    SRESULT* fresh = ::new (where) SRESULT();
     switch (lua_type(L, index))
     {
     case LUA_TNUMBER:
@@ -749,6 +777,11 @@ int RunCommand(lua_State* L, const COMMANDENTRY* entry, const SAFEID& target, in
         lua_pushnil(L);
         return 1;
     }
+    if (!FitsClass(object, TypeOfId(entry->m_id), "run command", command->m_name))
+    {
+        lua_pushnil(L);
+        return 1;
+    }
 
     // Raw bytes, not an array of values: Lua may leave this frame by longjmp.
     alignas(SRESULT) unsigned char frameValues[FRAME_ARGUMENTS * sizeof(SRESULT)];
@@ -760,10 +793,8 @@ int RunCommand(lua_State* L, const COMMANDENTRY* entry, const SAFEID& target, in
     // Value 0 is the entry's name itself, borrowed without a share: the entry outlives the call, and the
     // block is read only through const references and is not ended.
     std::memcpy(static_cast<void*>(values), static_cast<const void*>(&entry->m_name), sizeof(SRESULT));
-    if (inFrame)
-        std::uninitialized_default_construct_n(values + 1, count);
     for (int i = 1; i <= count; ++i)
-        ReadArgument(L, firstArgument + i - 1, &values[i]);
+        ReadArgument(L, firstArgument + i - 1, static_cast<void*>(&values[i]));
     FRAMEVALUE frame;
     SRESULT* result = nullptr;
     {
@@ -1231,7 +1262,7 @@ int ObjectIndex(lua_State* L)
         return 1;
     }
     if (binding.m_varSize == 1)
-        return PushAttribute(L, static_cast<ATTINFO*>(row), -1, 0);
+        return PushAttribute(L, static_cast<ATTINFO*>(row), binding.m_id, -1, 0);
     PushArrayProxy(L, binding, lua_gettop(L));
     return 1;
 }
@@ -1257,7 +1288,7 @@ int ObjectNewIndex(lua_State* L)
         if (binding.m_varSize == 1)
         {
             PushKeyed(L, 1, UPVALUE_ID);
-            StoreAttribute(L, static_cast<ATTINFO*>(row), lua_gettop(L), 0, 3);
+            StoreAttribute(L, static_cast<ATTINFO*>(row), binding.m_id, lua_gettop(L), 0, 3);
             return 0;
         }
         lua_pushliteral(L, "error: ");
@@ -1393,14 +1424,14 @@ int SCRIPTINTERPRETERLUA::GetObjectHook(lua_State* L)
 
 int SCRIPTINTERPRETERLUA::GetAttributeHook(lua_State* L)
 {
-    ATTINFO* attribute = RowOf(_ATT_INDEX, static_cast<int>(lua_tointeger(L, 1)));
-    return PushAttribute(L, attribute, 2, static_cast<int>(lua_tointeger(L, 3)));
+    const int id = static_cast<int>(lua_tointeger(L, 1));
+    return PushAttribute(L, RowOf(_ATT_INDEX, id), id, 2, static_cast<int>(lua_tointeger(L, 3)));
 }
 
 int SCRIPTINTERPRETERLUA::SetAttributeHook(lua_State* L)
 {
-    ATTINFO* attribute = RowOf(_ATT_INDEX, static_cast<int>(lua_tointeger(L, 1)));
-    StoreAttribute(L, attribute, 2, static_cast<int>(lua_tointeger(L, 3)), 4);
+    const int id = static_cast<int>(lua_tointeger(L, 1));
+    StoreAttribute(L, RowOf(_ATT_INDEX, id), id, 2, static_cast<int>(lua_tointeger(L, 3)), 4);
     return 0;
 }
 

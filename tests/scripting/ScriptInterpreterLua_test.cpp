@@ -373,6 +373,29 @@ TEST_F(LuaInterpreterTest, LongNamesAreBoundLikeShortOnes)
     EXPECT_EQ(Eval("global").GetFloat(0), 4.0f);
 }
 
+TEST_F(LuaInterpreterTest, ARowRunsOnlyOnObjectsOfItsClassOrItsChildren)
+{
+    // A binding id of another class, given by hand or reached through a rewritten `___data_type`, is refused
+    // with a message and runs nothing; the rows of a father class run on its children.
+    ASSERT_TRUE(Run("local root, probe = _G.___data_type, luaprobe.___data_type;"
+                    "byHand = ___CallMethod(___datas[root].Delay.id, luaprobe.___id, 1, 'x') == nil;"
+                    "local forged = setmetatable({___data_type = root, ___id = luaprobe.___id}, ___KorvanMetatable);"
+                    "byType = forged.SpawnPos(1) == nil;"
+                    "read = ___GetAttribute(___datas[probe].Int.id, _G.___id, 0) == nil;"
+                    "___SetAttribute(___datas[probe].Int.id, _G.___id, 0, 5);"
+                    "luaprobe.kid.CleanMyDelays(); name = luaprobe.kid.Name"));
+    EXPECT_TRUE(Eval("byHand").GetBool(false));
+    EXPECT_TRUE(Eval("byType").GetBool(false));
+    EXPECT_TRUE(Eval("read").GetBool(false));
+    EXPECT_TRUE(Logged("Trying to run command 'Delay' of KERNELCOMMANDS on an object of type LUAPROBE."));
+    EXPECT_TRUE(Logged("Trying to run command 'SpawnPos' of KERNELCOMMANDS on an object of type LUAPROBE."));
+    EXPECT_TRUE(Logged("Trying to read attribute 'Int' of LUAPROBE on an object of type KERNELCOMMANDS."));
+    EXPECT_TRUE(Logged("Trying to write attribute 'Int' of LUAPROBE on an object of type KERNELCOMMANDS."));
+    EXPECT_FALSE(Logged("Trying to run command 'CleanMyDelays'"));
+    EXPECT_EQ(m_probe->m_int, 0);
+    EXPECT_EQ(EvalText("name"), "kid");
+}
+
 TEST_F(LuaInterpreterTest, ACommandsNameValueIsMadeOnceAndLetGoWithTheInterpreter)
 {
     ASSERT_TRUE(Run("luaprobe.Ping()"));
