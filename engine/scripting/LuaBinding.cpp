@@ -257,7 +257,8 @@ SRESULT AttributeOf(const SAFEID& owner, ATTINFO* attribute, unsigned int index)
 bool FitsFatherClass(int objectType, int type, const char* what, const char* name)
 {
     int steps = 0;
-    for (int c = CmdFatherOf(objectType); c != CMDTYPE_NONEId && steps < g_cmdMaxRunnerTypes; c = CmdFatherOf(c))
+    for (int c = CmdFatherOf(objectType); c != CMDTYPE_NONEId && steps < g_cmdMaxRunnerTypes;
+         c = CmdFatherOf(c))
     {
         if (c == type)
             return true;
@@ -614,8 +615,8 @@ int PushAttribute(lua_State* L, ATTINFO* attribute, int id, int ownerIndex, int 
     if (object && !FitsClass(object, TypeOfId(id), "read attribute", attribute->m_name))
         return 0;
     FRAMEVALUE frame;
-    SRESULT* value = ::new (frame.m_bytes)
-        SRESULT(object ? object->GetAttributeAsSRESULT(attribute, static_cast<unsigned int>(index)) : SRESULT());
+    SRESULT* value = ::new (frame.m_bytes) SRESULT(
+        object ? object->GetAttributeAsSRESULT(attribute, static_cast<unsigned int>(index)) : SRESULT());
     if (attribute->m_type == ATTTYPE_ENUM)
     {
         const char* word = EnumWord(attribute, value->GetInt(0));
@@ -832,7 +833,8 @@ int RunCommand(lua_State* L, const COMMANDENTRY* entry, const SAFEID& target, in
 int CommandClosure(lua_State* L)
 {
     const COMMANDENTRY* entry = static_cast<const COMMANDENTRY*>(lua_touserdata(L, lua_upvalueindex(1)));
-    const COMPLETESRESULT* target = static_cast<const COMPLETESRESULT*>(lua_touserdata(L, lua_upvalueindex(2)));
+    const COMPLETESRESULT* target =
+        static_cast<const COMPLETESRESULT*>(lua_touserdata(L, lua_upvalueindex(2)));
     return RunCommand(L, entry, IdOfValue(target), 1, lua_gettop(L));
 }
 
@@ -845,8 +847,8 @@ struct BINDING
 
 // Bindings already read, by type and name. A slot is found by the address of the name's string: the slot
 // keeps that string alive (in the state's table of slot keeps, PushSlotKeeps), so no other string can take
-// its memory while the slot holds it. The records are taken as Init wrote them: a slot is not refreshed when a
-// script rewrites `___datas`.
+// its memory while the slot holds it. The records are taken as Init wrote them: a slot is not refreshed when
+// a script rewrites `___datas`.
 struct BINDINGCACHE
 {
     static constexpr unsigned int SLOTS = 512;
@@ -858,7 +860,8 @@ struct BINDINGCACHE
         int m_type;
         BINDING m_binding;
         void* m_row;
-        // For a command: the `___id` userdata of the closure kept for this slot (PushCommandClosure), or null.
+        // For a command: the `___id` userdata of the closure kept for this slot (PushCommandClosure), or
+        // null.
         const void* m_closureTarget;
     };
 

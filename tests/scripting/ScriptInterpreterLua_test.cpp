@@ -352,9 +352,10 @@ TEST_F(LuaInterpreterTest, ACommandFetchedFromAReferenceWithoutAnIdRunsOnNothing
 {
     // A reference whose `___id` holds no id gives a command that names no object, also after the field is
     // mended; fetched again, the command runs on the object the id names.
-    ASSERT_TRUE(Run("r = setmetatable({___data_type = luaprobe.___data_type, ___id = 'x'}, ___KorvanMetatable);"
-                    "local ping = r.Ping; first = ping() == nil; r.___id = luaprobe.___id;"
-                    "second = ping() == nil; r.Ping(); r.Ping()"));
+    ASSERT_TRUE(
+        Run("r = setmetatable({___data_type = luaprobe.___data_type, ___id = 'x'}, ___KorvanMetatable);"
+            "local ping = r.Ping; first = ping() == nil; r.___id = luaprobe.___id;"
+            "second = ping() == nil; r.Ping(); r.Ping()"));
     EXPECT_TRUE(Eval("first").GetBool(false));
     EXPECT_TRUE(Eval("second").GetBool(false));
     EXPECT_TRUE(Logged("Trying to run command 'Ping' over unexisting object."));
@@ -368,7 +369,8 @@ TEST_F(LuaInterpreterTest, LongNamesAreBoundLikeShortOnes)
     ASSERT_TRUE(Run("local t = luaprobe.___data_type; local long = string.rep('LongCommandName', 4);"
                     "___datas[t][long] = ___datas[t].Sum; total = 0;"
                     "for i = 1, 50 do total = total + luaprobe[long](i, 1) end;"
-                    "thisIsAScriptGlobalWithAVeryLongNameIndeed = 4; global = thisIsAScriptGlobalWithAVeryLongNameIndeed"));
+                    "thisIsAScriptGlobalWithAVeryLongNameIndeed = 4; global = "
+                    "thisIsAScriptGlobalWithAVeryLongNameIndeed"));
     EXPECT_EQ(Eval("total").GetFloat(0), 1325.0f);
     EXPECT_EQ(Eval("global").GetFloat(0), 4.0f);
 }
@@ -377,13 +379,14 @@ TEST_F(LuaInterpreterTest, ARowRunsOnlyOnObjectsOfItsClassOrItsChildren)
 {
     // A binding id of another class, given by hand or reached through a rewritten `___data_type`, is refused
     // with a message and runs nothing; the rows of a father class run on its children.
-    ASSERT_TRUE(Run("local root, probe = _G.___data_type, luaprobe.___data_type;"
-                    "byHand = ___CallMethod(___datas[root].Delay.id, luaprobe.___id, 1, 'x') == nil;"
-                    "local forged = setmetatable({___data_type = root, ___id = luaprobe.___id}, ___KorvanMetatable);"
-                    "byType = forged.SpawnPos(1) == nil;"
-                    "read = ___GetAttribute(___datas[probe].Int.id, _G.___id, 0) == nil;"
-                    "___SetAttribute(___datas[probe].Int.id, _G.___id, 0, 5);"
-                    "luaprobe.kid.CleanMyDelays(); name = luaprobe.kid.Name"));
+    ASSERT_TRUE(
+        Run("local root, probe = _G.___data_type, luaprobe.___data_type;"
+            "byHand = ___CallMethod(___datas[root].Delay.id, luaprobe.___id, 1, 'x') == nil;"
+            "local forged = setmetatable({___data_type = root, ___id = luaprobe.___id}, ___KorvanMetatable);"
+            "byType = forged.SpawnPos(1) == nil;"
+            "read = ___GetAttribute(___datas[probe].Int.id, _G.___id, 0) == nil;"
+            "___SetAttribute(___datas[probe].Int.id, _G.___id, 0, 5);"
+            "luaprobe.kid.CleanMyDelays(); name = luaprobe.kid.Name"));
     EXPECT_TRUE(Eval("byHand").GetBool(false));
     EXPECT_TRUE(Eval("byType").GetBool(false));
     EXPECT_TRUE(Eval("read").GetBool(false));
