@@ -184,12 +184,23 @@ const void* s_checkedValue = nullptr;
     return static_cast<COMPLETESRESULT*>(block);
 }
 
-[[gnu::always_inline]] inline SAFEID IdFromLua(lua_State* L, int index)
+// The SAFEID a value userdata holds; not valid when it holds none.
+[[gnu::always_inline]] inline SAFEID IdOfValue(const COMPLETESRESULT* value)
 {
-    const COMPLETESRESULT* value = ValueUserdata(L, index);
     if (!value || value->m_value.GetType() != SRESULT::SAFEID || !value->m_value.m_pId)
         return SAFEID::NOTVALID;
     return *value->m_value.m_pId;
+}
+
+[[gnu::always_inline]] inline SAFEID IdFromLua(lua_State* L, int index)
+{
+    return IdOfValue(ValueUserdata(L, index));
+}
+
+// `index` counted from the bottom of the stack, so that it stays put while values are pushed.
+[[gnu::always_inline]] inline int AbsoluteIndex(lua_State* L, int index)
+{
+    return index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
 }
 
 void PushFreeValue(lua_State* L, const SRESULT& value)
@@ -238,6 +249,30 @@ SRESULT AttributeOf(const SAFEID& owner, ATTINFO* attribute, unsigned int index)
 {
     CMDBASE* object = CMDBASE::GetObject(owner);
     return object ? object->GetAttributeAsSRESULT(attribute, index) : SRESULT();
+}
+
+// Whether `object` is of the class `type` or of one derived from it. A row runs the code of the class that
+// declares it, which an object of another class does not have: a binding id comes from the script (a
+// rewritten `___data_type`, a hand-made id), so the object is checked before a row is run on it.
+bool FitsFatherClass(int objectType, int type, const char* what, const char* name)
+{
+    int steps = 0;
+    for (int c = CmdFatherOf(objectType); c != CMDTYPE_NONEId && steps < g_cmdMaxRunnerTypes;
+         c = CmdFatherOf(c))
+    {
+        if (c == type)
+            return true;
+        ++steps;
+    }
+    LOG::e("Trying to %s '%s' of %s on an object of type %s.", what, name, CmdNameOf(type),
+           CmdNameOf(objectType));
+    return false;
+}
+
+[[gnu::always_inline]] inline bool FitsClass(CMDBASE* object, int type, const char* what, const char* name)
+{
+    const int objectType = object->GetCmdType();
+    return objectType == type || FitsFatherClass(objectType, type, what, name);
 }
 
 const char* NameOf(const CMDBASE* object)
@@ -565,8 +600,8 @@ struct FRAMEVALUE
     return 1;
 }
 
-// Element `index` of `attribute` of the object whose `___id` is at `ownerIndex`.
-int PushAttribute(lua_State* L, ATTINFO* attribute, int ownerIndex, int index)
+// Element `index` of `attribute`, bound as `id`, of the object whose `___id` is at `ownerIndex`.
+int PushAttribute(lua_State* L, ATTINFO* attribute, int id, int ownerIndex, int index)
 {
     if (!attribute)
         return 0;
@@ -576,9 +611,12 @@ int PushAttribute(lua_State* L, ATTINFO* attribute, int ownerIndex, int index)
         LOG::e("getting index %d out of bounds of attribute %s", index, attribute->m_name);
         return 0;
     }
+    CMDBASE* object = CMDBASE::GetObject(owner);
+    if (object && !FitsClass(object, TypeOfId(id), "read attribute", attribute->m_name))
+        return 0;
     FRAMEVALUE frame;
-    SRESULT* value =
-        ::new (frame.m_bytes) SRESULT(AttributeOf(owner, attribute, static_cast<unsigned int>(index)));
+    SRESULT* value = ::new (frame.m_bytes) SRESULT(
+        object ? object->GetAttributeAsSRESULT(attribute, static_cast<unsigned int>(index)) : SRESULT());
     if (attribute->m_type == ATTTYPE_ENUM)
     {
         const char* word = EnumWord(attribute, value->GetInt(0));
@@ -591,8 +629,8 @@ int PushAttribute(lua_State* L, ATTINFO* attribute, int ownerIndex, int index)
     return PushFrameValue(L, value, attribute, owner, index);
 }
 
-// Writes the Lua value at `valueIndex` into element `index` of `attribute`.
-void StoreAttribute(lua_State* L, ATTINFO* attribute, int ownerIndex, int index, int valueIndex)
+// Writes the Lua value at `valueIndex` into element `index` of `attribute`, bound as `id`.
+void StoreAttribute(lua_State* L, ATTINFO* attribute, int id, int ownerIndex, int index, int valueIndex)
 {
     if (!attribute)
         return;
@@ -614,7 +652,8 @@ void StoreAttribute(lua_State* L, ATTINFO* attribute, int ownerIndex, int index,
         }
         value.SetData(SRESULT::INT, value.m_int, code);
     }
-    if (CMDBASE* object = CMDBASE::GetObject(owner))
+    CMDBASE* object = CMDBASE::GetObject(owner);
+    if (object && FitsClass(object, TypeOfId(id), "write attribute", attribute->m_name))
         object->SetAttributeFromSREULT(attribute, &value, static_cast<unsigned int>(index));
 }
 
@@ -632,8 +671,8 @@ void ForgetCachedBindings();
 
 // Registry key of the table of entries, and registry name of their metatable.
 char s_commandEntriesKey;
-// Registry key of the table of the command closures that the binding slots keep; one for the state, so that
-// every __index made for it finds the closures the cache names.
+// Registry key of the table of the command closures and names that the binding slots keep; one for the state,
+// so that every __index made for it finds the closures the cache names.
 char s_commandClosuresKey;
 const char COMMAND_ENTRY_METATABLE[] = "___CommandEntryMetatable";
 
@@ -690,10 +729,11 @@ COMMANDENTRY* CommandEntryOf(lua_State* L, int id)
     return entry;
 }
 
-// Reads argument `index` into `fresh`, a value that holds nothing yet: for a number or a flag its word and
-// tag are set directly.
-void ReadArgument(lua_State* L, int index, SRESULT* fresh)
+// Builds argument `index` in `where`, raw memory or a value that holds nothing: for a number or a flag its
+// word and tag are set directly.
+void ReadArgument(lua_State* L, int index, void* where)
 {
+    SRESULT* fresh = ::new (where) SRESULT();
     switch (lua_type(L, index))
     {
     case LUA_TNUMBER:
@@ -713,9 +753,9 @@ void ReadArgument(lua_State* L, int index, SRESULT* fresh)
 // Argument arrays up to this size live in the caller's frame.
 constexpr int FRAME_ARGUMENTS = 8;
 
-// Runs the command of `entry` on the object whose `___id` is at `targetIndex`, with the `count` Lua values
-// from `firstArgument` on as its arguments.
-int RunCommand(lua_State* L, const COMMANDENTRY* entry, int targetIndex, int firstArgument, int count)
+// Runs the command of `entry` on the object `target`, with the `count` Lua values from `firstArgument` on as
+// its arguments.
+int RunCommand(lua_State* L, const COMMANDENTRY* entry, const SAFEID& target, int firstArgument, int count)
 {
     if (!entry)
         return 0;
@@ -728,7 +768,6 @@ int RunCommand(lua_State* L, const COMMANDENTRY* entry, int targetIndex, int fir
         lua_pushnil(L);
         return 1;
     }
-    const SAFEID target = IdFromLua(L, targetIndex);
     CMDBASE* object = CMDBASE::GetObject(target);
     if (!object)
     {
@@ -736,6 +775,11 @@ int RunCommand(lua_State* L, const COMMANDENTRY* entry, int targetIndex, int fir
             LOG::w("Trying to run command '%s' over an object that was removed.", command->m_name);
         else
             LOG::e("Trying to run command '%s' over unexisting object.", command->m_name);
+        lua_pushnil(L);
+        return 1;
+    }
+    if (!FitsClass(object, TypeOfId(entry->m_id), "run command", command->m_name))
+    {
         lua_pushnil(L);
         return 1;
     }
@@ -750,10 +794,8 @@ int RunCommand(lua_State* L, const COMMANDENTRY* entry, int targetIndex, int fir
     // Value 0 is the entry's name itself, borrowed without a share: the entry outlives the call, and the
     // block is read only through const references and is not ended.
     std::memcpy(static_cast<void*>(values), static_cast<const void*>(&entry->m_name), sizeof(SRESULT));
-    if (inFrame)
-        std::uninitialized_default_construct_n(values + 1, count);
     for (int i = 1; i <= count; ++i)
-        ReadArgument(L, firstArgument + i - 1, &values[i]);
+        ReadArgument(L, firstArgument + i - 1, static_cast<void*>(&values[i]));
     FRAMEVALUE frame;
     SRESULT* result = nullptr;
     {
@@ -786,11 +828,14 @@ int RunCommand(lua_State* L, const COMMANDENTRY* entry, int targetIndex, int fir
     return PushFrameValue(L, result, nullptr, SAFEID::NOTVALID, 0);
 }
 
-// A command fetched from an object reference; upvalues: its entry, the object's `___id`.
+// A command fetched from an object reference; upvalues: its entry, the object's `___id` when that was a value
+// userdata when the closure was made (a userdata keeps its kind), else nil.
 int CommandClosure(lua_State* L)
 {
     const COMMANDENTRY* entry = static_cast<const COMMANDENTRY*>(lua_touserdata(L, lua_upvalueindex(1)));
-    return RunCommand(L, entry, lua_upvalueindex(2), 1, lua_gettop(L));
+    const COMPLETESRESULT* target =
+        static_cast<const COMPLETESRESULT*>(lua_touserdata(L, lua_upvalueindex(2)));
+    return RunCommand(L, entry, IdOfValue(target), 1, lua_gettop(L));
 }
 
 // A binding record `___datas[type][name]` as the metamethods use it.
@@ -800,25 +845,23 @@ struct BINDING
     int m_id;
 };
 
-// Bindings already read, by type and name. A slot is found by the address of the name's string and used only
-// while the text there is still the slot's, so a name that takes the memory of a collected one never reaches
-// its binding. Names longer than a slot holds are read afresh each time. The records are taken as Init wrote
-// them: a slot is not refreshed when a script rewrites `___datas`.
+// Bindings already read, by type and name. A slot is found by the address of the name's string: the slot
+// keeps that string alive (in the state's table of slot keeps, PushSlotKeeps), so no other string can take
+// its memory while the slot holds it. The records are taken as Init wrote them: a slot is not refreshed when
+// a script rewrites `___datas`.
 struct BINDINGCACHE
 {
     static constexpr unsigned int SLOTS = 512;
     static constexpr unsigned int MOST = SLOTS * 3 / 4;
-    static constexpr size_t LONGEST = 31;
 
     struct SLOT
     {
         const char* m_address; // null when free
         int m_type;
-        unsigned char m_length;
-        char m_name[LONGEST];
         BINDING m_binding;
         void* m_row;
-        // For a command: the `___id` userdata of the closure kept for this slot (PushCommandClosure), or null.
+        // For a command: the `___id` userdata of the closure kept for this slot (PushCommandClosure), or
+        // null.
         const void* m_closureTarget;
     };
 
@@ -842,14 +885,30 @@ unsigned int SlotOf(const char* name, int type)
                                      (BINDINGCACHE::SLOTS - 1));
 }
 
-[[gnu::always_inline]] inline bool SameText(const BINDINGCACHE::SLOT& slot, const char* name, size_t length)
+// Keys of a slot in the state's table of slot keeps: the command closure it gives, and its name.
+int ClosureKeyOf(const BINDINGCACHE::SLOT* slot)
 {
-    if (slot.m_length != length)
-        return false;
-    for (size_t i = 0; i < length; ++i)
-        if (slot.m_name[i] != name[i])
-            return false;
-    return true;
+    return static_cast<int>(slot - s_bindingCache.m_slots) + 1;
+}
+
+int NameKeyOf(const BINDINGCACHE::SLOT* slot)
+{
+    return ClosureKeyOf(slot) + static_cast<int>(BINDINGCACHE::SLOTS);
+}
+
+// Pushes the state's table of what the binding slots keep alive, made first when missing with an array part
+// for every key.
+void PushSlotKeeps(lua_State* L)
+{
+    lua_pushlightuserdata(L, &s_commandClosuresKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_createtable(L, 2 * BINDINGCACHE::SLOTS, 0);
+    lua_pushlightuserdata(L, &s_commandClosuresKey);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 // The row of a record: the COMMANDENTRY of a command (varSize 0), the ATTINFO of an attribute; null when the
@@ -875,7 +934,7 @@ enum OBJECTUPVALUE
     UPVALUE_MAX,
     UPVALUE_TLOG,
     UPVALUE_COUNT = UPVALUE_TLOG,
-    // __index only: the state's table of the command closures kept by the binding slots (PushCommandClosure).
+    // __index only: the state's table of what the binding slots keep (PushSlotKeeps).
     UPVALUE_CLOSURES = UPVALUE_COUNT + 1,
 };
 
@@ -961,6 +1020,8 @@ void Tlog(lua_State* L, int count)
 bool ReadRecord(lua_State* L, int typeIndex, BINDING* out)
 {
     const int top = lua_gettop(L);
+    if (typeIndex < 0)
+        typeIndex += top + 1;
     PushKeyed(L, LUA_GLOBALSINDEX, UPVALUE_DATAS);
     PushFieldOfTable(L, -1, typeIndex);
     PushFieldOfTable(L, -1, 2);
@@ -1026,21 +1087,17 @@ bool IsRemoved(const OBJECTTYPE& type)
                                                BINDINGCACHE::SLOT** cached = nullptr)
 {
     const char* name = field.m_text;
-    const size_t length = field.m_length;
     const int type = objectType.m_type;
-    const bool cacheable = name && length <= BINDINGCACHE::LONGEST && objectType.m_whole;
+    const bool cacheable = name && objectType.m_whole;
     BINDINGCACHE* cache = &s_bindingCache;
     unsigned int slot = cacheable ? SlotOf(name, type) : 0;
-    BINDINGCACHE::SLOT* reused = nullptr;
     if (cacheable)
         for (;; slot = (slot + 1) & (BINDINGCACHE::SLOTS - 1))
         {
             BINDINGCACHE::SLOT& entry = cache->m_slots[slot];
             if (!entry.m_address)
                 break;
-            if (entry.m_address != name || entry.m_type != type)
-                continue;
-            if (SameText(entry, name, length))
+            if (entry.m_address == name && entry.m_type == type)
             {
                 *binding = entry.m_binding;
                 *row = entry.m_row;
@@ -1048,25 +1105,23 @@ bool IsRemoved(const OBJECTTYPE& type)
                     *cached = &entry;
                 return true;
             }
-            // The slot's name was collected and another took its memory.
-            reused = &entry;
-            break;
         }
     if (!ReadRecord(L, typeIndex, binding))
         return false;
     *row = RowOfBinding(L, *binding);
-    if (cacheable && (reused || cache->m_used < BINDINGCACHE::MOST))
+    if (cacheable && cache->m_used < BINDINGCACHE::MOST)
     {
-        BINDINGCACHE::SLOT& entry = reused ? *reused : cache->m_slots[slot];
-        if (!reused)
-            ++cache->m_used;
+        BINDINGCACHE::SLOT& entry = cache->m_slots[slot];
+        ++cache->m_used;
         entry.m_address = name;
         entry.m_type = type;
-        entry.m_length = static_cast<unsigned char>(length);
-        std::memcpy(entry.m_name, name, length);
         entry.m_binding = *binding;
         entry.m_row = *row;
         entry.m_closureTarget = nullptr;
+        PushSlotKeeps(L);
+        lua_pushvalue(L, 2);
+        lua_rawseti(L, -2, NameKeyOf(&entry));
+        lua_pop(L, 1);
         if (cached)
             *cached = &entry;
     }
@@ -1124,7 +1179,7 @@ void PushArrayProxy(lua_State* L, const BINDING& binding, int idIndex)
 }
 
 // Pushes the closure of the command `row` over the `___id` at `idIndex`. A binding slot keeps the closure it
-// made last, in the state's closure table at the slot's number, and gives it again while the reference asking
+// made last, in the state's table of slot keeps, and gives it again while the reference asking
 // holds the very same `___id` userdata (which that closure keeps alive, so no other can take its memory): a
 // script that calls commands through one reference makes no closure, and so no garbage, after the first call
 // of each.
@@ -1132,16 +1187,22 @@ void PushCommandClosure(lua_State* L, void* row, int idIndex, BINDINGCACHE::SLOT
 {
     const void* target = lua_touserdata(L, idIndex);
     const int closures = Upvalue(UPVALUE_CLOSURES);
-    const int key = slot ? static_cast<int>(slot - s_bindingCache.m_slots) + 1 : 0;
+    const int key = slot ? ClosureKeyOf(slot) : 0;
     if (slot && target && slot->m_closureTarget == target)
     {
         lua_rawgeti(L, closures, key);
         return;
     }
+    // Only a value userdata is kept; anything else names no object, now or later.
+    const bool value = ValueUserdata(L, idIndex) != nullptr;
+    idIndex = AbsoluteIndex(L, idIndex);
     lua_pushlightuserdata(L, row);
-    lua_pushvalue(L, idIndex);
+    if (value)
+        lua_pushvalue(L, idIndex);
+    else
+        lua_pushnil(L);
     lua_pushcclosure(L, CommandClosure, 2);
-    if (slot && target)
+    if (slot && value)
     {
         lua_pushvalue(L, -1);
         lua_rawseti(L, closures, key);
@@ -1150,14 +1211,16 @@ void PushCommandClosure(lua_State* L, void* row, int idIndex, BINDINGCACHE::SLOT
 }
 
 // __index of object references (t, name): the removed mark, the custom attribute calls, a bound command or
-// attribute, a custom attribute, else a child.
+// attribute, a custom attribute, else a child. The values it pushes are reached from the top, so that the
+// stack need not be cut to its two arguments first.
 int ObjectIndex(lua_State* L)
 {
-    lua_settop(L, 2);
     const FIELDNAME name = ReadFieldName(L);
+    // A call with no name gets nil for it.
+    if (!name.m_text)
+        lua_settop(L, 2);
     PushKeyed(L, 1, UPVALUE_DATA_TYPE);
-    const int typeIndex = 3;
-    const OBJECTTYPE type = ReadObjectType(L, typeIndex);
+    const OBJECTTYPE type = ReadObjectType(L, -1);
     if (IsRemoved(type))
     {
         lua_pushliteral(L, "LUA WARNING: ___KorvanMetatable.__index: object was removed");
@@ -1172,15 +1235,16 @@ int ObjectIndex(lua_State* L)
         lua_pushcclosure(L, CustomAttributeCall, 2);
         return 1;
     }
+    // On top: the `___data_type`, then the `___id`.
     PushKeyed(L, 1, UPVALUE_ID);
-    const int idIndex = 4;
     // A bound name is looked up first: it is never a custom attribute's, since AddProp refuses every name
     // the object's type binds.
     BINDING binding{};
     void* row = nullptr;
     BINDINGCACHE::SLOT* slot = nullptr;
-    if (!FindBinding(L, name, type, typeIndex, &binding, &row, &slot))
+    if (!FindBinding(L, name, type, -2, &binding, &row, &slot))
     {
+        const int idIndex = lua_gettop(L);
         if (PushCustomEntry(L, idIndex))
         {
             lua_pushvalue(L, 2);
@@ -1189,18 +1253,20 @@ int ObjectIndex(lua_State* L)
                 return 1;
             lua_settop(L, idIndex);
         }
-        lua_remove(L, typeIndex);
-        lua_remove(L, 1);
+        // GetObjectHook takes the name and the context's `___id`.
+        lua_replace(L, 1);
+        lua_settop(L, 2);
+        lua_insert(L, 1);
         return SCRIPTINTERPRETERLUA::GetObjectHook(L);
     }
     if (binding.m_varSize == 0)
     {
-        PushCommandClosure(L, row, idIndex, slot);
+        PushCommandClosure(L, row, -1, slot);
         return 1;
     }
     if (binding.m_varSize == 1)
-        return PushAttribute(L, static_cast<ATTINFO*>(row), idIndex, 0);
-    PushArrayProxy(L, binding, idIndex);
+        return PushAttribute(L, static_cast<ATTINFO*>(row), binding.m_id, -1, 0);
+    PushArrayProxy(L, binding, lua_gettop(L));
     return 1;
 }
 
@@ -1225,7 +1291,7 @@ int ObjectNewIndex(lua_State* L)
         if (binding.m_varSize == 1)
         {
             PushKeyed(L, 1, UPVALUE_ID);
-            StoreAttribute(L, static_cast<ATTINFO*>(row), lua_gettop(L), 0, 3);
+            StoreAttribute(L, static_cast<ATTINFO*>(row), binding.m_id, lua_gettop(L), 0, 3);
             return 0;
         }
         lua_pushliteral(L, "error: ");
@@ -1269,28 +1335,13 @@ int ObjectNewIndex(lua_State* L)
     return 0;
 }
 
-// Pushes the state's table of kept command closures, made first when missing with an array part for every
-// binding slot's number.
-void PushCommandClosureTable(lua_State* L)
-{
-    lua_pushlightuserdata(L, &s_commandClosuresKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1))
-        return;
-    lua_pop(L, 1);
-    lua_createtable(L, BINDINGCACHE::SLOTS, 0);
-    lua_pushlightuserdata(L, &s_commandClosuresKey);
-    lua_pushvalue(L, -2);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-}
-
 void PushObjectMetamethod(lua_State* L, lua_CFunction metamethod)
 {
     for (const char* key : OBJECTUPVALUEKEYS)
         lua_pushstring(L, key);
     const bool index = metamethod == ObjectIndex;
     if (index)
-        PushCommandClosureTable(L);
+        PushSlotKeeps(L);
     lua_pushcclosure(L, metamethod, index ? UPVALUE_CLOSURES : UPVALUE_COUNT);
 }
 } // namespace
@@ -1376,21 +1427,21 @@ int SCRIPTINTERPRETERLUA::GetObjectHook(lua_State* L)
 
 int SCRIPTINTERPRETERLUA::GetAttributeHook(lua_State* L)
 {
-    ATTINFO* attribute = RowOf(_ATT_INDEX, static_cast<int>(lua_tointeger(L, 1)));
-    return PushAttribute(L, attribute, 2, static_cast<int>(lua_tointeger(L, 3)));
+    const int id = static_cast<int>(lua_tointeger(L, 1));
+    return PushAttribute(L, RowOf(_ATT_INDEX, id), id, 2, static_cast<int>(lua_tointeger(L, 3)));
 }
 
 int SCRIPTINTERPRETERLUA::SetAttributeHook(lua_State* L)
 {
-    ATTINFO* attribute = RowOf(_ATT_INDEX, static_cast<int>(lua_tointeger(L, 1)));
-    StoreAttribute(L, attribute, 2, static_cast<int>(lua_tointeger(L, 3)), 4);
+    const int id = static_cast<int>(lua_tointeger(L, 1));
+    StoreAttribute(L, RowOf(_ATT_INDEX, id), id, 2, static_cast<int>(lua_tointeger(L, 3)), 4);
     return 0;
 }
 
 int SCRIPTINTERPRETERLUA::CallMethodHook(lua_State* L)
 {
     const COMMANDENTRY* entry = CommandEntryOf(L, static_cast<int>(lua_tointeger(L, 1)));
-    return RunCommand(L, entry, 2, 3, lua_gettop(L) - 2);
+    return RunCommand(L, entry, IdFromLua(L, 2), 3, lua_gettop(L) - 2);
 }
 
 // -------------------------------------------------------------------------------------------------------------

@@ -335,6 +335,70 @@ TEST_F(LuaInterpreterTest, ANameNeverReachesTheBindingOfACollectedName)
     EXPECT_EQ(Eval("total").GetFloat(0), 10000.0f);
 }
 
+TEST_F(LuaInterpreterTest, TheIndexMetamethodCalledByHandGivesWhatTheFieldGives)
+{
+    // Extra arguments are ignored and a missing name reads nil, on every path of the lookup.
+    ASSERT_TRUE(Run("local index = getmetatable(luaprobe).__index;"
+                    "sum = index(luaprobe, 'Sum', 99)(1, 2); real = index(luaprobe, 'Real', 99);"
+                    "kidPings = index(luaprobe, 'kid', 99).Ping; none = index(luaprobe) == nil"));
+    EXPECT_EQ(Eval("sum").GetFloat(0), 3.0f);
+    EXPECT_EQ(Eval("real").GetFloat(0), m_probe->m_real);
+    ASSERT_TRUE(Run("kidPings()"));
+    EXPECT_EQ(m_child->m_pings, 1);
+    EXPECT_TRUE(Eval("none").GetBool(false));
+}
+
+TEST_F(LuaInterpreterTest, ACommandFetchedFromAReferenceWithoutAnIdRunsOnNothing)
+{
+    // A reference whose `___id` holds no id gives a command that names no object, also after the field is
+    // mended; fetched again, the command runs on the object the id names.
+    ASSERT_TRUE(
+        Run("r = setmetatable({___data_type = luaprobe.___data_type, ___id = 'x'}, ___KorvanMetatable);"
+            "local ping = r.Ping; first = ping() == nil; r.___id = luaprobe.___id;"
+            "second = ping() == nil; r.Ping(); r.Ping()"));
+    EXPECT_TRUE(Eval("first").GetBool(false));
+    EXPECT_TRUE(Eval("second").GetBool(false));
+    EXPECT_TRUE(Logged("Trying to run command 'Ping' over unexisting object."));
+    EXPECT_EQ(m_probe->m_pings, 2);
+}
+
+TEST_F(LuaInterpreterTest, LongNamesAreBoundLikeShortOnes)
+{
+    // A bound name of any length gives its row at every lookup, and a script's own global of a long name
+    // stays a global.
+    ASSERT_TRUE(Run("local t = luaprobe.___data_type; local long = string.rep('LongCommandName', 4);"
+                    "___datas[t][long] = ___datas[t].Sum; total = 0;"
+                    "for i = 1, 50 do total = total + luaprobe[long](i, 1) end;"
+                    "thisIsAScriptGlobalWithAVeryLongNameIndeed = 4; global = "
+                    "thisIsAScriptGlobalWithAVeryLongNameIndeed"));
+    EXPECT_EQ(Eval("total").GetFloat(0), 1325.0f);
+    EXPECT_EQ(Eval("global").GetFloat(0), 4.0f);
+}
+
+TEST_F(LuaInterpreterTest, ARowRunsOnlyOnObjectsOfItsClassOrItsChildren)
+{
+    // A binding id of another class, given by hand or reached through a rewritten `___data_type`, is refused
+    // with a message and runs nothing; the rows of a father class run on its children.
+    ASSERT_TRUE(
+        Run("local root, probe = _G.___data_type, luaprobe.___data_type;"
+            "byHand = ___CallMethod(___datas[root].Delay.id, luaprobe.___id, 1, 'x') == nil;"
+            "local forged = setmetatable({___data_type = root, ___id = luaprobe.___id}, ___KorvanMetatable);"
+            "byType = forged.SpawnPos(1) == nil;"
+            "read = ___GetAttribute(___datas[probe].Int.id, _G.___id, 0) == nil;"
+            "___SetAttribute(___datas[probe].Int.id, _G.___id, 0, 5);"
+            "luaprobe.kid.CleanMyDelays(); name = luaprobe.kid.Name"));
+    EXPECT_TRUE(Eval("byHand").GetBool(false));
+    EXPECT_TRUE(Eval("byType").GetBool(false));
+    EXPECT_TRUE(Eval("read").GetBool(false));
+    EXPECT_TRUE(Logged("Trying to run command 'Delay' of KERNELCOMMANDS on an object of type LUAPROBE."));
+    EXPECT_TRUE(Logged("Trying to run command 'SpawnPos' of KERNELCOMMANDS on an object of type LUAPROBE."));
+    EXPECT_TRUE(Logged("Trying to read attribute 'Int' of LUAPROBE on an object of type KERNELCOMMANDS."));
+    EXPECT_TRUE(Logged("Trying to write attribute 'Int' of LUAPROBE on an object of type KERNELCOMMANDS."));
+    EXPECT_FALSE(Logged("Trying to run command 'CleanMyDelays'"));
+    EXPECT_EQ(m_probe->m_int, 0);
+    EXPECT_EQ(EvalText("name"), "kid");
+}
+
 TEST_F(LuaInterpreterTest, ACommandsNameValueIsMadeOnceAndLetGoWithTheInterpreter)
 {
     ASSERT_TRUE(Run("luaprobe.Ping()"));
