@@ -6,10 +6,7 @@
 #include <new>
 
 #include "foundation/Log.h"
-#include "foundation/Quaternion.h"
-#include "foundation/Vector4.h"
-#include "foundation/vector.h"
-#include "materials/TextureDesc.h"
+#include "scripting/LuaValueFields.h"
 #include "scripting/ScriptInterpreterLua.h"
 
 const void* SCRIPTINTERPRETERLUA::m_valueMetatable = nullptr;
@@ -280,197 +277,11 @@ const char* NameOf(const CMDBASE* object)
     return object->m_registryKey.S()[0] ? object->m_registryKey.S() : object->GetName().S();
 }
 
-// A one-character field name, or 0.
-char FieldName(lua_State* L, int index)
-{
-    size_t length = 0;
-    const char* name = lua_type(L, index) == LUA_TSTRING ? lua_tolstring(L, index, &length) : nullptr;
-    return name && length == 1 ? name[0] : 0;
-}
-
-const char* FieldText(lua_State* L, int index)
-{
-    const char* name = lua_type(L, index) == LUA_TSTRING ? lua_tostring(L, index) : nullptr;
-    return name ? name : "";
-}
-
 void LogUnrecognizedKey(const char* key, const SRESULT& value)
 {
     LOG::e("unrecognized key '%s' for value of type %s!", key, SRESULTTYPENAME[value.GetType()]);
 }
 
-// Reads field `field` of `value` onto the stack; false when the value has no such field.
-bool PushField(lua_State* L, const SRESULT& value, char field)
-{
-    switch (value.GetType())
-    {
-    case SRESULT::V2:
-    {
-        const VECTOR2& v = *value.m_pV2;
-        if (field != 'x' && field != 'y')
-            return false;
-        lua_pushnumber(L, field == 'x' ? v.x : v.y);
-        return true;
-    }
-    case SRESULT::V3:
-    {
-        const VECTOR3& v = *value.m_pV3;
-        const char* at = field ? std::strchr("xyz", field) : nullptr;
-        if (!at)
-            return false;
-        const float components[] = {v.x, v.y, v.z};
-        lua_pushnumber(L, components[at - "xyz"]);
-        return true;
-    }
-    case SRESULT::V4:
-    {
-        const VECTOR4& v = *value.m_pV4;
-        const char* at = field ? std::strchr("xyzw", field) : nullptr;
-        if (!at)
-            return false;
-        const float components[] = {v.x, v.y, v.z, v.w};
-        lua_pushnumber(L, components[at - "xyzw"]);
-        return true;
-    }
-    case SRESULT::ANG:
-    {
-        const QUATERNION& q = *value.m_pAng;
-        if (field == 'x')
-            lua_pushnumber(L, q.GetPitch());
-        else if (field == 'y')
-            lua_pushnumber(L, q.GetYaw());
-        else if (field == 'z')
-            lua_pushnumber(L, q.GetRoll());
-        else
-            return false;
-        return true;
-    }
-    case SRESULT::RGB:
-    {
-        const RGBCOLOR& c = *value.m_pRGB;
-        if (field == 'r')
-            lua_pushinteger(L, c.r);
-        else if (field == 'g')
-            lua_pushinteger(L, c.g);
-        else if (field == 'b')
-            lua_pushinteger(L, c.b);
-        else
-            return false;
-        return true;
-    }
-    case SRESULT::TEXTURE:
-    {
-        const TEXTUREDESC& t = *value.m_pTexture;
-        if (field == 's')
-            lua_pushstring(L, t.m_name.S() ? t.m_name.S() : "");
-        else if (field == 'n')
-            lua_pushinteger(L, t.m_frame);
-        else
-            return false;
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-bool HasLetters(SRESULTTYPE type)
-{
-    switch (type)
-    {
-    case SRESULT::V2:
-    case SRESULT::V3:
-    case SRESULT::V4:
-    case SRESULT::ANG:
-    case SRESULT::RGB:
-    case SRESULT::TEXTURE:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Changes field `field` of `value`; a letter the type does not have changes nothing.
-void ChangeField(SRESULT& value, char field, double number, const char* text)
-{
-    const float f = static_cast<float>(number);
-    switch (value.GetType())
-    {
-    case SRESULT::V2:
-    {
-        VECTOR2 v = *value.m_pV2;
-        if (field == 'x')
-            v.x = f;
-        else if (field == 'y')
-            v.y = f;
-        value.SetData(SRESULT::V2, value.m_pV2, &v);
-        break;
-    }
-    case SRESULT::V3:
-    {
-        VECTOR3 v = *value.m_pV3;
-        if (field == 'x')
-            v.x = f;
-        else if (field == 'y')
-            v.y = f;
-        else if (field == 'z')
-            v.z = f;
-        value.SetData(SRESULT::V3, value.m_pV3, &v);
-        break;
-    }
-    case SRESULT::V4:
-    {
-        VECTOR4 v = *value.m_pV4;
-        if (field == 'x')
-            v.x = f;
-        else if (field == 'y')
-            v.y = f;
-        else if (field == 'z')
-            v.z = f;
-        else if (field == 'w')
-            v.w = f;
-        value.SetData(SRESULT::V4, value.m_pV4, &v);
-        break;
-    }
-    case SRESULT::ANG:
-    {
-        QUATERNION q = *value.m_pAng;
-        if (field == 'x')
-            q.SetPitch(f);
-        else if (field == 'y')
-            q.SetYaw(f);
-        else if (field == 'z')
-            q.SetRoll(f);
-        value.SetData(SRESULT::ANG, value.m_pAng, &q);
-        break;
-    }
-    case SRESULT::RGB:
-    {
-        RGBCOLOR c = *value.m_pRGB;
-        const uint8_t channel = static_cast<uint8_t>(static_cast<long long>(number) & 0xFF);
-        if (field == 'r')
-            c.r = channel;
-        else if (field == 'g')
-            c.g = channel;
-        else if (field == 'b')
-            c.b = channel;
-        value.SetData(SRESULT::RGB, value.m_pRGB, &c);
-        break;
-    }
-    case SRESULT::TEXTURE:
-    {
-        TEXTUREDESC t = *value.m_pTexture;
-        if (field == 's')
-            t.m_name = text;
-        else if (field == 'n')
-            t.m_frame = static_cast<int>(number);
-        value.SetData(SRESULT::TEXTURE, value.m_pTexture, &t);
-        break;
-    }
-    default:
-        break;
-    }
-}
 } // namespace
 
 // -------------------------------------------------------------------------------------------------------------
@@ -1469,15 +1280,15 @@ int SCRIPTINTERPRETERLUA::DestroySresultHook(lua_State* L)
 
 int SCRIPTINTERPRETERLUA::GetSresultFieldHook(lua_State* L)
 {
-    const char field = FieldName(L, 2);
-    const char* key = FieldText(L, 2);
+    const char field = ValueFieldLetter(L, 2);
+    const char* key = ValueFieldText(L, 2);
     const COMPLETESRESULT* value = ValueUserdata(L, 1);
     if (value && value->m_owner.Valid())
         s_hookResult =
             AttributeOf(value->m_owner, value->m_attribute, static_cast<unsigned int>(value->m_index));
     else
         GetSResultFromLua(L, 1, &s_hookResult);
-    if (!field || !PushField(L, s_hookResult, field))
+    if (!field || !PushValueField(L, s_hookResult, field))
     {
         LogUnrecognizedKey(key, s_hookResult);
         s_hookResult = SRESULT::EMPTY;
@@ -1489,8 +1300,8 @@ int SCRIPTINTERPRETERLUA::GetSresultFieldHook(lua_State* L)
 
 int SCRIPTINTERPRETERLUA::SetSresultFieldHook(lua_State* L)
 {
-    const char field = FieldName(L, 2);
-    const char* key = FieldText(L, 2);
+    const char field = ValueFieldLetter(L, 2);
+    const char* key = ValueFieldText(L, 2);
     const double number = lua_tonumber(L, 3);
     const char* text = lua_isstring(L, 3) ? lua_tostring(L, 3) : "";
     COMPLETESRESULT* value = ValueUserdata(L, 1);
@@ -1500,12 +1311,12 @@ int SCRIPTINTERPRETERLUA::SetSresultFieldHook(lua_State* L)
     SRESULT changed =
         owned ? AttributeOf(value->m_owner, value->m_attribute, static_cast<unsigned int>(value->m_index))
               : value->m_value;
-    if (!field || !HasLetters(changed.GetType()))
+    if (!field || !HasValueFields(changed.GetType()))
     {
         LogUnrecognizedKey(key, changed);
         return 0;
     }
-    ChangeField(changed, field, number, text);
+    ChangeValueField(changed, field, number, text);
     if (!owned)
     {
         value->m_value = changed;
