@@ -642,16 +642,20 @@ template <class L> void ExpectReaderAlongTexelRows(const gx::TextureView& view, 
             float s[GROUP];
             for (int i = 0; i < GROUP; ++i)
                 s[i] = (static_cast<float>(column) + 0.3f + step * static_cast<float>(i)) / static_cast<float>(width);
-            const float t = row / static_cast<float>(height);
-            gx::TexelPairs<L> pairs[2];
-            reader.Linear(L::LoadF(s), L::LoadF(s + HALF), L::SetF(t), L::SetF(t), 2, pairs);
-            uint32_t out[GROUP];
-            for (int half = 0; half < 2; ++half)
-                L::Store(out + HALF * half, L::Or(pairs[half].m_rb, L::ShiftLeft32(pairs[half].m_ga, 8)));
-            for (int i = 0; i < GROUP; ++i)
-                ASSERT_EQ(out[i], gx::SampleTexture(view, s[i], t, 0.0f))
-                    << what << " lanes " << GROUP << " step " << step << " column " << column << " row " << row
-                    << " lane " << i;
+            // The second half on the same texel rows, and a row further down (its rows read anew).
+            for (float down : {0.0f, 1.0f})
+            {
+                const float t[2] = {row / static_cast<float>(height), (row + down) / static_cast<float>(height)};
+                gx::TexelPairs<L> pairs[2];
+                reader.Linear(L::LoadF(s), L::LoadF(s + HALF), L::SetF(t[0]), L::SetF(t[1]), 2, pairs);
+                uint32_t out[GROUP];
+                for (int half = 0; half < 2; ++half)
+                    L::Store(out + HALF * half, L::Or(pairs[half].m_rb, L::ShiftLeft32(pairs[half].m_ga, 8)));
+                for (int i = 0; i < GROUP; ++i)
+                    ASSERT_EQ(out[i], gx::SampleTexture(view, s[i], t[i / HALF], 0.0f))
+                        << what << " lanes " << GROUP << " step " << step << " column " << column << " row "
+                        << row << " down " << down << " lane " << i;
+            }
         }
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; x += GROUP)
@@ -676,8 +680,9 @@ template <class L> void ExpectReaderAlongTexelRows(const gx::TextureView& view, 
 } // namespace
 
 // Both lane sets' readers (built with AVX2 as the GX is) on rows of points that read one pair of texel rows
-// (read as whole tile rows where they lie inside the level): steps of a texel, less and more, every format
-// with a lane reader, sizes of a few tiles and of one, every wrap.
+// (read as whole tile rows where their wrapped columns lie within sixteen texels): steps of a texel, less and
+// more, every format with a lane reader, sizes of a few tiles and of one, every wrap, the halves on the same
+// texel rows and on different ones.
 TEST(GXTexelLanes, ReadersAlongTexelRowsGiveTheOneTexelSample)
 {
     std::mt19937 random(11);
@@ -690,7 +695,7 @@ TEST(GXTexelLanes, ReadersAlongTexelRowsGiveTheOneTexelSample)
     };
     const uint32_t formats[] = {GX_TF_I4,     GX_TF_I8,    GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565,
                                 GX_TF_RGB5A3, GX_TF_RGBA8, GX_TF_C4,  GX_TF_C8,  GX_TF_C14X2};
-    const int sizes[][2] = {{40, 12}, {7, 15}, {130, 9}, {16, 4}};
+    const int sizes[][2] = {{40, 12}, {7, 15}, {130, 9}, {16, 4}, {12, 5}};
     const GXTexWrapMode wraps[] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
     for (uint32_t format : formats)
         for (const auto& size : sizes)
