@@ -826,12 +826,12 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
         // A half whose pixels read one pair of texel rows and whose texels' columns, wrapped, lie within
         // sixteen texels of a tile's first: those tiles' rows (as many as the level has from there) are
         // loaded and permutes hand their texels out. Columns inside the level need no wrap; a level at most
-        // sixteen texels wide always fits. A half reading the rows the other half read takes them again.
+        // sixteen texels wide always fits. A half whose rows and columns the other half's tiles hold reads those.
         constexpr int ROW_TEXELS = TILE_ROW_TEXELS<FORMAT>, TILES = 16 / ROW_TEXELS;
         const int tilesPerRow = L::First32(m_tilesPerRow), lastColumn = L::First32(m_s.m_last);
         constexpr unsigned EVERY_LANE = (1u << (L::COUNT / 2)) - 1;
         TileRowTexels top{}, bottom{};
-        int loadedRow = 0, loadedTile = -1;
+        int loadedRow = 0, loadedTile = -1, loadedTiles = 0;
         for (int half = 0; half < halves; ++half)
         {
             const Int row = L::ShiftRightSigned32(v[half], 8);
@@ -850,19 +850,24 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
                 lowest = std::min(lowLeft, lowRight);
                 highest = std::max(highLeft, highRight);
             }
-            const int tile = lowest / ROW_TEXELS;
-            if (highest - tile * ROW_TEXELS >= 16)
-                continue;
-            auto tilesAt = [&](int y) { return ((y >> 2) * tilesPerRow + tile) * TILE_BYTES<FORMAT>; };
-            if (tile != loadedTile || first != loadedRow)
+            // The tiles the other half loaded serve where they hold this half's columns.
+            const bool loaded = first == loadedRow && loadedTile >= 0 && lowest >= loadedTile * ROW_TEXELS &&
+                                highest < (loadedTile + loadedTiles) * ROW_TEXELS;
+            const int tile = loaded ? loadedTile : lowest / ROW_TEXELS;
+            if (!loaded)
             {
+                if (highest - tile * ROW_TEXELS >= 16)
+                    continue;
+                auto tilesAt = [&](int y) { return ((y >> 2) * tilesPerRow + tile) * TILE_BYTES<FORMAT>; };
                 const int tiles = std::min(TILES, tilesPerRow - tile);
                 // The two rows wrapped together, in the first two lanes.
-                const __m128i rows = _mm256_castsi256_si128(WidenHalf<L>(m_t.Wrap(L::Add32(L::Set32(first), L::Iota32()))));
+                const __m128i rows =
+                    _mm256_castsi256_si128(WidenHalf<L>(m_t.Wrap(L::Add32(L::Set32(first), L::Iota32()))));
                 auto rowAt = [&](int y) { return LoadTileRow<FORMAT>(m_level + tilesAt(y) + (y & 3) * 8, tiles); };
                 top = rowAt(_mm_cvtsi128_si32(rows));
                 bottom = rowAt(_mm_extract_epi32(rows, 1));
                 loadedTile = tile;
+                loadedTiles = tiles;
                 loadedRow = first;
                 // The rows below read the next tile row's lines soon (a texture just copied from the EFB
                 // has left the core's caches); past the level's last tile row this asks for nothing it
