@@ -405,8 +405,9 @@ bool PrepareTexture(const TextureMap& map, TextureView* view)
     view->m_valid = true;
     // Large levels are mostly read about once a texel: decoding them first would only add work.
     const bool nearest = !view->m_needsLod && view->m_magFilter == GX_NEAR;
-    const bool small = static_cast<uint32_t>(view->m_widths[0]) * view->m_heights[0] <= MAX_DECODED_TEXELS;
-    if (nearest && small && map.m_texels &&
+    const uint32_t texels = static_cast<uint32_t>(view->m_widths[0]) * view->m_heights[0];
+    const bool linear = !view->m_needsLod && view->m_magFilter != GX_NEAR && view->m_tiled != TiledTexels::NONE;
+    if (((nearest && texels <= MAX_DECODED_TEXELS) || (linear && texels <= MAX_LINEAR_DECODED_TEXELS)) && map.m_texels &&
         map.m_texels->Bind(view->m_format, view->m_fetch, view->m_levels[0], view->m_widths[0],
                            view->m_heights[0], indexed ? map.m_palette : nullptr))
         view->m_decoded = map.m_texels.get();
@@ -585,6 +586,9 @@ template <class L> bool TiledTexelReader<L>::Prepare(const TextureView& view)
     const int width = view.m_widths[0], height = view.m_heights[0];
     m_levelBytes = static_cast<int>(LevelSize(view.m_format, width, height));
     m_tilesPerRow = L::Set32((width + shape.m_width - 1) / shape.m_width);
+    m_decoded = nullptr;
+    m_texelCount = width * height;
+    m_width = L::Set32(width);
     m_s = LinearTexelLanes<L>(width, view.m_wrapS);
     m_t = LinearTexelLanes<L>(height, view.m_wrapT);
     m_level = view.m_levels[0];
@@ -934,6 +938,22 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
         if (read[half])
             continue;
         const Int row = L::ShiftRightSigned32(v[half], 8);
+        if (m_decoded)
+        {
+            // The decoded texels (r | g << 8 | b << 16 | a << 24) at y * width + x: the pairs are their
+            // bytes 0, 2 and 1, 3.
+            const Int x0 = m_s.Wrap(column[half]), x1 = m_s.Wrap(L::Add32(column[half], one));
+            const Int y0 = L::Madd16(m_t.Wrap(row), m_width);
+            const Int y1 = L::Madd16(m_t.Wrap(L::Add32(row, one)), m_width);
+            const Int pairs = L::Set32(0x00FF00FF);
+            auto decoded = [&](Int x, Int y) -> TexelPairs<L>
+            {
+                const Int texel = L::GatherTexels(m_decoded, L::Add32(x, y), m_texelCount);
+                return {L::And(texel, pairs), L::And(L::ShiftRight32(texel, 8), pairs)};
+            };
+            weigh(half, decoded(x0, y0), decoded(x1, y0), decoded(x0, y1), decoded(x1, y1));
+            continue;
+        }
         const Int x0 = columnOffset(m_s.Wrap(column[half]));
         const Int x1 = columnOffset(m_s.Wrap(L::Add32(column[half], one)));
         const Int y0 = rowOffset(m_t.Wrap(row));
@@ -1214,7 +1234,11 @@ void SampleTexels(const TextureView& view, const float* s, const float* t, int n
     {
         TiledTexelReader<Lanes8> reader;
         if (reader.Prepare(view))
+        {
+            if (view.m_decoded)
+                reader.ReadDecoded(view.m_decoded->Complete());
             LinearTexelsInLanes(reader, s, t, n, out);
+        }
         else
             FetchedLinearTexels(view, s, t, n, out);
         return;
