@@ -407,7 +407,8 @@ bool PrepareTexture(const TextureMap& map, TextureView* view)
     const bool nearest = !view->m_needsLod && view->m_magFilter == GX_NEAR;
     const uint32_t texels = static_cast<uint32_t>(view->m_widths[0]) * view->m_heights[0];
     const bool linear = !view->m_needsLod && view->m_magFilter != GX_NEAR && view->m_tiled != TiledTexels::NONE;
-    if (((nearest && texels <= MAX_DECODED_TEXELS) || (linear && texels <= MAX_LINEAR_DECODED_TEXELS)) && map.m_texels &&
+    const bool decoded = (nearest && texels <= MAX_DECODED_TEXELS) || (linear && texels <= MAX_LINEAR_DECODED_TEXELS);
+    if (decoded && map.m_texels &&
         map.m_texels->Bind(view->m_format, view->m_fetch, view->m_levels[0], view->m_widths[0],
                            view->m_heights[0], indexed ? map.m_palette : nullptr))
         view->m_decoded = map.m_texels.get();
