@@ -716,11 +716,14 @@ void PackedShader<L>::SetUpTriangle(const float* planes, const double* z, float 
                 lanes(9 + 3 * coord + plane);
         }
     // A triangle that covers at least a quarter as many pixels as the level has texels has it decoded
-    // whole; a smaller one reads it in lanes once other draws have.
+    // whole; a smaller one reads it in lanes once other draws have. A linear sample's small level is
+    // decoded whole at once.
     for (int k = 0; k < packed.m_sampleCount; ++k)
     {
         LaneSample& sample = m_laneSamples[k];
         sample.m_samePairs = -1;
+        if (sample.m_linear && state.m_textures[packed.m_samples[k].m_map].m_decoded)
+            sample.m_linear.ReadDecoded(state.m_textures[packed.m_samples[k].m_map].m_decoded->Level());
         if (!sample.m_readsDecoded)
             continue;
         DecodedTexels& decoded = *state.m_textures[packed.m_samples[k].m_map].m_decoded;

@@ -405,8 +405,10 @@ bool PrepareTexture(const TextureMap& map, TextureView* view)
     view->m_valid = true;
     // Large levels are mostly read about once a texel: decoding them first would only add work.
     const bool nearest = !view->m_needsLod && view->m_magFilter == GX_NEAR;
-    const bool small = static_cast<uint32_t>(view->m_widths[0]) * view->m_heights[0] <= MAX_DECODED_TEXELS;
-    if (nearest && small && map.m_texels &&
+    const uint32_t texels = static_cast<uint32_t>(view->m_widths[0]) * view->m_heights[0];
+    const bool linear = !view->m_needsLod && view->m_magFilter != GX_NEAR && view->m_tiled != TiledTexels::NONE;
+    const bool decoded = (nearest && texels <= MAX_DECODED_TEXELS) || (linear && texels <= MAX_LINEAR_DECODED_TEXELS);
+    if (decoded && map.m_texels &&
         map.m_texels->Bind(view->m_format, view->m_fetch, view->m_levels[0], view->m_widths[0],
                            view->m_heights[0], indexed ? map.m_palette : nullptr))
         view->m_decoded = map.m_texels.get();
@@ -585,6 +587,9 @@ template <class L> bool TiledTexelReader<L>::Prepare(const TextureView& view)
     const int width = view.m_widths[0], height = view.m_heights[0];
     m_levelBytes = static_cast<int>(LevelSize(view.m_format, width, height));
     m_tilesPerRow = L::Set32((width + shape.m_width - 1) / shape.m_width);
+    m_decoded = nullptr;
+    m_texelCount = width * height;
+    m_width = L::Set32(width);
     m_s = LinearTexelLanes<L>(width, view.m_wrapS);
     m_t = LinearTexelLanes<L>(height, view.m_wrapT);
     m_level = view.m_levels[0];
@@ -705,7 +710,8 @@ namespace
 // Sixteen texels of a texel row read from the rows of consecutive tiles from `at` (a tile row holds eight
 // bytes: four RGBA8 texels' A, R bytes, with their G, B bytes 32 further on; four 16-bit texels; eight of
 // 8 bits): texels 0..7 and 8..15, a value each as the layout holds it (RGBA8 as A | R << 8 | G << 16 |
-// B << 24).
+// B << 24). Only the first `tiles` tiles are read (the row's last ones): the texels of the others are
+// those of the first again.
 struct TileRowTexels
 {
     __m256i m_low, m_high;
@@ -714,13 +720,18 @@ struct TileRowTexels
 template <TiledTexels FORMAT> constexpr int TILE_ROW_TEXELS = LayoutOf(FORMAT).m_columnMask + 1;
 template <TiledTexels FORMAT> constexpr int TILE_BYTES = 1 << LayoutOf(FORMAT).m_tileShift;
 
-template <TiledTexels FORMAT> inline TileRowTexels LoadTileRow(const uint8_t* at)
+template <TiledTexels FORMAT> inline TileRowTexels LoadTileRow(const uint8_t* at, int tiles)
 {
-    auto bytes = [&](int tile) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + TILE_BYTES<FORMAT> * tile)); };
+    auto bytes = [&](int tile)
+    {
+        tile = tile < tiles ? tile : 0;
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + TILE_BYTES<FORMAT> * tile));
+    };
     if constexpr (FORMAT == TiledTexels::RGBA8)
     {
         auto tile = [&](int k)
         {
+            k = k < tiles ? k : 0;
             return _mm_unpacklo_epi16(bytes(k), _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 64 * k + 32)));
         };
         return {_mm256_set_m128i(tile(1), tile(0)), _mm256_set_m128i(tile(3), tile(2))};
@@ -791,8 +802,17 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
     auto rowOffset = [&](Int y) { return RowOffset<FORMAT>(y); };
     auto texels = [&](Int x, Int y) { return Texels<FORMAT>(L::Add32(x, y)); };
     const Int one = L::Set32(1), full = L::Set16(256), fraction = L::Set32(255);
-    const Int u[2] = {m_s.Point(s[0]), m_s.Point(s[1])};
-    const Int v[2] = {m_t.Point(t[0]), m_t.Point(t[1])};
+    // The points of the halves sampled (a group whose run ends in its first half samples that half alone).
+    Int u[2], v[2];
+    u[0] = m_s.Point(s[0]);
+    v[0] = m_t.Point(t[0]);
+    if (halves == 2)
+    {
+        u[1] = m_s.Point(s[1]);
+        v[1] = m_t.Point(t[1]);
+    }
+    else
+        u[1] = u[0], v[1] = v[0];
     const Int column[2] = {L::ShiftRightSigned32(u[0], 8), L::ShiftRightSigned32(u[1], 8)};
     auto weigh = [&](int half, const TexelPairs<L>& c00, const TexelPairs<L>& c10, const TexelPairs<L>& c01,
                      const TexelPairs<L>& c11)
@@ -808,33 +828,63 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
 #if defined(__AVX2__)
     if constexpr (LayoutOf(FORMAT).m_rowBits == 2)
     {
-        // A half whose pixels read one pair of texel rows, its columns inside the level (no wrap) and within
-        // sixteen texels of a tile's first: those tiles' rows are loaded and permutes hand their texels out.
+        // A half whose pixels read one pair of texel rows and whose texels' columns, wrapped, lie within
+        // sixteen texels of a tile's first: those tiles' rows (as many as the level has from there) are
+        // loaded and permutes hand their texels out. Columns inside the level need no wrap; a level at most
+        // sixteen texels wide always fits. A half whose rows and columns the other half's tiles hold reads those.
         constexpr int ROW_TEXELS = TILE_ROW_TEXELS<FORMAT>, TILES = 16 / ROW_TEXELS;
         const int tilesPerRow = L::First32(m_tilesPerRow), lastColumn = L::First32(m_s.m_last);
+        constexpr unsigned EVERY_LANE = (1u << (L::COUNT / 2)) - 1;
+        TileRowTexels top{}, bottom{};
+        int loadedRow = 0, loadedTile = -1, loadedTiles = 0;
         for (int half = 0; half < halves; ++half)
         {
             const Int row = L::ShiftRightSigned32(v[half], 8);
             const int first = L::First32(row);
-            const auto [lowest, highestLeft] = LaneRange<L>(column[half]);
-            const int highest = highestLeft + 1, tile = lowest / ROW_TEXELS;
-            constexpr unsigned EVERY_LANE = (1u << (L::COUNT / 2)) - 1;
-            if (L::SignBits32(L::Equal32(row, L::Set32(first))) != EVERY_LANE || lowest < 0 || highest > lastColumn ||
-                highest - tile * ROW_TEXELS >= 16 || tile + TILES > tilesPerRow)
+            if (L::SignBits32(L::Equal32(row, L::Set32(first))) != EVERY_LANE)
                 continue;
-            auto tilesAt = [&](int y) { return ((y >> 2) * tilesPerRow + tile) * TILE_BYTES<FORMAT>; };
-            auto rowAt = [&](int y)
+            Int left = column[half], right = L::Add32(left, one);
+            auto [lowest, highest] = LaneRange<L>(column[half]);
+            ++highest;
+            if (lowest < 0 || highest > lastColumn)
             {
-                y = L::First32(m_t.Wrap(L::Set32(y)));
-                return LoadTileRow<FORMAT>(m_level + tilesAt(y) + (y & 3) * 8);
-            };
-            const TileRowTexels top = rowAt(first), bottom = rowAt(first + 1);
-            // The rows below read the next tile row's lines soon (a texture just copied from the EFB has
-            // left the core's caches); past the level's last tile row this asks for nothing it reads.
-            const uintptr_t below = reinterpret_cast<uintptr_t>(m_level) + static_cast<uintptr_t>(tilesAt(first + 5));
-            for (int k = 0; k < TILES * TILE_BYTES<FORMAT>; k += 64)
-                __builtin_prefetch(reinterpret_cast<const void*>(below + k));
-            const Int left = L::Sub32(column[half], L::Set32(tile * ROW_TEXELS)), right = L::Add32(left, one);
+                left = m_s.Wrap(left);
+                right = m_s.Wrap(right);
+                const auto [lowLeft, highLeft] = LaneRange<L>(left);
+                const auto [lowRight, highRight] = LaneRange<L>(right);
+                lowest = std::min(lowLeft, lowRight);
+                highest = std::max(highLeft, highRight);
+            }
+            // The tiles the other half loaded serve where they hold this half's columns.
+            const bool loaded = first == loadedRow && loadedTile >= 0 && lowest >= loadedTile * ROW_TEXELS &&
+                                highest < (loadedTile + loadedTiles) * ROW_TEXELS;
+            const int tile = loaded ? loadedTile : lowest / ROW_TEXELS;
+            if (!loaded)
+            {
+                if (highest - tile * ROW_TEXELS >= 16)
+                    continue;
+                auto tilesAt = [&](int y) { return ((y >> 2) * tilesPerRow + tile) * TILE_BYTES<FORMAT>; };
+                const int tiles = std::min(TILES, tilesPerRow - tile);
+                // The two rows wrapped together, in the first two lanes.
+                const __m128i rows =
+                    _mm256_castsi256_si128(WidenHalf<L>(m_t.Wrap(L::Add32(L::Set32(first), L::Iota32()))));
+                auto rowAt = [&](int y) { return LoadTileRow<FORMAT>(m_level + tilesAt(y) + (y & 3) * 8, tiles); };
+                top = rowAt(_mm_cvtsi128_si32(rows));
+                bottom = rowAt(_mm_extract_epi32(rows, 1));
+                loadedTile = tile;
+                loadedTiles = tiles;
+                loadedRow = first;
+                // The rows below read the next tile row's lines soon (a texture just copied from the EFB
+                // has left the core's caches); past the level's last tile row this asks for nothing it
+                // reads.
+                const uintptr_t below =
+                    reinterpret_cast<uintptr_t>(m_level) + static_cast<uintptr_t>(tilesAt(first + 5));
+                for (int k = 0; k < tiles * TILE_BYTES<FORMAT>; k += 64)
+                    __builtin_prefetch(reinterpret_cast<const void*>(below + k));
+            }
+            const Int start = L::Set32(tile * ROW_TEXELS);
+            left = L::Sub32(left, start);
+            right = L::Sub32(right, start);
             auto texelsAt = [&](const TileRowTexels& from, Int index) -> TexelPairs<L>
             {
                 const __m256i picked = PickTileRow(from, WidenHalf<L>(index));
@@ -889,6 +939,22 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
         if (read[half])
             continue;
         const Int row = L::ShiftRightSigned32(v[half], 8);
+        if (m_decoded)
+        {
+            // The decoded texels (r | g << 8 | b << 16 | a << 24) at y * width + x: the pairs are their
+            // bytes 0, 2 and 1, 3.
+            const Int x0 = m_s.Wrap(column[half]), x1 = m_s.Wrap(L::Add32(column[half], one));
+            const Int y0 = L::Madd16(m_t.Wrap(row), m_width);
+            const Int y1 = L::Madd16(m_t.Wrap(L::Add32(row, one)), m_width);
+            const Int pairs = L::Set32(0x00FF00FF);
+            auto decoded = [&](Int x, Int y) -> TexelPairs<L>
+            {
+                const Int texel = L::GatherTexels(m_decoded, L::Add32(x, y), m_texelCount);
+                return {L::And(texel, pairs), L::And(L::ShiftRight32(texel, 8), pairs)};
+            };
+            weigh(half, decoded(x0, y0), decoded(x1, y0), decoded(x0, y1), decoded(x1, y1));
+            continue;
+        }
         const Int x0 = columnOffset(m_s.Wrap(column[half]));
         const Int x1 = columnOffset(m_s.Wrap(L::Add32(column[half], one)));
         const Int y0 = rowOffset(m_t.Wrap(row));
@@ -1169,7 +1235,11 @@ void SampleTexels(const TextureView& view, const float* s, const float* t, int n
     {
         TiledTexelReader<Lanes8> reader;
         if (reader.Prepare(view))
+        {
+            if (view.m_decoded)
+                reader.ReadDecoded(view.m_decoded->Complete());
             LinearTexelsInLanes(reader, s, t, n, out);
+        }
         else
             FetchedLinearTexels(view, s, t, n, out);
         return;

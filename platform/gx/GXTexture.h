@@ -27,6 +27,10 @@ constexpr int MAX_LEVELS = 11;
 
 // Levels of at most this many texels are decoded for the nearest texels; larger ones are fetched.
 constexpr uint32_t MAX_DECODED_TEXELS = 128 * 128;
+// LINEAR samples of levels of at most this many texels read a decoded copy, made whole at the first draw
+// (it costs about as much as a few groups' texels read in place), where their texels do not lie along one
+// pair of texel rows.
+constexpr uint32_t MAX_LINEAR_DECODED_TEXELS = 32 * 32;
 
 
 // GXInvalidateTexAll and the texture copy make every decoded level stale.
@@ -130,7 +134,8 @@ struct TextureView
     uint8_t m_minFilter = GX_NEAR, m_magFilter = GX_NEAR;
     float m_minLod = 0.0f, m_maxLod = 0.0f, m_lodBias = 0.0f;
     bool m_needsLod = false; // min and mag filters differ or there are levels
-    DecodedTexels* m_decoded = nullptr; // level 0 decoded, for the nearest texels (null: fetched each time)
+    DecodedTexels* m_decoded = nullptr; // level 0 decoded, for the nearest texels and the LINEAR samples of
+                                        // a small level (null: read in place or fetched each time)
     TiledTexels m_tiled = TiledTexels::NONE;
 };
 
@@ -152,6 +157,9 @@ public:
 
     // Level 0 of the view; false (and nothing read) for a format without a lane reader (CMPR).
     bool Prepare(const TextureView& view);
+    // The level's decoded copy (DecodedTexels, complete), which LINEAR samples then read where their texels do
+    // not lie along one pair of rows; null: read in place.
+    void ReadDecoded(const uint32_t* texels) { m_decoded = texels; }
     explicit operator bool() const { return m_level != nullptr; }
     // The LINEAR samples of a group's halves at (s, t): the first half's alone when `halves` is 1.
     void Linear(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves, TexelPairs<L>* pairs) const;
@@ -178,6 +186,9 @@ private:
     TiledTexels m_format = TiledTexels::NONE;
     LinearTexelLanes<L> m_s, m_t;
     Int m_tilesPerRow;
+    const uint32_t* m_decoded = nullptr;
+    int m_texelCount = 0; // width * height
+    Int m_width;
 };
 #endif
 

@@ -563,16 +563,18 @@ TEST(GXTexelLanes, EveryFormatWrapAndFilterGivesTheOneTexelSample)
             for (int palette = 0; palette < (indexed ? 3 : 1); ++palette)
                 for (GXTexWrapMode wrapS : wraps)
                     for (GXTexWrapMode wrapT : wraps)
-                        for (int variant = 0; variant < 3; ++variant) // nearest fetched, decoded; linear
+                        // nearest fetched, decoded; linear read in place, from a decoded copy
+                        for (int variant = 0; variant < 4; ++variant)
                         {
                             gx::TextureMap map;
                             map.m_loaded = true;
                             GXInitTexObj(&map.m_object, texels.data(), width, height,
                                          static_cast<GXTexFmt>(format), wrapS, wrapT, GX_FALSE);
-                            const GXTexFilter filter = variant == 2 ? GX_LINEAR : GX_NEAR;
+                            const GXTexFilter filter = variant >= 2 ? GX_LINEAR : GX_NEAR;
                             GXInitTexObjLOD(&map.m_object, filter, filter, 0, 0, 0, GX_FALSE, GX_FALSE,
                                             GX_ANISO_1);
-                            if (variant == 1 && width * height <= 128 * 128)
+                            if ((variant == 1 && width * height <= 128 * 128) ||
+                                (variant == 3 && width * height <= 32 * 32))
                                 map.m_texels = std::make_shared<gx::DecodedTexels>();
                             if (indexed && palette < 2)
                             {
@@ -588,6 +590,8 @@ TEST(GXTexelLanes, EveryFormatWrapAndFilterGivesTheOneTexelSample)
                             }
                             gx::TextureView view;
                             ASSERT_TRUE(gx::PrepareTexture(map, &view));
+                            if (variant == 3 && view.m_decoded)
+                                view.m_decoded->Level();
                             std::vector<float> ss(coordinates), ts(coordinates);
                             std::shuffle(ts.begin(), ts.end(), random);
                             const int n = 13; // a group of eight, one of four and a scalar tail
@@ -630,11 +634,14 @@ namespace
 // The lanes' reader of a view against the one-texel sample on groups whose points read one pair of texel
 // rows, at `step` texels a pixel from each column of the level and past its edges, at texel rows inside it and
 // past them; and its nearest texels through (x, y) pairs against the format's fetch.
-template <class L> void ExpectReaderAlongTexelRows(const gx::TextureView& view, float step, const std::string& what)
+template <class L>
+void ExpectReaderAlongTexelRows(const gx::TextureView& view, float step, const uint32_t* decoded,
+                                const std::string& what)
 {
     constexpr int GROUP = L::COUNT, HALF = L::COUNT / 2;
     gx::TiledTexelReader<L> reader;
     ASSERT_TRUE(reader.Prepare(view)) << what;
+    reader.ReadDecoded(decoded);
     const int width = view.m_widths[0], height = view.m_heights[0];
     for (int column = -3; column < width + 3; ++column)
         for (float row : {-1.2f, 0.5f, 2.3f, static_cast<float>(height) - 0.7f})
@@ -642,16 +649,20 @@ template <class L> void ExpectReaderAlongTexelRows(const gx::TextureView& view, 
             float s[GROUP];
             for (int i = 0; i < GROUP; ++i)
                 s[i] = (static_cast<float>(column) + 0.3f + step * static_cast<float>(i)) / static_cast<float>(width);
-            const float t = row / static_cast<float>(height);
-            gx::TexelPairs<L> pairs[2];
-            reader.Linear(L::LoadF(s), L::LoadF(s + HALF), L::SetF(t), L::SetF(t), 2, pairs);
-            uint32_t out[GROUP];
-            for (int half = 0; half < 2; ++half)
-                L::Store(out + HALF * half, L::Or(pairs[half].m_rb, L::ShiftLeft32(pairs[half].m_ga, 8)));
-            for (int i = 0; i < GROUP; ++i)
-                ASSERT_EQ(out[i], gx::SampleTexture(view, s[i], t, 0.0f))
-                    << what << " lanes " << GROUP << " step " << step << " column " << column << " row " << row
-                    << " lane " << i;
+            // The second half on the same texel rows, and a row further down (its rows read anew).
+            for (float down : {0.0f, 1.0f})
+            {
+                const float t[2] = {row / static_cast<float>(height), (row + down) / static_cast<float>(height)};
+                gx::TexelPairs<L> pairs[2];
+                reader.Linear(L::LoadF(s), L::LoadF(s + HALF), L::SetF(t[0]), L::SetF(t[1]), 2, pairs);
+                uint32_t out[GROUP];
+                for (int half = 0; half < 2; ++half)
+                    L::Store(out + HALF * half, L::Or(pairs[half].m_rb, L::ShiftLeft32(pairs[half].m_ga, 8)));
+                for (int i = 0; i < GROUP; ++i)
+                    ASSERT_EQ(out[i], gx::SampleTexture(view, s[i], t[i / HALF], 0.0f))
+                        << what << " lanes " << GROUP << " step " << step << " column " << column << " row "
+                        << row << " down " << down << " lane " << i;
+            }
         }
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; x += GROUP)
@@ -676,8 +687,9 @@ template <class L> void ExpectReaderAlongTexelRows(const gx::TextureView& view, 
 } // namespace
 
 // Both lane sets' readers (built with AVX2 as the GX is) on rows of points that read one pair of texel rows
-// (read as whole tile rows where they lie inside the level): steps of a texel, less and more, every format
-// with a lane reader, sizes of a few tiles and of one, every wrap.
+// (read as whole tile rows where their wrapped columns lie within sixteen texels): steps of a texel, less and
+// more, every format with a lane reader, sizes of a few tiles and of one, every wrap, the halves on the same
+// texel rows and on different ones; a small level's texels also read from its decoded copy.
 TEST(GXTexelLanes, ReadersAlongTexelRowsGiveTheOneTexelSample)
 {
     std::mt19937 random(11);
@@ -690,7 +702,7 @@ TEST(GXTexelLanes, ReadersAlongTexelRowsGiveTheOneTexelSample)
     };
     const uint32_t formats[] = {GX_TF_I4,     GX_TF_I8,    GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565,
                                 GX_TF_RGB5A3, GX_TF_RGBA8, GX_TF_C4,  GX_TF_C8,  GX_TF_C14X2};
-    const int sizes[][2] = {{40, 12}, {7, 15}, {130, 9}, {16, 4}};
+    const int sizes[][2] = {{40, 12}, {7, 15}, {130, 9}, {16, 4}, {12, 5}};
     const GXTexWrapMode wraps[] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
     for (uint32_t format : formats)
         for (const auto& size : sizes)
@@ -700,6 +712,7 @@ TEST(GXTexelLanes, ReadersAlongTexelRowsGiveTheOneTexelSample)
                 const std::vector<uint8_t> texels = bytes(GXGetTexBufferSize(width, height, format, GX_FALSE, 0));
                 gx::TextureMap map;
                 map.m_loaded = true;
+                map.m_texels = std::make_shared<gx::DecodedTexels>();
                 GXInitTexObj(&map.m_object, texels.data(), width, height, static_cast<GXTexFmt>(format), wrap,
                              wrap, GX_FALSE);
                 GXInitTexObjLOD(&map.m_object, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
@@ -717,11 +730,15 @@ TEST(GXTexelLanes, ReadersAlongTexelRowsGiveTheOneTexelSample)
                 ASSERT_TRUE(gx::PrepareTexture(map, &view));
                 const std::string what = "format " + std::to_string(format) + " " + std::to_string(width) + "x" +
                                          std::to_string(height) + " wrap " + std::to_string(wrap);
-                for (float step : {1.0f, 0.75f, 0.4f, 0.13f, 1.3f})
-                {
-                    ExpectReaderAlongTexelRows<gx::Lanes8>(view, step, what);
-                    ExpectReaderAlongTexelRows<gx::Lanes16>(view, step, what);
-                }
+                // Read in place, and from the decoded copy of a small level.
+                const uint32_t* decoded = view.m_decoded ? view.m_decoded->Level() : nullptr;
+                ASSERT_EQ(decoded != nullptr, width * height <= 32 * 32) << what;
+                for (const uint32_t* copy : {static_cast<const uint32_t*>(nullptr), decoded})
+                    for (float step : {1.0f, 0.75f, 0.4f, 0.13f, 1.3f})
+                    {
+                        ExpectReaderAlongTexelRows<gx::Lanes8>(view, step, copy, what);
+                        ExpectReaderAlongTexelRows<gx::Lanes16>(view, step, copy, what);
+                    }
             }
 }
 #endif
