@@ -542,7 +542,7 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
     : m_state(state)
 {
     SetUpState();
-    SetUpTriangle(planes, z, originX, originY, boxPixels, firstColumn, columns, place);
+    SetUpTriangle(state, planes, z, originX, originY, boxPixels, firstColumn, columns, place);
 }
 
 template <class L> void PackedShader<L>::SetUpState()
@@ -619,8 +619,9 @@ template <class L> void PackedShader<L>::SetUpState()
 }
 
 template <class L>
-void PackedShader<L>::SetUpTriangle(const float* planes, const double* z, float originX, float originY,
-                                    int boxPixels, int firstColumn, int columns, const PackedPlace& place)
+void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float* planes, const double* z,
+                                    float originX, float originY, int boxPixels, int firstColumn, int columns,
+                                    const PackedPlace& place)
 {
     const DrawState& state = m_state;
     const PixelState& pixel = state.m_pixel;
@@ -689,7 +690,7 @@ void PackedShader<L>::SetUpTriangle(const float* planes, const double* z, float 
         sample.m_samePairs = -1;
         if (!sample.m_readsDecoded)
             continue;
-        DecodedTexels& decoded = *state.m_textures[packed.m_samples[k].m_map].m_decoded;
+        DecodedTexels& decoded = *triangleState.m_textures[packed.m_samples[k].m_map].m_decoded;
         const bool large = 4 * static_cast<int64_t>(boxPixels) >= sample.m_texelCount;
         sample.m_decoded = large ? decoded.Level() : decoded.Complete();
     }
