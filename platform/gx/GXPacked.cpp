@@ -891,6 +891,14 @@ template <class L> void PackedShader<L>::PrepareMoveCaches(const float* planes)
 {
     const PackedStages& packed = m_state.m_packedStages;
     const int count = packed.m_sampleCount;
+    if (packed.m_offsetSamples == 0)
+    {
+        // No sample is moved by offsets: no moves are kept, and a group finds every sample's coordinate.
+        for (int k = 0; k < count; ++k)
+            if (packed.m_samples[k].m_coord >= 0)
+                m_groupCoords |= 1u << packed.m_samples[k].m_coord;
+        return;
+    }
     auto nearInLanes = [&](int k)
     {
         const LaneSample& lanes = m_laneSamples[k];

@@ -669,6 +669,24 @@ VertexCache& Cache()
     return *cache;
 }
 
+// A vertex's bytes against a cache slot's key (at most KEY_BYTES): compared in line, as they are few.
+bool SameKey(const uint8_t* key, const uint8_t* bytes, size_t size)
+{
+    bool same = true;
+    for (size_t b = 0; b < size; ++b)
+        same = same && key[b] == bytes[b];
+    return same;
+}
+
+// The first `bytes` of a vertex copied in pieces of 16 (the vertices' sizes are multiples of 16): copies of
+// a size known to the compiler, in line.
+template <class VERTEX> void CopyUsed(VERTEX* to, const VERTEX* from, size_t bytes)
+{
+    static_assert(sizeof(VERTEX) % 16 == 0);
+    for (size_t at = 0; at < bytes; at += 16)
+        std::memcpy(reinterpret_cast<char*>(to) + at, reinterpret_cast<const char*>(from) + at, 16);
+}
+
 // Reads and transforms the vertices [first, last) of a primitive's stream (each vertexSize bytes from data)
 // into vertices, with their VertexFlags and, in front, their screen vertices; false when one cannot be read.
 bool TransformVertices(const VertexState& state, uint8_t format, const VertexReading& reading, const uint8_t* data,
@@ -695,12 +713,12 @@ bool TransformVertices(const VertexState& state, uint8_t format, const VertexRea
             for (size_t b = 0; b < vertexSize; ++b)
                 hash = (hash ^ bytes[b]) * 16777619u;
             slot = hash % VertexCache::SLOTS;
-            if (cache->m_used[slot] && std::memcmp(cache->m_keys[slot], bytes, vertexSize) == 0)
+            if (cache->m_used[slot] && SameKey(cache->m_keys[slot], bytes, vertexSize))
             {
-                std::memcpy(&vertices[i], &cache->m_vertices[slot], usedBytes);
+                CopyUsed(&vertices[i], &cache->m_vertices[slot], usedBytes);
                 flags[i] = cache->m_flags[slot];
                 if (flags[i] & VERTEX_IN_FRONT)
-                    std::memcpy(&screens[i], &cache->m_screens[slot], usedScreenBytes);
+                    CopyUsed(&screens[i], &cache->m_screens[slot], usedScreenBytes);
                 continue;
             }
         }
@@ -724,10 +742,10 @@ bool TransformVertices(const VertexState& state, uint8_t format, const VertexRea
         {
             cache->m_used[slot] = true;
             std::memcpy(cache->m_keys[slot], bytes, vertexSize);
-            std::memcpy(&cache->m_vertices[slot], &vertices[i], usedBytes);
+            CopyUsed(&cache->m_vertices[slot], &vertices[i], usedBytes);
             cache->m_flags[slot] = flags[i];
             if (flags[i] & VERTEX_IN_FRONT)
-                std::memcpy(&cache->m_screens[slot], &screens[i], usedScreenBytes);
+                CopyUsed(&cache->m_screens[slot], &screens[i], usedScreenBytes);
         }
     }
     return true;
