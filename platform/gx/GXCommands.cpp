@@ -192,11 +192,8 @@ void WriteImmediate(const void* data, size_t size)
         Log("GX vertex data outside GXBegin/GXEnd");
         return;
     }
-    // A value at a time, of a few bytes: appended a byte at a time rather than through a range insertion's
-    // or a resize's general path.
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    for (size_t b = 0; b < size; ++b)
-        stream.m_immediate.push_back(bytes[b]);
+    stream.m_immediate.insert(stream.m_immediate.end(), bytes, bytes + size);
 }
 
 } // namespace gx
