@@ -825,27 +825,18 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     // Four varyings at a time, each the same float arithmetic as SetPlane's.
     const __m128 lanesDx1 = _mm_set1_ps(dx1), lanesDy1 = _mm_set1_ps(dy1), lanesDx2 = _mm_set1_ps(dx2),
                  lanesDy2 = _mm_set1_ps(dy2), lanesArea = _mm_set1_ps(areaF);
-    // The last one to three take lanes of their own, the lanes past them zeros.
-    for (; i < varyings; i += 4)
+    for (; i + 4 <= varyings; i += 4)
     {
         if (i < 8 && i >= 4 * state.m_numChans)
             continue;
-        const int count = std::min(4, varyings - i);
-        auto load = [&](const ScreenVertex* vertex) {
-            if (count == 4)
-                return _mm_loadu_ps(vertex->m_varyings + i);
-            alignas(16) float padded[4] = {};
-            std::copy(vertex->m_varyings + i, vertex->m_varyings + i + count, padded);
-            return _mm_load_ps(padded);
-        };
-        const __m128 f0 = load(v[0]);
-        const __m128 d1 = _mm_sub_ps(load(v[1]), f0);
-        const __m128 d2 = _mm_sub_ps(load(v[2]), f0);
+        const __m128 f0 = _mm_loadu_ps(v[0]->m_varyings + i);
+        const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(v[1]->m_varyings + i), f0);
+        const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(v[2]->m_varyings + i), f0);
         alignas(16) float values[4], acrosses[4], downs[4];
         _mm_store_ps(values, f0);
         _mm_store_ps(acrosses, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d1, lanesDy2), _mm_mul_ps(d2, lanesDy1)), lanesArea));
         _mm_store_ps(downs, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d2, lanesDx1), _mm_mul_ps(d1, lanesDx2)), lanesArea));
-        for (int k = 0; k < count; ++k)
+        for (int k = 0; k < 4; ++k)
         {
             float* plane = planes + 3 * (i + k + 1);
             plane[0] = values[k], plane[1] = acrosses[k], plane[2] = downs[k];
