@@ -553,7 +553,7 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
     : m_state(state)
 {
     SetUpState();
-    SetUpTriangle(planes, z, originX, originY, boxPixels, firstColumn, columns, place);
+    SetUpTriangle(state, planes, z, originX, originY, boxPixels, firstColumn, columns, place);
 }
 
 template <class L> void PackedShader<L>::SetUpState()
@@ -653,8 +653,9 @@ template <class L> void PackedShader<L>::SetUpState()
 }
 
 template <class L>
-void PackedShader<L>::SetUpTriangle(const float* planes, const double* z, float originX, float originY,
-                                    int boxPixels, int firstColumn, int columns, const PackedPlace& place)
+void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float* planes, const double* z,
+                                    float originX, float originY, int boxPixels, int firstColumn, int columns,
+                                    const PackedPlace& place)
 {
     const DrawState& state = m_state;
     const PixelState& pixel = state.m_pixel;
@@ -726,7 +727,7 @@ void PackedShader<L>::SetUpTriangle(const float* planes, const double* z, float 
             sample.m_linear.ReadDecoded(state.m_textures[packed.m_samples[k].m_map].m_decoded->Level());
         if (!sample.m_readsDecoded)
             continue;
-        DecodedTexels& decoded = *state.m_textures[packed.m_samples[k].m_map].m_decoded;
+        DecodedTexels& decoded = *triangleState.m_textures[packed.m_samples[k].m_map].m_decoded;
         const bool large = 4 * static_cast<int64_t>(boxPixels) >= sample.m_texelCount;
         sample.m_decoded = large ? decoded.Level() : decoded.Complete();
     }
@@ -930,6 +931,14 @@ template <class L> void PackedShader<L>::PrepareMoveCaches(const float* planes)
 {
     const PackedStages& packed = m_state.m_packedStages;
     const int count = packed.m_sampleCount;
+    if (packed.m_offsetSamples == 0)
+    {
+        // No sample is moved by offsets: no moves are kept, and a group finds every sample's coordinate.
+        for (int k = 0; k < count; ++k)
+            if (packed.m_samples[k].m_coord >= 0)
+                m_groupCoords |= 1u << packed.m_samples[k].m_coord;
+        return;
+    }
     auto nearInLanes = [&](int k)
     {
         const LaneSample& lanes = m_laneSamples[k];

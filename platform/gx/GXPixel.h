@@ -72,6 +72,9 @@ struct DrawState
     uint32_t m_alphaPassBits[8] = {}; // the same results a bit each, alpha a at bit a % 32 of word a / 32
     bool m_packed = false;          // drawn through the packed pipeline (GXPacked.cpp)
     bool m_indirect = false;        // a stage takes indirect offsets
+    // The first of the consecutive states of its work that are alike to it but for their maps' decoded copies
+    // (each load of a texture starts a new one): a packed shader set up for one takes the others' triangles.
+    uint32_t m_like = 0;
 #if defined(__SSE2__)
     PackedStages m_packedStages;    // its set-up of the stages
 #endif
@@ -292,10 +295,11 @@ public:
     // Moves the shader to another tile of its triangle, its runs in the `columns` from `firstColumn` of
     // `place` (what the set-up found for the triangle is kept).
     void Place(const PackedPlace& place, int firstColumn, int columns);
-    // Takes another triangle of the same draw state, as a shader made for it would be: what the set-up
-    // found for the state is kept, what it found for the triangle is found anew.
-    void SetUpTriangle(const float* planes, const double* z, float originX, float originY, int boxPixels,
-                       int firstColumn, int columns, const PackedPlace& place);
+    // Takes another triangle of the same draw state or one alike to it (`triangleState`, whose maps' decoded
+    // copies it reads), as a shader made for it would be: what the set-up found for the state is kept, what
+    // it found for the triangle is found anew.
+    void SetUpTriangle(const DrawState& triangleState, const float* planes, const double* z, float originX,
+                       float originY, int boxPixels, int firstColumn, int columns, const PackedPlace& place);
     const DrawState& State() const { return m_state; }
     // Whether the rows shaded next compare depth (the state's choice, or off where the tile's depth bounds
     // show that the compare passes at every pixel and nothing is written).

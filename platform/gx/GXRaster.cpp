@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <thread>
 #include <type_traits>
@@ -319,6 +320,40 @@ TilePool& Pool()
 
 // --- draw states ---
 
+// Whether two draw states give the same pixels from the same triangles, each through its own maps' decoded
+// copies: the same pixel state (the floats bit for bit) but for the decoded copies, the same channels and
+// coordinates, and each map's texels decoded in both or in neither.
+bool AlikeButForDecodedTexels(const DrawState& a, const DrawState& b)
+{
+    const PixelState& p = a.m_pixel;
+    const PixelState& q = b.m_pixel;
+    auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
+    static_assert(std::has_unique_object_representations_v<TevStage> &&
+                  std::has_unique_object_representations_v<IndirectOrder>);
+    if (a.m_numChans != b.m_numChans || a.m_numTexGens != b.m_numTexGens || !same(p.m_scissor, q.m_scissor) ||
+        p.m_numStages != q.m_numStages || !same(p.m_stages, q.m_stages) || p.m_numIndStages != q.m_numIndStages ||
+        !same(p.m_indOrders, q.m_indOrders) || !same(p.m_indMatrices, q.m_indMatrices) ||
+        !same(p.m_registers, q.m_registers) || !same(p.m_konst, q.m_konst) || !same(p.m_swapTables, q.m_swapTables) ||
+        p.m_zCompare != q.m_zCompare || p.m_zFunction != q.m_zFunction || p.m_zUpdate != q.m_zUpdate ||
+        p.m_zBeforeTexture != q.m_zBeforeTexture || !same(p.m_alphaComp, q.m_alphaComp) ||
+        !same(p.m_alphaRef, q.m_alphaRef) || p.m_alphaOp != q.m_alphaOp || p.m_blendMode != q.m_blendMode ||
+        p.m_blendSource != q.m_blendSource || p.m_blendDestination != q.m_blendDestination ||
+        p.m_logicOp != q.m_logicOp || p.m_colorUpdate != q.m_colorUpdate)
+        return false;
+    // GXTexObj: a pointer, then integers and floats without padding between them.
+    static_assert(sizeof(GXTexObj) ==
+                  sizeof(void*) + 2 * sizeof(uint16_t) + 2 * sizeof(uint32_t) + 8 + 3 * sizeof(float));
+    for (int map = 0; map < GX_MAX_TEXMAP; ++map)
+    {
+        const TextureMap& x = p.m_maps[map];
+        const TextureMap& y = q.m_maps[map];
+        if (x.m_loaded != y.m_loaded || (x.m_loaded && (!same(x.m_object, y.m_object) || x.m_palette != y.m_palette)) ||
+            (a.m_textures[map].m_decoded == nullptr) != (b.m_textures[map].m_decoded == nullptr))
+            return false;
+    }
+    return true;
+}
+
 uint32_t CurrentState(Gpu& gpu)
 {
     Work& work = W();
@@ -360,12 +395,15 @@ uint32_t CurrentState(Gpu& gpu)
     CompileTev(state);
     CompilePixelTests(state);
     state.m_packed = PreparePackedPipeline(state);
+    const uint32_t index = static_cast<uint32_t>(work.m_states.size() - 1);
+    state.m_like = index > 0 && AlikeButForDecodedTexels(work.m_states[index - 1], state) ? work.m_states[index - 1].m_like
+                                                                                            : index;
     gpu.m_pixelChanged = false;
     work.m_haveState = true;
     work.m_numChans = vertex.m_numChans;
     work.m_numTexGens = vertex.m_numTexGens;
     work.m_texelsGeneration = generation;
-    return static_cast<uint32_t>(work.m_states.size() - 1);
+    return index;
 }
 
 // --- one row ---
@@ -552,8 +590,9 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
 #if defined(__SSE2__)
 // A thread's packed shaders of the last triangles it drew: a tile of a triangle whose shader the thread set
 // up in the same work takes it again, placed in the tile, rather than set one up anew (all but the place is
-// the triangle's; a picture's tiles hold two). A triangle of the draw state of the shader it replaces takes
-// that shader over, set up for the triangle alone (the particles' many small triangles of one state).
+// the triangle's; a picture's tiles hold two). A triangle of the draw state of the shader it replaces, or of
+// one alike to it (DrawState::m_like), takes that shader over, set up for the triangle alone (the particles'
+// many small triangles of one state, drawn in batches that each load their texture again).
 template <class SHADER> class KeptShaders
 {
 public:
@@ -584,8 +623,9 @@ public:
         const int index = m_next;
         m_next = (m_next + 1) % SLOTS;
         Slot& slot = m_slots[index];
-        if (slot.m_shader && slot.m_pass == pass && &slot.m_shader->State() == &state)
-            slot.m_shader->SetUpTriangle(planes, z, originX, originY, boxPixels, firstColumn, columns, place);
+        if (slot.m_shader && slot.m_pass == pass && slot.m_shader->State().m_like == state.m_like)
+            slot.m_shader->SetUpTriangle(state, planes, z, originX, originY, boxPixels, firstColumn, columns,
+                                         place);
         else
         {
             if (slot.m_shader)

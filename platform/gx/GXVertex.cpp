@@ -205,10 +205,54 @@ int AttributeOrder(const VertexState& state, int order[GX_VA_MAX_ATTR])
     return count;
 }
 
-// Reads the components of one attribute, from the stream (direct) or from its array (indexed).
-void ReadAttribute(const VertexState& state, uint8_t format, int attribute, Reader& stream, RawVertex& vertex)
+// How a vertex of one descriptor and format is read, worked out once for both: its attributes in the order
+// it holds them, each with how it is given and the bytes its components take, and the bytes of a vertex.
+struct AttributeRead
 {
-    const uint8_t desc = state.m_desc[attribute];
+    uint8_t m_attribute;
+    uint8_t m_desc;
+    uint8_t m_size; // its components' bytes, in the stream (direct) or in its array (indexed)
+};
+
+struct VertexReading
+{
+    uint8_t m_desc[GX_VA_MAX_ATTR];
+    AttrFormat m_format[GX_VA_MAX_ATTR];
+    int m_count = -1; // -1: not worked out yet
+    AttributeRead m_reads[GX_VA_MAX_ATTR];
+    size_t m_vertexSize;
+};
+static_assert(sizeof(AttrFormat) == 3, "formats are compared byte for byte");
+
+// The reading of the current descriptor and format, worked out again when either changed (the GPU runs
+// one command at a time, so one reading serves every primitive and the threads that read its parts).
+const VertexReading& Reading(const VertexState& state, uint8_t format)
+{
+    static VertexReading reading;
+    if (reading.m_count >= 0 && std::memcmp(reading.m_desc, state.m_desc, sizeof(reading.m_desc)) == 0 &&
+        std::memcmp(reading.m_format, state.m_format[format], sizeof(reading.m_format)) == 0)
+        return reading;
+    std::memcpy(reading.m_desc, state.m_desc, sizeof(reading.m_desc));
+    std::memcpy(reading.m_format, state.m_format[format], sizeof(reading.m_format));
+    int order[GX_VA_MAX_ATTR];
+    reading.m_count = AttributeOrder(state, order);
+    reading.m_vertexSize = 0;
+    for (int i = 0; i < reading.m_count; ++i)
+    {
+        const uint8_t desc = state.m_desc[order[i]];
+        const size_t size = DirectSize(state, format, order[i]);
+        reading.m_reads[i] = {static_cast<uint8_t>(order[i]), desc, static_cast<uint8_t>(size)};
+        reading.m_vertexSize += desc == GX_DIRECT ? size : (desc == GX_INDEX8 ? 1 : 2);
+    }
+    return reading;
+}
+
+// Reads the components of one attribute, from the stream (direct) or from its array (indexed).
+void ReadAttribute(const VertexState& state, uint8_t format, const AttributeRead& read, Reader& stream,
+                   RawVertex& vertex)
+{
+    const int attribute = read.m_attribute;
+    const uint8_t desc = read.m_desc;
     Reader source = stream;
     if (desc == GX_INDEX8 || desc == GX_INDEX16)
     {
@@ -223,7 +267,7 @@ void ReadAttribute(const VertexState& state, uint8_t format, int attribute, Read
             return;
         }
         const size_t offset = static_cast<size_t>(index) * array.m_stride;
-        const size_t size = DirectSize(state, format, attribute);
+        const size_t size = read.m_size;
         if (array.m_size != 0 && offset + size > array.m_size)
         {
             Log("GX: index %u of attribute %d reaches past its array of %u bytes", index, arrayId, array.m_size);
@@ -626,22 +670,40 @@ VertexCache& Cache()
     return *cache;
 }
 
+// A vertex's bytes against a cache slot's key (at most KEY_BYTES): compared in line, as they are few.
+bool SameKey(const uint8_t* key, const uint8_t* bytes, size_t size)
+{
+    bool same = true;
+    for (size_t b = 0; b < size; ++b)
+        same = same && key[b] == bytes[b];
+    return same;
+}
+
+// The first `bytes` of a vertex copied in pieces of 16 (the vertices' sizes are multiples of 16): copies of
+// a size known to the compiler, in line.
+template <class VERTEX> void CopyUsed(VERTEX* to, const VERTEX* from, size_t bytes)
+{
+    static_assert(sizeof(VERTEX) % 16 == 0);
+    for (size_t at = 0; at < bytes; at += 16)
+        std::memcpy(reinterpret_cast<char*>(to) + at, reinterpret_cast<const char*>(from) + at, 16);
+}
+
 // Reads and transforms the vertices [first, last) of a primitive's stream (each vertexSize bytes from data)
 // into vertices, with their VertexFlags and, in front, their screen vertices; false when one cannot be read.
-bool TransformVertices(const VertexState& state, uint8_t format, const uint8_t* data, const uint8_t* end,
-                       bool bigEndian, size_t vertexSize, bool useCache, int first, int last, ClipVertex* vertices,
+bool TransformVertices(const VertexState& state, uint8_t format, const VertexReading& reading, const uint8_t* data,
+                       const uint8_t* end, bool bigEndian, bool useCache, int first, int last, ClipVertex* vertices,
                        ScreenVertex* screens, uint8_t* flags)
 {
-    int order[GX_VA_MAX_ATTR];
-    const int attributes = AttributeOrder(state, order);
-    // Vertices repeat in indexed lists: the same vertex bytes within one primitive give the same result.
-    VertexCache& cache = Cache();
+    const size_t vertexSize = reading.m_vertexSize;
+    // Vertices repeat in indexed lists: the same vertex bytes within one primitive give the same result
+    // (a primitive of a few vertices keeps none).
+    VertexCache* const cache = useCache ? &Cache() : nullptr;
     // The position and the varyings in use: the rest of a vertex is never read.
     const int varyings = VaryingCount(state);
     const size_t usedBytes = offsetof(ClipVertex, m_varyings) + sizeof(float) * varyings;
     const size_t usedScreenBytes = offsetof(ScreenVertex, m_varyings) + sizeof(float) * varyings;
     if (useCache)
-        std::memset(cache.m_used, 0, sizeof(cache.m_used));
+        std::memset(cache->m_used, 0, sizeof(cache->m_used));
     for (int i = first; i < last; ++i)
     {
         const uint8_t* bytes = data + static_cast<size_t>(i) * vertexSize;
@@ -652,23 +714,25 @@ bool TransformVertices(const VertexState& state, uint8_t format, const uint8_t* 
             for (size_t b = 0; b < vertexSize; ++b)
                 hash = (hash ^ bytes[b]) * 16777619u;
             slot = hash % VertexCache::SLOTS;
-            if (cache.m_used[slot] && std::memcmp(cache.m_keys[slot], bytes, vertexSize) == 0)
+            if (cache->m_used[slot] && SameKey(cache->m_keys[slot], bytes, vertexSize))
             {
-                std::memcpy(&vertices[i], &cache.m_vertices[slot], usedBytes);
-                flags[i] = cache.m_flags[slot];
+                CopyUsed(&vertices[i], &cache->m_vertices[slot], usedBytes);
+                flags[i] = cache->m_flags[slot];
                 if (flags[i] & VERTEX_IN_FRONT)
-                    std::memcpy(&screens[i], &cache.m_screens[slot], usedScreenBytes);
+                    CopyUsed(&screens[i], &cache->m_screens[slot], usedScreenBytes);
                 continue;
             }
         }
         Reader reader{bytes, end, bigEndian};
-        RawVertex raw = {};
+        // What the transform reads of an attribute the vertex does not give.
+        RawVertex raw;
         raw.m_posMatrix = static_cast<uint8_t>(state.m_currentMatrix);
-        for (int c = 0; c < 2; ++c)
-            for (float& component : raw.m_color[c])
-                component = 255.0f;
-        for (int a = 0; a < attributes; ++a)
-            ReadAttribute(state, format, order[a], reader, raw);
+        std::fill(std::begin(raw.m_texMatrix), std::end(raw.m_texMatrix), uint8_t(0));
+        std::fill(std::begin(raw.m_normal), std::end(raw.m_normal), 0.0f);
+        std::fill(&raw.m_color[0][0], &raw.m_color[0][0] + 8, 255.0f);
+        std::fill(&raw.m_tex[0][0], &raw.m_tex[0][0] + 2 * GX_MAX_TEXCOORD, 0.0f);
+        for (int a = 0; a < reading.m_count; ++a)
+            ReadAttribute(state, format, reading.m_reads[a], reader, raw);
         if (reader.m_failed)
             return false;
         TransformVertex(state, raw, vertices[i]);
@@ -677,12 +741,12 @@ bool TransformVertices(const VertexState& state, uint8_t format, const uint8_t* 
             screens[i] = ToScreen(state, vertices[i], varyings);
         if (useCache)
         {
-            cache.m_used[slot] = true;
-            std::memcpy(cache.m_keys[slot], bytes, vertexSize);
-            std::memcpy(&cache.m_vertices[slot], &vertices[i], usedBytes);
-            cache.m_flags[slot] = flags[i];
+            cache->m_used[slot] = true;
+            std::memcpy(cache->m_keys[slot], bytes, vertexSize);
+            CopyUsed(&cache->m_vertices[slot], &vertices[i], usedBytes);
+            cache->m_flags[slot] = flags[i];
             if (flags[i] & VERTEX_IN_FRONT)
-                std::memcpy(&cache.m_screens[slot], &screens[i], usedScreenBytes);
+                CopyUsed(&cache->m_screens[slot], &screens[i], usedScreenBytes);
         }
     }
     return true;
@@ -810,15 +874,7 @@ void DrawPoint(Gpu& gpu, const ClipVertex& v, const ScreenVertex& centre)
 
 size_t VertexSize(const VertexState& state, uint8_t format)
 {
-    int order[GX_VA_MAX_ATTR];
-    const int count = AttributeOrder(state, order);
-    size_t size = 0;
-    for (int i = 0; i < count; ++i)
-    {
-        const uint8_t desc = state.m_desc[order[i]];
-        size += desc == GX_DIRECT ? DirectSize(state, format, order[i]) : (desc == GX_INDEX8 ? 1 : 2);
-    }
-    return size;
+    return Reading(state, format & 7).m_vertexSize;
 }
 
 bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, const uint8_t* data,
@@ -827,7 +883,8 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     const VertexState& state = gpu.m_vertex;
     format &= 7;
     *used = 0;
-    const size_t vertexSize = VertexSize(state, format);
+    const VertexReading& reading = Reading(state, format);
+    const size_t vertexSize = reading.m_vertexSize;
     if (state.m_desc[GX_VA_POS] == GX_NONE || vertexSize * count > size)
         return false;
     *used = vertexSize * count;
@@ -861,14 +918,14 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
         std::atomic<bool> failed{false};
         RunOnThreads((count + VERTEX_PART - 1) / VERTEX_PART, [&](int part) {
             const int first = part * VERTEX_PART, last = std::min<int>(count, first + VERTEX_PART);
-            if (!TransformVertices(state, format, data, data + size, bigEndian, vertexSize, useCache, first, last,
+            if (!TransformVertices(state, format, reading, data, data + size, bigEndian, useCache, first, last,
                                    vertices, screens, flags))
                 failed = true;
         });
         read = !failed;
     }
     else
-        read = TransformVertices(state, format, data, data + size, bigEndian, vertexSize, useCache, 0, count,
+        read = TransformVertices(state, format, reading, data, data + size, bigEndian, useCache, 0, count,
                                  vertices, screens, flags);
     if (!read)
         return false;

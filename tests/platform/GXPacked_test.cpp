@@ -734,13 +734,25 @@ TEST_F(GXPacked, EveryDepthCompareGivesTheSpanStagesPixels)
 // Many small triangles of one draw state in the same tiles (a particle burst's), each unlike the one before:
 // flat or varying colours, flat or sloped depth, inside the clip volume or cut by it, and now and then one
 // whose box holds a quarter of the texture's texels (which decodes it whole). A shader a tile thread took
-// over from the triangle before must shade each as its own, as the span stages do.
+// over from the triangle before must shade each as its own, as the span stages do: drawn as one primitive,
+// and in batches of twelve that each load the texture again (a state alike to the one before but for its
+// decoded copy, whose shaders the next batch's triangles take over), every third with another stage.
 TEST_F(GXPacked, SmallTrianglesOfOneStateEachGiveTheSpanStagesPixels)
 {
-    auto scene = [] {
-        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 96);
+    constexpr int BATCH = 12;
+    auto draw = [&](bool batches) {
         for (int i = 0; i < 96; ++i)
         {
+            if (i % BATCH == 0 && (batches || i == 0))
+            {
+                if (batches)
+                {
+                    GXLoadTexObj(&m_objects[GX_TEXMAP0], GX_TEXMAP0);
+                    // Every third batch's stage differs: its state is not alike to the one before.
+                    GXSetTevOp(GX_TEVSTAGE0, i / BATCH % 3 == 2 ? GX_DECAL : GX_MODULATE);
+                }
+                GXBegin(GX_TRIANGLES, GX_VTXFMT0, static_cast<uint16_t>(3 * (batches ? BATCH : 96)));
+            }
             const float x = 20.5f + static_cast<float>(i % 12) * 4.75f, y = 30.25f + static_cast<float>(i / 12) * 3.5f;
             const float size = i % 7 == 0 ? 14.0f : 5.5f;
             const float depth = 0.2f + 0.007f * static_cast<float>(i), slope = i % 3 == 0 ? 0.0f : 0.15f;
@@ -751,8 +763,9 @@ TEST_F(GXPacked, SmallTrianglesOfOneStateEachGiveTheSpanStagesPixels)
             Corner(x, y, near, rgba, 0.1f * static_cast<float>(i % 5), 0.3f);
             Corner(x + size, y + 0.5f, depth + slope, flat ? rgba : rgba ^ 0x7F7F7F00u, 0.9f, 0.2f);
             Corner(x + 1.5f, y + size * 0.75f, depth + slope * 0.5f, flat ? rgba : rgba + 0x40000040u, 0.4f, 1.1f);
+            if (i % BATCH == BATCH - 1 && (batches || i == 95))
+                GXEnd();
         }
-        GXEnd();
     };
     const std::pair<const char*, std::function<void()>> setUps[] = {
         {"nearest paletted C8 (decoded) modulated, depth less-equal with update",
@@ -772,24 +785,27 @@ TEST_F(GXPacked, SmallTrianglesOfOneStateEachGiveTheSpanStagesPixels)
          }},
     };
     for (const auto& [name, setUp] : setUps)
-        for (int threads : {1, 4})
-        {
-            SetUp();
-            HostGXSetThreadCount(threads);
-            const Frame reference = Draw(setUp, false, scene);
-            EXPECT_NE(std::count(reference.m_color.begin(), reference.m_color.end(), Rgb(40, 60, 80)),
-                      static_cast<std::ptrdiff_t>(reference.m_color.size()))
-                << name;
-            for (int lanes : {8, 16})
+        for (bool batches : {false, true})
+            for (int threads : {1, 4})
             {
-                HostGXSetPackedLanes(lanes);
-                if (HostGXGetPackedLanes() != lanes)
-                    continue;
-                const Frame packed = Draw(setUp, true, scene);
-                EXPECT_TRUE(packed == reference) << name << ", " << threads << " threads, " << lanes
-                                                 << " lanes: first difference at " << FirstDifference(packed, reference);
+                SetUp();
+                HostGXSetThreadCount(threads);
+                auto scene = [&] { draw(batches); };
+                const Frame reference = Draw(setUp, false, scene);
+                EXPECT_NE(std::count(reference.m_color.begin(), reference.m_color.end(), Rgb(40, 60, 80)),
+                          static_cast<std::ptrdiff_t>(reference.m_color.size()))
+                    << name;
+                for (int lanes : {8, 16})
+                {
+                    HostGXSetPackedLanes(lanes);
+                    if (HostGXGetPackedLanes() != lanes)
+                        continue;
+                    const Frame packed = Draw(setUp, true, scene);
+                    EXPECT_TRUE(packed == reference)
+                        << name << (batches ? ", in batches, " : ", ") << threads << " threads, " << lanes
+                        << " lanes: first difference at " << FirstDifference(packed, reference);
+                }
             }
-        }
 }
 
 // The film's de-swizzle table for an I8 plane `width` bytes a row drawn at its own size: pixel (x, y) is to
