@@ -786,8 +786,8 @@ PartVertices& ThreadPartVertices()
 // A long primitive's triangles in parts on the tile threads, each part reading and transforming the vertices
 // its triangles take and setting its triangles up (the binning in EmitTriangleParts); false when a vertex
 // cannot be read (nothing is drawn then).
-bool DrawTriangleParts(Gpu& gpu, uint8_t primitive, uint8_t format, int count, const uint8_t* data,
-                       size_t size, bool bigEndian, size_t vertexSize, bool useCache, int triangles)
+bool DrawTriangleParts(Gpu& gpu, uint8_t primitive, uint8_t format, const VertexReading& reading, int count,
+                       const uint8_t* data, size_t size, bool bigEndian, bool useCache, int triangles)
 {
     const VertexState& state = gpu.m_vertex;
     const bool fan = (primitive & 0xF8) == GX_TRIANGLEFAN;
@@ -811,13 +811,13 @@ bool DrawTriangleParts(Gpu& gpu, uint8_t primitive, uint8_t format, int count, c
             local.m_first = first;
             local.m_count = end - first;
             local.Reserve(local.m_count + 1);
-            if (!TransformVertices(state, format, data + static_cast<size_t>(first) * vertexSize, data + size,
-                                   bigEndian, vertexSize, useCache, 0, local.m_count, local.m_vertices.data(),
+            if (!TransformVertices(state, format, reading, data + static_cast<size_t>(first) * reading.m_vertexSize,
+                                   data + size, bigEndian, useCache, 0, local.m_count, local.m_vertices.data(),
                                    local.m_screens.data(), local.m_flags.data()))
                 return false;
             const int slot = local.m_count;
             if (fan && first > 0 &&
-                !TransformVertices(state, format, data, data + size, bigEndian, vertexSize, false, 0, 1,
+                !TransformVertices(state, format, reading, data, data + size, bigEndian, false, 0, 1,
                                    &local.m_vertices[slot], &local.m_screens[slot], &local.m_flags[slot]))
                 return false;
             auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings)
@@ -894,7 +894,7 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     const int triangles = TriangleCount(primitive, count); // lines: read, not drawn
     if (triangles >= 2 * TRIANGLE_PART && GetThreadCount() > 1)
     {
-        if (!DrawTriangleParts(gpu, primitive, format, count, data, size, bigEndian, vertexSize, useCache,
+        if (!DrawTriangleParts(gpu, primitive, format, reading, count, data, size, bigEndian, useCache,
                                triangles))
             return false;
         DrawAhead(gpu);
