@@ -3,29 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "FuzzSupport.h"
-#include "resources/Resources.h"
-#include "text/Text.h"
-
-namespace
-{
-// One resource root and font for the run; each input replaces the glyphs.
-TEXTMASTER* Font()
-{
-    static TEXTMASTER* s_font = []
-    {
-        FuzzStartCommands();
-        g_resources = new RESOURCES;
-        CreateResourceManager(TEXTMANAGERCreator, g_TEXTManager, "TEXT", RESOURCEFLAG_ATTACHABLE);
-        return static_cast<TEXTMASTER*>(g_TEXTManager->AddMaster("fuzz"));
-    }();
-    return s_font;
-}
-} // namespace
+#include "FuzzFont.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    TEXTMASTER* font = Font();
+    TEXTMASTER* font = FuzzFont();
     font->ClearGlyphs();
     font->ParseCharTable(data, size);
     volatile float sum = 0.0f;

@@ -48,17 +48,6 @@ inline uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 
 class TextureTest : public ResourcesTest
 {
-public:
-    // Messages containing the text.
-    static int CountLogged(const std::string& part)
-    {
-        std::lock_guard<std::mutex> lock(LogLock());
-        int count = 0;
-        for (const std::string& logged : Messages())
-            count += logged.find(part) != std::string::npos;
-        return count;
-    }
-
 protected:
     void SetUp() override
     {

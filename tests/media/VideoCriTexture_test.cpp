@@ -304,6 +304,18 @@ protected:
         VIDEOMANAGERCreator = VIDEOMANAGERCreate;
     }
     std::vector<uint8_t> m_fifo;
+
+    // Texel (x, y) of the clip's 64 x 48 render target, nearest sampling at its centre.
+    static uint32_t TargetTexel(TEXTUREMASTER* target, uint32_t x, uint32_t y)
+    {
+        gx::TextureMap map;
+        map.m_loaded = true;
+        map.m_object = target->GetTexObj();
+        map.m_object.m_minFilter = map.m_object.m_magFilter = GX_NEAR;
+        gx::TextureView view;
+        EXPECT_TRUE(gx::PrepareTexture(map, &view));
+        return gx::SampleTexture(view, (x + 0.5f) / 64.0f, (y + 0.5f) / 48.0f, 0.0f);
+    }
 };
 
 TEST_F(VideoPictureTest, TheClipsFramesShowTheirColoursInTheRenderTargetInTime)
@@ -327,16 +339,6 @@ TEST_F(VideoPictureTest, TheClipsFramesShowTheirColoursInTheRenderTargetInTime)
     clip->AcquireMasterVideo(target);
     ASSERT_TRUE(Player(clip, "Play()").GetBool(false));
 
-    auto texel = [&](uint32_t x, uint32_t y)
-    {
-        gx::TextureMap map;
-        map.m_loaded = true;
-        map.m_object = target->GetTexObj();
-        map.m_object.m_minFilter = map.m_object.m_magFilter = GX_NEAR;
-        gx::TextureView view;
-        EXPECT_TRUE(gx::PrepareTexture(map, &view));
-        return gx::SampleTexture(view, (x + 0.5f) / 64.0f, (y + 0.5f) / 48.0f, 0.0f);
-    };
     m_kernel.m_gameDt = 0.05f;
     std::vector<int> shown;
     for (int step = 0; step < 40 && clip->m_playState == MEDIA_PLAYING; ++step)
@@ -354,7 +356,7 @@ TEST_F(VideoPictureTest, TheClipsFramesShowTheirColoursInTheRenderTargetInTime)
         int bodyRgb[3], barRgb[3];
         Bt601(body.y, body.cb, body.cr, bodyRgb);
         Bt601(bar.y, bar.cb, bar.cr, barRgb);
-        const uint32_t inBody = texel(32, 30), inBar = texel(32, 1);
+        const uint32_t inBody = TargetTexel(target, 32, 30), inBar = TargetTexel(target, 32, 1);
         for (int c = 0; c < 3; ++c)
         {
             // The texel is r | g << 8 | b << 16; the encoder's loss allows a few steps.
@@ -408,16 +410,6 @@ TEST_F(VideoPictureTest, AClipDrawsIntoTheFirstLayerTextureOfItsRenderShader)
     EXPECT_EQ(clip->GetFilmTexture(), target);
     ASSERT_TRUE(Player(clip, "Play()").GetBool(false));
 
-    auto texel = [&](uint32_t x, uint32_t y)
-    {
-        gx::TextureMap map;
-        map.m_loaded = true;
-        map.m_object = target->GetTexObj();
-        map.m_object.m_minFilter = map.m_object.m_magFilter = GX_NEAR;
-        gx::TextureView view;
-        EXPECT_TRUE(gx::PrepareTexture(map, &view));
-        return gx::SampleTexture(view, (x + 0.5f) / 64.0f, (y + 0.5f) / 48.0f, 0.0f);
-    };
     m_kernel.m_gameDt = 0.05f;
     std::vector<int> shown;
     for (int step = 0; step < 30 && clip->m_playState == MEDIA_PLAYING; ++step)
@@ -431,7 +423,7 @@ TEST_F(VideoPictureTest, AClipDrawsIntoTheFirstLayerTextureOfItsRenderShader)
         int bodyRgb[3];
         const CLIPCOLOUR& body = colours[size_t(frame)];
         Bt601(body.y, body.cb, body.cr, bodyRgb);
-        const uint32_t inBody = texel(32, 30);
+        const uint32_t inBody = TargetTexel(target, 32, 30);
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(int(inBody >> (8 * c) & 255), bodyRgb[c], 8)
                 << "frame " << frame << " component " << c;

@@ -56,17 +56,6 @@ public:
 
 class ModelsTest : public ResourcesTest
 {
-public:
-    // Messages containing the text.
-    static int CountLogged(const std::string& part)
-    {
-        std::lock_guard<std::mutex> lock(LogLock());
-        int count = 0;
-        for (const std::string& logged : Messages())
-            count += logged.find(part) != std::string::npos;
-        return count;
-    }
-
 protected:
     void SetUp() override
     {

@@ -39,6 +39,8 @@ protected:
         TempDiscTest::TearDown();
     }
 
+public:
+    // The messages logged since the set-up (the loader threads log too).
     static void ClearLog()
     {
         std::lock_guard<std::mutex> lock(LogLock());
@@ -61,6 +63,18 @@ protected:
         }
         return false;
     }
+
+    // Messages containing the text.
+    static int CountLogged(const std::string& part)
+    {
+        std::lock_guard<std::mutex> lock(LogLock());
+        int count = 0;
+        for (const std::string& logged : Messages())
+            count += logged.find(part) != std::string::npos;
+        return count;
+    }
+
+    static bool LoggedPart(const std::string& part) { return CountLogged(part) > 0; }
 
 protected:
     // Read and written under LogLock only: the loader threads log too.

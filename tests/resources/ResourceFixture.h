@@ -163,14 +163,4 @@ protected:
         return scripts.Lua(std::string("resources.") + command + "(" + argument + ")");
     }
 
-    static bool LoggedPart(const std::string& part)
-    {
-        std::lock_guard<std::mutex> lock(LogLock());
-        for (const std::string& logged : Messages())
-        {
-            if (logged.find(part) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
 };
