@@ -327,20 +327,16 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                 continue;
             }
         }
-        bool next = false;
-        while (count > 0 && !next)
-        {
-            const FARCHILD& far = pending[--count];
-            if (ray.m_best == far.m_bestBefore)
-            {
-                index = far.m_node;
-                PrefetchTreelet(tree.Node(index), far.m_treeletLines);
-                treeletTop = far.m_treeletLines != 0;
-                next = true;
-            }
-        }
-        if (!next)
+        // The best only ever falls, so the children put aside since its last change lie on top of the others:
+        // a child put aside before it has every child below it put aside before it too, and the walk ends.
+        if (count == 0)
             return;
+        const FARCHILD& far = pending[--count];
+        if (ray.m_best != far.m_bestBefore)
+            return;
+        index = far.m_node;
+        PrefetchTreelet(tree.Node(index), far.m_treeletLines);
+        treeletTop = far.m_treeletLines != 0;
     }
 }
 
