@@ -23,9 +23,11 @@ float Axis(const VECTOR3& v, int axis)
     return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
 }
 
-bool OppositeSides(float a, float b)
+// Whether a segment whose ends lie d0 and d1 from a split plane crosses it strictly: d0 x d1 < 0 (ends so near
+// the plane that the product rounds to 0 do not).
+bool CrossesSplit(float d0, float d1)
 {
-    return (a < 0.0f && b > 0.0f) || (a > 0.0f && b < 0.0f);
+    return d0 * d1 < 0.0f;
 }
 
 // The mesh's arrays as the walks read them.
@@ -313,7 +315,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                 // Worked out without branches (the sides a walk takes are hard to foresee): the far child is
                 // written to the stack either way and kept there only when the segment crosses the split.
                 const float d0 = start - split, d1 = (&ray.m_to.x)[axis] - split;
-                const bool crosses = ((d0 < 0.0f) & (d1 > 0.0f)) | ((d0 > 0.0f) & (d1 < 0.0f));
+                const bool crosses = CrossesSplit(d0, d1);
                 // The near child when the segment crosses (child 1 when split < start), the start's side when it
                 // does not (child 0 when split >= start): the same choice, as a segment that crosses has
                 // neither its start nor the split NaN.
@@ -327,20 +329,16 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                 continue;
             }
         }
-        bool next = false;
-        while (count > 0 && !next)
-        {
-            const FARCHILD& far = pending[--count];
-            if (ray.m_best == far.m_bestBefore)
-            {
-                index = far.m_node;
-                PrefetchTreelet(tree.Node(index), far.m_treeletLines);
-                treeletTop = far.m_treeletLines != 0;
-                next = true;
-            }
-        }
-        if (!next)
+        // The best only ever falls, so the children put aside since its last change lie on top of the others:
+        // a child put aside before it has every child below it put aside before it too, and the walk ends.
+        if (count == 0)
             return;
+        const FARCHILD& far = pending[--count];
+        if (ray.m_best != far.m_bestBefore)
+            return;
+        index = far.m_node;
+        PrefetchTreelet(tree.Node(index), far.m_treeletLines);
+        treeletTop = far.m_treeletLines != 0;
     }
 }
 
@@ -387,7 +385,7 @@ bool WalkAll(const FLATFACETREE& tree, uint32_t index, const RAYSEGMENT& ray, GA
     const int axis = node.m_splitAxis;
     const float split = node.m_splitValue;
     const float start = Axis(ray.m_from, axis);
-    if (OppositeSides(start - split, Axis(ray.m_to, axis) - split))
+    if (CrossesSplit(start - split, Axis(ray.m_to, axis) - split))
     {
         appended = WalkAll(tree, node.m_child0, ray, out) || appended;
         if (!out.Full())

@@ -301,10 +301,10 @@ struct LAYOUTWRITER
             flat.m_splitAxis = node.Descends() ? static_cast<uint8_t>(node.m_splitAxis) : 0;
             Faces(node, flat);
         }
-        // A line more than the bytes fill, for a treelet that does not start a line.
-        const uint64_t bytes = uint64_t{FLATFACETREE::UNIT} * (m_next - base);
-        lines = static_cast<uint8_t>(
-            std::min<uint64_t>((bytes + 63) / 64 + 1, FLATFACETREE::TREELET_PREFETCH_LINES));
+        // The lines from the one of its first node to the one of its last quad (the block starts a line).
+        const uint64_t first = uint64_t{FLATFACETREE::UNIT} * base / 64;
+        const uint64_t last = (uint64_t{FLATFACETREE::UNIT} * m_next - 1) / 64;
+        lines = static_cast<uint8_t>(std::min<uint64_t>(last - first + 1, FLATFACETREE::TREELET_PREFETCH_LINES));
         for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
         {
             if (!slots[s] || !slots[s]->Descends())

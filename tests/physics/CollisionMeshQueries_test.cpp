@@ -853,6 +853,42 @@ TEST_F(CollisionMeshTest, ARayTouchingASplitWithItsStartWalksOnlyTheSideOfItsSta
     EXPECT_EQ(order[static_cast<size_t>(face)], 1);
 }
 
+// The split is crossed when d0 x d1 < 0: ends so near the plane that the product rounds to 0 walk only the
+// start's side. The root splits x at 0; child 0 holds a triangle across x = 0, child 1 (the start's side) is
+// empty.
+TEST_F(CollisionMeshTest, ASplitIsCrossedOnlyWhereTheProductOfTheEndsSidesIsBelowZero)
+{
+    WriteBytes("across.kcm", FILEBYTES()
+                                 .Header(3, 1, 3)
+                                 .Positions({VECTOR3(-1, 0, 0), VECTOR3(-1, 0, 1), VECTOR3(1, 0, 0)})
+                                 .Node(0, 0, true, 0.0f, VECTOR3(-1, 0, 0), VECTOR3(1, 0, 1))
+                                 .Node(1, 3, false, 0.0f, VECTOR3(-1, 0, 0), VECTOR3(1, 0, 1))
+                                 .Face(0, 1, 2)
+                                 .Node(0, 3, false, 0.0f, VECTOR3(0, 0, 0), VECTOR3(1, 0, 1))
+                                 .m_bytes);
+    COLLISIONMESHRESOURCE* copy = Place(NewMesh("across", "across.kcm"));
+    ASSERT_NE(copy, nullptr);
+    const struct
+    {
+        float x; // the start's x; the end's is -x
+        bool hit;
+    } cases[] = {
+        {0.1f, true},    // crosses: child 1 gives nothing, child 0 is walked
+        {1e-30f, false}, // 1e-30 x -1e-30 rounds to 0: only child 1
+    };
+    for (const auto& c : cases)
+    {
+        const VECTOR3 from(c.x, 1, 0.2f), to(-c.x, -1, 0.2f);
+        VECTOR3 point, normal;
+        int face = -1;
+        EXPECT_EQ(copy->RayCollision(from, to, point, normal, nullptr, face, 0), c.hit) << c.x;
+        ColMeshContact contact;
+        int count = 0;
+        copy->RayAllCollisions(from, to, &contact, 1, count);
+        EXPECT_EQ(count, c.hit ? 1 : 0) << c.x;
+    }
+}
+
 TEST_F(CollisionMeshTest, ASphereRestingOnAFaceTouchesNothingAndADoubledCopyDoublesDepths)
 {
     WriteMesh("tri.kcm", Triangle());
