@@ -145,80 +145,35 @@ inline void StorePair(uint16_t* out, uint32_t a, uint32_t b, bool both)
 }
 
 #if defined(__SSE2__)
-// Eight pixels of an EFB row to their eight units, with the scalar formulas' integer steps: every sum fits
-// 16 bits (the luma's unsigned, the chroma's signed), so no clamp is reached.
-inline void StoreEightPixels(uint16_t* out, const uint32_t* row)
+// A lane set's count of pixels of an EFB row to as many units, with the scalar formulas' integer steps:
+// every sum fits 16 bits (the luma's unsigned, the chroma's signed), so no clamp is reached.
+template <class L> inline void StorePixels(uint16_t* out, const uint32_t* row)
 {
-    const __m128i byte = _mm_set1_epi32(255);
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4));
+    typedef typename L::Int Int;
+    const Int byte = L::Set32(255);
+    const Int low = L::Load(row), high = L::Load(row + L::COUNT / 2);
     auto channel = [&](int shift)
-    {
-        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, shift), byte),
-                               _mm_and_si128(_mm_srli_epi32(high, shift), byte));
-    };
-    const __m128i r = channel(16), g = channel(8), b = channel(0);
-    const __m128i round = _mm_set1_epi16(128);
-    const __m128i luma = _mm_add_epi16(
-        _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(r, _mm_set1_epi16(66)),
-                                                   _mm_mullo_epi16(g, _mm_set1_epi16(129))),
-                                     _mm_add_epi16(_mm_mullo_epi16(b, _mm_set1_epi16(25)), round)),
-                       8),
-        _mm_set1_epi16(16));
+    { return L::Packs32(L::And(L::ShiftRight32(low, shift), byte), L::And(L::ShiftRight32(high, shift), byte)); };
+    const Int r = channel(16), g = channel(8), b = channel(0);
+    const Int round = L::Set16(128);
+    const Int luma = L::Add16(
+        L::ShiftRight16(L::Add16(L::Add16(L::Mullo16(r, L::Set16(66)), L::Mullo16(g, L::Set16(129))),
+                                 L::Add16(L::Mullo16(b, L::Set16(25)), round)),
+                        8),
+        L::Set16(16));
     // The pairs' rounded averages, in the even lanes.
-    const __m128i even = _mm_set1_epi32(0xFFFF);
-    auto pairs = [&](__m128i c) { return _mm_avg_epu16(_mm_and_si128(c, even), _mm_srli_epi32(c, 16)); };
-    const __m128i pr = pairs(r), pg = pairs(g), pb = pairs(b);
+    const Int even = L::Set32(0xFFFF);
+    auto pairs = [&](Int c) { return L::AverageUnsigned16(L::And(c, even), L::ShiftRight32(c, 16)); };
+    const Int pr = pairs(r), pg = pairs(g), pb = pairs(b);
     auto chroma = [&](int kr, int kg, int kb)
     {
-        const __m128i sum =
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pb, _mm_set1_epi16(static_cast<short>(kb))), round),
-                          _mm_add_epi16(_mm_mullo_epi16(pr, _mm_set1_epi16(static_cast<short>(kr))),
-                                        _mm_mullo_epi16(pg, _mm_set1_epi16(static_cast<short>(kg)))));
-        return _mm_and_si128(_mm_add_epi16(_mm_srai_epi16(sum, 8), round), even);
+        const Int sum = L::Add16(L::Add16(L::Mullo16(pb, L::Set16(kb)), round),
+                                 L::Add16(L::Mullo16(pr, L::Set16(kr)), L::Mullo16(pg, L::Set16(kg))));
+        return L::And(L::Add16(L::ShiftRightSigned16(sum, 8), round), even);
     };
-    const __m128i u = chroma(-38, -74, 112), v = chroma(112, -94, -18);
-    const __m128i units = _mm_or_si128(_mm_slli_epi16(luma, 8), _mm_or_si128(u, _mm_slli_epi32(v, 16)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
-}
-#endif
-
-#if defined(__AVX2__)
-// StoreEightPixels over sixteen pixels: the packs keep each 128-bit half's own pixels (0-3 with 8-11, 4-7
-// with 12-15), put back in order before the store.
-inline void StoreSixteenPixels(uint16_t* out, const uint32_t* row)
-{
-    const __m256i byte = _mm256_set1_epi32(255);
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 8));
-    auto channel = [&](int shift)
-    {
-        return _mm256_packs_epi32(_mm256_and_si256(_mm256_srli_epi32(low, shift), byte),
-                                  _mm256_and_si256(_mm256_srli_epi32(high, shift), byte));
-    };
-    const __m256i r = channel(16), g = channel(8), b = channel(0);
-    const __m256i round = _mm256_set1_epi16(128);
-    const __m256i luma = _mm256_add_epi16(
-        _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(r, _mm256_set1_epi16(66)),
-                                                            _mm256_mullo_epi16(g, _mm256_set1_epi16(129))),
-                                           _mm256_add_epi16(_mm256_mullo_epi16(b, _mm256_set1_epi16(25)), round)),
-                          8),
-        _mm256_set1_epi16(16));
-    const __m256i even = _mm256_set1_epi32(0xFFFF);
-    auto pairs = [&](__m256i c) { return _mm256_avg_epu16(_mm256_and_si256(c, even), _mm256_srli_epi32(c, 16)); };
-    const __m256i pr = pairs(r), pg = pairs(g), pb = pairs(b);
-    auto chroma = [&](int kr, int kg, int kb)
-    {
-        const __m256i sum = _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(pb, _mm256_set1_epi16(static_cast<short>(kb))), round),
-            _mm256_add_epi16(_mm256_mullo_epi16(pr, _mm256_set1_epi16(static_cast<short>(kr))),
-                             _mm256_mullo_epi16(pg, _mm256_set1_epi16(static_cast<short>(kg)))));
-        return _mm256_and_si256(_mm256_add_epi16(_mm256_srai_epi16(sum, 8), round), even);
-    };
-    const __m256i u = chroma(-38, -74, 112), v = chroma(112, -94, -18);
-    const __m256i units =
-        _mm256_or_si256(_mm256_slli_epi16(luma, 8), _mm256_or_si256(u, _mm256_slli_epi32(v, 16)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute4x64_epi64(units, _MM_SHUFFLE(3, 1, 2, 0)));
+    const Int u = chroma(-38, -74, 112), v = chroma(112, -94, -18);
+    const Int units = L::Or(L::ShiftLeft16(luma, 8), L::Or(u, L::ShiftLeft32(v, 16)));
+    L::Store(out, L::PackedInOrder(units));
 }
 #endif
 } // namespace
@@ -255,10 +210,10 @@ void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
                                  gpu.m_color.data() + static_cast<size_t>(sourceY) * GX_EFB_WIDTH + source[0];
 #if defined(__AVX2__)
                              for (; x + 16 <= width && source[0] + x + 16 <= GX_EFB_WIDTH; x += 16)
-                                 StoreSixteenPixels(out + x, row + x);
+                                 StorePixels<Lanes16>(out + x, row + x);
 #endif
                              for (; x + 8 <= width && source[0] + x + 8 <= GX_EFB_WIDTH; x += 8)
-                                 StoreEightPixels(out + x, row + x);
+                                 StorePixels<Lanes8>(out + x, row + x);
                          }
 #endif
                          for (; x < width; x += 2)

@@ -39,6 +39,7 @@ struct Lanes8
     static Int Sub16(Int a, Int b) { return _mm_sub_epi16(a, b); }
     static Int Mullo16(Int a, Int b) { return _mm_mullo_epi16(a, b); }
     static Int MulhiUnsigned16(Int a, Int b) { return _mm_mulhi_epu16(a, b); }
+    static Int AverageUnsigned16(Int a, Int b) { return _mm_avg_epu16(a, b); }
     static Int Min16(Int a, Int b) { return _mm_min_epi16(a, b); }
     static Int Max16(Int a, Int b) { return _mm_max_epi16(a, b); }
     static Int Equal16(Int a, Int b) { return _mm_cmpeq_epi16(a, b); }
@@ -55,6 +56,8 @@ struct Lanes8
     static Int Madd16(Int a, Int b) { return _mm_madd_epi16(a, b); }
     static Int Packs32(Int a, Int b) { return _mm_packs_epi32(a, b); }
     static Int UnpackLow16(Int a, Int b) { return _mm_unpacklo_epi16(a, b); }
+    // The 16-bit lanes of a Packs32 in pixel order (SSE2 keeps it).
+    static Int PackedInOrder(Int a) { return a; }
     static Int UnpackHigh16(Int a, Int b) { return _mm_unpackhi_epi16(a, b); }
     static unsigned SignBits32(Int a) { return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(a))); }
     static int First32(Int a) { return _mm_cvtsi128_si32(a); }
@@ -206,6 +209,7 @@ struct Lanes16
     static Int Sub16(Int a, Int b) { return _mm256_sub_epi16(a, b); }
     static Int Mullo16(Int a, Int b) { return _mm256_mullo_epi16(a, b); }
     static Int MulhiUnsigned16(Int a, Int b) { return _mm256_mulhi_epu16(a, b); }
+    static Int AverageUnsigned16(Int a, Int b) { return _mm256_avg_epu16(a, b); }
     static Int Min16(Int a, Int b) { return _mm256_min_epi16(a, b); }
     static Int Max16(Int a, Int b) { return _mm256_max_epi16(a, b); }
     static Int Equal16(Int a, Int b) { return _mm256_cmpeq_epi16(a, b); }
@@ -222,6 +226,8 @@ struct Lanes16
     static Int Madd16(Int a, Int b) { return _mm256_madd_epi16(a, b); }
     static Int Packs32(Int a, Int b) { return _mm256_packs_epi32(a, b); }
     static Int UnpackLow16(Int a, Int b) { return _mm256_unpacklo_epi16(a, b); }
+    // The 16-bit lanes of a Packs32 in pixel order: its 64-bit quarters 0, 2, 1, 3.
+    static Int PackedInOrder(Int a) { return _mm256_permute4x64_epi64(a, _MM_SHUFFLE(3, 1, 2, 0)); }
     static Int UnpackHigh16(Int a, Int b) { return _mm256_unpackhi_epi16(a, b); }
     static unsigned SignBits32(Int a)
     {

@@ -781,6 +781,27 @@ template <class L> inline std::pair<int, int> LaneRange(typename L::Int value)
     }
 }
 
+// The palette entries (r | g << 8 | b << 16 | a << 24, the 0 past the last for indices past it) of a tile
+// row's sixteen indexed values (C8's bytes, C14X2's two bytes as the layout holds them), as pairs r | b << 16
+// (`rb`) and g | a << 16 (`ga`) of texels 0..7 and 8..15.
+template <TiledTexels FORMAT>
+inline void RowEntries(const TileRowTexels& row, const uint32_t* palette, int last, __m256i rb[2], __m256i ga[2])
+{
+    const __m256i pairs = _mm256_set1_epi32(0x00FF00FF), lastIndex = _mm256_set1_epi32(last);
+    const __m256i values[2] = {row.m_low, row.m_high};
+    for (int k = 0; k < 2; ++k)
+    {
+        __m256i index = values[k];
+        if constexpr (FORMAT == TiledTexels::C14X2) // big-endian
+            index = _mm256_and_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(255)), 8),
+                                                     _mm256_srli_epi32(index, 8)),
+                                     _mm256_set1_epi32(0x3FFF));
+        const __m256i texels = Lanes16::GatherTexels(palette, _mm256_min_epi32(index, lastIndex), last + 1);
+        rb[k] = _mm256_and_si256(texels, pairs);
+        ga[k] = _mm256_and_si256(_mm256_srli_epi32(texels, 8), pairs);
+    }
+}
+
 // RGBA8 values as the pairs r | b << 16 and g | a << 16.
 inline TexelPairs<Lanes16> Rgba8Pairs(__m256i texel)
 {
@@ -836,6 +857,13 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
         const int tilesPerRow = L::First32(m_tilesPerRow), lastColumn = L::First32(m_s.m_last);
         constexpr unsigned EVERY_LANE = (1u << (L::COUNT / 2)) - 1;
         TileRowTexels top{}, bottom{};
+        // With sixteen lanes, formats whose decoding costs more than picking decoded pairs (an indexed one's
+        // palette lookup, RGB565's and RGB5A3's fields) have their loaded rows decoded once a load, as pairs
+        // r | b << 16 and g | a << 16 ([row][texels 0..7, 8..15]); the others decode what they pick.
+        constexpr bool INDEXED = FORMAT == TiledTexels::C8 || FORMAT == TiledTexels::C14X2;
+        constexpr bool ROWS_DECODED =
+            L::COUNT == 16 && (INDEXED || FORMAT == TiledTexels::RGB565 || FORMAT == TiledTexels::RGB5A3);
+        __m256i rowRb[2][2] = {}, rowGa[2][2] = {};
         int loadedRow = 0, loadedTile = -1, loadedTiles = 0;
         for (int half = 0; half < halves; ++half)
         {
@@ -871,6 +899,22 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
                 auto rowAt = [&](int y) { return LoadTileRow<FORMAT>(m_level + tilesAt(y) + (y & 3) * 8, tiles); };
                 top = rowAt(_mm_cvtsi128_si32(rows));
                 bottom = rowAt(_mm_extract_epi32(rows, 1));
+                if constexpr (ROWS_DECODED)
+                {
+                    const TileRowTexels loadedRows[2] = {top, bottom};
+                    for (int r = 0; r < 2; ++r)
+                    {
+                        if constexpr (INDEXED)
+                            RowEntries<FORMAT>(loadedRows[r], m_palette, m_paletteLast, rowRb[r], rowGa[r]);
+                        else
+                        {
+                            const TexelPairs<L> low = Decode<FORMAT>(loadedRows[r].m_low);
+                            const TexelPairs<L> high = Decode<FORMAT>(loadedRows[r].m_high);
+                            rowRb[r][0] = low.m_rb, rowRb[r][1] = high.m_rb;
+                            rowGa[r][0] = low.m_ga, rowGa[r][1] = high.m_ga;
+                        }
+                    }
+                }
                 loadedTile = tile;
                 loadedTiles = tiles;
                 loadedRow = first;
@@ -896,7 +940,25 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
                 else
                     return Decode<FORMAT>(NarrowHalf<L>(picked));
             };
-            weigh(half, texelsAt(top, left), texelsAt(top, right), texelsAt(bottom, left), texelsAt(bottom, right));
+            if constexpr (ROWS_DECODED)
+            {
+                // The pairs at each index of a row's texels 0..7 or 8..15, the choice shared by both rows.
+                auto pairsAt = [&](Int index, int row) -> TexelPairs<L>
+                {
+                    const __m256i wide = WidenHalf<L>(index);
+                    const __m256i second = _mm256_cmpgt_epi32(wide, _mm256_set1_epi32(7));
+                    auto pick = [&](const __m256i* values)
+                    {
+                        return NarrowHalf<L>(_mm256_blendv_epi8(_mm256_permutevar8x32_epi32(values[0], wide),
+                                                                _mm256_permutevar8x32_epi32(values[1], wide), second));
+                    };
+                    return {pick(rowRb[row]), pick(rowGa[row])};
+                };
+                weigh(half, pairsAt(left, 0), pairsAt(right, 0), pairsAt(left, 1), pairsAt(right, 1));
+            }
+            else
+                weigh(half, texelsAt(top, left), texelsAt(top, right), texelsAt(bottom, left),
+                      texelsAt(bottom, right));
             read[half] = true;
         }
         if (read[0] && (halves == 1 || read[1]))

@@ -581,6 +581,42 @@ TEST_F(GXStream, DisplayCopyWritesYuyvThatConvertsBack)
             EXPECT_NEAR(rgb[(2 * i + 1) * 3 + c], colours[i][c], 2) << i << " component " << c;
 }
 
+// A row of 30 pixels is copied as a group of sixteen (AVX2), one of eight and three pairs one at a time:
+// each of them gives every pair's luma and chroma of the one-pair rule, over colours of every byte value.
+TEST_F(GXStream, DisplayCopyOfEveryGroupWidthGivesTheOnePairRule)
+{
+    constexpr int LEFT = 2, WIDTH = 30, LINES = 4;
+    uint32_t state = 12345;
+    uint32_t colours[LINES][WIDTH];
+    for (int y = 0; y < LINES; ++y)
+        for (int x = 0; x < WIDTH; ++x)
+        {
+            state = state * 1664525u + 1013904223u;
+            colours[y][x] = (state & 0xFFFFFF00u) | 255;
+            Rect(float(LEFT + x), float(y), float(LEFT + x + 1), float(y + 1), colours[y][x]);
+        }
+    std::vector<uint16_t> xfb(WIDTH * LINES, 0);
+    GXSetDispCopySrc(LEFT, 0, WIDTH, LINES);
+    GXSetDispCopyDst(WIDTH, LINES);
+    GXCopyDisp(xfb.data(), GX_FALSE);
+    GXDrawDone();
+    int mismatches = 0;
+    for (int y = 0; y < LINES; ++y)
+        for (int x = 0; x < WIDTH; x += 2)
+        {
+            auto channel = [&](int pixel, int shift) { return int(colours[y][x + pixel] >> shift & 255); };
+            const int r = (channel(0, 24) + channel(1, 24) + 1) / 2, g = (channel(0, 16) + channel(1, 16) + 1) / 2,
+                      b = (channel(0, 8) + channel(1, 8) + 1) / 2;
+            const uint16_t first = uint16_t(HostGXLuma(channel(0, 24), channel(0, 16), channel(0, 8)) << 8 |
+                                            HostGXChromaU(r, g, b));
+            const uint16_t second = uint16_t(HostGXLuma(channel(1, 24), channel(1, 16), channel(1, 8)) << 8 |
+                                             HostGXChromaV(r, g, b));
+            if ((xfb[y * WIDTH + x] != first || xfb[y * WIDTH + x + 1] != second) && ++mismatches <= 4)
+                ADD_FAILURE() << "pair at " << x << ", " << y;
+        }
+    EXPECT_EQ(mismatches, 0);
+}
+
 // The presenter's conversion of a whole frame buffer gives, for every luma of a pair and every U and V, the
 // bytes of the one-pixel rule; an odd width's last pixel takes a neutral V.
 TEST(GXXfbToRgb, EveryLumaAndChromaPairConvertsAsTheOnePixelRule)
