@@ -866,8 +866,7 @@ void DrawPoint(Gpu& gpu, const ClipVertex& v, const ScreenVertex& centre)
     }
     if (half <= 0.0f)
         return;
-    EmitTriangle(gpu, corners[0], corners[1], corners[2], varyings);
-    EmitTriangle(gpu, corners[0], corners[2], corners[3], varyings);
+    EmitQuad(gpu, corners[0], corners[1], corners[2], corners[3], varyings);
 }
 
 } // namespace
