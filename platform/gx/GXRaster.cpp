@@ -377,17 +377,8 @@ bool AlikeButForDecodedTexels(const DrawState& a, const DrawState& b)
     const PixelState& p = a.m_pixel;
     const PixelState& q = b.m_pixel;
     auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
-    static_assert(std::has_unique_object_representations_v<TevStage> &&
-                  std::has_unique_object_representations_v<IndirectOrder>);
-    if (a.m_numChans != b.m_numChans || a.m_numTexGens != b.m_numTexGens || !same(p.m_scissor, q.m_scissor) ||
-        p.m_numStages != q.m_numStages || !same(p.m_stages, q.m_stages) || p.m_numIndStages != q.m_numIndStages ||
-        !same(p.m_indOrders, q.m_indOrders) || !same(p.m_indMatrices, q.m_indMatrices) ||
-        !same(p.m_registers, q.m_registers) || !same(p.m_konst, q.m_konst) || !same(p.m_swapTables, q.m_swapTables) ||
-        p.m_zCompare != q.m_zCompare || p.m_zFunction != q.m_zFunction || p.m_zUpdate != q.m_zUpdate ||
-        p.m_zBeforeTexture != q.m_zBeforeTexture || !same(p.m_alphaComp, q.m_alphaComp) ||
-        !same(p.m_alphaRef, q.m_alphaRef) || p.m_alphaOp != q.m_alphaOp || p.m_blendMode != q.m_blendMode ||
-        p.m_blendSource != q.m_blendSource || p.m_blendDestination != q.m_blendDestination ||
-        p.m_logicOp != q.m_logicOp || p.m_colorUpdate != q.m_colorUpdate)
+    if (a.m_numChans != b.m_numChans || a.m_numTexGens != b.m_numTexGens ||
+        !(static_cast<const PixelSettings&>(p) == static_cast<const PixelSettings&>(q)))
         return false;
     // GXTexObj: a pointer, then integers and floats without padding between them.
     static_assert(sizeof(GXTexObj) ==
