@@ -259,7 +259,7 @@ void ExecuteDisplayList(Gpu& gpu, const uint8_t* list, uint32_t size);
 void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                   int numVaryings);
 // Triangles (a, b, c) and (a, c, d), as EmitTriangle gives them one after the other: where both halves have
-// the same planes (a point's, an upright quad's), they are binned and drawn as one.
+// the same planes (a point's), they are binned and drawn as one.
 void EmitQuad(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,
               int numVaryings);
 // The triangles of a long primitive are set up in parts on the tile threads: produce(part, list) hands a
