@@ -94,7 +94,7 @@ struct BinExtent
     }
 };
 
-// Host memory whose elements are left uninitialised as a vector grows: the triangles and planes of a long
+// Host memory whose elements are left uninitialised as a vector grows: the triangle records of a long
 // primitive's parts get their places in the work first and are written there on the tile threads.
 template <class T> struct UninitialisedHostAllocator : HOSTALLOCATOR<T>
 {
@@ -370,8 +370,9 @@ TilePool& Pool()
 // --- draw states ---
 
 // Whether two draw states give the same pixels from the same triangles, each through its own maps' decoded
-// copies: the same pixel state (the floats bit for bit) but for the decoded copies, the same channels and
-// coordinates, and each map's texels decoded in both or in neither.
+// copies: the same pixel settings (compared as a whole, so every field counts; the floats bit for bit), the
+// same maps but for their decoded copies, the same channels and coordinates, and each map's texels decoded in
+// both or in neither.
 bool AlikeButForDecodedTexels(const DrawState& a, const DrawState& b)
 {
     const PixelState& p = a.m_pixel;
