@@ -137,6 +137,15 @@ struct Work
     }
 };
 
+// Adds a record's words to the end of `records`: grown without a value for its new words (its allocator
+// constructs none), then copied at once rather than a word at a time.
+void AppendRecord(WorkVector<uint64_t>& records, const TriangleRecord& record)
+{
+    const size_t at = records.size();
+    records.resize(at + record.m_triangle.m_words);
+    std::memcpy(records.data() + at, record.m_words, record.m_triangle.m_words * sizeof(uint64_t));
+}
+
 // The work being binned.
 Work& W()
 {
@@ -966,7 +975,7 @@ void Bin(TriangleRecord& record)
     const bool depth = work.m_states[triangle.m_state].m_depthTest;
     ForEachTile(triangle, [&](int tile) {
         WorkVector<uint64_t>& bin = work.m_bins[tile];
-        bin.insert(bin.end(), record.m_words, record.m_words + triangle.m_words);
+        AppendRecord(bin, record);
         work.m_extents[tile].Add(triangle, depth);
     });
     work.m_binnedPixels += (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
@@ -1032,7 +1041,7 @@ void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& 
     bool notFinite = false;
     if (SetUpTriangle(*list.m_pixel, list.m_stateIndex, *list.m_state, a, b, c, numVaryings, record, &notFinite))
     {
-        list.m_records.insert(list.m_records.end(), record.m_words, record.m_words + record.m_triangle.m_words);
+        AppendRecord(list.m_records, record);
         ++list.m_count;
     }
     else if (notFinite)
