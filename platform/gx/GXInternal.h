@@ -6,6 +6,7 @@
 #include "gx/GX.h"
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -102,17 +103,24 @@ struct TevStage
     uint8_t m_indStage = 0;
     uint8_t m_indBias = GX_ITB_NONE;
     uint8_t m_indMatrix = GX_ITM_OFF; // GX_ITM_OFF: direct
+
+    bool operator==(const TevStage&) const = default;
 };
 
 struct IndirectOrder
 {
     uint8_t m_coord = GX_TEXCOORD_NULL;
     uint8_t m_map = GX_TEXMAP_NULL;
+
+    bool operator==(const IndirectOrder&) const = default;
 };
 
 struct IndirectMatrix
 {
     float m_rows[2][3] = {}; // the elements times 2 to the scale exponent
+
+    // Bit for bit: a zero's sign is told apart.
+    bool operator==(const IndirectMatrix& other) const { return std::memcmp(m_rows, other.m_rows, sizeof(m_rows)) == 0; }
 };
 
 struct Palette
@@ -132,7 +140,9 @@ struct TextureMap
     std::shared_ptr<DecodedTexels> m_texels;  // level 0 decoded as it is read, new with every load
 };
 
-struct PixelState
+// The pixel side but for the texture maps: two draw states whose settings are equal (every field, the floats
+// bit for bit) and whose maps hold the same give the same pixels from the same triangles.
+struct PixelSettings
 {
     uint16_t m_scissor[4] = {0, 0, 640, 456}; // left, top, right, bottom (exclusive)
     uint8_t m_numStages = 1;
@@ -143,7 +153,6 @@ struct PixelState
     int16_t m_registers[4][4] = {}; // PREV, REG0..2: r, g, b, a
     uint8_t m_konst[4][4] = {};
     uint8_t m_swapTables[4][4] = {{0, 1, 2, 3}, {0, 0, 0, 3}, {1, 1, 1, 3}, {2, 2, 2, 3}};
-    TextureMap m_maps[GX_MAX_TEXMAP];
 
     bool m_zCompare = true;
     uint8_t m_zFunction = GX_LEQUAL;
@@ -157,6 +166,13 @@ struct PixelState
     uint8_t m_blendDestination = GX_BL_ZERO;
     uint8_t m_logicOp = GX_LO_COPY;
     bool m_colorUpdate = true;
+
+    bool operator==(const PixelSettings&) const = default;
+};
+
+struct PixelState : PixelSettings
+{
+    TextureMap m_maps[GX_MAX_TEXMAP];
 };
 
 // --- primitives handed to the rasteriser ---
@@ -242,6 +258,10 @@ void ExecuteDisplayList(Gpu& gpu, const uint8_t* list, uint32_t size);
 // GXRaster.cpp: triangles and points are binned into tiles and drawn at the next resolve.
 void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                   int numVaryings);
+// Triangles (a, b, c) and (a, c, d), as EmitTriangle gives them one after the other: where both halves have
+// the same planes (a point's), they are binned and drawn as one.
+void EmitQuad(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,
+              int numVaryings);
 // The triangles of a long primitive are set up in parts on the tile threads: produce(part, list) hands a
 // part's triangles to AddTriangle (false: a part failed, and nothing is binned), then every part's are binned
 // in part order, as EmitTriangle would, on the tile threads too; false when a part failed.

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -29,21 +31,70 @@ static_assert(TILE == PACKED_RUN_COLUMNS, "a packed shader's runs are at most a 
 // Past this many binned triangles the work is drawn before more is taken.
 constexpr size_t RESOLVE_TRIANGLES = 1 << 16;
 
+// A set-up triangle as a tile reads it, its planes right after it (1/w, the eight colour components, s, t, q
+// per coordinate, 3 floats each). Every tile the triangle touches holds a copy of the record in its bin, in
+// issue order: a tile reads its triangles front to back (a particle burst puts thousands in a tile, which
+// lay apart in the work when the bins held their numbers).
 struct Triangle
 {
     int32_t m_x[3], m_y[3]; // 1/16 pixel
-    int64_t m_bias[3];      // 0 on top and left edges, -1 elsewhere
     int16_t m_minX, m_minY, m_maxX, m_maxY; // covered pixels, max exclusive, inside the scissor
-    float m_originX, m_originY;
-    double m_z[3]; // depth plane: value at the origin, d/dx, d/dy
+    double m_z[3]; // depth plane: value at the origin (the first corner), d/dx, d/dy
     // Bounds of the depths its pixels take: those of its corners (a pixel's depth interpolates them), one
     // step wider for the rounding of the plane.
     uint32_t m_zLow, m_zHigh;
     uint32_t m_state;
-    uint32_t m_planes; // offset in the plane store: 1/w, then the varyings in use, 3 floats each
+    uint32_t m_index; // its number in the work: its tiles on one thread take the shader set up in the first
+    uint32_t m_words; // the record's 8-byte words, its planes' included
+    // 2 where it is a pair of triangles of the same planes drawn as one (JoinPair): the second one's corners
+    // are the record's last three words, its x then its y.
+    uint32_t m_halves;
+
+    const float* Planes() const { return reinterpret_cast<const float*>(this + 1); }
+    float* Planes() { return reinterpret_cast<float*>(this + 1); }
+    const int32_t* SecondCorners() const
+    {
+        return reinterpret_cast<const int32_t*>(reinterpret_cast<const uint64_t*>(this) + m_words - 3);
+    }
+    // The origin of the planes, its first corner (exact: a corner's 1/16 pixels fit a float's digits).
+    float OriginX() const { return m_x[0] / static_cast<float>(SUBPIXEL); }
+    float OriginY() const { return m_y[0] / static_cast<float>(SUBPIXEL); }
+};
+static_assert(sizeof(Triangle) % 8 == 0 && alignof(Triangle) == 8, "records follow each other in 8-byte words");
+
+// The most planes a triangle has, and the most words its record takes (a pair's second corners included).
+constexpr int MAX_PLANE_FLOATS = 3 * (1 + 8 + 3 * GX_MAX_TEXCOORD);
+constexpr int MAX_RECORD_WORDS = static_cast<int>((sizeof(Triangle) + MAX_PLANE_FLOATS * sizeof(float) + 7) / 8) + 3;
+
+// One triangle's record being set up, on the stack, and its words as they are copied to the bins.
+union TriangleRecord
+{
+    Triangle m_triangle;
+    uint64_t m_words[MAX_RECORD_WORDS];
 };
 
-// Host memory whose elements are left uninitialised as a vector grows: the triangles and planes of a long
+// The pixels a tile's triangles' boxes cover (inside the tile or not), and whether one of them compares
+// depth: the lines the tile's drawing reads are asked for before it (Prefetch).
+struct BinExtent
+{
+    int16_t m_x0 = INT16_MAX, m_y0 = INT16_MAX, m_x1 = INT16_MIN, m_y1 = INT16_MIN;
+    bool m_depth = false;
+
+    void Add(const Triangle& triangle, bool depth)
+    {
+        m_x0 = std::min(m_x0, triangle.m_minX), m_y0 = std::min(m_y0, triangle.m_minY);
+        m_x1 = std::max(m_x1, triangle.m_maxX), m_y1 = std::max(m_y1, triangle.m_maxY);
+        m_depth = m_depth || depth;
+    }
+    void Add(const BinExtent& other)
+    {
+        m_x0 = std::min(m_x0, other.m_x0), m_y0 = std::min(m_y0, other.m_y0);
+        m_x1 = std::max(m_x1, other.m_x1), m_y1 = std::max(m_y1, other.m_y1);
+        m_depth = m_depth || other.m_depth;
+    }
+};
+
+// Host memory whose elements are left uninitialised as a vector grows: the triangle records of a long
 // primitive's parts get their places in the work first and are written there on the tile threads.
 template <class T> struct UninitialisedHostAllocator : HOSTALLOCATOR<T>
 {
@@ -60,15 +111,14 @@ template <class T> struct UninitialisedHostAllocator : HOSTALLOCATOR<T>
     }
 };
 template <class T> using WorkVector = std::vector<T, UninitialisedHostAllocator<T>>;
-using PlaneStore = WorkVector<float>;
 
 // A frame's raster work grows with its draws: it lives in the host's memory (host/HostAllocator.h).
 struct Work
 {
     HOSTDEQUE<DrawState> m_states;
-    WorkVector<Triangle> m_triangles;
-    PlaneStore m_planes;
-    HOSTVECTOR<uint32_t> m_bins[TILES_X * TILES_Y];
+    uint32_t m_triangleCount = 0;
+    WorkVector<uint64_t> m_bins[TILES_X * TILES_Y]; // each tile's triangles' records, in issue order
+    BinExtent m_extents[TILES_X * TILES_Y];
     int64_t m_binnedPixels = 0; // the binned triangles' boxes
     bool m_haveState = false;
     uint8_t m_numChans = 0xFF, m_numTexGens = 0xFF;
@@ -77,16 +127,24 @@ struct Work
 
     void Clear()
     {
-        if (!m_triangles.empty())
-            for (HOSTVECTOR<uint32_t>& bin : m_bins)
-                bin.clear();
-        m_triangles.clear();
-        m_planes.clear();
+        if (m_triangleCount > 0)
+            for (int tile = 0; tile < TILES_X * TILES_Y; ++tile)
+                m_bins[tile].clear(), m_extents[tile] = BinExtent();
+        m_triangleCount = 0;
         m_states.clear();
         m_binnedPixels = 0;
         m_haveState = false;
     }
 };
+
+// Adds a record's words to the end of `records`: grown without a value for its new words (its allocator
+// constructs none), then copied at once rather than a word at a time.
+void AppendRecord(WorkVector<uint64_t>& records, const TriangleRecord& record)
+{
+    const size_t at = records.size();
+    records.resize(at + record.m_triangle.m_words);
+    std::memcpy(records.data() + at, record.m_words, record.m_triangle.m_words * sizeof(uint64_t));
+}
 
 // The work being binned.
 Work& W()
@@ -321,24 +379,16 @@ TilePool& Pool()
 // --- draw states ---
 
 // Whether two draw states give the same pixels from the same triangles, each through its own maps' decoded
-// copies: the same pixel state (the floats bit for bit) but for the decoded copies, the same channels and
-// coordinates, and each map's texels decoded in both or in neither.
+// copies: the same pixel settings (compared as a whole, so every field counts; the floats bit for bit), the
+// same maps but for their decoded copies, the same channels and coordinates, and each map's texels decoded in
+// both or in neither.
 bool AlikeButForDecodedTexels(const DrawState& a, const DrawState& b)
 {
     const PixelState& p = a.m_pixel;
     const PixelState& q = b.m_pixel;
     auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
-    static_assert(std::has_unique_object_representations_v<TevStage> &&
-                  std::has_unique_object_representations_v<IndirectOrder>);
-    if (a.m_numChans != b.m_numChans || a.m_numTexGens != b.m_numTexGens || !same(p.m_scissor, q.m_scissor) ||
-        p.m_numStages != q.m_numStages || !same(p.m_stages, q.m_stages) || p.m_numIndStages != q.m_numIndStages ||
-        !same(p.m_indOrders, q.m_indOrders) || !same(p.m_indMatrices, q.m_indMatrices) ||
-        !same(p.m_registers, q.m_registers) || !same(p.m_konst, q.m_konst) || !same(p.m_swapTables, q.m_swapTables) ||
-        p.m_zCompare != q.m_zCompare || p.m_zFunction != q.m_zFunction || p.m_zUpdate != q.m_zUpdate ||
-        p.m_zBeforeTexture != q.m_zBeforeTexture || !same(p.m_alphaComp, q.m_alphaComp) ||
-        !same(p.m_alphaRef, q.m_alphaRef) || p.m_alphaOp != q.m_alphaOp || p.m_blendMode != q.m_blendMode ||
-        p.m_blendSource != q.m_blendSource || p.m_blendDestination != q.m_blendDestination ||
-        p.m_logicOp != q.m_logicOp || p.m_colorUpdate != q.m_colorUpdate)
+    if (a.m_numChans != b.m_numChans || a.m_numTexGens != b.m_numTexGens ||
+        !(static_cast<const PixelSettings&>(p) == static_cast<const PixelSettings&>(q)))
         return false;
     // GXTexObj: a pointer, then integers and floats without padding between them.
     static_assert(sizeof(GXTexObj) ==
@@ -414,13 +464,14 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, bool depthTest,
 {
     const PixelState& pixel = state.m_pixel;
     const int n = x1 - x0;
-    const float fy = static_cast<float>(py) + 0.5f - triangle.m_originY;
+    const float fy = static_cast<float>(py) + 0.5f - triangle.OriginY();
+    const float originX = triangle.OriginX();
     alignas(16) uint32_t z24[SPAN];
     bool alive[SPAN];
     alignas(16) float fx[SPAN];
     const int lanes = (n + SPAN_GROUP - 1) / SPAN_GROUP * SPAN_GROUP;
     for (int i = 0; i < lanes; ++i)
-        fx[i] = static_cast<float>(x0 + i) + 0.5f - triangle.m_originX;
+        fx[i] = static_cast<float>(x0 + i) + 0.5f - originX;
     int live = 0;
     if (depthTest)
     {
@@ -513,18 +564,21 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, bool depthTest,
         BlendSpan(pixel, span, alive, colorRow + x0);
 }
 
-// Calls run(x0, x1, py) with the covered pixels [x0, x1) of every row py of the triangle inside
-// [x0, x1) x [y0, y1) that has any.
-template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
+// Calls run(x0, x1, py) with the covered pixels [x0, x1) of every row py of the triangle of corners (xs[i],
+// ys[i]) inside [x0, x1) x [y0, y1) that has any.
+template <class Run>
+void ForEachTriangleRun(const int32_t* xs, const int32_t* ys, int x0, int x1, int y0, int y1, const Run& run)
 {
     int64_t stepX[3], rowStart[3], stepY[3];
     for (int e = 0; e < 3; ++e)
     {
         const int a = e, b = (e + 1) % 3;
-        const int64_t dx = triangle.m_x[b] - triangle.m_x[a], dy = triangle.m_y[b] - triangle.m_y[a];
+        const int64_t dx = xs[b] - xs[a], dy = ys[b] - ys[a];
         const int64_t px = static_cast<int64_t>(x0) * SUBPIXEL + SUBPIXEL / 2;
         const int64_t py = static_cast<int64_t>(y0) * SUBPIXEL + SUBPIXEL / 2;
-        rowStart[e] = dx * (py - triangle.m_y[a]) - dy * (px - triangle.m_x[a]) + triangle.m_bias[e];
+        // Pixel centres on a top or left edge are covered, those on the others not.
+        const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+        rowStart[e] = dx * (py - ys[a]) - dy * (px - xs[a]) - (topLeft ? 0 : 1);
         stepX[e] = -dy * SUBPIXEL;
         stepY[e] = dx * SUBPIXEL;
     }
@@ -585,6 +639,38 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
         rows(int32_t());
     else
         rows(int64_t());
+}
+
+// The runs of a triangle's record inside [x0, x1) x [y0, y1) (at most a tile's rows), as ForEachTriangleRun
+// gives them. A pair's halves lie on either side of their shared edge, whose pixel centres the top-left rule
+// gives to one of them: in a row their runs meet (a quad's halves, convex), and are given as one, or lie
+// apart, each given then.
+template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
+{
+    if (triangle.m_halves == 1)
+        return ForEachTriangleRun(triangle.m_x, triangle.m_y, x0, x1, y0, y1, run);
+    int lows[TILE], highs[TILE];
+    std::fill(lows, lows + (y1 - y0), 0);
+    std::fill(highs, highs + (y1 - y0), 0);
+    ForEachTriangleRun(triangle.m_x, triangle.m_y, x0, x1, y0, y1, [&](int low, int high, int py) {
+        lows[py - y0] = low, highs[py - y0] = high;
+    });
+    const int32_t* second = triangle.SecondCorners();
+    ForEachTriangleRun(second, second + 3, x0, x1, y0, y1, [&](int low, int high, int py) {
+        int& firstLow = lows[py - y0];
+        int& firstHigh = highs[py - y0];
+        if (firstLow == firstHigh)
+            firstLow = low, firstHigh = high;
+        else if (high == firstLow)
+            firstLow = low;
+        else if (low == firstHigh)
+            firstHigh = high;
+        else
+            run(low, high, py);
+    });
+    for (int py = y0; py < y1; ++py)
+        if (lows[py - y0] < highs[py - y0])
+            run(lows[py - y0], highs[py - y0], py);
 }
 
 #if defined(__SSE2__)
@@ -689,7 +775,7 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
                         Gpu& gpu)
 {
     const DrawState& state = work.m_states[triangle.m_state];
-    const float* planes = work.m_planes.data() + triangle.m_planes;
+    const float* planes = triangle.Planes();
     const int x0 = std::max<int>(triangle.m_minX, tileX * TILE);
     const int x1 = std::min<int>(triangle.m_maxX, tileX * TILE + TILE);
     const int y0 = std::max<int>(triangle.m_minY, tileY * TILE);
@@ -722,7 +808,6 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
         std::copy(triangle.m_y, triangle.m_y + 3, place.m_corners + 3);
         // The shader is taken for the first of the triangle's runs in the tile: a tile the triangle's box
         // holds but its edges leave out takes none.
-        const auto index = static_cast<uint32_t>(&triangle - work.m_triangles.data());
         auto shade = [&](auto* none) {
             typedef std::remove_pointer_t<decltype(none)> SHADER;
             static thread_local KeptShaders<SHADER> kept;
@@ -730,8 +815,8 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
             ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
                 if (!shader)
                 {
-                    shader = &kept.Get(work.m_pass, index, x0, x1 - x0, place, state, planes, triangle.m_z,
-                                       triangle.m_originX, triangle.m_originY, boxPixels);
+                    shader = &kept.Get(work.m_pass, triangle.m_index, x0, x1 - x0, place, state, planes,
+                                       triangle.m_z, triangle.OriginX(), triangle.OriginY(), boxPixels);
                     shader->SetDepthTest(depthTest);
                 }
                 shader->Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
@@ -762,12 +847,14 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
 }
 
 
-// Sets up a triangle of the state `stateIndex` for the tiles, its planes added to `planeStore`: false when
-// it is dropped (no pixel centre inside the scissor, or, with `notFinite` set, a position not a number).
+// Sets up a triangle of the state `stateIndex` for the tiles in `record`, its planes after it (its number in
+// the work is given as it is binned): false when it is dropped (no pixel centre inside the scissor, or, with
+// `notFinite` set, a position not a number).
 bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState& state, const ScreenVertex& a,
-                   const ScreenVertex& b, const ScreenVertex& c, int numVaryings, Triangle& triangle,
-                   PlaneStore& planeStore, bool* notFinite)
+                   const ScreenVertex& b, const ScreenVertex& c, int numVaryings, TriangleRecord& record,
+                   bool* notFinite)
 {
+    Triangle& triangle = record.m_triangle;
     *notFinite = false;
     const ScreenVertex* v[3] = {&a, &b, &c};
     for (const ScreenVertex* vertex : v)
@@ -809,17 +896,12 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     {
         triangle.m_x[e] = x[e];
         triangle.m_y[e] = y[e];
-        const int32_t dx = x[(e + 1) % 3] - x[e], dy = y[(e + 1) % 3] - y[e];
-        const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-        triangle.m_bias[e] = topLeft ? 0 : -1;
     }
 
     const float x0 = x[0] / static_cast<float>(SUBPIXEL), y0 = y[0] / static_cast<float>(SUBPIXEL);
     const float dx1 = x[1] / static_cast<float>(SUBPIXEL) - x0, dy1 = y[1] / static_cast<float>(SUBPIXEL) - y0;
     const float dx2 = x[2] / static_cast<float>(SUBPIXEL) - x0, dy2 = y[2] / static_cast<float>(SUBPIXEL) - y0;
     const float areaF = dx1 * dy2 - dx2 * dy1;
-    triangle.m_originX = x0;
-    triangle.m_originY = y0;
     {
         const double ddx1 = dx1, ddy1 = dy1, ddx2 = dx2, ddy2 = dy2, areaD = ddx1 * ddy2 - ddx2 * ddy1;
         const double z0 = v[0]->m_z, z1 = v[1]->m_z, z2 = v[2]->m_z;
@@ -833,11 +915,13 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     }
 
     triangle.m_state = stateIndex;
-    triangle.m_planes = static_cast<uint32_t>(planeStore.size());
     // 1/w, 8 colour components (the unused ones are never read but keep the layout fixed), s t q per coordinate.
     const int planeCount = 1 + 8 + 3 * state.m_numTexGens;
-    planeStore.resize(planeStore.size() + 3 * planeCount, 0.0f);
-    float* planes = planeStore.data() + triangle.m_planes;
+    triangle.m_words = static_cast<uint32_t>((sizeof(Triangle) + 3 * planeCount * sizeof(float) + 7) / 8);
+    triangle.m_halves = 1;
+    // The planes' words whole (the last one's padding too: pairs compare them byte for byte).
+    std::fill(record.m_words + sizeof(Triangle) / 8, record.m_words + triangle.m_words, 0);
+    float* planes = triangle.Planes();
     SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
     const int varyings = std::min(planeCount - 1, numVaryings);
     int i = 0;
@@ -881,16 +965,47 @@ template <class Visit> void ForEachTile(const Triangle& triangle, const Visit& v
             visit(ty * TILES_X + tx);
 }
 
-// Adds a set-up triangle to the tiles it touches; past RESOLVE_TRIANGLES the work is drawn.
-void Bin(Gpu& gpu, const Triangle& triangle)
+// Adds a set-up triangle's record to the tiles it touches (the caller draws the work once it holds
+// RESOLVE_TRIANGLES).
+void Bin(TriangleRecord& record)
 {
     Work& work = W();
-    const uint32_t index = static_cast<uint32_t>(work.m_triangles.size());
-    work.m_triangles.push_back(triangle);
-    ForEachTile(triangle, [&](int tile) { work.m_bins[tile].push_back(index); });
+    Triangle& triangle = record.m_triangle;
+    triangle.m_index = work.m_triangleCount++;
+    const bool depth = work.m_states[triangle.m_state].m_depthTest;
+    ForEachTile(triangle, [&](int tile) {
+        WorkVector<uint64_t>& bin = work.m_bins[tile];
+        AppendRecord(bin, record);
+        work.m_extents[tile].Add(triangle, depth);
+    });
     work.m_binnedPixels += (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
-    if (work.m_triangles.size() >= RESOLVE_TRIANGLES)
-        Resolve(gpu);
+}
+
+// Makes `first` the record of itself and `second` drawn as one, where they give the same pixels so: triangles
+// (a, b, c) and (a, c, d), set up alike (the same first corner, the planes' origin, neither turned round), of
+// the same box and planes bit for bit (a pixel then takes the same values in either), lying on either side of
+// their shared edge a-c. A state whose shaders keep texel plans per triangle (indirect) is left out.
+bool JoinPair(const DrawState& state, TriangleRecord& first, const TriangleRecord& second)
+{
+    const Triangle& a = first.m_triangle;
+    const Triangle& b = second.m_triangle;
+    if (state.m_indirect || a.m_x[0] != b.m_x[0] || a.m_y[0] != b.m_y[0] || a.m_x[2] != b.m_x[1] ||
+        a.m_y[2] != b.m_y[1] || a.m_words != b.m_words)
+        return false;
+    // The box, the depth plane and its bounds and the state, then the planes.
+    constexpr size_t FROM = offsetof(Triangle, m_minX), TO = offsetof(Triangle, m_index);
+    const size_t planeBytes = a.m_words * sizeof(uint64_t) - sizeof(Triangle);
+    if (std::memcmp(reinterpret_cast<const char*>(&a) + FROM, reinterpret_cast<const char*>(&b) + FROM, TO - FROM) != 0 ||
+        std::memcmp(a.Planes(), b.Planes(), planeBytes) != 0)
+        return false;
+    Triangle& joined = first.m_triangle;
+    int32_t corners[6];
+    std::copy(b.m_x, b.m_x + 3, corners);
+    std::copy(b.m_y, b.m_y + 3, corners + 3);
+    joined.m_words += 3;
+    joined.m_halves = 2;
+    std::memcpy(first.m_words + joined.m_words - 3, corners, sizeof(corners));
+    return true;
 }
 
 void LogNotFinite()
@@ -902,69 +1017,83 @@ void LogNotFinite()
 
 // The triangles of one part of a long primitive, set up on a tile thread, then binned on the threads too:
 // each part's tiles counted where it was set up, a part's place in the work and in each bin found in part
-// order, and each part then written to its places (the bins' triangles in issue order, the same indices as
-// binning them one by one).
+// order, and each part then written to its places (the bins' triangles in issue order, the same records
+// and numbers as binning them one by one).
 struct TriangleList
 {
     const PixelState* m_pixel = nullptr;
     uint32_t m_stateIndex = 0;
     const DrawState* m_state = nullptr;
-    WorkVector<Triangle> m_triangles;
-    PlaneStore m_planes;
+    WorkVector<uint64_t> m_records; // its triangles' records, one after another
+    uint32_t m_count = 0;           // its triangles
     int m_notFinite = 0; // triangles dropped for a position not a number (logged when binned)
     int64_t m_binnedPixels = 0;
-    uint32_t m_first = 0, m_firstPlane = 0; // its place in the work
-    uint32_t m_tiles[TILES_X * TILES_Y];    // its triangles in each tile, then its first place in each bin
-    int m_firstTile = 0, m_endTile = 0;     // the tiles it touches lie in [m_firstTile, m_endTile)
+    uint32_t m_first = 0;                // the work's number of its first triangle
+    uint32_t m_tiles[TILES_X * TILES_Y]; // its records' words in each tile, then its first place in each bin
+    BinExtent m_extents[TILES_X * TILES_Y];
+    int m_firstTile = 0, m_endTile = 0; // the tiles it touches lie in [m_firstTile, m_endTile)
 };
 
 void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                  int numVaryings)
 {
-    Triangle triangle;
+    TriangleRecord record;
     bool notFinite = false;
-    if (SetUpTriangle(*list.m_pixel, list.m_stateIndex, *list.m_state, a, b, c, numVaryings, triangle, list.m_planes,
-                      &notFinite))
-        list.m_triangles.push_back(triangle);
+    if (SetUpTriangle(*list.m_pixel, list.m_stateIndex, *list.m_state, a, b, c, numVaryings, record, &notFinite))
+    {
+        AppendRecord(list.m_records, record);
+        ++list.m_count;
+    }
     else if (notFinite)
         ++list.m_notFinite;
 }
 
 namespace
 {
+// Calls visit(triangle) for every record of `records`, front to back.
+template <class Records, class Visit> void ForEachRecord(Records& records, const Visit& visit)
+{
+    typedef std::conditional_t<std::is_const_v<Records>, const Triangle, Triangle> TRIANGLE;
+    for (size_t at = 0; at < records.size();)
+    {
+        TRIANGLE& triangle = *reinterpret_cast<TRIANGLE*>(records.data() + at);
+        at += triangle.m_words;
+        visit(triangle);
+    }
+}
+
 void CountTiles(TriangleList& list)
 {
     std::fill(std::begin(list.m_tiles), std::end(list.m_tiles), 0u);
+    std::fill(std::begin(list.m_extents), std::end(list.m_extents), BinExtent());
     list.m_binnedPixels = 0;
     list.m_firstTile = TILES_X * TILES_Y, list.m_endTile = 0;
-    for (const Triangle& triangle : list.m_triangles)
-    {
+    const bool depth = list.m_state->m_depthTest;
+    ForEachRecord(std::as_const(list.m_records), [&](const Triangle& triangle) {
         list.m_firstTile =
             std::min(list.m_firstTile, triangle.m_minY / TILE * TILES_X + triangle.m_minX / TILE);
         list.m_endTile = std::max(list.m_endTile,
                                   (triangle.m_maxY - 1) / TILE * TILES_X + (triangle.m_maxX - 1) / TILE + 1);
-        ForEachTile(triangle, [&](int tile) { ++list.m_tiles[tile]; });
+        ForEachTile(triangle, [&](int tile) {
+            list.m_tiles[tile] += triangle.m_words;
+            list.m_extents[tile].Add(triangle, depth);
+        });
         list.m_binnedPixels += (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
-    }
+    });
 }
 
 // Bins the parts [first, end) of `lists` (their triangles fit the work below RESOLVE_TRIANGLES) as the state
-// `stateIndex`: their places found here, the triangles, planes and bin entries written on the threads.
+// `stateIndex`: their places found here, their records written to the bins on the threads.
 void BinParts(TriangleList* lists, int first, int end, uint32_t stateIndex)
 {
     Work& work = W();
-    size_t triangles = work.m_triangles.size(), planes = work.m_planes.size();
     for (int part = first; part < end; ++part)
     {
         TriangleList& list = lists[part];
-        list.m_first = static_cast<uint32_t>(triangles);
-        list.m_firstPlane = static_cast<uint32_t>(planes);
-        triangles += list.m_triangles.size();
-        planes += list.m_planes.size();
+        list.m_first = work.m_triangleCount;
+        work.m_triangleCount += list.m_count;
         work.m_binnedPixels += list.m_binnedPixels;
     }
-    work.m_triangles.resize(triangles);
-    work.m_planes.resize(planes);
     // Each part's first place in the bins of the tiles it touches, after the parts before it.
     uint32_t places[TILES_X * TILES_Y];
     int firstTile = TILES_X * TILES_Y, endTile = 0;
@@ -978,9 +1107,11 @@ void BinParts(TriangleList* lists, int first, int end, uint32_t stateIndex)
         TriangleList& list = lists[part];
         for (int tile = list.m_firstTile; tile < list.m_endTile; ++tile)
         {
-            const uint32_t count = list.m_tiles[tile];
+            const uint32_t words = list.m_tiles[tile];
             list.m_tiles[tile] = places[tile];
-            places[tile] += count;
+            places[tile] += words;
+            if (words > 0)
+                work.m_extents[tile].Add(list.m_extents[tile]);
         }
     }
     for (int tile = firstTile; tile < endTile; ++tile)
@@ -991,16 +1122,16 @@ void BinParts(TriangleList* lists, int first, int end, uint32_t stateIndex)
         [&](int index)
         {
             TriangleList& list = lists[first + index];
-            std::copy(list.m_planes.begin(), list.m_planes.end(), work.m_planes.begin() + list.m_firstPlane);
-            for (size_t i = 0; i < list.m_triangles.size(); ++i)
-            {
-                Triangle& triangle = work.m_triangles[list.m_first + i];
-                triangle = list.m_triangles[i];
+            uint32_t number = list.m_first;
+            ForEachRecord(list.m_records, [&](Triangle& triangle) {
                 triangle.m_state = stateIndex;
-                triangle.m_planes += list.m_firstPlane;
-                const uint32_t at = list.m_first + static_cast<uint32_t>(i);
-                ForEachTile(triangle, [&](int tile) { work.m_bins[tile][list.m_tiles[tile]++] = at; });
-            }
+                triangle.m_index = number++;
+                ForEachTile(triangle, [&](int tile) {
+                    std::memcpy(work.m_bins[tile].data() + list.m_tiles[tile], &triangle,
+                                triangle.m_words * sizeof(uint64_t));
+                    list.m_tiles[tile] += triangle.m_words;
+                });
+            });
         });
 }
 } // namespace
@@ -1019,8 +1150,8 @@ bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, Triang
         list.m_pixel = &gpu.m_pixel;
         list.m_stateIndex = stateIndex;
         list.m_state = &work.m_states[stateIndex];
-        list.m_triangles.clear();
-        list.m_planes.clear();
+        list.m_records.clear();
+        list.m_count = 0;
         list.m_notFinite = 0;
     }
     std::atomic<bool> failed{false};
@@ -1041,14 +1172,13 @@ bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, Triang
     // The parts in runs that fit the work, the work drawn between them (as binning one by one would).
     for (int first = 0; first < parts;)
     {
-        size_t triangles = work.m_triangles.size();
+        size_t triangles = work.m_triangleCount;
         int end = first;
-        while (end < parts &&
-               triangles + lists[static_cast<size_t>(end)].m_triangles.size() < RESOLVE_TRIANGLES)
-            triangles += lists[static_cast<size_t>(end++)].m_triangles.size();
+        while (end < parts && triangles + lists[static_cast<size_t>(end)].m_count < RESOLVE_TRIANGLES)
+            triangles += lists[static_cast<size_t>(end++)].m_count;
         if (end == first)
         {
-            if (work.m_triangles.empty())
+            if (work.m_triangleCount == 0)
                 ++end; // a part of more triangles than a work holds alone
             else
             {
@@ -1061,7 +1191,7 @@ bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, Triang
         BinParts(lists.data(), first, end, stateIndex);
         first = end;
     }
-    if (work.m_triangles.size() >= RESOLVE_TRIANGLES)
+    if (work.m_triangleCount >= RESOLVE_TRIANGLES)
         Resolve(gpu);
     return true;
 }
@@ -1070,13 +1200,37 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
 {
     Work& work = W();
     const uint32_t stateIndex = CurrentState(gpu);
-    Triangle triangle;
+    TriangleRecord record;
     bool notFinite = false;
-    if (SetUpTriangle(gpu.m_pixel, stateIndex, work.m_states[stateIndex], a, b, c, numVaryings, triangle, work.m_planes,
-                      &notFinite))
-        Bin(gpu, triangle);
+    if (SetUpTriangle(gpu.m_pixel, stateIndex, work.m_states[stateIndex], a, b, c, numVaryings, record, &notFinite))
+        Bin(record);
     else if (notFinite)
         LogNotFinite();
+    if (work.m_triangleCount >= RESOLVE_TRIANGLES)
+        Resolve(gpu);
+}
+
+void EmitQuad(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,
+              int numVaryings)
+{
+    Work& work = W();
+    const uint32_t stateIndex = CurrentState(gpu);
+    const DrawState& state = work.m_states[stateIndex];
+    TriangleRecord records[2];
+    bool notFinite[2] = {false, false};
+    const bool setUp[2] = {
+        SetUpTriangle(gpu.m_pixel, stateIndex, state, a, b, c, numVaryings, records[0], &notFinite[0]),
+        SetUpTriangle(gpu.m_pixel, stateIndex, state, a, c, d, numVaryings, records[1], &notFinite[1])};
+    if (setUp[0] && setUp[1] && JoinPair(state, records[0], records[1]))
+        Bin(records[0]);
+    else
+        for (int half = 0; half < 2; ++half)
+            if (setUp[half])
+                Bin(records[half]);
+            else if (notFinite[half])
+                LogNotFinite();
+    if (work.m_triangleCount >= RESOLVE_TRIANGLES)
+        Resolve(gpu);
 }
 
 namespace
@@ -1090,17 +1244,10 @@ constexpr int64_t DRAW_AHEAD_PIXELS = 32 * 1024;
 void Prefetch(const Work& work, int tile, Gpu& gpu)
 {
     const int tileX = tile % TILES_X, tileY = tile / TILES_X;
-    int x0 = (tileX + 1) * TILE, x1 = tileX * TILE, y0 = (tileY + 1) * TILE, y1 = tileY * TILE;
-    bool depth = false;
-    for (uint32_t index : work.m_bins[tile])
-    {
-        const Triangle& triangle = work.m_triangles[index];
-        x0 = std::min<int>(x0, triangle.m_minX), x1 = std::max<int>(x1, triangle.m_maxX);
-        y0 = std::min<int>(y0, triangle.m_minY), y1 = std::max<int>(y1, triangle.m_maxY);
-        depth = depth || work.m_states[triangle.m_state].m_depthTest;
-    }
-    x0 = std::max(x0, tileX * TILE), x1 = std::min(x1, tileX * TILE + TILE);
-    y0 = std::max(y0, tileY * TILE), y1 = std::min(y1, tileY * TILE + TILE);
+    const BinExtent& extent = work.m_extents[tile];
+    const bool depth = extent.m_depth;
+    const int x0 = std::max<int>(extent.m_x0, tileX * TILE), x1 = std::min<int>(extent.m_x1, tileX * TILE + TILE);
+    const int y0 = std::max<int>(extent.m_y0, tileY * TILE), y1 = std::min<int>(extent.m_y1, tileY * TILE + TILE);
     constexpr int LINE_PIXELS = 64 / sizeof(uint32_t);
     for (int y = y0; y < y1; ++y)
         for (int x = x0 & ~(LINE_PIXELS - 1); x < x1; x += LINE_PIXELS)
@@ -1110,11 +1257,6 @@ void Prefetch(const Work& work, int tile, Gpu& gpu)
                 __builtin_prefetch(gpu.m_depth.data() + y * GX_EFB_WIDTH + x, 1);
         }
 }
-
-// How far ahead in a tile's triangles their set-up is fetched (their planes half as far), and the lines of
-// planes fetched from the first: 1/w, the colours and a coordinate's wherever the planes start in a line.
-constexpr size_t TRIANGLES_AHEAD = 4;
-constexpr int PLANE_LINES = 4;
 
 // Draws a work's tiles, each tile's triangles in issue order.
 struct TileJob
@@ -1130,28 +1272,11 @@ struct TileJob
         if (work.m_bins[tile].empty())
             return;
         Prefetch(work, tile, gpu);
-        // A tile's triangles lie apart in the work (the small ones of a particle burst, thousands a tile):
-        // the set-up of those a few ahead is asked for while one is drawn.
         DepthBounds& kept = gpu.m_depthBounds;
         TILEBOUNDS bounds = {kept.m_low[tile], kept.m_high[tile]};
-        const HOSTVECTOR<uint32_t>& bin = work.m_bins[tile];
-        const size_t count = bin.size();
-        for (size_t i = 0; i < count; ++i)
-        {
-            if (i + TRIANGLES_AHEAD < count)
-            {
-                const char* ahead = reinterpret_cast<const char*>(&work.m_triangles[bin[i + TRIANGLES_AHEAD]]);
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + sizeof(Triangle) - 1);
-            }
-            if (i + TRIANGLES_AHEAD / 2 < count)
-            {
-                const float* planes = work.m_planes.data() + work.m_triangles[bin[i + TRIANGLES_AHEAD / 2]].m_planes;
-                for (int line = 0; line < PLANE_LINES; ++line)
-                    __builtin_prefetch(planes + line * 16);
-            }
-            DrawTriangleInTile(work, work.m_triangles[bin[i]], tileX, tileY, bounds, gpu);
-        }
+        ForEachRecord(work.m_bins[tile], [&](const Triangle& triangle) {
+            DrawTriangleInTile(work, triangle, tileX, tileY, bounds, gpu);
+        });
         kept.m_low[tile] = bounds.m_low;
         kept.m_high[tile] = bounds.m_high;
     }
@@ -1191,7 +1316,7 @@ void Resolve(Gpu& gpu)
 {
     FinishAhead();
     Work& work = W();
-    if (!work.m_triangles.empty())
+    if (work.m_triangleCount > 0)
     {
         work.m_pass = NextPass();
         Pool().Run(TILES_X * TILES_Y, TileJob{&work, &gpu});

@@ -253,7 +253,10 @@ void ReadAttribute(const VertexState& state, uint8_t format, const AttributeRead
 {
     const int attribute = read.m_attribute;
     const uint8_t desc = read.m_desc;
-    Reader source = stream;
+    // A direct attribute is read from the stream itself (not a copy of it, whose whole load would wait for
+    // the stream's fields just stored), an indexed one from its array.
+    Reader indexed{nullptr, nullptr, false};
+    Reader* source = &stream;
     if (desc == GX_INDEX8 || desc == GX_INDEX16)
     {
         const uint32_t index = desc == GX_INDEX8 ? stream.U8() : stream.U16();
@@ -275,9 +278,10 @@ void ReadAttribute(const VertexState& state, uint8_t format, const AttributeRead
             return;
         }
         const uint8_t* at = array.m_base + offset;
-        source = Reader{at, at + size, false};
+        indexed.m_at = at, indexed.m_end = at + size;
+        source = &indexed;
     }
-    Reader& reader = desc == GX_DIRECT ? stream : source;
+    Reader& reader = *source;
     const AttrFormat& f = state.m_format[format][attribute];
     switch (attribute)
     {
@@ -509,9 +513,10 @@ float PlaneDistance(const ClipVertex& v, int plane)
     }
 }
 
-ScreenVertex ToScreen(const VertexState& state, const ClipVertex& v, int varyings)
+// Writes the screen vertex of v in place (a copy of a returned one would load it whole as its fields were just
+// stored one by one).
+void ToScreen(const VertexState& state, const ClipVertex& v, int varyings, ScreenVertex& out)
 {
-    ScreenVertex out;
     const float invW = 1.0f / v.m_clip[3];
     const float* viewport = state.m_viewport;
     auto limit = [](float value) { return value < -16384.0f ? -16384.0f : (value > 16384.0f ? 16384.0f : value); };
@@ -522,7 +527,6 @@ ScreenVertex ToScreen(const VertexState& state, const ClipVertex& v, int varying
     out.m_invW = invW;
     for (int i = 0; i < varyings; ++i)
         out.m_varyings[i] = v.m_varyings[i] * invW;
-    return out;
 }
 
 float SignedArea(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c)
@@ -604,7 +608,7 @@ void DrawTriangle(const VertexState& state, const ClipVertex& a, const ClipVerte
         if (count < 3)
             return;
         for (int i = 0; i < count; ++i)
-            screen[i] = ToScreen(state, polygon[current][i], varyings);
+            ToScreen(state, polygon[current][i], varyings, screen[i]);
     }
     float area = 0.0f;
     for (int i = 1; i + 1 < count && area == 0.0f; ++i)
@@ -738,7 +742,7 @@ bool TransformVertices(const VertexState& state, uint8_t format, const VertexRea
         TransformVertex(state, raw, vertices[i]);
         flags[i] = VertexFlags(vertices[i]);
         if (flags[i] & VERTEX_IN_FRONT)
-            screens[i] = ToScreen(state, vertices[i], varyings);
+            ToScreen(state, vertices[i], varyings, screens[i]);
         if (useCache)
         {
             cache->m_used[slot] = true;
@@ -866,8 +870,7 @@ void DrawPoint(Gpu& gpu, const ClipVertex& v, const ScreenVertex& centre)
     }
     if (half <= 0.0f)
         return;
-    EmitTriangle(gpu, corners[0], corners[1], corners[2], varyings);
-    EmitTriangle(gpu, corners[0], corners[2], corners[3], varyings);
+    EmitQuad(gpu, corners[0], corners[1], corners[2], corners[3], varyings);
 }
 
 } // namespace

@@ -405,6 +405,50 @@ TEST_F(GXRaster, PointsAreSquaresOfSizeOverSix)
             EXPECT_EQ(Pixel(x, y), (x >= 8 && x < 12 && y >= 8 && y < 12) ? Rgb(0, 0, 255) : 0u) << x << "," << y;
 }
 
+// A point's two halves share their planes and are drawn as one: each pixel whose centre lies in the square
+// [x - size / 12, x + size / 12) on both axes (left and top edges in, right and bottom out) is covered once,
+// also where the shared diagonal runs through pixel centres, the point spans tiles or the scissor cuts it.
+TEST_F(GXRaster, PointsCoverEachPixelCentreOfTheirSquareOnce)
+{
+    struct Case
+    {
+        float x, y;
+        int size; // sixths of a pixel
+        const char* what;
+    };
+    const Case cases[] = {
+        {10.0f, 10.0f, 24, "on the grid, diagonal through no centre"},
+        {20.5f, 10.5f, 24, "diagonal through pixel centres"},
+        {30.5f + 1.0f / 16, 10.5f - 3.0f / 16, 33, "off the grid, odd size"},
+        {64.0f, 64.0f, 255, "over four tiles"},
+        {100.25f, 20.75f, 6, "a pixel"},
+        {120.0f, 20.0f, 60, "cut by the scissor's left edge"},
+        {150.5f, 20.5f, 60, "cut by the scissor's top edge"},
+    };
+    // The scissor leaves out x below 118 and y below 18: the cut cases lose their left or top part.
+    GXSetScissor(118, 18, 400, 400);
+    AdditiveCount();
+    for (const Case& point : cases)
+    {
+        GXSetPointSize(static_cast<uint8_t>(point.size), GX_TO_ZERO);
+        GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+        Vertex(point.x, point.y, 0.5f, 0x0A0000FF);
+        GXEnd();
+    }
+    for (const Case& point : cases)
+    {
+        const double half = point.size / 12.0;
+        const double left = point.x - half, right = point.x + half, top = point.y - half, bottom = point.y + half;
+        for (int y = static_cast<int>(top) - 2; y < static_cast<int>(bottom) + 2; ++y)
+            for (int x = static_cast<int>(left) - 2; x < static_cast<int>(right) + 2; ++x)
+            {
+                const bool inside = x + 0.5 >= left && x + 0.5 < right && y + 0.5 >= top && y + 0.5 < bottom &&
+                                    x >= 118 && y >= 18;
+                ASSERT_EQ(Pixel(x, y), inside ? Rgb(10, 0, 0) : 0u) << point.what << ": " << x << "," << y;
+            }
+    }
+}
+
 class GXRasterThreads : public GXFixture
 {
 protected:
