@@ -721,8 +721,6 @@ template <int FUNCTION, bool UPDATE>
                                                                  unsigned alive) const
 {
     constexpr int HALF = L::COUNT / 2;
-    uint32_t* const* depthRows = rows.m_depth;
-    const int* counts = rows.m_reach;
     const unsigned whole = rows.m_whole;
     if constexpr (FUNCTION == GX_NEVER)
         return 0;
@@ -732,12 +730,13 @@ template <int FUNCTION, bool UPDATE>
             return alive;
         if (alive == whole)
         {
-            L::StoreFirst(depthRows[0], counts[0], z[0]);
-            L::StoreFirst(depthRows[1], counts[1], z[1]);
+            L::StoreFirst(rows.m_depth[0], rows.m_reach[0], z[0]);
+            L::StoreFirst(rows.m_depth[1], rows.m_reach[1], z[1]);
             return alive;
         }
     }
-    const Int depth[2] = {L::LoadFirst(depthRows[0], counts[0]), L::LoadFirst(depthRows[1], counts[1])};
+    const Int depth[2] = {L::LoadFirst(rows.m_depth[0], rows.m_reach[0]),
+                          L::LoadFirst(rows.m_depth[1], rows.m_reach[1])};
     unsigned passing = alive;
     if constexpr (FUNCTION != GX_ALWAYS)
     {
@@ -768,10 +767,10 @@ template <int FUNCTION, bool UPDATE>
         return passing;
     if (passing == whole)
         for (int half = 0; half < 2; ++half)
-            L::StoreFirst(depthRows[half], counts[half], z[half]);
+            L::StoreFirst(rows.m_depth[half], rows.m_reach[half], z[half]);
     else
         for (int half = 0; half < 2; ++half)
-            L::StoreFirst(depthRows[half], counts[half],
+            L::StoreFirst(rows.m_depth[half], rows.m_reach[half],
                           Select<L>(PixelsOutside<L>(passing, half), depth[half], z[half]));
     return passing;
 }

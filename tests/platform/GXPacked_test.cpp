@@ -731,7 +731,7 @@ TEST_F(GXPacked, EveryDepthCompareGivesTheSpanStagesPixels)
         }
 }
 
-// Untextured triangles whose rows are at most four pixels wide in a tile (a dense mesh's, drawn two rows
+// Untextured triangles whose rows are at most half a group wide in a tile (a dense mesh's, drawn two rows
 // to a group), overlapping and crossing tile edges, with colour and depth gradients, in perspective and
 // not: drawn once with their depth written and again under each blend form (none, source alpha, a factor
 // of 0 or 255, a general one shaded a row at a time), each depth compare before and after the stages, and
@@ -756,10 +756,11 @@ TEST_F(GXPacked, NarrowUntexturedRowsGiveTheSpanStagesPixels)
         GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 120);
         for (int i = 0; i < 120; ++i)
         {
-            // Slivers 1.5 to 4.5 pixels wide and 6 to 17 tall, some across a tile's edge (x = 32 k).
-            float x = 26.3f + static_cast<float>(i % 20) * 3.1f, y = 28.6f + static_cast<float>(i / 20) * 7.3f;
-            const float width = 1.5f + static_cast<float>(i % 4), height = 6.0f + static_cast<float>(i % 12);
-            float depth = 0.3f + 0.004f * static_cast<float>(i);
+            // Slivers 1.5 to 4.5 pixels wide and 6 to 17 tall, some across a tile's edge (x = 32 k); every
+            // tenth 13.5 wide, whose narrow rows near its tip share groups of sixteen.
+            const float x = 26.3f + static_cast<float>(i % 20) * 3.1f, y = 28.6f + static_cast<float>(i / 20) * 7.3f;
+            const float width = i % 10 == 9 ? 13.5f : 1.5f + static_cast<float>(i % 4);
+            const float height = 6.0f + static_cast<float>(i % 12), depth = 0.3f + 0.004f * static_cast<float>(i);
             const uint32_t rgba = 0x20406080u + 0x1B2D3F11u * static_cast<uint32_t>(i);
             auto corner = [&](float cx, float cy, float cz, uint32_t color) {
                 if (perspective) // the same place on screen, at a distance of 2 to 3
