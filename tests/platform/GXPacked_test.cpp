@@ -732,10 +732,11 @@ TEST_F(GXPacked, EveryDepthCompareGivesTheSpanStagesPixels)
 }
 
 // Untextured triangles whose rows are at most half a group wide in a tile (a dense mesh's, drawn two rows
-// to a group), overlapping and crossing tile edges, with colour and depth gradients, in perspective and
-// not: drawn once with their depth written and again under each blend form (none, source alpha, a factor
-// of 0 or 255, a general one shaded a row at a time), each depth compare before and after the stages, and
-// an alpha compare, so that one row of a pair passes where the other fails.
+// to a group), overlapping and crossing tile edges, with colour and depth gradients: drawn once with their
+// depth written and again under each blend form (none, source alpha, a factor of 0 or 255, a general one
+// shaded a row at a time; the first two in perspective too), compared less-or-equal and greater, read and
+// written, before the stages and after them with an alpha compare, so that one row of a pair passes where
+// the other fails.
 TEST_F(GXPacked, NarrowUntexturedRowsGiveTheSpanStagesPixels)
 {
     auto strips = [](bool perspective) {
@@ -795,6 +796,9 @@ TEST_F(GXPacked, NarrowUntexturedRowsGiveTheSpanStagesPixels)
             for (GXCompare compare : compares)
                 for (int form = 0; form < 4; ++form)
                 {
+                    // The perspective's 1/w is the groups' alike under every blend: two of them suffice.
+                    if (perspective && blend.m_mode == GX_BM_BLEND && blend.m_source != GX_BL_SRCALPHA)
+                        continue;
                     // The alpha compare on the untextured rows' alpha, early depth forms only where it
                     // leaves the compare to the end.
                     const bool alphaCompare = form == 3;
