@@ -17,18 +17,12 @@ namespace gx
 {
 namespace
 {
-std::atomic<bool> s_packedEnabled{true};
 #if defined(__AVX2__)
 std::atomic<int> s_packedLanes{16};
 #else
 std::atomic<int> s_packedLanes{8};
 #endif
 } // namespace
-
-void SetPackedPipeline(bool enabled)
-{
-    s_packedEnabled = enabled;
-}
 
 int PackedLanes()
 {
@@ -45,337 +39,6 @@ void SetPackedLanes(int lanes)
 }
 
 #if defined(__SSE2__)
-
-namespace
-{
-inline int LaneClampLow(bool clamp)
-{
-    return clamp ? 0 : -1024;
-}
-
-inline int LaneClampHigh(bool clamp)
-{
-    return clamp ? 255 : 1023;
-}
-} // namespace
-
-namespace
-{
-// The value table's row of a constant, added to the state's constants when it is new.
-uint8_t ConstantRow(PackedStages& packed, int value)
-{
-    for (int i = 0; i < packed.m_constantCount; ++i)
-        if (packed.m_constants[i] == value)
-            return static_cast<uint8_t>(PACKED_CONSTANTS + i);
-    packed.m_constants[packed.m_constantCount] = static_cast<int16_t>(value);
-    return static_cast<uint8_t>(PACKED_CONSTANTS + packed.m_constantCount++);
-}
-
-// The table row that component `component` of a span-stage input (TevInput) reads at a stage.
-uint8_t InputRow(PackedStages& packed, const CompiledStage& stage, int sample, TevInput input, int component)
-{
-    const int place = input.m_offset + input.m_stride * component;
-    const int row = place / 4, c = place % 4;
-    switch (row)
-    {
-    case ROW_PREV:
-    case ROW_REG0:
-    case ROW_REG1:
-    case ROW_REG2:
-        return static_cast<uint8_t>(PACKED_REGISTERS + place);
-    case ROW_TEXTURE:
-        return sample < 0 ? ConstantRow(packed, 0)
-                          : static_cast<uint8_t>(PACKED_SAMPLES + 4 * sample + stage.m_texSwap[c]);
-    case ROW_RASTER:
-        return stage.m_channel < 0
-                   ? ConstantRow(packed, 0)
-                   : static_cast<uint8_t>(PACKED_CHANNELS + 4 * stage.m_channel + stage.m_rasSwap[c]);
-    case ROW_KONST:
-        return ConstantRow(packed, stage.m_konst[c] & 255);
-    case ROW_ONE:
-        return ConstantRow(packed, 255);
-    case ROW_HALF:
-        return ConstantRow(packed, 128);
-    default:
-        return ConstantRow(packed, 0);
-    }
-}
-
-// What a component's inputs (table rows of a, b, c, d) leave of its lerp.
-TevLerpKind LerpKind(const PackedStages& packed, const uint8_t* inputs)
-{
-    auto constant = [&](int input, int value)
-    {
-        return inputs[input] >= PACKED_CONSTANTS &&
-               (packed.m_constants[inputs[input] - PACKED_CONSTANTS] & 255) == value;
-    };
-    if (constant(2, 0))
-        return LERP_A;
-    if (constant(2, 255))
-        return LERP_B;
-    return constant(0, 0) ? LERP_WITHOUT_A : LERP_ANY;
-}
-
-bool IsConstant(int row)
-{
-    return row >= PACKED_CONSTANTS;
-}
-
-// Where the stages find each register component while they are set up: the row it is read from (its own,
-// or a constant's while its value is known) and the range of its values.
-struct RegisterRows
-{
-    uint8_t m_rows[16];
-    int16_t m_low[16], m_high[16];
-
-    void Set(int component, uint8_t row, int low, int high)
-    {
-        m_rows[component] = row;
-        m_low[component] = static_cast<int16_t>(low);
-        m_high[component] = static_cast<int16_t>(high);
-    }
-    // The row an input reads.
-    uint8_t Resolve(uint8_t row) const
-    {
-        return row < PACKED_CHANNELS ? m_rows[row - PACKED_REGISTERS] : row;
-    }
-    // The range of a resolved row's values: a constant's value, a register's range, else a byte.
-    void Range(const PackedStages& packed, uint8_t row, int* low, int* high) const
-    {
-        if (IsConstant(row))
-            *low = *high = packed.m_constants[row - PACKED_CONSTANTS];
-        else if (row < PACKED_CHANNELS)
-            *low = m_low[row - PACKED_REGISTERS], *high = m_high[row - PACKED_REGISTERS];
-        else
-            *low = 0, *high = 255;
-    }
-};
-
-// Whether the lerp reads only constants.
-bool LerpIsConstant(TevLerpKind lerp, const uint8_t* inputs)
-{
-    switch (lerp)
-    {
-    case LERP_A:
-        return IsConstant(inputs[0]);
-    case LERP_B:
-        return IsConstant(inputs[1]);
-    case LERP_WITHOUT_A:
-        return IsConstant(inputs[1]) && IsConstant(inputs[2]);
-    default:
-        return IsConstant(inputs[0]) && IsConstant(inputs[1]) && IsConstant(inputs[2]);
-    }
-}
-
-// Whether the lerp is 0 at every pixel: the input it gives, or b of a product, is a constant 0 in its low
-// 8 bits.
-bool LerpIsZero(const PackedStages& packed, TevLerpKind lerp, const uint8_t* inputs)
-{
-    const int input = lerp == LERP_A ? 0 : (lerp == LERP_ANY ? -1 : 1);
-    return input >= 0 && IsConstant(inputs[input]) &&
-           (packed.m_constants[inputs[input] - PACKED_CONSTANTS] & 255) == 0;
-}
-
-// The input a component gives unchanged at every pixel, with the range of its values; or -1. With a lerp of 0
-// it is d; with d a constant 0 added unscaled and a lerp that gives a or b (the low 8 bits), it is that one
-// where its values are bytes.
-int PassedInput(const PackedStages& packed, const RegisterRows& registers, TevLerpKind lerp,
-                const uint8_t* inputs, const TevLaneOp& op, int* low, int* high)
-{
-    if (op.m_bias != 0 || op.m_shift != 0 || op.m_divide)
-        return -1;
-    registers.Range(packed, inputs[3], low, high);
-    if (LerpIsZero(packed, lerp, inputs))
-        return *low >= op.m_low && *high <= op.m_high ? 3 : -1;
-    if (op.m_subtract || !IsConstant(inputs[3]) || *low != 0 || (lerp != LERP_A && lerp != LERP_B))
-        return -1;
-    const int input = lerp == LERP_A ? 0 : 1;
-    registers.Range(packed, inputs[input], low, high);
-    return *low >= 0 && *high <= 255 ? input : -1;
-}
-
-// The value of a component whose inputs the lerp reads and d are constants, worked out in lanes as a group
-// would.
-int ConstantResult(const PackedStages& packed, const uint8_t* inputs, const TevLaneOp& op, TevLerpKind lerp)
-{
-    __m128i lanes[4];
-    for (int i = 0; i < 4; ++i)
-        lanes[i] = IsConstant(inputs[i]) ? Lanes8::Set16(packed.m_constants[inputs[i] - PACKED_CONSTANTS])
-                                         : Lanes8::Zero();
-    return static_cast<int16_t>(
-        _mm_extract_epi16(TevArithmetic<Lanes8>(lanes[0], lanes[1], lanes[2], lanes[3], op, lerp), 0));
-}
-
-// The index of `read` in the state's samples, added when new.
-int SampleIndex(PackedStages& packed, const PackedSample& read)
-{
-    for (int k = 0; k < packed.m_sampleCount; ++k)
-        if (packed.m_samples[k] == read)
-            return k;
-    packed.m_samples[packed.m_sampleCount] = read;
-    if (read.m_coord >= 0)
-        packed.m_coords |= 1u << read.m_coord;
-    return packed.m_sampleCount++;
-}
-
-// A stage's sample: its map through its coordinate, moved by its indirect stage's offsets when it has one
-// (their read added first).
-int StageSample(PackedStages& packed, const PixelState& pixel, const CompiledStage& stage)
-{
-    PackedSample read;
-    read.m_map = stage.m_map;
-    read.m_coord = stage.m_coord;
-    if (stage.m_indirect >= 0)
-    {
-        const IndirectOrder& order = pixel.m_indOrders[stage.m_indirect];
-        PackedSample offsets;
-        offsets.m_map = static_cast<int8_t>(order.m_map);
-        offsets.m_coord = static_cast<int8_t>(order.m_coord);
-        read.m_offsets = static_cast<int8_t>(SampleIndex(packed, offsets));
-        std::memcpy(read.m_rows, stage.m_indRows, sizeof(read.m_rows));
-        std::memcpy(read.m_bias, stage.m_indBias, sizeof(read.m_bias));
-    }
-    return SampleIndex(packed, read);
-}
-} // namespace
-
-bool PreparePackedPipeline(DrawState& state)
-{
-    if (!s_packedEnabled)
-        return false;
-    const PixelState& pixel = state.m_pixel;
-    for (int s = 0; s < pixel.m_numStages; ++s)
-    {
-        const CompiledStage& stage = state.m_stages[s];
-        auto taken = [](uint8_t op) { return op <= GX_TEV_SUB || (op >= GX_TEV_COMP_R8_GT && op <= GX_TEV_COMP_RGB8_EQ); };
-        if (!taken(stage.m_colorOp) || !taken(stage.m_alphaOp))
-            return false;
-        // Offsets are read as the span stages read them without a level of detail.
-        if (stage.m_indirect >= 0 && state.m_textures[pixel.m_indOrders[stage.m_indirect].m_map].m_needsLod)
-            return false;
-    }
-    for (int coord = 0; coord < state.m_numTexGens && coord < GX_MAX_TEXCOORD; ++coord)
-        if (state.m_needsLod[coord])
-            return false;
-    PackedStages& packed = state.m_packedStages;
-    packed = PackedStages{};
-    // The row each register component is read from: its own, or a constant's while its value is known;
-    // and the range of its values.
-    RegisterRows registers;
-    for (int r = 0; r < 16; ++r)
-        registers.Set(r, ConstantRow(packed, pixel.m_registers[r / 4][r % 4]),
-                      pixel.m_registers[r / 4][r % 4], pixel.m_registers[r / 4][r % 4]);
-    int& opCount = packed.m_opCount;
-    for (int s = 0; s < pixel.m_numStages; ++s)
-    {
-        const CompiledStage& stage = state.m_stages[s];
-        const TevLaneOp colorOp(stage.m_colorOp == GX_TEV_SUB, stage.m_colorBias, stage.m_colorScale,
-                                LaneClampLow(stage.m_colorClamp), LaneClampHigh(stage.m_colorClamp));
-        const TevLaneOp alphaOp(stage.m_alphaOp == GX_TEV_SUB, stage.m_alphaBias, stage.m_alphaScale,
-                                LaneClampLow(stage.m_alphaClamp), LaneClampHigh(stage.m_alphaClamp));
-        // A sample gives the same texels at every stage that reads it: sampled once a group.
-        const int sample = stage.m_map >= 0 ? StageSample(packed, pixel, stage) : -1;
-        // The colour components R8, GR16 and BGR24 compare are read before the stage writes any: those of
-        // the register it writes are copied aside first.
-        uint8_t compareRows[2][3] = {};
-        const bool packedCompare = (stage.m_colorOp >= GX_TEV_COMP_R8_GT && stage.m_colorOp < GX_TEV_COMP_RGB8_GT) ||
-                                   (stage.m_alphaOp >= GX_TEV_COMP_R8_GT && stage.m_alphaOp < GX_TEV_COMP_RGB8_GT);
-        if (opCount + 6 + 4 > static_cast<int>(std::size(packed.m_ops)))
-            return false;
-        if (packedCompare)
-        {
-            int temps = 0;
-            for (int i = 0; i < 2; ++i)
-                for (int c = 0; c < 3; ++c)
-                {
-                    uint8_t row = registers.Resolve(InputRow(packed, stage, sample, stage.m_color[i], c));
-                    const int written = row - PACKED_REGISTERS - (stage.m_colorOut & 3) * 4;
-                    if (written >= 0 && written < 3)
-                    {
-                        const auto temp = static_cast<uint8_t>(PACKED_TEMPS + temps++);
-                        packed.m_ops[opCount++] = {{0, 0, 0, row}, temp, true, LERP_ANY, colorOp};
-                        row = temp;
-                    }
-                    compareRows[i][c] = row;
-                }
-        }
-        // The components are taken in order r, g, b, a: colour component c reads component c or alpha of
-        // its inputs and alpha reads alphas alone, so each reads what the stages before left.
-        for (int c = 0; c < 4; ++c)
-        {
-            uint8_t inputs[4];
-            for (int i = 0; i < 4; ++i)
-                inputs[i] = registers.Resolve(c < 3 ? InputRow(packed, stage, sample, stage.m_color[i], c)
-                                                    : InputRow(packed, stage, sample, stage.m_alpha[i], 3));
-            const int output = (c < 3 ? stage.m_colorOut & 3 : stage.m_alphaOut & 3) * 4 + c;
-            const TevLaneOp& op = c < 3 ? colorOp : alphaOp;
-            const TevLerpKind lerp = LerpKind(packed, inputs);
-            const uint8_t code = c < 3 ? stage.m_colorOp : stage.m_alphaOp;
-            if (code >= GX_TEV_COMP_R8_GT)
-            {
-                const auto own = static_cast<uint8_t>(PACKED_REGISTERS + output);
-                PackedOp& compare = packed.m_ops[opCount++];
-                compare = {{inputs[0], inputs[1], inputs[2], inputs[3]}, own, false, lerp, op};
-                compare.m_compare = code;
-                std::memcpy(compare.m_compareRows, compareRows, sizeof(compareRows));
-                registers.Set(output, own, op.m_low, op.m_high);
-                continue;
-            }
-            int low, high;
-            const int passed = PassedInput(packed, registers, lerp, inputs, op, &low, &high);
-            if (IsConstant(inputs[3]) && LerpIsConstant(lerp, inputs))
-            {
-                const int value = ConstantResult(packed, inputs, op, lerp);
-                registers.Set(output, ConstantRow(packed, value), value, value);
-            }
-            else if (passed >= 0)
-            {
-                // An input as it is: a row no op writes (a constant, a channel, a sample) is read where it
-                // is, another register's copied.
-                const auto own = static_cast<uint8_t>(PACKED_REGISTERS + output);
-                const uint8_t row = inputs[passed];
-                const bool written = row < PACKED_CHANNELS;
-                if (written && row != own)
-                    packed.m_ops[opCount++] = {{0, 0, 0, row}, own, true, lerp, op};
-                registers.Set(output, written ? own : row, low, high);
-            }
-            else
-            {
-                const auto own = static_cast<uint8_t>(PACKED_REGISTERS + output);
-                packed.m_ops[opCount++] = {
-                    {inputs[0], inputs[1], inputs[2], inputs[3]}, own, false, lerp, op};
-                registers.Set(output, own, op.m_low, op.m_high);
-            }
-        }
-        if (stage.m_channel >= 0)
-            packed.m_usesChannel[stage.m_channel] = true;
-    }
-    for (int c = 0; c < 4; ++c)
-        packed.m_results[c] = registers.Resolve(static_cast<uint8_t>(PACKED_REGISTERS + c));
-    // The samples the ops and results read and those that move others, found here for every shader of the
-    // state.
-    auto readRow = [&](uint8_t row)
-    {
-        if (row >= PACKED_SAMPLES && row < PACKED_SAMPLES + 4 * PACKED_MAX_SAMPLES)
-            packed.m_samplesRead |= 1u << (row - PACKED_SAMPLES) / 4;
-    };
-    for (int i = 0; i < packed.m_opCount; ++i)
-    {
-        for (int input = 0; input < 4; ++input)
-            readRow(packed.m_ops[i].m_inputs[input]);
-        if (packed.m_ops[i].m_compare)
-            for (const auto& rows : packed.m_ops[i].m_compareRows)
-                for (uint8_t row : rows)
-                    readRow(row);
-    }
-    for (int c = 0; c < 4; ++c)
-        readRow(packed.m_results[c]);
-    for (int k = 0; k < packed.m_sampleCount; ++k)
-        if (packed.m_samples[k].m_offsets >= 0)
-            packed.m_offsetSamples |= 1u << packed.m_samples[k].m_offsets;
-    packed.m_fused = FusedOpsOf(packed);
-    return true;
-}
 
 namespace
 {
@@ -772,6 +435,10 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
             m_fusedRowJob.m_levels[k] = m_laneSamples[k].m_i8;
         m_fusedRowRun = FusedRowOf<L>(packed.m_fused, packed, m_fusedRowJob);
     }
+    // Rows pair where a group reads no texels (their coordinates and plans are a row's) and its blend
+    // stores the two halves apart.
+    m_pairRows = packed.m_sampleCount == 0 && !m_planKey && m_moveCacheCount == 0 &&
+                 (m_copySource || m_sourceAlpha || m_constantFactor);
     Place(place, firstColumn, columns);
 }
 
@@ -1008,9 +675,15 @@ template <class L>
 inline typename PackedShader<L>::Floats PackedShader<L>::PlaneAt(const Float* plane, const Floats& fx,
                                                                  Float fy) const
 {
-    const Float row = L::MulF(plane[2], fy);
-    return {L::AddF(L::AddF(plane[0], L::MulF(plane[1], fx.m_low)), row),
-            L::AddF(L::AddF(plane[0], L::MulF(plane[1], fx.m_high)), row)};
+    return PlaneAt(plane, fx, Floats{fy, fy});
+}
+
+template <class L>
+inline typename PackedShader<L>::Floats PackedShader<L>::PlaneAt(const Float* plane, const Floats& fx,
+                                                                 const Floats& fy) const
+{
+    return {L::AddF(L::AddF(plane[0], L::MulF(plane[1], fx.m_low)), L::MulF(plane[2], fy.m_low)),
+            L::AddF(L::AddF(plane[0], L::MulF(plane[1], fx.m_high)), L::MulF(plane[2], fy.m_high))};
 }
 
 template <class L> inline typename PackedShader<L>::Floats PackedShader<L>::GroupX(int x) const
@@ -1039,15 +712,16 @@ inline void PackedShader<L>::CoordinateAt(int coord, const Floats& fx, Float fy,
 }
 
 // A group's depth test (GX_LEQUAL and the rest on 24-bit values, which compare alike signed) of the pixels
-// in `alive`, a bit each, against the first `count` pixels of `depthRow`; the passing pixels are written
-// when the state updates depth (UPDATE), and returned. GX_ALWAYS reads depth only where some pixel of the
-// group keeps its own.
+// in `alive`, a bit each, against the depths of the group's rows (GroupRows); the passing pixels are written
+// when the state updates depth (UPDATE), and returned. GX_ALWAYS reads depth only where some
+// pixel of the group keeps its own.
 template <class L>
 template <int FUNCTION, bool UPDATE>
-[[gnu::always_inline]] inline unsigned PackedShader<L>::DepthTest(const Int z[2], uint32_t* depthRow, int count, unsigned alive) const
+[[gnu::always_inline]] inline unsigned PackedShader<L>::DepthTest(const Int z[2], const GroupRows& rows,
+                                                                 unsigned alive) const
 {
     constexpr int HALF = L::COUNT / 2;
-    const unsigned whole = (1u << count) - 1;
+    const unsigned whole = rows.m_whole;
     if constexpr (FUNCTION == GX_NEVER)
         return 0;
     else if constexpr (FUNCTION == GX_ALWAYS)
@@ -1056,12 +730,13 @@ template <int FUNCTION, bool UPDATE>
             return alive;
         if (alive == whole)
         {
-            L::StoreFirst(depthRow, count, z[0]);
-            L::StoreFirst(depthRow + HALF, count - HALF, z[1]);
+            L::StoreFirst(rows.m_depth[0], rows.m_reach[0], z[0]);
+            L::StoreFirst(rows.m_depth[1], rows.m_reach[1], z[1]);
             return alive;
         }
     }
-    const Int depth[2] = {L::LoadFirst(depthRow, count), L::LoadFirst(depthRow + HALF, count - HALF)};
+    const Int depth[2] = {L::LoadFirst(rows.m_depth[0], rows.m_reach[0]),
+                          L::LoadFirst(rows.m_depth[1], rows.m_reach[1])};
     unsigned passing = alive;
     if constexpr (FUNCTION != GX_ALWAYS)
     {
@@ -1092,36 +767,36 @@ template <int FUNCTION, bool UPDATE>
         return passing;
     if (passing == whole)
         for (int half = 0; half < 2; ++half)
-            L::StoreFirst(depthRow + HALF * half, count - HALF * half, z[half]);
+            L::StoreFirst(rows.m_depth[half], rows.m_reach[half], z[half]);
     else
         for (int half = 0; half < 2; ++half)
-            L::StoreFirst(depthRow + HALF * half, count - HALF * half,
+            L::StoreFirst(rows.m_depth[half], rows.m_reach[half],
                           Select<L>(PixelsOutside<L>(passing, half), depth[half], z[half]));
     return passing;
 }
 
 template <class L>
-[[gnu::always_inline]] inline unsigned PackedShader<L>::StateDepthTest(const Int z[2], uint32_t* depthRow,
-                                                                      int count, unsigned alive) const
+[[gnu::always_inline]] inline unsigned PackedShader<L>::StateDepthTest(const Int z[2], const GroupRows& rows,
+                                                                      unsigned alive) const
 {
     switch (m_depthForm)
     {
-    case 0: return DepthTest<GX_NEVER, false>(z, depthRow, count, alive);
-    case 1: return DepthTest<GX_NEVER, true>(z, depthRow, count, alive);
-    case 2: return DepthTest<GX_LESS, false>(z, depthRow, count, alive);
-    case 3: return DepthTest<GX_LESS, true>(z, depthRow, count, alive);
-    case 4: return DepthTest<GX_EQUAL, false>(z, depthRow, count, alive);
-    case 5: return DepthTest<GX_EQUAL, true>(z, depthRow, count, alive);
-    case 6: return DepthTest<GX_LEQUAL, false>(z, depthRow, count, alive);
-    case 7: return DepthTest<GX_LEQUAL, true>(z, depthRow, count, alive);
-    case 8: return DepthTest<GX_GREATER, false>(z, depthRow, count, alive);
-    case 9: return DepthTest<GX_GREATER, true>(z, depthRow, count, alive);
-    case 10: return DepthTest<GX_NEQUAL, false>(z, depthRow, count, alive);
-    case 11: return DepthTest<GX_NEQUAL, true>(z, depthRow, count, alive);
-    case 12: return DepthTest<GX_GEQUAL, false>(z, depthRow, count, alive);
-    case 13: return DepthTest<GX_GEQUAL, true>(z, depthRow, count, alive);
-    case 14: return DepthTest<GX_ALWAYS, false>(z, depthRow, count, alive);
-    default: return DepthTest<GX_ALWAYS, true>(z, depthRow, count, alive);
+    case 0: return DepthTest<GX_NEVER, false>(z, rows, alive);
+    case 1: return DepthTest<GX_NEVER, true>(z, rows, alive);
+    case 2: return DepthTest<GX_LESS, false>(z, rows, alive);
+    case 3: return DepthTest<GX_LESS, true>(z, rows, alive);
+    case 4: return DepthTest<GX_EQUAL, false>(z, rows, alive);
+    case 5: return DepthTest<GX_EQUAL, true>(z, rows, alive);
+    case 6: return DepthTest<GX_LEQUAL, false>(z, rows, alive);
+    case 7: return DepthTest<GX_LEQUAL, true>(z, rows, alive);
+    case 8: return DepthTest<GX_GREATER, false>(z, rows, alive);
+    case 9: return DepthTest<GX_GREATER, true>(z, rows, alive);
+    case 10: return DepthTest<GX_NEQUAL, false>(z, rows, alive);
+    case 11: return DepthTest<GX_NEQUAL, true>(z, rows, alive);
+    case 12: return DepthTest<GX_GEQUAL, false>(z, rows, alive);
+    case 13: return DepthTest<GX_GEQUAL, true>(z, rows, alive);
+    case 14: return DepthTest<GX_ALWAYS, false>(z, rows, alive);
+    default: return DepthTest<GX_ALWAYS, true>(z, rows, alive);
     }
 }
 
@@ -1343,19 +1018,121 @@ void PackedShader<L>::SampleLinear(const LaneSample& lanes, const Floats& s, con
     UnpackTexelPairs<L>(pairs, rows);
 }
 
+template <class L> [[gnu::always_inline]] inline void PackedShader<L>::RunOps()
+{
+    if (m_fusedRun)
+        m_fusedRun(m_table);
+    else
+        for (int k = 0; k < m_opRunCount; ++k)
+            m_opRuns[k].m_run(m_table, m_state.m_packedStages.m_ops + m_opRuns[k].m_first, m_opRuns[k].m_count);
+}
+
+template <class L> [[gnu::always_inline]] inline typename L::Int PackedShader<L>::Result(int c) const
+{
+    const Int value = m_table[m_state.m_packedStages.m_results[c]];
+    return m_clampResult[c] ? L::Min16(L::Max16(value, L::Zero()), L::Set16(255)) : value;
+}
+
+template <class L>
+[[gnu::always_inline]] inline bool PackedShader<L>::StartGroup(const GroupRows& rows, Int z24[2], unsigned* alive)
+{
+    const Floats& fx = rows.m_fx;
+    if (m_depthTest)
+    {
+        if (m_flatDepth)
+            z24[0] = z24[1] = m_depth;
+        else
+        {
+            z24[0] = L::Depth(m_z, fx.m_low, rows.m_fyValues[0]);
+            z24[1] = L::Depth(m_z, fx.m_high, rows.m_fyValues[1]);
+        }
+        if (m_state.m_pixel.m_zBeforeTexture)
+        {
+            *alive = StateDepthTest(z24, rows, *alive);
+            if (*alive == 0)
+                return false;
+        }
+    }
+    Floats w;
+    if (m_flatW)
+        w.m_low = w.m_high = L::SetF(m_w);
+    else
+    {
+        const Floats value = PlaneAt(m_planeLanes[0], fx, rows.m_fy);
+        w = {ReciprocalLanes<L>(value.m_low), ReciprocalLanes<L>(value.m_high)};
+    }
+    for (int k = 0; k < m_varyingColorCount; ++k)
+    {
+        const Floats value = PlaneAt(m_planeLanes[1 + m_varyingColors[k]], fx, rows.m_fy);
+        m_table[PACKED_CHANNELS + m_varyingColors[k]] =
+            L::Packs32(ColorBytesLanes<L>(L::MulF(value.m_low, w.m_low)),
+                       ColorBytesLanes<L>(L::MulF(value.m_high, w.m_high)));
+    }
+    return true;
+}
+
+template <class L>
+[[gnu::always_inline]] inline void PackedShader<L>::FinishGroup(const GroupRows& rows, const Int z24[2],
+                                                               unsigned alive, int count)
+{
+    constexpr int GROUP = L::COUNT, HALF = L::COUNT / 2;
+    const PixelState& pixel = m_state.m_pixel;
+    Int out[4];
+    for (int c = 0; c < 4; ++c)
+        out[c] = Result(c);
+    const Int zero = L::Zero();
+    if (!m_state.m_alphaAlways)
+        alive &= L::TableBits(m_state.m_alphaPassBits, L::UnpackLow16(out[3], zero)) |
+                 L::TableBits(m_state.m_alphaPassBits, L::UnpackHigh16(out[3], zero)) << HALF;
+    if (m_depthTest && !pixel.m_zBeforeTexture && alive)
+        alive = StateDepthTest(z24, rows, alive);
+    if (!pixel.m_colorUpdate || alive == 0)
+        return;
+
+    if (!m_copySource && !m_sourceAlpha && !m_constantFactor)
+    {
+        // One row's group (a pair of rows never has this blend).
+        Span span;
+        span.m_count = count;
+        span.m_lanes = GROUP;
+        bool aliveFlags[GROUP];
+        for (int i = 0; i < GROUP; ++i)
+            aliveFlags[i] = (alive >> i) & 1;
+        for (int c = 0; c < 4; ++c)
+            StoreInts<L>(span.m_out[c], out[c]);
+        BlendSpan(pixel, span, aliveFlags, rows.m_color[0]);
+        return;
+    }
+    // The pixels are read only where a blend or a pixel left alone needs them.
+    const bool whole = alive == rows.m_whole;
+    Int old[2] = {L::Zero(), L::Zero()};
+    if (!m_copySource || !whole)
+        old[0] = L::LoadFirst(rows.m_color[0], rows.m_reach[0]),
+        old[1] = L::LoadFirst(rows.m_color[1], rows.m_reach[1]);
+    Int low = old[0], high = old[1];
+    if (m_sourceAlpha)
+        BlendSourceAlpha<L>(out[0], out[1], out[2], out[3], &low, &high);
+    else if (m_constantFactor)
+        BlendConstantFactor<L>(pixel.m_blendSource, pixel.m_blendDestination, out[0], out[1], out[2], out[3],
+                               &low, &high);
+    else
+        PackRgb<L>(out[0], out[1], out[2], &low, &high);
+    if (!whole)
+    {
+        low = Select<L>(PixelsOutside<L>(alive, 0), old[0], low);
+        high = Select<L>(PixelsOutside<L>(alive, 1), old[1], high);
+    }
+    L::StoreFirst(rows.m_color[0], rows.m_reach[0], low);
+    L::StoreFirst(rows.m_color[1], rows.m_reach[1], high);
+}
+
 template <class L>
 void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
 {
     constexpr int GROUP = L::COUNT, HALF = L::COUNT / 2;
-    const DrawState& state = m_state;
-    const PixelState& pixel = state.m_pixel;
-    const PackedStages& packed = state.m_packedStages;
-    Int* table = m_table;
+    const PackedStages& packed = m_state.m_packedStages;
     const float fyValue = static_cast<float>(py) + 0.5f - m_originY;
     const Float fy = L::SetF(fyValue);
-    const bool sourceAlpha = m_sourceAlpha, constantFactor = m_constantFactor;
-    const bool earlyDepth = m_depthTest && pixel.m_zBeforeTexture;
-    const bool lateDepth = m_depthTest && !pixel.m_zBeforeTexture;
     // A row the plan holds reads its texels where the plan says; another finds them and, with a plan, is
     // kept in it.
     const int planRow = py - m_firstRow;
@@ -1364,20 +1141,6 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
         m_plan->StartRow(planRow, x0);
     if (m_moveCacheCount > 0 && !planned)
         SelectMoveRows(fy);
-    auto runOps = [&]
-    {
-        if (m_fusedRun)
-            m_fusedRun(table);
-        else
-            for (int k = 0; k < m_opRunCount; ++k)
-                m_opRuns[k].m_run(table, packed.m_ops + m_opRuns[k].m_first, m_opRuns[k].m_count);
-    };
-    const Int zero = L::Zero(), byte = L::Set16(255);
-    auto result = [&](int c)
-    {
-        const Int value = table[packed.m_results[c]];
-        return m_clampResult[c] ? L::Min16(L::Max16(value, zero), byte) : value;
-    };
     // A planned row whose pixels are the results as they are: its groups read their texels, run the ops
     // and store.
     if (planned && m_plainStore)
@@ -1386,9 +1149,9 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
         {
             const int count = x1 - x < GROUP ? x1 - x : GROUP;
             ReadPlanned(m_plan->Reads(planRow, (x - x0) / GROUP));
-            runOps();
+            RunOps();
             Int low, high;
-            PackRgb<L>(result(0), result(1), result(2), &low, &high);
+            PackRgb<L>(Result(0), Result(1), Result(2), &low, &high);
             L::StoreFirst(colorRow + x, count, low);
             L::StoreFirst(colorRow + x + HALF, count - HALF, high);
         }
@@ -1403,42 +1166,19 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
         // ones. Groups of eight (narrow triangles, whose neighbours' runs share their eight pixels) keep to
         // the run, so that a neighbour's reads find its stores without waiting for them.
         const int reach = GROUP == 16 && x + GROUP <= m_tileEnd ? GROUP : count;
-        const Floats fx = GroupX(x);
+        GroupRows rows;
+        rows.m_fx = GroupX(x);
+        rows.m_fy = {fy, fy};
+        rows.m_fyValues[0] = rows.m_fyValues[1] = fyValue;
+        rows.m_color[0] = colorRow + x, rows.m_color[1] = colorRow + x + HALF;
+        rows.m_depth[0] = depthRow + x, rows.m_depth[1] = depthRow + x + HALF;
+        rows.m_reach[0] = reach, rows.m_reach[1] = reach - HALF;
+        rows.m_whole = (1u << reach) - 1;
 
         unsigned alive = (1u << count) - 1;
         Int z24[2] = {L::Zero(), L::Zero()}; // read only where the rows compare depth
-        if (m_depthTest)
-        {
-            if (m_flatDepth)
-                z24[0] = z24[1] = m_depth;
-            else
-            {
-                z24[0] = L::Depth(m_z, fx.m_low, fyValue);
-                z24[1] = L::Depth(m_z, fx.m_high, fyValue);
-            }
-            if (earlyDepth)
-            {
-                alive = StateDepthTest(z24, depthRow + x, reach, alive);
-                if (alive == 0)
-                    continue;
-            }
-        }
-
-        Floats w;
-        if (m_flatW)
-            w.m_low = w.m_high = L::SetF(m_w);
-        else
-        {
-            const Floats value = PlaneAt(m_planeLanes[0], fx, fy);
-            w = {ReciprocalLanes<L>(value.m_low), ReciprocalLanes<L>(value.m_high)};
-        }
-        for (int k = 0; k < m_varyingColorCount; ++k)
-        {
-            const Floats value = PlaneAt(m_planeLanes[1 + m_varyingColors[k]], fx, fy);
-            table[PACKED_CHANNELS + m_varyingColors[k]] =
-                L::Packs32(ColorBytesLanes<L>(L::MulF(value.m_low, w.m_low)),
-                           ColorBytesLanes<L>(L::MulF(value.m_high, w.m_high)));
-        }
+        if (!StartGroup(rows, z24, &alive))
+            continue;
         if (planned)
             ReadPlanned(m_plan->Reads(planRow, (x - x0) / GROUP));
         else
@@ -1447,7 +1187,7 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
             for (unsigned coords = m_groupCoords; coords; coords &= coords - 1)
             {
                 const int coord = __builtin_ctz(coords);
-                CoordinateAt(coord, fx, fy, &sLanes[coord], &tLanes[coord]);
+                CoordinateAt(coord, rows.m_fx, fy, &sLanes[coord], &tLanes[coord]);
             }
             m_groupColumn = x - m_firstColumn;
             for (int k = 0; k < packed.m_sampleCount; ++k)
@@ -1456,67 +1196,37 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
             if (m_plan)
                 KeepReads(planRow, (x - x0) / GROUP, x, count);
         }
-        runOps();
-        Int out[4];
-        for (int c = 0; c < 4; ++c)
-            out[c] = result(c);
-
-        if (!state.m_alphaAlways)
-            alive &= L::TableBits(state.m_alphaPassBits, L::UnpackLow16(out[3], zero)) |
-                     L::TableBits(state.m_alphaPassBits, L::UnpackHigh16(out[3], zero)) << HALF;
-        if (lateDepth && alive)
-            alive = StateDepthTest(z24, depthRow + x, reach, alive);
-        if (!pixel.m_colorUpdate || alive == 0)
-            continue;
-
-        uint32_t* row = colorRow + x;
-        if (!m_copySource && !sourceAlpha && !constantFactor)
-        {
-            Span span;
-            span.m_count = count;
-            span.m_lanes = GROUP;
-            bool aliveFlags[GROUP];
-            for (int i = 0; i < GROUP; ++i)
-                aliveFlags[i] = (alive >> i) & 1;
-            for (int c = 0; c < 4; ++c)
-                StoreInts<L>(span.m_out[c], out[c]);
-            BlendSpan(pixel, span, aliveFlags, row);
-            continue;
-        }
-        // The pixels are read only where a blend or a pixel left alone needs them.
-        const bool whole = alive == (1u << reach) - 1;
-        Int old[2] = {L::Zero(), L::Zero()};
-        if (!m_copySource || !whole)
-            old[0] = L::LoadFirst(row, reach), old[1] = L::LoadFirst(row + HALF, reach - HALF);
-        Int low = old[0], high = old[1];
-        if (sourceAlpha)
-            BlendSourceAlpha<L>(out[0], out[1], out[2], out[3], &low, &high);
-        else if (constantFactor)
-            BlendConstantFactor<L>(pixel.m_blendSource, pixel.m_blendDestination, out[0], out[1], out[2],
-                                   out[3], &low, &high);
-        else
-            PackRgb<L>(out[0], out[1], out[2], &low, &high);
-        if (!whole)
-        {
-            low = Select<L>(PixelsOutside<L>(alive, 0), old[0], low);
-            high = Select<L>(PixelsOutside<L>(alive, 1), old[1], high);
-        }
-        L::StoreFirst(row, reach, low);
-        L::StoreFirst(row + HALF, reach - HALF, high);
+        RunOps();
+        FinishGroup(rows, z24, alive, count);
     }
+}
+
+template <class L>
+void PackedShader<L>::ShadePair(const PendingRun& first, int x0, int x1, int py, uint32_t* colorRow,
+                                uint32_t* depthRow)
+{
+    const int counts[2] = {first.m_x1 - first.m_x0, x1 - x0};
+    GroupRows rows;
+    rows.m_fx = {GroupX(first.m_x0).m_low, GroupX(x0).m_low};
+    rows.m_fyValues[0] = static_cast<float>(first.m_py) + 0.5f - m_originY;
+    rows.m_fyValues[1] = static_cast<float>(py) + 0.5f - m_originY;
+    rows.m_fy = {L::SetF(rows.m_fyValues[0]), L::SetF(rows.m_fyValues[1])};
+    rows.m_color[0] = first.m_colorRow + first.m_x0, rows.m_color[1] = colorRow + x0;
+    rows.m_depth[0] = first.m_depthRow + first.m_x0, rows.m_depth[1] = depthRow + x0;
+    rows.m_reach[0] = counts[0], rows.m_reach[1] = counts[1];
+    rows.m_whole = ((1u << counts[0]) - 1) | ((1u << counts[1]) - 1) << L::COUNT / 2;
+    unsigned alive = rows.m_whole;
+    Int z24[2] = {L::Zero(), L::Zero()};
+    if (!StartGroup(rows, z24, &alive))
+        return;
+    RunOps();
+    FinishGroup(rows, z24, alive, L::COUNT);
 }
 
 template class PackedShader<Lanes8>;
 #if defined(__AVX2__)
 template class PackedShader<Lanes16>;
 #endif
-
-#else
-
-bool PreparePackedPipeline(DrawState&)
-{
-    return false;
-}
 
 #endif
 

@@ -286,11 +286,32 @@ public:
 
     // Shades the pixels [x0, x1) of row py, all covered by the triangle: a row its plan holds through the
     // fused row routine where it has one, else a group at a time.
+    // A row of at most half a group, where the state pairs rows, waits for the next such row of the
+    // triangle to share its group (the two rows' pixels apart, in either half); Flush shades one left
+    // waiting.
     void Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
     {
         if (m_fusedRowRun && m_plan->Holds(py - m_firstRow, x0, x1))
             return m_fusedRowRun(m_fusedRowJob, m_plan->Reads(py - m_firstRow, 0), x0, x1, colorRow);
+        if (m_pairRows && x1 - x0 <= L::COUNT / 2)
+        {
+            if (!m_pending.m_colorRow)
+            {
+                m_pending = {x0, x1, py, colorRow, depthRow};
+                return;
+            }
+            ShadePair(m_pending, x0, x1, py, colorRow, depthRow);
+            m_pending.m_colorRow = nullptr;
+            return;
+        }
         ShadeGroups(x0, x1, py, colorRow, depthRow);
+    }
+    void Flush()
+    {
+        if (!m_pending.m_colorRow)
+            return;
+        ShadeGroups(m_pending.m_x0, m_pending.m_x1, m_pending.m_py, m_pending.m_colorRow, m_pending.m_depthRow);
+        m_pending.m_colorRow = nullptr;
     }
     // Moves the shader to another tile of its triangle, its runs in the `columns` from `firstColumn` of
     // `place` (what the set-up found for the triangle is kept).
@@ -317,7 +338,36 @@ private:
     // constants).
     void SetUpState();
     void ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
+    // A row waiting for another to share its group.
+    struct PendingRun
+    {
+        int m_x0, m_x1, m_py;
+        uint32_t* m_colorRow; // null: none waits
+        uint32_t* m_depthRow;
+    };
+    // Two rows of at most half a group each shaded in one group: `first` in its first half, [x0, x1) of
+    // row py in its second.
+    void ShadePair(const PendingRun& first, int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
+    // Where a group's halves lie: their pixel centres' offsets, their rows' (fy, and as floats for the
+    // depth), the first m_reach[h] pixels of each half's colour and depth, and the bits of those pixels.
+    struct GroupRows
+    {
+        Floats m_fx, m_fy;
+        float m_fyValues[2];
+        uint32_t* m_color[2];
+        uint32_t* m_depth[2];
+        int m_reach[2];
+        unsigned m_whole;
+    };
+    // A group's depth, its early depth test of `alive` and its varying colours into the table; false where
+    // no pixel is left. Then its results' alpha compare, late depth test, blend and store (`count`: the
+    // pixels of a single row's group).
+    bool StartGroup(const GroupRows& rows, Int z24[2], unsigned* alive);
+    void FinishGroup(const GroupRows& rows, const Int z24[2], unsigned alive, int count);
+    void RunOps();
+    Int Result(int c) const;
     Floats PlaneAt(const Float* plane, const Floats& fx, Float fy) const;
+    Floats PlaneAt(const Float* plane, const Floats& fx, const Floats& fy) const;
     // The pixel centres' offsets from the origin along x of the group at column x.
     Floats GroupX(int x) const;
     // The group's lanes of a coordinate.
@@ -325,8 +375,8 @@ private:
     // A group's depth test of a compare and update, constants; and of the state's (m_depthForm: the compare
     // * 2 + the update), each form inlined.
     template <int FUNCTION, bool UPDATE>
-    unsigned DepthTest(const Int z[2], uint32_t* depthRow, int count, unsigned alive) const;
-    unsigned StateDepthTest(const Int z[2], uint32_t* depthRow, int count, unsigned alive) const;
+    unsigned DepthTest(const Int z[2], const GroupRows& rows, unsigned alive) const;
+    unsigned StateDepthTest(const Int z[2], const GroupRows& rows, unsigned alive) const;
     // The texels of sample k of a group whose first `count` pixels are drawn: the one of its forms below
     // that the shader's set-up picked for it, through m_sampleReads.
     typedef void (PackedShader::*SampleRead)(int k, const Floats* sLanes, const Floats* tLanes, int count);
@@ -376,6 +426,8 @@ private:
     bool m_copySource;     // no blend, or one that gives the source (factors one and zero)
     bool m_plainStore;     // the source stored without depth, alpha compare or varying colours
     bool m_depthTest;      // the rows compare depth
+    bool m_pairRows = false; // rows of at most half a group share groups (ShadePair)
+    PendingRun m_pending = {0, 0, 0, nullptr, nullptr};
     int m_depthForm;
     bool m_clampResult[4]; // a result whose row may hold a value outside 0..255
     bool m_flatW;

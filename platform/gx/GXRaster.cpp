@@ -822,6 +822,8 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
                 shader->Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
                               gpu.m_depth.data() + py * GX_EFB_WIDTH);
             });
+            if (shader)
+                shader->Flush();
         };
 #if defined(__AVX2__)
         // A triangle at most eight pixels wide in the tile (a glyph's) fills no group of sixteen: its runs

@@ -654,14 +654,26 @@ void TriangleCorners(uint8_t primitive, int t, int corners[3])
 // most this many.
 constexpr int TRIANGLE_PART = 512;
 
-// Transformed vertices of the running primitive by their stream bytes (the GPU runs one primitive at a time).
+// Transformed vertices of the running primitive by their stream bytes (the GPU runs one primitive at a time),
+// in sets of two slots: a vertex takes the slot its set used longer ago, so that an indexed mesh's vertices
+// stay while its next row of triangles comes back to them.
 struct VertexCache
 {
-    static constexpr int SLOTS = 1024;
+    static constexpr int SETS = 512, WAYS = 2, SLOTS = SETS * WAYS;
     static constexpr size_t KEY_BYTES = 16;
     static constexpr int MIN_VERTICES = 64;
+    // A vertex's bytes (at most KEY_BYTES), zero past them, as two words.
+    struct Key
+    {
+        uint64_t m_words[2];
+        bool operator==(const Key& other) const
+        {
+            return m_words[0] == other.m_words[0] && m_words[1] == other.m_words[1];
+        }
+    };
     bool m_used[SLOTS];
-    uint8_t m_keys[SLOTS][KEY_BYTES];
+    uint8_t m_older[SETS]; // the way a set fills next
+    Key m_keys[SLOTS];
     ClipVertex m_vertices[SLOTS];
     ScreenVertex m_screens[SLOTS];
     uint8_t m_flags[SLOTS];
@@ -674,13 +686,21 @@ VertexCache& Cache()
     return *cache;
 }
 
-// A vertex's bytes against a cache slot's key (at most KEY_BYTES): compared in line, as they are few.
-bool SameKey(const uint8_t* key, const uint8_t* bytes, size_t size)
+// The cache key of the `size` bytes (at most KEY_BYTES) at `bytes`, of a stream that ends at `end`.
+VertexCache::Key CacheKey(const uint8_t* bytes, size_t size, const uint8_t* end)
 {
-    bool same = true;
-    for (size_t b = 0; b < size; ++b)
-        same = same && key[b] == bytes[b];
-    return same;
+    VertexCache::Key key{{0, 0}};
+    if (static_cast<size_t>(end - bytes) >= VertexCache::KEY_BYTES)
+    {
+        std::memcpy(key.m_words, bytes, VertexCache::KEY_BYTES);
+        if (size < 8)
+            key.m_words[0] &= (uint64_t(1) << (8 * size)) - 1, key.m_words[1] = 0;
+        else if (size < 16)
+            key.m_words[1] &= (uint64_t(1) << (8 * (size - 8))) - 1;
+    }
+    else
+        std::memcpy(key.m_words, bytes, size);
+    return key;
 }
 
 // The first `bytes` of a vertex copied in pieces of 16 (the vertices' sizes are multiples of 16): copies of
@@ -707,25 +727,37 @@ bool TransformVertices(const VertexState& state, uint8_t format, const VertexRea
     const size_t usedBytes = offsetof(ClipVertex, m_varyings) + sizeof(float) * varyings;
     const size_t usedScreenBytes = offsetof(ScreenVertex, m_varyings) + sizeof(float) * varyings;
     if (useCache)
+    {
         std::memset(cache->m_used, 0, sizeof(cache->m_used));
+        std::memset(cache->m_older, 0, sizeof(cache->m_older));
+    }
     for (int i = first; i < last; ++i)
     {
         const uint8_t* bytes = data + static_cast<size_t>(i) * vertexSize;
         uint32_t slot = 0;
+        VertexCache::Key key;
         if (useCache)
         {
-            uint32_t hash = 2166136261u;
-            for (size_t b = 0; b < vertexSize; ++b)
-                hash = (hash ^ bytes[b]) * 16777619u;
-            slot = hash % VertexCache::SLOTS;
-            if (cache->m_used[slot] && SameKey(cache->m_keys[slot], bytes, vertexSize))
+            key = CacheKey(bytes, vertexSize, end);
+            const uint64_t mixed = (key.m_words[0] ^ key.m_words[1] * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
+            const uint32_t set = static_cast<uint32_t>(mixed >> 40) % VertexCache::SETS;
+            slot = set * VertexCache::WAYS;
+            int way = 0;
+            while (way < VertexCache::WAYS && !(cache->m_used[slot + way] && cache->m_keys[slot + way] == key))
+                ++way;
+            if (way < VertexCache::WAYS)
             {
+                slot += way;
+                cache->m_older[set] = static_cast<uint8_t>(1 - way);
                 CopyUsed(&vertices[i], &cache->m_vertices[slot], usedBytes);
                 flags[i] = cache->m_flags[slot];
                 if (flags[i] & VERTEX_IN_FRONT)
                     CopyUsed(&screens[i], &cache->m_screens[slot], usedScreenBytes);
                 continue;
             }
+            way = cache->m_older[set];
+            cache->m_older[set] = static_cast<uint8_t>(1 - way);
+            slot += way;
         }
         Reader reader{bytes, end, bigEndian};
         // What the transform reads of an attribute the vertex does not give.
@@ -746,7 +778,7 @@ bool TransformVertices(const VertexState& state, uint8_t format, const VertexRea
         if (useCache)
         {
             cache->m_used[slot] = true;
-            std::memcpy(cache->m_keys[slot], bytes, vertexSize);
+            cache->m_keys[slot] = key;
             CopyUsed(&cache->m_vertices[slot], &vertices[i], usedBytes);
             cache->m_flags[slot] = flags[i];
             if (flags[i] & VERTEX_IN_FRONT)

@@ -731,6 +731,99 @@ TEST_F(GXPacked, EveryDepthCompareGivesTheSpanStagesPixels)
         }
 }
 
+// Untextured triangles whose rows are at most half a group wide in a tile (a dense mesh's, drawn two rows
+// to a group), overlapping and crossing tile edges, with colour and depth gradients: drawn once with their
+// depth written and again under each blend form (none, source alpha, a factor of 0 or 255, a general one
+// shaded a row at a time; the first two in perspective too), compared less-or-equal and greater, read and
+// written, before the stages and after them with an alpha compare, so that one row of a pair passes where
+// the other fails.
+TEST_F(GXPacked, NarrowUntexturedRowsGiveTheSpanStagesPixels)
+{
+    auto strips = [](bool perspective) {
+        GXSetNumTexGens(0);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+        if (perspective)
+        {
+            Mtx44 projection;
+            C_MTXPerspective(projection, 60.0f, 640.0f / 456.0f, 0.5f, 100.0f);
+            GXSetProjection(projection, GX_PERSPECTIVE);
+        }
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 120);
+        for (int i = 0; i < 120; ++i)
+        {
+            // Slivers 1.5 to 4.5 pixels wide and 6 to 17 tall, some across a tile's edge (x = 32 k); every
+            // tenth 13.5 wide, whose narrow rows near its tip share groups of sixteen.
+            const float x = 26.3f + static_cast<float>(i % 20) * 3.1f, y = 28.6f + static_cast<float>(i / 20) * 7.3f;
+            const float width = i % 10 == 9 ? 13.5f : 1.5f + static_cast<float>(i % 4);
+            const float height = 6.0f + static_cast<float>(i % 12), depth = 0.3f + 0.004f * static_cast<float>(i);
+            const uint32_t rgba = 0x20406080u + 0x1B2D3F11u * static_cast<uint32_t>(i);
+            auto corner = [&](float cx, float cy, float cz, uint32_t color) {
+                if (perspective) // the same place on screen, at a distance of 2 to 3
+                {
+                    const float distance = 2.0f + cz;
+                    GXPosition3f32((cx / 320.0f - 1.0f) * distance * 0.8083f,
+                                   (1.0f - cy / 228.0f) * distance * 0.5774f, -distance);
+                }
+                else
+                    GXPosition3f32(cx, cy, -cz);
+                GXColor1u32(color);
+            };
+            corner(x, y, depth, rgba);
+            corner(x + width, y + 0.4f, depth + 0.2f, rgba ^ 0x7F3F1F7Fu);
+            corner(x + 0.6f, y + height, depth + 0.1f, rgba + 0x30405060u);
+        }
+        GXEnd();
+    };
+    struct Blend
+    {
+        const char* m_name;
+        GXBlendMode m_mode;
+        GXBlendFactor m_source, m_destination;
+    };
+    const Blend blends[] = {{"no blend", GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO},
+                            {"source alpha", GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA},
+                            {"additive", GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE},
+                            {"destination colour", GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_SRCALPHA}};
+    const GXCompare compares[] = {GX_LEQUAL, GX_GREATER};
+    for (bool perspective : {false, true})
+        for (const Blend& blend : blends)
+            for (GXCompare compare : compares)
+                for (int form = 0; form < 4; ++form)
+                {
+                    // The perspective's 1/w is the groups' alike under every blend: two of them suffice.
+                    if (perspective && blend.m_mode == GX_BM_BLEND && blend.m_source != GX_BL_SRCALPHA)
+                        continue;
+                    // The alpha compare on the untextured rows' alpha, early depth forms only where it
+                    // leaves the compare to the end.
+                    const bool alphaCompare = form == 3;
+                    auto setUp = [&, compare, form, alphaCompare] {
+                        GXSetZMode(GX_TRUE, compare, (form & 1) ? GX_TRUE : GX_FALSE);
+                        GXSetZCompLoc(form == 2 ? GX_TRUE : GX_FALSE);
+                        GXSetBlendMode(blend.m_mode, blend.m_source, blend.m_destination, GX_LO_CLEAR);
+                        if (alphaCompare)
+                            GXSetAlphaCompare(GX_GREATER, 96, GX_AOP_AND, GX_ALWAYS, 0);
+                    };
+                    auto scene = [&, perspective] {
+                        GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+                        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+                        strips(perspective);
+                        setUp();
+                        strips(perspective);
+                        GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+                    };
+                    const char* forms[] = {"read", "written", "read before the stages", "written, alpha compare"};
+                    ExpectSpanStagesPixels(std::string(perspective ? "perspective, " : "") + blend.m_name + ", compare " +
+                                               std::to_string(compare) + ", " + forms[form],
+                                           setUp, scene);
+                }
+}
+
 // Many small triangles of one draw state in the same tiles (a particle burst's), each unlike the one before:
 // flat or varying colours, flat or sloped depth, inside the clip volume or cut by it, and now and then one
 // whose box holds a quarter of the texture's texels (which decodes it whole). A shader a tile thread took
