@@ -191,8 +191,9 @@ public:
 private:
     static constexpr int MAX_THREADS = 64;
 
-    // Hands the run to the workers, without a lock: those still polling see its generation at once, those
-    // asleep are woken (a notification with none asleep costs no system call). A run begins only once the
+    // Hands the run to the workers, without a lock: those still polling see its generation at once, one
+    // asleep is woken and wakes two more (WorkerLoop), so the thread that begins runs pays for one wake-up
+    // rather than one a worker (a notification with none asleep costs no system call). A run begins only once the
     // last one's tiles are all done, so a worker that reads the job of one run and the generation of
     // another finds no tile of that generation.
     template <class Job> void Begin(int count, const Job& job)
@@ -213,7 +214,7 @@ private:
             m_finished.store(generation); // a run of no tiles is done as it begins
         m_running = true;
         m_generation.store(generation);
-        m_generation.notify_all();
+        m_generation.notify_one();
     }
 
     // Takes a band's first tile (its own thread) or its last (a helper), or -1 when none is left: the
@@ -263,8 +264,13 @@ private:
             // busy machine keeps its cores.
             auto next = [&] { return m_stop.load() || m_generation.load() != seen; };
             if (!SpinUntil(next))
+            {
                 while (!m_stop.load() && m_generation.load() == seen)
                     m_generation.wait(seen);
+                // Woken: the wake-ups of the others asleep spread from here, two at each step.
+                m_generation.notify_one();
+                m_generation.notify_one();
+            }
             if (m_stop.load())
                 return;
             // The run's job as one generation gave it (read again where a new run began meanwhile).
@@ -918,6 +924,13 @@ struct TriangleList
     int m_firstTile = 0, m_endTile = 0;     // the tiles it touches lie in [m_firstTile, m_endTile)
 };
 
+void UseState(TriangleList& list, uint32_t stateIndex, const DrawState& state)
+{
+    list.m_pixel = &state.m_pixel;
+    list.m_stateIndex = stateIndex;
+    list.m_state = &state;
+}
+
 void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                  int numVaryings)
 {
@@ -948,9 +961,12 @@ void CountTiles(TriangleList& list)
     }
 }
 
-// Bins the parts [first, end) of `lists` (their triangles fit the work below RESOLVE_TRIANGLES) as the state
-// `stateIndex`: their places found here, the triangles, planes and bin entries written on the threads.
-void BinParts(TriangleList* lists, int first, int end, uint32_t stateIndex)
+// A part's triangles keep the states they were set up with (BinParts).
+constexpr uint32_t KEEP_STATES = UINT32_MAX;
+
+// Bins the parts [first, end) of `lists` as the state `stateIndex` (KEEP_STATES: each triangle's own): their
+// places found here, the triangles, planes and bin entries written on the threads (`onThreads`) or here.
+void BinParts(TriangleList* lists, int first, int end, uint32_t stateIndex, bool onThreads)
 {
     Work& work = W();
     size_t triangles = work.m_triangles.size(), planes = work.m_planes.size();
@@ -986,48 +1002,69 @@ void BinParts(TriangleList* lists, int first, int end, uint32_t stateIndex)
     for (int tile = firstTile; tile < endTile; ++tile)
         if (places[tile] != work.m_bins[tile].size())
             work.m_bins[tile].resize(places[tile]);
-    RunOnThreads(
-        end - first,
-        [&](int index)
+    auto write = [&](int index)
+    {
+        TriangleList& list = lists[first + index];
+        std::copy(list.m_planes.begin(), list.m_planes.end(), work.m_planes.begin() + list.m_firstPlane);
+        for (size_t i = 0; i < list.m_triangles.size(); ++i)
         {
-            TriangleList& list = lists[first + index];
-            std::copy(list.m_planes.begin(), list.m_planes.end(), work.m_planes.begin() + list.m_firstPlane);
-            for (size_t i = 0; i < list.m_triangles.size(); ++i)
-            {
-                Triangle& triangle = work.m_triangles[list.m_first + i];
-                triangle = list.m_triangles[i];
+            Triangle& triangle = work.m_triangles[list.m_first + i];
+            triangle = list.m_triangles[i];
+            if (stateIndex != KEEP_STATES)
                 triangle.m_state = stateIndex;
-                triangle.m_planes += list.m_firstPlane;
-                const uint32_t at = list.m_first + static_cast<uint32_t>(i);
-                ForEachTile(triangle, [&](int tile) { work.m_bins[tile][list.m_tiles[tile]++] = at; });
-            }
-        });
+            triangle.m_planes += list.m_firstPlane;
+            const uint32_t at = list.m_first + static_cast<uint32_t>(i);
+            ForEachTile(triangle, [&](int tile) { work.m_bins[tile][list.m_tiles[tile]++] = at; });
+        }
+    };
+    if (onThreads)
+        RunOnThreads(end - first, write);
+    else
+        for (int index = 0; index < end - first; ++index)
+            write(index);
 }
-} // namespace
 
-bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, TriangleList&)>& produce)
+// The parts' triangle lists, kept from primitive to primitive with the room their triangles and planes took:
+// `parts` of them emptied.
+TriangleList* PartLists(int parts)
 {
-    Work& work = W();
-    uint32_t stateIndex = CurrentState(gpu);
-    // Kept from primitive to primitive, with the room their triangles and planes took.
     static std::vector<TriangleList> lists;
     if (lists.size() < static_cast<size_t>(parts))
         lists.resize(static_cast<size_t>(parts));
     for (int part = 0; part < parts; ++part)
     {
         TriangleList& list = lists[static_cast<size_t>(part)];
-        list.m_pixel = &gpu.m_pixel;
-        list.m_stateIndex = stateIndex;
-        list.m_state = &work.m_states[stateIndex];
         list.m_triangles.clear();
         list.m_planes.clear();
         list.m_notFinite = 0;
+    }
+    return lists.data();
+}
+
+void LogNotFinite(const TriangleList* lists, int parts)
+{
+    for (int part = 0; part < parts; ++part)
+        for (int i = 0; i < lists[part].m_notFinite; ++i)
+            LogNotFinite();
+}
+} // namespace
+
+bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, TriangleList&)>& produce)
+{
+    FlushRecordedPrimitives(gpu); // the primitives issued before it are binned first
+    Work& work = W();
+    uint32_t stateIndex = CurrentState(gpu);
+    TriangleList* const lists = PartLists(parts);
+    for (int part = 0; part < parts; ++part)
+    {
+        UseState(lists[part], stateIndex, work.m_states[stateIndex]);
+        lists[part].m_pixel = &gpu.m_pixel;
     }
     std::atomic<bool> failed{false};
     RunOnThreads(parts,
                  [&](int part)
                  {
-                     TriangleList& list = lists[static_cast<size_t>(part)];
+                     TriangleList& list = lists[part];
                      if (produce(part, list))
                          CountTiles(list);
                      else
@@ -1035,17 +1072,14 @@ bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, Triang
                  });
     if (failed)
         return false;
-    for (int part = 0; part < parts; ++part)
-        for (int i = 0; i < lists[static_cast<size_t>(part)].m_notFinite; ++i)
-            LogNotFinite();
+    LogNotFinite(lists, parts);
     // The parts in runs that fit the work, the work drawn between them (as binning one by one would).
     for (int first = 0; first < parts;)
     {
         size_t triangles = work.m_triangles.size();
         int end = first;
-        while (end < parts &&
-               triangles + lists[static_cast<size_t>(end)].m_triangles.size() < RESOLVE_TRIANGLES)
-            triangles += lists[static_cast<size_t>(end++)].m_triangles.size();
+        while (end < parts && triangles + lists[end].m_triangles.size() < RESOLVE_TRIANGLES)
+            triangles += lists[end++].m_triangles.size();
         if (end == first)
         {
             if (work.m_triangles.empty())
@@ -1058,12 +1092,44 @@ bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, Triang
         }
         if (!work.m_haveState) // drawn since: the state is taken again
             stateIndex = CurrentState(gpu);
-        BinParts(lists.data(), first, end, stateIndex);
+        BinParts(lists, first, end, stateIndex, true);
         first = end;
     }
     if (work.m_triangles.size() >= RESOLVE_TRIANGLES)
         Resolve(gpu);
     return true;
+}
+
+uint32_t TakeDrawState(Gpu& gpu, const DrawState** state)
+{
+    const uint32_t index = CurrentState(gpu);
+    *state = &W().m_states[index];
+    return index;
+}
+
+bool TileThreadsIdle()
+{
+    return Pool().Idle();
+}
+
+void EmitRecordedParts(Gpu& gpu, int parts, const std::function<void(int, TriangleList&)>& produce)
+{
+    Work& work = W();
+    TriangleList* const lists = PartLists(parts);
+    auto setUp = [&](int part)
+    {
+        produce(part, lists[part]);
+        CountTiles(lists[part]);
+    };
+    // One part is set up and binned here, leaving the tile threads to what they draw ahead.
+    if (parts == 1)
+        setUp(0);
+    else
+        RunOnThreads(parts, setUp);
+    LogNotFinite(lists, parts);
+    BinParts(lists, 0, parts, KEEP_STATES, parts > 1);
+    if (work.m_triangles.size() >= RESOLVE_TRIANGLES)
+        Resolve(gpu);
 }
 
 void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings)
@@ -1180,6 +1246,7 @@ void DrawAhead(Gpu& gpu)
     Work& work = W();
     if (Pool().Threads() < 2 || work.m_binnedPixels < DRAW_AHEAD_PIXELS || !Pool().Idle())
         return;
+    FlushRecordedPrimitives(gpu); // their draw states are this work's
     FinishAhead();
     std::swap(work, Ahead());
     Ahead().m_pass = NextPass();
@@ -1189,6 +1256,7 @@ void DrawAhead(Gpu& gpu)
 
 void Resolve(Gpu& gpu)
 {
+    FlushRecordedPrimitives(gpu);
     FinishAhead();
     Work& work = W();
     if (!work.m_triangles.empty())
