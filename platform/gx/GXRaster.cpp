@@ -191,9 +191,8 @@ public:
 private:
     static constexpr int MAX_THREADS = 64;
 
-    // Hands the run to the workers, without a lock: those still polling see its generation at once, one
-    // asleep is woken and wakes two more (WorkerLoop), so the thread that begins runs pays for one wake-up
-    // rather than one a worker (a notification with none asleep costs no system call). A run begins only once the
+    // Hands the run to the workers, without a lock: those still polling see its generation at once, those
+    // asleep are woken (a notification with none asleep costs no system call). A run begins only once the
     // last one's tiles are all done, so a worker that reads the job of one run and the generation of
     // another finds no tile of that generation.
     template <class Job> void Begin(int count, const Job& job)
@@ -214,7 +213,7 @@ private:
             m_finished.store(generation); // a run of no tiles is done as it begins
         m_running = true;
         m_generation.store(generation);
-        m_generation.notify_one();
+        m_generation.notify_all();
     }
 
     // Takes a band's first tile (its own thread) or its last (a helper), or -1 when none is left: the
@@ -264,13 +263,8 @@ private:
             // busy machine keeps its cores.
             auto next = [&] { return m_stop.load() || m_generation.load() != seen; };
             if (!SpinUntil(next))
-            {
                 while (!m_stop.load() && m_generation.load() == seen)
                     m_generation.wait(seen);
-                // Woken: the wake-ups of the others asleep spread from here, two at each step.
-                m_generation.notify_one();
-                m_generation.notify_one();
-            }
             if (m_stop.load())
                 return;
             // The run's job as one generation gave it (read again where a new run began meanwhile).
