@@ -102,6 +102,8 @@ void Drain()
         command.m_run(stream.m_payload.data() + command.m_payload);
         ++stream.m_executed;
     }
+    // The primitives the run recorded are read before it ends, while the memory they name must be readable.
+    FlushRecordedPrimitives(G());
     if (stream.m_next == stream.m_commands.size())
     {
         stream.m_commands.clear();

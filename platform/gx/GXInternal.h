@@ -248,9 +248,15 @@ Gpu& GetGpu();
 void ResetState(Gpu& gpu);
 
 // GXVertex.cpp: runs a primitive whose vertex data is `data` (host order for immediate data, big-endian
-// for display lists); false when the data does not hold `count` vertices.
+// for display lists); false when the data does not hold `count` vertices. On several tile threads a
+// primitive too short for parts is recorded (with its vertex and draw states) and its vertices, set-up and
+// binning are done later, batches of them at a time in parts on the tile threads: its data must stay
+// readable until then.
 bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, const uint8_t* data,
                    size_t size, bool bigEndian, size_t* used);
+// Sets up and bins the recorded primitives: the work is then as if they had been drawn one by one. Resolve,
+// DrawAhead and the long primitives' parts call it first, so every tile's triangles stay in issue order.
+void FlushRecordedPrimitives(Gpu& gpu);
 // Bytes one vertex takes in the stream for the current descriptor and format.
 size_t VertexSize(const VertexState& state, uint8_t format);
 void ExecuteDisplayList(Gpu& gpu, const uint8_t* list, uint32_t size);
@@ -266,9 +272,24 @@ void EmitQuad(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const Scre
 // part's triangles to AddTriangle (false: a part failed, and nothing is binned), then every part's are binned
 // in part order, as EmitTriangle would, on the tile threads too; false when a part failed.
 struct TriangleList;
+struct DrawState;
 void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                  int numVaryings);
+// Triangles (a, b, c) and (a, c, d) added to `list` as EmitQuad bins them.
+void AddQuad(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+             const ScreenVertex& d, int numVaryings);
 bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, TriangleList&)>& produce);
+// The draw state of the triangles issued now (taken into the work being binned), as its index there.
+uint32_t TakeDrawState(Gpu& gpu, const DrawState** state);
+// The triangles AddTriangle adds to `list` from here on are of that state.
+void UseState(TriangleList& list, uint32_t stateIndex, const DrawState& state);
+// The triangles of recorded primitives set up in parts: produce(part, list) hands a part's triangles to
+// AddTriangle, each of the state UseState gave the list last (on the tile threads where there are several
+// parts, else here while they draw ahead), then every part's are binned in part order, as EmitTriangle would
+// bin them one by one.
+void EmitRecordedParts(Gpu& gpu, int parts, const std::function<void(int, TriangleList&)>& produce);
+// Whether the tile threads have nothing to draw.
+bool TileThreadsIdle();
 // Draws everything binned so far (on the configured threads) before the EFB is read or written directly.
 void Resolve(Gpu& gpu);
 // After a primitive: with enough binned and the tile threads idle, they draw it while the next commands

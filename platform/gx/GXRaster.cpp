@@ -1010,6 +1010,27 @@ bool JoinPair(const DrawState& state, TriangleRecord& first, const TriangleRecor
     return true;
 }
 
+// Sets up a quad's halves (a, b, c) and (a, c, d) and hands add(record) the one record of both where they join
+// (JoinPair), else each half set up; returns how many halves were dropped for a position not a number.
+template <class Add>
+int SetUpQuad(const PixelState& pixel, uint32_t stateIndex, const DrawState& state, const ScreenVertex& a,
+              const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d, int numVaryings, const Add& add)
+{
+    TriangleRecord records[2];
+    bool notFinite[2] = {false, false};
+    const bool setUp[2] = {SetUpTriangle(pixel, stateIndex, state, a, b, c, numVaryings, records[0], &notFinite[0]),
+                           SetUpTriangle(pixel, stateIndex, state, a, c, d, numVaryings, records[1], &notFinite[1])};
+    if (setUp[0] && setUp[1] && JoinPair(state, records[0], records[1]))
+    {
+        add(records[0]);
+        return 0;
+    }
+    for (int half = 0; half < 2; ++half)
+        if (setUp[half])
+            add(records[half]);
+    return int(notFinite[0]) + int(notFinite[1]);
+}
+
 void LogNotFinite()
 {
     Log("GX: a triangle whose window position is not a finite number is dropped");
@@ -1036,6 +1057,13 @@ struct TriangleList
     int m_firstTile = 0, m_endTile = 0; // the tiles it touches lie in [m_firstTile, m_endTile)
 };
 
+void UseState(TriangleList& list, uint32_t stateIndex, const DrawState& state)
+{
+    list.m_pixel = &state.m_pixel;
+    list.m_stateIndex = stateIndex;
+    list.m_state = &state;
+}
+
 void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                  int numVaryings)
 {
@@ -1048,6 +1076,17 @@ void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& 
     }
     else if (notFinite)
         ++list.m_notFinite;
+}
+
+void AddQuad(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+             const ScreenVertex& d, int numVaryings)
+{
+    list.m_notFinite += SetUpQuad(*list.m_pixel, list.m_stateIndex, *list.m_state, a, b, c, d, numVaryings,
+                                  [&](TriangleRecord& record)
+                                  {
+                                      AppendRecord(list.m_records, record);
+                                      ++list.m_count;
+                                  });
 }
 
 namespace
@@ -1070,8 +1109,10 @@ void CountTiles(TriangleList& list)
     std::fill(std::begin(list.m_extents), std::end(list.m_extents), BinExtent());
     list.m_binnedPixels = 0;
     list.m_firstTile = TILES_X * TILES_Y, list.m_endTile = 0;
-    const bool depth = list.m_state->m_depthTest;
+    // A list of recorded primitives holds triangles of several states: each tells its own.
+    const auto& states = W().m_states;
     ForEachRecord(std::as_const(list.m_records), [&](const Triangle& triangle) {
+        const bool depth = states[triangle.m_state].m_depthTest;
         list.m_firstTile =
             std::min(list.m_firstTile, triangle.m_minY / TILE * TILES_X + triangle.m_minX / TILE);
         list.m_endTile = std::max(list.m_endTile,
@@ -1084,9 +1125,13 @@ void CountTiles(TriangleList& list)
     });
 }
 
+// A part's triangles keep the states they were set up with (BinParts).
+constexpr uint32_t KEEP_STATES = UINT32_MAX;
+
 // Bins the parts [first, end) of `lists` (their triangles fit the work below RESOLVE_TRIANGLES) as the state
-// `stateIndex`: their places found here, their records written to the bins on the threads.
-void BinParts(TriangleList* lists, int first, int end, uint32_t stateIndex)
+// `stateIndex` (KEEP_STATES: each triangle's own): their places found here, their records written to the bins
+// on the threads (`onThreads`) or here.
+void BinParts(TriangleList* lists, int first, int end, uint32_t stateIndex, bool onThreads)
 {
     Work& work = W();
     for (int part = first; part < end; ++part)
@@ -1119,48 +1164,69 @@ void BinParts(TriangleList* lists, int first, int end, uint32_t stateIndex)
     for (int tile = firstTile; tile < endTile; ++tile)
         if (places[tile] != work.m_bins[tile].size())
             work.m_bins[tile].resize(places[tile]);
-    RunOnThreads(
-        end - first,
-        [&](int index)
-        {
-            TriangleList& list = lists[first + index];
-            uint32_t number = list.m_first;
-            ForEachRecord(list.m_records, [&](Triangle& triangle) {
+    auto write = [&](int index)
+    {
+        TriangleList& list = lists[first + index];
+        uint32_t number = list.m_first;
+        ForEachRecord(list.m_records, [&](Triangle& triangle) {
+            if (stateIndex != KEEP_STATES)
                 triangle.m_state = stateIndex;
-                triangle.m_index = number++;
-                ForEachTile(triangle, [&](int tile) {
-                    std::memcpy(work.m_bins[tile].data() + list.m_tiles[tile], &triangle,
-                                triangle.m_words * sizeof(uint64_t));
-                    list.m_tiles[tile] += triangle.m_words;
-                });
+            triangle.m_index = number++;
+            ForEachTile(triangle, [&](int tile) {
+                std::memcpy(work.m_bins[tile].data() + list.m_tiles[tile], &triangle,
+                            triangle.m_words * sizeof(uint64_t));
+                list.m_tiles[tile] += triangle.m_words;
             });
         });
+    };
+    if (onThreads)
+        RunOnThreads(end - first, write);
+    else
+        for (int index = 0; index < end - first; ++index)
+            write(index);
 }
-} // namespace
 
-bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, TriangleList&)>& produce)
+// The parts' triangle lists, kept from primitive to primitive with the room their records took:
+// `parts` of them emptied.
+TriangleList* PartLists(int parts)
 {
-    Work& work = W();
-    uint32_t stateIndex = CurrentState(gpu);
-    // Kept from primitive to primitive, with the room their triangles and planes took.
     static std::vector<TriangleList> lists;
     if (lists.size() < static_cast<size_t>(parts))
         lists.resize(static_cast<size_t>(parts));
     for (int part = 0; part < parts; ++part)
     {
         TriangleList& list = lists[static_cast<size_t>(part)];
-        list.m_pixel = &gpu.m_pixel;
-        list.m_stateIndex = stateIndex;
-        list.m_state = &work.m_states[stateIndex];
         list.m_records.clear();
         list.m_count = 0;
         list.m_notFinite = 0;
+    }
+    return lists.data();
+}
+
+void LogNotFinite(const TriangleList* lists, int parts)
+{
+    for (int part = 0; part < parts; ++part)
+        for (int i = 0; i < lists[part].m_notFinite; ++i)
+            LogNotFinite();
+}
+} // namespace
+
+bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, TriangleList&)>& produce)
+{
+    FlushRecordedPrimitives(gpu); // the primitives issued before it are binned first
+    Work& work = W();
+    uint32_t stateIndex = CurrentState(gpu);
+    TriangleList* const lists = PartLists(parts);
+    for (int part = 0; part < parts; ++part)
+    {
+        UseState(lists[part], stateIndex, work.m_states[stateIndex]);
+        lists[part].m_pixel = &gpu.m_pixel;
     }
     std::atomic<bool> failed{false};
     RunOnThreads(parts,
                  [&](int part)
                  {
-                     TriangleList& list = lists[static_cast<size_t>(part)];
+                     TriangleList& list = lists[part];
                      if (produce(part, list))
                          CountTiles(list);
                      else
@@ -1168,16 +1234,14 @@ bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, Triang
                  });
     if (failed)
         return false;
-    for (int part = 0; part < parts; ++part)
-        for (int i = 0; i < lists[static_cast<size_t>(part)].m_notFinite; ++i)
-            LogNotFinite();
+    LogNotFinite(lists, parts);
     // The parts in runs that fit the work, the work drawn between them (as binning one by one would).
     for (int first = 0; first < parts;)
     {
         size_t triangles = work.m_triangleCount;
         int end = first;
-        while (end < parts && triangles + lists[static_cast<size_t>(end)].m_count < RESOLVE_TRIANGLES)
-            triangles += lists[static_cast<size_t>(end++)].m_count;
+        while (end < parts && triangles + lists[end].m_count < RESOLVE_TRIANGLES)
+            triangles += lists[end++].m_count;
         if (end == first)
         {
             if (work.m_triangleCount == 0)
@@ -1190,12 +1254,44 @@ bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, Triang
         }
         if (!work.m_haveState) // drawn since: the state is taken again
             stateIndex = CurrentState(gpu);
-        BinParts(lists.data(), first, end, stateIndex);
+        BinParts(lists, first, end, stateIndex, true);
         first = end;
     }
     if (work.m_triangleCount >= RESOLVE_TRIANGLES)
         Resolve(gpu);
     return true;
+}
+
+uint32_t TakeDrawState(Gpu& gpu, const DrawState** state)
+{
+    const uint32_t index = CurrentState(gpu);
+    *state = &W().m_states[index];
+    return index;
+}
+
+bool TileThreadsIdle()
+{
+    return Pool().Idle();
+}
+
+void EmitRecordedParts(Gpu& gpu, int parts, const std::function<void(int, TriangleList&)>& produce)
+{
+    Work& work = W();
+    TriangleList* const lists = PartLists(parts);
+    auto setUp = [&](int part)
+    {
+        produce(part, lists[part]);
+        CountTiles(lists[part]);
+    };
+    // One part is set up and binned here, leaving the tile threads to what they draw ahead.
+    if (parts == 1)
+        setUp(0);
+    else
+        RunOnThreads(parts, setUp);
+    LogNotFinite(lists, parts);
+    BinParts(lists, 0, parts, KEEP_STATES, parts > 1);
+    if (work.m_triangleCount >= RESOLVE_TRIANGLES)
+        Resolve(gpu);
 }
 
 void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings)
@@ -1217,20 +1313,10 @@ void EmitQuad(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const Scre
 {
     Work& work = W();
     const uint32_t stateIndex = CurrentState(gpu);
-    const DrawState& state = work.m_states[stateIndex];
-    TriangleRecord records[2];
-    bool notFinite[2] = {false, false};
-    const bool setUp[2] = {
-        SetUpTriangle(gpu.m_pixel, stateIndex, state, a, b, c, numVaryings, records[0], &notFinite[0]),
-        SetUpTriangle(gpu.m_pixel, stateIndex, state, a, c, d, numVaryings, records[1], &notFinite[1])};
-    if (setUp[0] && setUp[1] && JoinPair(state, records[0], records[1]))
-        Bin(records[0]);
-    else
-        for (int half = 0; half < 2; ++half)
-            if (setUp[half])
-                Bin(records[half]);
-            else if (notFinite[half])
-                LogNotFinite();
+    const int notFinite = SetUpQuad(gpu.m_pixel, stateIndex, work.m_states[stateIndex], a, b, c, d, numVaryings,
+                                    [](TriangleRecord& record) { Bin(record); });
+    for (int i = 0; i < notFinite; ++i)
+        LogNotFinite();
     if (work.m_triangleCount >= RESOLVE_TRIANGLES)
         Resolve(gpu);
 }
@@ -1307,6 +1393,7 @@ void DrawAhead(Gpu& gpu)
     Work& work = W();
     if (Pool().Threads() < 2 || work.m_binnedPixels < DRAW_AHEAD_PIXELS || !Pool().Idle())
         return;
+    FlushRecordedPrimitives(gpu); // their draw states are this work's
     FinishAhead();
     std::swap(work, Ahead());
     Ahead().m_pass = NextPass();
@@ -1316,6 +1403,7 @@ void DrawAhead(Gpu& gpu)
 
 void Resolve(Gpu& gpu)
 {
+    FlushRecordedPrimitives(gpu);
     FinishAhead();
     Work& work = W();
     if (work.m_triangleCount > 0)

@@ -1,13 +1,14 @@
 // Vertex processing: reading vertices by descriptor and format (immediate data, display lists, arrays),
 // transforms, lighting, texture-coordinate generation, primitive assembly, clipping and culling.
 #include "gx/GXInternal.h"
+#include "host/HostAllocator.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace gx
 {
@@ -247,6 +248,17 @@ const VertexReading& Reading(const VertexState& state, uint8_t format)
     return reading;
 }
 
+// The array an indexed attribute reads (normals given as NBT read the normal array when no NBT array is set).
+int ArrayId(const VertexState& state, int attribute)
+{
+    return attribute == GX_VA_NBT && !state.m_arrays[GX_VA_NBT].m_base ? GX_VA_NRM : attribute;
+}
+
+void LogIndexPastArray(uint32_t index, int arrayId, uint32_t size)
+{
+    Log("GX: index %u of attribute %d reaches past its array of %u bytes", index, arrayId, size);
+}
+
 // Reads the components of one attribute, from the stream (direct) or from its array (indexed).
 void ReadAttribute(const VertexState& state, uint8_t format, const AttributeRead& read, Reader& stream,
                    RawVertex& vertex)
@@ -260,9 +272,7 @@ void ReadAttribute(const VertexState& state, uint8_t format, const AttributeRead
     if (desc == GX_INDEX8 || desc == GX_INDEX16)
     {
         const uint32_t index = desc == GX_INDEX8 ? stream.U8() : stream.U16();
-        int arrayId = attribute;
-        if (attribute == GX_VA_NBT && !state.m_arrays[GX_VA_NBT].m_base)
-            arrayId = GX_VA_NRM;
+        const int arrayId = ArrayId(state, attribute);
         const ArrayBinding& array = state.m_arrays[arrayId];
         if (!array.m_base || stream.m_failed)
         {
@@ -273,7 +283,7 @@ void ReadAttribute(const VertexState& state, uint8_t format, const AttributeRead
         const size_t size = read.m_size;
         if (array.m_size != 0 && offset + size > array.m_size)
         {
-            Log("GX: index %u of attribute %d reaches past its array of %u bytes", index, arrayId, array.m_size);
+            LogIndexPastArray(index, arrayId, array.m_size);
             stream.m_failed = true;
             return;
         }
@@ -788,9 +798,6 @@ bool TransformVertices(const VertexState& state, uint8_t format, const VertexRea
     return true;
 }
 
-// Primitives with at least two parts of this many vertices are transformed on the tile threads, a part each.
-constexpr int VERTEX_PART = 1024;
-
 // The vertices one part of a long primitive's triangles reads, transformed on the thread that sets the part
 // up (one store a thread, kept from primitive to primitive): the stream's [m_first, m_first + m_count) and,
 // for a fan whose part starts past it, the fan's first vertex after them.
@@ -819,6 +826,48 @@ PartVertices& ThreadPartVertices()
     return store;
 }
 
+// Reads and transforms the vertices that the triangles [firstTriangle, endTriangle) of a primitive take (into
+// the store of the thread, its own vertex cache), then clips, culls and sets them up into `list`: the vertices
+// up to `readTo` too where it lies past them (so that one that cannot be read fails the draw); false when a
+// vertex cannot be read (none of the range's triangles is added then).
+bool SetUpTriangleRange(const VertexState& state, uint8_t primitive, uint8_t format, const VertexReading& reading,
+                        const uint8_t* data, const uint8_t* end, bool bigEndian, bool useCache, int firstTriangle,
+                        int endTriangle, int readTo, TriangleList& list)
+{
+    const bool fan = (primitive & 0xF8) == GX_TRIANGLEFAN;
+    int corners[3];
+    TriangleCorners(primitive, firstTriangle, corners);
+    const int first = fan ? corners[1] : std::min({corners[0], corners[1], corners[2]});
+    TriangleCorners(primitive, endTriangle - 1, corners);
+    const int last = std::max(readTo, std::max({corners[0], corners[1], corners[2]}) + 1);
+    PartVertices& local = ThreadPartVertices();
+    local.m_first = first;
+    local.m_count = last - first;
+    local.Reserve(local.m_count + 1);
+    if (!TransformVertices(state, format, reading, data + static_cast<size_t>(first) * reading.m_vertexSize, end,
+                           bigEndian, useCache, 0, local.m_count, local.m_vertices.data(), local.m_screens.data(),
+                           local.m_flags.data()))
+        return false;
+    const int slot = local.m_count;
+    if (fan && first > 0 &&
+        !TransformVertices(state, format, reading, data, end, bigEndian, false, 0, 1, &local.m_vertices[slot],
+                           &local.m_screens[slot], &local.m_flags[slot]))
+        return false;
+    auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings)
+    { AddTriangle(list, a, b, c, varyings); };
+    for (int t = firstTriangle; t < endTriangle; ++t)
+    {
+        TriangleCorners(primitive, t, corners);
+        const int at[3] = {local.Slot(corners[0]), local.Slot(corners[1]), local.Slot(corners[2])};
+        const ScreenVertex* const cornerScreens[3] = {&local.m_screens[at[0]], &local.m_screens[at[1]],
+                                                      &local.m_screens[at[2]]};
+        const uint8_t cornerFlags[3] = {local.m_flags[at[0]], local.m_flags[at[1]], local.m_flags[at[2]]};
+        DrawTriangle(state, local.m_vertices[at[0]], local.m_vertices[at[1]], local.m_vertices[at[2]], cornerScreens,
+                     cornerFlags, add);
+    }
+    return true;
+}
+
 // A long primitive's triangles in parts on the tile threads, each part reading and transforming the vertices
 // its triangles take and setting its triangles up (the binning in EmitTriangleParts); false when a vertex
 // cannot be read (nothing is drawn then).
@@ -826,7 +875,6 @@ bool DrawTriangleParts(Gpu& gpu, uint8_t primitive, uint8_t format, const Vertex
                        const uint8_t* data, size_t size, bool bigEndian, bool useCache, int triangles)
 {
     const VertexState& state = gpu.m_vertex;
-    const bool fan = (primitive & 0xF8) == GX_TRIANGLEFAN;
     // At most TRIANGLE_PART triangles a part, as many parts for every thread.
     const int threads = GetThreadCount();
     const int parts = ((triangles + TRIANGLE_PART - 1) / TRIANGLE_PART + threads - 1) / threads * threads;
@@ -836,49 +884,20 @@ bool DrawTriangleParts(Gpu& gpu, uint8_t primitive, uint8_t format, const Vertex
         {
             const int firstTriangle = static_cast<int>(static_cast<int64_t>(triangles) * part / parts);
             const int endTriangle = static_cast<int>(static_cast<int64_t>(triangles) * (part + 1) / parts);
-            int corners[3];
-            TriangleCorners(primitive, firstTriangle, corners);
-            const int first = fan ? corners[1] : std::min({corners[0], corners[1], corners[2]});
-            TriangleCorners(primitive, endTriangle - 1, corners);
             // The last part reads the vertices past the last triangle too (one that cannot be read fails the
             // draw, as on one thread).
-            const int end = part + 1 == parts ? count : std::max({corners[0], corners[1], corners[2]}) + 1;
-            PartVertices& local = ThreadPartVertices();
-            local.m_first = first;
-            local.m_count = end - first;
-            local.Reserve(local.m_count + 1);
-            if (!TransformVertices(state, format, reading, data + static_cast<size_t>(first) * reading.m_vertexSize,
-                                   data + size, bigEndian, useCache, 0, local.m_count, local.m_vertices.data(),
-                                   local.m_screens.data(), local.m_flags.data()))
-                return false;
-            const int slot = local.m_count;
-            if (fan && first > 0 &&
-                !TransformVertices(state, format, reading, data, data + size, bigEndian, false, 0, 1,
-                                   &local.m_vertices[slot], &local.m_screens[slot], &local.m_flags[slot]))
-                return false;
-            auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings)
-            { AddTriangle(list, a, b, c, varyings); };
-            for (int t = firstTriangle; t < endTriangle; ++t)
-            {
-                TriangleCorners(primitive, t, corners);
-                const int at[3] = {local.Slot(corners[0]), local.Slot(corners[1]), local.Slot(corners[2])};
-                const ScreenVertex* const cornerScreens[3] = {
-                    &local.m_screens[at[0]], &local.m_screens[at[1]], &local.m_screens[at[2]]};
-                const uint8_t cornerFlags[3] = {local.m_flags[at[0]], local.m_flags[at[1]],
-                                                local.m_flags[at[2]]};
-                DrawTriangle(state, local.m_vertices[at[0]], local.m_vertices[at[1]], local.m_vertices[at[2]],
-                             cornerScreens, cornerFlags, add);
-            }
-            return true;
+            return SetUpTriangleRange(state, primitive, format, reading, data, data + size, bigEndian, useCache,
+                                      firstTriangle, endTriangle, part + 1 == parts ? count : 0, list);
         });
 }
 
 const float TEX_OFFSETS[6] = {0.0f, 1.0f / 16.0f, 1.0f / 8.0f, 1.0f / 4.0f, 1.0f / 2.0f, 1.0f};
 
-// A point of clip vertex v, whose screen vertex `centre` was found with it where w is above 0.
-void DrawPoint(Gpu& gpu, const ClipVertex& v, const ScreenVertex& centre)
+// A point of clip vertex v, whose screen vertex `centre` was found with it where w is above 0, handed to the
+// rasteriser as its square's four corners through emit(a, b, c, d, varyings) (drawn as (a, b, c) and (a, c, d)).
+template <class Emit> void DrawPoint(const VertexState& state, const ClipVertex& v, const ScreenVertex& centre,
+                                     const Emit& emit)
 {
-    const VertexState& state = gpu.m_vertex;
     const int varyings = VaryingCount(state);
     if (v.m_clip[3] <= 0.0f || (state.m_clip && (PlaneDistance(v, 0) < 0.0f || PlaneDistance(v, 1) < 0.0f)))
         return;
@@ -902,10 +921,190 @@ void DrawPoint(Gpu& gpu, const ClipVertex& v, const ScreenVertex& centre)
     }
     if (half <= 0.0f)
         return;
-    EmitQuad(gpu, corners[0], corners[1], corners[2], corners[3], varyings);
+    emit(corners[0], corners[1], corners[2], corners[3], varyings);
+}
+
+// Whether every vertex of a primitive (its `count` from data, whose bytes hold them) can be read, as
+// TransformVertices finds it, with the same message for an index past its array: each indexed attribute's
+// array given and, where the host gave the array's size, every index inside it.
+bool IndicesReadable(const VertexState& state, const VertexReading& reading, const uint8_t* data, int count,
+                     bool bigEndian)
+{
+    bool checked = false;
+    for (int a = 0; a < reading.m_count; ++a)
+    {
+        const AttributeRead& read = reading.m_reads[a];
+        const ArrayBinding& array = state.m_arrays[ArrayId(state, read.m_attribute)];
+        checked = checked || (read.m_desc != GX_DIRECT && (!array.m_base || array.m_size != 0));
+    }
+    if (!checked)
+        return true;
+    for (int i = 0; i < count; ++i)
+    {
+        const uint8_t* at = data + static_cast<size_t>(i) * reading.m_vertexSize;
+        for (int a = 0; a < reading.m_count; ++a)
+        {
+            const AttributeRead& read = reading.m_reads[a];
+            if (read.m_desc == GX_DIRECT)
+            {
+                at += read.m_size;
+                continue;
+            }
+            const size_t indexBytes = read.m_desc == GX_INDEX8 ? 1 : 2;
+            Reader reader{at, at + indexBytes, bigEndian};
+            const uint32_t index = indexBytes == 1 ? reader.U8() : reader.U16();
+            at += indexBytes;
+            const int arrayId = ArrayId(state, read.m_attribute);
+            const ArrayBinding& array = state.m_arrays[arrayId];
+            if (!array.m_base)
+                return false;
+            if (array.m_size != 0 && static_cast<size_t>(index) * array.m_stride + read.m_size > array.m_size)
+            {
+                LogIndexPastArray(index, arrayId, array.m_size);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// --- short primitives recorded for the tile threads ---
+
+// A primitive too short for parts, recorded on several tile threads with what its vertices are read,
+// transformed and set up by: its vertex state (one copy for the primitives that share it), the reading of
+// its descriptor and format, and its draw state.
+struct RecordedPrimitive
+{
+    const VertexState* m_vertex;
+    VertexReading m_reading;
+    const uint8_t* m_data;
+    const uint8_t* m_end;
+    const DrawState* m_state;
+    uint32_t m_stateIndex;
+    int m_units;         // its triangles, or its points
+    int64_t m_firstUnit; // the units of the primitives recorded before it
+    uint8_t m_primitive;
+    uint8_t m_format;
+    bool m_bigEndian;
+    bool m_useCache;
+};
+
+struct Recorded
+{
+    HOSTVECTOR<RecordedPrimitive> m_primitives;
+    HOSTDEQUE<VertexState> m_vertexStates;
+    int64_t m_units = 0;
+};
+static_assert(std::is_trivially_copyable_v<VertexState>, "vertex states are copied and compared byte for byte");
+
+Recorded& Recording()
+{
+    static Recorded recorded;
+    return recorded;
+}
+
+// Recorded primitives are set up once this many units are recorded, or this many while the tile threads are
+// idle (so that they set them up while the next commands are recorded); fewer than INLINE_UNITS are set up
+// on the issuing thread (while the tile threads draw ahead), more in parts of at least PART_UNITS, at most
+// two parts a thread.
+constexpr int64_t FLUSH_UNITS = 8192;
+constexpr int64_t IDLE_FLUSH_UNITS = 512;
+constexpr int64_t INLINE_UNITS = 64;
+constexpr int64_t PART_UNITS = 64;
+
+// The units [from, to) of recorded primitive `primitive` (from its first unit) set up into `list`.
+void SetUpRecorded(const RecordedPrimitive& primitive, int from, int to, TriangleList& list)
+{
+    UseState(list, primitive.m_stateIndex, *primitive.m_state);
+    const VertexState& state = *primitive.m_vertex;
+    const VertexReading& reading = primitive.m_reading;
+    if ((primitive.m_primitive & 0xF8) != GX_POINTS)
+    {
+        // Its vertices were found readable as it was recorded.
+        SetUpTriangleRange(state, primitive.m_primitive, primitive.m_format, reading, primitive.m_data,
+                           primitive.m_end, primitive.m_bigEndian, primitive.m_useCache, from, to, 0, list);
+        return;
+    }
+    PartVertices& local = ThreadPartVertices();
+    local.Reserve(to - from);
+    if (!TransformVertices(state, primitive.m_format, reading,
+                           primitive.m_data + static_cast<size_t>(from) * reading.m_vertexSize, primitive.m_end,
+                           primitive.m_bigEndian, primitive.m_useCache, 0, to - from, local.m_vertices.data(),
+                           local.m_screens.data(), local.m_flags.data()))
+        return;
+    auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,
+                   int varyings) { AddQuad(list, a, b, c, d, varyings); };
+    for (int i = 0; i < to - from; ++i)
+        DrawPoint(state, local.m_vertices[static_cast<size_t>(i)], local.m_screens[static_cast<size_t>(i)], add);
+}
+
+void Record(Gpu& gpu, uint8_t primitive, uint8_t format, const VertexReading& reading, const uint8_t* data,
+            const uint8_t* end, bool bigEndian, bool useCache, int units)
+{
+    Recorded& recorded = Recording();
+    const VertexState& state = gpu.m_vertex;
+    if (recorded.m_vertexStates.empty() ||
+        std::memcmp(&recorded.m_vertexStates.back(), &state, sizeof(VertexState)) != 0)
+        std::memcpy(static_cast<void*>(&recorded.m_vertexStates.emplace_back()), &state, sizeof(VertexState));
+    RecordedPrimitive& recording = recorded.m_primitives.emplace_back();
+    recording.m_vertex = &recorded.m_vertexStates.back();
+    recording.m_reading = reading;
+    recording.m_data = data;
+    recording.m_end = end;
+    recording.m_stateIndex = TakeDrawState(gpu, &recording.m_state);
+    recording.m_units = units;
+    recording.m_firstUnit = recorded.m_units;
+    recording.m_primitive = primitive;
+    recording.m_format = format;
+    recording.m_bigEndian = bigEndian;
+    recording.m_useCache = useCache;
+    recorded.m_units += units;
+    if (recorded.m_units >= FLUSH_UNITS || (recorded.m_units >= IDLE_FLUSH_UNITS && TileThreadsIdle()))
+    {
+        FlushRecordedPrimitives(gpu);
+        DrawAhead(gpu);
+    }
 }
 
 } // namespace
+
+void FlushRecordedPrimitives(Gpu& gpu)
+{
+    // Taken out first: binning them may draw the work, which flushes again.
+    static Recorded running;
+    if (Recording().m_primitives.empty())
+        return;
+    std::swap(Recording(), running);
+    const int64_t units = running.m_units;
+    const int parts = units < INLINE_UNITS
+                          ? 1
+                          : static_cast<int>(std::clamp<int64_t>(units / PART_UNITS, 1, 2 * GetThreadCount()));
+    const RecordedPrimitive* const primitives = running.m_primitives.data();
+    const size_t count = running.m_primitives.size();
+    EmitRecordedParts(gpu, parts,
+                      [&](int part, TriangleList& list)
+                      {
+                          const int64_t from = units * part / parts, to = units * (part + 1) / parts;
+                          // The primitive holding unit `from`, then those after it up to `to`.
+                          size_t at = static_cast<size_t>(
+                              std::upper_bound(primitives, primitives + count, from,
+                                               [](int64_t unit, const RecordedPrimitive& primitive)
+                                               { return unit < primitive.m_firstUnit; }) -
+                              primitives) - 1;
+                          for (; at < count && primitives[at].m_firstUnit < to; ++at)
+                          {
+                              const RecordedPrimitive& primitive = primitives[at];
+                              const int first = static_cast<int>(std::max<int64_t>(from - primitive.m_firstUnit, 0));
+                              const int last = static_cast<int>(
+                                  std::min<int64_t>(to - primitive.m_firstUnit, primitive.m_units));
+                              if (first < last)
+                                  SetUpRecorded(primitive, first, last, list);
+                          }
+                      });
+    running.m_primitives.clear();
+    running.m_vertexStates.clear();
+    running.m_units = 0;
+}
 
 size_t VertexSize(const VertexState& state, uint8_t format)
 {
@@ -927,12 +1126,21 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
         return true;
     const bool useCache = count >= VertexCache::MIN_VERTICES && vertexSize <= VertexCache::KEY_BYTES;
     const int triangles = TriangleCount(primitive, count); // lines: read, not drawn
-    if (triangles >= 2 * TRIANGLE_PART && GetThreadCount() > 1)
+    if (GetThreadCount() > 1)
     {
-        if (!DrawTriangleParts(gpu, primitive, format, reading, count, data, size, bigEndian, useCache,
-                               triangles))
+        if (triangles >= 2 * TRIANGLE_PART)
+        {
+            if (!DrawTriangleParts(gpu, primitive, format, reading, count, data, size, bigEndian, useCache,
+                                   triangles))
+                return false;
+            DrawAhead(gpu);
+            return true;
+        }
+        if (!IndicesReadable(state, reading, data, count, bigEndian))
             return false;
-        DrawAhead(gpu);
+        const int units = (primitive & 0xF8) == GX_POINTS ? count : triangles;
+        if (units > 0)
+            Record(gpu, primitive, format, reading, data, data + size, bigEndian, useCache, units);
         return true;
     }
 
@@ -947,28 +1155,16 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     ClipVertex* const vertices = count > FEW ? many.get() : few;
     ScreenVertex* const screens = count > FEW ? manyScreens.get() : fewScreens;
     uint8_t* const flags = count > FEW ? manyFlags.get() : fewFlags;
-    bool read;
-    if (count >= 2 * VERTEX_PART && GetThreadCount() > 1)
-    {
-        std::atomic<bool> failed{false};
-        RunOnThreads((count + VERTEX_PART - 1) / VERTEX_PART, [&](int part) {
-            const int first = part * VERTEX_PART, last = std::min<int>(count, first + VERTEX_PART);
-            if (!TransformVertices(state, format, reading, data, data + size, bigEndian, useCache, first, last,
-                                   vertices, screens, flags))
-                failed = true;
-        });
-        read = !failed;
-    }
-    else
-        read = TransformVertices(state, format, reading, data, data + size, bigEndian, useCache, 0, count,
-                                 vertices, screens, flags);
-    if (!read)
+    if (!TransformVertices(state, format, reading, data, data + size, bigEndian, useCache, 0, count, vertices,
+                           screens, flags))
         return false;
 
     if ((primitive & 0xF8) == GX_POINTS)
     {
+        auto emitSquare = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                              const ScreenVertex& d, int varyings) { EmitQuad(gpu, a, b, c, d, varyings); };
         for (uint16_t i = 0; i < count; ++i)
-            DrawPoint(gpu, vertices[i], screens[i]);
+            DrawPoint(state, vertices[i], screens[i], emitSquare);
         return true;
     }
     auto draw = [&](int t, const auto& emit) {

@@ -1,7 +1,9 @@
 // The software GX's display-list reader (GXCallDisplayList) over any bytes. The first byte picks the vertex
 // descriptor (direct or 8/16-bit indexed positions, colours, normals, a textured stage, lighting, culling);
 // the rest is the list. Every array holds an entry for each 16-bit index, so that any index stays inside
-// the data, and the scissor keeps the drawing to a small corner of the frame buffer.
+// the data, and the scissor keeps the drawing to a small corner of the frame buffer. The list is drawn twice:
+// on one thread, then on two (where its primitives are recorded and set up in batches) with the host giving the
+// arrays half their entries, so that indices past them fail their draws.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -52,12 +54,18 @@ Arrays& A()
 
 void Quiet(HostLogLevel, const char*) {}
 
-// The descriptor and state picked by `setup`.
-void SetUp(uint8_t setup)
+// The descriptor and state picked by `setup`, drawn on `threads`; with `bounded` the host gives each array's
+// size as half its entries.
+void SetUp(uint8_t setup, int threads, bool bounded)
 {
     Arrays& arrays = A();
     GXInit(arrays.m_fifo.data(), static_cast<uint32_t>(arrays.m_fifo.size()));
-    HostGXSetThreadCount(1);
+    HostGXSetThreadCount(threads);
+    auto bound = [bounded](GXAttr attribute, size_t entryBytes)
+    {
+        if (bounded)
+            HostGXSetArraySize(attribute, static_cast<uint32_t>(ENTRIES / 2 * entryBytes));
+    };
     Mtx44 perspective;
     C_MTXPerspective(perspective, 60.0f, 4.0f / 3.0f, 0.1f, 100.0f);
     GXSetProjection(perspective, GX_PERSPECTIVE);
@@ -76,17 +84,20 @@ void SetUp(uint8_t setup)
     GXSetVtxDesc(GX_VA_POS, POSITION_TYPES[setup & 3]);
     GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, (setup & 3) == 3 ? GX_S16 : GX_F32, (setup & 3) == 3 ? 8 : 0);
     GXSetArray(GX_VA_POS, arrays.m_positions.data(), (setup & 3) == 3 ? 6 : 12);
+    bound(GX_VA_POS, (setup & 3) == 3 ? 6 : 12);
     if (setup & 0x04)
     {
         GXSetVtxDesc(GX_VA_CLR0, (setup & 0x08) ? GX_INDEX16 : GX_DIRECT);
         GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
         GXSetArray(GX_VA_CLR0, arrays.m_colors.data(), 4);
+        bound(GX_VA_CLR0, 4);
     }
     if (setup & 0x10)
     {
         GXSetVtxDesc(GX_VA_NRM, GX_INDEX16);
         GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
         GXSetArray(GX_VA_NRM, arrays.m_normals.data(), 12);
+        bound(GX_VA_NRM, 12);
     }
     const bool lit = (setup & 0x40) != 0;
     GXSetNumChans(1);
@@ -103,6 +114,7 @@ void SetUp(uint8_t setup)
         GXSetVtxDesc(GX_VA_TEX0, GX_INDEX8);
         GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
         GXSetArray(GX_VA_TEX0, arrays.m_texCoords.data(), 8);
+        bound(GX_VA_TEX0, 8);
         GXSetNumTexGens(1);
         GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
         GXInitTexObj(&arrays.m_texture, arrays.m_texels.data(), 8, 8, GX_TF_RGBA8, GX_REPEAT, GX_MIRROR, GX_FALSE);
@@ -126,12 +138,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2)
         return 0;
     HostLogSetSink(Quiet);
-    SetUp(data[0]);
     Arrays& arrays = A();
     arrays.m_list.assign(data + 1, data + size);
     arrays.m_list.resize((arrays.m_list.size() + 31) / 32 * 32, 0);
-    GXCallDisplayList(arrays.m_list.data(), static_cast<uint32_t>(arrays.m_list.size()));
-    GXDrawDone();
+    for (int threads : {1, 2})
+    {
+        SetUp(data[0], threads, threads > 1);
+        GXCallDisplayList(arrays.m_list.data(), static_cast<uint32_t>(arrays.m_list.size()));
+        GXDrawDone();
+    }
+    HostGXSetThreadCount(1);
     HostLogSetSink(nullptr);
     return 0;
 }

@@ -1071,6 +1071,136 @@ TEST_F(GXStream, LongStripUnderBackFaceCullingCoversItsBand)
     }
 }
 
+// Primitives too short for parts are recorded on several tile threads and set up, in batches, on them: a
+// frame of many of them (layers of quads under changing draw states, a fan moved by the position matrix, a
+// strip under back-face culling, points, indexed squares, a read of the frame buffer between them, and a
+// display list stopped by an index past its array) draws the same colours and depths, with the same
+// messages, on one thread as on four, each tile's triangles in issue order.
+TEST_F(GXStream, ShortPrimitivesDrawTheSameOnEveryThreadCount)
+{
+    constexpr int LAYERS = 300; // 600 triangles: set up in more than one batch
+    auto layerColor = [](int k) { return Rgb(k & 255, (k * 7) & 255, 100); };
+    constexpr float FAN_X = 150, FAN_Y = 310, RADIUS = 70; // moved by (10, 5)
+    constexpr int FAN_TRIANGLES = 700, STRIP_PAIRS = 451, POINTS = 500;
+    const uint32_t fanColor = Rgb(10, 200, 30), stripColor = Rgb(200, 100, 50), pointColor = Rgb(250, 250, 0);
+    Arrays square(600, 400), past(616, 400);
+    std::vector<uint8_t> indexed = {0x80, 0, 4, 0, 1, 1, 1, 2, 1, 3, 1};
+    const size_t stop = indexed.size();
+    indexed.insert(indexed.end(), {0x90, 0, 3, 0, 0, 1, 0, 4, 0});
+    const size_t after = indexed.size();
+    indexed.insert(indexed.end(), {0x80, 0, 4, 0, 2, 1, 2, 2, 2, 3, 2}); // blue, after the failing draw: not run
+    PadTo32(indexed);
+    auto draw = [&](uint32_t* peeked)
+    {
+        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+        for (int k = 0; k < LAYERS; ++k)
+        {
+            // Half the layers take their colour from a register set for each (a draw state each), the others
+            // from their vertices.
+            const bool fromRegister = k % 60 >= 30;
+            const uint32_t color = layerColor(k);
+            if (fromRegister)
+            {
+                GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0);
+                GXSetTevColor(GX_TEVREG0, {static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
+                                           static_cast<uint8_t>(color), 255});
+            }
+            else
+                GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+            Rect(4.0f + k, 20, 636.0f - k, 200, fromRegister ? 0x000000FF : color << 8 | 255, 0.9f - 0.002f * k);
+        }
+        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+        GXPeekARGB(320, 100, peeked); // the layers drawn first
+        Mtx moved;
+        PSMTXIdentity(moved);
+        moved[0][3] = 10, moved[1][3] = 5;
+        GXLoadPosMtxImm(moved, GX_PNMTX0);
+        GXBegin(GX_TRIANGLEFAN, GX_VTXFMT0, FAN_TRIANGLES + 2);
+        Vertex(FAN_X, FAN_Y, 0.3f, fanColor << 8 | 255);
+        for (int i = 0; i <= FAN_TRIANGLES; ++i)
+        {
+            const double angle = 2 * 3.14159265358979 * i / FAN_TRIANGLES;
+            Vertex(FAN_X + RADIUS * static_cast<float>(std::cos(angle)),
+                   FAN_Y + RADIUS * static_cast<float>(std::sin(angle)), 0.3f, fanColor << 8 | 255);
+        }
+        GXEnd();
+        Mtx identity;
+        PSMTXIdentity(identity);
+        GXLoadPosMtxImm(identity, GX_PNMTX0);
+        GXSetCullMode(GX_CULL_BACK);
+        GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, 2 * STRIP_PAIRS);
+        for (int i = 0; i < STRIP_PAIRS; ++i)
+            for (float y : {300.0f, 240.0f})
+                Vertex(300.0f + 330.0f * i / (STRIP_PAIRS - 1), y, 0.3f, stripColor << 8 | 255);
+        GXEnd();
+        GXSetCullMode(GX_CULL_NONE);
+        GXSetPointSize(24, GX_TO_ZERO); // 4 pixels
+        GXBegin(GX_POINTS, GX_VTXFMT0, POINTS);
+        for (int i = 0; i < POINTS; ++i)
+            Vertex(22.0f + (i % 50) * 5, 402.0f + (i / 50) * 5, 0.3f, pointColor << 8 | 255);
+        GXEnd();
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_INDEX8);
+        GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
+        GXSetArray(GX_VA_POS, square.m_positions, 12);
+        HostGXSetArraySize(GX_VA_POS, sizeof square.m_positions);
+        GXSetArray(GX_VA_CLR0, square.m_colors, 4);
+        HostGXSetArraySize(GX_VA_CLR0, sizeof square.m_colors);
+        GXCallDisplayList(indexed.data(), static_cast<uint32_t>(indexed.size()));
+        GXSetArray(GX_VA_POS, past.m_positions, 12);
+        HostGXSetArraySize(GX_VA_POS, sizeof past.m_positions);
+        GXCallDisplayList(indexed.data(), static_cast<uint32_t>(indexed.size()));
+        GXDrawDone();
+    };
+    std::vector<uint32_t> frames[2];
+    std::vector<std::string> messages[2];
+    const int threads[2] = {1, 4};
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(std::to_string(threads[run]) + " threads");
+        SetUp();
+        m_log.Clear();
+        HostGXSetThreadCount(threads[run]);
+        ClearEfb({0, 0, 0, 255});
+        uint32_t peeked = 0;
+        draw(&peeked);
+        EXPECT_EQ(peeked, 0xFF000000 | layerColor(LAYERS - 1));
+        for (int y = 0; y < 456; ++y)
+            for (int x = 0; x < 640; ++x)
+                frames[run].insert(frames[run].end(), {Pixel(x, y), Depth(x, y)});
+        messages[run] = Messages();
+        // Each layer over the ones before it, where it covers them.
+        int wrong = 0;
+        for (int y = 20; y < 200; y += 9)
+            for (int x = 4; x < 636; ++x)
+                wrong += Pixel(x, y) != layerColor(std::min({x - 4, 635 - x, LAYERS - 1}));
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(Pixel(FAN_X + 10, FAN_Y + 5), fanColor);
+        EXPECT_EQ(Pixel(FAN_X + 10 + RADIUS - 2, FAN_Y + 5), fanColor);
+        EXPECT_EQ(Pixel(FAN_X + 10 + RADIUS + 2, FAN_Y + 5), 0u) << "the fan is moved by the matrix";
+        int missing = 0;
+        for (int y = 240; y < 300; ++y)
+            for (int x = 300; x < 630; ++x)
+                missing += Pixel(x, y) != stripColor;
+        EXPECT_EQ(missing, 0) << "the strip covers its band under back-face culling";
+        for (int i = 0; i < POINTS; i += 7)
+        {
+            const int x = 22 + (i % 50) * 5, y = 402 + (i / 50) * 5;
+            EXPECT_EQ(Pixel(x - 2, y - 2), pointColor) << i;
+            EXPECT_EQ(Pixel(x + 1, y + 1), pointColor) << i;
+            EXPECT_EQ(Pixel(x + 2, y + 2), 0u) << i;
+        }
+        EXPECT_EQ(Pixel(604, 404), Rgb(0, 255, 0)) << "the indexed square, and not the draw after the failing one";
+        EXPECT_EQ(Pixel(620, 404), Rgb(0, 255, 0)) << "the square the moved arrays give";
+        const std::string stopped = "GXCallDisplayList: the draw at byte " + std::to_string(stop) +
+                                    " does not fit its 3 vertices";
+        EXPECT_EQ(std::count(messages[run].begin(), messages[run].end(), stopped), 2)
+            << "each list stops at its failing draw, before the one at byte " << after;
+    }
+    EXPECT_TRUE(frames[0] == frames[1]);
+    EXPECT_EQ(messages[0], messages[1]);
+}
+
 // A long primitive's parts are binned on the tile threads: sixteen layers of quads over one band, each
 // narrower than the one before (layer k covers x from 16 k to 640 - 16 k), so a pixel shows the colour of the
 // last layer over it only while every tile draws the triangles in issue order. The work holds 64,000 small
