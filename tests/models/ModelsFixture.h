@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "gx/GXHost.h"
+#include "host/HostClock.h"
 #include "materials/ImageLoader.h"
 #include "materials/Shader.h"
 #include "materials/Texture.h"
@@ -20,6 +22,7 @@
 #include "render/Renderer.h"
 #include "resources/ResourceFixture.h"
 #include "scene/Camera.h"
+#include "vi/VI.h"
 
 // The frame of the pass that owns it, read from the embedded frame buffer before it is presented.
 class SNAPSHOTCALLBACK : public RENDERPASSCALLBACK
@@ -32,7 +35,15 @@ public:
     bool PrePass() override { return true; }
     bool PostPass() override
     {
-        GXDrawDone();
+        // The frame before this one may still hold the GPU at its breakpoint until a retrace shows it: the
+        // pass's drawing has run once its draw-done token has.
+        s_drawn = false;
+        GXSetDrawDoneCallback(&Drawn);
+        GXSetDrawDone();
+        for (int retrace = 0; !s_drawn && retrace < RETRACES_TO_RUN; ++retrace)
+            VIWaitForRetrace();
+        GXSetDrawDoneCallback(nullptr);
+        EXPECT_TRUE(s_drawn) << "the pass's drawing ran";
         m_pixels->assign(640 * 456, 0);
         for (int y = 0; y < 456; ++y)
             for (int x = 0; x < 640; ++x)
@@ -41,6 +52,11 @@ public:
         return true;
     }
     std::vector<uint32_t>* m_pixels;
+
+private:
+    static constexpr int RETRACES_TO_RUN = 8;
+    static void Drawn() { s_drawn = true; }
+    static inline std::atomic<bool> s_drawn{false};
 };
 
 class SNAPSHOTRENDERER : public RENDERER
@@ -69,6 +85,9 @@ protected:
                               RESOURCEFLAG_ADDIFNOTFOUND | RESOURCEFLAG_ATTACHABLE);
         CreateResourceManager(MESHDECALMANAGERCreator, g_MESHDECALManager, "MESHDECAL",
                               RESOURCEFLAG_ATTACHABLE);
+        // The retraces come from the test's own waits, never from the real clock's thread: a frame is not
+        // held at the breakpoint of the one before it by a retrace that has not come yet.
+        HostClockSetVirtual(true);
         m_renderer = new SNAPSHOTRENDERER();
         g_renderer = m_renderer;
         ASSERT_EQ(g_renderer->Init(), 0);
@@ -97,6 +116,7 @@ protected:
             delete g_renderer;
             g_renderer = nullptr;
         }
+        HostClockSetVirtual(false);
         for (IMAGELOADER* image : m_images)
             delete image;
     }
