@@ -629,6 +629,31 @@ void DrawTriangle(const VertexState& state, const ClipVertex& a, const ClipVerte
         emit(screen[0], screen[i], screen[i + 1], varyings);
 }
 
+// Draws a quad's halves (a, b, c) and (a, c, d), its corners' vertices at `at` (a, b, c, d), through
+// emitQuad(a, b, c, d, varyings) where neither half needs clipping or is culled (their set-up may then join
+// them into one record), else each half through DrawTriangle and emit.
+template <class EmitQuad, class Emit>
+void DrawQuad(const VertexState& state, const ClipVertex* vertices, const ScreenVertex* screens,
+              const uint8_t* flags, const int at[4], const EmitQuad& emitQuad, const Emit& emit)
+{
+    const uint8_t all = flags[at[0]] & flags[at[1]] & flags[at[2]] & flags[at[3]];
+    if ((all & VERTEX_IN_FRONT) && (!state.m_clip || (all & VERTEX_INSIDE)))
+    {
+        const ScreenVertex &a = screens[at[0]], &b = screens[at[1]], &c = screens[at[2]], &d = screens[at[3]];
+        if (!Culled(state, SignedArea(a, b, c)) && !Culled(state, SignedArea(a, c, d)))
+            return emitQuad(a, b, c, d, VaryingCount(state));
+    }
+    for (int half = 0; half < 2; ++half)
+    {
+        const int corners[3] = {at[0], at[1 + half], at[2 + half]};
+        const ScreenVertex* const cornerScreens[3] = {&screens[corners[0]], &screens[corners[1]],
+                                                      &screens[corners[2]]};
+        const uint8_t cornerFlags[3] = {flags[corners[0]], flags[corners[1]], flags[corners[2]]};
+        DrawTriangle(state, vertices[corners[0]], vertices[corners[1]], vertices[corners[2]], cornerScreens,
+                     cornerFlags, emit);
+    }
+}
+
 // The triangles a primitive of `count` vertices assembles, and the corners of triangle t.
 int TriangleCount(uint8_t primitive, int count)
 {
@@ -855,8 +880,19 @@ bool SetUpTriangleRange(const VertexState& state, uint8_t primitive, uint8_t for
         return false;
     auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings)
     { AddTriangle(list, a, b, c, varyings); };
+    auto addQuad = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,
+                       int varyings) { AddQuad(list, a, b, c, d, varyings); };
+    const bool quads = (primitive & 0xF8) == GX_QUADS;
     for (int t = firstTriangle; t < endTriangle; ++t)
     {
+        if (quads && !(t & 1) && t + 1 < endTriangle)
+        {
+            const int q = 2 * t;
+            const int at[4] = {local.Slot(q), local.Slot(q + 1), local.Slot(q + 2), local.Slot(q + 3)};
+            DrawQuad(state, local.m_vertices.data(), local.m_screens.data(), local.m_flags.data(), at, addQuad, add);
+            ++t;
+            continue;
+        }
         TriangleCorners(primitive, t, corners);
         const int at[3] = {local.Slot(corners[0]), local.Slot(corners[1]), local.Slot(corners[2])};
         const ScreenVertex* const cornerScreens[3] = {&local.m_screens[at[0]], &local.m_screens[at[1]],
@@ -1177,8 +1213,19 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     };
     auto emit = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings)
     { EmitTriangle(gpu, a, b, c, varyings); };
-    for (int t = 0; t < triangles; ++t)
-        draw(t, emit);
+    if ((primitive & 0xF8) == GX_QUADS)
+    {
+        auto emitQuad = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                            const ScreenVertex& d, int varyings) { EmitQuad(gpu, a, b, c, d, varyings); };
+        for (int q = 0; q + 3 < count; q += 4)
+        {
+            const int at[4] = {q, q + 1, q + 2, q + 3};
+            DrawQuad(state, vertices, screens, flags, at, emitQuad, emit);
+        }
+    }
+    else
+        for (int t = 0; t < triangles; ++t)
+            draw(t, emit);
     DrawAhead(gpu);
     return true;
 }
