@@ -69,7 +69,7 @@ int ComponentSize(uint8_t type)
     }
 }
 
-float ReadComponent(Reader& reader, uint8_t type, float scale)
+inline float ReadComponent(Reader& reader, uint8_t type, float scale)
 {
     switch (type)
     {
@@ -703,10 +703,6 @@ struct VertexCache
     struct Key
     {
         uint64_t m_words[2];
-        bool operator==(const Key& other) const
-        {
-            return m_words[0] == other.m_words[0] && m_words[1] == other.m_words[1];
-        }
     };
     bool m_used[SLOTS];
     uint8_t m_older[SETS]; // the way a set fills next
@@ -776,17 +772,24 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
             const uint64_t mixed = (key.m_words[0] ^ key.m_words[1] * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
             const uint32_t set = static_cast<uint32_t>(mixed >> 40) % VertexCache::SETS;
             slot = set * VertexCache::WAYS;
-            int way = 0;
-            while (way < VertexCache::WAYS && !(cache->m_used[slot + way] && cache->m_keys[slot + way] == key))
-                ++way;
-            if (way < VertexCache::WAYS)
+            // Both ways compared without a branch apiece (which way holds a vertex follows no pattern).
+            static_assert(VertexCache::WAYS == 2);
+            auto holds = [&](uint32_t at)
             {
+                const VertexCache::Key& kept = cache->m_keys[at];
+                return cache->m_used[at] &
+                       (((kept.m_words[0] ^ key.m_words[0]) | (kept.m_words[1] ^ key.m_words[1])) == 0);
+            };
+            const bool first = holds(slot), second = holds(slot + 1);
+            if (first | second)
+            {
+                const int way = second ? 1 : 0;
                 slot += way;
                 cache->m_older[set] = static_cast<uint8_t>(1 - way);
                 out.m_places[i] = cache->m_places[slot];
                 continue;
             }
-            way = cache->m_older[set];
+            int way = cache->m_older[set];
             cache->m_older[set] = static_cast<uint8_t>(1 - way);
             slot += way;
         }
