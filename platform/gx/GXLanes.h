@@ -152,6 +152,26 @@ struct Lanes8
         return _mm_setr_epi32(static_cast<int>(level[at[0]]), static_cast<int>(level[at[1]]),
                               static_cast<int>(level[at[2]]), static_cast<int>(level[at[3]]));
     }
+    // The RGBA8 texels of a tile row from column `column` (0..3) of the tile at `row` (a row of four texels'
+    // A, R bytes, their G, B bytes 32 further on), running on into the next tile, as the words Gather
+    // reads at their offsets and 30 past them: A | R << 8 and G << 16 | B << 24 (the rest zero).
+    static void Rgba8RowTexels(const uint8_t* row, int column, Int* ar, Int* gb)
+    {
+        auto texels = [&](const uint8_t* at)
+        {
+            const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
+                                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 64)));
+            switch (column)
+            {
+            case 0: return both;
+            case 1: return _mm_srli_si128(both, 2);
+            case 2: return _mm_srli_si128(both, 4);
+            default: return _mm_srli_si128(both, 6);
+            }
+        };
+        *ar = _mm_unpacklo_epi16(texels(row), Zero());
+        *gb = _mm_unpacklo_epi16(Zero(), texels(row + 32));
+    }
     // Bit values[i] (0..255) of the 256-bit table `bits` (value v at bit v % 32 of word v / 32), a bit
     // each lane.
     static unsigned TableBits(const uint32_t* bits, Int values)
@@ -321,6 +341,29 @@ struct Lanes16
             SignBits32(Greater32(Xor(within, Set32(INT32_MIN)), Set32(INT32_MIN + 7))) == 0)
             return _mm256_permutevar8x32_epi32(Load(level + first), within);
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(level), index, 4);
+    }
+    // The RGBA8 texels of a tile row from column `column` (0..3) of the tile at `row` (a row of four texels'
+    // A, R bytes, their G, B bytes 32 further on), running on into the next tiles, as the words Gather
+    // reads at their offsets and 30 past them: A | R << 8 and G << 16 | B << 24 (the rest zero). The
+    // third tile is read only where the texels reach it.
+    static void Rgba8RowTexels(const uint8_t* row, int column, Int* ar, Int* gb)
+    {
+        auto texels = [&](const uint8_t* at)
+        {
+            const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
+                                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 64)));
+            if (column == 0)
+                return both;
+            const __m128i third = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 128));
+            switch (column)
+            {
+            case 1: return _mm_alignr_epi8(third, both, 2);
+            case 2: return _mm_alignr_epi8(third, both, 4);
+            default: return _mm_alignr_epi8(third, both, 6);
+            }
+        };
+        *ar = _mm256_cvtepu16_epi32(texels(row));
+        *gb = _mm256_slli_epi32(_mm256_cvtepu16_epi32(texels(row + 32)), 16);
     }
     // table[index] of each 32-bit lane (indices 0..7), and the least and greatest signed 32-bit lanes.
     static Int Permute32(Int table, Int index) { return _mm256_permutevar8x32_epi32(table, index); }

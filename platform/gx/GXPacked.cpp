@@ -968,12 +968,30 @@ void PackedShader<L>::SampleNear(int k, const Floats* sLanes, const Floats* tLan
         // A texel's A, R bytes at its offset in the 64-byte tile, its G, B bytes 32 further on: read as the
         // low half of the word at the offset and the high half of the word 30 further on, both inside the
         // tile.
+        // A half group whose texels follow each other along one texel row (a picture drawn upright at its
+        // own size) reads them as tile rows instead.
         const Int withinTile = L::Set32(2 | 8 << 16), three = L::Set32(0x30003), byte = L::Set32(255);
+        constexpr unsigned HALF_LANES = (1u << L::COUNT / 2) - 1;
         Int ar[2], gb[2];
         for (int half = 0; half < 2; ++half)
         {
             const Int offset = L::Add32(L::Madd16(L::ShiftRight16(pairs[half], 2), lanes.m_tilePairs),
                                         L::Madd16(L::And(pairs[half], three), withinTile));
+            const int first = L::First32(pairs[half]);
+            if (L::SignBits32(L::Equal32(pairs[half], L::Add32(L::Set32(first), L::Iota32()))) == HALF_LANES)
+            {
+                const int column = first & 3;
+                const uint8_t* row = lanes.m_rgba8 + L::First32(offset) - 2 * column;
+                L::Rgba8RowTexels(row, column, &ar[half], &gb[half]);
+                // The first texel row of a tile row asks for the tiles the rows below read next.
+                if ((first & 0x30000) == 0)
+                {
+                    const uint8_t* below = row + (L::First32(lanes.m_tilePairs) >> 16);
+                    for (int line = 0; line < 3; ++line)
+                        _mm_prefetch(reinterpret_cast<const char*>(below + 64 * line), _MM_HINT_T0);
+                }
+                continue;
+            }
             ar[half] = L::Gather(lanes.m_rgba8, offset);
             gb[half] = L::Gather(lanes.m_rgba8, L::Add32(offset, L::Set32(30)));
         }

@@ -69,7 +69,7 @@ int ComponentSize(uint8_t type)
     }
 }
 
-float ReadComponent(Reader& reader, uint8_t type, float scale)
+inline float ReadComponent(Reader& reader, uint8_t type, float scale)
 {
     switch (type)
     {
@@ -629,6 +629,31 @@ void DrawTriangle(const VertexState& state, const ClipVertex& a, const ClipVerte
         emit(screen[0], screen[i], screen[i + 1], varyings);
 }
 
+// Draws a quad's halves (a, b, c) and (a, c, d), its corners' vertices at `at` (a, b, c, d), through
+// emitQuad(a, b, c, d, varyings) where neither half needs clipping or is culled (their set-up may then join
+// them into one record), else each half through DrawTriangle and emit.
+template <class EmitQuad, class Emit>
+void DrawQuad(const VertexState& state, const ClipVertex* vertices, const ScreenVertex* screens,
+              const uint8_t* flags, const int at[4], const EmitQuad& emitQuad, const Emit& emit)
+{
+    const uint8_t all = flags[at[0]] & flags[at[1]] & flags[at[2]] & flags[at[3]];
+    if ((all & VERTEX_IN_FRONT) && (!state.m_clip || (all & VERTEX_INSIDE)))
+    {
+        const ScreenVertex &a = screens[at[0]], &b = screens[at[1]], &c = screens[at[2]], &d = screens[at[3]];
+        if (!Culled(state, SignedArea(a, b, c)) && !Culled(state, SignedArea(a, c, d)))
+            return emitQuad(a, b, c, d, VaryingCount(state));
+    }
+    for (int half = 0; half < 2; ++half)
+    {
+        const int corners[3] = {at[0], at[1 + half], at[2 + half]};
+        const ScreenVertex* const cornerScreens[3] = {&screens[corners[0]], &screens[corners[1]],
+                                                      &screens[corners[2]]};
+        const uint8_t cornerFlags[3] = {flags[corners[0]], flags[corners[1]], flags[corners[2]]};
+        DrawTriangle(state, vertices[corners[0]], vertices[corners[1]], vertices[corners[2]], cornerScreens,
+                     cornerFlags, emit);
+    }
+}
+
 // The triangles a primitive of `count` vertices assembles, and the corners of triangle t.
 int TriangleCount(uint8_t primitive, int count)
 {
@@ -664,9 +689,11 @@ void TriangleCorners(uint8_t primitive, int t, int corners[3])
 // most this many.
 constexpr int TRIANGLE_PART = 512;
 
-// Transformed vertices of the running primitive by their stream bytes (the GPU runs one primitive at a time),
-// in sets of two slots: a vertex takes the slot its set used longer ago, so that an indexed mesh's vertices
-// stay while its next row of triangles comes back to them.
+// Where the transformed vertices of the running primitive lie, by their stream bytes (the GPU runs one
+// primitive at a time), in sets of two slots: a vertex takes the slot its set used longer ago, so that an
+// indexed mesh's vertices stay while its next row of triangles comes back to them. A slot holds the place
+// of the vertex in the primitive's store, which keeps every vertex the primitive transformed: a vertex
+// found again is not copied, its stream vertex points at the same place.
 struct VertexCache
 {
     static constexpr int SETS = 512, WAYS = 2, SLOTS = SETS * WAYS;
@@ -676,17 +703,11 @@ struct VertexCache
     struct Key
     {
         uint64_t m_words[2];
-        bool operator==(const Key& other) const
-        {
-            return m_words[0] == other.m_words[0] && m_words[1] == other.m_words[1];
-        }
     };
     bool m_used[SLOTS];
     uint8_t m_older[SETS]; // the way a set fills next
     Key m_keys[SLOTS];
-    ClipVertex m_vertices[SLOTS];
-    ScreenVertex m_screens[SLOTS];
-    uint8_t m_flags[SLOTS];
+    uint32_t m_places[SLOTS];
 };
 
 // One a thread: the threads that transform parts of a primitive each keep their own.
@@ -713,35 +734,34 @@ VertexCache::Key CacheKey(const uint8_t* bytes, size_t size, const uint8_t* end)
     return key;
 }
 
-// The first `bytes` of a vertex copied in pieces of 16 (the vertices' sizes are multiples of 16): copies of
-// a size known to the compiler, in line.
-template <class VERTEX> void CopyUsed(VERTEX* to, const VERTEX* from, size_t bytes)
+// Transformed vertices: each with its VertexFlags and, in front, its screen vertex, and for each stream
+// vertex the place of its transformed vertex.
+struct TransformedVertices
 {
-    static_assert(sizeof(VERTEX) % 16 == 0);
-    for (size_t at = 0; at < bytes; at += 16)
-        std::memcpy(reinterpret_cast<char*>(to) + at, reinterpret_cast<const char*>(from) + at, 16);
-}
+    ClipVertex* m_vertices;
+    ScreenVertex* m_screens;
+    uint8_t* m_flags;
+    uint32_t* m_places;
+};
 
-// Reads and transforms the vertices [first, last) of a primitive's stream (each vertexSize bytes from data)
-// into vertices, with their VertexFlags and, in front, their screen vertices; false when one cannot be read.
-bool TransformVertices(const VertexState& state, uint8_t format, const VertexReading& reading, const uint8_t* data,
-                       const uint8_t* end, bool bigEndian, bool useCache, int first, int last, ClipVertex* vertices,
-                       ScreenVertex* screens, uint8_t* flags)
+// Reads and transforms the `count` vertices of a primitive's stream from `data` (each vertexSize bytes) into
+// `out`, from its place `stored` on (a vertex found again in the cache takes the place of the first), and
+// gives each stream vertex's place; returns the places then used, or -1 when a vertex cannot be read.
+int TransformVertices(const VertexState& state, uint8_t format, const VertexReading& reading, const uint8_t* data,
+                      const uint8_t* end, bool bigEndian, bool useCache, int count, const TransformedVertices& out,
+                      int stored)
 {
     const size_t vertexSize = reading.m_vertexSize;
     // Vertices repeat in indexed lists: the same vertex bytes within one primitive give the same result
     // (a primitive of a few vertices keeps none).
     VertexCache* const cache = useCache ? &Cache() : nullptr;
-    // The position and the varyings in use: the rest of a vertex is never read.
     const int varyings = VaryingCount(state);
-    const size_t usedBytes = offsetof(ClipVertex, m_varyings) + sizeof(float) * varyings;
-    const size_t usedScreenBytes = offsetof(ScreenVertex, m_varyings) + sizeof(float) * varyings;
     if (useCache)
     {
         std::memset(cache->m_used, 0, sizeof(cache->m_used));
         std::memset(cache->m_older, 0, sizeof(cache->m_older));
     }
-    for (int i = first; i < last; ++i)
+    for (int i = 0; i < count; ++i)
     {
         const uint8_t* bytes = data + static_cast<size_t>(i) * vertexSize;
         uint32_t slot = 0;
@@ -752,20 +772,24 @@ bool TransformVertices(const VertexState& state, uint8_t format, const VertexRea
             const uint64_t mixed = (key.m_words[0] ^ key.m_words[1] * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
             const uint32_t set = static_cast<uint32_t>(mixed >> 40) % VertexCache::SETS;
             slot = set * VertexCache::WAYS;
-            int way = 0;
-            while (way < VertexCache::WAYS && !(cache->m_used[slot + way] && cache->m_keys[slot + way] == key))
-                ++way;
-            if (way < VertexCache::WAYS)
+            // Both ways compared without a branch apiece (which way holds a vertex follows no pattern).
+            static_assert(VertexCache::WAYS == 2);
+            auto holds = [&](uint32_t at)
             {
+                const VertexCache::Key& kept = cache->m_keys[at];
+                return cache->m_used[at] &
+                       (((kept.m_words[0] ^ key.m_words[0]) | (kept.m_words[1] ^ key.m_words[1])) == 0);
+            };
+            const bool first = holds(slot), second = holds(slot + 1);
+            if (first | second)
+            {
+                const int way = second ? 1 : 0;
                 slot += way;
                 cache->m_older[set] = static_cast<uint8_t>(1 - way);
-                CopyUsed(&vertices[i], &cache->m_vertices[slot], usedBytes);
-                flags[i] = cache->m_flags[slot];
-                if (flags[i] & VERTEX_IN_FRONT)
-                    CopyUsed(&screens[i], &cache->m_screens[slot], usedScreenBytes);
+                out.m_places[i] = cache->m_places[slot];
                 continue;
             }
-            way = cache->m_older[set];
+            int way = cache->m_older[set];
             cache->m_older[set] = static_cast<uint8_t>(1 - way);
             slot += way;
         }
@@ -780,32 +804,33 @@ bool TransformVertices(const VertexState& state, uint8_t format, const VertexRea
         for (int a = 0; a < reading.m_count; ++a)
             ReadAttribute(state, format, reading.m_reads[a], reader, raw);
         if (reader.m_failed)
-            return false;
-        TransformVertex(state, raw, vertices[i]);
-        flags[i] = VertexFlags(vertices[i]);
-        if (flags[i] & VERTEX_IN_FRONT)
-            ToScreen(state, vertices[i], varyings, screens[i]);
+            return -1;
+        const int place = stored++;
+        ClipVertex& vertex = out.m_vertices[place];
+        TransformVertex(state, raw, vertex);
+        out.m_flags[place] = VertexFlags(vertex);
+        if (out.m_flags[place] & VERTEX_IN_FRONT)
+            ToScreen(state, vertex, varyings, out.m_screens[place]);
+        out.m_places[i] = static_cast<uint32_t>(place);
         if (useCache)
         {
             cache->m_used[slot] = true;
             cache->m_keys[slot] = key;
-            CopyUsed(&cache->m_vertices[slot], &vertices[i], usedBytes);
-            cache->m_flags[slot] = flags[i];
-            if (flags[i] & VERTEX_IN_FRONT)
-                CopyUsed(&cache->m_screens[slot], &screens[i], usedScreenBytes);
+            cache->m_places[slot] = static_cast<uint32_t>(place);
         }
     }
-    return true;
+    return stored;
 }
 
-// The vertices one part of a long primitive's triangles reads, transformed on the thread that sets the part
-// up (one store a thread, kept from primitive to primitive): the stream's [m_first, m_first + m_count) and,
-// for a fan whose part starts past it, the fan's first vertex after them.
+// The transformed vertices of a primitive or of a part of one, on the thread that transforms them (one store
+// a thread, kept from primitive to primitive): the stream's [m_first, m_first + m_count) and, for a fan whose
+// part starts past it, the fan's first vertex after them.
 struct PartVertices
 {
     std::vector<ClipVertex> m_vertices;
     std::vector<ScreenVertex> m_screens;
     std::vector<uint8_t> m_flags;
+    std::vector<uint32_t> m_places;
     int m_first = 0, m_count = 0;
 
     void Reserve(int count)
@@ -815,14 +840,24 @@ struct PartVertices
         m_vertices.resize(static_cast<size_t>(count));
         m_screens.resize(static_cast<size_t>(count));
         m_flags.resize(static_cast<size_t>(count));
+        m_places.resize(static_cast<size_t>(count));
     }
-    // Where stream vertex `corner` lies in the part's store.
-    int Slot(int corner) const { return corner >= m_first ? corner - m_first : m_count; }
+    TransformedVertices Out() { return {m_vertices.data(), m_screens.data(), m_flags.data(), m_places.data()}; }
+    // Where stream vertex `corner`'s transformed vertex lies in the part's store.
+    int Slot(int corner) const { return static_cast<int>(m_places[corner >= m_first ? corner - m_first : m_count]); }
 };
 
 PartVertices& ThreadPartVertices()
 {
     static thread_local PartVertices store;
+    return store;
+}
+
+// The store of a primitive drawn as it is run, on one thread (apart from the parts', which binning it may
+// set up).
+PartVertices& DrawnPrimitiveVertices()
+{
+    static PartVertices store;
     return store;
 }
 
@@ -844,19 +879,32 @@ bool SetUpTriangleRange(const VertexState& state, uint8_t primitive, uint8_t for
     local.m_first = first;
     local.m_count = last - first;
     local.Reserve(local.m_count + 1);
-    if (!TransformVertices(state, format, reading, data + static_cast<size_t>(first) * reading.m_vertexSize, end,
-                           bigEndian, useCache, 0, local.m_count, local.m_vertices.data(), local.m_screens.data(),
-                           local.m_flags.data()))
+    const TransformedVertices out = local.Out();
+    const int stored = TransformVertices(state, format, reading, data + static_cast<size_t>(first) * reading.m_vertexSize,
+                                         end, bigEndian, useCache, local.m_count, out, 0);
+    if (stored < 0)
         return false;
-    const int slot = local.m_count;
-    if (fan && first > 0 &&
-        !TransformVertices(state, format, reading, data, end, bigEndian, false, 0, 1, &local.m_vertices[slot],
-                           &local.m_screens[slot], &local.m_flags[slot]))
-        return false;
+    if (fan && first > 0)
+    {
+        const TransformedVertices fanFirst = {out.m_vertices, out.m_screens, out.m_flags, out.m_places + local.m_count};
+        if (TransformVertices(state, format, reading, data, end, bigEndian, false, 1, fanFirst, stored) < 0)
+            return false;
+    }
     auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings)
     { AddTriangle(list, a, b, c, varyings); };
+    auto addQuad = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,
+                       int varyings) { AddQuad(list, a, b, c, d, varyings); };
+    const bool quads = (primitive & 0xF8) == GX_QUADS;
     for (int t = firstTriangle; t < endTriangle; ++t)
     {
+        if (quads && !(t & 1) && t + 1 < endTriangle)
+        {
+            const int q = 2 * t;
+            const int at[4] = {local.Slot(q), local.Slot(q + 1), local.Slot(q + 2), local.Slot(q + 3)};
+            DrawQuad(state, local.m_vertices.data(), local.m_screens.data(), local.m_flags.data(), at, addQuad, add);
+            ++t;
+            continue;
+        }
         TriangleCorners(primitive, t, corners);
         const int at[3] = {local.Slot(corners[0]), local.Slot(corners[1]), local.Slot(corners[2])};
         const ScreenVertex* const cornerScreens[3] = {&local.m_screens[at[0]], &local.m_screens[at[1]],
@@ -1027,15 +1075,17 @@ void SetUpRecorded(const RecordedPrimitive& primitive, int from, int to, Triangl
     }
     PartVertices& local = ThreadPartVertices();
     local.Reserve(to - from);
-    if (!TransformVertices(state, primitive.m_format, reading,
-                           primitive.m_data + static_cast<size_t>(from) * reading.m_vertexSize, primitive.m_end,
-                           primitive.m_bigEndian, primitive.m_useCache, 0, to - from, local.m_vertices.data(),
-                           local.m_screens.data(), local.m_flags.data()))
+    if (TransformVertices(state, primitive.m_format, reading,
+                          primitive.m_data + static_cast<size_t>(from) * reading.m_vertexSize, primitive.m_end,
+                          primitive.m_bigEndian, primitive.m_useCache, to - from, local.Out(), 0) < 0)
         return;
     auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,
                    int varyings) { AddQuad(list, a, b, c, d, varyings); };
     for (int i = 0; i < to - from; ++i)
-        DrawPoint(state, local.m_vertices[static_cast<size_t>(i)], local.m_screens[static_cast<size_t>(i)], add);
+    {
+        const uint32_t place = local.m_places[static_cast<size_t>(i)];
+        DrawPoint(state, local.m_vertices[place], local.m_screens[place], add);
+    }
 }
 
 void Record(Gpu& gpu, uint8_t primitive, uint8_t format, const VertexReading& reading, const uint8_t* data,
@@ -1144,41 +1194,59 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
         return true;
     }
 
-    // A primitive of a few vertices (a point, a quad) keeps them on the stack.
+    // A primitive of a few vertices (a point, a quad) keeps them on the stack, a longer one in the thread's
+    // store.
     constexpr int FEW = 8;
     ClipVertex few[FEW];
     ScreenVertex fewScreens[FEW];
     uint8_t fewFlags[FEW];
-    std::unique_ptr<ClipVertex[]> many(count > FEW ? new ClipVertex[count] : nullptr);
-    std::unique_ptr<ScreenVertex[]> manyScreens(count > FEW ? new ScreenVertex[count] : nullptr);
-    std::unique_ptr<uint8_t[]> manyFlags(count > FEW ? new uint8_t[count] : nullptr);
-    ClipVertex* const vertices = count > FEW ? many.get() : few;
-    ScreenVertex* const screens = count > FEW ? manyScreens.get() : fewScreens;
-    uint8_t* const flags = count > FEW ? manyFlags.get() : fewFlags;
-    if (!TransformVertices(state, format, reading, data, data + size, bigEndian, useCache, 0, count, vertices,
-                           screens, flags))
+    uint32_t fewPlaces[FEW];
+    TransformedVertices out{few, fewScreens, fewFlags, fewPlaces};
+    if (count > FEW)
+    {
+        PartVertices& store = DrawnPrimitiveVertices();
+        store.Reserve(count);
+        out = store.Out();
+    }
+    if (TransformVertices(state, format, reading, data, data + size, bigEndian, useCache, count, out, 0) < 0)
         return false;
+    const ClipVertex* const vertices = out.m_vertices;
+    const ScreenVertex* const screens = out.m_screens;
+    const uint8_t* const flags = out.m_flags;
+    const uint32_t* const places = out.m_places;
 
     if ((primitive & 0xF8) == GX_POINTS)
     {
         auto emitSquare = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                               const ScreenVertex& d, int varyings) { EmitQuad(gpu, a, b, c, d, varyings); };
         for (uint16_t i = 0; i < count; ++i)
-            DrawPoint(state, vertices[i], screens[i], emitSquare);
+            DrawPoint(state, vertices[places[i]], screens[places[i]], emitSquare);
         return true;
     }
     auto draw = [&](int t, const auto& emit) {
         int corners[3];
         TriangleCorners(primitive, t, corners);
-        const ScreenVertex* const cornerScreens[3] = {&screens[corners[0]], &screens[corners[1]], &screens[corners[2]]};
-        const uint8_t cornerFlags[3] = {flags[corners[0]], flags[corners[1]], flags[corners[2]]};
-        DrawTriangle(state, vertices[corners[0]], vertices[corners[1]], vertices[corners[2]], cornerScreens,
-                     cornerFlags, emit);
+        const uint32_t at[3] = {places[corners[0]], places[corners[1]], places[corners[2]]};
+        const ScreenVertex* const cornerScreens[3] = {&screens[at[0]], &screens[at[1]], &screens[at[2]]};
+        const uint8_t cornerFlags[3] = {flags[at[0]], flags[at[1]], flags[at[2]]};
+        DrawTriangle(state, vertices[at[0]], vertices[at[1]], vertices[at[2]], cornerScreens, cornerFlags, emit);
     };
     auto emit = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings)
     { EmitTriangle(gpu, a, b, c, varyings); };
-    for (int t = 0; t < triangles; ++t)
-        draw(t, emit);
+    if ((primitive & 0xF8) == GX_QUADS)
+    {
+        auto emitQuad = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                            const ScreenVertex& d, int varyings) { EmitQuad(gpu, a, b, c, d, varyings); };
+        for (int q = 0; q + 3 < count; q += 4)
+        {
+            const int at[4] = {static_cast<int>(places[q]), static_cast<int>(places[q + 1]),
+                               static_cast<int>(places[q + 2]), static_cast<int>(places[q + 3])};
+            DrawQuad(state, vertices, screens, flags, at, emitQuad, emit);
+        }
+    }
+    else
+        for (int t = 0; t < triangles; ++t)
+            draw(t, emit);
     DrawAhead(gpu);
     return true;
 }

@@ -704,6 +704,41 @@ TEST_F(GXPacked, EverySetUpGivesTheSpanStagesPixels)
         ExpectSpanStagesPixels(name, setUp);
 }
 
+// Levels too large to decode drawn upright at their own size (a texel a pixel, each half group's texels along
+// one texel row of the tiles, from every column of a tile), and past their edges (clamped texels repeat,
+// repeated ones wrap), beside a rect a texel a pixel in x but not in y.
+TEST_F(GXPacked, NearestTexelsAlongTileRowsGiveTheSpanStagesPixels)
+{
+    auto modulated = [] {
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    };
+    ExpectSpanStagesPixels(
+        "RGBA8 200 x 136 clamped at its own size",
+        [&] {
+            LoadTexture(m_rgba8Wide, 200, 136, GX_TF_RGBA8, GX_CLAMP, GX_NEAR);
+            modulated();
+        },
+        [] {
+            for (int k = 0; k < 4; ++k)
+                TexturedRect(10.0f + k * 0.25f + k, 10.0f + 2 * k, 210.0f + k * 0.25f + k, 146.0f + 2 * k, 0, 0,
+                             1, 1, 0xFFFFFFA0);
+            TexturedRect(233.5f, 160.5f, 473.5f, 310.1f, -0.1f, -0.05f, 1.1f, 1.05f, 0xC0FFFFFF);
+            TexturedRect(300.0f, 320.0f, 500.0f, 450.0f, 0, 0.2f, 1, 0.3f, 0xFFFFFFFF);
+        });
+    ExpectSpanStagesPixels(
+        "RGBA8 256 x 256 repeated at its own size",
+        [&] {
+            LoadTexture(m_rgba8Large, 256, 256, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
+            modulated();
+        },
+        [] {
+            TexturedRect(3.0f, 5.0f, 515.0f, 261.0f, -0.5f, 0.25f, 1.5f, 1.25f, 0xFFFFFF80);
+            TexturedRect(101.75f, 270.0f, 357.75f, 450.0f, 0.0f, 0.0f, 1.0f, 180.0f / 256.0f, 0xFFFFFFFF);
+        });
+}
+
 // Every depth compare, written or not, before the texture stage and after it, under a source-alpha blend:
 // the scene drawn once with its depth written and then again compared (the same depths where a triangle
 // was drawn last, others where overlapping triangles meet), so that each compare passes at some pixels of

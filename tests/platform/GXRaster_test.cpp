@@ -499,3 +499,85 @@ TEST_F(GXRasterThreads, FramesHandedToWakingAndSleepingThreadsGiveTheSamePixels)
         ASSERT_TRUE(DrawOverlappingTriangles() == single) << "frame " << frame;
     }
 }
+
+// A quad's halves (a, b, c) and (a, c, d) drawn from GX_QUADS give the pixels of the same two triangles drawn
+// from GX_TRIANGLES: rectangles whose halves share their planes (on the grid, the diagonal through pixel
+// centres, a gradient that is linear over the rectangle), corners whose colours no plane holds, a quad
+// concave at c (halves whose rows' runs lie apart), bowties (halves of opposite windings, the first or the
+// second culled with back faces culled) and one a corner of which lies past the far plane (clipped); one short
+// primitive and one long enough for parts (601 quads, whose parts on four threads cut a quad in two), on one
+// and four threads, both pipelines, blended and depth-tested so that a pixel covered twice or missed shows.
+TEST_F(GXRasterThreads, QuadsGiveThePixelsOfTheirTwoTriangles)
+{
+    struct Corner
+    {
+        float x, y, depth;
+        uint32_t rgba;
+    };
+    struct Quad
+    {
+        Corner corners[4];
+    };
+    std::vector<Quad> shortList = {
+        {{{10, 10, 0.5f, 0xFF000080}, {74, 10, 0.5f, 0xFF000080}, {74, 74, 0.5f, 0xFF000080}, {10, 74, 0.5f, 0xFF000080}}},
+        {{{100.5f, 10.5f, 0.3f, 0x00FF0080}, {140.5f, 10.5f, 0.3f, 0x00FF0080}, {140.5f, 50.5f, 0.6f, 0x00FF0080},
+          {100.5f, 50.5f, 0.6f, 0x00FF0080}}},
+        {{{150, 10, 0.5f, 0x102030A0}, {182, 10, 0.5f, 0x304050A0}, {182, 42, 0.5f, 0x506070A0}, {150, 42, 0.5f, 0x304050A0}}},
+        {{{190, 10, 0.5f, 0xFF0000FF}, {230, 12, 0.4f, 0x00FF0040}, {228, 50, 0.7f, 0x0000FFC0}, {192, 47, 0.5f, 0xFFFFFF10}}},
+        {{{240, 10, 0.5f, 0x80808080}, {320, 10, 0.5f, 0x80808080}, {270, 30, 0.5f, 0x80808080}, {240, 80, 0.5f, 0x80808080}}},
+        {{{340, 10, 0.5f, 0x20C0E080}, {400, 70, 0.5f, 0x20C0E080}, {400, 10, 0.5f, 0x20C0E080}, {340, 70, 0.5f, 0x20C0E080}}},
+        {{{500, 10, 0.5f, 0xE0208080}, {560, 10, 0.5f, 0xE0208080}, {500, 70, 0.5f, 0xE0208080}, {560, 70, 0.5f, 0xE0208080}}},
+        {{{420, 10, 0.5f, 0xC0C02080}, {480, 10, 0.5f, 0xC0C02080}, {480, 70, 1.6f, 0xC0C02080}, {420, 70, 0.5f, 0xC0C02080}}},
+    };
+    std::vector<Quad> longList;
+    for (int i = 0; i < 601; ++i)
+    {
+        const float x = static_cast<float>(i % 40 * 16), y = 100.0f + static_cast<float>(i / 40 * 16);
+        const uint32_t rgba = 0x00000080u | static_cast<uint32_t>(i * 37 % 256) << 24 | static_cast<uint32_t>(i % 7) << 16;
+        longList.push_back({{{x, y, 0.5f, rgba}, {x + 13, y, 0.5f, rgba}, {x + 13, y + 11.5f, 0.5f, rgba ^ 0x00FF0000u},
+                             {x + (i % 3), y + 12, 0.5f, rgba}}});
+    }
+    auto draw = [&](bool quads, GXCullMode cull) {
+        ClearEfb({10, 20, 30, 255});
+        GXSetCullMode(cull);
+        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        for (const std::vector<Quad>* list : {&shortList, &longList})
+        {
+            const int corners = quads ? 4 : 6;
+            GXBegin(quads ? GX_QUADS : GX_TRIANGLES, GX_VTXFMT0, static_cast<uint16_t>(corners * list->size()));
+            for (const Quad& quad : *list)
+            {
+                static const int QUAD_ORDER[4] = {0, 1, 2, 3}, TRIANGLES_ORDER[6] = {0, 1, 2, 0, 2, 3};
+                const int* order = quads ? QUAD_ORDER : TRIANGLES_ORDER;
+                for (int k = 0; k < corners; ++k)
+                {
+                    const Corner& corner = quad.corners[order[k]];
+                    Vertex(corner.x, corner.y, corner.depth, corner.rgba);
+                }
+            }
+            GXEnd();
+        }
+        GXDrawDone();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 456; ++y)
+            for (int x = 0; x < 640; ++x)
+                pixels.push_back(Pixel(x, y) ^ Depth(x, y) << 8);
+        return pixels;
+    };
+    for (GXCullMode cull : {GX_CULL_NONE, GX_CULL_BACK})
+    {
+        HostGXSetThreadCount(1);
+        HostGXSetPackedPipeline(false);
+        const std::vector<uint32_t> triangles = draw(false, cull);
+        ASSERT_NE(triangles, draw(false, GX_CULL_ALL)) << "the quads draw something";
+        for (int threads : {1, 4})
+            for (bool packed : {false, true})
+            {
+                HostGXSetThreadCount(threads);
+                HostGXSetPackedPipeline(packed);
+                EXPECT_TRUE(draw(true, cull) == triangles) << "cull " << cull << ", " << threads << " threads, packed " << packed;
+            }
+    }
+    HostGXSetPackedPipeline(true);
+}
