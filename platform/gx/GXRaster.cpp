@@ -169,12 +169,13 @@ Work& Ahead()
 constexpr std::chrono::microseconds SPIN_BEFORE_SLEEP{30};
 // While the GPU runs a stream of commands (KeepTileThreadsPolling) its runs follow each other within a few
 // hundred microseconds: a thread then polls this long, yielding its core between polls after the first
-// SPIN_BEFORE_SLEEP (so any thread the machine has waiting for a core takes it), and sleeps once the stream
-// has run.
+// SPIN_BEFORE_SLEEP, and sleeps once the stream has run. A yield that takes longer than YIELD_TAKEN gave the
+// core to another thread: the machine is busy, and the thread sleeps rather than compete for the core again.
 constexpr std::chrono::microseconds POLL_WHILE_STREAMING{250};
+constexpr std::chrono::microseconds YIELD_TAKEN{20};
 
 // Polls `ready` (with a pause between polls) for at most SPIN_BEFORE_SLEEP, or POLL_WHILE_STREAMING while
-// `streaming` holds: true once it holds.
+// `streaming` holds and no yield finds the core wanted: true once it holds.
 template <class Ready> bool SpinUntil(const Ready& ready, const std::atomic<bool>& streaming)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -188,12 +189,14 @@ template <class Ready> bool SpinUntil(const Ready& ready, const std::atomic<bool
             _mm_pause();
 #endif
         }
-        const auto waited = std::chrono::steady_clock::now() - start;
-        if (waited >= SPIN_BEFORE_SLEEP)
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start >= SPIN_BEFORE_SLEEP)
         {
-            if (waited >= POLL_WHILE_STREAMING || !streaming.load(std::memory_order_relaxed))
+            if (now - start >= POLL_WHILE_STREAMING || !streaming.load(std::memory_order_relaxed))
                 return ready();
             std::this_thread::yield();
+            if (std::chrono::steady_clock::now() - now >= YIELD_TAKEN)
+                return ready();
         }
     }
 }
