@@ -82,6 +82,7 @@ void Drain()
     if (stream.m_draining)
         return;
     stream.m_draining = true;
+    KeepTileThreadsPolling(true);
     for (;;)
     {
         if (stream.m_breakArmed && stream.m_fifo.m_size && ReadOffset(stream) == stream.m_breakOffset)
@@ -117,6 +118,7 @@ void Drain()
         DropExecuted(stream);
     if (!Held(stream))
         stream.m_fifoWaitAbandoned = false;
+    KeepTileThreadsPolling(false);
     stream.m_draining = false;
 }
 

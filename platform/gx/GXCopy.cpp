@@ -405,7 +405,11 @@ void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
     // At its own size inside the EFB a copy moves rows.
     const bool rows = step == 1 && source[0] + width <= GX_EFB_WIDTH && source[1] + height <= GX_EFB_HEIGHT;
     // Bands of whole tile rows on the tile threads (each writes its own tiles), one band for a short copy.
+    // With a clear, each band of several then clears the source lines it alone reads (the first band from
+    // the clear's top, the last to its bottom) while they are in its core's cache.
     const int bands = (height + TEXTURE_COPY_BAND - 1) / TEXTURE_COPY_BAND;
+    const CLEARED cleared = Cleared(source);
+    const bool clearInBands = clear && bands > 1 && cleared.m_left < cleared.m_right;
     auto copyBand = [&](int band)
     {
         const int firstRow = band * TEXTURE_COPY_BAND,
@@ -416,12 +420,17 @@ void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
             CopyZ16(gpu, destination, source[0], source[1], width, firstRow, endRow);
         else
             CopyFiltered(gpu, destination, source, format, step, width, firstRow, endRow);
+        if (clearInBands)
+            ClearLines(gpu, cleared, band == 0 ? cleared.m_top : source[1] + firstRow * step,
+                       band == bands - 1 ? cleared.m_bottom : source[1] + endRow * step);
     };
     if (bands > 1)
         RunOnThreads(bands, copyBand);
     else if (bands == 1)
         copyBand(0);
-    if (clear)
+    if (clearInBands)
+        NoteDepthFilled(gpu, cleared.m_left, cleared.m_top, cleared.m_right, cleared.m_bottom, gpu.m_clearDepth);
+    else if (clear)
         ClearEfb(gpu, source);
 }
 

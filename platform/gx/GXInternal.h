@@ -290,6 +290,9 @@ void UseState(TriangleList& list, uint32_t stateIndex, const DrawState& state);
 void EmitRecordedParts(Gpu& gpu, int parts, const std::function<void(int, TriangleList&)>& produce);
 // Whether the tile threads have nothing to draw.
 bool TileThreadsIdle();
+// Whether the tile threads, out of work, poll a while longer for the next before they sleep: set while the GPU
+// runs a stream of commands, whose runs follow each other closely.
+void KeepTileThreadsPolling(bool polling);
 // Draws everything binned so far (on the configured threads) before the EFB is read or written directly.
 void Resolve(Gpu& gpu);
 // After a primitive: with enough binned and the tile threads idle, they draw it while the next commands

@@ -164,13 +164,21 @@ Work& Ahead()
 
 // How long a thread that ran out of work polls for more before it sleeps: runs come in bursts (a frame's draws,
 // copies and long primitives hand work over every few microseconds), and a sleeping thread takes tens of
-// microseconds to wake on an idle machine. Bounded, so a busy machine loses no more than this a run.
+// microseconds to wake on an idle machine, hundreds on a loaded one. Bounded, so a busy machine loses no more
+// than this a run.
 constexpr std::chrono::microseconds SPIN_BEFORE_SLEEP{30};
+// While the GPU runs a stream of commands (KeepTileThreadsPolling) its runs follow each other within a few
+// hundred microseconds: a thread then polls this long, yielding its core between polls after the first
+// SPIN_BEFORE_SLEEP, and sleeps once the stream has run. A yield that takes longer than YIELD_TAKEN gave the
+// core to another thread: the machine is busy, and the thread sleeps rather than compete for the core again.
+constexpr std::chrono::microseconds POLL_WHILE_STREAMING{250};
+constexpr std::chrono::microseconds YIELD_TAKEN{20};
 
-// Polls `ready` (with a pause between polls) for at most SPIN_BEFORE_SLEEP: true once it holds.
-template <class Ready> bool SpinUntil(const Ready& ready)
+// Polls `ready` (with a pause between polls) for at most SPIN_BEFORE_SLEEP, or POLL_WHILE_STREAMING while
+// `streaming` holds and no yield finds the core wanted: true once it holds.
+template <class Ready> bool SpinUntil(const Ready& ready, const std::atomic<bool>& streaming)
 {
-    const auto deadline = std::chrono::steady_clock::now() + SPIN_BEFORE_SLEEP;
+    const auto start = std::chrono::steady_clock::now();
     for (;;)
     {
         for (int poll = 0; poll < 32; ++poll)
@@ -181,8 +189,15 @@ template <class Ready> bool SpinUntil(const Ready& ready)
             _mm_pause();
 #endif
         }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return ready();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start >= SPIN_BEFORE_SLEEP)
+        {
+            if (now - start >= POLL_WHILE_STREAMING || !streaming.load(std::memory_order_relaxed))
+                return ready();
+            std::this_thread::yield();
+            if (std::chrono::steady_clock::now() - now >= YIELD_TAKEN)
+                return ready();
+        }
     }
 }
 
@@ -238,13 +253,16 @@ public:
         const uint32_t generation = m_generation.load();
         TakeTiles(0, generation, m_job.load(), m_context.load(), m_count);
         auto done = [&] { return m_finished.load() == generation; };
-        if (!SpinUntil(done))
+        if (!SpinUntil(done, m_streaming))
             for (uint32_t finished; (finished = m_finished.load()) != generation;)
                 m_finished.wait(finished);
         m_running = false;
     }
 
     bool Idle() const { return !m_running || m_finished.load() == m_generation.load(); }
+
+    // Whether threads out of work poll longer before they sleep (POLL_WHILE_STREAMING).
+    void KeepPolling(bool polling) { m_streaming.store(polling, std::memory_order_relaxed); }
 
 private:
     static constexpr int MAX_THREADS = 64;
@@ -271,7 +289,44 @@ private:
             m_finished.store(generation); // a run of no tiles is done as it begins
         m_running = true;
         m_generation.store(generation);
-        m_generation.notify_all();
+        WakeHelpers(0);
+    }
+
+    // Wakes the workers that thread `self` hands a run on to, where they sleep: the thread beginning a run
+    // wakes two, and every worker, once it sees the run, two more (worker w wakes 2w + 1 and 2w + 2). A
+    // wake-up is a system call that takes the waker tens of microseconds, more under load: spread so, the
+    // thread that began the run pays for two rather than for every sleeping worker (eight threads are woken
+    // in three rounds).
+    void WakeHelpers(int self)
+    {
+        for (int helper = 2 * self + 1; helper <= 2 * self + 2 && helper < m_threads; ++helper)
+            Wake(helper);
+    }
+
+    void Wake(int worker)
+    {
+        Door& door = m_doors[worker];
+        if (!door.m_asleep.load())
+            return;
+        door.m_knocks.fetch_add(1);
+        door.m_knocks.notify_one();
+    }
+
+    // Sleeps until a run after `seen` begins (or the pool stops). Its door's knocks are read before it says
+    // it sleeps and the generation after, so a thread that begins a run either finds it asleep and knocks
+    // (its wait then returns at once) or the worker finds the run.
+    void Sleep(int self, uint32_t seen)
+    {
+        Door& door = m_doors[self];
+        for (;;)
+        {
+            const uint32_t knocks = door.m_knocks.load();
+            door.m_asleep.store(true);
+            if (m_stop.load() || m_generation.load() != seen)
+                break;
+            door.m_knocks.wait(knocks);
+        }
+        door.m_asleep.store(false);
     }
 
     // Takes a band's first tile (its own thread) or its last (a helper), or -1 when none is left: the
@@ -317,14 +372,14 @@ private:
         uint32_t seen = 0;
         for (;;)
         {
-            // Polls a moment for the next run, then sleeps until it comes: a worker never spins longer, so a
-            // busy machine keeps its cores.
+            // Polls a moment for the next run (a while longer, yielding its core, while the GPU runs a stream
+            // of commands), then sleeps until it comes: a busy machine keeps its cores.
             auto next = [&] { return m_stop.load() || m_generation.load() != seen; };
-            if (!SpinUntil(next))
-                while (!m_stop.load() && m_generation.load() == seen)
-                    m_generation.wait(seen);
+            if (!SpinUntil(next, m_streaming))
+                Sleep(self, seen);
             if (m_stop.load())
                 return;
+            WakeHelpers(self);
             // The run's job as one generation gave it (read again where a new run began meanwhile).
             void (*job)(const void*, int);
             const void* context;
@@ -343,7 +398,8 @@ private:
         Wait();
         m_stop.store(true);
         m_generation.fetch_add(1);
-        m_generation.notify_all();
+        for (int worker = 1; worker < m_threads; ++worker)
+            Wake(worker);
         for (std::thread& worker : m_workers)
             worker.join();
         m_workers.clear();
@@ -361,11 +417,19 @@ private:
     std::atomic<const void*> m_context{nullptr};
     std::atomic<int> m_runCount{0};
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_streaming{false};
     // Each band's range on a line of its own: its thread writes it with every tile it takes.
     struct alignas(64) Band
     {
         std::atomic<uint64_t> m_range{0};
     } m_bands[MAX_THREADS];
+    // Where each worker sleeps between runs, on a line of its own: whether it sleeps, and the knocks that
+    // wake it.
+    struct alignas(64) Door
+    {
+        std::atomic<bool> m_asleep{false};
+        std::atomic<uint32_t> m_knocks{0};
+    } m_doors[MAX_THREADS];
     alignas(64) std::atomic<int> m_completed{0};
     std::atomic<uint32_t> m_finished{0}; // the generation of the last run whose tiles are all done
 };
@@ -1272,6 +1336,11 @@ uint32_t TakeDrawState(Gpu& gpu, const DrawState** state)
 bool TileThreadsIdle()
 {
     return Pool().Idle();
+}
+
+void KeepTileThreadsPolling(bool polling)
+{
+    Pool().KeepPolling(polling);
 }
 
 void EmitRecordedParts(Gpu& gpu, int parts, const std::function<void(int, TriangleList&)>& produce)

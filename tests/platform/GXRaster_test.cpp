@@ -1,8 +1,11 @@
 // Software GX pixels: coverage under the fill rule, depth, blending, alpha compare, culling, scissor,
 // lighting, points, and identical pixels on several threads. Expected pixels are computed here.
 #include "GXFixture.h"
+#include "gx/GXInternal.h"
 
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 
 namespace
@@ -580,4 +583,39 @@ TEST_F(GXRasterThreads, QuadsGiveThePixelsOfTheirTwoTriangles)
             }
     }
     HostGXSetPackedPipeline(true);
+}
+
+// A run handed to sleeping tile threads wakes every one of them (the thread that begins it wakes two, each
+// woken one two more): eight jobs that each wait until eight threads have joined are all taken by their own
+// threads, after a pause long enough for every worker to sleep and back to back.
+TEST_F(GXRasterThreads, ARunWakesEverySleepingThread)
+{
+    constexpr int THREADS = 8;
+    HostGXSetThreadCount(THREADS);
+    for (int round = 0; round < 6; ++round)
+    {
+        if (round % 2 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::mutex lock;
+        std::set<std::thread::id> joined;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        gx::RunOnThreads(THREADS, [&](int) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                joined.insert(std::this_thread::get_id());
+            }
+            for (;;)
+            {
+                {
+                    std::lock_guard<std::mutex> hold(lock);
+                    if (joined.size() == THREADS)
+                        return;
+                }
+                if (std::chrono::steady_clock::now() > deadline)
+                    return;
+                std::this_thread::yield();
+            }
+        });
+        EXPECT_EQ(joined.size(), static_cast<size_t>(THREADS)) << "round " << round;
+    }
 }

@@ -779,6 +779,64 @@ TEST_F(GXStream, ClearingDisplayCopyOnFourThreadsReadsBeforeItClears)
     }
 }
 
+// A clearing texture copy of several bands on four threads (each band clears the lines it read) copies the
+// colours drawn before the clear and clears its source rectangle alone, colour and depth: at its own size, and
+// halved with a source line past the last pair that is cleared but not read.
+TEST_F(GXStream, ClearingTextureCopyOnFourThreadsReadsBeforeItClears)
+{
+    struct COPY
+    {
+        uint16_t m_left, m_top, m_width, m_height;
+        bool m_mipmap;
+    };
+    // Rows of four lines, each its own colour.
+    auto stripe = [](int y)
+    {
+        const uint32_t s = static_cast<uint32_t>(y / 4);
+        return (s * 20 % 256) << 16 | (255 - s * 7 % 256) << 8 | s * 13 % 256;
+    };
+    for (const COPY copy : {COPY{6, 4, 50, 71, false}, COPY{6, 4, 50, 71, true}, COPY{0, 0, 640, 456, false}})
+    {
+        SCOPED_TRACE(testing::Message() << copy.m_width << " x " << copy.m_height << " at " << copy.m_left << ","
+                                        << copy.m_top << (copy.m_mipmap ? " halved" : ""));
+        HostGXSetThreadCount(4);
+        GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+        for (int y = 0; y < 456; y += 4)
+            Rect(0, static_cast<float>(y), 640, static_cast<float>(y + 4), stripe(y) << 8 | 0xFF, 0.5f);
+        const int step = copy.m_mipmap ? 2 : 1;
+        const int width = copy.m_width / step, height = copy.m_height / step;
+        std::vector<uint8_t> texels(GXGetTexBufferSize(width, height, GX_TF_RGBA8, GX_FALSE, 0), 0);
+        GXSetTexCopySrc(copy.m_left, copy.m_top, copy.m_width, copy.m_height);
+        GXSetTexCopyDst(width, height, GX_TF_RGBA8, copy.m_mipmap ? GX_TRUE : GX_FALSE);
+        GXSetCopyClear({7, 8, 9, 255}, 0x222222);
+        GXCopyTex(texels.data(), GX_TRUE);
+        GXDrawDone();
+        const int tilesPerRow = (width + 3) / 4;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const uint8_t* block = texels.data() + ((y / 4) * tilesPerRow + x / 4) * 64;
+                const int at = ((y & 3) * 4 + (x & 3)) * 2;
+                // The source lines of a texel lie in one row of four (the copy starts on one).
+                const uint32_t expected = stripe(copy.m_top + y * step);
+                ASSERT_EQ(static_cast<uint32_t>(block[at + 1] << 16 | block[32 + at] << 8 | block[33 + at]), expected)
+                    << x << "," << y;
+            }
+        for (int y = 0; y < 456; ++y)
+            for (int x : {0, copy.m_left - 1, static_cast<int>(copy.m_left), 30, copy.m_left + copy.m_width - 1,
+                          copy.m_left + copy.m_width, 639})
+            {
+                if (x < 0 || x >= 640)
+                    continue;
+                const bool inside = x >= copy.m_left && x < copy.m_left + copy.m_width && y >= copy.m_top &&
+                                    y < copy.m_top + copy.m_height;
+                ASSERT_EQ(Pixel(x, y), inside ? Rgb(7, 8, 9) : stripe(y)) << x << "," << y;
+                ASSERT_EQ(Depth(x, y), inside ? 0x222222u : Z24(0.5)) << x << "," << y;
+            }
+        HostGXSetThreadCount(1);
+    }
+}
+
 TEST_F(GXStream, TextureCopyWritesTiledRgba8AndZ16)
 {
     // A 4x4 block of distinct colours at (8, 8), depth 0.5.
