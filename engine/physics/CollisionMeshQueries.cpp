@@ -283,7 +283,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
         // A node's first quad loads while its box is tested.
         if (node.m_quadCount)
             Prefetch(quads, sizeof(FACEQUAD));
-        if (node.m_routesOnly || !ray.Skips(node))
+        if (!ray.Skips(node))
         {
             for (int q = 0; q < node.m_quadCount; ++q)
             {
@@ -363,7 +363,7 @@ struct GATHER
 bool WalkAll(const FLATFACETREE& tree, uint32_t index, const RAYSEGMENT& ray, GATHER& out)
 {
     const FLATFACENODE& node = tree.Node(index);
-    if (!node.m_routesOnly && ray.Misses(node))
+    if (ray.Misses(node))
         return false;
     bool appended = false;
     const FACEQUAD* quads = tree.Quads(node);

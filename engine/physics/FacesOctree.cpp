@@ -177,39 +177,11 @@ void Treelet(const FacesOctreeNode& top, const FacesOctreeNode* (&slots)[FLATFAC
         }
 }
 
-// Whether the inner box, not turned inside out, lies within the outer one (a box with a NaN coordinate lies
-// within nothing).
-bool Within(const FLATFACENODE& inner, const FLATFACENODE& outer)
-{
-    for (int axis = 0; axis < 3; ++axis)
-        if (!(inner.m_boxMin[axis] >= outer.m_boxMin[axis] && inner.m_boxMin[axis] <= inner.m_boxMax[axis] &&
-              inner.m_boxMax[axis] <= outer.m_boxMax[axis]))
-            return false;
-    return true;
-}
-
 constexpr uint32_t NODE_UNITS = sizeof(FLATFACENODE) / FLATFACETREE::UNIT;
 constexpr uint32_t QUAD_UNITS = sizeof(FACEQUAD) / FLATFACETREE::UNIT;
 static_assert(NODE_UNITS * FLATFACETREE::UNIT == sizeof(FLATFACENODE) &&
                   QUAD_UNITS * FLATFACETREE::UNIT == sizeof(FACEQUAD),
               "nodes and quads fill whole units, keeping the quads aligned for vector loads");
-
-// Marks the nodes under `offset` whose box test the walks may leave out: a node without faces whose children
-// keep theirs and lie within its box. Whatever its test rejects, theirs reject too (the tests are monotonic
-// in the box's coordinates), so going straight to them changes nothing; a child that left its own test out
-// would defer the rejection a level further, so the marks alternate at most.
-void MarkRoutes(char* block, uint32_t offset)
-{
-    FLATFACENODE& node = *reinterpret_cast<FLATFACENODE*>(block + FLATFACETREE::UNIT * offset);
-    if (!node.HasChildren())
-        return;
-    MarkRoutes(block, node.m_child0);
-    MarkRoutes(block, node.m_child1);
-    const auto& first = *reinterpret_cast<const FLATFACENODE*>(block + FLATFACETREE::UNIT * node.m_child0);
-    const auto& second = *reinterpret_cast<const FLATFACENODE*>(block + FLATFACETREE::UNIT * node.m_child1);
-    node.m_routesOnly = node.m_quadCount == 0 && !first.m_routesOnly && !second.m_routesOnly &&
-                        Within(first, node) && Within(second, node);
-}
 
 // The units of the subtree's nodes and quads.
 uint64_t Units(const FacesOctreeNode& node)
@@ -345,7 +317,6 @@ bool FacesOctree::LayOut(const float* positions, const uint16_t* faceVertices)
     LAYOUTWRITER writer{block, positions, faceVertices};
     uint8_t lines;
     writer.Write(*m_root, lines);
-    MarkRoutes(block, 0);
     m_layout.m_block = block;
     return true;
 }

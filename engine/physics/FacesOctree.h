@@ -67,9 +67,6 @@ struct FLATFACENODE
     uint16_t m_quadCount;
     // 0 x, 1 y, 2 z for a node with children.
     uint8_t m_splitAxis;
-    // A node without faces whose children keep their box tests and lie within its box: whatever its own test
-    // rejects, theirs reject too, so the walks go straight to its children.
-    uint8_t m_routesOnly;
     // When the children start treelets of their own, the cache lines each treelet takes with its quads (at
     // most TREELET_PREFETCH_LINES); 0 when the child lies in this node's treelet.
     uint8_t m_childLines[2];
