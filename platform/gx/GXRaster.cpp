@@ -593,39 +593,69 @@ void ForEachTriangleRun(const int32_t* xs, const int32_t* ys, int x0, int x1, in
             edges[edgeCount++] = e;
     }
     // The rows' runs in the narrowest integers that hold every edge value of the box (a tile's triangles'
-    // do in 32 bits): the same quotients, found sooner.
+    // do in 32 bits): the same quotients, found sooner. Each edge that bounds a row's run keeps the
+    // quotient of its value by its step across (the first pixel it lets in, or the last) as a whole part
+    // and a remainder that move by fixed amounts from row to row, so no row divides.
     auto rows = [&](auto type) {
         typedef decltype(type) INT;
-        INT start[3], across[3], down[3];
-        for (int e = 0; e < 3; ++e)
-            start[e] = static_cast<INT>(rowStart[e]), across[e] = static_cast<INT>(stepX[e]),
-            down[e] = static_cast<INT>(stepY[e]);
+        // n = q * d + r with 0 <= r < d (d > 0).
+        auto floorParts = [](INT n, INT d, INT* q, INT* r) {
+            *q = n / d;
+            if (n % d != 0 && n < 0)
+                --*q;
+            *r = n - *q * d;
+        };
+        struct EdgeWalk
+        {
+            INT m_value, m_down;      // the edge function at the row's first pixel, and its step down
+            int m_bound;              // 1: it bounds the run's first pixel, -1 its last, 0 neither
+            INT m_divisor;            // |the step across|
+            INT m_whole, m_remainder; // (-value for a first pixel, value for a last one) over the divisor
+            INT m_wholeDown, m_remainderDown;
+        } walks[3];
+        for (int k = 0; k < edgeCount; ++k)
+        {
+            const int e = edges[k];
+            EdgeWalk& walk = walks[k];
+            walk.m_value = static_cast<INT>(rowStart[e]);
+            walk.m_down = static_cast<INT>(stepY[e]);
+            const INT across = static_cast<INT>(stepX[e]);
+            walk.m_bound = across > 0 ? 1 : (across < 0 ? -1 : 0);
+            walk.m_divisor = across > 0 ? across : -across;
+            if (walk.m_bound == 0)
+                continue;
+            // The first pixel is ceil(-value / step), the last one floor(value / -step): both from the floor
+            // quotient of -value, or of value, by the divisor.
+            const INT numerator = walk.m_bound > 0 ? -walk.m_value : walk.m_value;
+            const INT move = walk.m_bound > 0 ? -walk.m_down : walk.m_down;
+            floorParts(numerator, walk.m_divisor, &walk.m_whole, &walk.m_remainder);
+            floorParts(move, walk.m_divisor, &walk.m_wholeDown, &walk.m_remainderDown);
+        }
         for (int py = y0; py < y1; ++py)
         {
             // Each edge function is linear along the row, so the pixels with all three >= 0 are one run.
             int low = 0, high = last;
-            for (int k = 0; k < edgeCount && low <= high; ++k)
+            for (int k = 0; k < edgeCount; ++k)
             {
-                const int e = edges[k];
-                const INT value = start[e], step = across[e];
-                if (step > 0)
+                EdgeWalk& walk = walks[k];
+                if (walk.m_value < 0)
                 {
-                    if (value < 0)
-                        low = static_cast<int>(std::max<INT>(low, (-value + step - 1) / step));
-                }
-                else if (step < 0)
-                {
-                    if (value < 0)
-                        high = -1;
+                    if (walk.m_bound > 0)
+                        low = std::max(low, static_cast<int>(std::min<INT>(walk.m_whole + (walk.m_remainder != 0),
+                                                                          last + 1)));
                     else
-                        high = static_cast<int>(std::min<INT>(high, value / -step));
+                        high = -1;
                 }
-                else if (value < 0)
-                    high = -1;
+                else if (walk.m_bound < 0)
+                    high = std::min(high, static_cast<int>(std::min<INT>(walk.m_whole, last)));
+                walk.m_value += walk.m_down;
+                walk.m_whole += walk.m_wholeDown;
+                walk.m_remainder += walk.m_remainderDown;
+                if (walk.m_remainder >= walk.m_divisor)
+                    walk.m_remainder -= walk.m_divisor, ++walk.m_whole;
             }
             if (low <= high)
                 run(x0 + low, x0 + high + 1, py);
-            start[0] += down[0], start[1] += down[1], start[2] += down[2];
         }
     };
     constexpr int64_t NARROW = int64_t(1) << 29;
