@@ -1377,6 +1377,7 @@ void Prefetch(const Work& work, int tile, Gpu& gpu)
 }
 
 // Draws a work's tiles, each tile's triangles in issue order.
+constexpr int RECORD_BYTES_AHEAD = 512;
 struct TileJob
 {
     const Work* m_work;
@@ -1390,11 +1391,29 @@ struct TileJob
         if (work.m_bins[tile].empty())
             return;
         Prefetch(work, tile, gpu);
+        // The bins outgrow a core's cache and a record's first touch would wait for its lines: the next
+        // tile's first records are asked for now, and each record's lines some records ahead of the one
+        // drawn.
+        auto ask = [](uintptr_t line) { __builtin_prefetch(reinterpret_cast<const void*>(line)); };
+        if (tile + 1 < TILES_X * TILES_Y && !work.m_bins[tile + 1].empty())
+        {
+            const uintptr_t next = reinterpret_cast<uintptr_t>(work.m_bins[tile + 1].data());
+            for (int line = 0; line < RECORD_BYTES_AHEAD; line += 64)
+                ask(next + line);
+        }
         DepthBounds& kept = gpu.m_depthBounds;
         TILEBOUNDS bounds = {kept.m_low[tile], kept.m_high[tile]};
-        ForEachRecord(work.m_bins[tile], [&](const Triangle& triangle) {
+        const WorkVector<uint64_t>& records = work.m_bins[tile];
+        const uintptr_t first = reinterpret_cast<uintptr_t>(records.data());
+        uintptr_t asked = first + RECORD_BYTES_AHEAD; // the lines before it are asked for
+        for (size_t at = 0; at < records.size();)
+        {
+            const Triangle& triangle = *reinterpret_cast<const Triangle*>(records.data() + at);
+            at += triangle.m_words;
+            for (const uintptr_t ahead = first + at * sizeof(uint64_t) + RECORD_BYTES_AHEAD; asked < ahead; asked += 64)
+                ask(asked);
             DrawTriangleInTile(work, triangle, tileX, tileY, bounds, gpu);
-        });
+        }
         kept.m_low[tile] = bounds.m_low;
         kept.m_high[tile] = bounds.m_high;
     }
