@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #if defined(__SSE2__)
@@ -598,44 +599,50 @@ void ForEachTriangleRun(const int32_t* xs, const int32_t* ys, int x0, int x1, in
     // and a remainder that move by fixed amounts from row to row, so no row divides.
     auto rows = [&](auto type) {
         typedef decltype(type) INT;
-        // n = q * d + r with 0 <= r < d (d > 0).
-        auto floorParts = [](INT n, INT d, INT* q, INT* r) {
-            *q = n / d;
-            if (n % d != 0 && n < 0)
-                --*q;
-            *r = n - *q * d;
-        };
         struct EdgeWalk
         {
-            INT m_value, m_down;      // the edge function at the row's first pixel, and its step down
-            int m_bound;              // 1: it bounds the run's first pixel, -1 its last, 0 neither
-            INT m_divisor;            // |the step across|
-            INT m_whole, m_remainder; // (-value for a first pixel, value for a last one) over the divisor
-            INT m_wholeDown, m_remainderDown;
-        } walks[3];
+            INT m_value = 0, m_down = 0;         // the edge function at the row's first pixel, its step down
+            int m_bound = 0;                     // 1: it bounds the run's first pixel, -1 its last, 0 neither
+            INT m_divisor = 1;                   // |the step across|
+            INT m_whole = 0, m_remainder = 0;    // -value (a first pixel) or value (a last one) over it
+            INT m_wholeDown = 0, m_remainderDown = 0;
+        };
+        // n = q * d + r with 0 <= r < d (d > 0), as {q, r}.
+        auto floorParts = [](INT n, INT d) {
+            INT q = n / d;
+            if (n % d != 0 && n < 0)
+                --q;
+            return std::pair<INT, INT>{q, n - q * d};
+        };
+        // The edges past edgeCount bound nothing (a value of 0 at every pixel): the walk keeps three in
+        // registers.
+        EdgeWalk walks[3];
         for (int k = 0; k < edgeCount; ++k)
         {
             const int e = edges[k];
-            EdgeWalk& walk = walks[k];
+            EdgeWalk walk;
             walk.m_value = static_cast<INT>(rowStart[e]);
             walk.m_down = static_cast<INT>(stepY[e]);
             const INT across = static_cast<INT>(stepX[e]);
             walk.m_bound = across > 0 ? 1 : (across < 0 ? -1 : 0);
-            walk.m_divisor = across > 0 ? across : -across;
-            if (walk.m_bound == 0)
-                continue;
-            // The first pixel is ceil(-value / step), the last one floor(value / -step): both from the floor
-            // quotient of -value, or of value, by the divisor.
-            const INT numerator = walk.m_bound > 0 ? -walk.m_value : walk.m_value;
-            const INT move = walk.m_bound > 0 ? -walk.m_down : walk.m_down;
-            floorParts(numerator, walk.m_divisor, &walk.m_whole, &walk.m_remainder);
-            floorParts(move, walk.m_divisor, &walk.m_wholeDown, &walk.m_remainderDown);
+            if (walk.m_bound != 0)
+            {
+                // The first pixel is ceil(-value / step), the last one floor(value / -step): both from the
+                // floor quotient of -value, or of value, by the divisor.
+                walk.m_divisor = across > 0 ? across : -across;
+                std::tie(walk.m_whole, walk.m_remainder) =
+                    floorParts(walk.m_bound > 0 ? -walk.m_value : walk.m_value, walk.m_divisor);
+                std::tie(walk.m_wholeDown, walk.m_remainderDown) =
+                    floorParts(walk.m_bound > 0 ? -walk.m_down : walk.m_down, walk.m_divisor);
+            }
+            walks[k] = walk;
         }
         for (int py = y0; py < y1; ++py)
         {
             // Each edge function is linear along the row, so the pixels with all three >= 0 are one run.
             int low = 0, high = last;
-            for (int k = 0; k < edgeCount; ++k)
+#pragma GCC unroll 3
+            for (int k = 0; k < 3; ++k)
             {
                 EdgeWalk& walk = walks[k];
                 if (walk.m_value < 0)
