@@ -601,11 +601,11 @@ void ForEachTriangleRun(const int32_t* xs, const int32_t* ys, int x0, int x1, in
         typedef decltype(type) INT;
         struct EdgeWalk
         {
-            INT m_value = 0, m_down = 0;         // the edge function at the row's first pixel, its step down
-            int m_bound = 0;                     // 1: it bounds the run's first pixel, -1 its last, 0 neither
-            INT m_divisor = 1;                   // |the step across|
-            INT m_whole = 0, m_remainder = 0;    // -value (a first pixel) or value (a last one) over it
-            INT m_wholeDown = 0, m_remainderDown = 0;
+            INT m_value, m_down;         // the edge function at the row's first pixel, its step down
+            int m_bound;                 // 1: it bounds the run's first pixel, -1 its last, 0 neither
+            INT m_divisor;               // |the step across|
+            INT m_whole, m_remainder;    // -value (a first pixel) or value (a last one) over it
+            INT m_wholeDown, m_remainderDown;
         };
         // n = q * d + r with 0 <= r < d (d > 0), as {q, r}.
         auto floorParts = [](INT n, INT d) {
@@ -617,10 +617,19 @@ void ForEachTriangleRun(const int32_t* xs, const int32_t* ys, int x0, int x1, in
         // The edges past edgeCount bound nothing (a value of 0 at every pixel): the walk keeps three in
         // registers.
         EdgeWalk walks[3];
-        for (int k = 0; k < edgeCount; ++k)
+        for (int k = 0; k < 3; ++k)
         {
-            const int e = edges[k];
             EdgeWalk walk;
+            walk.m_value = walk.m_down = walk.m_whole = walk.m_remainder = 0;
+            walk.m_wholeDown = walk.m_remainderDown = 0;
+            walk.m_divisor = 1;
+            walk.m_bound = 0;
+            if (k >= edgeCount)
+            {
+                walks[k] = walk;
+                continue;
+            }
+            const int e = edges[k];
             walk.m_value = static_cast<INT>(rowStart[e]);
             walk.m_down = static_cast<INT>(stepY[e]);
             const INT across = static_cast<INT>(stepX[e]);
