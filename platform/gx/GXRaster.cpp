@@ -13,7 +13,6 @@
 #include <cstring>
 #include <new>
 #include <thread>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #if defined(__SSE2__)
@@ -594,84 +593,39 @@ void ForEachTriangleRun(const int32_t* xs, const int32_t* ys, int x0, int x1, in
             edges[edgeCount++] = e;
     }
     // The rows' runs in the narrowest integers that hold every edge value of the box (a tile's triangles'
-    // do in 32 bits): the same quotients, found sooner. Each edge that bounds a row's run keeps the
-    // quotient of its value by its step across (the first pixel it lets in, or the last) as a whole part
-    // and a remainder that move by fixed amounts from row to row, so no row divides.
+    // do in 32 bits): the same quotients, found sooner.
     auto rows = [&](auto type) {
         typedef decltype(type) INT;
-        struct EdgeWalk
-        {
-            INT m_value, m_down;         // the edge function at the row's first pixel, its step down
-            int m_bound;                 // 1: it bounds the run's first pixel, -1 its last, 0 neither
-            INT m_divisor;               // |the step across|
-            INT m_whole, m_remainder;    // -value (a first pixel) or value (a last one) over it
-            INT m_wholeDown, m_remainderDown;
-        };
-        // n = q * d + r with 0 <= r < d (d > 0), as {q, r}.
-        auto floorParts = [](INT n, INT d) {
-            INT q = n / d;
-            if (n % d != 0 && n < 0)
-                --q;
-            return std::pair<INT, INT>{q, n - q * d};
-        };
-        // The edges past edgeCount bound nothing (a value of 0 at every pixel): the walk keeps three in
-        // registers.
-        EdgeWalk walks[3];
-        for (int k = 0; k < 3; ++k)
-        {
-            EdgeWalk walk;
-            walk.m_value = walk.m_down = walk.m_whole = walk.m_remainder = 0;
-            walk.m_wholeDown = walk.m_remainderDown = 0;
-            walk.m_divisor = 1;
-            walk.m_bound = 0;
-            if (k >= edgeCount)
-            {
-                walks[k] = walk;
-                continue;
-            }
-            const int e = edges[k];
-            walk.m_value = static_cast<INT>(rowStart[e]);
-            walk.m_down = static_cast<INT>(stepY[e]);
-            const INT across = static_cast<INT>(stepX[e]);
-            walk.m_bound = across > 0 ? 1 : (across < 0 ? -1 : 0);
-            if (walk.m_bound != 0)
-            {
-                // The first pixel is ceil(-value / step), the last one floor(value / -step): both from the
-                // floor quotient of -value, or of value, by the divisor.
-                walk.m_divisor = across > 0 ? across : -across;
-                std::tie(walk.m_whole, walk.m_remainder) =
-                    floorParts(walk.m_bound > 0 ? -walk.m_value : walk.m_value, walk.m_divisor);
-                std::tie(walk.m_wholeDown, walk.m_remainderDown) =
-                    floorParts(walk.m_bound > 0 ? -walk.m_down : walk.m_down, walk.m_divisor);
-            }
-            walks[k] = walk;
-        }
+        INT start[3], across[3], down[3];
+        for (int e = 0; e < 3; ++e)
+            start[e] = static_cast<INT>(rowStart[e]), across[e] = static_cast<INT>(stepX[e]),
+            down[e] = static_cast<INT>(stepY[e]);
         for (int py = y0; py < y1; ++py)
         {
             // Each edge function is linear along the row, so the pixels with all three >= 0 are one run.
             int low = 0, high = last;
-#pragma GCC unroll 3
-            for (int k = 0; k < 3; ++k)
+            for (int k = 0; k < edgeCount && low <= high; ++k)
             {
-                EdgeWalk& walk = walks[k];
-                if (walk.m_value < 0)
+                const int e = edges[k];
+                const INT value = start[e], step = across[e];
+                if (step > 0)
                 {
-                    if (walk.m_bound > 0)
-                        low = std::max(low, static_cast<int>(std::min<INT>(walk.m_whole + (walk.m_remainder != 0),
-                                                                          last + 1)));
-                    else
-                        high = -1;
+                    if (value < 0)
+                        low = static_cast<int>(std::max<INT>(low, (-value + step - 1) / step));
                 }
-                else if (walk.m_bound < 0)
-                    high = std::min(high, static_cast<int>(std::min<INT>(walk.m_whole, last)));
-                walk.m_value += walk.m_down;
-                walk.m_whole += walk.m_wholeDown;
-                walk.m_remainder += walk.m_remainderDown;
-                if (walk.m_remainder >= walk.m_divisor)
-                    walk.m_remainder -= walk.m_divisor, ++walk.m_whole;
+                else if (step < 0)
+                {
+                    if (value < 0)
+                        high = -1;
+                    else
+                        high = static_cast<int>(std::min<INT>(high, value / -step));
+                }
+                else if (value < 0)
+                    high = -1;
             }
             if (low <= high)
                 run(x0 + low, x0 + high + 1, py);
+            start[0] += down[0], start[1] += down[1], start[2] += down[2];
         }
     };
     constexpr int64_t NARROW = int64_t(1) << 29;
@@ -1393,7 +1347,6 @@ void Prefetch(const Work& work, int tile, Gpu& gpu)
 }
 
 // Draws a work's tiles, each tile's triangles in issue order.
-constexpr int RECORD_BYTES_AHEAD = 512;
 struct TileJob
 {
     const Work* m_work;
@@ -1407,29 +1360,11 @@ struct TileJob
         if (work.m_bins[tile].empty())
             return;
         Prefetch(work, tile, gpu);
-        // The bins outgrow a core's cache and a record's first touch would wait for its lines: the next
-        // tile's first records are asked for now, and each record's lines some records ahead of the one
-        // drawn.
-        auto ask = [](uintptr_t line) { __builtin_prefetch(reinterpret_cast<const void*>(line)); };
-        if (tile + 1 < TILES_X * TILES_Y && !work.m_bins[tile + 1].empty())
-        {
-            const uintptr_t next = reinterpret_cast<uintptr_t>(work.m_bins[tile + 1].data());
-            for (int line = 0; line < RECORD_BYTES_AHEAD; line += 64)
-                ask(next + line);
-        }
         DepthBounds& kept = gpu.m_depthBounds;
         TILEBOUNDS bounds = {kept.m_low[tile], kept.m_high[tile]};
-        const WorkVector<uint64_t>& records = work.m_bins[tile];
-        const uintptr_t first = reinterpret_cast<uintptr_t>(records.data());
-        uintptr_t asked = first + RECORD_BYTES_AHEAD; // the lines before it are asked for
-        for (size_t at = 0; at < records.size();)
-        {
-            const Triangle& triangle = *reinterpret_cast<const Triangle*>(records.data() + at);
-            at += triangle.m_words;
-            for (const uintptr_t ahead = first + at * sizeof(uint64_t) + RECORD_BYTES_AHEAD; asked < ahead; asked += 64)
-                ask(asked);
+        ForEachRecord(work.m_bins[tile], [&](const Triangle& triangle) {
             DrawTriangleInTile(work, triangle, tileX, tileY, bounds, gpu);
-        }
+        });
         kept.m_low[tile] = bounds.m_low;
         kept.m_high[tile] = bounds.m_high;
     }
