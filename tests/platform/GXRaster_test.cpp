@@ -3,7 +3,9 @@
 #include "GXFixture.h"
 #include "gx/GXInternal.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -59,6 +61,84 @@ TEST_F(GXRaster, FanOfTrianglesSharingEdgesDrawsEveryPixelOnce)
             }
         }
     EXPECT_GT(covered, 500);
+}
+
+namespace
+{
+// Whether the pixel centre (px, py) lies in the triangle of corners (xs[i], ys[i]), all in 1/16 pixel, by
+// the fill rule: inside, or on a top edge (horizontal, the triangle below) or a left edge (the triangle to
+// its right).
+bool CoversCentre(const int64_t* xs, const int64_t* ys, int64_t px, int64_t py)
+{
+    const int64_t area = (xs[1] - xs[0]) * (ys[2] - ys[0]) - (ys[1] - ys[0]) * (xs[2] - xs[0]);
+    if (area == 0)
+        return false;
+    for (int i = 0; i < 3; ++i)
+    {
+        const int j = (i + 1) % 3, k = (i + 2) % 3;
+        const int64_t side = ((xs[j] - xs[i]) * (py - ys[i]) - (ys[j] - ys[i]) * (px - xs[i])) * (area > 0 ? 1 : -1);
+        if (side < 0)
+            return false;
+        if (side > 0)
+            continue;
+        const bool top = ys[i] == ys[j] && ys[k] > ys[i];
+        const int64_t dy = ys[j] - ys[i];
+        const bool left = dy != 0 && ((xs[k] - xs[i]) * dy - (xs[j] - xs[i]) * (ys[k] - ys[i])) * (dy > 0 ? 1 : -1) > 0;
+        if (!top && !left)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// Triangles of every slope and size, corners on the 1/16 grid (wide ones crossing many tiles, slivers, ones
+// with a horizontal or a vertical edge, ones with their corners on pixel centres), on one tile thread and on
+// four: each covers exactly the pixel centres the fill rule gives it, found here edge by edge.
+TEST_F(GXRaster, RandomTrianglesCoverThePixelCentresOfTheFillRule)
+{
+    AdditiveCount();
+    for (int threads : {1, 4})
+    {
+        HostGXSetThreadCount(threads);
+        uint32_t seed = 12345;
+        auto next = [&](int range) {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+        };
+        for (int n = 0; n < 120; ++n)
+        {
+            // Spans in 1/16 pixel: a few pixels, a few tiles, the whole screen.
+            const int span = n % 3 == 0 ? 16 * 12 : (n % 3 == 1 ? 16 * 90 : 16 * 456);
+            const int originX = next(16 * 640 - span), originY = next(16 * 456 - std::min(span, 16 * 455));
+            int64_t xs[3], ys[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                xs[i] = originX + next(span);
+                ys[i] = originY + next(std::min(span, 16 * 455));
+                if (n % 4 == 3) // on a pixel centre
+                    xs[i] = xs[i] / 16 * 16 + 8, ys[i] = ys[i] / 16 * 16 + 8;
+            }
+            if (n % 5 == 4) // a horizontal or a vertical edge
+                (n % 2 ? ys[1] : xs[1]) = n % 2 ? ys[0] : xs[0];
+            ClearEfb({0, 0, 0, 255});
+            Triangle(xs[0] / 16.0f, ys[0] / 16.0f, xs[1] / 16.0f, ys[1] / 16.0f, xs[2] / 16.0f, ys[2] / 16.0f,
+                     0x0A0000FF);
+            GXDrawDone();
+            const int64_t minX = std::min({xs[0], xs[1], xs[2]}) / 16, maxX = std::max({xs[0], xs[1], xs[2]}) / 16;
+            const int64_t minY = std::min({ys[0], ys[1], ys[2]}) / 16, maxY = std::max({ys[0], ys[1], ys[2]}) / 16;
+            int wrong = 0;
+            for (int64_t y = std::max<int64_t>(0, minY - 1); y <= std::min<int64_t>(455, maxY + 1); ++y)
+                for (int64_t x = std::max<int64_t>(0, minX - 1); x <= std::min<int64_t>(639, maxX + 1); ++x)
+                {
+                    const uint32_t expected = CoversCentre(xs, ys, 16 * x + 8, 16 * y + 8) ? Rgb(10, 0, 0) : 0u;
+                    const uint32_t pixel = Pixel(static_cast<int>(x), static_cast<int>(y));
+                    if (pixel != expected && ++wrong <= 3)
+                        ADD_FAILURE() << threads << " threads, triangle " << n << " pixel " << x << "," << y
+                                      << ": " << pixel;
+                }
+            ASSERT_EQ(wrong, 0) << threads << " threads, triangle " << n;
+        }
+    }
 }
 
 TEST_F(GXRaster, TopAndLeftEdgesAreInsideBottomAndRightAreNot)
