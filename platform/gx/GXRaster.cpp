@@ -564,42 +564,56 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, bool depthTest,
         BlendSpan(pixel, span, alive, colorRow + x0);
 }
 
-// Calls run(x0, x1, py) with the covered pixels [x0, x1) of every row py of the triangle of corners (xs[i],
-// ys[i]) inside [x0, x1) x [y0, y1) that has any.
-template <class Run>
-void ForEachTriangleRun(const int32_t* xs, const int32_t* ys, int x0, int x1, int y0, int y1, const Run& run)
+// The edge functions of the triangle of corners (xs[i], ys[i]) over the pixels [x0, x1) x [y0, y1): edge e
+// runs from corner e to corner e + 1, and the edges that cut the box are listed (an edge function that is
+// >= 0 at the box's four corner pixels is so at every pixel of it, being linear).
+struct TriangleEdges
 {
-    int64_t stepX[3], rowStart[3], stepY[3];
-    for (int e = 0; e < 3; ++e)
+    int64_t m_stepX[3], m_rowStart[3], m_stepY[3];
+    int m_edges[3], m_edgeCount = 0;
+
+    TriangleEdges(const int32_t* xs, const int32_t* ys, int x0, int x1, int y0, int y1)
     {
-        const int a = e, b = (e + 1) % 3;
-        const int64_t dx = xs[b] - xs[a], dy = ys[b] - ys[a];
-        const int64_t px = static_cast<int64_t>(x0) * SUBPIXEL + SUBPIXEL / 2;
-        const int64_t py = static_cast<int64_t>(y0) * SUBPIXEL + SUBPIXEL / 2;
-        // Pixel centres on a top or left edge are covered, those on the others not.
-        const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-        rowStart[e] = dx * (py - ys[a]) - dy * (px - xs[a]) - (topLeft ? 0 : 1);
-        stepX[e] = -dy * SUBPIXEL;
-        stepY[e] = dx * SUBPIXEL;
+        for (int e = 0; e < 3; ++e)
+        {
+            const int a = e, b = (e + 1) % 3;
+            const int64_t dx = xs[b] - xs[a], dy = ys[b] - ys[a];
+            const int64_t px = static_cast<int64_t>(x0) * SUBPIXEL + SUBPIXEL / 2;
+            const int64_t py = static_cast<int64_t>(y0) * SUBPIXEL + SUBPIXEL / 2;
+            // Pixel centres on a top or left edge are covered, those on the others not.
+            const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+            m_rowStart[e] = dx * (py - ys[a]) - dy * (px - xs[a]) - (topLeft ? 0 : 1);
+            m_stepX[e] = -dy * SUBPIXEL;
+            m_stepY[e] = dx * SUBPIXEL;
+        }
+        const int last = x1 - x0 - 1;
+        for (int e = 0; e < 3; ++e)
+        {
+            const int64_t right = m_stepX[e] * last, bottom = m_stepY[e] * (y1 - 1 - y0);
+            if (std::min<int64_t>(0, right) + std::min<int64_t>(0, bottom) + m_rowStart[e] < 0)
+                m_edges[m_edgeCount++] = e;
+        }
     }
+    // Whether no edge but `e` cuts the box.
+    bool CutAtMostBy(int e) const { return m_edgeCount == 0 || (m_edgeCount == 1 && m_edges[0] == e); }
+};
+
+// Calls run(x0, x1, py) with the covered pixels [x0, x1) of every row py of a triangle's edges' box that has
+// any.
+template <class Run>
+void ForEachTriangleRun(const TriangleEdges& edgeSet, int x0, int x1, int y0, int y1, const Run& run)
+{
     const int last = x1 - x0 - 1;
-    // An edge function that is >= 0 at the box's four corner pixels is so at every pixel of it (it is
-    // linear): such edges are left out.
-    int edges[3], edgeCount = 0;
-    for (int e = 0; e < 3; ++e)
-    {
-        const int64_t right = stepX[e] * last, bottom = stepY[e] * (y1 - 1 - y0);
-        if (std::min<int64_t>(0, right) + std::min<int64_t>(0, bottom) + rowStart[e] < 0)
-            edges[edgeCount++] = e;
-    }
+    const int* edges = edgeSet.m_edges;
+    const int edgeCount = edgeSet.m_edgeCount;
     // The rows' runs in the narrowest integers that hold every edge value of the box (a tile's triangles'
     // do in 32 bits): the same quotients, found sooner.
     auto rows = [&](auto type) {
         typedef decltype(type) INT;
         INT start[3], across[3], down[3];
         for (int e = 0; e < 3; ++e)
-            start[e] = static_cast<INT>(rowStart[e]), across[e] = static_cast<INT>(stepX[e]),
-            down[e] = static_cast<INT>(stepY[e]);
+            start[e] = static_cast<INT>(edgeSet.m_rowStart[e]), across[e] = static_cast<INT>(edgeSet.m_stepX[e]),
+            down[e] = static_cast<INT>(edgeSet.m_stepY[e]);
         for (int py = y0; py < y1; ++py)
         {
             // Each edge function is linear along the row, so the pixels with all three >= 0 are one run.
@@ -632,8 +646,8 @@ void ForEachTriangleRun(const int32_t* xs, const int32_t* ys, int x0, int x1, in
     bool narrow = true;
     for (int e = 0; e < 3; ++e)
     {
-        const int64_t reach = std::abs(rowStart[e]) + std::abs(stepY[e]) * (y1 - y0);
-        narrow = narrow && reach < NARROW && std::abs(stepX[e]) < NARROW;
+        const int64_t reach = std::abs(edgeSet.m_rowStart[e]) + std::abs(edgeSet.m_stepY[e]) * (y1 - y0);
+        narrow = narrow && reach < NARROW && std::abs(edgeSet.m_stepX[e]) < NARROW;
     }
     if (narrow)
         rows(int32_t());
@@ -644,19 +658,30 @@ void ForEachTriangleRun(const int32_t* xs, const int32_t* ys, int x0, int x1, in
 // The runs of a triangle's record inside [x0, x1) x [y0, y1) (at most a tile's rows), as ForEachTriangleRun
 // gives them. A pair's halves lie on either side of their shared edge, whose pixel centres the top-left rule
 // gives to one of them: in a row their runs meet (a quad's halves, convex), and are given as one, or lie
-// apart, each given then.
+// apart, each given then. Where the shared edge is the only one that cuts the box in either half (a point's
+// square whose sides lie on the box's edges), every row of the box is one run.
 template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
 {
+    const TriangleEdges firstEdges(triangle.m_x, triangle.m_y, x0, x1, y0, y1);
     if (triangle.m_halves == 1)
-        return ForEachTriangleRun(triangle.m_x, triangle.m_y, x0, x1, y0, y1, run);
+        return ForEachTriangleRun(firstEdges, x0, x1, y0, y1, run);
+    const int32_t* second = triangle.SecondCorners();
+    const TriangleEdges secondEdges(second, second + 3, x0, x1, y0, y1);
+    // The first half's edge c-a and the second's a-c: their functions' biases give each pixel centre of
+    // the box to one half alone.
+    if (firstEdges.CutAtMostBy(2) && secondEdges.CutAtMostBy(0))
+    {
+        for (int py = y0; py < y1; ++py)
+            run(x0, x1, py);
+        return;
+    }
     int lows[TILE], highs[TILE];
     std::fill(lows, lows + (y1 - y0), 0);
     std::fill(highs, highs + (y1 - y0), 0);
-    ForEachTriangleRun(triangle.m_x, triangle.m_y, x0, x1, y0, y1, [&](int low, int high, int py) {
+    ForEachTriangleRun(firstEdges, x0, x1, y0, y1, [&](int low, int high, int py) {
         lows[py - y0] = low, highs[py - y0] = high;
     });
-    const int32_t* second = triangle.SecondCorners();
-    ForEachTriangleRun(second, second + 3, x0, x1, y0, y1, [&](int low, int high, int py) {
+    ForEachTriangleRun(secondEdges, x0, x1, y0, y1, [&](int low, int high, int py) {
         int& firstLow = lows[py - y0];
         int& firstHigh = highs[py - y0];
         if (firstLow == firstHigh)
