@@ -953,10 +953,12 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     const int varyings = std::min(planeCount - 1, numVaryings);
     int i = 0;
 #if defined(__SSE2__)
-    // Four varyings at a time, each the same float arithmetic as SetPlane's.
+    // Four varyings at a time, each the same float arithmetic as SetPlane's; the last four may reach past
+    // the varyings in use (within the vertices' arrays), whose lanes are left out.
+    static_assert(MAX_PLANE_FLOATS / 3 - 1 <= MAX_VARYINGS && MAX_VARYINGS % 4 == 0);
     const __m128 lanesDx1 = _mm_set1_ps(dx1), lanesDy1 = _mm_set1_ps(dy1), lanesDx2 = _mm_set1_ps(dx2),
                  lanesDy2 = _mm_set1_ps(dy2), lanesArea = _mm_set1_ps(areaF);
-    for (; i + 4 <= varyings; i += 4)
+    for (; i < varyings; i += 4)
     {
         if (i < 8 && i >= 4 * state.m_numChans)
             continue;
@@ -967,11 +969,15 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
         _mm_store_ps(values, f0);
         _mm_store_ps(acrosses, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d1, lanesDy2), _mm_mul_ps(d2, lanesDy1)), lanesArea));
         _mm_store_ps(downs, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d2, lanesDx1), _mm_mul_ps(d1, lanesDx2)), lanesArea));
-        for (int k = 0; k < 4; ++k)
-        {
+        auto store = [&](int k) {
             float* plane = planes + 3 * (i + k + 1);
             plane[0] = values[k], plane[1] = acrosses[k], plane[2] = downs[k];
-        }
+        };
+        if (i + 4 <= varyings)
+            store(0), store(1), store(2), store(3);
+        else
+            for (int k = 0; k < varyings - i; ++k)
+                store(k);
     }
 #endif
     for (; i < varyings; ++i)
