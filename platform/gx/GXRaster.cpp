@@ -564,9 +564,34 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, bool depthTest,
         BlendSpan(pixel, span, alive, colorRow + x0);
 }
 
-// The edge functions of the triangle of corners (xs[i], ys[i]) over the pixels [x0, x1) x [y0, y1): edge e
-// runs from corner e to corner e + 1, and the edges that cut the box are listed (an edge function that is
-// >= 0 at the box's four corner pixels is so at every pixel of it, being linear).
+// The edge function of the edge from corner a to corner b of a triangle of corners (xs[i], ys[i]) at the
+// first pixel centre of [x0, x1) x [y0, y1), and its steps a pixel across and a row down; whether it cuts
+// that box (an edge function that is >= 0 at the box's four corner pixels is so at every pixel of it, being
+// linear).
+struct TriangleEdge
+{
+    int64_t m_rowStart, m_stepX, m_stepY;
+
+    TriangleEdge(const int32_t* xs, const int32_t* ys, int a, int b, int x0, int y0)
+    {
+        const int64_t dx = xs[b] - xs[a], dy = ys[b] - ys[a];
+        const int64_t px = static_cast<int64_t>(x0) * SUBPIXEL + SUBPIXEL / 2;
+        const int64_t py = static_cast<int64_t>(y0) * SUBPIXEL + SUBPIXEL / 2;
+        // Pixel centres on a top or left edge are covered, those on the others not.
+        const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+        m_rowStart = dx * (py - ys[a]) - dy * (px - xs[a]) - (topLeft ? 0 : 1);
+        m_stepX = -dy * SUBPIXEL;
+        m_stepY = dx * SUBPIXEL;
+    }
+    bool Cuts(int x0, int x1, int y0, int y1) const
+    {
+        const int64_t right = m_stepX * (x1 - x0 - 1), bottom = m_stepY * (y1 - 1 - y0);
+        return std::min<int64_t>(0, right) + std::min<int64_t>(0, bottom) + m_rowStart < 0;
+    }
+};
+
+// The edge functions of a triangle over the pixels [x0, x1) x [y0, y1): edge e runs from corner e to corner
+// e + 1, and the edges that cut the box are listed.
 struct TriangleEdges
 {
     int64_t m_stepX[3], m_rowStart[3], m_stepY[3];
@@ -576,26 +601,12 @@ struct TriangleEdges
     {
         for (int e = 0; e < 3; ++e)
         {
-            const int a = e, b = (e + 1) % 3;
-            const int64_t dx = xs[b] - xs[a], dy = ys[b] - ys[a];
-            const int64_t px = static_cast<int64_t>(x0) * SUBPIXEL + SUBPIXEL / 2;
-            const int64_t py = static_cast<int64_t>(y0) * SUBPIXEL + SUBPIXEL / 2;
-            // Pixel centres on a top or left edge are covered, those on the others not.
-            const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-            m_rowStart[e] = dx * (py - ys[a]) - dy * (px - xs[a]) - (topLeft ? 0 : 1);
-            m_stepX[e] = -dy * SUBPIXEL;
-            m_stepY[e] = dx * SUBPIXEL;
-        }
-        const int last = x1 - x0 - 1;
-        for (int e = 0; e < 3; ++e)
-        {
-            const int64_t right = m_stepX[e] * last, bottom = m_stepY[e] * (y1 - 1 - y0);
-            if (std::min<int64_t>(0, right) + std::min<int64_t>(0, bottom) + m_rowStart[e] < 0)
+            const TriangleEdge edge(xs, ys, e, (e + 1) % 3, x0, y0);
+            m_rowStart[e] = edge.m_rowStart, m_stepX[e] = edge.m_stepX, m_stepY[e] = edge.m_stepY;
+            if (edge.Cuts(x0, x1, y0, y1))
                 m_edges[m_edgeCount++] = e;
         }
     }
-    // Whether no edge but `e` cuts the box.
-    bool CutAtMostBy(int e) const { return m_edgeCount == 0 || (m_edgeCount == 1 && m_edges[0] == e); }
 };
 
 // Calls run(x0, x1, py) with the covered pixels [x0, x1) of every row py of a triangle's edges' box that has
@@ -662,19 +673,24 @@ void ForEachTriangleRun(const TriangleEdges& edgeSet, int x0, int x1, int y0, in
 // square whose sides lie on the box's edges), every row of the box is one run.
 template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
 {
-    const TriangleEdges firstEdges(triangle.m_x, triangle.m_y, x0, x1, y0, y1);
     if (triangle.m_halves == 1)
-        return ForEachTriangleRun(firstEdges, x0, x1, y0, y1, run);
+        return ForEachTriangleRun(TriangleEdges(triangle.m_x, triangle.m_y, x0, x1, y0, y1), x0, x1, y0, y1, run);
+    // The halves (a, b, c) and (a, c, d): where none of the outer edges a-b, b-c, c-d and d-a cuts the box,
+    // only the shared one does, whose functions (c-a in the first, a-c in the second) give each pixel
+    // centre of the box to one half alone by their biases.
     const int32_t* second = triangle.SecondCorners();
-    const TriangleEdges secondEdges(second, second + 3, x0, x1, y0, y1);
-    // The first half's edge c-a and the second's a-c: their functions' biases give each pixel centre of
-    // the box to one half alone.
-    if (firstEdges.CutAtMostBy(2) && secondEdges.CutAtMostBy(0))
+    auto cuts = [&](const int32_t* xs, const int32_t* ys, int a, int b) {
+        return TriangleEdge(xs, ys, a, b, x0, y0).Cuts(x0, x1, y0, y1);
+    };
+    if (!cuts(triangle.m_x, triangle.m_y, 0, 1) && !cuts(triangle.m_x, triangle.m_y, 1, 2) &&
+        !cuts(second, second + 3, 1, 2) && !cuts(second, second + 3, 2, 0))
     {
         for (int py = y0; py < y1; ++py)
             run(x0, x1, py);
         return;
     }
+    const TriangleEdges firstEdges(triangle.m_x, triangle.m_y, x0, x1, y0, y1);
+    const TriangleEdges secondEdges(second, second + 3, x0, x1, y0, y1);
     int lows[TILE], highs[TILE];
     std::fill(lows, lows + (y1 - y0), 0);
     std::fill(highs, highs + (y1 - y0), 0);
