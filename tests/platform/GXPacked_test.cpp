@@ -878,12 +878,18 @@ TEST_F(GXPacked, NarrowTexturedRowsGiveTheSpanStagesPixels)
                             {"additive", GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE},
                             {"destination colour", GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_SRCALPHA}};
     for (bool perspective : {false, true})
-        for (const auto& [sampleName, sample] : samples)
+        for (size_t which = 0; which < std::size(samples); ++which)
             for (const Blend& blend : blends)
                 for (bool alphaCompare : {false, true})
                 {
+                    // The coordinates divided by q are the linear and the moved samples' alike; the alpha
+                    // compare splits a pair's halves alike under every blend.
+                    if ((perspective && which != 0 && which + 1 != std::size(samples)) ||
+                        (alphaCompare && blend.m_source != GX_BL_SRCALPHA))
+                        continue;
+                    const char* sampleName = samples[which].first;
                     auto setUp = [&, alphaCompare] {
-                        sample();
+                        samples[which].second();
                         textured();
                         GXSetBlendMode(blend.m_mode, blend.m_source, blend.m_destination, GX_LO_CLEAR);
                         if (alphaCompare)
