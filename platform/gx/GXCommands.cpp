@@ -196,8 +196,11 @@ void WriteImmediate(const void* data, size_t size)
         Log("GX vertex data outside GXBegin/GXEnd");
         return;
     }
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    stream.m_immediate.insert(stream.m_immediate.end(), bytes, bytes + size);
+    // Room for twice the data so far: the values that follow are copied in line (WriteValues).
+    if (stream.m_immediate.size() - stream.m_immediateBytes < size)
+        stream.m_immediate.resize(std::max<size_t>(256, 2 * (stream.m_immediateBytes + size)));
+    std::memcpy(stream.m_immediate.data() + stream.m_immediateBytes, data, size);
+    stream.m_immediateBytes += size;
 }
 
 } // namespace gx
@@ -220,7 +223,7 @@ GXFifoObj* GXInit(void* base, uint32_t size)
     stream.m_breakArmed = stream.m_breakFired = false;
     stream.m_drawDoneIssued = stream.m_drawDoneExecuted = 0;
     stream.m_inBegin = false;
-    stream.m_immediate.clear();
+    stream.m_immediateBytes = 0;
     GX_CALL_LOG("GXInit(%s, %u)", Ptr(base), size);
     Gpu& gpu = G();
     Resolve(gpu);

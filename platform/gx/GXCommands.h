@@ -73,7 +73,9 @@ struct Stream
     uint8_t m_primitive = 0;
     uint8_t m_format = 0;
     uint16_t m_count = 0;
+    // Its vertex data: the first m_immediateBytes of m_immediate (which holds at least as many).
     HOSTVECTOR<uint8_t> m_immediate;
+    size_t m_immediateBytes = 0;
 };
 
 inline Stream& S()
@@ -168,10 +170,19 @@ Matrix34 CopyMatrix(const Mtx m, int rows);
 // Appends vertex data to the immediate primitive being written (logged outside GXBegin/GXEnd).
 void WriteImmediate(const void* data, size_t size);
 
+// The values one after another (an initializer list's elements are contiguous): a copy of their size in
+// line where the primitive's data has room for them, else through WriteImmediate.
 template <class T> void WriteValues(std::initializer_list<T> values)
 {
-    for (T value : values)
-        WriteImmediate(&value, sizeof(T));
+    const size_t size = values.size() * sizeof(T);
+    Stream& stream = S();
+    if (stream.m_inBegin && stream.m_immediate.size() - stream.m_immediateBytes >= size)
+    {
+        std::memcpy(stream.m_immediate.data() + stream.m_immediateBytes, values.begin(), size);
+        stream.m_immediateBytes += size;
+        return;
+    }
+    WriteImmediate(values.begin(), size);
 }
 
 } // namespace gx

@@ -224,7 +224,7 @@ void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertexCount)
     stream.m_primitive = static_cast<uint8_t>(type);
     stream.m_format = static_cast<uint8_t>(format & 7);
     stream.m_count = vertexCount;
-    stream.m_immediate.clear();
+    stream.m_immediateBytes = 0;
 }
 
 void GXEnd()
@@ -239,8 +239,8 @@ void GXEnd()
     }
     stream.m_inBegin = false;
     const size_t offset = stream.m_vertexBase + stream.m_vertexData.size();
-    const size_t size = stream.m_immediate.size();
-    stream.m_vertexData.insert(stream.m_vertexData.end(), stream.m_immediate.begin(), stream.m_immediate.end());
+    const size_t size = stream.m_immediateBytes;
+    stream.m_vertexData.insert(stream.m_vertexData.end(), stream.m_immediate.begin(), stream.m_immediate.begin() + size);
     const uint8_t primitive = stream.m_primitive, format = stream.m_format;
     const uint16_t count = stream.m_count;
     Issue([=] {

@@ -435,10 +435,10 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
             m_fusedRowJob.m_levels[k] = m_laneSamples[k].m_i8;
         m_fusedRowRun = FusedRowOf<L>(packed.m_fused, packed, m_fusedRowJob);
     }
-    // Rows pair where a group reads no texels (their coordinates and plans are a row's) and its blend
-    // stores the two halves apart.
-    m_pairRows = packed.m_sampleCount == 0 && !m_planKey && m_moveCacheCount == 0 &&
-                 (m_copySource || m_sourceAlpha || m_constantFactor);
+    // Rows pair where a group keeps no texel addresses and no moves (a plan's and a move cache's are a
+    // row's) and its blend stores the two halves apart: each half's coordinates and texels are its own
+    // row's, found by the same lane arithmetic as in a group of that row alone.
+    m_pairRows = !m_planKey && m_moveCacheCount == 0 && (m_copySource || m_sourceAlpha || m_constantFactor);
     Place(place, firstColumn, columns);
 }
 
@@ -695,7 +695,7 @@ template <class L> inline typename PackedShader<L>::Floats PackedShader<L>::Grou
 }
 
 template <class L>
-inline void PackedShader<L>::CoordinateAt(int coord, const Floats& fx, Float fy, Floats* s, Floats* t) const
+inline void PackedShader<L>::CoordinateAt(int coord, const Floats& fx, const Floats& fy, Floats* s, Floats* t) const
 {
     const Float(*planeS)[3] = m_planeLanes + 9 + 3 * coord;
     Floats invQ;
@@ -861,7 +861,7 @@ template <class L> void PackedShader<L>::SelectMoveRows(Float fy)
             Floats coordS[GX_MAX_TEXCOORD], coordT[GX_MAX_TEXCOORD];
             for (int column = 0; column < m_columns; column += L::COUNT)
             {
-                CoordinateAt(cache.m_coord, GroupX(m_firstColumn + column), fy, &coordS[cache.m_coord],
+                CoordinateAt(cache.m_coord, GroupX(m_firstColumn + column), Floats{fy, fy}, &coordS[cache.m_coord],
                              &coordT[cache.m_coord]);
                 (this->*m_sampleReads[cache.m_offsets])(cache.m_offsets, coordS, coordT, L::COUNT);
                 Floats moveS, moveT;
@@ -1145,10 +1145,24 @@ template <class L>
 }
 
 template <class L>
+[[gnu::always_inline]] inline void PackedShader<L>::ReadSamples(const GroupRows& rows, int count)
+{
+    const PackedStages& packed = m_state.m_packedStages;
+    Floats sLanes[GX_MAX_TEXCOORD], tLanes[GX_MAX_TEXCOORD];
+    for (unsigned coords = m_groupCoords; coords; coords &= coords - 1)
+    {
+        const int coord = __builtin_ctz(coords);
+        CoordinateAt(coord, rows.m_fx, rows.m_fy, &sLanes[coord], &tLanes[coord]);
+    }
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+        if (!m_readOnlyToMove[k])
+            (this->*m_sampleReads[k])(k, sLanes, tLanes, count);
+}
+
+template <class L>
 void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
 {
     constexpr int GROUP = L::COUNT, HALF = L::COUNT / 2;
-    const PackedStages& packed = m_state.m_packedStages;
     const float fyValue = static_cast<float>(py) + 0.5f - m_originY;
     const Float fy = L::SetF(fyValue);
     // A row the plan holds reads its texels where the plan says; another finds them and, with a plan, is
@@ -1201,16 +1215,8 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
             ReadPlanned(m_plan->Reads(planRow, (x - x0) / GROUP));
         else
         {
-            Floats sLanes[GX_MAX_TEXCOORD], tLanes[GX_MAX_TEXCOORD];
-            for (unsigned coords = m_groupCoords; coords; coords &= coords - 1)
-            {
-                const int coord = __builtin_ctz(coords);
-                CoordinateAt(coord, rows.m_fx, fy, &sLanes[coord], &tLanes[coord]);
-            }
             m_groupColumn = x - m_firstColumn;
-            for (int k = 0; k < packed.m_sampleCount; ++k)
-                if (!m_readOnlyToMove[k])
-                    (this->*m_sampleReads[k])(k, sLanes, tLanes, count);
+            ReadSamples(rows, count);
             if (m_plan)
                 KeepReads(planRow, (x - x0) / GROUP, x, count);
         }
@@ -1237,6 +1243,7 @@ void PackedShader<L>::ShadePair(const PendingRun& first, int x0, int x1, int py,
     Int z24[2] = {L::Zero(), L::Zero()};
     if (!StartGroup(rows, z24, &alive))
         return;
+    ReadSamples(rows, L::COUNT);
     RunOps();
     FinishGroup(rows, z24, alive, L::COUNT);
 }

@@ -371,7 +371,9 @@ private:
     // The pixel centres' offsets from the origin along x of the group at column x.
     Floats GroupX(int x) const;
     // The group's lanes of a coordinate.
-    void CoordinateAt(int coord, const Floats& fx, Float fy, Floats* s, Floats* t) const;
+    void CoordinateAt(int coord, const Floats& fx, const Floats& fy, Floats* s, Floats* t) const;
+    // A group's samples read at its rows' coordinates (`count`: the pixels of a single row's group).
+    void ReadSamples(const GroupRows& rows, int count);
     // A group's depth test of a compare and update, constants; and of the state's (m_depthForm: the compare
     // * 2 + the update), each form inlined.
     template <int FUNCTION, bool UPDATE>

@@ -628,42 +628,67 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, bool depthTest,
         BlendSpan(pixel, span, alive, colorRow + x0);
 }
 
-// Calls run(x0, x1, py) with the covered pixels [x0, x1) of every row py of the triangle of corners (xs[i],
-// ys[i]) inside [x0, x1) x [y0, y1) that has any.
-template <class Run>
-void ForEachTriangleRun(const int32_t* xs, const int32_t* ys, int x0, int x1, int y0, int y1, const Run& run)
+// The edge function of the edge from corner a to corner b of a triangle of corners (xs[i], ys[i]) at the
+// first pixel centre of [x0, x1) x [y0, y1), and its steps a pixel across and a row down; whether it cuts
+// that box (an edge function that is >= 0 at the box's four corner pixels is so at every pixel of it, being
+// linear).
+struct TriangleEdge
 {
-    int64_t stepX[3], rowStart[3], stepY[3];
-    for (int e = 0; e < 3; ++e)
+    int64_t m_rowStart, m_stepX, m_stepY;
+
+    TriangleEdge(const int32_t* xs, const int32_t* ys, int a, int b, int x0, int y0)
     {
-        const int a = e, b = (e + 1) % 3;
         const int64_t dx = xs[b] - xs[a], dy = ys[b] - ys[a];
         const int64_t px = static_cast<int64_t>(x0) * SUBPIXEL + SUBPIXEL / 2;
         const int64_t py = static_cast<int64_t>(y0) * SUBPIXEL + SUBPIXEL / 2;
         // Pixel centres on a top or left edge are covered, those on the others not.
         const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
-        rowStart[e] = dx * (py - ys[a]) - dy * (px - xs[a]) - (topLeft ? 0 : 1);
-        stepX[e] = -dy * SUBPIXEL;
-        stepY[e] = dx * SUBPIXEL;
+        m_rowStart = dx * (py - ys[a]) - dy * (px - xs[a]) - (topLeft ? 0 : 1);
+        m_stepX = -dy * SUBPIXEL;
+        m_stepY = dx * SUBPIXEL;
     }
-    const int last = x1 - x0 - 1;
-    // An edge function that is >= 0 at the box's four corner pixels is so at every pixel of it (it is
-    // linear): such edges are left out.
-    int edges[3], edgeCount = 0;
-    for (int e = 0; e < 3; ++e)
+    bool Cuts(int x0, int x1, int y0, int y1) const
     {
-        const int64_t right = stepX[e] * last, bottom = stepY[e] * (y1 - 1 - y0);
-        if (std::min<int64_t>(0, right) + std::min<int64_t>(0, bottom) + rowStart[e] < 0)
-            edges[edgeCount++] = e;
+        const int64_t right = m_stepX * (x1 - x0 - 1), bottom = m_stepY * (y1 - 1 - y0);
+        return std::min<int64_t>(0, right) + std::min<int64_t>(0, bottom) + m_rowStart < 0;
     }
+};
+
+// The edge functions of a triangle over the pixels [x0, x1) x [y0, y1): edge e runs from corner e to corner
+// e + 1, and the edges that cut the box are listed.
+struct TriangleEdges
+{
+    int64_t m_stepX[3], m_rowStart[3], m_stepY[3];
+    int m_edges[3], m_edgeCount = 0;
+
+    TriangleEdges(const int32_t* xs, const int32_t* ys, int x0, int x1, int y0, int y1)
+    {
+        for (int e = 0; e < 3; ++e)
+        {
+            const TriangleEdge edge(xs, ys, e, (e + 1) % 3, x0, y0);
+            m_rowStart[e] = edge.m_rowStart, m_stepX[e] = edge.m_stepX, m_stepY[e] = edge.m_stepY;
+            if (edge.Cuts(x0, x1, y0, y1))
+                m_edges[m_edgeCount++] = e;
+        }
+    }
+};
+
+// Calls run(x0, x1, py) with the covered pixels [x0, x1) of every row py of a triangle's edges' box that has
+// any.
+template <class Run>
+void ForEachTriangleRun(const TriangleEdges& edgeSet, int x0, int x1, int y0, int y1, const Run& run)
+{
+    const int last = x1 - x0 - 1;
+    const int* edges = edgeSet.m_edges;
+    const int edgeCount = edgeSet.m_edgeCount;
     // The rows' runs in the narrowest integers that hold every edge value of the box (a tile's triangles'
     // do in 32 bits): the same quotients, found sooner.
     auto rows = [&](auto type) {
         typedef decltype(type) INT;
         INT start[3], across[3], down[3];
         for (int e = 0; e < 3; ++e)
-            start[e] = static_cast<INT>(rowStart[e]), across[e] = static_cast<INT>(stepX[e]),
-            down[e] = static_cast<INT>(stepY[e]);
+            start[e] = static_cast<INT>(edgeSet.m_rowStart[e]), across[e] = static_cast<INT>(edgeSet.m_stepX[e]),
+            down[e] = static_cast<INT>(edgeSet.m_stepY[e]);
         for (int py = y0; py < y1; ++py)
         {
             // Each edge function is linear along the row, so the pixels with all three >= 0 are one run.
@@ -696,8 +721,8 @@ void ForEachTriangleRun(const int32_t* xs, const int32_t* ys, int x0, int x1, in
     bool narrow = true;
     for (int e = 0; e < 3; ++e)
     {
-        const int64_t reach = std::abs(rowStart[e]) + std::abs(stepY[e]) * (y1 - y0);
-        narrow = narrow && reach < NARROW && std::abs(stepX[e]) < NARROW;
+        const int64_t reach = std::abs(edgeSet.m_rowStart[e]) + std::abs(edgeSet.m_stepY[e]) * (y1 - y0);
+        narrow = narrow && reach < NARROW && std::abs(edgeSet.m_stepX[e]) < NARROW;
     }
     if (narrow)
         rows(int32_t());
@@ -708,19 +733,35 @@ void ForEachTriangleRun(const int32_t* xs, const int32_t* ys, int x0, int x1, in
 // The runs of a triangle's record inside [x0, x1) x [y0, y1) (at most a tile's rows), as ForEachTriangleRun
 // gives them. A pair's halves lie on either side of their shared edge, whose pixel centres the top-left rule
 // gives to one of them: in a row their runs meet (a quad's halves, convex), and are given as one, or lie
-// apart, each given then.
+// apart, each given then. Where the shared edge is the only one that cuts the box in either half (a point's
+// square whose sides lie on the box's edges), every row of the box is one run.
 template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
 {
     if (triangle.m_halves == 1)
-        return ForEachTriangleRun(triangle.m_x, triangle.m_y, x0, x1, y0, y1, run);
+        return ForEachTriangleRun(TriangleEdges(triangle.m_x, triangle.m_y, x0, x1, y0, y1), x0, x1, y0, y1, run);
+    // The halves (a, b, c) and (a, c, d): where none of the outer edges a-b, b-c, c-d and d-a cuts the box,
+    // only the shared one does, whose functions (c-a in the first, a-c in the second) give each pixel
+    // centre of the box to one half alone by their biases.
+    const int32_t* second = triangle.SecondCorners();
+    auto cuts = [&](const int32_t* xs, const int32_t* ys, int a, int b) {
+        return TriangleEdge(xs, ys, a, b, x0, y0).Cuts(x0, x1, y0, y1);
+    };
+    if (!cuts(triangle.m_x, triangle.m_y, 0, 1) && !cuts(triangle.m_x, triangle.m_y, 1, 2) &&
+        !cuts(second, second + 3, 1, 2) && !cuts(second, second + 3, 2, 0))
+    {
+        for (int py = y0; py < y1; ++py)
+            run(x0, x1, py);
+        return;
+    }
+    const TriangleEdges firstEdges(triangle.m_x, triangle.m_y, x0, x1, y0, y1);
+    const TriangleEdges secondEdges(second, second + 3, x0, x1, y0, y1);
     int lows[TILE], highs[TILE];
     std::fill(lows, lows + (y1 - y0), 0);
     std::fill(highs, highs + (y1 - y0), 0);
-    ForEachTriangleRun(triangle.m_x, triangle.m_y, x0, x1, y0, y1, [&](int low, int high, int py) {
+    ForEachTriangleRun(firstEdges, x0, x1, y0, y1, [&](int low, int high, int py) {
         lows[py - y0] = low, highs[py - y0] = high;
     });
-    const int32_t* second = triangle.SecondCorners();
-    ForEachTriangleRun(second, second + 3, x0, x1, y0, y1, [&](int low, int high, int py) {
+    ForEachTriangleRun(secondEdges, x0, x1, y0, y1, [&](int low, int high, int py) {
         int& firstLow = lows[py - y0];
         int& firstHigh = highs[py - y0];
         if (firstLow == firstHigh)
@@ -992,10 +1033,12 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     const int varyings = std::min(planeCount - 1, numVaryings);
     int i = 0;
 #if defined(__SSE2__)
-    // Four varyings at a time, each the same float arithmetic as SetPlane's.
+    // Four varyings at a time, each the same float arithmetic as SetPlane's; the last four may reach past
+    // the varyings in use (within the vertices' arrays), whose lanes are left out.
+    static_assert(MAX_PLANE_FLOATS / 3 - 1 <= MAX_VARYINGS && MAX_VARYINGS % 4 == 0);
     const __m128 lanesDx1 = _mm_set1_ps(dx1), lanesDy1 = _mm_set1_ps(dy1), lanesDx2 = _mm_set1_ps(dx2),
                  lanesDy2 = _mm_set1_ps(dy2), lanesArea = _mm_set1_ps(areaF);
-    for (; i + 4 <= varyings; i += 4)
+    for (; i < varyings; i += 4)
     {
         if (i < 8 && i >= 4 * state.m_numChans)
             continue;
@@ -1006,11 +1049,15 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
         _mm_store_ps(values, f0);
         _mm_store_ps(acrosses, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d1, lanesDy2), _mm_mul_ps(d2, lanesDy1)), lanesArea));
         _mm_store_ps(downs, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d2, lanesDx1), _mm_mul_ps(d1, lanesDx2)), lanesArea));
-        for (int k = 0; k < 4; ++k)
-        {
+        auto store = [&](int k) {
             float* plane = planes + 3 * (i + k + 1);
             plane[0] = values[k], plane[1] = acrosses[k], plane[2] = downs[k];
-        }
+        };
+        if (i + 4 <= varyings)
+            store(0), store(1), store(2), store(3);
+        else
+            for (int k = 0; k < varyings - i; ++k)
+                store(k);
     }
 #endif
     for (; i < varyings; ++i)

@@ -267,6 +267,60 @@ protected:
         GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
     }
 
+    // 120 triangles 1.5 to 4.5 pixels wide and 6 to 17 tall, some across a tile's edge (x = 32 k), every
+    // tenth 13.5 wide (whose narrow rows near its tip share groups of sixteen), with colour and depth
+    // gradients; in perspective at a distance of 2 to 3 (the same place on screen); textured, with
+    // coordinates of gradients along both axes that run past 0..1 (else the colour passed).
+    static void NarrowStrips(bool perspective, bool textured)
+    {
+        if (!textured)
+        {
+            GXSetNumTexGens(0);
+            GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+            GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+        }
+        if (perspective)
+        {
+            Mtx44 projection;
+            C_MTXPerspective(projection, 60.0f, 640.0f / 456.0f, 0.5f, 100.0f);
+            GXSetProjection(projection, GX_PERSPECTIVE);
+        }
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+        if (textured)
+            GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 120);
+        for (int i = 0; i < 120; ++i)
+        {
+            const float x = 26.3f + static_cast<float>(i % 20) * 3.1f, y = 28.6f + static_cast<float>(i / 20) * 7.3f;
+            const float width = i % 10 == 9 ? 13.5f : 1.5f + static_cast<float>(i % 4);
+            const float height = 6.0f + static_cast<float>(i % 12), depth = 0.3f + 0.004f * static_cast<float>(i);
+            const uint32_t rgba = 0x20406080u + 0x1B2D3F11u * static_cast<uint32_t>(i);
+            const float s = -0.3f + 0.07f * static_cast<float>(i % 17), t = 0.05f * static_cast<float>(i % 23);
+            auto corner = [&](float cx, float cy, float cz, uint32_t color, float cs, float ct) {
+                if (perspective)
+                {
+                    const float distance = 2.0f + cz;
+                    GXPosition3f32((cx / 320.0f - 1.0f) * distance * 0.8083f,
+                                   (1.0f - cy / 228.0f) * distance * 0.5774f, -distance);
+                }
+                else
+                    GXPosition3f32(cx, cy, -cz);
+                GXColor1u32(color);
+                if (textured)
+                    GXTexCoord2f32(cs, ct);
+            };
+            corner(x, y, depth, rgba, s, t);
+            corner(x + width, y + 0.4f, depth + 0.2f, rgba ^ 0x7F3F1F7Fu, s + 0.13f, t + 0.02f);
+            corner(x + 0.6f, y + height, depth + 0.1f, rgba + 0x30405060u, s - 0.01f, t + 0.41f);
+        }
+        GXEnd();
+    }
+
     std::vector<uint8_t> m_rgba8, m_i8, m_ia8, m_c8, m_cmpr, m_palette, m_rgba8Wide, m_rgba8Large;
     std::vector<uint8_t> m_luma, m_cb, m_cr, m_table, m_nearTable, m_rgb565, m_rgb5a3;
     std::vector<uint8_t> m_ia8Wide, m_rgb5a3Large, m_c8Wide; // too large to decode
@@ -774,47 +828,7 @@ TEST_F(GXPacked, EveryDepthCompareGivesTheSpanStagesPixels)
 // the other fails.
 TEST_F(GXPacked, NarrowUntexturedRowsGiveTheSpanStagesPixels)
 {
-    auto strips = [](bool perspective) {
-        GXSetNumTexGens(0);
-        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
-        if (perspective)
-        {
-            Mtx44 projection;
-            C_MTXPerspective(projection, 60.0f, 640.0f / 456.0f, 0.5f, 100.0f);
-            GXSetProjection(projection, GX_PERSPECTIVE);
-        }
-        GXClearVtxDesc();
-        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 120);
-        for (int i = 0; i < 120; ++i)
-        {
-            // Slivers 1.5 to 4.5 pixels wide and 6 to 17 tall, some across a tile's edge (x = 32 k); every
-            // tenth 13.5 wide, whose narrow rows near its tip share groups of sixteen.
-            const float x = 26.3f + static_cast<float>(i % 20) * 3.1f, y = 28.6f + static_cast<float>(i / 20) * 7.3f;
-            const float width = i % 10 == 9 ? 13.5f : 1.5f + static_cast<float>(i % 4);
-            const float height = 6.0f + static_cast<float>(i % 12), depth = 0.3f + 0.004f * static_cast<float>(i);
-            const uint32_t rgba = 0x20406080u + 0x1B2D3F11u * static_cast<uint32_t>(i);
-            auto corner = [&](float cx, float cy, float cz, uint32_t color) {
-                if (perspective) // the same place on screen, at a distance of 2 to 3
-                {
-                    const float distance = 2.0f + cz;
-                    GXPosition3f32((cx / 320.0f - 1.0f) * distance * 0.8083f,
-                                   (1.0f - cy / 228.0f) * distance * 0.5774f, -distance);
-                }
-                else
-                    GXPosition3f32(cx, cy, -cz);
-                GXColor1u32(color);
-            };
-            corner(x, y, depth, rgba);
-            corner(x + width, y + 0.4f, depth + 0.2f, rgba ^ 0x7F3F1F7Fu);
-            corner(x + 0.6f, y + height, depth + 0.1f, rgba + 0x30405060u);
-        }
-        GXEnd();
-    };
+    auto strips = [](bool perspective) { NarrowStrips(perspective, false); };
     struct Blend
     {
         const char* m_name;
@@ -855,6 +869,78 @@ TEST_F(GXPacked, NarrowUntexturedRowsGiveTheSpanStagesPixels)
                     const char* forms[] = {"read", "written", "read before the stages", "written, alpha compare"};
                     ExpectSpanStagesPixels(std::string(perspective ? "perspective, " : "") + blend.m_name + ", compare " +
                                                std::to_string(compare) + ", " + forms[form],
+                                           setUp, scene);
+                }
+}
+
+// Textured triangles whose rows are at most half a group wide in a tile (a particle's), drawn two rows to a
+// group where the blend stores the halves apart: each half's coordinates and texels must be its own row's.
+// A table of samples (linear and nearest, decoded and read in place, moved by an indirect stage's offsets)
+// each under every pairing blend and a general one, with a depth written and compared and an alpha
+// compare on the texels' alpha, flat and in perspective (coordinates divided by q at each pixel).
+TEST_F(GXPacked, NarrowTexturedRowsGiveTheSpanStagesPixels)
+{
+    auto textured = [] {
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+    };
+    const std::pair<const char*, std::function<void()>> samples[] = {
+        {"linear RGBA8 repeated", [&] { LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR); }},
+        {"linear IA8 clamped, not a power of two",
+         [&] { LoadTexture(m_ia8, 24, 16, GX_TF_IA8, GX_CLAMP, GX_LINEAR); }},
+        {"nearest C8 (decoded) mirrored", [&] { LoadTexture(m_c8, 16, 16, GX_TF_C8, GX_MIRROR, GX_NEAR); }},
+        {"nearest RGBA8 read in place", [&] { LoadTexture(m_rgba8Wide, 200, 136, GX_TF_RGBA8, GX_CLAMP, GX_NEAR); }},
+        {"nearest RGBA8 moved by a table's offsets",
+         [&] {
+             LoadTexture(m_rgba8Large, 256, 256, GX_TF_RGBA8, GX_REPEAT, GX_NEAR, GX_TEXMAP0);
+             LoadTexture(m_table, 64, 4, GX_TF_IA8, GX_REPEAT, GX_NEAR, GX_TEXMAP2);
+             GXSetNumIndStages(1);
+             GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP2);
+             const float offsets[2][3] = {{0.3f, -0.7f, 0.2f}, {1.5f, 0, -0.25f}};
+             GXSetIndTexMtx(GX_ITM_1, offsets, 1);
+             GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_ST, GX_ITM_1, GX_ITW_OFF,
+                              GX_ITW_OFF, GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+         }},
+    };
+    struct Blend
+    {
+        const char* m_name;
+        GXBlendMode m_mode;
+        GXBlendFactor m_source, m_destination;
+    };
+    const Blend blends[] = {{"no blend", GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO},
+                            {"source alpha", GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA},
+                            {"additive", GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE},
+                            {"destination colour", GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_SRCALPHA}};
+    for (bool perspective : {false, true})
+        for (size_t which = 0; which < std::size(samples); ++which)
+            for (const Blend& blend : blends)
+                for (bool alphaCompare : {false, true})
+                {
+                    // The coordinates divided by q are the linear and the moved samples' alike; the alpha
+                    // compare splits a pair's halves alike under every blend.
+                    if ((perspective && which != 0 && which + 1 != std::size(samples)) ||
+                        (alphaCompare && blend.m_source != GX_BL_SRCALPHA))
+                        continue;
+                    const char* sampleName = samples[which].first;
+                    auto setUp = [&, alphaCompare] {
+                        samples[which].second();
+                        textured();
+                        GXSetBlendMode(blend.m_mode, blend.m_source, blend.m_destination, GX_LO_CLEAR);
+                        if (alphaCompare)
+                            GXSetAlphaCompare(GX_GREATER, 96, GX_AOP_AND, GX_ALWAYS, 0);
+                    };
+                    // Drawn once with its depth written over every depth, then again over itself compared
+                    // (the same depths pass, where overlapping triangles meet others fail).
+                    auto scene = [&, perspective] {
+                        GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+                        NarrowStrips(perspective, true);
+                        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+                        NarrowStrips(perspective, true);
+                        GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+                    };
+                    ExpectSpanStagesPixels(std::string(perspective ? "perspective, " : "") + sampleName + ", " +
+                                               blend.m_name + (alphaCompare ? ", alpha compare" : ""),
                                            setUp, scene);
                 }
 }
