@@ -80,9 +80,11 @@ struct VertexState
     GXColor m_material[2] = {};
     GXLightObj m_lights[8] = {};
 
+    uint8_t m_pointTexOffsetsOn = 0; // bit per texture coordinate
+    // Last, so that the rest can be compared without them: only points read them, and a recorded point keeps
+    // its own (every sprite sets its size).
     uint8_t m_pointSize = 6;
     uint8_t m_pointTexOffset = GX_TO_ZERO;
-    uint8_t m_pointTexOffsetsOn = 0; // bit per texture coordinate
 };
 
 // --- pixel side (snapshot taken by every draw that follows a change) ---
