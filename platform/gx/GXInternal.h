@@ -228,6 +228,9 @@ struct Gpu
     PixelState m_pixel;
     std::shared_ptr<const Palette> m_palettes[GX_MAX_TLUT];
     bool m_pixelChanged = true;
+    // Whether the vertex state but for the point size and texture offset may differ from that of the last
+    // primitive recorded (ChangedVertex).
+    bool m_vertexChanged = true;
 
     std::vector<uint32_t, CacheLineAllocator<uint32_t>> m_color; // 0x00RRGGBB
     std::vector<uint32_t, CacheLineAllocator<uint32_t>> m_depth; // 24 bits

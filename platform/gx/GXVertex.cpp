@@ -962,12 +962,16 @@ template <class Emit> void DrawPoint(const VertexState& state, PointLook look, c
     if (v.m_clip[3] <= 0.0f || (state.m_clip && (PlaneDistance(v, 0) < 0.0f || PlaneDistance(v, 1) < 0.0f)))
         return;
     const float half = look.m_size / 12.0f;
+    if (half <= 0.0f)
+        return;
     const float offset = look.m_texOffset < 6 ? TEX_OFFSETS[look.m_texOffset] : 0.0f;
     ScreenVertex corners[4];
     const float dx[4] = {-1, 1, 1, -1}, dy[4] = {-1, -1, 1, 1};
+    // The centre's position and the varyings in use (the rasteriser reads no others).
+    const size_t used = offsetof(ScreenVertex, m_varyings) + static_cast<size_t>(varyings) * sizeof(float);
     for (int i = 0; i < 4; ++i)
     {
-        corners[i] = centre;
+        std::memcpy(static_cast<void*>(&corners[i]), &centre, used);
         corners[i].m_x = centre.m_x + dx[i] * half;
         corners[i].m_y = centre.m_y + dy[i] * half;
         for (int coord = 0; coord < state.m_numTexGens; ++coord)
@@ -979,8 +983,6 @@ template <class Emit> void DrawPoint(const VertexState& state, PointLook look, c
             corners[i].m_varyings[8 + 3 * coord + 1] += (dy[i] > 0 ? offset : 0.0f) * centre.m_invW;
         }
     }
-    if (half <= 0.0f)
-        return;
     emit(corners[0], corners[1], corners[2], corners[3], varyings);
 }
 
@@ -1110,9 +1112,11 @@ void Record(Gpu& gpu, uint8_t primitive, uint8_t format, const VertexReading& re
 {
     Recorded& recorded = Recording();
     const VertexState& state = gpu.m_vertex;
+    // Compared only after a change: the primitives of a burst share the copy without a look at its bytes.
     if (recorded.m_vertexStates.empty() ||
-        std::memcmp(&recorded.m_vertexStates.back(), &state, SHARED_VERTEX_BYTES) != 0)
+        (gpu.m_vertexChanged && std::memcmp(&recorded.m_vertexStates.back(), &state, SHARED_VERTEX_BYTES) != 0))
         std::memcpy(static_cast<void*>(&recorded.m_vertexStates.emplace_back()), &state, sizeof(VertexState));
+    gpu.m_vertexChanged = false;
     RecordedPrimitive& recording = recorded.m_primitives.emplace_back();
     recording.m_vertex = &recorded.m_vertexStates.back();
     recording.m_pointLook = CurrentPointLook(state);
