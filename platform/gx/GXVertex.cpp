@@ -967,11 +967,9 @@ template <class Emit> void DrawPoint(const VertexState& state, PointLook look, c
     const float offset = look.m_texOffset < 6 ? TEX_OFFSETS[look.m_texOffset] : 0.0f;
     ScreenVertex corners[4];
     const float dx[4] = {-1, 1, 1, -1}, dy[4] = {-1, -1, 1, 1};
-    // The centre's position and the varyings in use (the rasteriser reads no others).
-    const size_t used = offsetof(ScreenVertex, m_varyings) + static_cast<size_t>(varyings) * sizeof(float);
     for (int i = 0; i < 4; ++i)
     {
-        std::memcpy(static_cast<void*>(&corners[i]), &centre, used);
+        corners[i] = centre;
         corners[i].m_x = centre.m_x + dx[i] * half;
         corners[i].m_y = centre.m_y + dy[i] * half;
         for (int coord = 0; coord < state.m_numTexGens; ++coord)
