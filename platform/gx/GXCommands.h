@@ -155,6 +155,15 @@ inline PixelState& Pixel()
     return gpu.m_pixel;
 }
 
+// The vertex state, marked changed for the next recorded primitive (the point size alone is not: a recorded
+// point keeps its own).
+inline VertexState& ChangedVertex()
+{
+    Gpu& gpu = GetGpu();
+    gpu.m_vertexChanged = true;
+    return gpu.m_vertex;
+}
+
 // Catches the GPU up for a direct EFB access; false (logged) when it is held at the breakpoint.
 bool CatchUp(const char* caller);
 bool CheckStage(GXTevStageID stage, const char* caller);

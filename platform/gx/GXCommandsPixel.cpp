@@ -15,7 +15,7 @@ void GXSetCullMode(GXCullMode mode)
 {
     StreamLock lock;
     GX_CALL_LOG("GXSetCullMode(%d)", mode);
-    Issue([=] { G().m_vertex.m_cull = static_cast<uint8_t>(mode & 3); });
+    Issue([=] { ChangedVertex().m_cull = static_cast<uint8_t>(mode & 3); });
 }
 
 void GXSetZMode(GXBool compare, GXCompare function, GXBool update)

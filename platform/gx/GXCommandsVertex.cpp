@@ -16,7 +16,7 @@ void GXSetViewport(float left, float top, float width, float height, float nearZ
     StreamLock lock;
     GX_CALL_LOG("GXSetViewport(%g, %g, %g, %g, %g, %g)", left, top, width, height, nearZ, farZ);
     Issue([=] {
-        float* viewport = G().m_vertex.m_viewport;
+        float* viewport = ChangedVertex().m_viewport;
         viewport[0] = left;
         viewport[1] = top;
         viewport[2] = width;
@@ -45,8 +45,8 @@ void GXSetZScaleOffset(float scale, float offset)
     StreamLock lock;
     GX_CALL_LOG("GXSetZScaleOffset(%g, %g)", scale, offset);
     Issue([=] {
-        G().m_vertex.m_zScale = scale;
-        G().m_vertex.m_zOffset = offset;
+        ChangedVertex().m_zScale = scale;
+        ChangedVertex().m_zOffset = offset;
     });
 }
 
@@ -54,7 +54,7 @@ void GXSetClipMode(GXClipMode mode)
 {
     StreamLock lock;
     GX_CALL_LOG("GXSetClipMode(%d)", mode);
-    Issue([=] { G().m_vertex.m_clip = mode == GX_CLIP_ENABLE; });
+    Issue([=] { ChangedVertex().m_clip = mode == GX_CLIP_ENABLE; });
 }
 
 void GXSetProjection(const Mtx44 m, GXProjectionType type)
@@ -66,7 +66,7 @@ void GXSetProjection(const Mtx44 m, GXProjectionType type)
         float m[4][4];
     } copy;
     std::memcpy(copy.m, m, sizeof(copy.m));
-    Issue([=] { std::memcpy(G().m_vertex.m_projection, copy.m, sizeof(copy.m)); });
+    Issue([=] { std::memcpy(ChangedVertex().m_projection, copy.m, sizeof(copy.m)); });
 }
 
 void GXLoadPosMtxImm(const Mtx m, uint32_t id)
@@ -79,7 +79,7 @@ void GXLoadPosMtxImm(const Mtx m, uint32_t id)
         return;
     }
     const Matrix34 copy = CopyMatrix(m, 3);
-    Issue([=] { std::memcpy(G().m_vertex.m_matrices[id], copy.m, sizeof(copy.m)); });
+    Issue([=] { std::memcpy(ChangedVertex().m_matrices[id], copy.m, sizeof(copy.m)); });
 }
 
 void GXLoadNrmMtxImm(const Mtx m, uint32_t id)
@@ -95,7 +95,7 @@ void GXLoadNrmMtxImm(const Mtx m, uint32_t id)
     Issue([=] {
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 3; ++column)
-                G().m_vertex.m_normalMatrices[id + row][column] = copy.m[row][column];
+                ChangedVertex().m_normalMatrices[id + row][column] = copy.m[row][column];
     });
 }
 
@@ -108,7 +108,7 @@ void GXSetCurrentMtx(uint32_t id)
         Log("GXSetCurrentMtx: no position matrix %u", id);
         return;
     }
-    Issue([=] { G().m_vertex.m_currentMatrix = id; });
+    Issue([=] { ChangedVertex().m_currentMatrix = id; });
 }
 
 void GXLoadTexMtxImm(const Mtx m, uint32_t id, GXTexMtxType type)
@@ -124,7 +124,8 @@ void GXLoadTexMtxImm(const Mtx m, uint32_t id, GXTexMtxType type)
     const int rows = !post && type == GX_MTX2x4 ? 2 : 3;
     const Matrix34 copy = CopyMatrix(m, rows);
     Issue([=] {
-        float(*memory)[4] = post ? G().m_vertex.m_postMatrices + (id - GX_PTTEXMTX0) : G().m_vertex.m_matrices + id;
+        VertexState& vertex = ChangedVertex();
+        float(*memory)[4] = post ? vertex.m_postMatrices + (id - GX_PTTEXMTX0) : vertex.m_matrices + id;
         std::memcpy(memory, copy.m, sizeof(float) * 4 * rows);
     });
 }
@@ -145,7 +146,7 @@ void GXSetTexCoordGen2(GXTexCoordID coord, GXTexGenType func, GXTexGenSrc source
         return;
     }
     Issue([=] {
-        TexGen& texGen = G().m_vertex.m_texGens[coord];
+        TexGen& texGen = ChangedVertex().m_texGens[coord];
         texGen.m_func = static_cast<uint8_t>(func);
         texGen.m_source = static_cast<uint8_t>(source);
         texGen.m_matrix = mtx;
@@ -163,7 +164,7 @@ void GXSetNumTexGens(uint8_t count)
         Log("GXSetNumTexGens: %d is more than 8", count);
         count = GX_MAX_TEXCOORD;
     }
-    Issue([=] { G().m_vertex.m_numTexGens = count; });
+    Issue([=] { ChangedVertex().m_numTexGens = count; });
 }
 
 // --- vertices and primitives ---
@@ -172,7 +173,7 @@ void GXClearVtxDesc()
 {
     StreamLock lock;
     GX_CALL_LOG("GXClearVtxDesc()");
-    Issue([] { std::memset(G().m_vertex.m_desc, 0, sizeof(G().m_vertex.m_desc)); });
+    Issue([] { std::memset(ChangedVertex().m_desc, 0, sizeof(VertexState::m_desc)); });
 }
 
 void GXSetVtxDesc(GXAttr attribute, GXAttrType type)
@@ -181,7 +182,7 @@ void GXSetVtxDesc(GXAttr attribute, GXAttrType type)
     GX_CALL_LOG("GXSetVtxDesc(%d, %d)", attribute, type);
     if (!CheckAttribute(attribute, "GXSetVtxDesc") || static_cast<unsigned>(type) > GX_INDEX16)
         return;
-    Issue([=] { G().m_vertex.m_desc[attribute] = static_cast<uint8_t>(type); });
+    Issue([=] { ChangedVertex().m_desc[attribute] = static_cast<uint8_t>(type); });
 }
 
 void GXSetVtxAttrFmt(GXVtxFmt format, GXAttr attribute, GXCompCnt count, GXCompType type, uint8_t frac)
@@ -191,7 +192,7 @@ void GXSetVtxAttrFmt(GXVtxFmt format, GXAttr attribute, GXCompCnt count, GXCompT
     if (static_cast<unsigned>(format) >= GX_MAX_VTXFMT || !CheckAttribute(attribute, "GXSetVtxAttrFmt"))
         return;
     Issue([=] {
-        G().m_vertex.m_format[format][attribute] = {static_cast<uint8_t>(count), static_cast<uint8_t>(type),
+        ChangedVertex().m_format[format][attribute] = {static_cast<uint8_t>(count), static_cast<uint8_t>(type),
                                                     static_cast<uint8_t>(frac & 31)};
     });
 }
@@ -202,7 +203,7 @@ void GXSetArray(GXAttr attribute, const void* base, uint8_t stride)
     GX_CALL_LOG("GXSetArray(%d, %s, %d)", attribute, Ptr(base), stride);
     if (!CheckAttribute(attribute, "GXSetArray"))
         return;
-    Issue([=] { G().m_vertex.m_arrays[attribute] = {static_cast<const uint8_t*>(base), stride, 0}; });
+    Issue([=] { ChangedVertex().m_arrays[attribute] = {static_cast<const uint8_t*>(base), stride, 0}; });
 }
 
 void HostGXSetArraySize(GXAttr attribute, uint32_t bytes)
@@ -210,7 +211,7 @@ void HostGXSetArraySize(GXAttr attribute, uint32_t bytes)
     StreamLock lock;
     if (!CheckAttribute(attribute, "HostGXSetArraySize"))
         return;
-    Issue([=] { G().m_vertex.m_arrays[attribute].m_size = bytes; });
+    Issue([=] { ChangedVertex().m_arrays[attribute].m_size = bytes; });
 }
 
 void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertexCount)
@@ -316,7 +317,7 @@ void GXEnableTexOffsets(GXTexCoordID coord, GXBool lineEnable, GXBool pointEnabl
     if (static_cast<unsigned>(coord) >= GX_MAX_TEXCOORD)
         return;
     Issue([=] {
-        uint8_t& bits = G().m_vertex.m_pointTexOffsetsOn;
+        uint8_t& bits = ChangedVertex().m_pointTexOffsetsOn;
         bits = static_cast<uint8_t>(pointEnable ? bits | (1u << coord) : bits & ~(1u << coord));
     });
 }
@@ -332,7 +333,7 @@ void GXSetNumChans(uint8_t count)
         Log("GXSetNumChans: %d is more than 2", count);
         count = 2;
     }
-    Issue([=] { G().m_vertex.m_numChans = count; });
+    Issue([=] { ChangedVertex().m_numChans = count; });
 }
 
 void GXSetChanCtrl(GXChannelID channel, GXBool enable, GXColorSrc ambientSource, GXColorSrc materialSource,
@@ -359,8 +360,8 @@ void GXSetChanCtrl(GXChannelID channel, GXBool enable, GXColorSrc ambientSource,
                               static_cast<uint8_t>(attenuation),
                               lightMask & 0xFF};
     Issue([=] {
-        G().m_vertex.m_channels[first] = ctrl;
-        G().m_vertex.m_channels[last] = ctrl;
+        ChangedVertex().m_channels[first] = ctrl;
+        ChangedVertex().m_channels[last] = ctrl;
     });
 }
 
@@ -393,14 +394,14 @@ void GXSetChanAmbColor(GXChannelID channel, GXColor color)
 {
     StreamLock lock;
     GX_CALL_LOG("GXSetChanAmbColor(%d, %d, %d, %d, %d)", channel, color.r, color.g, color.b, color.a);
-    Issue([=] { SetChannelColor(channel, color, G().m_vertex.m_ambient, "GXSetChanAmbColor"); });
+    Issue([=] { SetChannelColor(channel, color, ChangedVertex().m_ambient, "GXSetChanAmbColor"); });
 }
 
 void GXSetChanMatColor(GXChannelID channel, GXColor color)
 {
     StreamLock lock;
     GX_CALL_LOG("GXSetChanMatColor(%d, %d, %d, %d, %d)", channel, color.r, color.g, color.b, color.a);
-    Issue([=] { SetChannelColor(channel, color, G().m_vertex.m_material, "GXSetChanMatColor"); });
+    Issue([=] { SetChannelColor(channel, color, ChangedVertex().m_material, "GXSetChanMatColor"); });
 }
 
 void GXLoadLightObjImm(const GXLightObj* light, GXLightID id)
@@ -416,5 +417,5 @@ void GXLoadLightObjImm(const GXLightObj* light, GXLightID id)
         return;
     }
     const GXLightObj copy = *light;
-    Issue([=] { G().m_vertex.m_lights[index] = copy; });
+    Issue([=] { ChangedVertex().m_lights[index] = copy; });
 }

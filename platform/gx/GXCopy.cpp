@@ -15,6 +15,7 @@ namespace gx
 void ResetState(Gpu& gpu)
 {
     gpu.m_vertex = VertexState{};
+    gpu.m_vertexChanged = true;
     VertexState& vertex = gpu.m_vertex;
     // Every matrix starts as the identity. Position and texture matrix ids are multiples of 3; post matrices
     // sit at rows 3n, and GX_PTIDENTITY at row 61.

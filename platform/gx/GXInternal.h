@@ -80,9 +80,11 @@ struct VertexState
     GXColor m_material[2] = {};
     GXLightObj m_lights[8] = {};
 
+    uint8_t m_pointTexOffsetsOn = 0; // bit per texture coordinate
+    // Last, so that the rest can be compared without them: only points read them, and a recorded point keeps
+    // its own (every sprite sets its size).
     uint8_t m_pointSize = 6;
     uint8_t m_pointTexOffset = GX_TO_ZERO;
-    uint8_t m_pointTexOffsetsOn = 0; // bit per texture coordinate
 };
 
 // --- pixel side (snapshot taken by every draw that follows a change) ---
@@ -226,6 +228,9 @@ struct Gpu
     PixelState m_pixel;
     std::shared_ptr<const Palette> m_palettes[GX_MAX_TLUT];
     bool m_pixelChanged = true;
+    // Whether the vertex state but for the point size and texture offset may differ from that of the last
+    // primitive recorded (ChangedVertex).
+    bool m_vertexChanged = true;
 
     std::vector<uint32_t, CacheLineAllocator<uint32_t>> m_color; // 0x00RRGGBB
     std::vector<uint32_t, CacheLineAllocator<uint32_t>> m_depth; // 24 bits

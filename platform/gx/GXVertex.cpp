@@ -941,16 +941,30 @@ bool DrawTriangleParts(Gpu& gpu, uint8_t primitive, uint8_t format, const Vertex
 
 const float TEX_OFFSETS[6] = {0.0f, 1.0f / 16.0f, 1.0f / 8.0f, 1.0f / 4.0f, 1.0f / 2.0f, 1.0f};
 
+// The point size and texture offset a point is drawn with (the vertex state's, or a recorded point's own).
+struct PointLook
+{
+    uint8_t m_size;
+    uint8_t m_texOffset;
+};
+
+PointLook CurrentPointLook(const VertexState& state)
+{
+    return {state.m_pointSize, state.m_pointTexOffset};
+}
+
 // A point of clip vertex v, whose screen vertex `centre` was found with it where w is above 0, handed to the
 // rasteriser as its square's four corners through emit(a, b, c, d, varyings) (drawn as (a, b, c) and (a, c, d)).
-template <class Emit> void DrawPoint(const VertexState& state, const ClipVertex& v, const ScreenVertex& centre,
-                                     const Emit& emit)
+template <class Emit> void DrawPoint(const VertexState& state, PointLook look, const ClipVertex& v,
+                                     const ScreenVertex& centre, const Emit& emit)
 {
     const int varyings = VaryingCount(state);
     if (v.m_clip[3] <= 0.0f || (state.m_clip && (PlaneDistance(v, 0) < 0.0f || PlaneDistance(v, 1) < 0.0f)))
         return;
-    const float half = state.m_pointSize / 12.0f;
-    const float offset = state.m_pointTexOffset < 6 ? TEX_OFFSETS[state.m_pointTexOffset] : 0.0f;
+    const float half = look.m_size / 12.0f;
+    if (half <= 0.0f)
+        return;
+    const float offset = look.m_texOffset < 6 ? TEX_OFFSETS[look.m_texOffset] : 0.0f;
     ScreenVertex corners[4];
     const float dx[4] = {-1, 1, 1, -1}, dy[4] = {-1, -1, 1, 1};
     for (int i = 0; i < 4; ++i)
@@ -967,8 +981,6 @@ template <class Emit> void DrawPoint(const VertexState& state, const ClipVertex&
             corners[i].m_varyings[8 + 3 * coord + 1] += (dy[i] > 0 ? offset : 0.0f) * centre.m_invW;
         }
     }
-    if (half <= 0.0f)
-        return;
     emit(corners[0], corners[1], corners[2], corners[3], varyings);
 }
 
@@ -1019,11 +1031,13 @@ bool IndicesReadable(const VertexState& state, const VertexReading& reading, con
 // --- short primitives recorded for the tile threads ---
 
 // A primitive too short for parts, recorded on several tile threads with what its vertices are read,
-// transformed and set up by: its vertex state (one copy for the primitives that share it), the reading of
-// its descriptor and format, and its draw state.
+// transformed and set up by: its vertex state (one copy for the primitives that share it but for the point
+// size and texture offset, which a primitive keeps itself), the reading of its descriptor and format, and its
+// draw state.
 struct RecordedPrimitive
 {
     const VertexState* m_vertex;
+    PointLook m_pointLook;
     VertexReading m_reading;
     const uint8_t* m_data;
     const uint8_t* m_end;
@@ -1044,6 +1058,9 @@ struct Recorded
     int64_t m_units = 0;
 };
 static_assert(std::is_trivially_copyable_v<VertexState>, "vertex states are copied and compared byte for byte");
+// The bytes of a vertex state recorded primitives compare: all but the point size and texture offset.
+constexpr size_t SHARED_VERTEX_BYTES = offsetof(VertexState, m_pointSize);
+static_assert(offsetof(VertexState, m_pointTexOffset) >= SHARED_VERTEX_BYTES);
 
 Recorded& Recording()
 {
@@ -1084,7 +1101,7 @@ void SetUpRecorded(const RecordedPrimitive& primitive, int from, int to, Triangl
     for (int i = 0; i < to - from; ++i)
     {
         const uint32_t place = local.m_places[static_cast<size_t>(i)];
-        DrawPoint(state, local.m_vertices[place], local.m_screens[place], add);
+        DrawPoint(state, primitive.m_pointLook, local.m_vertices[place], local.m_screens[place], add);
     }
 }
 
@@ -1093,11 +1110,14 @@ void Record(Gpu& gpu, uint8_t primitive, uint8_t format, const VertexReading& re
 {
     Recorded& recorded = Recording();
     const VertexState& state = gpu.m_vertex;
+    // Compared only after a change: the primitives of a burst share the copy without a look at its bytes.
     if (recorded.m_vertexStates.empty() ||
-        std::memcmp(&recorded.m_vertexStates.back(), &state, sizeof(VertexState)) != 0)
+        (gpu.m_vertexChanged && std::memcmp(&recorded.m_vertexStates.back(), &state, SHARED_VERTEX_BYTES) != 0))
         std::memcpy(static_cast<void*>(&recorded.m_vertexStates.emplace_back()), &state, sizeof(VertexState));
+    gpu.m_vertexChanged = false;
     RecordedPrimitive& recording = recorded.m_primitives.emplace_back();
     recording.m_vertex = &recorded.m_vertexStates.back();
+    recording.m_pointLook = CurrentPointLook(state);
     recording.m_reading = reading;
     recording.m_data = data;
     recording.m_end = end;
@@ -1220,7 +1240,7 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
         auto emitSquare = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                               const ScreenVertex& d, int varyings) { EmitQuad(gpu, a, b, c, d, varyings); };
         for (uint16_t i = 0; i < count; ++i)
-            DrawPoint(state, vertices[places[i]], screens[places[i]], emitSquare);
+            DrawPoint(state, CurrentPointLook(state), vertices[places[i]], screens[places[i]], emitSquare);
         return true;
     }
     auto draw = [&](int t, const auto& emit) {

@@ -1259,6 +1259,49 @@ TEST_F(GXStream, ShortPrimitivesDrawTheSameOnEveryThreadCount)
     EXPECT_EQ(messages[0], messages[1]);
 }
 
+// Sprites as the renderer draws them: a point size set before each one-point primitive. Recorded on several
+// tile threads, each point keeps the size it was issued with (side size / 6 pixels: k x k pixels for a size
+// of 6 k), the vertex state they share otherwise, and the same pixels as on one thread.
+TEST_F(GXStream, OnePointPrimitivesKeepTheirOwnSizeOnEveryThreadCount)
+{
+    constexpr int COLUMNS = 75, ROWS = 50; // 3,750 points in cells of 8 x 8 pixels
+    const uint32_t color = Rgb(40, 220, 90);
+    auto side = [](int i) { return 1 + (i * 7 + i / COLUMNS) % 6; };
+    std::vector<uint32_t> frames[2];
+    const int threads[2] = {1, 4};
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(std::to_string(threads[run]) + " threads");
+        SetUp();
+        HostGXSetThreadCount(threads[run]);
+        ClearEfb({0, 0, 0, 255});
+        GXSetCullMode(GX_CULL_NONE);
+        for (int i = 0; i < COLUMNS * ROWS; ++i)
+        {
+            GXSetPointSize(static_cast<uint8_t>(6 * side(i)), static_cast<GXTexOffset>(i % 6));
+            GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+            Vertex(4.0f + 8.0f * (i % COLUMNS), 4.0f + 8.0f * (i / COLUMNS), 0.3f, color << 8 | 255);
+            GXEnd();
+        }
+        GXDrawDone();
+        int wrong = 0;
+        for (int i = 0; i < COLUMNS * ROWS; ++i)
+        {
+            int covered = 0;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    covered += Pixel(8 * (i % COLUMNS) + x, 8 * (i / COLUMNS) + y) == color;
+            wrong += covered != side(i) * side(i);
+        }
+        EXPECT_EQ(wrong, 0);
+        for (int y = 0; y < 8 * ROWS; ++y)
+            for (int x = 0; x < 8 * COLUMNS; ++x)
+                frames[run].push_back(Pixel(x, y));
+        HostGXSetThreadCount(1);
+    }
+    EXPECT_TRUE(frames[0] == frames[1]);
+}
+
 // A long primitive's parts are binned on the tile threads: sixteen layers of quads over one band, each
 // narrower than the one before (layer k covers x from 16 k to 640 - 16 k), so a pixel shows the colour of the
 // last layer over it only while every tile draws the triangles in issue order. The work holds 64,000 small
