@@ -1262,14 +1262,16 @@ TEST_F(GXPacked, ConstantDrawsFilledOrShadedGiveTheSpanStagesPixels)
     const uint32_t varied[3] = {0xC8641EA0, 0x3080F040, 0xC8641EA0};
     const float nearDepth[3] = {0.05f, 0.05f, 0.05f}, middle[3] = {0.5f, 0.5f, 0.5f};
     const float sloped[3] = {0.2f, 0.6f, 0.4f};
-    auto passColour = [] {
+    auto passColour = []
+    {
         GXSetNumTexGens(0);
         GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
         GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
     };
     auto depthAlways = [] { GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE); };
     // A lerp of a konst colour and a register by the rasterised alpha, and the konst alpha.
-    auto konstStage = [] {
+    auto konstStage = []
+    {
         GXSetNumTexGens(0);
         GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
         GXSetTevKColor(GX_KCOLOR0, {30, 200, 90, 170});
@@ -1289,34 +1291,70 @@ TEST_F(GXPacked, ConstantDrawsFilledOrShadedGiveTheSpanStagesPixels)
         const float* depths;
         std::function<void()> state;
     } cases[] = {
-        {"vertex colour, depth off", true, flat, sloped, [&] { passColour(); GXSetZMode(GX_FALSE, GX_LESS, GX_TRUE); }},
-        {"depth always passing and written", true, flat, middle, [&] { passColour(); GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE); }},
+        {"vertex colour, depth off", true, flat, sloped,
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_FALSE, GX_LESS, GX_TRUE);
+         }},
+        {"depth always passing and written", true, flat, middle,
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+         }},
         {"the same before texturing", true, flat, middle,
-         [&] { passColour(); GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE); GXSetZCompLoc(GX_TRUE); }},
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+             GXSetZCompLoc(GX_TRUE);
+         }},
         {"depth alone written", true, flat, middle,
-         [&] { passColour(); GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE); GXSetColorUpdate(GX_FALSE); }},
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+             GXSetColorUpdate(GX_FALSE);
+         }},
         {"depth always passing, sloped, not written", true, flat, sloped,
-         [&] { passColour(); GXSetZMode(GX_TRUE, GX_ALWAYS, GX_FALSE); }},
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_FALSE);
+         }},
         {"nearer than every depth, not written", true, flat, nearDepth,
-         [&] { passColour(); GXSetZMode(GX_TRUE, GX_LESS, GX_FALSE); }},
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_LESS, GX_FALSE);
+         }},
         {"konst and register, one-zero blend, a passing alpha compare", true, flat, middle,
-         [&] {
+         [&]
+         {
              konstStage();
              GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
              GXSetAlphaCompare(GX_GREATER, 160, GX_AOP_AND, GX_ALWAYS, 0);
              GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
          }},
         {"a map ordered, its texels unread", true, flat, middle,
-         [&] {
+         [&]
+         {
              LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR);
              GXSetNumTexGens(1);
              GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
              GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
              GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
          }},
-        {"vertex colours differ", false, varied, middle, [&] { passColour(); GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE); }},
+        {"vertex colours differ", false, varied, middle,
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+         }},
         {"textured", false, flat, middle,
-         [&] {
+         [&]
+         {
              LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR);
              GXSetNumTexGens(1);
              GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
@@ -1324,25 +1362,64 @@ TEST_F(GXPacked, ConstantDrawsFilledOrShadedGiveTheSpanStagesPixels)
              GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
          }},
         {"source alpha blend", false, flat, middle,
-         [&] { passColour(); GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR); depthAlways(); }},
-        {"additive blend", false, flat, middle, [&] { passColour(); GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR); depthAlways(); }},
-        {"subtractive blend", false, flat, middle, [&] { passColour(); GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR); depthAlways(); }},
-        {"logic op", false, flat, middle, [&] { passColour(); GXSetBlendMode(GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_XOR); depthAlways(); }},
+         [&]
+         {
+             passColour();
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+             depthAlways();
+         }},
+        {"additive blend", false, flat, middle,
+         [&]
+         {
+             passColour();
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+             depthAlways();
+         }},
+        {"subtractive blend", false, flat, middle,
+         [&]
+         {
+             passColour();
+             GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+             depthAlways();
+         }},
+        {"logic op", false, flat, middle,
+         [&]
+         {
+             passColour();
+             GXSetBlendMode(GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_XOR);
+             depthAlways();
+         }},
         {"a failing alpha compare, depth written first", false, flat, middle,
-         [&] {
+         [&]
+         {
              konstStage();
              GXSetAlphaCompare(GX_LESS, 160, GX_AOP_AND, GX_ALWAYS, 0);
              GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
              GXSetZCompLoc(GX_TRUE);
          }},
-        {"compared less and written", false, flat, middle, [&] { passColour(); GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE); }},
+        {"compared less and written", false, flat, middle,
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
+         }},
         {"compared greater or equal, not written", false, flat, middle,
-         [&] { passColour(); GXSetZMode(GX_TRUE, GX_GEQUAL, GX_FALSE); }},
-        {"always written, sloped", false, flat, sloped, [&] { passColour(); GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE); }},
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_GEQUAL, GX_FALSE);
+         }},
+        {"always written, sloped", false, flat, sloped,
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+         }},
     };
     for (const auto& test : cases)
     {
-        auto scene = [&test] {
+        auto scene = [&test]
+        {
             GXSetNumTexGens(0);
             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
             GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
@@ -1364,6 +1441,7 @@ TEST_F(GXPacked, ConstantDrawsFilledOrShadedGiveTheSpanStagesPixels)
             Corner(100.75f, 454.0f, test.depths[2], test.colours[2], 0.4f, 1.1f);
             GXEnd();
         };
-        ExpectSpanStagesPixels(std::string(test.name) + (test.fills ? " (filled)" : " (shaded)"), [] {}, scene);
+        ExpectSpanStagesPixels(
+            std::string(test.name) + (test.fills ? " (filled)" : " (shaded)"), [] {}, scene);
     }
 }
