@@ -363,14 +363,6 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
         constexpr bool ROWS_DECODED =
             L::COUNT == 16 && (INDEXED || FORMAT == TiledTexels::RGB565 || FORMAT == TiledTexels::RGB5A3);
         __m256i rowRb[2][2] = {}, rowGa[2][2] = {};
-        // A half whose points all lie on texel centres (fractions of 0 across and down: a picture drawn at
-        // one texel a pixel) weighs its first texel by 256 * 256 and the others by 0, which gives that texel
-        // exactly: it is read alone.
-        auto onTexels = [&](int half)
-        {
-            const Int fractions = L::And(L::Or(u[half], v[half]), fraction);
-            return L::SignBits32(L::Equal32(fractions, L::Zero())) == EVERY_LANE;
-        };
         int loadedRow = 0, loadedTile = -1, loadedTiles = 0;
         for (int half = 0; half < halves; ++half)
         {
@@ -461,13 +453,8 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
                     };
                     return {pick(rowRb[row]), pick(rowGa[row])};
                 };
-                if (onTexels(half))
-                    pairs[half] = pairsAt(left, 0);
-                else
-                    weigh(half, pairsAt(left, 0), pairsAt(right, 0), pairsAt(left, 1), pairsAt(right, 1));
+                weigh(half, pairsAt(left, 0), pairsAt(right, 0), pairsAt(left, 1), pairsAt(right, 1));
             }
-            else if (onTexels(half))
-                pairs[half] = texelsAt(top, left);
             else
                 weigh(half, texelsAt(top, left), texelsAt(top, right), texelsAt(bottom, left),
                       texelsAt(bottom, right));
