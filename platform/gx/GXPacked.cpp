@@ -439,7 +439,41 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     // row's) and its blend stores the two halves apart: each half's coordinates and texels are its own
     // row's, found by the same lane arithmetic as in a group of that row alone.
     m_pairRows = !m_planKey && m_moveCacheCount == 0 && (m_copySource || m_sourceAlpha || m_constantFactor);
+    PrepareFill();
     Place(place, firstColumn, columns);
+}
+
+template <class L> void PackedShader<L>::PrepareFill()
+{
+    const PixelState& pixel = m_state.m_pixel;
+    // Without samples or varying colours every table row a group reads holds the same value at every pixel
+    // (constants, flat colours, registers): the results are the same everywhere, and a blend that stores the
+    // source, an alpha compare that passes them and a depth compare that always passes leave a pixel's old
+    // values out of it.
+    m_fill = m_copySource && m_state.m_packedStages.m_sampleCount == 0 && m_varyingColorCount == 0;
+    if (!m_fill)
+        return;
+    RunOps();
+    Int out[4];
+    for (int c = 0; c < 4; ++c)
+        out[c] = Result(c);
+    if (!m_state.m_alphaAlways)
+    {
+        int alpha[L::COUNT];
+        StoreInts<L>(alpha, out[3]);
+        if (!m_state.m_alphaPasses[alpha[0]])
+        {
+            m_fill = false;
+            return;
+        }
+    }
+    Int low, high;
+    PackRgb<L>(out[0], out[1], out[2], &low, &high);
+    L::StoreFirst(&m_fillColor, 1, low);
+    // A depth test that may be on here always passes; where it writes, the depth is the same at every pixel.
+    m_fillDepth = pixel.m_zFunction == GX_ALWAYS && (!pixel.m_zUpdate || m_flatDepth);
+    if (m_fillDepth && pixel.m_zUpdate)
+        L::StoreFirst(&m_fillDepthValue, 1, m_depth);
 }
 
 template <class L> int PackedShader<L>::NearForm(int k) const

@@ -291,6 +291,8 @@ public:
     // waiting.
     void Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
     {
+        if (m_fill && (!m_depthTest || m_fillDepth))
+            return Fill(x0, x1, colorRow, depthRow);
         if (m_fusedRowRun && m_plan->Holds(py - m_firstRow, x0, x1))
             return m_fusedRowRun(m_fusedRowJob, m_plan->Reads(py - m_firstRow, 0), x0, x1, colorRow);
         if (m_pairRows && x1 - x0 <= L::COUNT / 2)
@@ -337,6 +339,17 @@ private:
     // The set-up of what holds over every triangle of the state (blend forms, texel sources, op runs,
     // constants).
     void SetUpState();
+    // Whether the triangle's pixels are one colour and depth wherever it covers them, whatever they cover
+    // (m_fill; m_fillDepth where its rows compare depth), and those values, found once through the ops.
+    void PrepareFill();
+    // The pixels [x0, x1) of a row of a triangle that fills.
+    void Fill(int x0, int x1, uint32_t* colorRow, uint32_t* depthRow) const
+    {
+        if (m_state.m_pixel.m_colorUpdate)
+            std::fill(colorRow + x0, colorRow + x1, m_fillColor);
+        if (m_depthTest && m_state.m_pixel.m_zUpdate)
+            std::fill(depthRow + x0, depthRow + x1, m_fillDepthValue);
+    }
     void ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
     // A row waiting for another to share its group.
     struct PendingRun
@@ -429,6 +442,10 @@ private:
     bool m_plainStore;     // the source stored without depth, alpha compare or varying colours
     bool m_depthTest;      // the rows compare depth
     bool m_pairRows = false; // rows of at most half a group share groups (ShadePair)
+    bool m_fill = false;      // the triangle's pixels are m_fillColor wherever it covers them (PrepareFill)
+    bool m_fillDepth = false; // and, where its rows compare depth, the compare passes and writes m_fillDepthValue
+    uint32_t m_fillColor = 0;
+    uint32_t m_fillDepthValue = 0;
     PendingRun m_pending = {0, 0, 0, nullptr, nullptr};
     int m_depthForm;
     bool m_clampResult[4]; // a result whose row may hold a value outside 0..255

@@ -1250,3 +1250,198 @@ TEST(GXTexelLanes, NearestAndLinearLanesGiveTheOneTexelSample)
             }
     }
 }
+
+// Draws whose pixels are one colour and depth wherever they cover, whatever lies under them (the colour and
+// depth constant over the triangle, a blend that stores the source, an alpha compare that passes it, a depth
+// compare that cannot fail), are written as fills of those values; every other draw is shaded. A quad over
+// most of the EFB and a triangle across tiles' edges, drawn in each state over gradients of colour and depth,
+// must give the span stages' pixels either way.
+TEST_F(GXPacked, ConstantDrawsFilledOrShadedGiveTheSpanStagesPixels)
+{
+    const uint32_t flat[3] = {0xC8641EA0, 0xC8641EA0, 0xC8641EA0};
+    const uint32_t varied[3] = {0xC8641EA0, 0x3080F040, 0xC8641EA0};
+    const float nearDepth[3] = {0.05f, 0.05f, 0.05f}, middle[3] = {0.5f, 0.5f, 0.5f};
+    const float sloped[3] = {0.2f, 0.6f, 0.4f};
+    auto passColour = []
+    {
+        GXSetNumTexGens(0);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    };
+    auto depthAlways = [] { GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE); };
+    // A lerp of a konst colour and a register by the rasterised alpha, and the konst alpha.
+    auto konstStage = []
+    {
+        GXSetNumTexGens(0);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevKColor(GX_KCOLOR0, {30, 200, 90, 170});
+        GXSetTevColor(GX_TEVREG0, {250, 10, 120, 40});
+        GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
+        GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_KONST, GX_CC_C0, GX_CC_RASA, GX_CC_ZERO);
+        GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_KONST);
+        GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    };
+    const struct
+    {
+        const char* name;
+        bool fills; // what the case stands for
+        const uint32_t* colours;
+        const float* depths;
+        std::function<void()> state;
+    } cases[] = {
+        {"vertex colour, depth off", true, flat, sloped,
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_FALSE, GX_LESS, GX_TRUE);
+         }},
+        {"depth always passing and written", true, flat, middle,
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+         }},
+        {"the same before texturing", true, flat, middle,
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+             GXSetZCompLoc(GX_TRUE);
+         }},
+        {"depth alone written", true, flat, middle,
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+             GXSetColorUpdate(GX_FALSE);
+         }},
+        {"depth always passing, sloped, not written", true, flat, sloped,
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_FALSE);
+         }},
+        {"nearer than every depth, not written", true, flat, nearDepth,
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_LESS, GX_FALSE);
+         }},
+        {"konst and register, one-zero blend, a passing alpha compare", true, flat, middle,
+         [&]
+         {
+             konstStage();
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+             GXSetAlphaCompare(GX_GREATER, 160, GX_AOP_AND, GX_ALWAYS, 0);
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+         }},
+        {"a map ordered, its texels unread", true, flat, middle,
+         [&]
+         {
+             LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR);
+             GXSetNumTexGens(1);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+             GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+         }},
+        {"vertex colours differ", false, varied, middle,
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+         }},
+        {"textured", false, flat, middle,
+         [&]
+         {
+             LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR);
+             GXSetNumTexGens(1);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+         }},
+        {"source alpha blend", false, flat, middle,
+         [&]
+         {
+             passColour();
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+             depthAlways();
+         }},
+        {"additive blend", false, flat, middle,
+         [&]
+         {
+             passColour();
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+             depthAlways();
+         }},
+        {"subtractive blend", false, flat, middle,
+         [&]
+         {
+             passColour();
+             GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+             depthAlways();
+         }},
+        {"logic op", false, flat, middle,
+         [&]
+         {
+             passColour();
+             GXSetBlendMode(GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_XOR);
+             depthAlways();
+         }},
+        {"a failing alpha compare, depth written first", false, flat, middle,
+         [&]
+         {
+             konstStage();
+             GXSetAlphaCompare(GX_LESS, 160, GX_AOP_AND, GX_ALWAYS, 0);
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+             GXSetZCompLoc(GX_TRUE);
+         }},
+        {"compared less and written", false, flat, middle,
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
+         }},
+        {"compared greater or equal, not written", false, flat, middle,
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_GEQUAL, GX_FALSE);
+         }},
+        {"always written, sloped", false, flat, sloped,
+         [&]
+         {
+             passColour();
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+         }},
+    };
+    for (const auto& test : cases)
+    {
+        auto scene = [&test]
+        {
+            GXSetNumTexGens(0);
+            GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+            GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+            GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+            GXSetZCompLoc(GX_FALSE);
+            GXSetColorUpdate(GX_TRUE);
+            GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+            GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+            Scene();
+            test.state();
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+            const float xs[4] = {7.25f, 610.5f, 610.5f, 7.25f}, ys[4] = {5.5f, 5.5f, 440.75f, 440.75f};
+            for (int i = 0; i < 4; ++i)
+                Corner(xs[i], ys[i], test.depths[i % 3], test.colours[i % 3], 0.1f * i, 0.2f * i);
+            GXEnd();
+            GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+            Corner(40.5f, 300.25f, test.depths[0], test.colours[0], 0.0f, 0.0f);
+            Corner(630.0f, 330.5f, test.depths[1], test.colours[1], 1.3f, 0.2f);
+            Corner(100.75f, 454.0f, test.depths[2], test.colours[2], 0.4f, 1.1f);
+            GXEnd();
+        };
+        ExpectSpanStagesPixels(
+            std::string(test.name) + (test.fills ? " (filled)" : " (shaded)"), [] {}, scene);
+    }
+}

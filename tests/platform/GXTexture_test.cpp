@@ -643,27 +643,32 @@ void ExpectReaderAlongTexelRows(const gx::TextureView& view, float step, const u
     ASSERT_TRUE(reader.Prepare(view)) << what;
     reader.ReadDecoded(decoded);
     const int width = view.m_widths[0], height = view.m_heights[0];
-    for (int column = -3; column < width + 3; ++column)
-        for (float row : {-1.2f, 0.5f, 2.3f, static_cast<float>(height) - 0.7f})
-        {
-            float s[GROUP];
-            for (int i = 0; i < GROUP; ++i)
-                s[i] = (static_cast<float>(column) + 0.3f + step * static_cast<float>(i)) / static_cast<float>(width);
-            // The second half on the same texel rows, and a row further down (its rows read anew).
-            for (float down : {0.0f, 1.0f})
+    // Points off the texel centres, and on them (at one texel a pixel along a centre row: fractions of 0).
+    for (float offset : {0.3f, 0.5f})
+        for (int column = -3; column < width + 3; ++column)
+            for (float row : {-1.2f, 0.5f, 2.3f, static_cast<float>(height) - 0.7f})
             {
-                const float t[2] = {row / static_cast<float>(height), (row + down) / static_cast<float>(height)};
-                gx::TexelPairs<L> pairs[2];
-                reader.Linear(L::LoadF(s), L::LoadF(s + HALF), L::SetF(t[0]), L::SetF(t[1]), 2, pairs);
-                uint32_t out[GROUP];
-                for (int half = 0; half < 2; ++half)
-                    L::Store(out + HALF * half, L::Or(pairs[half].m_rb, L::ShiftLeft32(pairs[half].m_ga, 8)));
+                float s[GROUP];
                 for (int i = 0; i < GROUP; ++i)
-                    ASSERT_EQ(out[i], gx::SampleTexture(view, s[i], t[i / HALF], 0.0f))
-                        << what << " lanes " << GROUP << " step " << step << " column " << column << " row "
-                        << row << " down " << down << " lane " << i;
+                    s[i] = (static_cast<float>(column) + offset + step * static_cast<float>(i)) /
+                           static_cast<float>(width);
+                // The second half on the same texel rows, and a row further down (its rows read anew).
+                for (float down : {0.0f, 1.0f})
+                {
+                    const float t[2] = {row / static_cast<float>(height),
+                                        (row + down) / static_cast<float>(height)};
+                    gx::TexelPairs<L> pairs[2];
+                    reader.Linear(L::LoadF(s), L::LoadF(s + HALF), L::SetF(t[0]), L::SetF(t[1]), 2, pairs);
+                    uint32_t out[GROUP];
+                    for (int half = 0; half < 2; ++half)
+                        L::Store(out + HALF * half,
+                                 L::Or(pairs[half].m_rb, L::ShiftLeft32(pairs[half].m_ga, 8)));
+                    for (int i = 0; i < GROUP; ++i)
+                        ASSERT_EQ(out[i], gx::SampleTexture(view, s[i], t[i / HALF], 0.0f))
+                            << what << " lanes " << GROUP << " step " << step << " column " << column
+                            << " row " << row << " down " << down << " lane " << i;
+                }
             }
-        }
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; x += GROUP)
         {
