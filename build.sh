@@ -81,7 +81,7 @@ test)
     # The tests that use threads, under the thread sanitizer: any race report fails the run.
     cmake -S . -B build-tsan -G Ninja -DKORVAN_TSAN=ON -DKORVAN_BENCH=OFF >/dev/null
     cmake --build build-tsan --target platform_tests resources_tests media_tests animation_tests
-    tsan_sharded platform 3
+    tsan_sharded platform 6
     TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/tests/resources_tests
     # The skeletal-animation core-data pool shared by two loader threads, and models played on two threads.
     TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/tests/animation_tests --gtest_filter='KorvanCalTest.*:CalMixerTest.ModelsOnTwoThreads*'

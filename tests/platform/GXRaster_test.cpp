@@ -537,6 +537,16 @@ class GXRasterThreads : public GXFixture
 protected:
     // Sixty overlapping blended triangles with depth, drawn and read back (colour and depth).
     std::vector<uint32_t> DrawOverlappingTriangles();
+    // The frame drawn so far, its colour and depth in one word a pixel.
+    static std::vector<uint32_t> Frame()
+    {
+        GXDrawDone();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 456; ++y)
+            for (int x = 0; x < 640; ++x)
+                pixels.push_back(Pixel(x, y) ^ Depth(x, y) << 8);
+        return pixels;
+    }
 };
 
 std::vector<uint32_t> GXRasterThreads::DrawOverlappingTriangles()
@@ -553,12 +563,7 @@ std::vector<uint32_t> GXRasterThreads::DrawOverlappingTriangles()
         Vertex(x + 13.1f, y + 80.9f, 0.4f, 0x0000FFFF);
         GXEnd();
     }
-    GXDrawDone();
-    std::vector<uint32_t> pixels;
-    for (int y = 0; y < 456; ++y)
-        for (int x = 0; x < 640; ++x)
-            pixels.push_back(Pixel(x, y) ^ Depth(x, y) << 8);
-    return pixels;
+    return Frame();
 }
 
 TEST_F(GXRasterThreads, TilesOnSeveralThreadsGiveTheSamePixels)
@@ -641,12 +646,7 @@ TEST_F(GXRasterThreads, QuadsGiveThePixelsOfTheirTwoTriangles)
             }
             GXEnd();
         }
-        GXDrawDone();
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < 456; ++y)
-            for (int x = 0; x < 640; ++x)
-                pixels.push_back(Pixel(x, y) ^ Depth(x, y) << 8);
-        return pixels;
+        return Frame();
     };
     for (GXCullMode cull : {GX_CULL_NONE, GX_CULL_BACK})
     {
