@@ -443,6 +443,22 @@ uint32_t HostGXReadDepth(uint16_t x, uint16_t y)
     return G().m_depth[y * GX_EFB_WIDTH + x];
 }
 
+void HostGXReadEfb(uint16_t width, uint16_t height, uint32_t* colors, uint32_t* depths)
+{
+    StreamLock lock;
+    const bool caughtUp = CatchUp("HostGXReadEfb");
+    for (uint16_t y = 0; y < height; ++y)
+        for (uint16_t x = 0; x < width; ++x)
+        {
+            const bool inside = caughtUp && x < GX_EFB_WIDTH && y < GX_EFB_HEIGHT;
+            const size_t at = static_cast<size_t>(y) * width + x, efb = static_cast<size_t>(y) * GX_EFB_WIDTH + x;
+            if (colors)
+                colors[at] = inside ? G().m_color[efb] : 0;
+            if (depths)
+                depths[at] = inside ? G().m_depth[efb] : 0;
+        }
+}
+
 void HostGXSetThreadCount(int threads)
 {
     StreamLock lock;

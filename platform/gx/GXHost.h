@@ -33,6 +33,9 @@ void HostGXClearCallLog();
 // The EFB after the GPU has caught up: 0x00RRGGBB colour and 24-bit depth.
 uint32_t HostGXReadColor(uint16_t x, uint16_t y);
 uint32_t HostGXReadDepth(uint16_t x, uint16_t y);
+// The EFB's top-left width x height pixels row by row, as those two give them, the GPU caught up once: a whole
+// frame read back at the cost of one pixel's. Either array may be null.
+void HostGXReadEfb(uint16_t width, uint16_t height, uint32_t* colors, uint32_t* depths);
 // Bytes the command stream keeps for its commands (their records, arguments and immediate vertex data).
 size_t HostGXQueuedBytes();
 // Memory the GPU may still read (texels of a texture object loaded by a queued command) is given back with

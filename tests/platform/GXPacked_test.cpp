@@ -37,13 +37,8 @@ struct Frame
 
 Frame Capture()
 {
-    Frame frame;
-    for (int y = 0; y < 456; ++y)
-        for (int x = 0; x < 640; ++x)
-        {
-            frame.m_color.push_back(HostGXReadColor(static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
-            frame.m_depth.push_back(HostGXReadDepth(static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
-        }
+    Frame frame{std::vector<uint32_t>(640 * 456), std::vector<uint32_t>(640 * 456)};
+    HostGXReadEfb(640, 456, frame.m_color.data(), frame.m_depth.data());
     return frame;
 }
 

@@ -541,10 +541,10 @@ protected:
     static std::vector<uint32_t> Frame()
     {
         GXDrawDone();
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < 456; ++y)
-            for (int x = 0; x < 640; ++x)
-                pixels.push_back(Pixel(x, y) ^ Depth(x, y) << 8);
+        std::vector<uint32_t> pixels(640 * 456), depths(640 * 456);
+        HostGXReadEfb(640, 456, pixels.data(), depths.data());
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] ^= depths[i] << 8;
         return pixels;
     }
 };
@@ -572,6 +572,36 @@ TEST_F(GXRasterThreads, TilesOnSeveralThreadsGiveTheSamePixels)
     HostGXSetThreadCount(4);
     const std::vector<uint32_t> several = DrawOverlappingTriangles();
     EXPECT_TRUE(single == several);
+}
+
+// The whole EFB read at once gives each pixel's colour and depth as the one-pixel reads do, after the GPU has
+// caught up with draws still queued on four threads; past the EFB's edges it reads as zero.
+TEST_F(GXRasterThreads, TheWholeEfbReadsAsItsPixelsOneByOne)
+{
+    HostGXSetThreadCount(4);
+    DrawOverlappingTriangles();
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3); // queued, not yet drawn
+    Vertex(5.5f, 430.5f, 0.05f, 0xFFFFFFFF);
+    Vertex(639.5f, 440.5f, 0.05f, 0xFFFFFFFF);
+    Vertex(100.5f, 455.5f, 0.05f, 0xFFFFFFFF);
+    GXEnd();
+    const uint16_t width = GX_EFB_WIDTH + 3, height = GX_EFB_HEIGHT + 2;
+    std::vector<uint32_t> colors(width * height, 0xDEADBEEF), depths(width * height, 0xDEADBEEF);
+    HostGXReadEfb(width, height, colors.data(), depths.data());
+    int differing = 0, covered = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const size_t at = static_cast<size_t>(y) * width + x;
+            const bool inside = x < GX_EFB_WIDTH && y < GX_EFB_HEIGHT;
+            differing += colors[at] != (inside ? Pixel(x, y) : 0u) || depths[at] != (inside ? Depth(x, y) : 0u);
+            covered += y >= 430 && colors[at] == Rgb(255, 255, 255);
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(covered, 1000);
+    std::vector<uint32_t> onlyDepths(8 * 2);
+    HostGXReadEfb(8, 2, nullptr, onlyDepths.data());
+    EXPECT_EQ(onlyDepths[9], Depth(1, 1));
 }
 
 // Work is handed to the tile threads while they still look for more (frames back to back) and once they
