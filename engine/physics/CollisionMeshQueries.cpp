@@ -199,24 +199,52 @@ struct NEARESTRAY : RAYSEGMENT
 {
     NEARESTRAY(const VECTOR3& from, const VECTOR3& to, float stop) : RAYSEGMENT(from, to), m_stop(stop) {}
 
-    // Whether the node can hold no face the segment crosses nearer than the best so far: it misses the node,
-    // or enters its box beyond the best distance (with a margin for the distances' rounding).
+    // Whether the node can hold no face the segment crosses nearer than the best so far: the segment's box
+    // misses the node's, the segment passes beside its box, or it enters the box beyond the best distance
+    // (with a margin for the distances' rounding). One test: where the segment enters the box (an axis whose
+    // boxes are apart counts as entering at 2) against where it leaves it, the end of the segment or the
+    // limit, whichever comes first.
     bool Skips(const FLATFACENODE& node) const
     {
-        const float entry = Entry(node);
-        return entry > 1.0f || entry * m_length > m_limit;
+        const __m128 lo = _mm_loadu_ps(node.m_boxMin), hi = _mm_loadu_ps(node.m_boxMax);
+        const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(m_minLanes, hi), _mm_cmplt_ps(m_maxLanes, lo));
+        const __m128 low = _mm_mul_ps(_mm_add_ps(lo, m_toLowLanes), m_inverseLanes);
+        const __m128 high = _mm_mul_ps(_mm_add_ps(hi, m_toHighLanes), m_inverseLanes);
+        // A NaN of the box's stays in the lanes (max and min give their second operand then), as in Entry.
+        const __m128 near = _mm_max_ps(_mm_and_ps(apart, _mm_set1_ps(2.0f)), _mm_min_ps(low, high));
+        const __m128 far = _mm_max_ps(low, high);
+        const __m128 enter =
+            _mm_max_ss(_mm_max_ss(_mm_setzero_ps(), near),
+                       _mm_max_ss(_mm_shuffle_ps(near, near, 1), _mm_shuffle_ps(near, near, 2)));
+        const __m128 leave = _mm_min_ss(_mm_min_ss(m_leaveLane, far),
+                                        _mm_min_ss(_mm_shuffle_ps(far, far, 1), _mm_shuffle_ps(far, far, 2)));
+        return _mm_comigt_ss(enter, leave);
+    }
+    // Whether each of two nodes can hold a nearer crossing: bit 0 the first, bit 1 the second.
+    int Passes(const FLATFACENODE& first, const FLATFACENODE& second) const
+    {
+        return !Skips(first) | !Skips(second) << 1;
     }
     void SetBest(float best)
     {
         m_best = best;
         m_limit = Limit(best);
+        m_leaveLane = LeaveLane(m_limit);
     }
     float Limit(float best) const { return best + 1e-4f * (best + m_length); }
+    // The limit as a share of the segment (a millionth above it, so that no node is skipped that the entry
+    // distance's own comparison, entry x length > limit, would keep), at most 1.
+    __m128 LeaveLane(float limit) const
+    {
+        const float share = limit / m_length * (1.0f + 1e-6f);
+        return _mm_set_ss(share < 1.0f ? share : 1.0f);
+    }
 
     float m_stop;
     float m_best = FLT_MAX;
-    // The entry distance beyond which a node is skipped.
+    // The entry distance beyond which a node is skipped, and that as a share of the segment, at most 1.
     float m_limit = Limit(FLT_MAX);
+    __m128 m_leaveLane = LeaveLane(m_limit);
     const FACEQUAD* m_quad = nullptr;
     int m_lane = 0;
 };
@@ -245,7 +273,7 @@ void PrefetchStartSide(const FLATFACETREE& tree, const FLATFACENODE& top, const 
     for (int level = 0; level < 3 && node->HasChildren(); ++level)
     {
         const int side = node->m_splitValue < (&start.x)[node->m_splitAxis];
-        const uint32_t child = side ? node->m_child1 : node->m_child0;
+        const uint32_t child = node->m_child[side];
         if (node->m_childLines[side])
         {
             PrefetchTreelet(tree.Node(child), node->m_childLines[side]);
@@ -261,18 +289,29 @@ void PrefetchStartSide(const FLATFACETREE& tree, const FLATFACENODE& top, const 
 // walked first and the other one only when the first gave no hit (the best did not change meanwhile, which
 // is what a walk of the first reports); otherwise only the child on the side of its start (child 0 with the
 // start on the plane). A hit at or below the stop distance ends the walk.
+//
+// The children put aside are walked only while the best stays what it was when they were put aside, so a new
+// best drops them all (the walk would end at the first of them). Children within their parent's treelet are
+// tested together at the parent, which gives what their own tests would: nothing changes the best between the
+// parent's faces and the near child, nor between putting the far child aside and taking it up again (it is
+// taken up only if the best has not changed). A child that fails its test is then neither entered nor put
+// aside.
 void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
 {
     struct FARCHILD
     {
         uint32_t m_node;
-        float m_bestBefore;
-        int m_treeletLines;
+        // The lines of the treelet the child starts (0 for a child within its parent's treelet).
+        uint16_t m_treeletLines;
+        // Its box already tested at its parent.
+        bool m_passed;
     };
     FARCHILD pending[COLMESH_MAX_TREE_DEPTH];
     int count = 0;
     uint32_t index = 0;
     bool treeletTop = true;
+    // The node's box already passed at its parent.
+    bool passed = false;
     for (;;)
     {
         const FLATFACENODE& node = tree.Node(index);
@@ -283,7 +322,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
         // A node's first quad loads while its box is tested.
         if (node.m_quadCount)
             Prefetch(quads, sizeof(FACEQUAD));
-        if (!ray.Skips(node))
+        if (passed || !ray.Skips(node))
         {
             for (int q = 0; q < node.m_quadCount; ++q)
             {
@@ -301,6 +340,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                     ray.SetBest(t[lane]);
                     ray.m_quad = &quads[q];
                     ray.m_lane = lane;
+                    count = 0;
                     if (t[lane] <= ray.m_stop)
                         return;
                 }
@@ -311,32 +351,56 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                 const int axis = node.m_splitAxis;
                 const float split = node.m_splitValue;
                 const float start = (&ray.m_from.x)[axis];
-                const uint32_t child[2] = {node.m_child0, node.m_child1};
-                // Worked out without branches (the sides a walk takes are hard to foresee): the far child is
-                // written to the stack either way and kept there only when the segment crosses the split.
                 const float d0 = start - split, d1 = (&ray.m_to.x)[axis] - split;
                 const bool crosses = CrossesSplit(d0, d1);
                 // The near child when the segment crosses (child 1 when split < start), the start's side when it
                 // does not (child 0 when split >= start): the same choice, as a segment that crosses has
                 // neither its start nor the split NaN.
                 const int next = !(split >= start);
-                pending[count] = {child[1 - next], ray.m_best, node.m_childLines[1 - next]};
-                count += crosses;
-                index = child[next];
-                // Entering a treelet: its nodes and their quads load together, not one level after the other.
-                PrefetchTreelet(tree.Node(index), node.m_childLines[next]);
-                treeletTop = node.m_childLines[next] != 0;
-                continue;
+                const uint32_t nearChild = node.m_child[next], farChild = node.m_child[1 - next];
+                if (node.m_childLines[0] == 0)
+                {
+                    // Both children in this treelet, side by side: both boxes tested here.
+                    const int passes = ray.Passes(tree.Node(node.m_child[0]), tree.Node(node.m_child[1]));
+                    const bool farPasses = crosses && (passes >> (1 - next) & 1);
+                    pending[count] = {farChild, 0, true};
+                    passed = true;
+                    if (passes >> next & 1)
+                    {
+                        count += farPasses;
+                        index = nearChild;
+                        continue;
+                    }
+                    if (farPasses)
+                    {
+                        index = farChild;
+                        continue;
+                    }
+                }
+                else
+                {
+                    // Children that start treelets of their own: the near one tested when entered, the far one
+                    // (when the segment crosses the split) when taken up again. Worked out without branches (the
+                    // sides a walk takes are hard to foresee): the far child is written to the stack either way
+                    // and kept there only when the segment crosses the split.
+                    pending[count] = {farChild, node.m_childLines[1 - next], false};
+                    count += crosses;
+                    index = nearChild;
+                    const int lines = node.m_childLines[next];
+                    // Entering a treelet: its nodes and their quads load together, not one level after the
+                    // other.
+                    PrefetchTreelet(tree.Node(index), lines);
+                    treeletTop = true;
+                    passed = false;
+                    continue;
+                }
             }
         }
-        // The best only ever falls, so the children put aside since its last change lie on top of the others:
-        // a child put aside before it has every child below it put aside before it too, and the walk ends.
         if (count == 0)
             return;
         const FARCHILD& far = pending[--count];
-        if (ray.m_best != far.m_bestBefore)
-            return;
         index = far.m_node;
+        passed = far.m_passed;
         PrefetchTreelet(tree.Node(index), far.m_treeletLines);
         treeletTop = far.m_treeletLines != 0;
     }
@@ -387,12 +451,12 @@ bool WalkAll(const FLATFACETREE& tree, uint32_t index, const RAYSEGMENT& ray, GA
     const float start = Axis(ray.m_from, axis);
     if (CrossesSplit(start - split, Axis(ray.m_to, axis) - split))
     {
-        appended = WalkAll(tree, node.m_child0, ray, out) || appended;
+        appended = WalkAll(tree, node.m_child[0], ray, out) || appended;
         if (!out.Full())
-            appended = WalkAll(tree, node.m_child1, ray, out) || appended;
+            appended = WalkAll(tree, node.m_child[1], ray, out) || appended;
         return appended;
     }
-    return WalkAll(tree, split >= start ? node.m_child0 : node.m_child1, ray, out) || appended;
+    return WalkAll(tree, split >= start ? node.m_child[0] : node.m_child[1], ray, out) || appended;
 }
 
 // Both children, each while there is room.
