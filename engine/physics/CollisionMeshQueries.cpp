@@ -6,6 +6,9 @@
 #include <cfloat>
 
 #include <emmintrin.h>
+#ifdef __AVX__
+#include <immintrin.h>
+#endif
 
 #include "foundation/Quaternion.h"
 #include "foundation/matrix.h"
@@ -220,10 +223,33 @@ struct NEARESTRAY : RAYSEGMENT
                                         _mm_min_ss(_mm_shuffle_ps(far, far, 1), _mm_shuffle_ps(far, far, 2)));
         return _mm_comigt_ss(enter, leave);
     }
-    // Whether each of two nodes can hold a nearer crossing: bit 0 the first, bit 1 the second.
+    // Whether each of two nodes can hold a nearer crossing: bit 0 the first, bit 1 the second. With AVX both
+    // tests run side by side in the two halves of the registers, each half computing what Skips computes.
     int Passes(const FLATFACENODE& first, const FLATFACENODE& second) const
     {
-        return !Skips(first) | !Skips(second) << 1;
+#ifdef __AVX__
+        auto both = [](__m128 lanes) { return _mm256_set_m128(lanes, lanes); };
+        const __m256 lo = _mm256_set_m128(_mm_loadu_ps(second.m_boxMin), _mm_loadu_ps(first.m_boxMin));
+        const __m256 hi = _mm256_set_m128(_mm_loadu_ps(second.m_boxMax), _mm_loadu_ps(first.m_boxMax));
+        const __m256 apart = _mm256_or_ps(_mm256_cmp_ps(both(m_minLanes), hi, _CMP_GT_OS),
+                                          _mm256_cmp_ps(both(m_maxLanes), lo, _CMP_LT_OS));
+        const __m256 inverse = both(m_inverseLanes);
+        const __m256 low = _mm256_mul_ps(_mm256_add_ps(lo, both(m_toLowLanes)), inverse);
+        const __m256 high = _mm256_mul_ps(_mm256_add_ps(hi, both(m_toHighLanes)), inverse);
+        const __m256 near = _mm256_max_ps(_mm256_and_ps(apart, _mm256_set1_ps(2.0f)), _mm256_min_ps(low, high));
+        const __m256 far = _mm256_max_ps(low, high);
+        // Lane 0 of each half as the scalar forms of Skips give it.
+        const __m256 enter =
+            _mm256_max_ps(_mm256_max_ps(_mm256_setzero_ps(), near),
+                          _mm256_max_ps(_mm256_permute_ps(near, 1), _mm256_permute_ps(near, 2)));
+        const __m256 leave =
+            _mm256_min_ps(_mm256_min_ps(both(m_leaveLane), far),
+                          _mm256_min_ps(_mm256_permute_ps(far, 1), _mm256_permute_ps(far, 2)));
+        const int skips = _mm256_movemask_ps(_mm256_cmp_ps(enter, leave, _CMP_GT_OQ));
+        return (~skips & 1) | (~skips >> 3 & 2);
+#else
+        return (Skips(first) ? 0 : 1) | (Skips(second) ? 0 : 2);
+#endif
     }
     void SetBest(float best)
     {
