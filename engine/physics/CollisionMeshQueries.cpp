@@ -204,24 +204,22 @@ struct NEARESTRAY : RAYSEGMENT
 
     // Whether the node can hold no face the segment crosses nearer than the best so far: the segment's box
     // misses the node's, the segment passes beside its box, or it enters the box beyond the best distance
-    // (with a margin for the distances' rounding). One test: where the segment enters the box (an axis whose
-    // boxes are apart counts as entering at 2) against where it leaves it, the end of the segment or the
-    // limit, whichever comes first.
+    // (with a margin for the distances' rounding): where the segment enters the box against where it leaves
+    // it, the end of the segment or the limit, whichever comes first, joined with the boxes' test without a
+    // branch of its own.
     bool Skips(const FLATFACENODE& node) const
     {
         const __m128 lo = _mm_loadu_ps(node.m_boxMin), hi = _mm_loadu_ps(node.m_boxMax);
         const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(m_minLanes, hi), _mm_cmplt_ps(m_maxLanes, lo));
         const __m128 low = _mm_mul_ps(_mm_add_ps(lo, m_toLowLanes), m_inverseLanes);
         const __m128 high = _mm_mul_ps(_mm_add_ps(hi, m_toHighLanes), m_inverseLanes);
-        // A NaN of the box's stays in the lanes (max and min give their second operand then), as in Entry.
-        const __m128 near = _mm_max_ps(_mm_and_ps(apart, _mm_set1_ps(2.0f)), _mm_min_ps(low, high));
-        const __m128 far = _mm_max_ps(low, high);
+        const __m128 near = _mm_min_ps(low, high), far = _mm_max_ps(low, high);
         const __m128 enter =
             _mm_max_ss(_mm_max_ss(_mm_setzero_ps(), near),
                        _mm_max_ss(_mm_shuffle_ps(near, near, 1), _mm_shuffle_ps(near, near, 2)));
         const __m128 leave = _mm_min_ss(_mm_min_ss(m_leaveLane, far),
                                         _mm_min_ss(_mm_shuffle_ps(far, far, 1), _mm_shuffle_ps(far, far, 2)));
-        return _mm_comigt_ss(enter, leave);
+        return (_mm_movemask_ps(apart) & 7) | _mm_comigt_ss(enter, leave);
     }
     // Whether each of two nodes can hold a nearer crossing: bit 0 the first, bit 1 the second. With AVX both
     // tests run side by side in the two halves of the registers, each half computing what Skips computes.
@@ -236,8 +234,7 @@ struct NEARESTRAY : RAYSEGMENT
         const __m256 inverse = both(m_inverseLanes);
         const __m256 low = _mm256_mul_ps(_mm256_add_ps(lo, both(m_toLowLanes)), inverse);
         const __m256 high = _mm256_mul_ps(_mm256_add_ps(hi, both(m_toHighLanes)), inverse);
-        const __m256 near = _mm256_max_ps(_mm256_and_ps(apart, _mm256_set1_ps(2.0f)), _mm256_min_ps(low, high));
-        const __m256 far = _mm256_max_ps(low, high);
+        const __m256 near = _mm256_min_ps(low, high), far = _mm256_max_ps(low, high);
         // Lane 0 of each half as the scalar forms of Skips give it.
         const __m256 enter =
             _mm256_max_ps(_mm256_max_ps(_mm256_setzero_ps(), near),
@@ -245,8 +242,11 @@ struct NEARESTRAY : RAYSEGMENT
         const __m256 leave =
             _mm256_min_ps(_mm256_min_ps(both(m_leaveLane), far),
                           _mm256_min_ps(_mm256_permute_ps(far, 1), _mm256_permute_ps(far, 2)));
-        const int skips = _mm256_movemask_ps(_mm256_cmp_ps(enter, leave, _CMP_GT_OQ));
-        return (~skips & 1) | (~skips >> 3 & 2);
+        // Bits 0 to 2 and 4 to 6 the axes whose boxes are apart, bits 0 and 4 the segment's entry beyond its
+        // leaving.
+        const int skips =
+            (_mm256_movemask_ps(apart) & 0x77) | (_mm256_movemask_ps(_mm256_cmp_ps(enter, leave, _CMP_GT_OQ)) & 0x11);
+        return (skips & 7 ? 0 : 1) | (skips & 0x70 ? 0 : 2);
 #else
         return (Skips(first) ? 0 : 1) | (Skips(second) ? 0 : 2);
 #endif
@@ -314,7 +314,8 @@ void PrefetchStartSide(const FLATFACETREE& tree, const FLATFACENODE& top, const 
 // order; then, when the segment crosses the node's split strictly, the child on the side of its start is
 // walked first and the other one only when the first gave no hit (the best did not change meanwhile, which
 // is what a walk of the first reports); otherwise only the child on the side of its start (child 0 with the
-// start on the plane). A hit at or below the stop distance ends the walk.
+// start on the plane). A hit at or below the stop distance ends the walk. The caller has tested the root's box
+// (with no best yet, Entry giving 1 or less is the walk's own test passing).
 //
 // The children put aside are walked only while the best stays what it was when they were put aside, so a new
 // best drops them all (the walk would end at the first of them). Children within their parent's treelet are
@@ -336,8 +337,8 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
     int count = 0;
     uint32_t index = 0;
     bool treeletTop = true;
-    // The node's box already passed at its parent.
-    bool passed = false;
+    // The node's box already passed at its parent (or, for the root, the caller's test).
+    bool passed = true;
     for (;;)
     {
         const FLATFACENODE& node = tree.Node(index);
@@ -882,17 +883,22 @@ bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& from, const VECTOR3& to, V
     const FacesOctreeNode* root = Root();
     if (!root)
         return false;
-    // TransformWorldVector and TransformLocalVector with the rotation built once for the query (none for a
-    // copy that is not turned).
+    // TransformWorldVector and TransformLocalVector with the rotation built for the query only for a copy that
+    // is turned.
     const bool turned = !m_angle.IsZero();
-    const MATRIX4 rotation = turned ? m_angle.GetTransformationMatrix() : MATRIX4::IDENTITY;
-    const MATRIX4 inverse = turned ? rotation.GetTranspose() : MATRIX4::IDENTITY;
-    auto toLocal = [&](const VECTOR3& w)
+    auto scaledDown = [&](const VECTOR3& v) { return VECTOR3(v.x / m_scale.x, v.y / m_scale.y, v.z / m_scale.z); };
+    VECTOR3 localFrom, localTo;
+    if (turned)
     {
-        const VECTOR3 v = turned ? inverse.GetTransformedAsRotation(w - m_position) : w - m_position;
-        return VECTOR3(v.x / m_scale.x, v.y / m_scale.y, v.z / m_scale.z);
-    };
-    const VECTOR3 localFrom = toLocal(from), localTo = toLocal(to);
+        const MATRIX4 inverse = m_angle.GetTransformationMatrix().GetTranspose();
+        localFrom = scaledDown(inverse.GetTransformedAsRotation(from - m_position));
+        localTo = scaledDown(inverse.GetTransformedAsRotation(to - m_position));
+    }
+    else
+    {
+        localFrom = scaledDown(from - m_position);
+        localTo = scaledDown(to - m_position);
+    }
     // The root's box test first, as the walk would make it, before the segment's direction is worked out.
     if (min(localFrom.x, localTo.x) > root->m_boxMax.x || max(localFrom.x, localTo.x) < root->m_boxMin.x ||
         min(localFrom.y, localTo.y) > root->m_boxMax.y || max(localFrom.y, localTo.y) < root->m_boxMin.y ||
@@ -900,10 +906,11 @@ bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& from, const VECTOR3& to, V
         return false;
     NEARESTRAY ray(localFrom, localTo, static_cast<float>(stop));
     const FLATFACETREE& tree = GetMesh()->GetTree()->GetLayout();
-    // Every face lies in the root's box: where the segment enters it beyond `beyond` (with the margin of the
-    // walk's own distance test), no hit can come nearer.
+    // Every face lies in the root's box: where the segment does not pass through it, or enters it beyond
+    // `beyond` (with the margin of the walk's own distance test), no hit can come nearer. This is the walk's
+    // test of the root.
     const float entry = ray.Entry(tree.Node(0));
-    if (entry <= 1.0f && entry * ray.m_length > ray.Limit(beyond))
+    if (entry > 1.0f || entry * ray.m_length > ray.Limit(beyond))
         return false;
     WalkNearest(tree, ray);
     if (!ray.m_quad)
@@ -913,8 +920,17 @@ bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& from, const VECTOR3& to, V
     const VECTOR3 local = ray.Point(ray.m_best);
     const VECTOR3 localNormal = RAYSEGMENT::Normal(*ray.m_quad, ray.m_lane);
     const VECTOR3 scaled(local.x * m_scale.x, local.y * m_scale.y, local.z * m_scale.z);
-    point = (turned ? rotation.GetTransformedAsRotation(scaled) : scaled) + m_position;
-    normal = turned ? rotation.GetTransformedAsRotation(localNormal) : localNormal;
+    if (turned)
+    {
+        const MATRIX4 rotation = m_angle.GetTransformationMatrix();
+        point = rotation.GetTransformedAsRotation(scaled) + m_position;
+        normal = rotation.GetTransformedAsRotation(localNormal);
+    }
+    else
+    {
+        point = scaled + m_position;
+        normal = localNormal;
+    }
     face = ray.m_quad->m_face[ray.m_lane];
     return true;
 }
