@@ -32,6 +32,15 @@ constexpr int ROWS = 100;
 constexpr int MESHES = 4;
 constexpr int RAYS = 4096;
 
+// The rays of each set: RAYS, or KORVAN_COLMESH_RAYS when set (a few dozen rays keep every line the walks read
+// in the cache after the first pass).
+int RayCount()
+{
+    const char* count = std::getenv("KORVAN_COLMESH_RAYS");
+    const int rays = count ? std::atoi(count) : RAYS;
+    return rays > 0 ? rays : RAYS;
+}
+
 float Height(float x, float z)
 {
     return 2.0f * std::sin(0.3f * x) * std::cos(0.2f * z) + 0.5f * std::sin(1.7f * x + 0.9f * z);
@@ -123,7 +132,7 @@ struct FIELD
         std::mt19937 random(17);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         const float width = static_cast<float>(MESHES * COLUMNS);
-        for (int i = 0; i < RAYS; ++i)
+        for (int i = 0, rays = RayCount(); i < rays; ++i)
         {
             const VECTOR3 ground(unit(random) * width, 0.0f, unit(random) * ROWS);
             m_probes.push_back({ground + VECTOR3(0.0f, 5.0f, 0.0f),

@@ -6,6 +6,9 @@
 #include <cfloat>
 
 #include <emmintrin.h>
+#ifdef __AVX__
+#include <immintrin.h>
+#endif
 
 #include "foundation/Quaternion.h"
 #include "foundation/matrix.h"
@@ -199,24 +202,75 @@ struct NEARESTRAY : RAYSEGMENT
 {
     NEARESTRAY(const VECTOR3& from, const VECTOR3& to, float stop) : RAYSEGMENT(from, to), m_stop(stop) {}
 
-    // Whether the node can hold no face the segment crosses nearer than the best so far: it misses the node,
-    // or enters its box beyond the best distance (with a margin for the distances' rounding).
+    // Whether the node can hold no face the segment crosses nearer than the best so far: the segment's box
+    // misses the node's, the segment passes beside its box, or it enters the box beyond the best distance
+    // (with a margin for the distances' rounding): where the segment enters the box against where it leaves
+    // it, the end of the segment or the limit, whichever comes first, joined with the boxes' test without a
+    // branch of its own.
     bool Skips(const FLATFACENODE& node) const
     {
-        const float entry = Entry(node);
-        return entry > 1.0f || entry * m_length > m_limit;
+        const __m128 lo = _mm_loadu_ps(node.m_boxMin), hi = _mm_loadu_ps(node.m_boxMax);
+        const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(m_minLanes, hi), _mm_cmplt_ps(m_maxLanes, lo));
+        const __m128 low = _mm_mul_ps(_mm_add_ps(lo, m_toLowLanes), m_inverseLanes);
+        const __m128 high = _mm_mul_ps(_mm_add_ps(hi, m_toHighLanes), m_inverseLanes);
+        const __m128 near = _mm_min_ps(low, high), far = _mm_max_ps(low, high);
+        const __m128 enter =
+            _mm_max_ss(_mm_max_ss(_mm_setzero_ps(), near),
+                       _mm_max_ss(_mm_shuffle_ps(near, near, 1), _mm_shuffle_ps(near, near, 2)));
+        const __m128 leave = _mm_min_ss(_mm_min_ss(m_leaveLane, far),
+                                        _mm_min_ss(_mm_shuffle_ps(far, far, 1), _mm_shuffle_ps(far, far, 2)));
+        return (_mm_movemask_ps(apart) & 7) | _mm_comigt_ss(enter, leave);
+    }
+    // Whether each of two nodes can hold a nearer crossing: bit 0 the first, bit 1 the second. With AVX both
+    // tests run side by side in the two halves of the registers, each half computing what Skips computes.
+    int Passes(const FLATFACENODE& first, const FLATFACENODE& second) const
+    {
+#ifdef __AVX__
+        auto both = [](__m128 lanes) { return _mm256_set_m128(lanes, lanes); };
+        const __m256 lo = _mm256_set_m128(_mm_loadu_ps(second.m_boxMin), _mm_loadu_ps(first.m_boxMin));
+        const __m256 hi = _mm256_set_m128(_mm_loadu_ps(second.m_boxMax), _mm_loadu_ps(first.m_boxMax));
+        const __m256 apart = _mm256_or_ps(_mm256_cmp_ps(both(m_minLanes), hi, _CMP_GT_OS),
+                                          _mm256_cmp_ps(both(m_maxLanes), lo, _CMP_LT_OS));
+        const __m256 inverse = both(m_inverseLanes);
+        const __m256 low = _mm256_mul_ps(_mm256_add_ps(lo, both(m_toLowLanes)), inverse);
+        const __m256 high = _mm256_mul_ps(_mm256_add_ps(hi, both(m_toHighLanes)), inverse);
+        const __m256 near = _mm256_min_ps(low, high), far = _mm256_max_ps(low, high);
+        // Lane 0 of each half as the scalar forms of Skips give it.
+        const __m256 enter =
+            _mm256_max_ps(_mm256_max_ps(_mm256_setzero_ps(), near),
+                          _mm256_max_ps(_mm256_permute_ps(near, 1), _mm256_permute_ps(near, 2)));
+        const __m256 leave =
+            _mm256_min_ps(_mm256_min_ps(both(m_leaveLane), far),
+                          _mm256_min_ps(_mm256_permute_ps(far, 1), _mm256_permute_ps(far, 2)));
+        // Bits 0 to 2 and 4 to 6 the axes whose boxes are apart, bits 0 and 4 the segment's entry beyond its
+        // leaving.
+        const int skips =
+            (_mm256_movemask_ps(apart) & 0x77) | (_mm256_movemask_ps(_mm256_cmp_ps(enter, leave, _CMP_GT_OQ)) & 0x11);
+        return (skips & 7 ? 0 : 1) | (skips & 0x70 ? 0 : 2);
+#else
+        return (Skips(first) ? 0 : 1) | (Skips(second) ? 0 : 2);
+#endif
     }
     void SetBest(float best)
     {
         m_best = best;
         m_limit = Limit(best);
+        m_leaveLane = LeaveLane(m_limit);
     }
     float Limit(float best) const { return best + 1e-4f * (best + m_length); }
+    // The limit as a share of the segment (a millionth above it, so that no node is skipped that the entry
+    // distance's own comparison, entry x length > limit, would keep), at most 1.
+    __m128 LeaveLane(float limit) const
+    {
+        const float share = limit / m_length * (1.0f + 1e-6f);
+        return _mm_set_ss(share < 1.0f ? share : 1.0f);
+    }
 
     float m_stop;
     float m_best = FLT_MAX;
-    // The entry distance beyond which a node is skipped.
+    // The entry distance beyond which a node is skipped, and that as a share of the segment, at most 1.
     float m_limit = Limit(FLT_MAX);
+    __m128 m_leaveLane = LeaveLane(m_limit);
     const FACEQUAD* m_quad = nullptr;
     int m_lane = 0;
 };
@@ -245,7 +299,7 @@ void PrefetchStartSide(const FLATFACETREE& tree, const FLATFACENODE& top, const 
     for (int level = 0; level < 3 && node->HasChildren(); ++level)
     {
         const int side = node->m_splitValue < (&start.x)[node->m_splitAxis];
-        const uint32_t child = side ? node->m_child1 : node->m_child0;
+        const uint32_t child = node->m_child[side];
         if (node->m_childLines[side])
         {
             PrefetchTreelet(tree.Node(child), node->m_childLines[side]);
@@ -260,19 +314,31 @@ void PrefetchStartSide(const FLATFACETREE& tree, const FLATFACENODE& top, const 
 // order; then, when the segment crosses the node's split strictly, the child on the side of its start is
 // walked first and the other one only when the first gave no hit (the best did not change meanwhile, which
 // is what a walk of the first reports); otherwise only the child on the side of its start (child 0 with the
-// start on the plane). A hit at or below the stop distance ends the walk.
+// start on the plane). A hit at or below the stop distance ends the walk. The caller has tested the root's box
+// (with no best yet, Entry giving 1 or less is the walk's own test passing).
+//
+// The children put aside are walked only while the best stays what it was when they were put aside, so a new
+// best drops them all (the walk would end at the first of them). Children within their parent's treelet are
+// tested together at the parent, which gives what their own tests would: nothing changes the best between the
+// parent's faces and the near child, nor between putting the far child aside and taking it up again (it is
+// taken up only if the best has not changed). A child that fails its test is then neither entered nor put
+// aside.
 void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
 {
     struct FARCHILD
     {
         uint32_t m_node;
-        float m_bestBefore;
-        int m_treeletLines;
+        // The lines of the treelet the child starts (0 for a child within its parent's treelet).
+        uint16_t m_treeletLines;
+        // Its box already tested at its parent.
+        bool m_passed;
     };
     FARCHILD pending[COLMESH_MAX_TREE_DEPTH];
     int count = 0;
     uint32_t index = 0;
     bool treeletTop = true;
+    // The node's box already passed at its parent (or, for the root, the caller's test).
+    bool passed = true;
     for (;;)
     {
         const FLATFACENODE& node = tree.Node(index);
@@ -283,7 +349,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
         // A node's first quad loads while its box is tested.
         if (node.m_quadCount)
             Prefetch(quads, sizeof(FACEQUAD));
-        if (!ray.Skips(node))
+        if (passed || !ray.Skips(node))
         {
             for (int q = 0; q < node.m_quadCount; ++q)
             {
@@ -301,6 +367,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                     ray.SetBest(t[lane]);
                     ray.m_quad = &quads[q];
                     ray.m_lane = lane;
+                    count = 0;
                     if (t[lane] <= ray.m_stop)
                         return;
                 }
@@ -311,32 +378,56 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                 const int axis = node.m_splitAxis;
                 const float split = node.m_splitValue;
                 const float start = (&ray.m_from.x)[axis];
-                const uint32_t child[2] = {node.m_child0, node.m_child1};
-                // Worked out without branches (the sides a walk takes are hard to foresee): the far child is
-                // written to the stack either way and kept there only when the segment crosses the split.
                 const float d0 = start - split, d1 = (&ray.m_to.x)[axis] - split;
                 const bool crosses = CrossesSplit(d0, d1);
                 // The near child when the segment crosses (child 1 when split < start), the start's side when it
                 // does not (child 0 when split >= start): the same choice, as a segment that crosses has
                 // neither its start nor the split NaN.
                 const int next = !(split >= start);
-                pending[count] = {child[1 - next], ray.m_best, node.m_childLines[1 - next]};
-                count += crosses;
-                index = child[next];
-                // Entering a treelet: its nodes and their quads load together, not one level after the other.
-                PrefetchTreelet(tree.Node(index), node.m_childLines[next]);
-                treeletTop = node.m_childLines[next] != 0;
-                continue;
+                const uint32_t nearChild = node.m_child[next], farChild = node.m_child[1 - next];
+                if (node.m_childLines[0] == 0)
+                {
+                    // Both children in this treelet, side by side: both boxes tested here.
+                    const int passes = ray.Passes(tree.Node(node.m_child[0]), tree.Node(node.m_child[1]));
+                    const bool farPasses = crosses && (passes >> (1 - next) & 1);
+                    pending[count] = {farChild, 0, true};
+                    passed = true;
+                    if (passes >> next & 1)
+                    {
+                        count += farPasses;
+                        index = nearChild;
+                        continue;
+                    }
+                    if (farPasses)
+                    {
+                        index = farChild;
+                        continue;
+                    }
+                }
+                else
+                {
+                    // Children that start treelets of their own: the near one tested when entered, the far one
+                    // (when the segment crosses the split) when taken up again. Worked out without branches (the
+                    // sides a walk takes are hard to foresee): the far child is written to the stack either way
+                    // and kept there only when the segment crosses the split.
+                    pending[count] = {farChild, node.m_childLines[1 - next], false};
+                    count += crosses;
+                    index = nearChild;
+                    const int lines = node.m_childLines[next];
+                    // Entering a treelet: its nodes and their quads load together, not one level after the
+                    // other.
+                    PrefetchTreelet(tree.Node(index), lines);
+                    treeletTop = true;
+                    passed = false;
+                    continue;
+                }
             }
         }
-        // The best only ever falls, so the children put aside since its last change lie on top of the others:
-        // a child put aside before it has every child below it put aside before it too, and the walk ends.
         if (count == 0)
             return;
         const FARCHILD& far = pending[--count];
-        if (ray.m_best != far.m_bestBefore)
-            return;
         index = far.m_node;
+        passed = far.m_passed;
         PrefetchTreelet(tree.Node(index), far.m_treeletLines);
         treeletTop = far.m_treeletLines != 0;
     }
@@ -387,12 +478,12 @@ bool WalkAll(const FLATFACETREE& tree, uint32_t index, const RAYSEGMENT& ray, GA
     const float start = Axis(ray.m_from, axis);
     if (CrossesSplit(start - split, Axis(ray.m_to, axis) - split))
     {
-        appended = WalkAll(tree, node.m_child0, ray, out) || appended;
+        appended = WalkAll(tree, node.m_child[0], ray, out) || appended;
         if (!out.Full())
-            appended = WalkAll(tree, node.m_child1, ray, out) || appended;
+            appended = WalkAll(tree, node.m_child[1], ray, out) || appended;
         return appended;
     }
-    return WalkAll(tree, split >= start ? node.m_child0 : node.m_child1, ray, out) || appended;
+    return WalkAll(tree, split >= start ? node.m_child[0] : node.m_child[1], ray, out) || appended;
 }
 
 // Both children, each while there is room.
@@ -792,17 +883,22 @@ bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& from, const VECTOR3& to, V
     const FacesOctreeNode* root = Root();
     if (!root)
         return false;
-    // TransformWorldVector and TransformLocalVector with the rotation built once for the query (none for a
-    // copy that is not turned).
+    // TransformWorldVector and TransformLocalVector with the rotation built for the query only for a copy that
+    // is turned.
     const bool turned = !m_angle.IsZero();
-    const MATRIX4 rotation = turned ? m_angle.GetTransformationMatrix() : MATRIX4::IDENTITY;
-    const MATRIX4 inverse = turned ? rotation.GetTranspose() : MATRIX4::IDENTITY;
-    auto toLocal = [&](const VECTOR3& w)
+    auto scaledDown = [&](const VECTOR3& v) { return VECTOR3(v.x / m_scale.x, v.y / m_scale.y, v.z / m_scale.z); };
+    VECTOR3 localFrom, localTo;
+    if (turned)
     {
-        const VECTOR3 v = turned ? inverse.GetTransformedAsRotation(w - m_position) : w - m_position;
-        return VECTOR3(v.x / m_scale.x, v.y / m_scale.y, v.z / m_scale.z);
-    };
-    const VECTOR3 localFrom = toLocal(from), localTo = toLocal(to);
+        const MATRIX4 inverse = m_angle.GetTransformationMatrix().GetTranspose();
+        localFrom = scaledDown(inverse.GetTransformedAsRotation(from - m_position));
+        localTo = scaledDown(inverse.GetTransformedAsRotation(to - m_position));
+    }
+    else
+    {
+        localFrom = scaledDown(from - m_position);
+        localTo = scaledDown(to - m_position);
+    }
     // The root's box test first, as the walk would make it, before the segment's direction is worked out.
     if (min(localFrom.x, localTo.x) > root->m_boxMax.x || max(localFrom.x, localTo.x) < root->m_boxMin.x ||
         min(localFrom.y, localTo.y) > root->m_boxMax.y || max(localFrom.y, localTo.y) < root->m_boxMin.y ||
@@ -810,10 +906,11 @@ bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& from, const VECTOR3& to, V
         return false;
     NEARESTRAY ray(localFrom, localTo, static_cast<float>(stop));
     const FLATFACETREE& tree = GetMesh()->GetTree()->GetLayout();
-    // Every face lies in the root's box: where the segment enters it beyond `beyond` (with the margin of the
-    // walk's own distance test), no hit can come nearer.
+    // Every face lies in the root's box: where the segment does not pass through it, or enters it beyond
+    // `beyond` (with the margin of the walk's own distance test), no hit can come nearer. This is the walk's
+    // test of the root.
     const float entry = ray.Entry(tree.Node(0));
-    if (entry <= 1.0f && entry * ray.m_length > ray.Limit(beyond))
+    if (entry > 1.0f || entry * ray.m_length > ray.Limit(beyond))
         return false;
     WalkNearest(tree, ray);
     if (!ray.m_quad)
@@ -823,8 +920,17 @@ bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& from, const VECTOR3& to, V
     const VECTOR3 local = ray.Point(ray.m_best);
     const VECTOR3 localNormal = RAYSEGMENT::Normal(*ray.m_quad, ray.m_lane);
     const VECTOR3 scaled(local.x * m_scale.x, local.y * m_scale.y, local.z * m_scale.z);
-    point = (turned ? rotation.GetTransformedAsRotation(scaled) : scaled) + m_position;
-    normal = turned ? rotation.GetTransformedAsRotation(localNormal) : localNormal;
+    if (turned)
+    {
+        const MATRIX4 rotation = m_angle.GetTransformationMatrix();
+        point = rotation.GetTransformedAsRotation(scaled) + m_position;
+        normal = rotation.GetTransformedAsRotation(localNormal);
+    }
+    else
+    {
+        point = scaled + m_position;
+        normal = localNormal;
+    }
     face = ray.m_quad->m_face[ray.m_lane];
     return true;
 }

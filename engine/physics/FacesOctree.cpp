@@ -284,13 +284,13 @@ struct LAYOUTWRITER
             FLATFACENODE& flat = At<FLATFACENODE>(at[s]);
             if (2 * s + 2 < FLATFACETREE::TREELET_NODES)
             {
-                flat.m_child0 = at[2 * s + 1];
-                flat.m_child1 = at[2 * s + 2];
+                flat.m_child[0] = at[2 * s + 1];
+                flat.m_child[1] = at[2 * s + 2];
                 continue;
             }
             uint8_t childLines[2];
-            flat.m_child0 = Write(*slots[s]->m_child[0], childLines[0]);
-            flat.m_child1 = Write(*slots[s]->m_child[1], childLines[1]);
+            flat.m_child[0] = Write(*slots[s]->m_child[0], childLines[0]);
+            flat.m_child[1] = Write(*slots[s]->m_child[1], childLines[1]);
             flat.m_childLines[0] = childLines[0];
             flat.m_childLines[1] = childLines[1];
         }

@@ -61,8 +61,7 @@ struct FLATFACENODE
     float m_boxMax[3];
     float m_splitValue;
     // The children's offsets; 0 for a node without children (the root, at offset 0, is no child).
-    uint32_t m_child0;
-    uint32_t m_child1;
+    uint32_t m_child[2];
     uint32_t m_firstQuad;
     uint16_t m_quadCount;
     // 0 x, 1 y, 2 z for a node with children.
@@ -71,7 +70,7 @@ struct FLATFACENODE
     // most TREELET_PREFETCH_LINES); 0 when the child lies in this node's treelet.
     uint8_t m_childLines[2];
 
-    bool HasChildren() const { return m_child1 != 0; }
+    bool HasChildren() const { return m_child[1] != 0; }
 };
 
 static_assert(sizeof(FLATFACENODE) == 48, "a node takes three quarters of a cache line");

@@ -853,6 +853,43 @@ TEST_F(CollisionMeshTest, ARayTouchingASplitWithItsStartWalksOnlyTheSideOfItsSta
     EXPECT_EQ(order[static_cast<size_t>(face)], 1);
 }
 
+// The nearest walk stops at the first child that reports a hit: the far child is not walked once the near one
+// has one, even where it holds a face the segment crosses nearer. The root splits x at 0.5; child 0 (the
+// start's side) holds face 0 at y = -1, child 1 face 1 at y = 0, which reaches back over the start's side.
+TEST_F(CollisionMeshTest, TheFarChildIsNotWalkedOnceTheNearOneHasAHit)
+{
+    const std::vector<VECTOR3> corners = {VECTOR3(0, -1, 0), VECTOR3(0, -1, 1), VECTOR3(1, -1, 0),
+                                          VECTOR3(0, 0, 0),  VECTOR3(0, 0, 1),  VECTOR3(0.8f, 0, 0)};
+    WriteBytes("reach.kcm", FILEBYTES()
+                                .Header(6, 2, 6)
+                                .Positions(corners)
+                                .Node(0, 0, true, 0.5f, VECTOR3(0, -1, 0), VECTOR3(1, 0, 1))
+                                .Node(1, 3, false, 0.0f, VECTOR3(0, -1, 0), VECTOR3(1, -1, 1))
+                                .Face(0, 1, 2)
+                                .Node(1, 3, false, 0.0f, VECTOR3(0, 0, 0), VECTOR3(0.8f, 0, 1))
+                                .Face(3, 4, 5)
+                                .m_bytes);
+    COLLISIONMESHRESOURCE* copy = Place(NewMesh("reach", "reach.kcm"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->GetMesh()->GetNumFaces(), 2);
+    // Across y = 0 at a third of the way (x 0.37, inside face 1), across y = -1 at two thirds (x 0.63).
+    const VECTOR3 from(0.1f, 1, 0.2f), to(0.9f, -2, 0.2f);
+    VECTOR3 point, normal;
+    float distance = -1.0f;
+    int face = -1;
+    ASSERT_TRUE(copy->RayCollision(from, to, point, normal, &distance, face, 0));
+    EXPECT_EQ(face, 0);
+    EXPECT_NEAR(distance, 2.0f / 3.0f * std::sqrt((to - from).Dot(to - from)), 1e-4f);
+    EXPECT_NEAR(point.y, -1.0f, 1e-5f);
+    // Every hit: both faces, child 0's first.
+    ColMeshContact contacts[4];
+    int count = 0;
+    EXPECT_TRUE(copy->RayAllCollisions(from, to, contacts, 4, count));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(contacts[0].m_face, 0);
+    EXPECT_EQ(contacts[1].m_face, 1);
+}
+
 // The split is crossed when d0 x d1 < 0: ends so near the plane that the product rounds to 0 walk only the
 // start's side. The root splits x at 0; child 0 holds a triangle across x = 0, child 1 (the start's side) is
 // empty.
