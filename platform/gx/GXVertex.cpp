@@ -1097,7 +1097,7 @@ void SetUpRecorded(const RecordedPrimitive& primitive, int from, int to, Triangl
                           primitive.m_bigEndian, primitive.m_useCache, to - from, local.Out(), 0) < 0)
         return;
     auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,
-                   int varyings) { AddQuad(list, a, b, c, d, varyings); };
+                   int varyings) { AddPoint(list, a, b, c, d, varyings); };
     for (int i = 0; i < to - from; ++i)
     {
         const uint32_t place = local.m_places[static_cast<size_t>(i)];
@@ -1238,7 +1238,7 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     if ((primitive & 0xF8) == GX_POINTS)
     {
         auto emitSquare = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                              const ScreenVertex& d, int varyings) { EmitQuad(gpu, a, b, c, d, varyings); };
+                              const ScreenVertex& d, int varyings) { EmitPoint(gpu, a, b, c, d, varyings); };
         for (uint16_t i = 0; i < count; ++i)
             DrawPoint(state, CurrentPointLook(state), vertices[places[i]], screens[places[i]], emitSquare);
         return true;
