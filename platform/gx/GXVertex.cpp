@@ -954,7 +954,8 @@ PointLook CurrentPointLook(const VertexState& state)
 }
 
 // A point of clip vertex v, whose screen vertex `centre` was found with it where w is above 0, handed to the
-// rasteriser as its square's four corners through emit(a, b, c, d, varyings) (drawn as (a, b, c) and (a, c, d)).
+// rasteriser as three corners of its square through emit(a, b, c, varyings): a top left, b top right, c bottom
+// right (drawn as (a, b, c) and (a, c, d), d bottom left).
 template <class Emit> void DrawPoint(const VertexState& state, PointLook look, const ClipVertex& v,
                                      const ScreenVertex& centre, const Emit& emit)
 {
@@ -965,9 +966,9 @@ template <class Emit> void DrawPoint(const VertexState& state, PointLook look, c
     if (half <= 0.0f)
         return;
     const float offset = look.m_texOffset < 6 ? TEX_OFFSETS[look.m_texOffset] : 0.0f;
-    ScreenVertex corners[4];
-    const float dx[4] = {-1, 1, 1, -1}, dy[4] = {-1, -1, 1, 1};
-    for (int i = 0; i < 4; ++i)
+    ScreenVertex corners[3];
+    const float dx[3] = {-1, 1, 1}, dy[3] = {-1, -1, 1};
+    for (int i = 0; i < 3; ++i)
     {
         corners[i] = centre;
         corners[i].m_x = centre.m_x + dx[i] * half;
@@ -981,7 +982,7 @@ template <class Emit> void DrawPoint(const VertexState& state, PointLook look, c
             corners[i].m_varyings[8 + 3 * coord + 1] += (dy[i] > 0 ? offset : 0.0f) * centre.m_invW;
         }
     }
-    emit(corners[0], corners[1], corners[2], corners[3], varyings);
+    emit(corners[0], corners[1], corners[2], varyings);
 }
 
 // Whether every vertex of a primitive (its `count` from data, whose bytes hold them) can be read, as
@@ -1096,8 +1097,8 @@ void SetUpRecorded(const RecordedPrimitive& primitive, int from, int to, Triangl
                           primitive.m_data + static_cast<size_t>(from) * reading.m_vertexSize, primitive.m_end,
                           primitive.m_bigEndian, primitive.m_useCache, to - from, local.Out(), 0) < 0)
         return;
-    auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,
-                   int varyings) { AddPoint(list, a, b, c, d, varyings); };
+    auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings)
+    { AddPoint(list, a, b, c, varyings); };
     for (int i = 0; i < to - from; ++i)
     {
         const uint32_t place = local.m_places[static_cast<size_t>(i)];
@@ -1237,8 +1238,8 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
 
     if ((primitive & 0xF8) == GX_POINTS)
     {
-        auto emitSquare = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                              const ScreenVertex& d, int varyings) { EmitPoint(gpu, a, b, c, d, varyings); };
+        auto emitSquare = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings)
+        { EmitPoint(gpu, a, b, c, varyings); };
         for (uint16_t i = 0; i < count; ++i)
             DrawPoint(state, CurrentPointLook(state), vertices[places[i]], screens[places[i]], emitSquare);
         return true;

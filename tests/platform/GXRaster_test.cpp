@@ -671,8 +671,9 @@ TEST_F(GXRasterThreads, QuadsGiveThePixelsOfTheirTwoTriangles)
 // corners are the square's as floats, and with w = 1 its coordinates the point's s and t plus the offset.
 // Sizes odd and even, of one pixel to ten, off the grid and on it, points over tile edges and cut by the
 // scissor's edges or wholly outside them, one point a primitive with its own size (as sprites) and several a
-// primitive; untextured, textured linear with the point offsets on (each offset code) and off, opaque,
-// additive and alpha-blended with depth; one and four threads, both pipelines.
+// primitive; coordinates so large that the halves are set up apart, and an indirect stage, whose halves are
+// too; untextured, textured linear with the point offsets on (each offset code) and off, opaque, additive and
+// alpha-blended with depth; one and four threads, both pipelines.
 TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
 {
     Mtx44 projection;
@@ -701,6 +702,8 @@ TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
         point.y = 136.0f + static_cast<float>(i / 25) * 19.25f + static_cast<float>(i % 5) / 8;
         point.depth = 0.2f + 0.03f * static_cast<float>(i % 17);
         point.s = 0.1f * static_cast<float>(i % 9), point.t = 0.07f * static_cast<float>(i % 11);
+        if (i % 50 == 7) // planes too large to be sure the halves join: set up as two
+            point.s = 1e33f, point.t = -3e31f;
         point.size = static_cast<uint8_t>(i % 61); // 0 (nothing) to 60 sixths: ten pixels
         point.offset = static_cast<uint8_t>(i % 6);
         point.rgba = static_cast<uint32_t>(i * 2654435761u) | 0x40u;
@@ -713,6 +716,7 @@ TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
         TEXTURED_NO_OFFSETS,
         ADDITIVE,
         BLENDED,
+        INDIRECT, // the texture's texels moving its own coordinates: halves set up apart
     };
     auto draw = [&](Look look, bool quads) {
         ClearEfb({10, 20, 30, 255});
@@ -730,6 +734,16 @@ TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
             GXLoadTexObj(&texture, GX_TEXMAP0);
             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+        }
+        GXSetNumIndStages(look == INDIRECT ? 1 : 0);
+        GXSetTevDirect(GX_TEVSTAGE0);
+        if (look == INDIRECT)
+        {
+            const float rows[2][3] = {{0.5f, 0, 0}, {0, 0.25f, 0}};
+            GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP0);
+            GXSetIndTexMtx(GX_ITM_0, rows, 0);
+            GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF,
+                             GX_FALSE, GX_FALSE, GX_ITBA_OFF);
         }
         GXEnableTexOffsets(GX_TEXCOORD0, GX_FALSE, look == TEXTURED_NO_OFFSETS ? GX_FALSE : GX_TRUE);
         GXSetZMode(look == BLENDED ? GX_TRUE : GX_FALSE, GX_LEQUAL, look == BLENDED ? GX_TRUE : GX_FALSE);
@@ -776,7 +790,7 @@ TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
         }
         return Frame();
     };
-    for (Look look : {OPAQUE, TEXTURED, TEXTURED_NO_OFFSETS, ADDITIVE, BLENDED})
+    for (Look look : {OPAQUE, TEXTURED, TEXTURED_NO_OFFSETS, ADDITIVE, BLENDED, INDIRECT})
     {
         HostGXSetThreadCount(1);
         HostGXSetPackedPipeline(true);
