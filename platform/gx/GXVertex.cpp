@@ -293,6 +293,41 @@ void ReadAttribute(const VertexState& state, uint8_t format, const AttributeRead
     }
     Reader& reader = *source;
     const AttrFormat& f = state.m_format[format][attribute];
+    // The host-order floats and bytes most vertices hold, where all of them are there: their values as the
+    // reads a component at a time below give them.
+    if (!reader.m_bigEndian)
+    {
+        const size_t left = static_cast<size_t>(reader.m_end - reader.m_at);
+        auto finite = [](float value) { return std::isfinite(value) ? value : 0.0f; };
+        if (attribute == GX_VA_POS && f.m_type == GX_F32 && left >= 4 * static_cast<size_t>(PositionCount(f)))
+        {
+            const int count = PositionCount(f);
+            float values[3] = {0.0f, 0.0f, 0.0f};
+            std::memcpy(values, reader.m_at, 4 * static_cast<size_t>(count));
+            reader.m_at += 4 * count;
+            vertex.m_pos[0] = finite(values[0]), vertex.m_pos[1] = finite(values[1]), vertex.m_pos[2] = finite(values[2]);
+            return;
+        }
+        if ((attribute == GX_VA_CLR0 || attribute == GX_VA_CLR1) && f.m_type >= GX_RGBA8 && left >= 4)
+        {
+            float* color = vertex.m_color[attribute - GX_VA_CLR0];
+            for (int i = 0; i < 4; ++i)
+                color[i] = reader.m_at[i];
+            reader.m_at += 4;
+            return;
+        }
+        if (attribute >= GX_VA_TEX0 && attribute <= GX_VA_TEX7 && f.m_type == GX_F32 &&
+            left >= (f.m_count == GX_TEX_S ? 4u : 8u))
+        {
+            const int count = f.m_count == GX_TEX_S ? 1 : 2;
+            float values[2] = {0.0f, 0.0f};
+            std::memcpy(values, reader.m_at, 4 * static_cast<size_t>(count));
+            reader.m_at += 4 * count;
+            float* tex = vertex.m_tex[attribute - GX_VA_TEX0];
+            tex[0] = finite(values[0]), tex[1] = finite(values[1]);
+            return;
+        }
+    }
     switch (attribute)
     {
     case GX_VA_POS:
@@ -360,18 +395,17 @@ void Light(const VertexState& state, const ChannelCtrl& ctrl, int channel, const
 {
     float material[4], ambient[4];
     for (int i = 0; i < 4; ++i)
-    {
         material[i] = ctrl.m_materialSource == GX_SRC_VTX ? vertex.m_color[channel][i]
                                                           : (&state.m_material[channel].r)[i];
-        ambient[i] = ctrl.m_ambientSource == GX_SRC_VTX ? vertex.m_color[channel][i]
-                                                        : (&state.m_ambient[channel].r)[i];
-    }
     if (!ctrl.m_enable)
     {
         for (int i = first; i < first + count; ++i)
             out[i] = material[i];
         return;
     }
+    for (int i = 0; i < 4; ++i)
+        ambient[i] = ctrl.m_ambientSource == GX_SRC_VTX ? vertex.m_color[channel][i]
+                                                        : (&state.m_ambient[channel].r)[i];
     // Each light's diffuse and attenuation factors are the same for every component.
     float diffuses[8], attenuations[8];
     int lights[8], lightCount = 0;
@@ -430,9 +464,13 @@ void TransformVertex(const VertexState& state, const RawVertex& vertex, ClipVert
     const float(*projection)[4] = state.m_projection;
     MultiplyRows(projection, eye, 4, out.m_clip);
 
+    // The normal in eye space, which only lit channels read.
     float eyeNormal[3] = {0, 0, 0};
+    bool lit = false;
+    for (int channel = 0; channel < state.m_numChans; ++channel)
+        lit = lit || state.m_channels[channel].m_enable || state.m_channels[2 + channel].m_enable;
     const float(*normalMatrix)[3] = state.m_normalMatrices + vertex.m_posMatrix;
-    for (int row = 0; row < 3; ++row)
+    for (int row = 0; row < 3 && lit; ++row)
         eyeNormal[row] = normalMatrix[row][0] * vertex.m_normal[0] + normalMatrix[row][1] * vertex.m_normal[1] +
                          normalMatrix[row][2] * vertex.m_normal[2];
 
