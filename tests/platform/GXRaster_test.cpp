@@ -801,7 +801,9 @@ TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
                 HostGXSetThreadCount(threads);
                 HostGXSetPackedPipeline(packed);
                 if (!packed)
+                {
                     EXPECT_TRUE(draw(look, true) == quads) << "look " << look << ", the span stages' quads";
+                }
                 EXPECT_TRUE(draw(look, false) == quads)
                     << "look " << look << ", " << threads << " threads, packed " << packed;
             }

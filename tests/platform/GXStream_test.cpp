@@ -173,7 +173,7 @@ TEST_F(GXStream, FloatAndByteAttributesReadTheSameInEveryForm)
         GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
         GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
         std::vector<float> positions, coordinates;
-        std::vector<uint8_t> colors, list = {static_cast<uint8_t>(GX_QUADS | GX_VTXFMT0)};
+        std::vector<uint8_t> colors, list = {static_cast<uint8_t>(GX_QUADS)}; // format 0
         PutBe16(list, 4);
         if (form == IMMEDIATE || full)
             GXBegin(GX_QUADS, GX_VTXFMT0, 4);
@@ -237,10 +237,15 @@ TEST_F(GXStream, FloatAndByteAttributesReadTheSameInEveryForm)
         {
             const std::vector<uint32_t> reference = draw(REFERENCE, xyz, st);
             if (xyz && st)
+            {
                 ASSERT_NE(reference, draw(REFERENCE, false, false)) << "the depths and t draw differently";
+            }
             for (Form form : {IMMEDIATE, INDEXED8, INDEXED16, DISPLAY_LIST})
-                if (form != IMMEDIATE || st)
-                    EXPECT_TRUE(draw(form, xyz, st) == reference) << "form " << form << ", xyz " << xyz << ", st " << st;
+            {
+                if (form == IMMEDIATE && !st)
+                    continue; // immediate data has no one-float coordinate
+                EXPECT_TRUE(draw(form, xyz, st) == reference) << "form " << form << ", xyz " << xyz << ", st " << st;
+            }
         }
     EXPECT_TRUE(Messages().empty());
 }
