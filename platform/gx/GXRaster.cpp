@@ -1169,8 +1169,9 @@ bool AllBelow2To100(const float* values, int count)
 // added to its record. A state that keeps texel plans, a first half with a plane past that bound, or one
 // dropped for a position not a number goes through SetUpQuad.
 template <class Add>
-int SetUpPointSquare(const PixelState& pixel, uint32_t stateIndex, const DrawState& state, const ScreenVertex& a,
-                     const ScreenVertex& b, const ScreenVertex& c, int numVaryings, const Add& add)
+int SetUpPointSquare(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
+                     const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings,
+                     const Add& add)
 {
     if (!state.m_indirect)
     {
@@ -1179,7 +1180,8 @@ int SetUpPointSquare(const PixelState& pixel, uint32_t stateIndex, const DrawSta
         if (SetUpTriangle(pixel, stateIndex, state, a, b, c, numVaryings, record, &notFinite))
         {
             Triangle& joined = record.m_triangle;
-            const int floats = static_cast<int>((joined.m_words * sizeof(uint64_t) - sizeof(Triangle)) / sizeof(float));
+            const int floats =
+                static_cast<int>((joined.m_words * sizeof(uint64_t) - sizeof(Triangle)) / sizeof(float));
             // Below 2^100: the moves of s and t, a plane's gradient times the square's side of at most 2^14
             // sixteenths, stay far from overflowing in either half's sums too.
             if (AllBelow2To100(joined.Planes(), floats))
@@ -1266,12 +1268,13 @@ void AddQuad(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, c
 void AddPoint(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
               int numVaryings)
 {
-    list.m_notFinite += SetUpPointSquare(*list.m_pixel, list.m_stateIndex, *list.m_state, a, b, c, numVaryings,
-                                         [&](TriangleRecord& record)
-                                         {
-                                             AppendRecord(list.m_records, record);
-                                             ++list.m_count;
-                                         });
+    list.m_notFinite +=
+        SetUpPointSquare(*list.m_pixel, list.m_stateIndex, *list.m_state, a, b, c, numVaryings,
+                         [&](TriangleRecord& record)
+                         {
+                             AppendRecord(list.m_records, record);
+                             ++list.m_count;
+                         });
 }
 
 namespace

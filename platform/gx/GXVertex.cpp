@@ -257,7 +257,8 @@ const VertexReading& Reading(const VertexState& state, uint8_t format)
         const size_t size = DirectSize(state, format, order[i]);
         const int attribute = order[i];
         const AttrFormat& f = state.m_format[format][attribute];
-        const bool floats = f.m_type == GX_F32 && (attribute == GX_VA_POS || (attribute >= GX_VA_TEX0 && attribute <= GX_VA_TEX7));
+        const bool floats = f.m_type == GX_F32 &&
+                            (attribute == GX_VA_POS || (attribute >= GX_VA_TEX0 && attribute <= GX_VA_TEX7));
         const bool colorBytes = (attribute == GX_VA_CLR0 || attribute == GX_VA_CLR1) && f.m_type >= GX_RGBA8;
         reading.m_reads[i] = {static_cast<uint8_t>(attribute), desc, static_cast<uint8_t>(size),
                               floats ? FORM_FLOATS : (colorBytes ? FORM_COLOR_BYTES : FORM_OTHER)};
@@ -311,9 +312,10 @@ void ReadAttribute(const VertexState& state, uint8_t format, const AttributeRead
     }
     Reader& reader = *source;
     // The host-order floats and bytes most vertices hold, where all of them are there: their values as the
-    // reads a component at a time below give them (m_size: a position's two or three floats, a coordinate's one
-    // or two, a colour's four bytes).
-    if (read.m_form != FORM_OTHER && !reader.m_bigEndian && static_cast<size_t>(reader.m_end - reader.m_at) >= read.m_size)
+    // reads a component at a time below give them (m_size: a position's two or three floats, a coordinate's
+    // one or two, a colour's four bytes).
+    if (read.m_form != FORM_OTHER && !reader.m_bigEndian &&
+        static_cast<size_t>(reader.m_end - reader.m_at) >= read.m_size)
     {
         const uint8_t* at = reader.m_at;
         reader.m_at += read.m_size;
@@ -329,7 +331,8 @@ void ReadAttribute(const VertexState& state, uint8_t format, const AttributeRead
         auto finite = [](float value) { return std::isfinite(value) ? value : 0.0f; };
         if (attribute == GX_VA_POS)
         {
-            vertex.m_pos[0] = finite(values[0]), vertex.m_pos[1] = finite(values[1]), vertex.m_pos[2] = finite(values[2]);
+            vertex.m_pos[0] = finite(values[0]), vertex.m_pos[1] = finite(values[1]),
+            vertex.m_pos[2] = finite(values[2]);
             return;
         }
         float* tex = vertex.m_tex[attribute - GX_VA_TEX0];
@@ -475,13 +478,15 @@ void TransformVertex(const VertexState& state, const RawVertex& vertex, ClipVert
     // position matrix, the row after it, left out).
     {
         static_assert(sizeof(state.m_matrices) / sizeof(state.m_matrices[0]) >= 30 + 4);
-        auto product = [](const float(*rows)[4], const float in[4]) {
+        auto product = [](const float(*rows)[4], const float in[4])
+        {
             __m128 c0 = _mm_loadu_ps(rows[0]), c1 = _mm_loadu_ps(rows[1]), c2 = _mm_loadu_ps(rows[2]),
                    c3 = _mm_loadu_ps(rows[3]);
             _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[0])), _mm_mul_ps(c1, _mm_set1_ps(in[1]))),
-                                         _mm_mul_ps(c2, _mm_set1_ps(in[2]))),
-                              _mm_mul_ps(c3, _mm_set1_ps(in[3])));
+            return _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[0])), _mm_mul_ps(c1, _mm_set1_ps(in[1]))),
+                           _mm_mul_ps(c2, _mm_set1_ps(in[2]))),
+                _mm_mul_ps(c3, _mm_set1_ps(in[3])));
         };
         alignas(16) float eyeLanes[4];
         _mm_store_ps(eyeLanes, product(matrix, position));
@@ -1029,8 +1034,8 @@ PointLook CurrentPointLook(const VertexState& state)
 }
 
 // A point of clip vertex v, whose screen vertex `centre` was found with it where w is above 0, handed to the
-// rasteriser as three corners of its square through emit(a, b, c, varyings): a top left, b top right, c bottom
-// right (drawn as (a, b, c) and (a, c, d), d bottom left).
+// rasteriser as three corners of its square through emit(a, b, c, varyings): a top left, b top right, c
+// bottom right (drawn as (a, b, c) and (a, c, d), d bottom left).
 template <class Emit> void DrawPoint(const VertexState& state, PointLook look, const ClipVertex& v,
                                      const ScreenVertex& centre, const Emit& emit)
 {
@@ -1313,8 +1318,8 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
 
     if ((primitive & 0xF8) == GX_POINTS)
     {
-        auto emitSquare = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings)
-        { EmitPoint(gpu, a, b, c, varyings); };
+        auto emitSquare = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                              int varyings) { EmitPoint(gpu, a, b, c, varyings); };
         for (uint16_t i = 0; i < count; ++i)
             DrawPoint(state, CurrentPointLook(state), vertices[places[i]], screens[places[i]], emitSquare);
         return true;

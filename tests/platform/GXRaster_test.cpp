@@ -718,7 +718,8 @@ TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
         BLENDED,
         INDIRECT, // the texture's texels moving its own coordinates: halves set up apart
     };
-    auto draw = [&](Look look, bool quads) {
+    auto draw = [&](Look look, bool quads)
+    {
         ClearEfb({10, 20, 30, 255});
         GXSetProjection(projection, GX_ORTHOGRAPHIC);
         GXSetViewport(0, 0, 512, 512, 0, 1);
@@ -742,8 +743,8 @@ TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
             const float rows[2][3] = {{0.5f, 0, 0}, {0, 0.25f, 0}};
             GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP0);
             GXSetIndTexMtx(GX_ITM_0, rows, 0);
-            GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF,
-                             GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+            GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF,
+                             GX_ITW_OFF, GX_FALSE, GX_FALSE, GX_ITBA_OFF);
         }
         GXEnableTexOffsets(GX_TEXCOORD0, GX_FALSE, look == TEXTURED_NO_OFFSETS ? GX_FALSE : GX_TRUE);
         GXSetZMode(look == BLENDED ? GX_TRUE : GX_FALSE, GX_LEQUAL, look == BLENDED ? GX_TRUE : GX_FALSE);
@@ -776,7 +777,8 @@ TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
                 for (int corner = 0; corner < corners; ++corner)
                 {
                     if (quads)
-                        GXPosition3f32(point.x + DX[corner] * half, point.y + DY[corner] * half, -point.depth);
+                        GXPosition3f32(point.x + DX[corner] * half, point.y + DY[corner] * half,
+                                       -point.depth);
                     else
                         GXPosition3f32(point.x, point.y, -point.depth);
                     GXColor1u32(point.rgba);

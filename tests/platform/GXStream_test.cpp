@@ -134,7 +134,8 @@ TEST_F(GXStream, FloatAndByteAttributesReadTheSameInEveryForm)
     GXTexObj texture;
     GXInitTexObj(&texture, texels.data(), 8, 8, GX_TF_I8, GX_REPEAT, GX_REPEAT, GX_FALSE);
     GXInitTexObjLOD(&texture, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
-    const float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN(),
+                infinity = std::numeric_limits<float>::infinity();
     struct Corner
     {
         float x, y, z, s, t;
@@ -155,7 +156,8 @@ TEST_F(GXStream, FloatAndByteAttributesReadTheSameInEveryForm)
         REFERENCE, // immediate, three and two components, the missing and non-finite ones given as 0
     };
     // Draws the quad in `form`, its positions of 3 or 2 components and its coordinates of 2 or 1.
-    auto draw = [&](Form form, bool xyz, bool st) {
+    auto draw = [&](Form form, bool xyz, bool st)
+    {
         ClearEfb({0, 0, 0, 255});
         const bool full = form == REFERENCE;
         GXClearVtxDesc();
@@ -244,7 +246,8 @@ TEST_F(GXStream, FloatAndByteAttributesReadTheSameInEveryForm)
             {
                 if (form == IMMEDIATE && !st)
                     continue; // immediate data has no one-float coordinate
-                EXPECT_TRUE(draw(form, xyz, st) == reference) << "form " << form << ", xyz " << xyz << ", st " << st;
+                EXPECT_TRUE(draw(form, xyz, st) == reference)
+                    << "form " << form << ", xyz " << xyz << ", st " << st;
             }
         }
     EXPECT_TRUE(Messages().empty());
