@@ -78,10 +78,12 @@ struct Stream
     size_t m_immediateBytes = 0;
 };
 
+// Initialised as a constant (no guard to check at each call: the calls take it many times a primitive).
+inline constinit Stream g_stream;
+
 inline Stream& S()
 {
-    static Stream stream;
-    return stream;
+    return g_stream;
 }
 
 // Runs waiting commands until the stream is empty or the GPU is held at the breakpoint.

@@ -273,6 +273,10 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
 // the same planes (a point's), they are binned and drawn as one.
 void EmitQuad(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,
               int numVaryings);
+// A point's square of corners a (top left), b (top right) and c (bottom right) as DrawPoint gives them,
+// binned as EmitQuad would bin (a, b, c, d), d bottom left: set up as one half, the other's corners added.
+void EmitPoint(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+               int numVaryings);
 // The triangles of a long primitive are set up in parts on the tile threads: produce(part, list) hands a
 // part's triangles to AddTriangle (false: a part failed, and nothing is binned), then every part's are binned
 // in part order, as EmitTriangle would, on the tile threads too; false when a part failed.
@@ -283,6 +287,9 @@ void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& 
 // Triangles (a, b, c) and (a, c, d) added to `list` as EmitQuad bins them.
 void AddQuad(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
              const ScreenVertex& d, int numVaryings);
+// A point's square added to `list` as EmitPoint bins it.
+void AddPoint(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+              int numVaryings);
 bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, TriangleList&)>& produce);
 // The draw state of the triangles issued now (taken into the work being binned), as its index there.
 uint32_t TakeDrawState(Gpu& gpu, const DrawState** state);

@@ -1142,6 +1142,71 @@ int SetUpQuad(const PixelState& pixel, uint32_t stateIndex, const DrawState& sta
     return int(notFinite[0]) + int(notFinite[1]);
 }
 
+// Whether every one of `count` floats lies below 2^100 in size (a NaN does not).
+bool AllBelow2To100(const float* values, int count)
+{
+    int i = 0;
+    bool below = true;
+#if defined(__SSE2__)
+    const __m128 limit = _mm_set1_ps(0x1p100f), magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (; i + 4 <= count; i += 4)
+        all = _mm_and_ps(all, _mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(values + i), magnitude), limit));
+    below = _mm_movemask_ps(all) == 0xF;
+#endif
+    for (; i < count; ++i)
+        below = below && std::fabs(values[i]) < 0x1p100f;
+    return below;
+}
+
+// Sets up a point's square, corners a (top left), b and c clockwise on screen as DrawPoint gives them (x and
+// y the centre's less or plus the same half side, b and c the right corners, c the bottom one, every varying
+// the centre's but s and t, which the right corners, and the bottom one, may have moved by the same amount),
+// as SetUpQuad would set up (a, b, c) and (a, c, d), d below a and left of c: both halves start from a,
+// cover the same box and take the same depth and planes bit for bit wherever the first half's planes are
+// finite numbers well short of overflowing (each plane's differences across the halves are the same values,
+// or +0 where both halves' are), so they always join, and only the first is set up, the second's corners
+// added to its record. A state that keeps texel plans, a first half with a plane past that bound, or one
+// dropped for a position not a number goes through SetUpQuad.
+template <class Add>
+int SetUpPointSquare(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
+                     const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings,
+                     const Add& add)
+{
+    if (!state.m_indirect)
+    {
+        TriangleRecord record;
+        bool notFinite = false;
+        if (SetUpTriangle(pixel, stateIndex, state, a, b, c, numVaryings, record, &notFinite))
+        {
+            Triangle& joined = record.m_triangle;
+            const int floats =
+                static_cast<int>((joined.m_words * sizeof(uint64_t) - sizeof(Triangle)) / sizeof(float));
+            // Below 2^100: the moves of s and t, a plane's gradient times the square's side of at most 2^14
+            // sixteenths, stay far from overflowing in either half's sums too.
+            if (AllBelow2To100(joined.Planes(), floats))
+            {
+                // The second half's corners a, c, d.
+                const int32_t corners[6] = {joined.m_x[0], joined.m_x[2], joined.m_x[0],
+                                            joined.m_y[0], joined.m_y[2], joined.m_y[2]};
+                joined.m_words += 3;
+                joined.m_halves = 2;
+                std::memcpy(record.m_words + joined.m_words - 3, corners, sizeof(corners));
+                add(record);
+                return 0;
+            }
+        }
+        else if (!notFinite)
+            return 0; // no pixel centre inside: the second half, of the same box and area, has none either
+    }
+    // d: c's but for a's x and s (every coordinate's: those without offsets have the same s at every corner).
+    ScreenVertex d = c;
+    d.m_x = a.m_x;
+    for (int coord = 0; coord < GX_MAX_TEXCOORD; ++coord)
+        d.m_varyings[8 + 3 * coord] = a.m_varyings[8 + 3 * coord];
+    return SetUpQuad(pixel, stateIndex, state, a, b, c, d, numVaryings, add);
+}
+
 void LogNotFinite()
 {
     Log("GX: a triangle whose window position is not a finite number is dropped");
@@ -1198,6 +1263,18 @@ void AddQuad(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, c
                                       AppendRecord(list.m_records, record);
                                       ++list.m_count;
                                   });
+}
+
+void AddPoint(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+              int numVaryings)
+{
+    list.m_notFinite +=
+        SetUpPointSquare(*list.m_pixel, list.m_stateIndex, *list.m_state, a, b, c, numVaryings,
+                         [&](TriangleRecord& record)
+                         {
+                             AppendRecord(list.m_records, record);
+                             ++list.m_count;
+                         });
 }
 
 namespace
@@ -1431,6 +1508,18 @@ void EmitQuad(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const Scre
     const uint32_t stateIndex = CurrentState(gpu);
     const int notFinite = SetUpQuad(gpu.m_pixel, stateIndex, work.m_states[stateIndex], a, b, c, d, numVaryings,
                                     [](TriangleRecord& record) { Bin(record); });
+    for (int i = 0; i < notFinite; ++i)
+        LogNotFinite();
+    if (work.m_triangleCount >= RESOLVE_TRIANGLES)
+        Resolve(gpu);
+}
+
+void EmitPoint(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings)
+{
+    Work& work = W();
+    const uint32_t stateIndex = CurrentState(gpu);
+    const int notFinite = SetUpPointSquare(gpu.m_pixel, stateIndex, work.m_states[stateIndex], a, b, c,
+                                           numVaryings, [](TriangleRecord& record) { Bin(record); });
     for (int i = 0; i < notFinite; ++i)
         LogNotFinite();
     if (work.m_triangleCount >= RESOLVE_TRIANGLES)

@@ -10,6 +10,10 @@
 #include <memory>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace gx
 {
 namespace
@@ -208,11 +212,20 @@ int AttributeOrder(const VertexState& state, int order[GX_VA_MAX_ATTR])
 
 // How a vertex of one descriptor and format is read, worked out once for both: its attributes in the order
 // it holds them, each with how it is given and the bytes its components take, and the bytes of a vertex.
+// The host-order forms most vertices hold, read whole (ReadAttribute).
+enum AttributeForm : uint8_t
+{
+    FORM_OTHER,
+    FORM_FLOATS,      // a position or a texture coordinate of F32 components
+    FORM_COLOR_BYTES, // a colour of four bytes (RGBA8)
+};
+
 struct AttributeRead
 {
     uint8_t m_attribute;
     uint8_t m_desc;
     uint8_t m_size; // its components' bytes, in the stream (direct) or in its array (indexed)
+    AttributeForm m_form;
 };
 
 struct VertexReading
@@ -242,7 +255,13 @@ const VertexReading& Reading(const VertexState& state, uint8_t format)
     {
         const uint8_t desc = state.m_desc[order[i]];
         const size_t size = DirectSize(state, format, order[i]);
-        reading.m_reads[i] = {static_cast<uint8_t>(order[i]), desc, static_cast<uint8_t>(size)};
+        const int attribute = order[i];
+        const AttrFormat& f = state.m_format[format][attribute];
+        const bool floats = f.m_type == GX_F32 &&
+                            (attribute == GX_VA_POS || (attribute >= GX_VA_TEX0 && attribute <= GX_VA_TEX7));
+        const bool colorBytes = (attribute == GX_VA_CLR0 || attribute == GX_VA_CLR1) && f.m_type >= GX_RGBA8;
+        reading.m_reads[i] = {static_cast<uint8_t>(attribute), desc, static_cast<uint8_t>(size),
+                              floats ? FORM_FLOATS : (colorBytes ? FORM_COLOR_BYTES : FORM_OTHER)};
         reading.m_vertexSize += desc == GX_DIRECT ? size : (desc == GX_INDEX8 ? 1 : 2);
     }
     return reading;
@@ -292,6 +311,34 @@ void ReadAttribute(const VertexState& state, uint8_t format, const AttributeRead
         source = &indexed;
     }
     Reader& reader = *source;
+    // The host-order floats and bytes most vertices hold, where all of them are there: their values as the
+    // reads a component at a time below give them (m_size: a position's two or three floats, a coordinate's
+    // one or two, a colour's four bytes).
+    if (read.m_form != FORM_OTHER && !reader.m_bigEndian &&
+        static_cast<size_t>(reader.m_end - reader.m_at) >= read.m_size)
+    {
+        const uint8_t* at = reader.m_at;
+        reader.m_at += read.m_size;
+        if (read.m_form == FORM_COLOR_BYTES)
+        {
+            float* color = vertex.m_color[attribute - GX_VA_CLR0];
+            for (int i = 0; i < 4; ++i)
+                color[i] = at[i];
+            return;
+        }
+        float values[3] = {0.0f, 0.0f, 0.0f};
+        std::memcpy(values, at, read.m_size);
+        auto finite = [](float value) { return std::isfinite(value) ? value : 0.0f; };
+        if (attribute == GX_VA_POS)
+        {
+            vertex.m_pos[0] = finite(values[0]), vertex.m_pos[1] = finite(values[1]),
+            vertex.m_pos[2] = finite(values[2]);
+            return;
+        }
+        float* tex = vertex.m_tex[attribute - GX_VA_TEX0];
+        tex[0] = finite(values[0]), tex[1] = finite(values[1]);
+        return;
+    }
     const AttrFormat& f = state.m_format[format][attribute];
     switch (attribute)
     {
@@ -360,18 +407,17 @@ void Light(const VertexState& state, const ChannelCtrl& ctrl, int channel, const
 {
     float material[4], ambient[4];
     for (int i = 0; i < 4; ++i)
-    {
         material[i] = ctrl.m_materialSource == GX_SRC_VTX ? vertex.m_color[channel][i]
                                                           : (&state.m_material[channel].r)[i];
-        ambient[i] = ctrl.m_ambientSource == GX_SRC_VTX ? vertex.m_color[channel][i]
-                                                        : (&state.m_ambient[channel].r)[i];
-    }
     if (!ctrl.m_enable)
     {
         for (int i = first; i < first + count; ++i)
             out[i] = material[i];
         return;
     }
+    for (int i = 0; i < 4; ++i)
+        ambient[i] = ctrl.m_ambientSource == GX_SRC_VTX ? vertex.m_color[channel][i]
+                                                        : (&state.m_ambient[channel].r)[i];
     // Each light's diffuse and attenuation factors are the same for every component.
     float diffuses[8], attenuations[8];
     int lights[8], lightCount = 0;
@@ -426,13 +472,39 @@ void TransformVertex(const VertexState& state, const RawVertex& vertex, ClipVert
     const float position[4] = {vertex.m_pos[0], vertex.m_pos[1], vertex.m_pos[2], 1.0f};
     const float(*matrix)[4] = state.m_matrices + vertex.m_posMatrix;
     float eye[4] = {0, 0, 0, 1.0f};
-    MultiplyRows(matrix, position, 3, eye);
     const float(*projection)[4] = state.m_projection;
+#if defined(__SSE2__)
+    // Both products four rows at a time, each row's sum in MultiplyRows's order (its fourth lane of the
+    // position matrix, the row after it, left out).
+    {
+        static_assert(sizeof(state.m_matrices) / sizeof(state.m_matrices[0]) >= 30 + 4);
+        auto product = [](const float(*rows)[4], const float in[4])
+        {
+            __m128 c0 = _mm_loadu_ps(rows[0]), c1 = _mm_loadu_ps(rows[1]), c2 = _mm_loadu_ps(rows[2]),
+                   c3 = _mm_loadu_ps(rows[3]);
+            _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+            return _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[0])), _mm_mul_ps(c1, _mm_set1_ps(in[1]))),
+                           _mm_mul_ps(c2, _mm_set1_ps(in[2]))),
+                _mm_mul_ps(c3, _mm_set1_ps(in[3])));
+        };
+        alignas(16) float eyeLanes[4];
+        _mm_store_ps(eyeLanes, product(matrix, position));
+        eye[0] = eyeLanes[0], eye[1] = eyeLanes[1], eye[2] = eyeLanes[2];
+        _mm_storeu_ps(out.m_clip, product(projection, eye));
+    }
+#else
+    MultiplyRows(matrix, position, 3, eye);
     MultiplyRows(projection, eye, 4, out.m_clip);
+#endif
 
+    // The normal in eye space, which only lit channels read.
     float eyeNormal[3] = {0, 0, 0};
+    bool lit = false;
+    for (int channel = 0; channel < state.m_numChans; ++channel)
+        lit = lit || state.m_channels[channel].m_enable || state.m_channels[2 + channel].m_enable;
     const float(*normalMatrix)[3] = state.m_normalMatrices + vertex.m_posMatrix;
-    for (int row = 0; row < 3; ++row)
+    for (int row = 0; row < 3 && lit; ++row)
         eyeNormal[row] = normalMatrix[row][0] * vertex.m_normal[0] + normalMatrix[row][1] * vertex.m_normal[1] +
                          normalMatrix[row][2] * vertex.m_normal[2];
 
@@ -535,7 +607,15 @@ void ToScreen(const VertexState& state, const ClipVertex& v, int varyings, Scree
     const float depth = (viewport[5] + v.m_clip[2] * invW * (viewport[5] - viewport[4])) * state.m_zScale + state.m_zOffset;
     out.m_z = depth < 0.0f ? 0.0f : (depth > 1.0f ? 1.0f : depth);
     out.m_invW = invW;
-    for (int i = 0; i < varyings; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // Four at a time: the last four may reach past the varyings in use, within both arrays.
+    static_assert(MAX_VARYINGS % 4 == 0);
+    const __m128 lanesInvW = _mm_set1_ps(invW);
+    for (; i < varyings; i += 4)
+        _mm_storeu_ps(out.m_varyings + i, _mm_mul_ps(_mm_loadu_ps(v.m_varyings + i), lanesInvW));
+#endif
+    for (; i < varyings; ++i)
         out.m_varyings[i] = v.m_varyings[i] * invW;
 }
 
@@ -954,7 +1034,8 @@ PointLook CurrentPointLook(const VertexState& state)
 }
 
 // A point of clip vertex v, whose screen vertex `centre` was found with it where w is above 0, handed to the
-// rasteriser as its square's four corners through emit(a, b, c, d, varyings) (drawn as (a, b, c) and (a, c, d)).
+// rasteriser as three corners of its square through emit(a, b, c, varyings): a top left, b top right, c
+// bottom right (drawn as (a, b, c) and (a, c, d), d bottom left).
 template <class Emit> void DrawPoint(const VertexState& state, PointLook look, const ClipVertex& v,
                                      const ScreenVertex& centre, const Emit& emit)
 {
@@ -965,9 +1046,9 @@ template <class Emit> void DrawPoint(const VertexState& state, PointLook look, c
     if (half <= 0.0f)
         return;
     const float offset = look.m_texOffset < 6 ? TEX_OFFSETS[look.m_texOffset] : 0.0f;
-    ScreenVertex corners[4];
-    const float dx[4] = {-1, 1, 1, -1}, dy[4] = {-1, -1, 1, 1};
-    for (int i = 0; i < 4; ++i)
+    ScreenVertex corners[3];
+    const float dx[3] = {-1, 1, 1}, dy[3] = {-1, -1, 1};
+    for (int i = 0; i < 3; ++i)
     {
         corners[i] = centre;
         corners[i].m_x = centre.m_x + dx[i] * half;
@@ -981,7 +1062,7 @@ template <class Emit> void DrawPoint(const VertexState& state, PointLook look, c
             corners[i].m_varyings[8 + 3 * coord + 1] += (dy[i] > 0 ? offset : 0.0f) * centre.m_invW;
         }
     }
-    emit(corners[0], corners[1], corners[2], corners[3], varyings);
+    emit(corners[0], corners[1], corners[2], varyings);
 }
 
 // Whether every vertex of a primitive (its `count` from data, whose bytes hold them) can be read, as
@@ -1096,8 +1177,8 @@ void SetUpRecorded(const RecordedPrimitive& primitive, int from, int to, Triangl
                           primitive.m_data + static_cast<size_t>(from) * reading.m_vertexSize, primitive.m_end,
                           primitive.m_bigEndian, primitive.m_useCache, to - from, local.Out(), 0) < 0)
         return;
-    auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,
-                   int varyings) { AddQuad(list, a, b, c, d, varyings); };
+    auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings)
+    { AddPoint(list, a, b, c, varyings); };
     for (int i = 0; i < to - from; ++i)
     {
         const uint32_t place = local.m_places[static_cast<size_t>(i)];
@@ -1238,7 +1319,7 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     if ((primitive & 0xF8) == GX_POINTS)
     {
         auto emitSquare = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                              const ScreenVertex& d, int varyings) { EmitQuad(gpu, a, b, c, d, varyings); };
+                              int varyings) { EmitPoint(gpu, a, b, c, varyings); };
         for (uint16_t i = 0; i < count; ++i)
             DrawPoint(state, CurrentPointLook(state), vertices[places[i]], screens[places[i]], emitSquare);
         return true;

@@ -695,6 +695,154 @@ TEST_F(GXRasterThreads, QuadsGiveThePixelsOfTheirTwoTriangles)
     HostGXSetPackedPipeline(true);
 }
 
+// A point's square is set up as one of its halves with the other's corners added: it gives the pixels of a
+// GX_QUADS quad of the same corners, whose halves are set up apart and joined. Positions and the viewport map
+// each other exactly (x and y in [128, 512) under a projection of 1/256 and a viewport of 512), so the quad's
+// corners are the square's as floats, and with w = 1 its coordinates the point's s and t plus the offset.
+// Sizes odd and even, of one pixel to ten, off the grid and on it, points over tile edges and cut by the
+// scissor's edges or wholly outside them, one point a primitive with its own size (as sprites) and several a
+// primitive; coordinates so large that the halves are set up apart, and an indirect stage, whose halves are
+// too; untextured, textured linear with the point offsets on (each offset code) and off, opaque, additive and
+// alpha-blended with depth; one and four threads, both pipelines.
+TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
+{
+    Mtx44 projection;
+    C_MTXOrtho(projection, 0.0f, 456.0f, 0.0f, 640.0f, 0.0f, 1.0f);
+    for (int column = 0; column < 4; ++column)
+        projection[0][column] = projection[1][column] = 0.0f;
+    projection[0][0] = 1.0f / 256, projection[0][3] = -1.0f;
+    projection[1][1] = -1.0f / 256, projection[1][3] = 1.0f;
+    std::vector<uint8_t> texels(64);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<uint8_t>(i * 53 % 256);
+    GXTexObj texture;
+    GXInitTexObj(&texture, texels.data(), 8, 8, GX_TF_I8, GX_REPEAT, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&texture, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    struct Point
+    {
+        float x, y, depth, s, t;
+        uint8_t size, offset;
+        uint32_t rgba;
+    };
+    std::vector<Point> points;
+    for (int i = 0; i < 400; ++i)
+    {
+        Point point;
+        point.x = 136.0f + static_cast<float>(i % 25) * 12.5f + static_cast<float>(i % 7) / 16;
+        point.y = 136.0f + static_cast<float>(i / 25) * 19.25f + static_cast<float>(i % 5) / 8;
+        point.depth = 0.2f + 0.03f * static_cast<float>(i % 17);
+        point.s = 0.1f * static_cast<float>(i % 9), point.t = 0.07f * static_cast<float>(i % 11);
+        if (i % 50 == 7) // planes too large to be sure the halves join: set up as two
+            point.s = 1e33f, point.t = -3e31f;
+        point.size = static_cast<uint8_t>(i % 61); // 0 (nothing) to 60 sixths: ten pixels
+        point.offset = static_cast<uint8_t>(i % 6);
+        point.rgba = static_cast<uint32_t>(i * 2654435761u) | 0x40u;
+        points.push_back(point);
+    }
+    enum Look
+    {
+        OPAQUE,
+        TEXTURED,
+        TEXTURED_NO_OFFSETS,
+        ADDITIVE,
+        BLENDED,
+        INDIRECT, // the texture's texels moving its own coordinates: halves set up apart
+    };
+    auto draw = [&](Look look, bool quads)
+    {
+        ClearEfb({10, 20, 30, 255});
+        GXSetProjection(projection, GX_ORTHOGRAPHIC);
+        GXSetViewport(0, 0, 512, 512, 0, 1);
+        GXSetScissor(150, 150, 280, 270); // cuts points at all four edges
+        const bool textured = look != OPAQUE;
+        UseColorVertices();
+        GXSetNumTexGens(0);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+        if (textured)
+        {
+            UseTexturedVertices();
+            GXLoadTexObj(&texture, GX_TEXMAP0);
+            GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+            GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+        }
+        GXSetNumIndStages(look == INDIRECT ? 1 : 0);
+        GXSetTevDirect(GX_TEVSTAGE0);
+        if (look == INDIRECT)
+        {
+            const float rows[2][3] = {{0.5f, 0, 0}, {0, 0.25f, 0}};
+            GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP0);
+            GXSetIndTexMtx(GX_ITM_0, rows, 0);
+            GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF,
+                             GX_ITW_OFF, GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+        }
+        GXEnableTexOffsets(GX_TEXCOORD0, GX_FALSE, look == TEXTURED_NO_OFFSETS ? GX_FALSE : GX_TRUE);
+        GXSetZMode(look == BLENDED ? GX_TRUE : GX_FALSE, GX_LEQUAL, look == BLENDED ? GX_TRUE : GX_FALSE);
+        if (look == ADDITIVE)
+            GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+        else if (look == BLENDED)
+            GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        else
+            GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+        static const float TEX_OFFSETS[6] = {0.0f, 1.0f / 16, 1.0f / 8, 1.0f / 4, 1.0f / 2, 1.0f};
+        for (size_t i = 0; i < points.size();)
+        {
+            // Runs of one to four points a primitive, each run of one size and offset.
+            const Point& first = points[i];
+            const size_t run = std::min(points.size() - i, 1 + i % 4);
+            if (quads)
+                GXBegin(GX_QUADS, GX_VTXFMT0, static_cast<uint16_t>(4 * run));
+            else
+            {
+                GXSetPointSize(first.size, static_cast<GXTexOffset>(first.offset));
+                GXBegin(GX_POINTS, GX_VTXFMT0, static_cast<uint16_t>(run));
+            }
+            for (size_t k = i; k < i + run; ++k)
+            {
+                const Point& point = points[k];
+                const float half = static_cast<float>(first.size) / 12.0f;
+                const float offset = look == TEXTURED_NO_OFFSETS ? 0.0f : TEX_OFFSETS[first.offset];
+                const int corners = quads ? 4 : 1;
+                static const float DX[4] = {-1, 1, 1, -1}, DY[4] = {-1, -1, 1, 1};
+                for (int corner = 0; corner < corners; ++corner)
+                {
+                    if (quads)
+                        GXPosition3f32(point.x + DX[corner] * half, point.y + DY[corner] * half,
+                                       -point.depth);
+                    else
+                        GXPosition3f32(point.x, point.y, -point.depth);
+                    GXColor1u32(point.rgba);
+                    if (textured)
+                        GXTexCoord2f32(point.s + (quads && DX[corner] > 0 ? offset : 0.0f),
+                                       point.t + (quads && DY[corner] > 0 ? offset : 0.0f));
+                }
+            }
+            GXEnd();
+            i += run;
+        }
+        return Frame();
+    };
+    for (Look look : {OPAQUE, TEXTURED, TEXTURED_NO_OFFSETS, ADDITIVE, BLENDED, INDIRECT})
+    {
+        HostGXSetThreadCount(1);
+        HostGXSetPackedPipeline(true);
+        const std::vector<uint32_t> quads = draw(look, true);
+        for (int threads : {1, 4})
+            for (bool packed : {false, true})
+            {
+                HostGXSetThreadCount(threads);
+                HostGXSetPackedPipeline(packed);
+                if (!packed)
+                {
+                    EXPECT_TRUE(draw(look, true) == quads) << "look " << look << ", the span stages' quads";
+                }
+                EXPECT_TRUE(draw(look, false) == quads)
+                    << "look " << look << ", " << threads << " threads, packed " << packed;
+            }
+    }
+    HostGXSetPackedPipeline(true);
+}
+
 // A run handed to sleeping tile threads wakes every one of them (the thread that begins it wakes two, each
 // woken one two more): eight jobs that each wait until eight threads have joined are all taken by their own
 // threads, after a pause long enough for every worker to sleep and back to back.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -118,6 +119,138 @@ TEST_F(GXStream, DisplayListWithDirectBigEndianDataAndOtherPrimitives)
     EXPECT_EQ(Pixel(2, 2), Rgb(10, 200, 30));
     EXPECT_EQ(Pixel(12, 2), Rgb(10, 200, 30));
     EXPECT_EQ(Pixel(5, 2), 0u);
+}
+
+// Positions and coordinates of F32 components and RGBA8 colours, which host-order vertices read whole, give
+// the values a component at a time gives: immediate data, host-order arrays (8- and 16-bit indices) and
+// big-endian display lists draw the pixels of the same quad given in full with its components that are not
+// finite numbers as 0, and with the missing component of two-component positions and one-component
+// coordinates as 0.
+TEST_F(GXStream, FloatAndByteAttributesReadTheSameInEveryForm)
+{
+    std::vector<uint8_t> texels(64);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<uint8_t>(i * 37 % 256);
+    GXTexObj texture;
+    GXInitTexObj(&texture, texels.data(), 8, 8, GX_TF_I8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+    GXInitTexObjLOD(&texture, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    const float nan = std::numeric_limits<float>::quiet_NaN(),
+                infinity = std::numeric_limits<float>::infinity();
+    struct Corner
+    {
+        float x, y, z, s, t;
+        uint8_t rgba[4];
+    };
+    // A quad whose corners' colours, depths and coordinates differ; one z not a number, one s and one t
+    // infinite.
+    const Corner corners[4] = {{20.0f, 20.0f, nan, 0.1f, 0.2f, {255, 0, 0, 255}},
+                               {60.5f, 22.0f, -0.5f, infinity, 0.1f, {0, 255, 0, 255}},
+                               {58.0f, 61.25f, -0.25f, 1.3f, 1.7f, {0, 0, 255, 128}},
+                               {21.0f, 59.0f, -0.75f, 0.2f, -infinity, {200, 100, 50, 255}}};
+    enum Form
+    {
+        IMMEDIATE,
+        INDEXED8,
+        INDEXED16,
+        DISPLAY_LIST,
+        REFERENCE, // immediate, three and two components, the missing and non-finite ones given as 0
+    };
+    // Draws the quad in `form`, its positions of 3 or 2 components and its coordinates of 2 or 1.
+    auto draw = [&](Form form, bool xyz, bool st)
+    {
+        ClearEfb({0, 0, 0, 255});
+        const bool full = form == REFERENCE;
+        GXClearVtxDesc();
+        const GXAttrType type = form == INDEXED8 ? GX_INDEX8 : (form == INDEXED16 ? GX_INDEX16 : GX_DIRECT);
+        for (GXAttr attribute : {GX_VA_POS, GX_VA_CLR0, GX_VA_TEX0})
+            GXSetVtxDesc(attribute, type);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, xyz || full ? GX_POS_XYZ : GX_POS_XY, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, st || full ? GX_TEX_ST : GX_TEX_S, GX_F32, 0);
+        GXSetNumTexGens(1);
+        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+        GXLoadTexObj(&texture, GX_TEXMAP0);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        std::vector<float> positions, coordinates;
+        std::vector<uint8_t> colors, list = {static_cast<uint8_t>(GX_QUADS)}; // format 0
+        PutBe16(list, 4);
+        if (form == IMMEDIATE || full)
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        auto clean = [](float value) { return std::isfinite(value) ? value : 0.0f; };
+        for (const Corner& corner : corners)
+        {
+            float position[3] = {corner.x, corner.y, corner.z}, coordinate[2] = {corner.s, corner.t};
+            if (full)
+            {
+                position[2] = xyz ? clean(position[2]) : 0.0f;
+                coordinate[0] = clean(coordinate[0]), coordinate[1] = st ? clean(coordinate[1]) : 0.0f;
+            }
+            const int positionCount = xyz || full ? 3 : 2, coordinateCount = st || full ? 2 : 1;
+            positions.insert(positions.end(), position, position + positionCount);
+            coordinates.insert(coordinates.end(), coordinate, coordinate + coordinateCount);
+            colors.insert(colors.end(), corner.rgba, corner.rgba + 4);
+            for (int i = 0; i < positionCount; ++i)
+                PutBeFloat(list, position[i]);
+            list.insert(list.end(), corner.rgba, corner.rgba + 4);
+            for (int i = 0; i < coordinateCount; ++i)
+                PutBeFloat(list, coordinate[i]);
+            if (form == IMMEDIATE || full)
+            {
+                positionCount == 3 ? GXPosition3f32(position[0], position[1], position[2])
+                                   : GXPosition2f32(position[0], position[1]);
+                GXColor4u8(corner.rgba[0], corner.rgba[1], corner.rgba[2], corner.rgba[3]);
+                GXTexCoord2f32(coordinate[0], coordinate[1]); // immediate data has no one-float call: st only
+            }
+        }
+        if (form == IMMEDIATE || full)
+            GXEnd();
+        else if (form == DISPLAY_LIST)
+        {
+            PadTo32(list);
+            GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+        }
+        else
+        {
+            GXSetArray(GX_VA_POS, positions.data(), static_cast<uint8_t>((xyz ? 3 : 2) * sizeof(float)));
+            GXSetArray(GX_VA_CLR0, colors.data(), 4);
+            GXSetArray(GX_VA_TEX0, coordinates.data(), static_cast<uint8_t>((st ? 2 : 1) * sizeof(float)));
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+            for (uint8_t i = 0; i < 4; ++i)
+            {
+                if (form == INDEXED8)
+                    GXPosition1x8(i), GXColor1x8(i), GXTexCoord1x8(i);
+                else
+                    GXPosition1x16(i), GXColor1x16(i), GXTexCoord1x16(i);
+            }
+            GXEnd();
+        }
+        GXDrawDone();
+        std::vector<uint32_t> frame;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+                frame.push_back(Pixel(x, y) ^ Depth(x, y) << 8);
+        return frame;
+    };
+    for (bool xyz : {true, false})
+        for (bool st : {true, false})
+        {
+            const std::vector<uint32_t> reference = draw(REFERENCE, xyz, st);
+            if (xyz && st)
+            {
+                ASSERT_NE(reference, draw(REFERENCE, false, false)) << "the depths and t draw differently";
+            }
+            for (Form form : {IMMEDIATE, INDEXED8, INDEXED16, DISPLAY_LIST})
+            {
+                if (form == IMMEDIATE && !st)
+                    continue; // immediate data has no one-float coordinate
+                EXPECT_TRUE(draw(form, xyz, st) == reference)
+                    << "form " << form << ", xyz " << xyz << ", st " << st;
+            }
+        }
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(GXStream, BadDisplayListsStopWithAMessage)
