@@ -67,6 +67,7 @@ void ResetState(Gpu& gpu)
     gpu.m_texFormat = GX_TF_RGBA8;
     gpu.m_texMipmap = false;
 
+    gpu.m_pendingClear = PendingClear();
     gpu.m_color.assign(static_cast<size_t>(GX_EFB_WIDTH) * GX_EFB_HEIGHT, 0);
     gpu.m_depth.assign(static_cast<size_t>(GX_EFB_WIDTH) * GX_EFB_HEIGHT, GX_MAX_Z24);
     NoteDepthFilled(gpu, 0, 0, GX_EFB_WIDTH, GX_EFB_HEIGHT, GX_MAX_Z24);
@@ -86,17 +87,14 @@ CLEARED Cleared(const uint16_t rect[4])
             rect[1] + rect[3] < GX_EFB_HEIGHT ? rect[1] + rect[3] : GX_EFB_HEIGHT};
 }
 
-// Sets the clear colour and depth on the lines from y0 up to y1 of a clear's columns.
-void ClearLines(Gpu& gpu, const CLEARED& cleared, int y0, int y1)
+// Sets `color` and `depth` on the pixels [left, right) x [top, bottom).
+void FillPixels(Gpu& gpu, int left, int right, int top, int bottom, uint32_t color, uint32_t depth)
 {
-    const uint32_t color =
-        static_cast<uint32_t>(gpu.m_clearColor.r << 16 | gpu.m_clearColor.g << 8 | gpu.m_clearColor.b);
-    for (int y = std::max(y0, cleared.m_top); y < std::min(y1, cleared.m_bottom); ++y)
+    for (int y = top; y < bottom; ++y)
     {
         const size_t row = static_cast<size_t>(y) * GX_EFB_WIDTH;
-        std::fill(gpu.m_color.begin() + row + cleared.m_left, gpu.m_color.begin() + row + cleared.m_right, color);
-        std::fill(gpu.m_depth.begin() + row + cleared.m_left, gpu.m_depth.begin() + row + cleared.m_right,
-                  gpu.m_clearDepth);
+        std::fill(gpu.m_color.begin() + row + left, gpu.m_color.begin() + row + right, color);
+        std::fill(gpu.m_depth.begin() + row + left, gpu.m_depth.begin() + row + right, depth);
     }
 }
 } // namespace
@@ -104,10 +102,49 @@ void ClearLines(Gpu& gpu, const CLEARED& cleared, int y0, int y1)
 void ClearEfb(Gpu& gpu, const uint16_t rect[4])
 {
     const CLEARED cleared = Cleared(rect);
-    if (cleared.m_left >= cleared.m_right)
+    if (cleared.m_left >= cleared.m_right || cleared.m_top >= cleared.m_bottom)
         return;
-    ClearLines(gpu, cleared, cleared.m_top, cleared.m_bottom);
+    // One clear pends at a time: an earlier one is written first.
+    WritePendingClears(gpu);
+    PendingClear& pending = gpu.m_pendingClear;
+    pending.m_left = cleared.m_left, pending.m_right = cleared.m_right;
+    pending.m_top = cleared.m_top, pending.m_bottom = cleared.m_bottom;
+    pending.m_color =
+        static_cast<uint32_t>(gpu.m_clearColor.r << 16 | gpu.m_clearColor.g << 8 | gpu.m_clearColor.b);
+    pending.m_depth = gpu.m_clearDepth;
+    for (int ty = cleared.m_top / TILE; ty <= (cleared.m_bottom - 1) / TILE; ++ty)
+        for (int tx = cleared.m_left / TILE; tx <= (cleared.m_right - 1) / TILE; ++tx)
+            pending.m_tiles[ty * TILES_X + tx] = true;
+    pending.m_any = true;
     NoteDepthFilled(gpu, cleared.m_left, cleared.m_top, cleared.m_right, cleared.m_bottom, gpu.m_clearDepth);
+}
+
+void TakePendingClear(Gpu& gpu, int tile, bool filled)
+{
+    PendingClear& pending = gpu.m_pendingClear;
+    pending.m_tiles[tile] = false;
+    if (filled)
+        return;
+    const int tileX = tile % TILES_X * TILE, tileY = tile / TILES_X * TILE;
+    FillPixels(gpu, std::max(pending.m_left, tileX), std::min(pending.m_right, tileX + TILE),
+               std::max(pending.m_top, tileY), std::min(pending.m_bottom, tileY + TILE), pending.m_color,
+               pending.m_depth);
+}
+
+void WritePendingClears(Gpu& gpu)
+{
+    PendingClear& pending = gpu.m_pendingClear;
+    if (!pending.m_any)
+        return;
+    // A row of tiles a job, on the tile threads.
+    RunOnThreads(TILES_Y,
+                 [&](int ty)
+                 {
+                     for (int tile = ty * TILES_X; tile < ty * TILES_X + TILES_X; ++tile)
+                         if (pending.m_tiles[tile])
+                             TakePendingClear(gpu, tile, false);
+                 });
+    pending.m_any = false;
 }
 
 namespace
@@ -182,18 +219,15 @@ template <class L> inline void StorePixels(uint16_t* out, const uint32_t* row)
 void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
 {
     Resolve(gpu);
+    WritePendingClears(gpu);
     const uint16_t* source = gpu.m_dispSource;
     const int width = source[2] < gpu.m_dispWidth ? source[2] : gpu.m_dispWidth;
     const int lines = source[3] > 0 ? gpu.m_dispHeight : 0;
-    // Bands of lines on the tile threads: every line is written from the EFB alone. With a clear, each band
-    // then clears the source lines it alone reads (and those between its lines and the next band's), while
-    // they are still in its core's cache; a line that two bands read is cleared once both are done.
+    // Bands of lines on the tile threads: every line is written from the EFB alone.
     constexpr int BAND = 16;
     const int bands = (lines + BAND - 1) / BAND;
     auto sourceLine = [&](int line)
     { return source[1] + static_cast<int>((static_cast<int64_t>(2 * line + 1) * source[3]) / (2 * lines)); };
-    const CLEARED cleared = Cleared(source);
-    const bool clearInBands = clear && cleared.m_left < cleared.m_right && bands > 0;
     RunOnThreads(bands,
                  [&](int band)
                  {
@@ -224,32 +258,9 @@ void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
                              StorePair(out + x, a, b, x + 1 < width);
                          }
                      }
-                     if (!clearInBands)
-                         return;
-                     // From past the source line of the previous band's last line (the clear's top for the
-                     // first band) to the source line of its own last, inclusive unless the next band reads it
-                     // too (to the clear's bottom for the last band).
-                     const int from = band == 0 ? cleared.m_top : sourceLine(band * BAND - 1) + 1;
-                     int to = cleared.m_bottom;
-                     if (band < bands - 1)
-                     {
-                         const int own = sourceLine(band * BAND + BAND - 1);
-                         to = own == sourceLine(band * BAND + BAND) ? own : own + 1;
-                     }
-                     ClearLines(gpu, cleared, from, to);
                  });
-    if (!clear)
-        return;
-    if (!clearInBands)
-        return ClearEfb(gpu, source);
-    // The lines two neighbouring bands read.
-    for (int band = 1; band < bands; ++band)
-    {
-        const int shared = sourceLine(band * BAND);
-        if (shared == sourceLine(band * BAND - 1))
-            ClearLines(gpu, cleared, shared, shared + 1);
-    }
-    NoteDepthFilled(gpu, cleared.m_left, cleared.m_top, cleared.m_right, cleared.m_bottom, gpu.m_clearDepth);
+    if (clear)
+        ClearEfb(gpu, source);
 }
 
 namespace
@@ -393,6 +404,7 @@ static_assert(TEXTURE_COPY_BAND % 4 == 0);
 void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
 {
     Resolve(gpu);
+    WritePendingClears(gpu);
     InvalidateDecodedTexels();
     const uint16_t* source = gpu.m_texSource;
     const uint32_t format = gpu.m_texFormat;
@@ -406,11 +418,7 @@ void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
     // At its own size inside the EFB a copy moves rows.
     const bool rows = step == 1 && source[0] + width <= GX_EFB_WIDTH && source[1] + height <= GX_EFB_HEIGHT;
     // Bands of whole tile rows on the tile threads (each writes its own tiles), one band for a short copy.
-    // With a clear, each band of several then clears the source lines it alone reads (the first band from
-    // the clear's top, the last to its bottom) while they are in its core's cache.
     const int bands = (height + TEXTURE_COPY_BAND - 1) / TEXTURE_COPY_BAND;
-    const CLEARED cleared = Cleared(source);
-    const bool clearInBands = clear && bands > 1 && cleared.m_left < cleared.m_right;
     auto copyBand = [&](int band)
     {
         const int firstRow = band * TEXTURE_COPY_BAND,
@@ -421,17 +429,12 @@ void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
             CopyZ16(gpu, destination, source[0], source[1], width, firstRow, endRow);
         else
             CopyFiltered(gpu, destination, source, format, step, width, firstRow, endRow);
-        if (clearInBands)
-            ClearLines(gpu, cleared, band == 0 ? cleared.m_top : source[1] + firstRow * step,
-                       band == bands - 1 ? cleared.m_bottom : source[1] + endRow * step);
     };
     if (bands > 1)
         RunOnThreads(bands, copyBand);
     else if (bands == 1)
         copyBand(0);
-    if (clearInBands)
-        NoteDepthFilled(gpu, cleared.m_left, cleared.m_top, cleared.m_right, cleared.m_bottom, gpu.m_clearDepth);
-    else if (clear)
+    if (clear)
         ClearEfb(gpu, source);
 }
 

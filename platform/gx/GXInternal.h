@@ -222,6 +222,18 @@ struct DepthBounds
     uint32_t m_high[TILES_X * TILES_Y];
 };
 
+// A copy's clear left to the tiles (GXCopy.cpp): the pixels [m_left, m_right) x [m_top, m_bottom) of each
+// tile marked hold m_color and m_depth, though the EFB's memory does not yet. A tile writes them as it draws
+// its first triangle with pixels there, unless that triangle fills all of them with one colour and depth,
+// which then stand for them; anything else that reads or writes the EFB writes every marked tile's first.
+struct PendingClear
+{
+    bool m_tiles[TILES_X * TILES_Y] = {};
+    bool m_any = false;
+    int m_left = 0, m_right = 0, m_top = 0, m_bottom = 0;
+    uint32_t m_color = 0, m_depth = 0;
+};
+
 struct Gpu
 {
     VertexState m_vertex;
@@ -237,6 +249,7 @@ struct Gpu
     GXColor m_clearColor = {0, 0, 0, 255};
     uint32_t m_clearDepth = GX_MAX_Z24;
     DepthBounds m_depthBounds;
+    PendingClear m_pendingClear;
 
     uint16_t m_dispSource[4] = {0, 0, 640, 456};
     uint16_t m_dispWidth = 640;
@@ -311,7 +324,13 @@ void RunOnThreads(int count, const std::function<void(int)>& job);
 // GXCopy.cpp
 void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear);
 void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear);
+// The EFB's pixels in `rect` set to the clear colour and depth (left to the tiles, PendingClear).
 void ClearEfb(Gpu& gpu, const uint16_t rect[4]);
+// The pending clear written to the pixels of `tile` that it marks, or (`filled`) dropped there, the tile's
+// first triangle to write them having filled them all with its colour and depth; on the tile's thread.
+void TakePendingClear(Gpu& gpu, int tile, bool filled);
+// Every tile's pending clear written: before the EFB is read or written other than by drawing.
+void WritePendingClears(Gpu& gpu);
 // GXRaster.cpp: the pixels [x0, x1) x [y0, y1) now hold depth z (a clear; one pixel for a poke): the tiles
 // they fill hold z alone, those they touch take z into their bounds.
 void NoteDepthFilled(Gpu& gpu, int x0, int y0, int x1, int y1, uint32_t z);

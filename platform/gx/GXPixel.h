@@ -327,6 +327,12 @@ public:
     // Whether the rows shaded next compare depth (the state's choice, or off where the tile's depth bounds
     // show that the compare passes at every pixel and nothing is written).
     void SetDepthTest(bool depthTest) { m_depthTest = depthTest; }
+    // Whether every pixel the triangle covers takes its one colour and depth, whatever it held (a clear drawn
+    // as a quad).
+    bool FillsColorAndDepth() const
+    {
+        return m_fill && m_fillDepth && m_depthTest && m_state.m_pixel.m_colorUpdate && m_state.m_pixel.m_zUpdate;
+    }
 
 private:
     typedef typename L::Int Int;

@@ -730,6 +730,22 @@ void ForEachTriangleRun(const TriangleEdges& edgeSet, int x0, int x1, int y0, in
         rows(int64_t());
 }
 
+// Whether a triangle's record covers every pixel centre of [x0, x1) x [y0, y1): no edge of a triangle cuts
+// that box, or none of a pair's outer edges a-b, b-c, c-d and d-a (the shared one's functions, c-a in the
+// first half and a-c in the second, give each pixel centre of the box to one half alone by their biases).
+bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
+{
+    auto cuts = [&](const int32_t* xs, const int32_t* ys, int a, int b) {
+        return TriangleEdge(xs, ys, a, b, x0, y0).Cuts(x0, x1, y0, y1);
+    };
+    if (cuts(triangle.m_x, triangle.m_y, 0, 1) || cuts(triangle.m_x, triangle.m_y, 1, 2))
+        return false;
+    if (triangle.m_halves == 1)
+        return !cuts(triangle.m_x, triangle.m_y, 2, 0);
+    const int32_t* second = triangle.SecondCorners();
+    return !cuts(second, second + 3, 1, 2) && !cuts(second, second + 3, 2, 0);
+}
+
 // The runs of a triangle's record inside [x0, x1) x [y0, y1) (at most a tile's rows), as ForEachTriangleRun
 // gives them. A pair's halves lie on either side of their shared edge, whose pixel centres the top-left rule
 // gives to one of them: in a row their runs meet (a quad's halves, convex), and are given as one, or lie
@@ -739,15 +755,9 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
 {
     if (triangle.m_halves == 1)
         return ForEachTriangleRun(TriangleEdges(triangle.m_x, triangle.m_y, x0, x1, y0, y1), x0, x1, y0, y1, run);
-    // The halves (a, b, c) and (a, c, d): where none of the outer edges a-b, b-c, c-d and d-a cuts the box,
-    // only the shared one does, whose functions (c-a in the first, a-c in the second) give each pixel
-    // centre of the box to one half alone by their biases.
+    // The halves (a, b, c) and (a, c, d): where only their shared edge cuts the box, every row is one run.
     const int32_t* second = triangle.SecondCorners();
-    auto cuts = [&](const int32_t* xs, const int32_t* ys, int a, int b) {
-        return TriangleEdge(xs, ys, a, b, x0, y0).Cuts(x0, x1, y0, y1);
-    };
-    if (!cuts(triangle.m_x, triangle.m_y, 0, 1) && !cuts(triangle.m_x, triangle.m_y, 1, 2) &&
-        !cuts(second, second + 3, 1, 2) && !cuts(second, second + 3, 2, 0))
+    if (CoversBox(triangle, x0, x1, y0, y1))
     {
         for (int py = y0; py < y1; ++py)
             run(x0, x1, py);
@@ -876,6 +886,17 @@ struct TILEBOUNDS
     uint32_t m_low, m_high;
 };
 
+// Whether a triangle covers every pixel that the tile's pending clear marks (PendingClear), inside the part
+// [x0, x1) x [y0, y1) of its box in the tile.
+bool CoversPendingClear(const PendingClear& pending, const Triangle& triangle, int tile, int x0, int x1, int y0,
+                        int y1)
+{
+    const int tileX = tile % TILES_X * TILE, tileY = tile / TILES_X * TILE;
+    const int left = std::max(pending.m_left, tileX), right = std::min(pending.m_right, tileX + TILE);
+    const int top = std::max(pending.m_top, tileY), bottom = std::min(pending.m_bottom, tileY + TILE);
+    return x0 <= left && right <= x1 && y0 <= top && bottom <= y1 && CoversBox(triangle, left, right, top, bottom);
+}
+
 void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, int tileY, TILEBOUNDS& bounds,
                         Gpu& gpu)
 {
@@ -923,6 +944,12 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
                     shader = &kept.Get(work.m_pass, triangle.m_index, x0, x1 - x0, place, state, planes,
                                        triangle.m_z, triangle.OriginX(), triangle.OriginY(), boxPixels);
                     shader->SetDepthTest(depthTest);
+                    // The tile's pending clear is written first, unless the triangle fills all its pixels.
+                    if (gpu.m_pendingClear.m_tiles[place.m_tile])
+                        TakePendingClear(gpu, place.m_tile,
+                                         shader->FillsColorAndDepth() &&
+                                             CoversPendingClear(gpu.m_pendingClear, triangle, place.m_tile, x0,
+                                                                x1, y0, y1));
                 }
                 shader->Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
                               gpu.m_depth.data() + py * GX_EFB_WIDTH);
@@ -939,6 +966,8 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
         return shade(static_cast<PackedShader<Lanes8>*>(nullptr));
     }
 #endif
+    if (gpu.m_pendingClear.m_tiles[tileY * TILES_X + tileX])
+        TakePendingClear(gpu, tileY * TILES_X + tileX, false);
     Span span;
     ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
         ShadeSpan(triangle, state, depthTest, planes, low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
