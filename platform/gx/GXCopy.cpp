@@ -109,12 +109,16 @@ void ClearEfb(Gpu& gpu, const uint16_t rect[4])
     PendingClear& pending = gpu.m_pendingClear;
     pending.m_left = cleared.m_left, pending.m_right = cleared.m_right;
     pending.m_top = cleared.m_top, pending.m_bottom = cleared.m_bottom;
-    pending.m_color =
+    const uint32_t color =
         static_cast<uint32_t>(gpu.m_clearColor.r << 16 | gpu.m_clearColor.g << 8 | gpu.m_clearColor.b);
-    pending.m_depth = gpu.m_clearDepth;
     for (int ty = cleared.m_top / TILE; ty <= (cleared.m_bottom - 1) / TILE; ++ty)
         for (int tx = cleared.m_left / TILE; tx <= (cleared.m_right - 1) / TILE; ++tx)
-            pending.m_tiles[ty * TILES_X + tx] = true;
+        {
+            const int tile = ty * TILES_X + tx;
+            pending.m_tiles[tile] = true;
+            pending.m_colors[tile] = color;
+            pending.m_depths[tile] = gpu.m_clearDepth;
+        }
     pending.m_any = true;
     NoteDepthFilled(gpu, cleared.m_left, cleared.m_top, cleared.m_right, cleared.m_bottom, gpu.m_clearDepth);
 }
@@ -127,8 +131,17 @@ void TakePendingClear(Gpu& gpu, int tile, bool filled)
         return;
     const int tileX = tile % TILES_X * TILE, tileY = tile / TILES_X * TILE;
     FillPixels(gpu, std::max(pending.m_left, tileX), std::min(pending.m_right, tileX + TILE),
-               std::max(pending.m_top, tileY), std::min(pending.m_bottom, tileY + TILE), pending.m_color,
-               pending.m_depth);
+               std::max(pending.m_top, tileY), std::min(pending.m_bottom, tileY + TILE), pending.m_colors[tile],
+               pending.m_depths[tile]);
+}
+
+void FillPendingClear(Gpu& gpu, int tile, const uint32_t* color, const uint32_t* depth)
+{
+    PendingClear& pending = gpu.m_pendingClear;
+    if (color)
+        pending.m_colors[tile] = *color;
+    if (depth)
+        pending.m_depths[tile] = *depth;
 }
 
 void WritePendingClears(Gpu& gpu)

@@ -223,15 +223,18 @@ struct DepthBounds
 };
 
 // A copy's clear left to the tiles (GXCopy.cpp): the pixels [m_left, m_right) x [m_top, m_bottom) of each
-// tile marked hold m_color and m_depth, though the EFB's memory does not yet. A tile writes them as it draws
-// its first triangle with pixels there, unless that triangle fills all of them with one colour and depth,
-// which then stand for them; anything else that reads or writes the EFB writes every marked tile's first.
+// tile t marked hold m_colors[t] and m_depths[t], though the EFB's memory does not yet. A tile writes them as
+// it draws its first triangle with pixels there, unless that triangle fills all of them with one colour and
+// depth, which then stand for them; a fill of exactly those pixels (a clear drawn as a quad over the tile)
+// becomes their values instead of being drawn. Anything else that reads or writes the EFB writes every marked
+// tile's first.
 struct PendingClear
 {
     bool m_tiles[TILES_X * TILES_Y] = {};
+    uint32_t m_colors[TILES_X * TILES_Y];
+    uint32_t m_depths[TILES_X * TILES_Y];
     bool m_any = false;
     int m_left = 0, m_right = 0, m_top = 0, m_bottom = 0;
-    uint32_t m_color = 0, m_depth = 0;
 };
 
 struct Gpu
@@ -329,6 +332,9 @@ void ClearEfb(Gpu& gpu, const uint16_t rect[4]);
 // The pending clear written to the pixels of `tile` that it marks, or (`filled`) dropped there, the tile's
 // first triangle to write them having filled them all with its colour and depth; on the tile's thread.
 void TakePendingClear(Gpu& gpu, int tile, bool filled);
+// The pixels the pending clear marks in `tile` now hold `color` and `depth` (null: as they were): a fill of
+// exactly them.
+void FillPendingClear(Gpu& gpu, int tile, const uint32_t* color, const uint32_t* depth);
 // Every tile's pending clear written: before the EFB is read or written other than by drawing.
 void WritePendingClears(Gpu& gpu);
 // GXRaster.cpp: the pixels [x0, x1) x [y0, y1) now hold depth z (a clear; one pixel for a poke): the tiles

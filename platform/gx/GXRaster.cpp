@@ -886,15 +886,24 @@ struct TILEBOUNDS
     uint32_t m_low, m_high;
 };
 
-// Whether a triangle covers every pixel that the tile's pending clear marks (PendingClear), inside the part
-// [x0, x1) x [y0, y1) of its box in the tile.
-bool CoversPendingClear(const PendingClear& pending, const Triangle& triangle, int tile, int x0, int x1, int y0,
-                        int y1)
+// How a triangle with pixels in a tile meets the pixels the tile's pending clear marks (PendingClear), by the
+// part [x0, x1) x [y0, y1) of its box in the tile.
+enum class CLEARCOVER
+{
+    PART,    // it leaves some of them out
+    ALL,     // it covers all of them
+    EXACTLY, // it covers them and no other pixel
+};
+
+CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triangle, int tile, int x0, int x1,
+                             int y0, int y1)
 {
     const int tileX = tile % TILES_X * TILE, tileY = tile / TILES_X * TILE;
     const int left = std::max(pending.m_left, tileX), right = std::min(pending.m_right, tileX + TILE);
     const int top = std::max(pending.m_top, tileY), bottom = std::min(pending.m_bottom, tileY + TILE);
-    return x0 <= left && right <= x1 && y0 <= top && bottom <= y1 && CoversBox(triangle, left, right, top, bottom);
+    if (!(x0 <= left && right <= x1 && y0 <= top && bottom <= y1 && CoversBox(triangle, left, right, top, bottom)))
+        return CLEARCOVER::PART;
+    return x0 == left && x1 == right && y0 == top && y1 == bottom ? CLEARCOVER::EXACTLY : CLEARCOVER::ALL;
 }
 
 void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, int tileY, TILEBOUNDS& bounds,
@@ -938,21 +947,33 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
             typedef std::remove_pointer_t<decltype(none)> SHADER;
             static thread_local KeptShaders<SHADER> kept;
             SHADER* shader = nullptr;
+            bool drawn = true; // false: a fill that became the pending clear's values
             ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
                 if (!shader)
                 {
                     shader = &kept.Get(work.m_pass, triangle.m_index, x0, x1 - x0, place, state, planes,
                                        triangle.m_z, triangle.OriginX(), triangle.OriginY(), boxPixels);
                     shader->SetDepthTest(depthTest);
-                    // The tile's pending clear is written first, unless the triangle fills all its pixels.
+                    // The tile's pending clear is written first, unless the triangle fills its pixels: all of
+                    // them with colour and depth (the clear dropped), or exactly them (the fill's values kept
+                    // in its stead).
                     if (gpu.m_pendingClear.m_tiles[place.m_tile])
-                        TakePendingClear(gpu, place.m_tile,
-                                         shader->FillsColorAndDepth() &&
-                                             CoversPendingClear(gpu.m_pendingClear, triangle, place.m_tile, x0,
-                                                                x1, y0, y1));
+                    {
+                        const CLEARCOVER cover =
+                            shader->Fills() ? PendingClearCover(gpu.m_pendingClear, triangle, place.m_tile, x0, x1,
+                                                                y0, y1)
+                                            : CLEARCOVER::PART;
+                        drawn = cover != CLEARCOVER::EXACTLY;
+                        if (!drawn)
+                            FillPendingClear(gpu, place.m_tile, shader->FillColor(), shader->FillDepth());
+                        else
+                            TakePendingClear(gpu, place.m_tile,
+                                             cover == CLEARCOVER::ALL && shader->FillColor() && shader->FillDepth());
+                    }
                 }
-                shader->Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
-                              gpu.m_depth.data() + py * GX_EFB_WIDTH);
+                if (drawn)
+                    shader->Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
+                                  gpu.m_depth.data() + py * GX_EFB_WIDTH);
             });
             if (shader)
                 shader->Flush();

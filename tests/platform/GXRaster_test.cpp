@@ -353,6 +353,14 @@ TEST_F(GXRaster, AClearingCopysPixelsHoldWhereLaterDrawsLeaveThem)
          245, 70,
          {{LEFT, TOP, 'Q', 'Q'}, {RIGHT - 1, TOP, 'Q', 'Q'}, {LEFT, BOTTOM - 1, 'Q', 'Q'},
           {RIGHT - 1, BOTTOM - 1, 'C', 'C'}, {100, 80, 'Q', 'Q'}}},
+        {"a fill, then one of depth alone, over all of it",
+         []
+         {
+             Rect(30, 15, 250, 170, 0x00FF00FF, 0.75f);
+             GXSetColorUpdate(GX_FALSE);
+             Rect(30, 15, 250, 170, 0xFFFFFFFF, 0.9f);
+         },
+         245, 70, {{LEFT, TOP, 'Q', 'Q'}, {100, 80, 'Q', 'Q'}, {RIGHT - 1, BOTTOM - 1, 'Q', 'Q'}, {400, 300, 'R', 'R'}}},
         {"a triangle whose box holds it all", [] { Triangle(20, 5, 300, 5, 20, 300, 0x00FF00FF, 0.75f); }, 250, 20,
          {{LEFT, TOP, 'Q', 'Q'}, {100, 80, 'Q', 'Q'}, {RIGHT - 1, BOTTOM - 1, 'C', 'C'}, {200, 110, 'C', 'C'},
           {200, 109, 'Q', 'Q'}}},
