@@ -112,10 +112,58 @@ template <class T> struct UninitialisedHostAllocator : HOSTALLOCATOR<T>
 };
 template <class T> using WorkVector = std::vector<T, UninitialisedHostAllocator<T>>;
 
+// The draw states of a work, by index. Each lives in a block of its own (a state is some 10 KB), and a work's
+// Clear ends its states but keeps their blocks for the next work's, so a state taken allocates nothing once a
+// work has held as many (a state's place stays the same while it lives).
+class DrawStates
+{
+public:
+    DrawStates() = default;
+    DrawStates(const DrawStates&) = delete;
+    DrawStates(DrawStates&& other) noexcept { Swap(other); }
+    DrawStates& operator=(DrawStates&& other) noexcept
+    {
+        Swap(other);
+        return *this;
+    }
+    ~DrawStates()
+    {
+        clear();
+        for (DrawState* block : m_blocks)
+            HOSTALLOCATOR<DrawState>().deallocate(block, 1);
+    }
+
+    DrawState& emplace_back()
+    {
+        if (m_count == m_blocks.size())
+            m_blocks.push_back(HOSTALLOCATOR<DrawState>().allocate(1));
+        return *new (m_blocks[m_count++]) DrawState;
+    }
+    size_t size() const { return m_count; }
+    DrawState& operator[](size_t index) { return *m_blocks[index]; }
+    const DrawState& operator[](size_t index) const { return *m_blocks[index]; }
+    void clear()
+    {
+        for (size_t i = 0; i < m_count; ++i)
+            m_blocks[i]->~DrawState();
+        m_count = 0;
+    }
+
+private:
+    void Swap(DrawStates& other)
+    {
+        std::swap(m_blocks, other.m_blocks);
+        std::swap(m_count, other.m_count);
+    }
+
+    HOSTVECTOR<DrawState*> m_blocks;
+    size_t m_count = 0;
+};
+
 // A frame's raster work grows with its draws: it lives in the host's memory (host/HostAllocator.h).
 struct Work
 {
-    HOSTDEQUE<DrawState> m_states;
+    DrawStates m_states;
     uint32_t m_triangleCount = 0;
     WorkVector<uint64_t> m_bins[TILES_X * TILES_Y]; // each tile's triangles' records, in issue order
     BinExtent m_extents[TILES_X * TILES_Y];
