@@ -104,18 +104,24 @@ void ClearEfb(Gpu& gpu, const uint16_t rect[4])
     const CLEARED cleared = Cleared(rect);
     if (cleared.m_left >= cleared.m_right || cleared.m_top >= cleared.m_bottom)
         return;
-    // One clear pends at a time: an earlier one is written first.
-    WritePendingClears(gpu);
     PendingClear& pending = gpu.m_pendingClear;
-    pending.m_left = cleared.m_left, pending.m_right = cleared.m_right;
-    pending.m_top = cleared.m_top, pending.m_bottom = cleared.m_bottom;
     const uint32_t color =
         static_cast<uint32_t>(gpu.m_clearColor.r << 16 | gpu.m_clearColor.g << 8 | gpu.m_clearColor.b);
     for (int ty = cleared.m_top / TILE; ty <= (cleared.m_bottom - 1) / TILE; ++ty)
         for (int tx = cleared.m_left / TILE; tx <= (cleared.m_right - 1) / TILE; ++tx)
         {
             const int tile = ty * TILES_X + tx;
+            const uint8_t box[4] = {static_cast<uint8_t>(std::max(cleared.m_left - tx * TILE, 0)),
+                                    static_cast<uint8_t>(std::min(cleared.m_right - tx * TILE, TILE)),
+                                    static_cast<uint8_t>(std::max(cleared.m_top - ty * TILE, 0)),
+                                    static_cast<uint8_t>(std::min(cleared.m_bottom - ty * TILE, TILE))};
+            // A pending clear that this one does not cover all of is written first.
+            const uint8_t* old = pending.m_boxes[tile];
+            if (pending.m_tiles[tile] &&
+                !(box[0] <= old[0] && old[1] <= box[1] && box[2] <= old[2] && old[3] <= box[3]))
+                TakePendingClear(gpu, tile, false);
             pending.m_tiles[tile] = true;
+            std::copy(box, box + 4, pending.m_boxes[tile]);
             pending.m_colors[tile] = color;
             pending.m_depths[tile] = gpu.m_clearDepth;
         }
@@ -130,8 +136,8 @@ void TakePendingClear(Gpu& gpu, int tile, bool filled)
     if (filled)
         return;
     const int tileX = tile % TILES_X * TILE, tileY = tile / TILES_X * TILE;
-    FillPixels(gpu, std::max(pending.m_left, tileX), std::min(pending.m_right, tileX + TILE),
-               std::max(pending.m_top, tileY), std::min(pending.m_bottom, tileY + TILE), pending.m_colors[tile],
+    const uint8_t* box = pending.m_boxes[tile];
+    FillPixels(gpu, tileX + box[0], tileX + box[1], tileY + box[2], tileY + box[3], pending.m_colors[tile],
                pending.m_depths[tile]);
 }
 
@@ -144,20 +150,28 @@ void FillPendingClear(Gpu& gpu, int tile, const uint32_t* color, const uint32_t*
         pending.m_depths[tile] = *depth;
 }
 
-void WritePendingClears(Gpu& gpu)
+void WritePendingClears(Gpu& gpu, int x0, int y0, int x1, int y1)
 {
     PendingClear& pending = gpu.m_pendingClear;
-    if (!pending.m_any)
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min<int>(x1, GX_EFB_WIDTH), y1 = std::min<int>(y1, GX_EFB_HEIGHT);
+    if (!pending.m_any || x0 >= x1 || y0 >= y1)
         return;
-    // A row of tiles a job, on the tile threads.
-    RunOnThreads(TILES_Y,
-                 [&](int ty)
-                 {
-                     for (int tile = ty * TILES_X; tile < ty * TILES_X + TILES_X; ++tile)
-                         if (pending.m_tiles[tile])
-                             TakePendingClear(gpu, tile, false);
-                 });
-    pending.m_any = false;
+    const int firstX = x0 / TILE, endX = (x1 - 1) / TILE + 1, firstY = y0 / TILE;
+    auto row = [&](int ty)
+    {
+        for (int tile = ty * TILES_X + firstX; tile < ty * TILES_X + endX; ++tile)
+            if (pending.m_tiles[tile])
+                TakePendingClear(gpu, tile, false);
+    };
+    // A row of tiles a job, on the tile threads where there are several.
+    const int rows = (y1 - 1) / TILE + 1 - firstY;
+    if (rows > 1)
+        RunOnThreads(rows, [&](int k) { row(firstY + k); });
+    else
+        row(firstY);
+    if (x0 == 0 && y0 == 0 && x1 == GX_EFB_WIDTH && y1 == GX_EFB_HEIGHT)
+        pending.m_any = false;
 }
 
 namespace
@@ -232,8 +246,8 @@ template <class L> inline void StorePixels(uint16_t* out, const uint32_t* row)
 void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
 {
     Resolve(gpu);
-    WritePendingClears(gpu);
     const uint16_t* source = gpu.m_dispSource;
+    WritePendingClears(gpu, source[0], source[1], source[0] + source[2], source[1] + source[3]);
     const int width = source[2] < gpu.m_dispWidth ? source[2] : gpu.m_dispWidth;
     const int lines = source[3] > 0 ? gpu.m_dispHeight : 0;
     // Bands of lines on the tile threads: every line is written from the EFB alone.
@@ -417,9 +431,9 @@ static_assert(TEXTURE_COPY_BAND % 4 == 0);
 void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
 {
     Resolve(gpu);
-    WritePendingClears(gpu);
     InvalidateDecodedTexels();
     const uint16_t* source = gpu.m_texSource;
+    WritePendingClears(gpu, source[0], source[1], source[0] + source[2], source[1] + source[3]);
     const uint32_t format = gpu.m_texFormat;
     if (format != GX_TF_RGBA8 && format != GX_TF_Z16)
     {

@@ -222,19 +222,20 @@ struct DepthBounds
     uint32_t m_high[TILES_X * TILES_Y];
 };
 
-// A copy's clear left to the tiles (GXCopy.cpp): the pixels [m_left, m_right) x [m_top, m_bottom) of each
-// tile t marked hold m_colors[t] and m_depths[t], though the EFB's memory does not yet. A tile writes them as
-// it draws its first triangle with pixels there, unless that triangle fills all of them with one colour and
-// depth, which then stand for them; a fill of exactly those pixels (a clear drawn as a quad over the tile)
-// becomes their values instead of being drawn. Anything else that reads or writes the EFB writes every marked
-// tile's first.
+// Clears left to the tiles (GXCopy.cpp): the pixels of each marked tile t inside its box m_boxes[t] (left,
+// right, top, bottom in the tile, a clear's rectangle there) hold m_colors[t] and m_depths[t], though the
+// EFB's memory does not yet. A tile writes them as it draws its first triangle with pixels there, unless that
+// triangle fills all of them with one colour and depth, which then stand for them; a fill of exactly those
+// pixels (a clear drawn as a quad over the tile) becomes their values instead of being drawn. A clear over a
+// tile's box replaces its values; one over part of it writes them first. Anything else that reads or writes
+// the EFB writes the marked tiles it reaches first.
 struct PendingClear
 {
     bool m_tiles[TILES_X * TILES_Y] = {};
+    uint8_t m_boxes[TILES_X * TILES_Y][4];
     uint32_t m_colors[TILES_X * TILES_Y];
     uint32_t m_depths[TILES_X * TILES_Y];
-    bool m_any = false;
-    int m_left = 0, m_right = 0, m_top = 0, m_bottom = 0;
+    bool m_any = false; // a tile may be marked
 };
 
 struct Gpu
@@ -335,8 +336,9 @@ void TakePendingClear(Gpu& gpu, int tile, bool filled);
 // The pixels the pending clear marks in `tile` now hold `color` and `depth` (null: as they were): a fill of
 // exactly them.
 void FillPendingClear(Gpu& gpu, int tile, const uint32_t* color, const uint32_t* depth);
-// Every tile's pending clear written: before the EFB is read or written other than by drawing.
-void WritePendingClears(Gpu& gpu);
+// The pending clears of the tiles that the pixels [x0, x1) x [y0, y1) lie in written: before those pixels are
+// read or written other than by drawing.
+void WritePendingClears(Gpu& gpu, int x0, int y0, int x1, int y1);
 // GXRaster.cpp: the pixels [x0, x1) x [y0, y1) now hold depth z (a clear; one pixel for a poke): the tiles
 // they fill hold z alone, those they touch take z into their bounds.
 void NoteDepthFilled(Gpu& gpu, int x0, int y0, int x1, int y1, uint32_t z);

@@ -947,8 +947,8 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
                              int y0, int y1)
 {
     const int tileX = tile % TILES_X * TILE, tileY = tile / TILES_X * TILE;
-    const int left = std::max(pending.m_left, tileX), right = std::min(pending.m_right, tileX + TILE);
-    const int top = std::max(pending.m_top, tileY), bottom = std::min(pending.m_bottom, tileY + TILE);
+    const uint8_t* box = pending.m_boxes[tile];
+    const int left = tileX + box[0], right = tileX + box[1], top = tileY + box[2], bottom = tileY + box[3];
     if (!(x0 <= left && right <= x1 && y0 <= top && bottom <= y1 && CoversBox(triangle, left, right, top, bottom)))
         return CLEARCOVER::PART;
     return x0 == left && x1 == right && y0 == top && y1 == bottom ? CLEARCOVER::EXACTLY : CLEARCOVER::ALL;

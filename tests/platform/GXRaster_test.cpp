@@ -402,6 +402,69 @@ TEST_F(GXRaster, AClearingCopysPixelsHoldWhereLaterDrawsLeaveThem)
     HostGXSetPackedPipeline(true);
 }
 
+// Clears of several rectangles pend at once, each tile keeping the last one's pixels: one over part of an
+// earlier one's (off the tiles' edges) leaves the earlier colour around it, one over all of it replaces it,
+// and a copy of one rectangle reads that rectangle's clear while the other's still holds; then a draw over
+// them shows each where it leaves them.
+TEST_F(GXRaster, ClearsOfSeveralRectanglesPendAtOnce)
+{
+    alignas(32) static uint8_t copied[96 * 96 * 4];
+    auto clear = [](GXColor color, uint32_t depth, int x, int y, int width, int height)
+    {
+        GXSetCopyClear(color, depth);
+        GXSetTexCopySrc(static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(width),
+                        static_cast<uint16_t>(height));
+        GXSetTexCopyDst(static_cast<uint16_t>(width), static_cast<uint16_t>(height), GX_TF_RGBA8, GX_FALSE);
+        GXCopyTex(copied, GX_TRUE);
+    };
+    for (int threads : {1, 4})
+        for (bool packed : {true, false})
+        {
+            const std::string name = std::to_string(threads) + " threads" + (packed ? ", packed" : ", span stages");
+            HostGXSetThreadCount(threads);
+            HostGXSetPackedPipeline(packed);
+            ClearEfb({200, 0, 0, 255}, 0x111111);           // red everywhere
+            clear({0, 0, 255, 255}, 0x222222, 10, 10, 60, 50); // blue [10, 70) x [10, 60)
+            clear({255, 255, 0, 255}, 0x333333, 20, 15, 13, 9); // yellow inside it, [20, 33) x [15, 24)
+            clear({0, 255, 255, 255}, 0x444444, 96, 64, 64, 64); // cyan over whole tiles, ...
+            clear({255, 0, 255, 255}, 0x555555, 90, 60, 80, 70); // ... then magenta over all of them
+            // A copy of the yellow rectangle reads it: alpha and red, then green and blue, a texel each.
+            GXSetTexCopySrc(20, 15, 4, 4);
+            GXSetTexCopyDst(4, 4, GX_TF_RGBA8, GX_FALSE);
+            GXCopyTex(copied, GX_FALSE);
+            GXDrawDone();
+            EXPECT_EQ(copied[0], 255) << name;
+            EXPECT_EQ(copied[1], 255) << name;
+            EXPECT_EQ(copied[32], 255) << name;
+            EXPECT_EQ(copied[33], 0) << name;
+            // A green quad over the right half of the blue one, depth always written.
+            GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+            Rect(40, 10, 70, 60, 0x00FF00FF, 0.5f);
+            const struct
+            {
+                int x, y;
+                uint32_t color, depth; // depth 0: the quad's
+            } points[] = {
+                {5, 5, Rgb(200, 0, 0), 0x111111},     {10, 10, Rgb(0, 0, 255), 0x222222},
+                {19, 15, Rgb(0, 0, 255), 0x222222},   {20, 15, Rgb(255, 255, 0), 0x333333},
+                {32, 23, Rgb(255, 255, 0), 0x333333}, {33, 23, Rgb(0, 0, 255), 0x222222},
+                {39, 30, Rgb(0, 0, 255), 0x222222},   {40, 30, Rgb(0, 255, 0), 0},
+                {69, 59, Rgb(0, 255, 0), 0},          {70, 59, Rgb(200, 0, 0), 0x111111},
+                {100, 70, Rgb(255, 0, 255), 0x555555}, {90, 60, Rgb(255, 0, 255), 0x555555},
+                {169, 129, Rgb(255, 0, 255), 0x555555}, {170, 129, Rgb(200, 0, 0), 0x111111},
+            };
+            const uint32_t quadDepth = Depth(50, 40);
+            EXPECT_NE(quadDepth, 0x222222u) << name;
+            for (const auto& point : points)
+            {
+                EXPECT_EQ(Pixel(point.x, point.y), point.color) << name << " at " << point.x << ", " << point.y;
+                EXPECT_EQ(Depth(point.x, point.y), point.depth ? point.depth : quadDepth)
+                    << name << " at " << point.x << ", " << point.y;
+            }
+        }
+    HostGXSetPackedPipeline(true);
+}
+
 // A copy right after a clearing one, nothing drawn between them, reads the cleared pixels: an RGBA8 texel
 // holds alpha 255 and red in its tile's first 32 bytes, green and blue in the second.
 TEST_F(GXRaster, ACopyAfterAClearingCopyReadsTheClear)
