@@ -87,14 +87,28 @@ CLEARED Cleared(const uint16_t rect[4])
             rect[1] + rect[3] < GX_EFB_HEIGHT ? rect[1] + rect[3] : GX_EFB_HEIGHT};
 }
 
-// Sets `color` and `depth` on the pixels [left, right) x [top, bottom).
+// Sets `color` and `depth` on the pixels [left, right) x [top, bottom) (at most a tile's columns: eight at a
+// time with AVX2, then one at a time).
 void FillPixels(Gpu& gpu, int left, int right, int top, int bottom, uint32_t color, uint32_t depth)
 {
+#if defined(__AVX2__)
+    const __m256i colors = _mm256_set1_epi32(static_cast<int>(color));
+    const __m256i depths = _mm256_set1_epi32(static_cast<int>(depth));
+#endif
     for (int y = top; y < bottom; ++y)
     {
-        const size_t row = static_cast<size_t>(y) * GX_EFB_WIDTH;
-        std::fill(gpu.m_color.begin() + row + left, gpu.m_color.begin() + row + right, color);
-        std::fill(gpu.m_depth.begin() + row + left, gpu.m_depth.begin() + row + right, depth);
+        uint32_t* colorRow = gpu.m_color.data() + static_cast<size_t>(y) * GX_EFB_WIDTH;
+        uint32_t* depthRow = gpu.m_depth.data() + static_cast<size_t>(y) * GX_EFB_WIDTH;
+        int x = left;
+#if defined(__AVX2__)
+        for (; x + 8 <= right; x += 8)
+        {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(colorRow + x), colors);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), depths);
+        }
+#endif
+        for (; x < right; ++x)
+            colorRow[x] = color, depthRow[x] = depth;
     }
 }
 } // namespace
