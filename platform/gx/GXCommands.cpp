@@ -410,6 +410,7 @@ uint32_t HostGXReadColor(uint16_t x, uint16_t y)
     StreamLock lock;
     if (x >= GX_EFB_WIDTH || y >= GX_EFB_HEIGHT || !CatchUp("HostGXReadColor"))
         return 0;
+    WritePendingClears(G(), x, y, x + 1, y + 1);
     return G().m_color[y * GX_EFB_WIDTH + x];
 }
 
@@ -440,6 +441,7 @@ uint32_t HostGXReadDepth(uint16_t x, uint16_t y)
     StreamLock lock;
     if (x >= GX_EFB_WIDTH || y >= GX_EFB_HEIGHT || !CatchUp("HostGXReadDepth"))
         return 0;
+    WritePendingClears(G(), x, y, x + 1, y + 1);
     return G().m_depth[y * GX_EFB_WIDTH + x];
 }
 

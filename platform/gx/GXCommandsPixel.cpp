@@ -119,6 +119,7 @@ void GXPokeZ(uint16_t x, uint16_t y, uint32_t z)
     // In order with the draws: at once when the GPU catches up, else when the held breakpoint lets it run.
     Issue([=] {
         Resolve(G()); // after the draws issued before it
+        WritePendingClears(G(), x, y, x + 1, y + 1);
         G().m_depth[y * GX_EFB_WIDTH + x] = z & GX_MAX_Z24;
         NoteDepthFilled(G(), x, y, x + 1, y + 1, z & GX_MAX_Z24);
     });
@@ -132,7 +133,10 @@ void GXPeekZ(uint16_t x, uint16_t y, uint32_t* z)
         return;
     *z = 0;
     if (x < GX_EFB_WIDTH && y < GX_EFB_HEIGHT && CatchUp("GXPeekZ"))
+    {
+        WritePendingClears(G(), x, y, x + 1, y + 1);
         *z = G().m_depth[y * GX_EFB_WIDTH + x];
+    }
 }
 
 void GXPeekARGB(uint16_t x, uint16_t y, uint32_t* color)
@@ -142,7 +146,10 @@ void GXPeekARGB(uint16_t x, uint16_t y, uint32_t* color)
         return;
     *color = 0;
     if (x < GX_EFB_WIDTH && y < GX_EFB_HEIGHT && CatchUp("GXPeekARGB"))
+    {
+        WritePendingClears(G(), x, y, x + 1, y + 1);
         *color = 0xFF000000u | G().m_color[y * GX_EFB_WIDTH + x];
+    }
 }
 
 // --- textures ---

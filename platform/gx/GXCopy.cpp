@@ -67,6 +67,7 @@ void ResetState(Gpu& gpu)
     gpu.m_texFormat = GX_TF_RGBA8;
     gpu.m_texMipmap = false;
 
+    gpu.m_pendingClear = PendingClear();
     gpu.m_color.assign(static_cast<size_t>(GX_EFB_WIDTH) * GX_EFB_HEIGHT, 0);
     gpu.m_depth.assign(static_cast<size_t>(GX_EFB_WIDTH) * GX_EFB_HEIGHT, GX_MAX_Z24);
     NoteDepthFilled(gpu, 0, 0, GX_EFB_WIDTH, GX_EFB_HEIGHT, GX_MAX_Z24);
@@ -86,17 +87,28 @@ CLEARED Cleared(const uint16_t rect[4])
             rect[1] + rect[3] < GX_EFB_HEIGHT ? rect[1] + rect[3] : GX_EFB_HEIGHT};
 }
 
-// Sets the clear colour and depth on the lines from y0 up to y1 of a clear's columns.
-void ClearLines(Gpu& gpu, const CLEARED& cleared, int y0, int y1)
+// Sets `color` and `depth` on the pixels [left, right) x [top, bottom) (at most a tile's columns: eight at a
+// time with AVX2, then one at a time).
+void FillPixels(Gpu& gpu, int left, int right, int top, int bottom, uint32_t color, uint32_t depth)
 {
-    const uint32_t color =
-        static_cast<uint32_t>(gpu.m_clearColor.r << 16 | gpu.m_clearColor.g << 8 | gpu.m_clearColor.b);
-    for (int y = std::max(y0, cleared.m_top); y < std::min(y1, cleared.m_bottom); ++y)
+#if defined(__AVX2__)
+    const __m256i colors = _mm256_set1_epi32(static_cast<int>(color));
+    const __m256i depths = _mm256_set1_epi32(static_cast<int>(depth));
+#endif
+    for (int y = top; y < bottom; ++y)
     {
-        const size_t row = static_cast<size_t>(y) * GX_EFB_WIDTH;
-        std::fill(gpu.m_color.begin() + row + cleared.m_left, gpu.m_color.begin() + row + cleared.m_right, color);
-        std::fill(gpu.m_depth.begin() + row + cleared.m_left, gpu.m_depth.begin() + row + cleared.m_right,
-                  gpu.m_clearDepth);
+        uint32_t* colorRow = gpu.m_color.data() + static_cast<size_t>(y) * GX_EFB_WIDTH;
+        uint32_t* depthRow = gpu.m_depth.data() + static_cast<size_t>(y) * GX_EFB_WIDTH;
+        int x = left;
+#if defined(__AVX2__)
+        for (; x + 8 <= right; x += 8)
+        {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(colorRow + x), colors);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), depths);
+        }
+#endif
+        for (; x < right; ++x)
+            colorRow[x] = color, depthRow[x] = depth;
     }
 }
 } // namespace
@@ -104,10 +116,76 @@ void ClearLines(Gpu& gpu, const CLEARED& cleared, int y0, int y1)
 void ClearEfb(Gpu& gpu, const uint16_t rect[4])
 {
     const CLEARED cleared = Cleared(rect);
-    if (cleared.m_left >= cleared.m_right)
+    if (cleared.m_left >= cleared.m_right || cleared.m_top >= cleared.m_bottom)
         return;
-    ClearLines(gpu, cleared, cleared.m_top, cleared.m_bottom);
+    PendingClear& pending = gpu.m_pendingClear;
+    const uint32_t color =
+        static_cast<uint32_t>(gpu.m_clearColor.r << 16 | gpu.m_clearColor.g << 8 | gpu.m_clearColor.b);
+    for (int ty = cleared.m_top / TILE; ty <= (cleared.m_bottom - 1) / TILE; ++ty)
+        for (int tx = cleared.m_left / TILE; tx <= (cleared.m_right - 1) / TILE; ++tx)
+        {
+            const int tile = ty * TILES_X + tx;
+            const uint8_t box[4] = {static_cast<uint8_t>(std::max(cleared.m_left - tx * TILE, 0)),
+                                    static_cast<uint8_t>(std::min(cleared.m_right - tx * TILE, TILE)),
+                                    static_cast<uint8_t>(std::max(cleared.m_top - ty * TILE, 0)),
+                                    static_cast<uint8_t>(std::min(cleared.m_bottom - ty * TILE, TILE))};
+            // A pending clear that this one does not cover all of is written first.
+            const uint8_t* old = pending.m_boxes[tile];
+            if (pending.m_tiles[tile] &&
+                !(box[0] <= old[0] && old[1] <= box[1] && box[2] <= old[2] && old[3] <= box[3]))
+                TakePendingClear(gpu, tile, false);
+            pending.m_tiles[tile] = true;
+            std::copy(box, box + 4, pending.m_boxes[tile]);
+            pending.m_colors[tile] = color;
+            pending.m_depths[tile] = gpu.m_clearDepth;
+        }
+    pending.m_any = true;
     NoteDepthFilled(gpu, cleared.m_left, cleared.m_top, cleared.m_right, cleared.m_bottom, gpu.m_clearDepth);
+}
+
+void TakePendingClear(Gpu& gpu, int tile, bool filled)
+{
+    PendingClear& pending = gpu.m_pendingClear;
+    pending.m_tiles[tile] = false;
+    if (filled)
+        return;
+    const int tileX = tile % TILES_X * TILE, tileY = tile / TILES_X * TILE;
+    const uint8_t* box = pending.m_boxes[tile];
+    FillPixels(gpu, tileX + box[0], tileX + box[1], tileY + box[2], tileY + box[3], pending.m_colors[tile],
+               pending.m_depths[tile]);
+}
+
+void FillPendingClear(Gpu& gpu, int tile, const uint32_t* color, const uint32_t* depth)
+{
+    PendingClear& pending = gpu.m_pendingClear;
+    if (color)
+        pending.m_colors[tile] = *color;
+    if (depth)
+        pending.m_depths[tile] = *depth;
+}
+
+void WritePendingClears(Gpu& gpu, int x0, int y0, int x1, int y1)
+{
+    PendingClear& pending = gpu.m_pendingClear;
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min<int>(x1, GX_EFB_WIDTH), y1 = std::min<int>(y1, GX_EFB_HEIGHT);
+    if (!pending.m_any || x0 >= x1 || y0 >= y1)
+        return;
+    const int firstX = x0 / TILE, endX = (x1 - 1) / TILE + 1, firstY = y0 / TILE;
+    auto row = [&](int ty)
+    {
+        for (int tile = ty * TILES_X + firstX; tile < ty * TILES_X + endX; ++tile)
+            if (pending.m_tiles[tile])
+                TakePendingClear(gpu, tile, false);
+    };
+    // A row of tiles a job, on the tile threads where there are several.
+    const int rows = (y1 - 1) / TILE + 1 - firstY;
+    if (rows > 1)
+        RunOnThreads(rows, [&](int k) { row(firstY + k); });
+    else
+        row(firstY);
+    if (x0 == 0 && y0 == 0 && x1 == GX_EFB_WIDTH && y1 == GX_EFB_HEIGHT)
+        pending.m_any = false;
 }
 
 namespace
@@ -183,17 +261,14 @@ void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
 {
     Resolve(gpu);
     const uint16_t* source = gpu.m_dispSource;
+    WritePendingClears(gpu, source[0], source[1], source[0] + source[2], source[1] + source[3]);
     const int width = source[2] < gpu.m_dispWidth ? source[2] : gpu.m_dispWidth;
     const int lines = source[3] > 0 ? gpu.m_dispHeight : 0;
-    // Bands of lines on the tile threads: every line is written from the EFB alone. With a clear, each band
-    // then clears the source lines it alone reads (and those between its lines and the next band's), while
-    // they are still in its core's cache; a line that two bands read is cleared once both are done.
+    // Bands of lines on the tile threads: every line is written from the EFB alone.
     constexpr int BAND = 16;
     const int bands = (lines + BAND - 1) / BAND;
     auto sourceLine = [&](int line)
     { return source[1] + static_cast<int>((static_cast<int64_t>(2 * line + 1) * source[3]) / (2 * lines)); };
-    const CLEARED cleared = Cleared(source);
-    const bool clearInBands = clear && cleared.m_left < cleared.m_right && bands > 0;
     RunOnThreads(bands,
                  [&](int band)
                  {
@@ -224,32 +299,9 @@ void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
                              StorePair(out + x, a, b, x + 1 < width);
                          }
                      }
-                     if (!clearInBands)
-                         return;
-                     // From past the source line of the previous band's last line (the clear's top for the
-                     // first band) to the source line of its own last, inclusive unless the next band reads it
-                     // too (to the clear's bottom for the last band).
-                     const int from = band == 0 ? cleared.m_top : sourceLine(band * BAND - 1) + 1;
-                     int to = cleared.m_bottom;
-                     if (band < bands - 1)
-                     {
-                         const int own = sourceLine(band * BAND + BAND - 1);
-                         to = own == sourceLine(band * BAND + BAND) ? own : own + 1;
-                     }
-                     ClearLines(gpu, cleared, from, to);
                  });
-    if (!clear)
-        return;
-    if (!clearInBands)
-        return ClearEfb(gpu, source);
-    // The lines two neighbouring bands read.
-    for (int band = 1; band < bands; ++band)
-    {
-        const int shared = sourceLine(band * BAND);
-        if (shared == sourceLine(band * BAND - 1))
-            ClearLines(gpu, cleared, shared, shared + 1);
-    }
-    NoteDepthFilled(gpu, cleared.m_left, cleared.m_top, cleared.m_right, cleared.m_bottom, gpu.m_clearDepth);
+    if (clear)
+        ClearEfb(gpu, source);
 }
 
 namespace
@@ -395,6 +447,7 @@ void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
     Resolve(gpu);
     InvalidateDecodedTexels();
     const uint16_t* source = gpu.m_texSource;
+    WritePendingClears(gpu, source[0], source[1], source[0] + source[2], source[1] + source[3]);
     const uint32_t format = gpu.m_texFormat;
     if (format != GX_TF_RGBA8 && format != GX_TF_Z16)
     {
@@ -406,11 +459,7 @@ void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
     // At its own size inside the EFB a copy moves rows.
     const bool rows = step == 1 && source[0] + width <= GX_EFB_WIDTH && source[1] + height <= GX_EFB_HEIGHT;
     // Bands of whole tile rows on the tile threads (each writes its own tiles), one band for a short copy.
-    // With a clear, each band of several then clears the source lines it alone reads (the first band from
-    // the clear's top, the last to its bottom) while they are in its core's cache.
     const int bands = (height + TEXTURE_COPY_BAND - 1) / TEXTURE_COPY_BAND;
-    const CLEARED cleared = Cleared(source);
-    const bool clearInBands = clear && bands > 1 && cleared.m_left < cleared.m_right;
     auto copyBand = [&](int band)
     {
         const int firstRow = band * TEXTURE_COPY_BAND,
@@ -421,17 +470,12 @@ void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
             CopyZ16(gpu, destination, source[0], source[1], width, firstRow, endRow);
         else
             CopyFiltered(gpu, destination, source, format, step, width, firstRow, endRow);
-        if (clearInBands)
-            ClearLines(gpu, cleared, band == 0 ? cleared.m_top : source[1] + firstRow * step,
-                       band == bands - 1 ? cleared.m_bottom : source[1] + endRow * step);
     };
     if (bands > 1)
         RunOnThreads(bands, copyBand);
     else if (bands == 1)
         copyBand(0);
-    if (clearInBands)
-        NoteDepthFilled(gpu, cleared.m_left, cleared.m_top, cleared.m_right, cleared.m_bottom, gpu.m_clearDepth);
-    else if (clear)
+    if (clear)
         ClearEfb(gpu, source);
 }
 

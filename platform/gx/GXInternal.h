@@ -222,6 +222,22 @@ struct DepthBounds
     uint32_t m_high[TILES_X * TILES_Y];
 };
 
+// Clears left to the tiles (GXCopy.cpp): the pixels of each marked tile t inside its box m_boxes[t] (left,
+// right, top, bottom in the tile, a clear's rectangle there) hold m_colors[t] and m_depths[t], though the
+// EFB's memory does not yet. A tile writes them as it draws its first triangle with pixels there, unless that
+// triangle fills all of them with one colour and depth, which then stand for them; a fill of exactly those
+// pixels (a clear drawn as a quad over the tile) becomes their values instead of being drawn. A clear over a
+// tile's box replaces its values; one over part of it writes them first. Anything else that reads or writes
+// the EFB writes the marked tiles it reaches first.
+struct PendingClear
+{
+    bool m_tiles[TILES_X * TILES_Y] = {};
+    uint8_t m_boxes[TILES_X * TILES_Y][4];
+    uint32_t m_colors[TILES_X * TILES_Y];
+    uint32_t m_depths[TILES_X * TILES_Y];
+    bool m_any = false; // a tile may be marked
+};
+
 struct Gpu
 {
     VertexState m_vertex;
@@ -237,6 +253,7 @@ struct Gpu
     GXColor m_clearColor = {0, 0, 0, 255};
     uint32_t m_clearDepth = GX_MAX_Z24;
     DepthBounds m_depthBounds;
+    PendingClear m_pendingClear;
 
     uint16_t m_dispSource[4] = {0, 0, 640, 456};
     uint16_t m_dispWidth = 640;
@@ -318,7 +335,17 @@ void RunOnThreads(int count, const std::function<void(int)>& job);
 // GXCopy.cpp
 void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear);
 void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear);
+// The EFB's pixels in `rect` set to the clear colour and depth (left to the tiles, PendingClear).
 void ClearEfb(Gpu& gpu, const uint16_t rect[4]);
+// The pending clear written to the pixels of `tile` that it marks, or (`filled`) dropped there, the tile's
+// first triangle to write them having filled them all with its colour and depth; on the tile's thread.
+void TakePendingClear(Gpu& gpu, int tile, bool filled);
+// The pixels the pending clear marks in `tile` now hold `color` and `depth` (null: as they were): a fill of
+// exactly them.
+void FillPendingClear(Gpu& gpu, int tile, const uint32_t* color, const uint32_t* depth);
+// The pending clears of the tiles that the pixels [x0, x1) x [y0, y1) lie in written: before those pixels are
+// read or written other than by drawing.
+void WritePendingClears(Gpu& gpu, int x0, int y0, int x1, int y1);
 // GXRaster.cpp: the pixels [x0, x1) x [y0, y1) now hold depth z (a clear; one pixel for a poke): the tiles
 // they fill hold z alone, those they touch take z into their bounds.
 void NoteDepthFilled(Gpu& gpu, int x0, int y0, int x1, int y1, uint32_t z);

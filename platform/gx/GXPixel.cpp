@@ -4,6 +4,7 @@
 #include "gx/GXLanes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace gx
@@ -100,15 +101,33 @@ void CompilePixelTests(DrawState& state)
     const PixelState& pixel = state.m_pixel;
     // Depth matters unless it is compared always and not written.
     state.m_depthTest = pixel.m_zCompare && (pixel.m_zFunction != GX_ALWAYS || pixel.m_zUpdate);
-    state.m_alphaAlways = true;
-    std::fill(std::begin(state.m_alphaPassBits), std::end(state.m_alphaPassBits), 0u);
-    for (int alpha = 0; alpha < 256; ++alpha)
+    // The alpha compare's tables follow from its functions, references and op alone: those of the last
+    // compare worked out on this thread serve a state with the same ones.
+    struct AlphaTables
     {
-        state.m_alphaPasses[alpha] = AlphaPasses(pixel, alpha);
-        state.m_alphaPassBits[alpha / 32] |= static_cast<uint32_t>(state.m_alphaPasses[alpha])
-                                             << (alpha % 32);
-        state.m_alphaAlways = state.m_alphaAlways && state.m_alphaPasses[alpha];
+        uint8_t m_compare[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; // functions, references, op (none yet)
+        bool m_always = true;
+        bool m_passes[256] = {};
+        uint32_t m_passBits[8] = {};
+    };
+    static thread_local AlphaTables last;
+    const uint8_t compare[5] = {pixel.m_alphaComp[0], pixel.m_alphaComp[1], pixel.m_alphaRef[0], pixel.m_alphaRef[1],
+                                pixel.m_alphaOp};
+    if (std::memcmp(compare, last.m_compare, sizeof(compare)) != 0)
+    {
+        std::memcpy(last.m_compare, compare, sizeof(compare));
+        last.m_always = true;
+        std::fill(std::begin(last.m_passBits), std::end(last.m_passBits), 0u);
+        for (int alpha = 0; alpha < 256; ++alpha)
+        {
+            last.m_passes[alpha] = AlphaPasses(pixel, alpha);
+            last.m_passBits[alpha / 32] |= static_cast<uint32_t>(last.m_passes[alpha]) << (alpha % 32);
+            last.m_always = last.m_always && last.m_passes[alpha];
+        }
     }
+    state.m_alphaAlways = last.m_always;
+    std::copy(std::begin(last.m_passes), std::end(last.m_passes), state.m_alphaPasses);
+    std::copy(std::begin(last.m_passBits), std::end(last.m_passBits), state.m_alphaPassBits);
 }
 
 namespace

@@ -327,6 +327,14 @@ public:
     // Whether the rows shaded next compare depth (the state's choice, or off where the tile's depth bounds
     // show that the compare passes at every pixel and nothing is written).
     void SetDepthTest(bool depthTest) { m_depthTest = depthTest; }
+    // Whether the triangle's pixels are written as fills of one colour and depth, whatever they held (a clear
+    // drawn as a quad); and the values a fill writes (null: none).
+    bool Fills() const { return m_fill && (!m_depthTest || m_fillDepth); }
+    const uint32_t* FillColor() const { return m_state.m_pixel.m_colorUpdate ? &m_fillColor : nullptr; }
+    const uint32_t* FillDepth() const
+    {
+        return m_depthTest && m_state.m_pixel.m_zUpdate ? &m_fillDepthValue : nullptr;
+    }
 
 private:
     typedef typename L::Int Int;

@@ -112,10 +112,58 @@ template <class T> struct UninitialisedHostAllocator : HOSTALLOCATOR<T>
 };
 template <class T> using WorkVector = std::vector<T, UninitialisedHostAllocator<T>>;
 
+// The draw states of a work, by index. Each lives in a block of its own (a state is some 10 KB), and a work's
+// Clear ends its states but keeps their blocks for the next work's, so a state taken allocates nothing once a
+// work has held as many (a state's place stays the same while it lives).
+class DrawStates
+{
+public:
+    DrawStates() = default;
+    DrawStates(const DrawStates&) = delete;
+    DrawStates(DrawStates&& other) noexcept { Swap(other); }
+    DrawStates& operator=(DrawStates&& other) noexcept
+    {
+        Swap(other);
+        return *this;
+    }
+    ~DrawStates()
+    {
+        clear();
+        for (DrawState* block : m_blocks)
+            HOSTALLOCATOR<DrawState>().deallocate(block, 1);
+    }
+
+    DrawState& emplace_back()
+    {
+        if (m_count == m_blocks.size())
+            m_blocks.push_back(HOSTALLOCATOR<DrawState>().allocate(1));
+        return *new (m_blocks[m_count++]) DrawState;
+    }
+    size_t size() const { return m_count; }
+    DrawState& operator[](size_t index) { return *m_blocks[index]; }
+    const DrawState& operator[](size_t index) const { return *m_blocks[index]; }
+    void clear()
+    {
+        for (size_t i = 0; i < m_count; ++i)
+            m_blocks[i]->~DrawState();
+        m_count = 0;
+    }
+
+private:
+    void Swap(DrawStates& other)
+    {
+        std::swap(m_blocks, other.m_blocks);
+        std::swap(m_count, other.m_count);
+    }
+
+    HOSTVECTOR<DrawState*> m_blocks;
+    size_t m_count = 0;
+};
+
 // A frame's raster work grows with its draws: it lives in the host's memory (host/HostAllocator.h).
 struct Work
 {
-    HOSTDEQUE<DrawState> m_states;
+    DrawStates m_states;
     uint32_t m_triangleCount = 0;
     WorkVector<uint64_t> m_bins[TILES_X * TILES_Y]; // each tile's triangles' records, in issue order
     BinExtent m_extents[TILES_X * TILES_Y];
@@ -730,6 +778,22 @@ void ForEachTriangleRun(const TriangleEdges& edgeSet, int x0, int x1, int y0, in
         rows(int64_t());
 }
 
+// Whether a triangle's record covers every pixel centre of [x0, x1) x [y0, y1): no edge of a triangle cuts
+// that box, or none of a pair's outer edges a-b, b-c, c-d and d-a (the shared one's functions, c-a in the
+// first half and a-c in the second, give each pixel centre of the box to one half alone by their biases).
+bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
+{
+    auto cuts = [&](const int32_t* xs, const int32_t* ys, int a, int b) {
+        return TriangleEdge(xs, ys, a, b, x0, y0).Cuts(x0, x1, y0, y1);
+    };
+    if (cuts(triangle.m_x, triangle.m_y, 0, 1) || cuts(triangle.m_x, triangle.m_y, 1, 2))
+        return false;
+    if (triangle.m_halves == 1)
+        return !cuts(triangle.m_x, triangle.m_y, 2, 0);
+    const int32_t* second = triangle.SecondCorners();
+    return !cuts(second, second + 3, 1, 2) && !cuts(second, second + 3, 2, 0);
+}
+
 // The runs of a triangle's record inside [x0, x1) x [y0, y1) (at most a tile's rows), as ForEachTriangleRun
 // gives them. A pair's halves lie on either side of their shared edge, whose pixel centres the top-left rule
 // gives to one of them: in a row their runs meet (a quad's halves, convex), and are given as one, or lie
@@ -739,15 +803,9 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
 {
     if (triangle.m_halves == 1)
         return ForEachTriangleRun(TriangleEdges(triangle.m_x, triangle.m_y, x0, x1, y0, y1), x0, x1, y0, y1, run);
-    // The halves (a, b, c) and (a, c, d): where none of the outer edges a-b, b-c, c-d and d-a cuts the box,
-    // only the shared one does, whose functions (c-a in the first, a-c in the second) give each pixel
-    // centre of the box to one half alone by their biases.
+    // The halves (a, b, c) and (a, c, d): where only their shared edge cuts the box, every row is one run.
     const int32_t* second = triangle.SecondCorners();
-    auto cuts = [&](const int32_t* xs, const int32_t* ys, int a, int b) {
-        return TriangleEdge(xs, ys, a, b, x0, y0).Cuts(x0, x1, y0, y1);
-    };
-    if (!cuts(triangle.m_x, triangle.m_y, 0, 1) && !cuts(triangle.m_x, triangle.m_y, 1, 2) &&
-        !cuts(second, second + 3, 1, 2) && !cuts(second, second + 3, 2, 0))
+    if (CoversBox(triangle, x0, x1, y0, y1))
     {
         for (int py = y0; py < y1; ++py)
             run(x0, x1, py);
@@ -876,6 +934,26 @@ struct TILEBOUNDS
     uint32_t m_low, m_high;
 };
 
+// How a triangle with pixels in a tile meets the pixels the tile's pending clear marks (PendingClear), by the
+// part [x0, x1) x [y0, y1) of its box in the tile.
+enum class CLEARCOVER
+{
+    PART,    // it leaves some of them out
+    ALL,     // it covers all of them
+    EXACTLY, // it covers them and no other pixel
+};
+
+CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triangle, int tile, int x0, int x1,
+                             int y0, int y1)
+{
+    const int tileX = tile % TILES_X * TILE, tileY = tile / TILES_X * TILE;
+    const uint8_t* box = pending.m_boxes[tile];
+    const int left = tileX + box[0], right = tileX + box[1], top = tileY + box[2], bottom = tileY + box[3];
+    if (!(x0 <= left && right <= x1 && y0 <= top && bottom <= y1 && CoversBox(triangle, left, right, top, bottom)))
+        return CLEARCOVER::PART;
+    return x0 == left && x1 == right && y0 == top && y1 == bottom ? CLEARCOVER::EXACTLY : CLEARCOVER::ALL;
+}
+
 void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, int tileY, TILEBOUNDS& bounds,
                         Gpu& gpu)
 {
@@ -917,15 +995,33 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
             typedef std::remove_pointer_t<decltype(none)> SHADER;
             static thread_local KeptShaders<SHADER> kept;
             SHADER* shader = nullptr;
+            bool drawn = true; // false: a fill that became the pending clear's values
             ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
                 if (!shader)
                 {
                     shader = &kept.Get(work.m_pass, triangle.m_index, x0, x1 - x0, place, state, planes,
                                        triangle.m_z, triangle.OriginX(), triangle.OriginY(), boxPixels);
                     shader->SetDepthTest(depthTest);
+                    // The tile's pending clear is written first, unless the triangle fills its pixels: all of
+                    // them with colour and depth (the clear dropped), or exactly them (the fill's values kept
+                    // in its stead).
+                    if (gpu.m_pendingClear.m_tiles[place.m_tile])
+                    {
+                        const CLEARCOVER cover =
+                            shader->Fills() ? PendingClearCover(gpu.m_pendingClear, triangle, place.m_tile, x0, x1,
+                                                                y0, y1)
+                                            : CLEARCOVER::PART;
+                        drawn = cover != CLEARCOVER::EXACTLY;
+                        if (!drawn)
+                            FillPendingClear(gpu, place.m_tile, shader->FillColor(), shader->FillDepth());
+                        else
+                            TakePendingClear(gpu, place.m_tile,
+                                             cover == CLEARCOVER::ALL && shader->FillColor() && shader->FillDepth());
+                    }
                 }
-                shader->Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
-                              gpu.m_depth.data() + py * GX_EFB_WIDTH);
+                if (drawn)
+                    shader->Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
+                                  gpu.m_depth.data() + py * GX_EFB_WIDTH);
             });
             if (shader)
                 shader->Flush();
@@ -939,6 +1035,8 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
         return shade(static_cast<PackedShader<Lanes8>*>(nullptr));
     }
 #endif
+    if (gpu.m_pendingClear.m_tiles[tileY * TILES_X + tileX])
+        TakePendingClear(gpu, tileY * TILES_X + tileX, false);
     Span span;
     ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
         ShadeSpan(triangle, state, depthTest, planes, low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,

@@ -97,12 +97,13 @@ protected:
         GXEnd();
     }
 
-    static void Triangle(float x0, float y0, float x1, float y1, float x2, float y2, uint32_t rgba)
+    static void Triangle(float x0, float y0, float x1, float y1, float x2, float y2, uint32_t rgba,
+                         float depth = 0.5f)
     {
         GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
-        Vertex(x0, y0, 0.5f, rgba);
-        Vertex(x1, y1, 0.5f, rgba);
-        Vertex(x2, y2, 0.5f, rgba);
+        Vertex(x0, y0, depth, rgba);
+        Vertex(x1, y1, depth, rgba);
+        Vertex(x2, y2, depth, rgba);
         GXEnd();
     }
 

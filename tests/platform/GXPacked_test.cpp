@@ -1440,3 +1440,52 @@ TEST_F(GXPacked, ConstantDrawsFilledOrShadedGiveTheSpanStagesPixels)
             std::string(test.name) + (test.fills ? " (filled)" : " (shaded)"), [] {}, scene);
     }
 }
+
+// A clearing copy's pixels are written by the tiles as they are drawn, or left for a first triangle that
+// fills all of a tile's cleared pixels with its colour and depth: a rectangle off the tiles' edges cleared
+// over the scene, then a constant quad over part of it (slanted, past its edges) or a textured one, then the
+// scene again, must give the span stages' pixels (which write every tile's clear before its triangles).
+TEST_F(GXPacked, ClearsLeftToTheTilesGiveTheSpanStagesPixels)
+{
+    const struct
+    {
+        const char* name;
+        bool textured;
+    } cases[] = {{"a constant quad first", false}, {"a textured quad first", true}};
+    for (const auto& test : cases)
+    {
+        auto scene = [this, &test]
+        {
+            Scene();
+            alignas(32) static uint8_t copied[300 * 200 * 4];
+            GXSetCopyClear({200, 30, 90, 255}, 0x2468AC);
+            GXSetTexCopySrc(45, 33, 297, 187);
+            GXSetTexCopyDst(297, 187, GX_TF_RGBA8, GX_FALSE);
+            GXCopyTex(copied, GX_TRUE);
+            GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+            GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+            GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+            if (test.textured)
+            {
+                LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR);
+                GXSetNumTexGens(1);
+                GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+                GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+            }
+            else
+            {
+                GXSetNumTexGens(0);
+                GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+                GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+            }
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+            const float xs[4] = {20.5f, 330.25f, 360.0f, 30.75f}, ys[4] = {10.0f, 25.5f, 180.25f, 230.0f};
+            for (int i = 0; i < 4; ++i)
+                Corner(xs[i], ys[i], 0.3f, 0x50A0F0FF, 0.3f * i, 0.2f * i);
+            GXEnd();
+            GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+            Scene();
+        };
+        ExpectSpanStagesPixels(test.name, [] {}, scene);
+    }
+}

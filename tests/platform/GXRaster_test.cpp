@@ -285,6 +285,216 @@ TEST_F(GXRaster, DepthCompareWithoutUpdateSeesEveryEarlierDepthWrite)
     }
 }
 
+// A clearing copy's colour and depth hold wherever later draws leave them (the tiles write them as they are
+// drawn, or a fill of colour and depth over all of a tile's cleared pixels stands for them there), and
+// outside its rectangle the pixels stay as they were: over a red EFB, a rectangle not on tiles' edges
+// cleared to blue, then drawn over by a green quad in each way, on one and four threads, packed and through
+// the span stages. Each case names pixels and what they hold: the quad's colour or depth (Q), the clear's (C),
+// or the red's (R, colour only).
+TEST_F(GXRaster, AClearingCopysPixelsHoldWhereLaterDrawsLeaveThem)
+{
+    constexpr int LEFT = 37, TOP = 21, RIGHT = 238, BOTTOM = 160; // the cleared pixels [LEFT, RIGHT) x [TOP, BOTTOM)
+    constexpr uint32_t CLEAR_DEPTH = 0x345678;
+    struct Point
+    {
+        int x, y;
+        char color, depth;
+    };
+    static void (*const slanted)(const float*, const float*) = [](const float* xs, const float* ys)
+    {
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        for (int i = 0; i < 4; ++i)
+            Vertex(xs[i], ys[i], 0.75f, 0x00FF00FF);
+        GXEnd();
+    };
+    struct Case
+    {
+        const char* name;
+        void (*after)();
+        int depthX, depthY; // a pixel of the quad outside the rectangle, for its depth
+        std::vector<Point> points;
+    };
+    // The rectangle's corners, pixels inside it in tiles a part-covering quad reaches, and pixels outside it.
+    const Case cases[] = {
+        {"a fill over all of it", [] { Rect(30, 15, 250, 170, 0x00FF00FF, 0.75f); }, 245, 70,
+         {{LEFT, TOP, 'Q', 'Q'}, {RIGHT - 1, TOP, 'Q', 'Q'}, {LEFT, BOTTOM - 1, 'Q', 'Q'},
+          {RIGHT - 1, BOTTOM - 1, 'Q', 'Q'}, {100, 80, 'Q', 'Q'}, {LEFT - 1, TOP, 'Q', 'Q'}, {RIGHT, 100, 'Q', 'Q'},
+          {100, BOTTOM, 'Q', 'Q'}, {400, 300, 'R', 'R'}, {20, 10, 'R', 'R'}}},
+        {"a fill over part of it, past its right side", [] { Rect(60, 40, 300, 100, 0x00FF00FF, 0.75f); }, 245, 70,
+         {{LEFT, TOP, 'C', 'C'}, {RIGHT - 1, BOTTOM - 1, 'C', 'C'}, {100, 80, 'Q', 'Q'}, {50, 50, 'C', 'C'},
+          {200, 110, 'C', 'C'}, {60, 40, 'Q', 'Q'}, {59, 40, 'C', 'C'}, {RIGHT, 100, 'R', 'R'}, {RIGHT, 99, 'Q', 'Q'}}},
+        {"a fill of colour alone",
+         []
+         {
+             GXSetZMode(GX_TRUE, GX_ALWAYS, GX_FALSE);
+             Rect(30, 15, 250, 170, 0x00FF00FF, 0.75f);
+         },
+         -1, -1, {{LEFT, TOP, 'Q', 'C'}, {100, 80, 'Q', 'C'}, {RIGHT - 1, BOTTOM - 1, 'Q', 'C'}, {400, 300, 'R', 'R'}}},
+        {"a fill of depth alone",
+         []
+         {
+             GXSetColorUpdate(GX_FALSE);
+             Rect(30, 15, 250, 170, 0x00FF00FF, 0.75f);
+         },
+         245, 70, {{LEFT, TOP, 'C', 'Q'}, {100, 80, 'C', 'Q'}, {RIGHT - 1, BOTTOM - 1, 'C', 'Q'}, {400, 300, 'R', 'R'}}},
+        {"a slanted fill over part of it, past its right side",
+         []
+         {
+             const float xs[4] = {60.5f, 300.0f, 290.5f, 58.0f}, ys[4] = {40.25f, 55.75f, 100.0f, 98.5f};
+             slanted(xs, ys);
+         },
+         260, 70, {{LEFT, TOP, 'C', 'C'}, {100, 80, 'Q', 'Q'}, {50, 50, 'C', 'C'}, {200, 110, 'C', 'C'}}},
+        {"a slanted fill over all but a corner, its box over all",
+         []
+         {
+             const float xs[4] = {20.0f, 260.0f, 250.0f, 25.0f}, ys[4] = {5.0f, 12.0f, 150.0f, 172.0f};
+             slanted(xs, ys);
+         },
+         245, 70,
+         {{LEFT, TOP, 'Q', 'Q'}, {RIGHT - 1, TOP, 'Q', 'Q'}, {LEFT, BOTTOM - 1, 'Q', 'Q'},
+          {RIGHT - 1, BOTTOM - 1, 'C', 'C'}, {100, 80, 'Q', 'Q'}}},
+        {"a fill, then one of depth alone, over all of it",
+         []
+         {
+             Rect(30, 15, 250, 170, 0x00FF00FF, 0.75f);
+             GXSetColorUpdate(GX_FALSE);
+             Rect(30, 15, 250, 170, 0xFFFFFFFF, 0.9f);
+         },
+         245, 70, {{LEFT, TOP, 'Q', 'Q'}, {100, 80, 'Q', 'Q'}, {RIGHT - 1, BOTTOM - 1, 'Q', 'Q'}, {400, 300, 'R', 'R'}}},
+        {"a triangle whose box holds it all", [] { Triangle(20, 5, 300, 5, 20, 300, 0x00FF00FF, 0.75f); }, 250, 20,
+         {{LEFT, TOP, 'Q', 'Q'}, {100, 80, 'Q', 'Q'}, {RIGHT - 1, BOTTOM - 1, 'C', 'C'}, {200, 110, 'C', 'C'},
+          {200, 109, 'Q', 'Q'}}},
+        {"nothing drawn", [] {}, -1, -1,
+         {{LEFT, TOP, 'C', 'C'}, {100, 80, 'C', 'C'}, {RIGHT - 1, BOTTOM - 1, 'C', 'C'}, {RIGHT, 100, 'R', 'R'}}},
+    };
+    for (const Case& test : cases)
+        for (int threads : {1, 4})
+            for (bool packed : {true, false})
+            {
+                const std::string name = std::string(test.name) + ", " + std::to_string(threads) + " threads" +
+                                         (packed ? ", packed" : ", span stages");
+                HostGXSetThreadCount(threads);
+                HostGXSetPackedPipeline(packed);
+                ClearEfb({0, 0, 0, 255});
+                GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+                GXSetColorUpdate(GX_TRUE);
+                Rect(0, 0, 640, 456, 0xFF0000FF, 0.25f);
+                const uint32_t redDepth = Depth(400, 300);
+                alignas(32) static uint8_t copied[(RIGHT - LEFT + 3) / 4 * 4 * ((BOTTOM - TOP + 3) / 4 * 4) * 4];
+                GXSetCopyClear({0, 0, 255, 255}, CLEAR_DEPTH);
+                GXSetTexCopySrc(LEFT, TOP, RIGHT - LEFT, BOTTOM - TOP);
+                GXSetTexCopyDst(RIGHT - LEFT, BOTTOM - TOP, GX_TF_RGBA8, GX_FALSE);
+                GXCopyTex(copied, GX_TRUE);
+                test.after();
+                GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+                GXSetColorUpdate(GX_TRUE);
+                const uint32_t quadDepth = test.depthX >= 0 ? Depth(test.depthX, test.depthY) : 0;
+                for (const Point& point : test.points)
+                {
+                    const uint32_t color = point.color == 'Q' ? Rgb(0, 255, 0)
+                                           : point.color == 'C' ? Rgb(0, 0, 255)
+                                                                : Rgb(255, 0, 0);
+                    const uint32_t depth = point.depth == 'Q' ? quadDepth : point.depth == 'C' ? CLEAR_DEPTH : redDepth;
+                    EXPECT_EQ(Pixel(point.x, point.y), color) << name << " at " << point.x << ", " << point.y;
+                    EXPECT_EQ(Depth(point.x, point.y), depth) << name << " at " << point.x << ", " << point.y;
+                }
+            }
+    HostGXSetPackedPipeline(true);
+}
+
+// Clears of several rectangles pend at once, each tile keeping the last one's pixels: one over part of an
+// earlier one's (off the tiles' edges) leaves the earlier colour around it, one over all of it replaces it,
+// and a copy of one rectangle reads that rectangle's clear while the other's still holds; then a draw over
+// them shows each where it leaves them.
+TEST_F(GXRaster, ClearsOfSeveralRectanglesPendAtOnce)
+{
+    alignas(32) static uint8_t copied[96 * 96 * 4];
+    auto clear = [](GXColor color, uint32_t depth, int x, int y, int width, int height)
+    {
+        GXSetCopyClear(color, depth);
+        GXSetTexCopySrc(static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(width),
+                        static_cast<uint16_t>(height));
+        GXSetTexCopyDst(static_cast<uint16_t>(width), static_cast<uint16_t>(height), GX_TF_RGBA8, GX_FALSE);
+        GXCopyTex(copied, GX_TRUE);
+    };
+    for (int threads : {1, 4})
+        for (bool packed : {true, false})
+        {
+            const std::string name = std::to_string(threads) + " threads" + (packed ? ", packed" : ", span stages");
+            HostGXSetThreadCount(threads);
+            HostGXSetPackedPipeline(packed);
+            ClearEfb({200, 0, 0, 255}, 0x111111);           // red everywhere
+            clear({0, 0, 255, 255}, 0x222222, 10, 10, 60, 50); // blue [10, 70) x [10, 60)
+            clear({255, 255, 0, 255}, 0x333333, 20, 15, 13, 9); // yellow inside it, [20, 33) x [15, 24)
+            clear({0, 255, 255, 255}, 0x444444, 96, 64, 64, 64); // cyan over whole tiles, ...
+            clear({255, 0, 255, 255}, 0x555555, 90, 60, 80, 70); // ... then magenta over all of them
+            // A copy of the yellow rectangle reads it: alpha and red, then green and blue, a texel each.
+            GXSetTexCopySrc(20, 15, 4, 4);
+            GXSetTexCopyDst(4, 4, GX_TF_RGBA8, GX_FALSE);
+            GXCopyTex(copied, GX_FALSE);
+            GXDrawDone();
+            EXPECT_EQ(copied[0], 255) << name;
+            EXPECT_EQ(copied[1], 255) << name;
+            EXPECT_EQ(copied[32], 255) << name;
+            EXPECT_EQ(copied[33], 0) << name;
+            // A green quad over the right half of the blue one, depth always written.
+            GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+            Rect(40, 10, 70, 60, 0x00FF00FF, 0.5f);
+            const struct
+            {
+                int x, y;
+                uint32_t color, depth; // depth 0: the quad's
+            } points[] = {
+                {5, 5, Rgb(200, 0, 0), 0x111111},     {10, 10, Rgb(0, 0, 255), 0x222222},
+                {19, 15, Rgb(0, 0, 255), 0x222222},   {20, 15, Rgb(255, 255, 0), 0x333333},
+                {32, 23, Rgb(255, 255, 0), 0x333333}, {33, 23, Rgb(0, 0, 255), 0x222222},
+                {39, 30, Rgb(0, 0, 255), 0x222222},   {40, 30, Rgb(0, 255, 0), 0},
+                {69, 59, Rgb(0, 255, 0), 0},          {70, 59, Rgb(200, 0, 0), 0x111111},
+                {100, 70, Rgb(255, 0, 255), 0x555555}, {90, 60, Rgb(255, 0, 255), 0x555555},
+                {169, 129, Rgb(255, 0, 255), 0x555555}, {170, 129, Rgb(200, 0, 0), 0x111111},
+            };
+            const uint32_t quadDepth = Depth(50, 40);
+            EXPECT_NE(quadDepth, 0x222222u) << name;
+            for (const auto& point : points)
+            {
+                EXPECT_EQ(Pixel(point.x, point.y), point.color) << name << " at " << point.x << ", " << point.y;
+                EXPECT_EQ(Depth(point.x, point.y), point.depth ? point.depth : quadDepth)
+                    << name << " at " << point.x << ", " << point.y;
+            }
+        }
+    HostGXSetPackedPipeline(true);
+}
+
+// A copy right after a clearing one, nothing drawn between them, reads the cleared pixels: an RGBA8 texel
+// holds alpha 255 and red in its tile's first 32 bytes, green and blue in the second.
+TEST_F(GXRaster, ACopyAfterAClearingCopyReadsTheClear)
+{
+    for (int threads : {1, 4})
+    {
+        HostGXSetThreadCount(threads);
+        ClearEfb({10, 20, 30, 255});
+        Rect(0, 0, 640, 456, 0xFF0000FF, 0.25f);
+        ClearEfb({40, 90, 200, 255});
+        alignas(32) static uint8_t copied[8 * 8 * 4];
+        std::fill(std::begin(copied), std::end(copied), 0);
+        GXSetTexCopySrc(100, 100, 8, 8);
+        GXSetTexCopyDst(8, 8, GX_TF_RGBA8, GX_FALSE);
+        GXCopyTex(copied, GX_FALSE);
+        GXDrawDone();
+        for (int tile = 0; tile < 4; ++tile)
+            for (int texel = 0; texel < 16; ++texel)
+            {
+                const uint8_t* ar = copied + 64 * tile + 2 * texel;
+                const uint8_t* gb = ar + 32;
+                EXPECT_EQ(ar[0], 255) << threads << " threads, tile " << tile << ", texel " << texel;
+                EXPECT_EQ(ar[1], 40) << threads << " threads";
+                EXPECT_EQ(gb[0], 90) << threads << " threads";
+                EXPECT_EQ(gb[1], 200) << threads << " threads";
+            }
+        EXPECT_EQ(Pixel(0, 0), Rgb(40, 90, 200));
+    }
+}
+
 TEST_F(GXRaster, EachBlendModeMixesAsItsFactorsSay)
 {
     struct Case
