@@ -667,8 +667,9 @@ struct TriangleEdges
         {
             const TriangleEdge edge(xs, ys, e, (e + 1) % 3, x0, y0);
             m_rowStart[e] = edge.m_rowStart, m_stepX[e] = edge.m_stepX, m_stepY[e] = edge.m_stepY;
-            if (edge.Cuts(x0, x1, y0, y1))
-                m_edges[m_edgeCount++] = e;
+            // Listed without a branch (which edges cut a small triangle's box follows no pattern).
+            m_edges[m_edgeCount] = e;
+            m_edgeCount += edge.Cuts(x0, x1, y0, y1) ? 1 : 0;
         }
     }
 };
@@ -1563,6 +1564,10 @@ void Prefetch(const Work& work, int tile, Gpu& gpu)
         }
 }
 
+// How many 64-byte lines of a tile's records are asked for ahead of the one being drawn (a record of the
+// mesh's triangles is three lines).
+constexpr int RECORD_LINES_AHEAD = 8;
+
 // Draws a work's tiles, each tile's triangles in issue order.
 struct TileJob
 {
@@ -1577,11 +1582,23 @@ struct TileJob
         if (work.m_bins[tile].empty())
             return;
         Prefetch(work, tile, gpu);
+        // The next tile's first records, and while a record is drawn the lines a few records on: a work's
+        // records outgrow the core's cache, and a tile's bin is read once, front to back.
+        if (tile + 1 < TILES_X * TILES_Y)
+            for (int line = 0; line < RECORD_LINES_AHEAD; ++line)
+                __builtin_prefetch(work.m_bins[tile + 1].data() + 8 * line);
         DepthBounds& kept = gpu.m_depthBounds;
         TILEBOUNDS bounds = {kept.m_low[tile], kept.m_high[tile]};
-        ForEachRecord(work.m_bins[tile], [&](const Triangle& triangle) {
+        const WorkVector<uint64_t>& records = work.m_bins[tile];
+        for (size_t at = 0; at < records.size();)
+        {
+            const Triangle& triangle = *reinterpret_cast<const Triangle*>(records.data() + at);
+            __builtin_prefetch(records.data() + at + 8 * RECORD_LINES_AHEAD);
+            __builtin_prefetch(records.data() + at + 8 * RECORD_LINES_AHEAD + 8);
+            __builtin_prefetch(records.data() + at + 8 * RECORD_LINES_AHEAD + 16);
+            at += triangle.m_words;
             DrawTriangleInTile(work, triangle, tileX, tileY, bounds, gpu);
-        });
+        }
         kept.m_low[tile] = bounds.m_low;
         kept.m_high[tile] = bounds.m_high;
     }
