@@ -360,19 +360,18 @@ void Light(const VertexState& state, const ChannelCtrl& ctrl, int channel, const
            const float eyePos[3], const float eyeNormal[3], int first, int count, float* out)
 {
     float material[4], ambient[4];
-    for (int i = 0; i < 4; ++i)
-    {
+    for (int i = first; i < first + count; ++i)
         material[i] = ctrl.m_materialSource == GX_SRC_VTX ? vertex.m_color[channel][i]
                                                           : (&state.m_material[channel].r)[i];
-        ambient[i] = ctrl.m_ambientSource == GX_SRC_VTX ? vertex.m_color[channel][i]
-                                                        : (&state.m_ambient[channel].r)[i];
-    }
     if (!ctrl.m_enable)
     {
         for (int i = first; i < first + count; ++i)
             out[i] = material[i];
         return;
     }
+    for (int i = first; i < first + count; ++i)
+        ambient[i] = ctrl.m_ambientSource == GX_SRC_VTX ? vertex.m_color[channel][i]
+                                                        : (&state.m_ambient[channel].r)[i];
     // Each light's diffuse and attenuation factors are the same for every component.
     float diffuses[8], attenuations[8];
     int lights[8], lightCount = 0;
