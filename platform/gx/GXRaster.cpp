@@ -681,7 +681,6 @@ struct EdgeLanes
 {
     typedef __m256i V;
     static constexpr int N = 8;
-    static V Load(const int32_t* at) { return _mm256_loadu_si256(reinterpret_cast<const V*>(at)); }
     static V Set(int32_t value) { return _mm256_set1_epi32(value); }
     static V Add(V a, V b) { return _mm256_add_epi32(a, b); }
     static V And(V a, V b) { return _mm256_and_si256(a, b); }
@@ -699,7 +698,6 @@ struct EdgeLanes
 {
     typedef __m128i V;
     static constexpr int N = 4;
-    static V Load(const int32_t* at) { return _mm_loadu_si128(reinterpret_cast<const V*>(at)); }
     static V Set(int32_t value) { return _mm_set1_epi32(value); }
     static V Add(V a, V b) { return _mm_add_epi32(a, b); }
     static V And(V a, V b) { return _mm_and_si128(a, b); }
@@ -1583,19 +1581,22 @@ struct TileJob
             return;
         Prefetch(work, tile, gpu);
         // The next tile's first records, and while a record is drawn the lines a few records on: a work's
-        // records outgrow the core's cache, and a tile's bin is read once, front to back.
-        if (tile + 1 < TILES_X * TILES_Y)
+        // records outgrow the core's cache, and a tile's bin is read once, front to back. (Addresses past a
+        // bin, worked out as integers, are only asked for.)
+        auto askFor = [](const uint64_t* from, int line) {
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(from) + 64 * line));
+        };
+        if (tile + 1 < TILES_X * TILES_Y && !work.m_bins[tile + 1].empty())
             for (int line = 0; line < RECORD_LINES_AHEAD; ++line)
-                __builtin_prefetch(work.m_bins[tile + 1].data() + 8 * line);
+                askFor(work.m_bins[tile + 1].data(), line);
         DepthBounds& kept = gpu.m_depthBounds;
         TILEBOUNDS bounds = {kept.m_low[tile], kept.m_high[tile]};
         const WorkVector<uint64_t>& records = work.m_bins[tile];
         for (size_t at = 0; at < records.size();)
         {
             const Triangle& triangle = *reinterpret_cast<const Triangle*>(records.data() + at);
-            __builtin_prefetch(records.data() + at + 8 * RECORD_LINES_AHEAD);
-            __builtin_prefetch(records.data() + at + 8 * RECORD_LINES_AHEAD + 8);
-            __builtin_prefetch(records.data() + at + 8 * RECORD_LINES_AHEAD + 16);
+            for (int line = RECORD_LINES_AHEAD; line < RECORD_LINES_AHEAD + 3; ++line)
+                askFor(records.data() + at, line);
             at += triangle.m_words;
             DrawTriangleInTile(work, triangle, tileX, tileY, bounds, gpu);
         }
