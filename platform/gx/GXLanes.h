@@ -85,6 +85,38 @@ struct Lanes8
 
     // The first n (any number) 32-bit values at `at`, the rest zero, read without touching those past them
     // (another tile's pixels, maybe drawn at the same time); and written back the same way.
+#if defined(__AVX__)
+    // One to four values are read and written a value at a time, the same loads and stores whatever
+    // their number (a narrow triangle's rows differ in it from row to row, and a branch on it follows no
+    // pattern): value i at min(i, n - 1), the last one's place read or written again.
+    static Int LoadFirst(const uint32_t* at, int n)
+    {
+        if (n > 4)
+            return Load(at);
+        if (n <= 0)
+            return Zero();
+        const int last = n - 1, second = int(last > 0), third = last - int(last > 2); // min(1 | 2, last)
+        __m128i values = _mm_cvtsi32_si128(static_cast<int>(at[0]));
+        values = _mm_insert_epi32(values, static_cast<int>(at[second]), 1);
+        values = _mm_insert_epi32(values, static_cast<int>(at[third]), 2);
+        values = _mm_insert_epi32(values, static_cast<int>(at[last]), 3);
+        return _mm_and_si128(values, _mm_cmpgt_epi32(_mm_set1_epi32(n), _mm_setr_epi32(0, 1, 2, 3)));
+    }
+    static void StoreFirst(uint32_t* at, int n, Int value)
+    {
+        if (n > 4)
+            return Store(at, value);
+        if (n <= 0)
+            return;
+        const int last = n - 1, second = int(last > 0), third = last - int(last > 2);
+        const __m128i lanes = _mm_min_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(last));
+        const __m128i moved = _mm_castps_si128(_mm_permutevar_ps(_mm_castsi128_ps(value), lanes));
+        at[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(value));
+        at[second] = static_cast<uint32_t>(_mm_extract_epi32(moved, 1));
+        at[third] = static_cast<uint32_t>(_mm_extract_epi32(moved, 2));
+        at[last] = static_cast<uint32_t>(_mm_extract_epi32(moved, 3));
+    }
+#else
     static Int LoadFirst(const uint32_t* at, int n)
     {
         if (n >= 4)
@@ -104,6 +136,7 @@ struct Lanes8
         if (n == 1 || n == 3)
             at[n - 1] = static_cast<uint32_t>(_mm_cvtsi128_si32(n == 3 ? _mm_srli_si128(value, 8) : value));
     }
+#endif
     // The 32-bit values at base + offset (bytes) of each lane.
     static Int Gather(const uint8_t* base, Int offsets)
     {

@@ -370,15 +370,15 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
             }
         }
     }
-    for (int coord = 0; coord < GX_MAX_TEXCOORD; ++coord)
-        if (packed.m_coords & (1u << coord))
-        {
-            const float* planeQ = planes + 3 + 24 + 9 * coord + 6;
-            m_flatQ[coord] = Flat(planeQ);
-            m_invQ[coord] = Reciprocal(planeQ[0]);
-            for (int plane = 0; plane < 3; ++plane)
-                lanes(9 + 3 * coord + plane);
-        }
+    for (unsigned coords = packed.m_coords; coords; coords &= coords - 1)
+    {
+        const int coord = __builtin_ctz(coords);
+        const float* planeQ = planes + 3 + 24 + 9 * coord + 6;
+        m_flatQ[coord] = Flat(planeQ);
+        m_invQ[coord] = Reciprocal(planeQ[0]);
+        for (int plane = 0; plane < 3; ++plane)
+            lanes(9 + 3 * coord + plane);
+    }
     // A triangle that covers at least a quarter as many pixels as the level has texels has it decoded
     // whole; a smaller one reads it in lanes once other draws have. A linear sample's small level is
     // decoded whole at once.

@@ -715,17 +715,117 @@ struct TriangleEdges
         {
             const TriangleEdge edge(xs, ys, e, (e + 1) % 3, x0, y0);
             m_rowStart[e] = edge.m_rowStart, m_stepX[e] = edge.m_stepX, m_stepY[e] = edge.m_stepY;
-            if (edge.Cuts(x0, x1, y0, y1))
-                m_edges[m_edgeCount++] = e;
+            // Listed without a branch (which edges cut a small triangle's box follows no pattern).
+            m_edges[m_edgeCount] = e;
+            m_edgeCount += edge.Cuts(x0, x1, y0, y1) ? 1 : 0;
         }
     }
 };
+
+#if defined(__SSE2__)
+// The edge values of a row's pixels in 32-bit lanes: eight a vector with AVX2, four without.
+#if defined(__AVX2__)
+struct EdgeLanes
+{
+    typedef __m256i V;
+    static constexpr int N = 8;
+    static V Set(int32_t value) { return _mm256_set1_epi32(value); }
+    static V Add(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static V Greater(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
+    static uint32_t Bits(V a) { return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(a))); }
+    // step * (first + lane) in each lane (the products fit: the caller checks the box's edge values do).
+    static V Steps(int32_t step, int first)
+    {
+        return _mm256_mullo_epi32(_mm256_set1_epi32(step), _mm256_add_epi32(_mm256_set1_epi32(first),
+                                                                             _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    }
+};
+#else
+struct EdgeLanes
+{
+    typedef __m128i V;
+    static constexpr int N = 4;
+    static V Set(int32_t value) { return _mm_set1_epi32(value); }
+    static V Add(V a, V b) { return _mm_add_epi32(a, b); }
+    static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V Greater(V a, V b) { return _mm_cmpgt_epi32(a, b); }
+    static uint32_t Bits(V a) { return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(a))); }
+    static V Steps(int32_t step, int first)
+    {
+        // Lanes past the box may wrap (their bits are left out): the products in unsigned arithmetic.
+        auto times = [&](int k) { return static_cast<int32_t>(static_cast<uint32_t>(step) * static_cast<uint32_t>(first + k)); };
+        return _mm_setr_epi32(times(0), times(1), times(2), times(3));
+    }
+};
+#endif
+
+// The rows' runs of a box at most VECTORS * EdgeLanes::N pixels wide whose edge values all fit 32 bits:
+// every pixel's three edge values found at once in lanes (each row's start plus the pixel's steps across),
+// the pixels where all three are >= 0 as bits, the run from the lowest to the highest (the covered pixels of
+// a row are one run). The same pixels as the quotients of ForEachTriangleRun, without a division a row.
+template <int VECTORS, class Run>
+void ForEachTriangleRunInLanes(const TriangleEdges& edgeSet, int x0, int x1, int y0, int y1, const Run& run)
+{
+    typedef EdgeLanes L;
+    int32_t start[3], down[3];
+    typename L::V steps[3][VECTORS]; // each pixel's steps across from the row's first
+    for (int e = 0; e < 3; ++e)
+    {
+        start[e] = static_cast<int32_t>(edgeSet.m_rowStart[e]), down[e] = static_cast<int32_t>(edgeSet.m_stepY[e]);
+        for (int v = 0; v < VECTORS; ++v)
+            steps[e][v] = L::Steps(static_cast<int32_t>(edgeSet.m_stepX[e]), v * L::N);
+    }
+    const uint32_t inBox = x1 - x0 >= 32 ? ~0u : (1u << (x1 - x0)) - 1;
+    const typename L::V below = L::Set(-1);
+    for (int py = y0; py < y1; ++py)
+    {
+        const typename L::V s0 = L::Set(start[0]), s1 = L::Set(start[1]), s2 = L::Set(start[2]);
+        uint32_t covered = 0;
+        for (int v = 0; v < VECTORS; ++v)
+        {
+            const typename L::V inside =
+                L::And(L::And(L::Greater(L::Add(s0, steps[0][v]), below), L::Greater(L::Add(s1, steps[1][v]), below)),
+                       L::Greater(L::Add(s2, steps[2][v]), below));
+            covered |= L::Bits(inside) << (v * L::N);
+        }
+        covered &= inBox;
+        if (covered)
+            run(x0 + __builtin_ctz(covered), x0 + 32 - __builtin_clz(covered), py);
+        start[0] += down[0], start[1] += down[1], start[2] += down[2];
+    }
+}
+#endif
 
 // Calls run(x0, x1, py) with the covered pixels [x0, x1) of every row py of a triangle's edges' box that has
 // any.
 template <class Run>
 void ForEachTriangleRun(const TriangleEdges& edgeSet, int x0, int x1, int y0, int y1, const Run& run)
 {
+#if defined(__SSE2__)
+    // A box at most a tile wide whose edge values fit 32 bits at every pixel (a tile's triangles' do): its
+    // runs found in lanes. An edge that does not cut the box is >= 0 all over it and changes no run.
+    if (x1 - x0 <= TILE)
+    {
+        constexpr int64_t FITS = int64_t(1) << 31;
+        bool fits = true;
+        for (int e = 0; e < 3; ++e)
+            fits = fits && std::abs(edgeSet.m_rowStart[e]) + std::abs(edgeSet.m_stepY[e]) * (y1 - y0) +
+                                   std::abs(edgeSet.m_stepX[e]) * (x1 - x0) <
+                               FITS;
+        if (fits)
+        {
+            static_assert(TILE == 4 * EdgeLanes::N || TILE == 8 * EdgeLanes::N);
+            if (x1 - x0 <= EdgeLanes::N)
+                return ForEachTriangleRunInLanes<1>(edgeSet, x0, x1, y0, y1, run);
+            if (x1 - x0 <= 2 * EdgeLanes::N)
+                return ForEachTriangleRunInLanes<2>(edgeSet, x0, x1, y0, y1, run);
+            if (x1 - x0 <= 4 * EdgeLanes::N)
+                return ForEachTriangleRunInLanes<4>(edgeSet, x0, x1, y0, y1, run);
+            return ForEachTriangleRunInLanes<TILE / EdgeLanes::N>(edgeSet, x0, x1, y0, y1, run);
+        }
+    }
+#endif
     const int last = x1 - x0 - 1;
     const int* edges = edgeSet.m_edges;
     const int edgeCount = edgeSet.m_edgeCount;
@@ -1649,6 +1749,10 @@ void Prefetch(const Work& work, int tile, Gpu& gpu)
         }
 }
 
+// How many 64-byte lines of a tile's records are asked for ahead of the one being drawn (a record of the
+// mesh's triangles is three lines).
+constexpr int RECORD_LINES_AHEAD = 8;
+
 // Draws a work's tiles, each tile's triangles in issue order.
 struct TileJob
 {
@@ -1663,11 +1767,26 @@ struct TileJob
         if (work.m_bins[tile].empty())
             return;
         Prefetch(work, tile, gpu);
+        // The next tile's first records, and while a record is drawn the lines a few records on: a work's
+        // records outgrow the core's cache, and a tile's bin is read once, front to back. (Addresses past a
+        // bin, worked out as integers, are only asked for.)
+        auto askFor = [](const uint64_t* from, int line) {
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(from) + 64 * line));
+        };
+        if (tile + 1 < TILES_X * TILES_Y && !work.m_bins[tile + 1].empty())
+            for (int line = 0; line < RECORD_LINES_AHEAD; ++line)
+                askFor(work.m_bins[tile + 1].data(), line);
         DepthBounds& kept = gpu.m_depthBounds;
         TILEBOUNDS bounds = {kept.m_low[tile], kept.m_high[tile]};
-        ForEachRecord(work.m_bins[tile], [&](const Triangle& triangle) {
+        const WorkVector<uint64_t>& records = work.m_bins[tile];
+        for (size_t at = 0; at < records.size();)
+        {
+            const Triangle& triangle = *reinterpret_cast<const Triangle*>(records.data() + at);
+            for (int line = RECORD_LINES_AHEAD; line < RECORD_LINES_AHEAD + 3; ++line)
+                askFor(records.data() + at, line);
+            at += triangle.m_words;
             DrawTriangleInTile(work, triangle, tileX, tileY, bounds, gpu);
-        });
+        }
         kept.m_low[tile] = bounds.m_low;
         kept.m_high[tile] = bounds.m_high;
     }

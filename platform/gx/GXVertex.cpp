@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -406,7 +407,7 @@ void Light(const VertexState& state, const ChannelCtrl& ctrl, int channel, const
            const float eyePos[3], const float eyeNormal[3], int first, int count, float* out)
 {
     float material[4], ambient[4];
-    for (int i = 0; i < 4; ++i)
+    for (int i = first; i < first + count; ++i)
         material[i] = ctrl.m_materialSource == GX_SRC_VTX ? vertex.m_color[channel][i]
                                                           : (&state.m_material[channel].r)[i];
     if (!ctrl.m_enable)
@@ -415,16 +416,15 @@ void Light(const VertexState& state, const ChannelCtrl& ctrl, int channel, const
             out[i] = material[i];
         return;
     }
-    for (int i = 0; i < 4; ++i)
+    for (int i = first; i < first + count; ++i)
         ambient[i] = ctrl.m_ambientSource == GX_SRC_VTX ? vertex.m_color[channel][i]
                                                         : (&state.m_ambient[channel].r)[i];
     // Each light's diffuse and attenuation factors are the same for every component.
     float diffuses[8], attenuations[8];
     int lights[8], lightCount = 0;
-    for (int light = 0; light < 8; ++light)
+    for (unsigned mask = ctrl.m_lightMask & 0xFFu; mask; mask &= mask - 1)
     {
-        if (!(ctrl.m_lightMask & (1u << light)))
-            continue;
+        const int light = __builtin_ctz(mask);
         const GXLightObj& object = state.m_lights[light];
         float toLight[3] = {object.m_position[0] - eyePos[0], object.m_position[1] - eyePos[1],
                             object.m_position[2] - eyePos[2]};
@@ -788,6 +788,7 @@ struct VertexCache
     uint8_t m_older[SETS]; // the way a set fills next
     Key m_keys[SLOTS];
     uint32_t m_places[SLOTS];
+    std::vector<uint32_t> m_firsts; // the stream vertices seen first, by their places from the primitive's first
 };
 
 // One a thread: the threads that transform parts of a primitive each keep their own.
@@ -827,53 +828,18 @@ struct TransformedVertices
 // Reads and transforms the `count` vertices of a primitive's stream from `data` (each vertexSize bytes) into
 // `out`, from its place `stored` on (a vertex found again in the cache takes the place of the first), and
 // gives each stream vertex's place; returns the places then used, or -1 when a vertex cannot be read.
+// With the cache, every stream vertex's place is found first (a look-up without a branch on whether it
+// hits, which follows no pattern), then the vertices seen first are read and transformed one after
+// another, in stream order, each independent of the look-ups.
 int TransformVertices(const VertexState& state, uint8_t format, const VertexReading& reading, const uint8_t* data,
                       const uint8_t* end, bool bigEndian, bool useCache, int count, const TransformedVertices& out,
                       int stored)
 {
     const size_t vertexSize = reading.m_vertexSize;
-    // Vertices repeat in indexed lists: the same vertex bytes within one primitive give the same result
-    // (a primitive of a few vertices keeps none).
-    VertexCache* const cache = useCache ? &Cache() : nullptr;
     const int varyings = VaryingCount(state);
-    if (useCache)
-    {
-        std::memset(cache->m_used, 0, sizeof(cache->m_used));
-        std::memset(cache->m_older, 0, sizeof(cache->m_older));
-    }
-    for (int i = 0; i < count; ++i)
-    {
-        const uint8_t* bytes = data + static_cast<size_t>(i) * vertexSize;
-        uint32_t slot = 0;
-        VertexCache::Key key;
-        if (useCache)
-        {
-            key = CacheKey(bytes, vertexSize, end);
-            const uint64_t mixed = (key.m_words[0] ^ key.m_words[1] * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
-            const uint32_t set = static_cast<uint32_t>(mixed >> 40) % VertexCache::SETS;
-            slot = set * VertexCache::WAYS;
-            // Both ways compared without a branch apiece (which way holds a vertex follows no pattern).
-            static_assert(VertexCache::WAYS == 2);
-            auto holds = [&](uint32_t at)
-            {
-                const VertexCache::Key& kept = cache->m_keys[at];
-                return cache->m_used[at] &
-                       (((kept.m_words[0] ^ key.m_words[0]) | (kept.m_words[1] ^ key.m_words[1])) == 0);
-            };
-            const bool first = holds(slot), second = holds(slot + 1);
-            if (first | second)
-            {
-                const int way = second ? 1 : 0;
-                slot += way;
-                cache->m_older[set] = static_cast<uint8_t>(1 - way);
-                out.m_places[i] = cache->m_places[slot];
-                continue;
-            }
-            int way = cache->m_older[set];
-            cache->m_older[set] = static_cast<uint8_t>(1 - way);
-            slot += way;
-        }
-        Reader reader{bytes, end, bigEndian};
+    // Reads and transforms stream vertex i into place `place`: false when it cannot be read.
+    auto transform = [&](int i, int place) {
+        Reader reader{data + static_cast<size_t>(i) * vertexSize, end, bigEndian};
         // What the transform reads of an attribute the vertex does not give.
         RawVertex raw;
         raw.m_posMatrix = static_cast<uint8_t>(state.m_currentMatrix);
@@ -884,21 +850,64 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
         for (int a = 0; a < reading.m_count; ++a)
             ReadAttribute(state, format, reading.m_reads[a], reader, raw);
         if (reader.m_failed)
-            return -1;
-        const int place = stored++;
+            return false;
         ClipVertex& vertex = out.m_vertices[place];
         TransformVertex(state, raw, vertex);
         out.m_flags[place] = VertexFlags(vertex);
         if (out.m_flags[place] & VERTEX_IN_FRONT)
             ToScreen(state, vertex, varyings, out.m_screens[place]);
-        out.m_places[i] = static_cast<uint32_t>(place);
-        if (useCache)
+        return true;
+    };
+    if (!useCache)
+    {
+        for (int i = 0; i < count; ++i)
         {
-            cache->m_used[slot] = true;
-            cache->m_keys[slot] = key;
-            cache->m_places[slot] = static_cast<uint32_t>(place);
+            if (!transform(i, stored))
+                return -1;
+            out.m_places[i] = static_cast<uint32_t>(stored++);
         }
+        return stored;
     }
+    // Vertices repeat in indexed lists: the same vertex bytes within one primitive give the same result
+    // (a primitive of a few vertices keeps none).
+    VertexCache& cache = Cache();
+    std::memset(cache.m_used, 0, sizeof(cache.m_used));
+    std::memset(cache.m_older, 0, sizeof(cache.m_older));
+    if (cache.m_firsts.size() < static_cast<size_t>(count))
+        cache.m_firsts.resize(static_cast<size_t>(count));
+    uint32_t* const firsts = cache.m_firsts.data();
+    const int first = stored;
+    for (int i = 0; i < count; ++i)
+    {
+        const VertexCache::Key key = CacheKey(data + static_cast<size_t>(i) * vertexSize, vertexSize, end);
+        const uint64_t mixed = (key.m_words[0] ^ key.m_words[1] * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
+        const uint32_t set = static_cast<uint32_t>(mixed >> 40) % VertexCache::SETS;
+        // Both ways compared without a branch apiece; a vertex found takes its way, another the way its set
+        // used longer ago.
+        static_assert(VertexCache::WAYS == 2);
+        auto holds = [&](uint32_t at)
+        {
+            const VertexCache::Key& kept = cache.m_keys[at];
+            return cache.m_used[at] &
+                   (((kept.m_words[0] ^ key.m_words[0]) | (kept.m_words[1] ^ key.m_words[1])) == 0);
+        };
+        const uint32_t slot0 = set * VertexCache::WAYS;
+        const bool inFirst = holds(slot0), inSecond = holds(slot0 + 1);
+        const bool found = inFirst | inSecond;
+        const uint32_t way = found ? uint32_t(inSecond) : cache.m_older[set];
+        cache.m_older[set] = static_cast<uint8_t>(1 - way);
+        const uint32_t slot = slot0 + way;
+        const uint32_t place = found ? cache.m_places[slot] : static_cast<uint32_t>(stored);
+        out.m_places[i] = place;
+        firsts[stored - first] = static_cast<uint32_t>(i);
+        stored += found ? 0 : 1;
+        cache.m_used[slot] = true;
+        cache.m_keys[slot] = key;
+        cache.m_places[slot] = place;
+    }
+    for (int place = first; place < stored; ++place)
+        if (!transform(static_cast<int>(firsts[place - first]), place))
+            return -1;
     return stored;
 }
 

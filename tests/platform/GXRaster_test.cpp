@@ -91,9 +91,9 @@ bool CoversCentre(const int64_t* xs, const int64_t* ys, int64_t px, int64_t py)
 }
 } // namespace
 
-// Triangles of every slope and size, corners on the 1/16 grid (wide ones crossing many tiles, slivers, ones
-// with a horizontal or a vertical edge, ones with their corners on pixel centres), on one tile thread and on
-// four: each covers exactly the pixel centres the fill rule gives it, found here edge by edge.
+// Triangles of every slope and size, corners on the 1/16 grid (wide ones crossing many tiles, slivers, tiny
+// ones, ones with a horizontal or a vertical edge, ones with their corners on pixel centres), on one tile
+// thread and on four: each covers exactly the pixel centres the fill rule gives it, found here edge by edge.
 TEST_F(GXRaster, RandomTrianglesCoverThePixelCentresOfTheFillRule)
 {
     AdditiveCount();
@@ -105,10 +105,11 @@ TEST_F(GXRaster, RandomTrianglesCoverThePixelCentresOfTheFillRule)
             seed = seed * 1664525u + 1013904223u;
             return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
         };
-        for (int n = 0; n < 120; ++n)
+        for (int n = 0; n < 160; ++n)
         {
-            // Spans in 1/16 pixel: a few pixels, a few tiles, the whole screen.
-            const int span = n % 3 == 0 ? 16 * 12 : (n % 3 == 1 ? 16 * 90 : 16 * 456);
+            // Spans in 1/16 pixel: a few pixels, a few tiles, the whole screen; then boxes of one to six
+            // pixels (a dense mesh's triangles, their runs found a whole row of the box at once).
+            const int span = n >= 120 ? 16 * 5 : (n % 3 == 0 ? 16 * 12 : (n % 3 == 1 ? 16 * 90 : 16 * 456));
             const int originX = next(16 * 640 - span), originY = next(16 * 456 - std::min(span, 16 * 455));
             int64_t xs[3], ys[3];
             for (int i = 0; i < 3; ++i)
