@@ -7,6 +7,7 @@
 #include "host/HostLog.h"
 #include "host/HostVideo.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace gx
@@ -449,6 +450,8 @@ void HostGXReadEfb(uint16_t width, uint16_t height, uint32_t* colors, uint32_t* 
 {
     StreamLock lock;
     const bool caughtUp = CatchUp("HostGXReadEfb");
+    if (caughtUp)
+        WritePendingClears(G(), 0, 0, std::min(width, GX_EFB_WIDTH), std::min(height, GX_EFB_HEIGHT));
     for (uint16_t y = 0; y < height; ++y)
         for (uint16_t x = 0; x < width; ++x)
         {
