@@ -295,7 +295,7 @@ private:
     }
 
     // Wakes the workers that thread `self` hands a run on to, where they sleep and tiles are left for them
-    // to take: the thread beginning a run wakes two, and every worker, once it sees the run, two more
+    // to take (in a band other than its own, which it takes itself): the thread beginning a run wakes two, and every worker, once it sees the run, two more
     // (worker w wakes 2w + 1 and 2w + 2, below the run's threads). A wake-up is a system call that takes
     // the waker tens of microseconds, more under load: spread so, the thread that began the run pays for
     // two rather than for every sleeping worker (eight threads are woken in three rounds), and a short run
@@ -303,15 +303,17 @@ private:
     void WakeHelpers(int self, uint32_t generation, int threads)
     {
         for (int helper = 2 * self + 1; helper <= 2 * self + 2 && helper < threads; ++helper)
-            if (m_doors[helper].m_asleep.load() && TilesLeft(generation))
+            if (m_doors[helper].m_asleep.load() && TilesLeft(generation, self))
                 Wake(helper);
     }
 
-    // Whether any band of the run of `generation` has a tile no thread has taken.
-    bool TilesLeft(uint32_t generation) const
+    // Whether a band of the run of `generation` but band `except` has a tile no thread has taken.
+    bool TilesLeft(uint32_t generation, int except) const
     {
         for (int band = 0; band < m_threads; ++band)
         {
+            if (band == except)
+                continue;
             const uint64_t value = m_bands[band].m_range.load();
             if (value >> 32 == generation && (value >> 16 & 0xFFFF) < (value & 0xFFFF))
                 return true;
