@@ -164,13 +164,15 @@ Work& Ahead()
 
 // A thread out of work polls for the next run before it sleeps only while the GPU runs a stream of commands
 // (KeepTileThreadsPolling: its runs then follow each other within tens to hundreds of microseconds; between
-// streams lies the game's own work). It polls POLL_AT_LEAST, about what a sleep and a wake-up cost (a
-// sleeping thread takes tens of microseconds to wake on an idle machine, hundreds on a loaded one, and its
-// waker pays a system call), and beyond that only as long as it has earned: its drawing earns a share of its
-// time (1 / POLL_SHARE), kept up to POLL_AT_MOST. Polling so costs the threads a bounded share of the work
-// they draw, however busy the machine, while the runs of a busy stream find the threads that draw them awake.
-constexpr std::chrono::nanoseconds POLL_AT_LEAST = std::chrono::microseconds{30};
-constexpr int POLL_SHARE = 4;
+// streams lies the game's own work). It polls POLL_AT_LEAST (the runs that follow each other back to back,
+// nearly half of a frame's, come within 10 microseconds; a sleep and a wake-up cost the two threads tens of
+// microseconds, hundreds on a loaded machine), and beyond that only as long as it has earned: its drawing
+// earns a share of its time (1 / POLL_SHARE), kept up to POLL_AT_MOST. Polling so costs the threads a bounded
+// share of the work they draw, however busy the machine, while the runs of a busy stream find the threads
+// that draw them awake. (Polling longer kept the frames no shorter on this machine: the polling cores are
+// time the drawing ones lose to the machine's other work.)
+constexpr std::chrono::nanoseconds POLL_AT_LEAST = std::chrono::microseconds{15};
+constexpr int POLL_SHARE = 8;
 constexpr std::chrono::nanoseconds POLL_AT_MOST = std::chrono::microseconds{250};
 // How long the thread that began a run polls for its last tiles, which the others are drawing, before it
 // sleeps: it waits for one tile's drawing at most, and it is the thread the frame waits for.
