@@ -210,25 +210,35 @@ Work& Ahead()
 
 // --- the worker threads ---
 
-// How long a thread that ran out of work polls for more before it sleeps: runs come in bursts (a frame's draws,
-// copies and long primitives hand work over every few microseconds), and a sleeping thread takes tens of
-// microseconds to wake on an idle machine, hundreds on a loaded one. Bounded, so a busy machine loses no more
-// than this a run.
-constexpr std::chrono::microseconds SPIN_BEFORE_SLEEP{30};
-// While the GPU runs a stream of commands (KeepTileThreadsPolling) its runs follow each other within a few
-// hundred microseconds: a thread then polls this long, yielding its core between polls after the first
-// SPIN_BEFORE_SLEEP, and sleeps once the stream has run. A yield that takes longer than YIELD_TAKEN gave the
-// core to another thread: the machine is busy, and the thread sleeps rather than compete for the core again.
-constexpr std::chrono::microseconds POLL_WHILE_STREAMING{250};
-constexpr std::chrono::microseconds YIELD_TAKEN{20};
+// A thread out of work polls for the next run before it sleeps only while the GPU runs a stream of commands
+// (KeepTileThreadsPolling: its runs then follow each other within tens to hundreds of microseconds; between
+// streams lies the game's own work). It polls POLL_AT_LEAST (the runs that follow each other back to back,
+// nearly half of a frame's, come within 10 microseconds; a sleep and a wake-up cost the two threads tens of
+// microseconds, hundreds on a loaded machine), and beyond that only as long as it has earned: its drawing
+// earns a share of its time (1 / POLL_SHARE), kept up to POLL_AT_MOST. Polling so costs the threads a bounded
+// share of the work they draw, however busy the machine, while the runs of a busy stream find the threads
+// that draw them awake. (Polling longer kept the frames no shorter on this machine: the polling cores are
+// time the drawing ones lose to the machine's other work.)
+constexpr std::chrono::nanoseconds POLL_AT_LEAST = std::chrono::microseconds{15};
+constexpr int POLL_SHARE = 8;
+constexpr std::chrono::nanoseconds POLL_AT_MOST = std::chrono::microseconds{250};
+// How long the thread that began a run polls for its last tiles, which the others are drawing, before it
+// sleeps: it waits for one tile's drawing at most, and it is the thread the frame waits for.
+constexpr std::chrono::nanoseconds WAIT_POLL = std::chrono::microseconds{250};
 
-// Polls `ready` (with a pause between polls) for at most SPIN_BEFORE_SLEEP, or POLL_WHILE_STREAMING while
-// `streaming` holds and no yield finds the core wanted: true once it holds.
-template <class Ready> bool SpinUntil(const Ready& ready, const std::atomic<bool>& streaming)
+// Polls `ready` (with a pause between polls) for at most `limit`, and no longer than `polling` holds where
+// one is given: true once `ready` holds.
+template <class Ready>
+bool PollUntil(const Ready& ready, std::chrono::nanoseconds limit, const std::atomic<bool>* polling = nullptr)
 {
+    if (ready())
+        return true;
     const auto start = std::chrono::steady_clock::now();
     for (;;)
     {
+        if (std::chrono::steady_clock::now() - start >= limit ||
+            (polling && !polling->load(std::memory_order_relaxed)))
+            return ready();
         for (int poll = 0; poll < 32; ++poll)
         {
             if (ready())
@@ -236,15 +246,6 @@ template <class Ready> bool SpinUntil(const Ready& ready, const std::atomic<bool
 #if defined(__SSE2__)
             _mm_pause();
 #endif
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now - start >= SPIN_BEFORE_SLEEP)
-        {
-            if (now - start >= POLL_WHILE_STREAMING || !streaming.load(std::memory_order_relaxed))
-                return ready();
-            std::this_thread::yield();
-            if (std::chrono::steady_clock::now() - now >= YIELD_TAKEN)
-                return ready();
         }
     }
 }
@@ -301,7 +302,7 @@ public:
         const uint32_t generation = m_generation.load();
         TakeTiles(0, generation, m_job.load(), m_context.load(), m_count);
         auto done = [&] { return m_finished.load() == generation; };
-        if (!SpinUntil(done, m_streaming))
+        if (!PollUntil(done, WAIT_POLL))
             for (uint32_t finished; (finished = m_finished.load()) != generation;)
                 m_finished.wait(finished);
         m_running = false;
@@ -309,16 +310,17 @@ public:
 
     bool Idle() const { return !m_running || m_finished.load() == m_generation.load(); }
 
-    // Whether threads out of work poll longer before they sleep (POLL_WHILE_STREAMING).
+    // Whether threads out of work poll for the next run before they sleep (POLL_SHARE).
     void KeepPolling(bool polling) { m_streaming.store(polling, std::memory_order_relaxed); }
 
 private:
     static constexpr int MAX_THREADS = 64;
 
     // Hands the run to the workers, without a lock: those still polling see its generation at once, those
-    // asleep are woken (a notification with none asleep costs no system call). A run begins only once the
-    // last one's tiles are all done, so a worker that reads the job of one run and the generation of
-    // another finds no tile of that generation.
+    // asleep are woken (a notification with none asleep costs no system call). A run of fewer tiles than
+    // threads is spread over as many threads as it has tiles, and only they are woken. A run begins only
+    // once the last one's tiles are all done, so a worker that reads the job of one run and the generation
+    // of another finds no tile of that generation.
     template <class Job> void Begin(int count, const Job& job)
     {
         m_job.store([](const void* context, int tile) { (*static_cast<const Job*>(context))(tile); });
@@ -327,28 +329,46 @@ private:
         m_runCount.store(count);
         m_completed.store(0);
         const uint32_t generation = m_generation.load() + 1;
+        const int threads = std::max(1, std::min(m_threads, count));
+        m_runThreads.store(threads);
         for (int band = 0; band < m_threads; ++band)
         {
-            const uint64_t front = static_cast<uint64_t>(count) * band / m_threads;
-            const uint64_t back = static_cast<uint64_t>(count) * (band + 1) / m_threads;
+            const uint64_t front = band < threads ? static_cast<uint64_t>(count) * band / threads : 0;
+            const uint64_t back = band < threads ? static_cast<uint64_t>(count) * (band + 1) / threads : 0;
             m_bands[band].m_range.store(static_cast<uint64_t>(generation) << 32 | front << 16 | back);
         }
         if (count == 0)
             m_finished.store(generation); // a run of no tiles is done as it begins
         m_running = true;
         m_generation.store(generation);
-        WakeHelpers(0);
+        WakeHelpers(0, generation, threads);
     }
 
-    // Wakes the workers that thread `self` hands a run on to, where they sleep: the thread beginning a run
-    // wakes two, and every worker, once it sees the run, two more (worker w wakes 2w + 1 and 2w + 2). A
-    // wake-up is a system call that takes the waker tens of microseconds, more under load: spread so, the
-    // thread that began the run pays for two rather than for every sleeping worker (eight threads are woken
-    // in three rounds).
-    void WakeHelpers(int self)
+    // Wakes the workers that thread `self` hands a run on to, where they sleep and tiles are left for them
+    // to take (in a band other than its own, which it takes itself): the thread beginning a run wakes two, and every worker, once it sees the run, two more
+    // (worker w wakes 2w + 1 and 2w + 2, below the run's threads). A wake-up is a system call that takes
+    // the waker tens of microseconds, more under load: spread so, the thread that began the run pays for
+    // two rather than for every sleeping worker (eight threads are woken in three rounds), and a short run
+    // that the threads already awake have taken wakes no more.
+    void WakeHelpers(int self, uint32_t generation, int threads)
     {
-        for (int helper = 2 * self + 1; helper <= 2 * self + 2 && helper < m_threads; ++helper)
-            Wake(helper);
+        for (int helper = 2 * self + 1; helper <= 2 * self + 2 && helper < threads; ++helper)
+            if (m_doors[helper].m_asleep.load() && TilesLeft(generation, self))
+                Wake(helper);
+    }
+
+    // Whether a band of the run of `generation` but band `except` has a tile no thread has taken.
+    bool TilesLeft(uint32_t generation, int except) const
+    {
+        for (int band = 0; band < m_threads; ++band)
+        {
+            if (band == except)
+                continue;
+            const uint64_t value = m_bands[band].m_range.load();
+            if (value >> 32 == generation && (value >> 16 & 0xFFFF) < (value & 0xFFFF))
+                return true;
+        }
+        return false;
     }
 
     void Wake(int worker)
@@ -398,8 +418,8 @@ private:
     // Thread `self` takes its own band's tiles, then those left in the bands after it, and counts the tiles
     // it drew once none is left to take (one addition a thread, not one a tile on a line every thread
     // writes); the addition that completes the run marks it finished (and wakes the thread waiting for it,
-    // if it sleeps).
-    void TakeTiles(int self, uint32_t generation, void (*job)(const void*, int), const void* context, int count)
+    // if it sleeps). Returns how many tiles it drew.
+    int TakeTiles(int self, uint32_t generation, void (*job)(const void*, int), const void* context, int count)
     {
         int drawn = 0;
         for (int step = 0; step < m_threads; ++step)
@@ -413,31 +433,40 @@ private:
             m_finished.store(generation);
             m_finished.notify_all();
         }
+        return drawn;
     }
 
     void WorkerLoop(int self)
     {
+        using Clock = std::chrono::steady_clock;
         uint32_t seen = 0;
+        std::chrono::nanoseconds earned{0}; // how long it may poll (POLL_SHARE)
         for (;;)
         {
-            // Polls a moment for the next run (a while longer, yielding its core, while the GPU runs a stream
-            // of commands), then sleeps until it comes: a busy machine keeps its cores.
+            // Polls for the next run while the GPU runs a stream of commands (POLL_AT_LEAST, or as long as it
+            // has earned), then sleeps until it comes: a busy machine keeps its cores.
             auto next = [&] { return m_stop.load() || m_generation.load() != seen; };
-            if (!SpinUntil(next, m_streaming))
+            const auto polled = Clock::now();
+            const bool found = PollUntil(next, std::max(POLL_AT_LEAST, earned), &m_streaming);
+            earned -= std::min(earned, std::chrono::nanoseconds{Clock::now() - polled});
+            if (!found)
                 Sleep(self, seen);
             if (m_stop.load())
                 return;
-            WakeHelpers(self);
             // The run's job as one generation gave it (read again where a new run began meanwhile).
             void (*job)(const void*, int);
             const void* context;
-            int count;
+            int count, threads;
             do
             {
                 seen = m_generation.load();
                 job = m_job.load(), context = m_context.load(), count = m_runCount.load();
+                threads = m_runThreads.load();
             } while (m_generation.load() != seen);
-            TakeTiles(self, seen, job, context, count);
+            WakeHelpers(self, seen, threads);
+            const auto began = Clock::now();
+            if (TakeTiles(self, seen, job, context, count) > 0)
+                earned = std::min(POLL_AT_MOST, earned + (Clock::now() - began) / POLL_SHARE);
         }
     }
 
@@ -464,6 +493,7 @@ private:
     std::atomic<void (*)(const void*, int)> m_job{nullptr};
     std::atomic<const void*> m_context{nullptr};
     std::atomic<int> m_runCount{0};
+    std::atomic<int> m_runThreads{1}; // the threads the run is spread over
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_streaming{false};
     // Each band's range on a line of its own: its thread writes it with every tile it takes.

@@ -1054,37 +1054,39 @@ TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
     HostGXSetPackedPipeline(true);
 }
 
-// A run handed to sleeping tile threads wakes every one of them (the thread that begins it wakes two, each
-// woken one two more): eight jobs that each wait until eight threads have joined are all taken by their own
-// threads, after a pause long enough for every worker to sleep and back to back.
-TEST_F(GXRasterThreads, ARunWakesEverySleepingThread)
+// A run handed to sleeping tile threads wakes a thread for each of its jobs, up to every thread (the thread
+// that begins it wakes two, each woken one two more, while jobs are left): jobs that each wait until as many
+// threads as there are jobs have joined are all taken by their own threads, after a pause long enough for
+// every worker to sleep and back to back; runs of fewer jobs than threads too.
+TEST_F(GXRasterThreads, ARunWakesAThreadForEachJob)
 {
     constexpr int THREADS = 8;
     HostGXSetThreadCount(THREADS);
-    for (int round = 0; round < 6; ++round)
-    {
-        if (round % 2 == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::mutex lock;
-        std::set<std::thread::id> joined;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        gx::RunOnThreads(THREADS, [&](int) {
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                joined.insert(std::this_thread::get_id());
-            }
-            for (;;)
-            {
+    for (int jobs : {THREADS, 2, 3, 5})
+        for (int round = 0; round < 6; ++round)
+        {
+            if (round % 2 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::mutex lock;
+            std::set<std::thread::id> joined;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            gx::RunOnThreads(jobs, [&](int) {
                 {
                     std::lock_guard<std::mutex> hold(lock);
-                    if (joined.size() == THREADS)
-                        return;
+                    joined.insert(std::this_thread::get_id());
                 }
-                if (std::chrono::steady_clock::now() > deadline)
-                    return;
-                std::this_thread::yield();
-            }
-        });
-        EXPECT_EQ(joined.size(), static_cast<size_t>(THREADS)) << "round " << round;
-    }
+                for (;;)
+                {
+                    {
+                        std::lock_guard<std::mutex> hold(lock);
+                        if (joined.size() == static_cast<size_t>(jobs))
+                            return;
+                    }
+                    if (std::chrono::steady_clock::now() > deadline)
+                        return;
+                    std::this_thread::yield();
+                }
+            });
+            EXPECT_EQ(joined.size(), static_cast<size_t>(jobs)) << jobs << " jobs, round " << round;
+        }
 }
