@@ -131,17 +131,22 @@ struct RAYSEGMENT
         const __m128 lo = _mm_loadu_ps(node.m_boxMin), hi = _mm_loadu_ps(node.m_boxMax);
         if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(m_minLanes, hi), _mm_cmplt_ps(m_maxLanes, lo))) & 7)
             return 2.0f;
+        __m128 enter, leave;
+        Crossing(lo, hi, _mm_set_ss(1.0f), enter, leave);
+        return _mm_comigt_ss(enter, leave) ? 2.0f : _mm_cvtss_f32(enter);
+    }
+    // Where the segment enters the box lo..hi (in lane 0: the latest of 0 and the slabs' near ends, as a share
+    // of its length) and where it leaves it (the earliest of `limit` and the slabs' far ends).
+    void Crossing(__m128 lo, __m128 hi, __m128 limit, __m128& enter, __m128& leave) const
+    {
         const __m128 low = _mm_mul_ps(_mm_add_ps(lo, m_toLowLanes), m_inverseLanes);
         const __m128 high = _mm_mul_ps(_mm_add_ps(hi, m_toHighLanes), m_inverseLanes);
         // min(a, b) is a < b ? a : b and max(a, b) a > b ? a : b, lane by lane as the vector forms give them.
         const __m128 near = _mm_min_ps(low, high), far = _mm_max_ps(low, high);
-        const __m128 enter =
-            _mm_max_ss(_mm_max_ss(_mm_setzero_ps(), near),
-                       _mm_max_ss(_mm_shuffle_ps(near, near, 1), _mm_shuffle_ps(near, near, 2)));
-        const __m128 leave =
-            _mm_min_ss(_mm_min_ss(_mm_set_ss(1.0f), far),
-                       _mm_min_ss(_mm_shuffle_ps(far, far, 1), _mm_shuffle_ps(far, far, 2)));
-        return _mm_comigt_ss(enter, leave) ? 2.0f : _mm_cvtss_f32(enter);
+        enter = _mm_max_ss(_mm_max_ss(_mm_setzero_ps(), near),
+                           _mm_max_ss(_mm_shuffle_ps(near, near, 1), _mm_shuffle_ps(near, near, 2)));
+        leave = _mm_min_ss(_mm_min_ss(limit, far),
+                           _mm_min_ss(_mm_shuffle_ps(far, far, 1), _mm_shuffle_ps(far, far, 2)));
     }
     bool Misses(const FLATFACENODE& node) const { return Entry(node) > 1.0f; }
 
@@ -211,14 +216,8 @@ struct NEARESTRAY : RAYSEGMENT
     {
         const __m128 lo = _mm_loadu_ps(node.m_boxMin), hi = _mm_loadu_ps(node.m_boxMax);
         const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(m_minLanes, hi), _mm_cmplt_ps(m_maxLanes, lo));
-        const __m128 low = _mm_mul_ps(_mm_add_ps(lo, m_toLowLanes), m_inverseLanes);
-        const __m128 high = _mm_mul_ps(_mm_add_ps(hi, m_toHighLanes), m_inverseLanes);
-        const __m128 near = _mm_min_ps(low, high), far = _mm_max_ps(low, high);
-        const __m128 enter =
-            _mm_max_ss(_mm_max_ss(_mm_setzero_ps(), near),
-                       _mm_max_ss(_mm_shuffle_ps(near, near, 1), _mm_shuffle_ps(near, near, 2)));
-        const __m128 leave = _mm_min_ss(_mm_min_ss(m_leaveLane, far),
-                                        _mm_min_ss(_mm_shuffle_ps(far, far, 1), _mm_shuffle_ps(far, far, 2)));
+        __m128 enter, leave;
+        Crossing(lo, hi, m_leaveLane, enter, leave);
         return (_mm_movemask_ps(apart) & 7) | _mm_comigt_ss(enter, leave);
     }
     // Whether each of two nodes can hold a nearer crossing: bit 0 the first, bit 1 the second. With AVX both
