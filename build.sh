@@ -94,7 +94,8 @@ build() {
 }
 
 JOBS=$(nproc)
-# The normal suite runs beside the sanitizer suite (some ten times slower) on half as many cores.
+# The normal and the sanitizer suites run side by side, each on half the cores (more would load the machine so
+# much that the cases which bound a run's wall time, in the sanitizer build, fail).
 SUITE_JOBS=$(((JOBS + 1) / 2))
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/korvan-ccache}
 # Paths relative to the checkout, so that other checkouts of the tree share the cache.
@@ -125,7 +126,7 @@ test)
     # then those, alone on the quiet machine.
     logged build/suite.log ctest --test-dir build -LE alone --output-on-failure -j"$SUITE_JOBS"
     with_sanitizer_options logged build-asan/suite.log ctest --test-dir build-asan -LE alone --output-on-failure \
-        -j"$JOBS"
+        -j"$SUITE_JOBS"
     thread_sanitizer_runs
     # A failing fuzz run leaves its input in tests/fuzz/regressions/<target>/: commit it as a regression.
     logged build-fuzz/runs.log ctest --test-dir build-fuzz --output-on-failure -j4
