@@ -1,0 +1,226 @@
+// Finding a triangle's covered pixels: its edge functions in 1/16-pixel fixed point and the runs of covered
+// pixel centres, row by row, inside a box (in lanes where the box's edge values fit 32 bits).
+#pragma once
+
+#include "gx/GXInternal.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace gx
+{
+
+// The corners' fixed point: 1/16 pixel.
+constexpr int SUBPIXEL = 16;
+
+// The edge function of the edge from corner a to corner b of a triangle of corners (xs[i], ys[i]) at the
+// first pixel centre of [x0, x1) x [y0, y1), and its steps a pixel across and a row down; whether it cuts
+// that box (an edge function that is >= 0 at the box's four corner pixels is so at every pixel of it, being
+// linear).
+struct TriangleEdge
+{
+    int64_t m_rowStart, m_stepX, m_stepY;
+
+    TriangleEdge(const int32_t* xs, const int32_t* ys, int a, int b, int x0, int y0)
+    {
+        const int64_t dx = xs[b] - xs[a], dy = ys[b] - ys[a];
+        const int64_t px = static_cast<int64_t>(x0) * SUBPIXEL + SUBPIXEL / 2;
+        const int64_t py = static_cast<int64_t>(y0) * SUBPIXEL + SUBPIXEL / 2;
+        // Pixel centres on a top or left edge are covered, those on the others not.
+        const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+        m_rowStart = dx * (py - ys[a]) - dy * (px - xs[a]) - (topLeft ? 0 : 1);
+        m_stepX = -dy * SUBPIXEL;
+        m_stepY = dx * SUBPIXEL;
+    }
+    bool Cuts(int x0, int x1, int y0, int y1) const
+    {
+        const int64_t right = m_stepX * (x1 - x0 - 1), bottom = m_stepY * (y1 - 1 - y0);
+        return std::min<int64_t>(0, right) + std::min<int64_t>(0, bottom) + m_rowStart < 0;
+    }
+};
+
+// The edge functions of a triangle over the pixels [x0, x1) x [y0, y1): edge e runs from corner e to corner
+// e + 1, and the edges that cut the box are listed.
+struct TriangleEdges
+{
+    int64_t m_stepX[3], m_rowStart[3], m_stepY[3];
+    int m_edges[3], m_edgeCount = 0;
+
+    TriangleEdges(const int32_t* xs, const int32_t* ys, int x0, int x1, int y0, int y1)
+    {
+        for (int e = 0; e < 3; ++e)
+        {
+            const TriangleEdge edge(xs, ys, e, (e + 1) % 3, x0, y0);
+            m_rowStart[e] = edge.m_rowStart, m_stepX[e] = edge.m_stepX, m_stepY[e] = edge.m_stepY;
+            // Listed without a branch (which edges cut a small triangle's box follows no pattern).
+            m_edges[m_edgeCount] = e;
+            m_edgeCount += edge.Cuts(x0, x1, y0, y1) ? 1 : 0;
+        }
+    }
+};
+
+#if defined(__SSE2__)
+// The edge values of a row's pixels in 32-bit lanes: eight a vector with AVX2, four without.
+#if defined(__AVX2__)
+struct EdgeLanes
+{
+    typedef __m256i V;
+    static constexpr int N = 8;
+    static V Set(int32_t value) { return _mm256_set1_epi32(value); }
+    static V Add(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static V Greater(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
+    static uint32_t Bits(V a) { return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(a))); }
+    // step * (first + lane) in each lane (the products fit: the caller checks the box's edge values do).
+    static V Steps(int32_t step, int first)
+    {
+        return _mm256_mullo_epi32(
+            _mm256_set1_epi32(step),
+            _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    }
+};
+#else
+struct EdgeLanes
+{
+    typedef __m128i V;
+    static constexpr int N = 4;
+    static V Set(int32_t value) { return _mm_set1_epi32(value); }
+    static V Add(V a, V b) { return _mm_add_epi32(a, b); }
+    static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V Greater(V a, V b) { return _mm_cmpgt_epi32(a, b); }
+    static uint32_t Bits(V a) { return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(a))); }
+    static V Steps(int32_t step, int first)
+    {
+        // Lanes past the box may wrap (their bits are left out): the products in unsigned arithmetic.
+        auto times = [&](int k)
+        { return static_cast<int32_t>(static_cast<uint32_t>(step) * static_cast<uint32_t>(first + k)); };
+        return _mm_setr_epi32(times(0), times(1), times(2), times(3));
+    }
+};
+#endif
+
+// The rows' runs of a box at most VECTORS * EdgeLanes::N pixels wide whose edge values all fit 32 bits:
+// every pixel's three edge values found at once in lanes (each row's start plus the pixel's steps across),
+// the pixels where all three are >= 0 as bits, the run from the lowest to the highest (the covered pixels of
+// a row are one run). The same pixels as the quotients of ForEachTriangleRun, without a division a row.
+template <int VECTORS, class Run>
+void ForEachTriangleRunInLanes(const TriangleEdges& edgeSet, int x0, int x1, int y0, int y1, const Run& run)
+{
+    typedef EdgeLanes L;
+    int32_t start[3], down[3];
+    typename L::V steps[3][VECTORS]; // each pixel's steps across from the row's first
+    for (int e = 0; e < 3; ++e)
+    {
+        start[e] = static_cast<int32_t>(edgeSet.m_rowStart[e]),
+        down[e] = static_cast<int32_t>(edgeSet.m_stepY[e]);
+        for (int v = 0; v < VECTORS; ++v)
+            steps[e][v] = L::Steps(static_cast<int32_t>(edgeSet.m_stepX[e]), v * L::N);
+    }
+    const uint32_t inBox = x1 - x0 >= 32 ? ~0u : (1u << (x1 - x0)) - 1;
+    const typename L::V below = L::Set(-1);
+    for (int py = y0; py < y1; ++py)
+    {
+        const typename L::V s0 = L::Set(start[0]), s1 = L::Set(start[1]), s2 = L::Set(start[2]);
+        uint32_t covered = 0;
+        for (int v = 0; v < VECTORS; ++v)
+        {
+            const typename L::V inside = L::And(L::And(L::Greater(L::Add(s0, steps[0][v]), below),
+                                                       L::Greater(L::Add(s1, steps[1][v]), below)),
+                                                L::Greater(L::Add(s2, steps[2][v]), below));
+            covered |= L::Bits(inside) << (v * L::N);
+        }
+        covered &= inBox;
+        if (covered)
+            run(x0 + __builtin_ctz(covered), x0 + 32 - __builtin_clz(covered), py);
+        start[0] += down[0], start[1] += down[1], start[2] += down[2];
+    }
+}
+#endif
+
+// Calls run(x0, x1, py) with the covered pixels [x0, x1) of every row py of a triangle's edges' box that has
+// any.
+template <class Run>
+void ForEachTriangleRun(const TriangleEdges& edgeSet, int x0, int x1, int y0, int y1, const Run& run)
+{
+#if defined(__SSE2__)
+    // A box at most a tile wide whose edge values fit 32 bits at every pixel (a tile's triangles' do): its
+    // runs found in lanes. An edge that does not cut the box is >= 0 all over it and changes no run.
+    if (x1 - x0 <= TILE)
+    {
+        constexpr int64_t FITS = int64_t(1) << 31;
+        bool fits = true;
+        for (int e = 0; e < 3; ++e)
+            fits = fits && std::abs(edgeSet.m_rowStart[e]) + std::abs(edgeSet.m_stepY[e]) * (y1 - y0) +
+                                   std::abs(edgeSet.m_stepX[e]) * (x1 - x0) <
+                               FITS;
+        if (fits)
+        {
+            static_assert(TILE == 4 * EdgeLanes::N || TILE == 8 * EdgeLanes::N);
+            if (x1 - x0 <= EdgeLanes::N)
+                return ForEachTriangleRunInLanes<1>(edgeSet, x0, x1, y0, y1, run);
+            if (x1 - x0 <= 2 * EdgeLanes::N)
+                return ForEachTriangleRunInLanes<2>(edgeSet, x0, x1, y0, y1, run);
+            if (x1 - x0 <= 4 * EdgeLanes::N)
+                return ForEachTriangleRunInLanes<4>(edgeSet, x0, x1, y0, y1, run);
+            return ForEachTriangleRunInLanes<TILE / EdgeLanes::N>(edgeSet, x0, x1, y0, y1, run);
+        }
+    }
+#endif
+    const int last = x1 - x0 - 1;
+    const int* edges = edgeSet.m_edges;
+    const int edgeCount = edgeSet.m_edgeCount;
+    // The rows' runs in the narrowest integers that hold every edge value of the box (a tile's triangles'
+    // do in 32 bits): the same quotients, found sooner.
+    auto rows = [&](auto type)
+    {
+        typedef decltype(type) INT;
+        INT start[3], across[3], down[3];
+        for (int e = 0; e < 3; ++e)
+            start[e] = static_cast<INT>(edgeSet.m_rowStart[e]),
+            across[e] = static_cast<INT>(edgeSet.m_stepX[e]), down[e] = static_cast<INT>(edgeSet.m_stepY[e]);
+        for (int py = y0; py < y1; ++py)
+        {
+            // Each edge function is linear along the row, so the pixels with all three >= 0 are one run.
+            int low = 0, high = last;
+            for (int k = 0; k < edgeCount && low <= high; ++k)
+            {
+                const int e = edges[k];
+                const INT value = start[e], step = across[e];
+                if (step > 0)
+                {
+                    if (value < 0)
+                        low = static_cast<int>(std::max<INT>(low, (-value + step - 1) / step));
+                }
+                else if (step < 0)
+                {
+                    if (value < 0)
+                        high = -1;
+                    else
+                        high = static_cast<int>(std::min<INT>(high, value / -step));
+                }
+                else if (value < 0)
+                    high = -1;
+            }
+            if (low <= high)
+                run(x0 + low, x0 + high + 1, py);
+            start[0] += down[0], start[1] += down[1], start[2] += down[2];
+        }
+    };
+    constexpr int64_t NARROW = int64_t(1) << 29;
+    bool narrow = true;
+    for (int e = 0; e < 3; ++e)
+    {
+        const int64_t reach = std::abs(edgeSet.m_rowStart[e]) + std::abs(edgeSet.m_stepY[e]) * (y1 - y0);
+        narrow = narrow && reach < NARROW && std::abs(edgeSet.m_stepX[e]) < NARROW;
+    }
+    if (narrow)
+        rows(int32_t());
+    else
+        rows(int64_t());
+}
+
+} // namespace gx
