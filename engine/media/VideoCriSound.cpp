@@ -3,8 +3,11 @@
 #include "media/VideoCriSound.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "ax/AX.h"
@@ -21,12 +24,14 @@ std::atomic<bool> s_act{false};
 std::atomic<bool> s_end{false};
 int s_initCount = 0;
 AXUserCallback s_previousCallback = nullptr;
-// Refill passes done by the thread: the audio-frame callback waits for the one it asked for.
+// Refill passes done by the thread: the audio-frame callback sleeps on the pass signal until the one it
+// asked for is done (woken as it ends, not by polls: the callback runs on the thread that shows the frames).
 std::atomic<uint64_t> s_passes{0};
+std::mutex s_passLock;
+std::condition_variable s_passDone;
 
 // Bound of the callback's wait for a refill pass (the kit's PCM callback waits at most 2 s for decoding).
-constexpr int PASS_WAIT_POLLS = 150000;
-constexpr int PASS_POLL_MICROSECONDS = 20;
+constexpr std::chrono::seconds PASS_WAIT_BOUND{3};
 
 class MutexHold
 {
@@ -88,7 +93,11 @@ void* CriSmpMvSoundWii::Process(void*)
                 if (output)
                     output->ExecuteAudioFrame();
         }
-        ++s_passes;
+        {
+            std::lock_guard<std::mutex> signal(s_passLock);
+            ++s_passes;
+        }
+        s_passDone.notify_all();
         OSSuspendThread(OSGetCurrentThread());
     }
     s_end = true;
@@ -99,10 +108,10 @@ void CriSmpMvSoundWii::SoundAxCallback()
 {
     if (!s_end)
     {
+        std::unique_lock<std::mutex> signal(s_passLock);
         const uint64_t before = s_passes;
         OSResumeThread(&g_cri_smpmv_sound_whole_thread);
-        for (int polls = 0; s_passes == before && polls < PASS_WAIT_POLLS; ++polls)
-            OSSleepTicks(OSMicrosecondsToTicks(PASS_POLL_MICROSECONDS));
+        s_passDone.wait_for(signal, PASS_WAIT_BOUND, [before] { return s_passes != before; });
     }
     if (s_previousCallback)
         s_previousCallback();
