@@ -291,8 +291,14 @@ inline void StoreWhole(const AttributeRead& read, const uint8_t* at, RawVertex& 
             color[i] = at[i];
         return;
     }
+    // Copies of a size the compiler knows (a copy of a size it does not is a call).
     float values[3] = {0.0f, 0.0f, 0.0f};
-    std::memcpy(values, at, read.m_size);
+    if (read.m_size == 12)
+        std::memcpy(values, at, 12);
+    else if (read.m_size == 8)
+        std::memcpy(values, at, 8);
+    else
+        std::memcpy(values, at, 4);
     auto finite = [](float value) { return std::isfinite(value) ? value : 0.0f; };
     if (attribute == GX_VA_POS)
     {
@@ -667,9 +673,10 @@ enum : uint8_t
 
 uint8_t VertexFlags(const ClipVertex& v)
 {
+    // Every plane's test taken, without a branch apiece.
     bool inside = true;
-    for (int plane = 0; plane < CLIP_PLANES && inside; ++plane)
-        inside = PlaneDistance(v, plane) >= 0.0f;
+    for (int plane = 0; plane < CLIP_PLANES; ++plane)
+        inside &= PlaneDistance(v, plane) >= 0.0f;
     return static_cast<uint8_t>((inside ? VERTEX_INSIDE : 0) | (!(v.m_clip[3] <= 0.0f) ? VERTEX_IN_FRONT : 0));
 }
 
