@@ -1097,9 +1097,16 @@ template <class Emit> void DrawPoint(const VertexState& state, PointLook look, c
     const float offset = look.m_texOffset < 6 ? TEX_OFFSETS[look.m_texOffset] : 0.0f;
     ScreenVertex corners[3];
     const float dx[3] = {-1, 1, 1}, dy[3] = {-1, -1, 1};
+    // The position, 1/w and the varyings the set-up reads (four at a time): those of one coordinate in a
+    // copy of a size known here, else all.
+    constexpr size_t FEW_VARYINGS = 12, FEW_BYTES = offsetof(ScreenVertex, m_varyings) + FEW_VARYINGS * sizeof(float);
+    static_assert(FEW_VARYINGS % 4 == 0 && FEW_VARYINGS <= MAX_VARYINGS);
     for (int i = 0; i < 3; ++i)
     {
-        corners[i] = centre;
+        if (varyings <= static_cast<int>(FEW_VARYINGS))
+            std::memcpy(static_cast<void*>(&corners[i]), &centre, FEW_BYTES);
+        else
+            corners[i] = centre;
         corners[i].m_x = centre.m_x + dx[i] * half;
         corners[i].m_y = centre.m_y + dy[i] * half;
         for (int coord = 0; coord < state.m_numTexGens; ++coord)
