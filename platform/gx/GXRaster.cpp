@@ -413,6 +413,20 @@ bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
     auto cuts = [&](const int32_t* xs, const int32_t* ys, int a, int b) {
         return TriangleEdge(xs, ys, a, b, x0, y0).Cuts(x0, x1, y0, y1);
     };
+    if (triangle.m_halves == 2)
+    {
+        // A pair that is a square on the axes (a point's: a top left, b top right, c bottom right, then a, c
+        // and d bottom left) covers the box where its first column's and row's pixel centres lie on or past
+        // its left and top edges (which take the centres on them) and its last column's and row's before its
+        // right and bottom edges (which do not): what the four edges' functions give.
+        const int32_t* x = triangle.m_x;
+        const int32_t* y = triangle.m_y;
+        const int32_t* second = triangle.SecondCorners();
+        if (y[1] == y[0] && x[2] == x[1] && x[1] > x[0] && y[2] > y[1] && second[0] == x[0] &&
+            second[1] == x[2] && second[2] == x[0] && second[3] == y[0] && second[4] == y[2] && second[5] == y[2])
+            return x0 * SUBPIXEL + SUBPIXEL / 2 >= x[0] && y0 * SUBPIXEL + SUBPIXEL / 2 >= y[0] &&
+                   (x1 - 1) * SUBPIXEL + SUBPIXEL / 2 < x[1] && (y1 - 1) * SUBPIXEL + SUBPIXEL / 2 < y[2];
+    }
     if (cuts(triangle.m_x, triangle.m_y, 0, 1) || cuts(triangle.m_x, triangle.m_y, 1, 2))
         return false;
     if (triangle.m_halves == 1)

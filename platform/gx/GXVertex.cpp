@@ -279,9 +279,76 @@ void LogIndexPastArray(uint32_t index, int arrayId, uint32_t size)
     Log("GX: index %u of attribute %d reaches past its array of %u bytes", index, arrayId, size);
 }
 
-// Reads the components of one attribute, from the stream (direct) or from its array (indexed).
-void ReadAttribute(const VertexState& state, uint8_t format, const AttributeRead& read, Reader& stream,
-                   RawVertex& vertex)
+// Stores an attribute of a whole form (m_size: a position's two or three host-order floats, a coordinate's
+// one or two, a colour's four bytes) from `at`, as the reads a component at a time give it.
+inline void StoreWhole(const AttributeRead& read, const uint8_t* at, RawVertex& vertex)
+{
+    const int attribute = read.m_attribute;
+    if (read.m_form == FORM_COLOR_BYTES)
+    {
+        float* color = vertex.m_color[attribute - GX_VA_CLR0];
+        for (int i = 0; i < 4; ++i)
+            color[i] = at[i];
+        return;
+    }
+    // Copies of a size the compiler knows (a copy of a size it does not is a call).
+    float values[3] = {0.0f, 0.0f, 0.0f};
+    if (read.m_size == 12)
+        std::memcpy(values, at, 12);
+    else if (read.m_size == 8)
+        std::memcpy(values, at, 8);
+    else
+        std::memcpy(values, at, 4);
+    auto finite = [](float value) { return std::isfinite(value) ? value : 0.0f; };
+    if (attribute == GX_VA_POS)
+    {
+        vertex.m_pos[0] = finite(values[0]), vertex.m_pos[1] = finite(values[1]),
+        vertex.m_pos[2] = finite(values[2]);
+        return;
+    }
+    float* tex = vertex.m_tex[attribute - GX_VA_TEX0];
+    tex[0] = finite(values[0]), tex[1] = finite(values[1]);
+}
+
+void ReadAttributeComponents(const VertexState& state, uint8_t format, const AttributeRead& read, Reader& stream,
+                             RawVertex& vertex);
+
+// Reads the components of one attribute, from the stream (direct) or from its array (indexed). A whole form
+// is read here, in the vertex's loop: directly from a host-order stream that holds all of it, or from its
+// array (host order, an index inside it); the rest by components (ReadAttributeComponents).
+inline void ReadAttribute(const VertexState& state, uint8_t format, const AttributeRead& read, Reader& stream,
+                          RawVertex& vertex)
+{
+    if (read.m_form != FORM_OTHER)
+    {
+        if (read.m_desc == GX_DIRECT)
+        {
+            if (!stream.m_bigEndian && static_cast<size_t>(stream.m_end - stream.m_at) >= read.m_size)
+            {
+                StoreWhole(read, stream.m_at, vertex);
+                stream.m_at += read.m_size;
+                return;
+            }
+        }
+        else if (static_cast<size_t>(stream.m_end - stream.m_at) >= (read.m_desc == GX_INDEX8 ? 1u : 2u))
+        {
+            const uint32_t index = read.m_desc == GX_INDEX8 ? stream.U8() : stream.U16();
+            const ArrayBinding& array = state.m_arrays[ArrayId(state, read.m_attribute)];
+            const size_t offset = static_cast<size_t>(index) * array.m_stride;
+            if (array.m_base && !stream.m_failed && (array.m_size == 0 || offset + read.m_size <= array.m_size))
+            {
+                StoreWhole(read, array.m_base + offset, vertex);
+                return;
+            }
+            stream.m_at -= read.m_desc == GX_INDEX8 ? 1 : 2; // read again below, which logs what failed
+        }
+    }
+    ReadAttributeComponents(state, format, read, stream, vertex);
+}
+
+// Reads the components of one attribute one by one (ReadAttribute's forms not read whole, and the failures).
+void ReadAttributeComponents(const VertexState& state, uint8_t format, const AttributeRead& read, Reader& stream,
+                             RawVertex& vertex)
 {
     const int attribute = read.m_attribute;
     const uint8_t desc = read.m_desc;
@@ -312,34 +379,6 @@ void ReadAttribute(const VertexState& state, uint8_t format, const AttributeRead
         source = &indexed;
     }
     Reader& reader = *source;
-    // The host-order floats and bytes most vertices hold, where all of them are there: their values as the
-    // reads a component at a time below give them (m_size: a position's two or three floats, a coordinate's
-    // one or two, a colour's four bytes).
-    if (read.m_form != FORM_OTHER && !reader.m_bigEndian &&
-        static_cast<size_t>(reader.m_end - reader.m_at) >= read.m_size)
-    {
-        const uint8_t* at = reader.m_at;
-        reader.m_at += read.m_size;
-        if (read.m_form == FORM_COLOR_BYTES)
-        {
-            float* color = vertex.m_color[attribute - GX_VA_CLR0];
-            for (int i = 0; i < 4; ++i)
-                color[i] = at[i];
-            return;
-        }
-        float values[3] = {0.0f, 0.0f, 0.0f};
-        std::memcpy(values, at, read.m_size);
-        auto finite = [](float value) { return std::isfinite(value) ? value : 0.0f; };
-        if (attribute == GX_VA_POS)
-        {
-            vertex.m_pos[0] = finite(values[0]), vertex.m_pos[1] = finite(values[1]),
-            vertex.m_pos[2] = finite(values[2]);
-            return;
-        }
-        float* tex = vertex.m_tex[attribute - GX_VA_TEX0];
-        tex[0] = finite(values[0]), tex[1] = finite(values[1]);
-        return;
-    }
     const AttrFormat& f = state.m_format[format][attribute];
     switch (attribute)
     {
@@ -634,9 +673,10 @@ enum : uint8_t
 
 uint8_t VertexFlags(const ClipVertex& v)
 {
+    // Every plane's test taken, without a branch apiece.
     bool inside = true;
-    for (int plane = 0; plane < CLIP_PLANES && inside; ++plane)
-        inside = PlaneDistance(v, plane) >= 0.0f;
+    for (int plane = 0; plane < CLIP_PLANES; ++plane)
+        inside &= PlaneDistance(v, plane) >= 0.0f;
     return static_cast<uint8_t>((inside ? VERTEX_INSIDE : 0) | (!(v.m_clip[3] <= 0.0f) ? VERTEX_IN_FRONT : 0));
 }
 
@@ -1057,9 +1097,16 @@ template <class Emit> void DrawPoint(const VertexState& state, PointLook look, c
     const float offset = look.m_texOffset < 6 ? TEX_OFFSETS[look.m_texOffset] : 0.0f;
     ScreenVertex corners[3];
     const float dx[3] = {-1, 1, 1}, dy[3] = {-1, -1, 1};
+    // The position, 1/w and the varyings the set-up reads (four at a time): those of one coordinate in a
+    // copy of a size known here, else all.
+    constexpr size_t FEW_VARYINGS = 12, FEW_BYTES = offsetof(ScreenVertex, m_varyings) + FEW_VARYINGS * sizeof(float);
+    static_assert(FEW_VARYINGS % 4 == 0 && FEW_VARYINGS <= MAX_VARYINGS);
     for (int i = 0; i < 3; ++i)
     {
-        corners[i] = centre;
+        if (varyings <= static_cast<int>(FEW_VARYINGS))
+            std::memcpy(static_cast<void*>(&corners[i]), &centre, FEW_BYTES);
+        else
+            corners[i] = centre;
         corners[i].m_x = centre.m_x + dx[i] * half;
         corners[i].m_y = centre.m_y + dy[i] * half;
         for (int coord = 0; coord < state.m_numTexGens; ++coord)

@@ -743,6 +743,43 @@ TEST_F(GXRaster, PointsCoverEachPixelCentreOfTheirSquareOnce)
     }
 }
 
+// The same rule with no scissor, where a square's edges run through pixel centres inside a tile and on its
+// last column and row (tiles are 32 pixels), and where they run between centres.
+TEST_F(GXRaster, PointsEdgesThroughPixelCentresKeepTheirLeftAndTopOnly)
+{
+    struct Case
+    {
+        float x, y;
+        int size; // sixths of a pixel
+    };
+    const Case cases[] = {
+        {20.5f, 10.5f, 24},   // edges at 18.5 and 22.5: through centres
+        {60.5f, 40.5f, 36},   // right edge at 63.5, bottom at 43.5: the tile's last column's centre
+        {200.5f, 95.5f, 12},  // a pixel's square: 200 and 95 alone
+        {300.0f, 200.0f, 30}, // edges at 297.5 and 302.5
+        {400.25f, 300.25f, 24},
+    };
+    AdditiveCount();
+    for (const Case& point : cases)
+    {
+        GXSetPointSize(static_cast<uint8_t>(point.size), GX_TO_ZERO);
+        GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+        Vertex(point.x, point.y, 0.5f, 0x0A0000FF);
+        GXEnd();
+    }
+    for (const Case& point : cases)
+    {
+        const double half = point.size / 12.0;
+        const double left = point.x - half, right = point.x + half, top = point.y - half, bottom = point.y + half;
+        for (int y = static_cast<int>(top) - 2; y < static_cast<int>(bottom) + 2; ++y)
+            for (int x = static_cast<int>(left) - 2; x < static_cast<int>(right) + 2; ++x)
+            {
+                const bool inside = x + 0.5 >= left && x + 0.5 < right && y + 0.5 >= top && y + 0.5 < bottom;
+                ASSERT_EQ(Pixel(x, y), inside ? Rgb(10, 0, 0) : 0u) << point.x << "," << point.y << ": " << x << "," << y;
+            }
+    }
+}
+
 class GXRasterThreads : public GXFixture
 {
 protected:
