@@ -655,8 +655,9 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
         };
 #if defined(__AVX2__)
         // A triangle at most eight pixels wide in the tile (a glyph's) fills no group of sixteen: its runs
-        // take groups of eight.
-        if (PackedLanes() == 16 && x1 - x0 > 8)
+        // take groups of eight, unless its state reads no texels (its narrow rows' pixels are gathered
+        // into groups).
+        if (PackedLanes() == 16 && (x1 - x0 > 8 || state.m_packedStages.m_sampleCount == 0))
             return shade(static_cast<PackedShader<Lanes16>*>(nullptr));
 #endif
         return shade(static_cast<PackedShader<Lanes8>*>(nullptr));
