@@ -1291,25 +1291,20 @@ void PackedShader<L>::ShadePair(const PendingRun& first, int x0, int x1, int py,
     FinishGroup(rows, z24, alive, L::COUNT);
 }
 
-template <class L> void PackedShader<L>::GatherRow(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
+template <class L>
+void PackedShader<L>::ShadeRuns(const PackedRun* runs, int count, uint32_t* color, uint32_t* depth)
 {
-    static_assert(GATHERED_ROW == 8 && L::COUNT >= GATHERED_ROW);
-    if (m_gathered == 0)
-        m_gatherColor = colorRow, m_gatherDepth = depthRow;
-    const int32_t offset = static_cast<int32_t>(colorRow - m_gatherColor) + x0;
-    const __m128i iota = _mm_setr_epi32(0, 1, 2, 3), four = _mm_set1_epi32(4);
-    auto put = [&](int32_t* at, __m128i first, __m128i step) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + m_gathered), first);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + m_gathered + 4), _mm_add_epi32(first, step));
-    };
-    put(m_gatherX, _mm_add_epi32(_mm_set1_epi32(x0), iota), four);
-    put(m_gatherY, _mm_set1_epi32(py), _mm_setzero_si128());
-    put(m_gatherOffsets, _mm_add_epi32(_mm_set1_epi32(offset), iota), four);
-    m_gathered += x1 - x0;
-    if (m_gathered < L::COUNT)
-        return;
+    for (int k = 0; k < count; ++k)
+    {
+        const size_t row = static_cast<size_t>(runs[k].m_py) * GX_EFB_WIDTH;
+        Shade(runs[k].m_x0, runs[k].m_x1, runs[k].m_py, color + row, depth + row);
+    }
+    Flush();
+}
+
+template <class L> void PackedShader<L>::ShadeGatheredGroup()
+{
     ShadeGathered(L::COUNT);
-    // The pixels past the group (fewer than a row's) move to its front.
     m_gathered -= L::COUNT;
     for (int32_t* at : {m_gatherX, m_gatherY, m_gatherOffsets})
         std::copy(at + L::COUNT, at + L::COUNT + GATHERED_ROW, at);

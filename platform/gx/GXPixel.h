@@ -272,6 +272,12 @@ struct PackedPlace
     int32_t m_corners[6] = {};
 };
 
+// A covered run [m_x0, m_x1) of row m_py of a triangle in a tile.
+struct PackedRun
+{
+    int m_x0, m_x1, m_py;
+};
+
 // One triangle's pixels inside one tile through the packed pipeline, as the span stages shade them, in
 // groups of L::COUNT pixels. What holds over the whole triangle is taken once: which planes are flat, the
 // flat colours, the registers and the constants of the value table. `planes` holds 1/w, the eight colour
@@ -312,6 +318,9 @@ public:
         }
         ShadeGroups(x0, x1, py, colorRow, depthRow);
     }
+    // The runs of a triangle in a tile, each shaded as Shade shades it in the EFB's colour and depth
+    // (rows of GX_EFB_WIDTH), then Flush.
+    void ShadeRuns(const PackedRun* runs, int count, uint32_t* color, uint32_t* depth);
     void Flush()
     {
         if (m_gathered > 0)
@@ -382,7 +391,26 @@ private:
     // row and place from the first gathered row's colour and depth (m_gatherColor, m_gatherDepth), a row's
     // pixels added with one store whatever their number.
     static constexpr int GATHERED_ROW = 8;
-    void GatherRow(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
+    void GatherRow(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
+    {
+        static_assert(GATHERED_ROW == 8 && L::COUNT >= GATHERED_ROW);
+        if (m_gathered == 0)
+            m_gatherColor = colorRow, m_gatherDepth = depthRow;
+        const int32_t offset = static_cast<int32_t>(colorRow - m_gatherColor) + x0;
+        const __m128i iota = _mm_setr_epi32(0, 1, 2, 3), four = _mm_set1_epi32(4);
+        auto put = [&](int32_t* at, __m128i first, __m128i step) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + m_gathered), first);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + m_gathered + 4), _mm_add_epi32(first, step));
+        };
+        put(m_gatherX, _mm_add_epi32(_mm_set1_epi32(x0), iota), four);
+        put(m_gatherY, _mm_set1_epi32(py), _mm_setzero_si128());
+        put(m_gatherOffsets, _mm_add_epi32(_mm_set1_epi32(offset), iota), four);
+        m_gathered += x1 - x0;
+        if (m_gathered >= L::COUNT)
+            ShadeGatheredGroup();
+    }
+    // A whole group of the gathered pixels shaded, those past it (fewer than a row's) moved to the front.
+    void ShadeGatheredGroup();
     // The first `count` gathered pixels shaded as a group, the lanes past them taking the last one again
     // (the same values, stored again at the same place).
     void ShadeGathered(int count);

@@ -623,35 +623,37 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
             static thread_local KeptShaders<SHADER> kept;
             SHADER* shader = nullptr;
             bool drawn = true; // false: a fill that became the pending clear's values
-            ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
-                if (!shader)
+            auto start = [&]() {
+                shader = &kept.Get(work.m_pass, triangle.m_index, x0, x1 - x0, place, state, planes,
+                                   triangle.m_z, triangle.OriginX(), triangle.OriginY(), boxPixels);
+                shader->SetDepthTest(depthTest);
+                // The tile's pending clear is written first, unless the triangle fills its pixels: all of
+                // them with colour and depth (the clear dropped), or exactly them (the fill's values kept
+                // in its stead).
+                if (gpu.m_pendingClear.m_tiles[place.m_tile])
                 {
-                    shader = &kept.Get(work.m_pass, triangle.m_index, x0, x1 - x0, place, state, planes,
-                                       triangle.m_z, triangle.OriginX(), triangle.OriginY(), boxPixels);
-                    shader->SetDepthTest(depthTest);
-                    // The tile's pending clear is written first, unless the triangle fills its pixels: all of
-                    // them with colour and depth (the clear dropped), or exactly them (the fill's values kept
-                    // in its stead).
-                    if (gpu.m_pendingClear.m_tiles[place.m_tile])
-                    {
-                        const CLEARCOVER cover =
-                            shader->Fills() ? PendingClearCover(gpu.m_pendingClear, triangle, place.m_tile, x0, x1,
-                                                                y0, y1)
-                                            : CLEARCOVER::PART;
-                        drawn = cover != CLEARCOVER::EXACTLY;
-                        if (!drawn)
-                            FillPendingClear(gpu, place.m_tile, shader->FillColor(), shader->FillDepth());
-                        else
-                            TakePendingClear(gpu, place.m_tile,
-                                             cover == CLEARCOVER::ALL && shader->FillColor() && shader->FillDepth());
-                    }
+                    const CLEARCOVER cover =
+                        shader->Fills() ? PendingClearCover(gpu.m_pendingClear, triangle, place.m_tile, x0, x1,
+                                                            y0, y1)
+                                        : CLEARCOVER::PART;
+                    drawn = cover != CLEARCOVER::EXACTLY;
+                    if (!drawn)
+                        FillPendingClear(gpu, place.m_tile, shader->FillColor(), shader->FillDepth());
+                    else
+                        TakePendingClear(gpu, place.m_tile,
+                                         cover == CLEARCOVER::ALL && shader->FillColor() && shader->FillDepth());
                 }
-                if (drawn)
-                    shader->Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
-                                  gpu.m_depth.data() + py * GX_EFB_WIDTH);
-            });
-            if (shader)
-                shader->Flush();
+            };
+            // The runs are found first (at most two a row: a pair's halves that lie apart), then shaded in
+            // one call.
+            PackedRun runs[2 * TILE];
+            int count = 0;
+            ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) { runs[count++] = {low, high, py}; });
+            if (count == 0)
+                return;
+            start();
+            if (drawn)
+                shader->ShadeRuns(runs, count, gpu.m_color.data(), gpu.m_depth.data());
         };
 #if defined(__AVX2__)
         // A triangle at most eight pixels wide in the tile (a glyph's) fills no group of sixteen: its runs
