@@ -614,8 +614,8 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
         PackedPlace place;
         place.m_tile = tileY * TILES_X + tileX;
         place.m_firstRow = tileY * TILE;
-        std::copy(triangle.m_x, triangle.m_x + 3, place.m_corners);
-        std::copy(triangle.m_y, triangle.m_y + 3, place.m_corners + 3);
+        for (int i = 0; i < 3; ++i) // (std::copy of the two became calls of memcpy)
+            place.m_corners[i] = triangle.m_x[i], place.m_corners[3 + i] = triangle.m_y[i];
         // The shader is taken for the first of the triangle's runs in the tile: a tile the triangle's box
         // holds but its edges leave out takes none.
         auto shade = [&](auto* none) {
