@@ -429,7 +429,7 @@ bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
 template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
 {
     if (triangle.m_halves == 1)
-        return ForEachTriangleRun(TriangleEdges(triangle.m_x, triangle.m_y, x0, x1, y0, y1), x0, x1, y0, y1, run);
+        return ForEachTriangleRun(TriangleEdges(triangle.m_x, triangle.m_y, x0, y0), x0, x1, y0, y1, run);
     // The halves (a, b, c) and (a, c, d): where only their shared edge cuts the box, every row is one run.
     const int32_t* second = triangle.SecondCorners();
     if (CoversBox(triangle, x0, x1, y0, y1))
@@ -438,8 +438,8 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
             run(x0, x1, py);
         return;
     }
-    const TriangleEdges firstEdges(triangle.m_x, triangle.m_y, x0, x1, y0, y1);
-    const TriangleEdges secondEdges(second, second + 3, x0, x1, y0, y1);
+    const TriangleEdges firstEdges(triangle.m_x, triangle.m_y, x0, y0);
+    const TriangleEdges secondEdges(second, second + 3, x0, y0);
     int lows[TILE], highs[TILE];
     std::fill(lows, lows + (y1 - y0), 0);
     std::fill(highs, highs + (y1 - y0), 0);
