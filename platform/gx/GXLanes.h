@@ -241,6 +241,45 @@ struct Lanes8
         return _mm_unpacklo_epi64(two(fx), two(_mm_movehl_ps(fx, fx)));
 #endif
     }
+    // Depth() with a row of its own in each lane (fy: each lane's offset down, as a float): the same double
+    // arithmetic.
+    static Int Depth(const double* z, Float fx, Float fy)
+    {
+#if defined(__AVX2__)
+        const __m256d value = _mm256_add_pd(
+            _mm256_add_pd(_mm256_set1_pd(z[0]), _mm256_mul_pd(_mm256_set1_pd(z[1]), _mm256_cvtps_pd(fx))),
+            _mm256_mul_pd(_mm256_set1_pd(z[2]), _mm256_cvtps_pd(fy)));
+        const __m256d clamped = _mm256_min_pd(_mm256_max_pd(value, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
+        return _mm256_cvttpd_epi32(
+            _mm256_add_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(GX_MAX_Z24)), _mm256_set1_pd(0.5)));
+#else
+        auto two = [&](__m128 pair, __m128 rows)
+        {
+            const __m128d value =
+                _mm_add_pd(_mm_add_pd(_mm_set1_pd(z[0]), _mm_mul_pd(_mm_set1_pd(z[1]), _mm_cvtps_pd(pair))),
+                           _mm_mul_pd(_mm_set1_pd(z[2]), _mm_cvtps_pd(rows)));
+            const __m128d clamped = _mm_min_pd(_mm_max_pd(value, _mm_setzero_pd()), _mm_set1_pd(1.0));
+            return _mm_cvttpd_epi32(
+                _mm_add_pd(_mm_mul_pd(clamped, _mm_set1_pd(GX_MAX_Z24)), _mm_set1_pd(0.5)));
+        };
+        return _mm_unpacklo_epi64(two(fx, fy), two(_mm_movehl_ps(fx, fx), _mm_movehl_ps(fy, fy)));
+#endif
+    }
+    // The 32-bit values base[offsets[i]] of a half group's lanes, a load each (a gather waits for the
+    // stores before it to the lines it reads, and is slow on some hosts); and written back there, lane by
+    // lane in order.
+    static Int LoadAt(const uint32_t* base, const int32_t* offsets)
+    {
+        return _mm_setr_epi32(static_cast<int>(base[offsets[0]]), static_cast<int>(base[offsets[1]]),
+                              static_cast<int>(base[offsets[2]]), static_cast<int>(base[offsets[3]]));
+    }
+    static void StoreAt(uint32_t* base, const int32_t* offsets, Int value)
+    {
+        alignas(16) uint32_t values[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(values), value);
+        for (int i = 0; i < 4; ++i)
+            base[offsets[i]] = values[i];
+    }
 };
 
 #if defined(__AVX2__)
@@ -436,6 +475,33 @@ struct Lanes16
                 _mm256_add_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(GX_MAX_Z24)), _mm256_set1_pd(0.5)));
         };
         return _mm256_set_m128i(four(_mm256_extractf128_ps(fx, 1)), four(_mm256_castps256_ps128(fx)));
+    }
+    static Int Depth(const double* z, Float fx, Float fy)
+    {
+        auto four = [&](__m128 quad, __m128 rows)
+        {
+            const __m256d value =
+                _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(z[0]),
+                                            _mm256_mul_pd(_mm256_set1_pd(z[1]), _mm256_cvtps_pd(quad))),
+                              _mm256_mul_pd(_mm256_set1_pd(z[2]), _mm256_cvtps_pd(rows)));
+            const __m256d clamped =
+                _mm256_min_pd(_mm256_max_pd(value, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
+            return _mm256_cvttpd_epi32(
+                _mm256_add_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(GX_MAX_Z24)), _mm256_set1_pd(0.5)));
+        };
+        return _mm256_set_m128i(four(_mm256_extractf128_ps(fx, 1), _mm256_extractf128_ps(fy, 1)),
+                                four(_mm256_castps256_ps128(fx), _mm256_castps256_ps128(fy)));
+    }
+    static Int LoadAt(const uint32_t* base, const int32_t* offsets)
+    {
+        return _mm256_set_m128i(Lanes8::LoadAt(base, offsets + 4), Lanes8::LoadAt(base, offsets));
+    }
+    static void StoreAt(uint32_t* base, const int32_t* offsets, Int value)
+    {
+        alignas(32) uint32_t values[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(values), value);
+        for (int i = 0; i < 8; ++i)
+            base[offsets[i]] = values[i];
     }
 };
 #endif

@@ -439,6 +439,9 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     // row's) and its blend stores the two halves apart: each half's coordinates and texels are its own
     // row's, found by the same lane arithmetic as in a group of that row alone.
     m_pairRows = !m_planKey && m_moveCacheCount == 0 && (m_copySource || m_sourceAlpha || m_constantFactor);
+    // Where no texels are read either, a group's lanes may hold pixels of any of the triangle's rows: the
+    // narrow rows' pixels are gathered, so that a group holds as many as it has lanes.
+    m_gatherRows = m_pairRows && packed.m_sampleCount == 0 && m_groupCoords == 0;
     PrepareFill();
     Place(place, firstColumn, columns);
 }
@@ -750,7 +753,7 @@ inline void PackedShader<L>::CoordinateAt(int coord, const Floats& fx, const Flo
 // when the state updates depth (UPDATE), and returned. GX_ALWAYS reads depth only where some
 // pixel of the group keeps its own.
 template <class L>
-template <int FUNCTION, bool UPDATE>
+template <int FUNCTION, bool UPDATE, bool GATHERED>
 [[gnu::always_inline]] inline unsigned PackedShader<L>::DepthTest(const Int z[2], const GroupRows& rows,
                                                                  unsigned alive) const
 {
@@ -764,13 +767,12 @@ template <int FUNCTION, bool UPDATE>
             return alive;
         if (alive == whole)
         {
-            L::StoreFirst(rows.m_depth[0], rows.m_reach[0], z[0]);
-            L::StoreFirst(rows.m_depth[1], rows.m_reach[1], z[1]);
+            StorePixels<GATHERED>(rows.m_depth, rows, 0, z[0]);
+            StorePixels<GATHERED>(rows.m_depth, rows, 1, z[1]);
             return alive;
         }
     }
-    const Int depth[2] = {L::LoadFirst(rows.m_depth[0], rows.m_reach[0]),
-                          L::LoadFirst(rows.m_depth[1], rows.m_reach[1])};
+    const Int depth[2] = {LoadPixels<GATHERED>(rows.m_depth, rows, 0), LoadPixels<GATHERED>(rows.m_depth, rows, 1)};
     unsigned passing = alive;
     if constexpr (FUNCTION != GX_ALWAYS)
     {
@@ -801,36 +803,37 @@ template <int FUNCTION, bool UPDATE>
         return passing;
     if (passing == whole)
         for (int half = 0; half < 2; ++half)
-            L::StoreFirst(rows.m_depth[half], rows.m_reach[half], z[half]);
+            StorePixels<GATHERED>(rows.m_depth, rows, half, z[half]);
     else
         for (int half = 0; half < 2; ++half)
-            L::StoreFirst(rows.m_depth[half], rows.m_reach[half],
-                          Select<L>(PixelsOutside<L>(passing, half), depth[half], z[half]));
+            StorePixels<GATHERED>(rows.m_depth, rows, half,
+                                  Select<L>(PixelsOutside<L>(passing, half), depth[half], z[half]));
     return passing;
 }
 
 template <class L>
+template <bool GATHERED>
 [[gnu::always_inline]] inline unsigned PackedShader<L>::StateDepthTest(const Int z[2], const GroupRows& rows,
                                                                       unsigned alive) const
 {
     switch (m_depthForm)
     {
-    case 0: return DepthTest<GX_NEVER, false>(z, rows, alive);
-    case 1: return DepthTest<GX_NEVER, true>(z, rows, alive);
-    case 2: return DepthTest<GX_LESS, false>(z, rows, alive);
-    case 3: return DepthTest<GX_LESS, true>(z, rows, alive);
-    case 4: return DepthTest<GX_EQUAL, false>(z, rows, alive);
-    case 5: return DepthTest<GX_EQUAL, true>(z, rows, alive);
-    case 6: return DepthTest<GX_LEQUAL, false>(z, rows, alive);
-    case 7: return DepthTest<GX_LEQUAL, true>(z, rows, alive);
-    case 8: return DepthTest<GX_GREATER, false>(z, rows, alive);
-    case 9: return DepthTest<GX_GREATER, true>(z, rows, alive);
-    case 10: return DepthTest<GX_NEQUAL, false>(z, rows, alive);
-    case 11: return DepthTest<GX_NEQUAL, true>(z, rows, alive);
-    case 12: return DepthTest<GX_GEQUAL, false>(z, rows, alive);
-    case 13: return DepthTest<GX_GEQUAL, true>(z, rows, alive);
-    case 14: return DepthTest<GX_ALWAYS, false>(z, rows, alive);
-    default: return DepthTest<GX_ALWAYS, true>(z, rows, alive);
+    case 0: return DepthTest<GX_NEVER, false, GATHERED>(z, rows, alive);
+    case 1: return DepthTest<GX_NEVER, true, GATHERED>(z, rows, alive);
+    case 2: return DepthTest<GX_LESS, false, GATHERED>(z, rows, alive);
+    case 3: return DepthTest<GX_LESS, true, GATHERED>(z, rows, alive);
+    case 4: return DepthTest<GX_EQUAL, false, GATHERED>(z, rows, alive);
+    case 5: return DepthTest<GX_EQUAL, true, GATHERED>(z, rows, alive);
+    case 6: return DepthTest<GX_LEQUAL, false, GATHERED>(z, rows, alive);
+    case 7: return DepthTest<GX_LEQUAL, true, GATHERED>(z, rows, alive);
+    case 8: return DepthTest<GX_GREATER, false, GATHERED>(z, rows, alive);
+    case 9: return DepthTest<GX_GREATER, true, GATHERED>(z, rows, alive);
+    case 10: return DepthTest<GX_NEQUAL, false, GATHERED>(z, rows, alive);
+    case 11: return DepthTest<GX_NEQUAL, true, GATHERED>(z, rows, alive);
+    case 12: return DepthTest<GX_GEQUAL, false, GATHERED>(z, rows, alive);
+    case 13: return DepthTest<GX_GEQUAL, true, GATHERED>(z, rows, alive);
+    case 14: return DepthTest<GX_ALWAYS, false, GATHERED>(z, rows, alive);
+    default: return DepthTest<GX_ALWAYS, true, GATHERED>(z, rows, alive);
     }
 }
 
@@ -1086,6 +1089,7 @@ template <class L> [[gnu::always_inline]] inline typename L::Int PackedShader<L>
 }
 
 template <class L>
+template <bool GATHERED>
 [[gnu::always_inline]] inline bool PackedShader<L>::StartGroup(const GroupRows& rows, Int z24[2], unsigned* alive)
 {
     const Floats& fx = rows.m_fx;
@@ -1093,6 +1097,11 @@ template <class L>
     {
         if (m_flatDepth)
             z24[0] = z24[1] = m_depth;
+        else if constexpr (GATHERED)
+        {
+            z24[0] = L::Depth(m_z, fx.m_low, rows.m_fy.m_low);
+            z24[1] = L::Depth(m_z, fx.m_high, rows.m_fy.m_high);
+        }
         else
         {
             z24[0] = L::Depth(m_z, fx.m_low, rows.m_fyValues[0]);
@@ -1100,7 +1109,7 @@ template <class L>
         }
         if (m_state.m_pixel.m_zBeforeTexture)
         {
-            *alive = StateDepthTest(z24, rows, *alive);
+            *alive = StateDepthTest<GATHERED>(z24, rows, *alive);
             if (*alive == 0)
                 return false;
         }
@@ -1124,6 +1133,7 @@ template <class L>
 }
 
 template <class L>
+template <bool GATHERED>
 [[gnu::always_inline]] inline void PackedShader<L>::FinishGroup(const GroupRows& rows, const Int z24[2],
                                                                unsigned alive, int count)
 {
@@ -1137,13 +1147,13 @@ template <class L>
         alive &= L::TableBits(m_state.m_alphaPassBits, L::UnpackLow16(out[3], zero)) |
                  L::TableBits(m_state.m_alphaPassBits, L::UnpackHigh16(out[3], zero)) << HALF;
     if (m_depthTest && !pixel.m_zBeforeTexture && alive)
-        alive = StateDepthTest(z24, rows, alive);
+        alive = StateDepthTest<GATHERED>(z24, rows, alive);
     if (!pixel.m_colorUpdate || alive == 0)
         return;
 
-    if (!m_copySource && !m_sourceAlpha && !m_constantFactor)
+    if (!GATHERED && !m_copySource && !m_sourceAlpha && !m_constantFactor)
     {
-        // One row's group (a pair of rows never has this blend).
+        // One row's group (a pair of rows or gathered pixels never have this blend).
         Span span;
         span.m_count = count;
         span.m_lanes = GROUP;
@@ -1159,8 +1169,7 @@ template <class L>
     const bool whole = alive == rows.m_whole;
     Int old[2] = {L::Zero(), L::Zero()};
     if (!m_copySource || !whole)
-        old[0] = L::LoadFirst(rows.m_color[0], rows.m_reach[0]),
-        old[1] = L::LoadFirst(rows.m_color[1], rows.m_reach[1]);
+        old[0] = LoadPixels<GATHERED>(rows.m_color, rows, 0), old[1] = LoadPixels<GATHERED>(rows.m_color, rows, 1);
     Int low = old[0], high = old[1];
     if (m_sourceAlpha)
         BlendSourceAlpha<L>(out[0], out[1], out[2], out[3], &low, &high);
@@ -1174,8 +1183,8 @@ template <class L>
         low = Select<L>(PixelsOutside<L>(alive, 0), old[0], low);
         high = Select<L>(PixelsOutside<L>(alive, 1), old[1], high);
     }
-    L::StoreFirst(rows.m_color[0], rows.m_reach[0], low);
-    L::StoreFirst(rows.m_color[1], rows.m_reach[1], high);
+    StorePixels<GATHERED>(rows.m_color, rows, 0, low);
+    StorePixels<GATHERED>(rows.m_color, rows, 1, high);
 }
 
 template <class L>
@@ -1280,6 +1289,52 @@ void PackedShader<L>::ShadePair(const PendingRun& first, int x0, int x1, int py,
     ReadSamples(rows, L::COUNT);
     RunOps();
     FinishGroup(rows, z24, alive, L::COUNT);
+}
+
+template <class L>
+void PackedShader<L>::ShadeRuns(const PackedRun* runs, int count, uint32_t* color, uint32_t* depth)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const size_t row = static_cast<size_t>(runs[k].m_py) * GX_EFB_WIDTH;
+        Shade(runs[k].m_x0, runs[k].m_x1, runs[k].m_py, color + row, depth + row);
+    }
+    Flush();
+}
+
+template <class L> void PackedShader<L>::ShadeGatheredGroup()
+{
+    ShadeGathered(L::COUNT);
+    m_gathered -= L::COUNT;
+    for (int32_t* at : {m_gatherX, m_gatherY, m_gatherOffsets})
+        std::copy(at + L::COUNT, at + L::COUNT + GATHERED_ROW, at);
+}
+
+template <class L> void PackedShader<L>::ShadeGathered(int count)
+{
+    constexpr int HALF = L::COUNT / 2;
+    for (int i = count; i < L::COUNT; ++i)
+        m_gatherX[i] = m_gatherX[count - 1], m_gatherY[i] = m_gatherY[count - 1],
+        m_gatherOffsets[i] = m_gatherOffsets[count - 1];
+    // The pixel centres' offsets from the origin, as GroupX and a row's fy find them.
+    const Float half = L::SetF(0.5f);
+    auto offsets = [&](const int32_t* at, float origin) -> Floats {
+        return {L::SubF(L::AddF(L::ToFloat(L::Load(at)), half), L::SetF(origin)),
+                L::SubF(L::AddF(L::ToFloat(L::Load(at + HALF)), half), L::SetF(origin))};
+    };
+    GroupRows rows;
+    rows.m_fx = offsets(m_gatherX, m_originX);
+    rows.m_fy = offsets(m_gatherY, m_originY);
+    rows.m_color[0] = rows.m_color[1] = m_gatherColor;
+    rows.m_depth[0] = rows.m_depth[1] = m_gatherDepth;
+    rows.m_offsets = m_gatherOffsets;
+    rows.m_whole = (1u << L::COUNT) - 1;
+    unsigned alive = rows.m_whole;
+    Int z24[2] = {L::Zero(), L::Zero()};
+    if (!StartGroup<true>(rows, z24, &alive))
+        return;
+    RunOps();
+    FinishGroup<true>(rows, z24, alive, L::COUNT);
 }
 
 template class PackedShader<Lanes8>;

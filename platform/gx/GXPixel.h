@@ -272,6 +272,12 @@ struct PackedPlace
     int32_t m_corners[6] = {};
 };
 
+// A covered run [m_x0, m_x1) of row m_py of a triangle in a tile.
+struct PackedRun
+{
+    int m_x0, m_x1, m_py;
+};
+
 // One triangle's pixels inside one tile through the packed pipeline, as the span stages shade them, in
 // groups of L::COUNT pixels. What holds over the whole triangle is taken once: which planes are flat, the
 // flat colours, the registers and the constants of the value table. `planes` holds 1/w, the eight colour
@@ -287,12 +293,16 @@ public:
     // Shades the pixels [x0, x1) of row py, all covered by the triangle: a row its plan holds through the
     // fused row routine where it has one, else a group at a time.
     // A row of at most half a group, where the state pairs rows, waits for the next such row of the
-    // triangle to share its group (the two rows' pixels apart, in either half); Flush shades one left
-    // waiting.
+    // triangle to share its group (the two rows' pixels apart, in either half); where the state also
+    // reads no texels, the pixels of its rows of at most eight are gathered, a group shaded as soon as
+    // the rows gathered fill one. Flush shades what is left waiting. `colorRow` and `depthRow` are the
+    // same row of the colour and the depth buffer.
     void Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
     {
         if (m_fill && (!m_depthTest || m_fillDepth))
             return Fill(x0, x1, colorRow, depthRow);
+        if (m_gatherRows && x1 - x0 <= GATHERED_ROW)
+            return GatherRow(x0, x1, py, colorRow, depthRow);
         if (m_fusedRowRun && m_plan->Holds(py - m_firstRow, x0, x1))
             return m_fusedRowRun(m_fusedRowJob, m_plan->Reads(py - m_firstRow, 0), x0, x1, colorRow);
         if (m_pairRows && x1 - x0 <= L::COUNT / 2)
@@ -308,8 +318,16 @@ public:
         }
         ShadeGroups(x0, x1, py, colorRow, depthRow);
     }
+    // The runs of a triangle in a tile, each shaded as Shade shades it in the EFB's colour and depth
+    // (rows of GX_EFB_WIDTH), then Flush.
+    void ShadeRuns(const PackedRun* runs, int count, uint32_t* color, uint32_t* depth);
     void Flush()
     {
+        if (m_gathered > 0)
+        {
+            ShadeGathered(m_gathered);
+            m_gathered = 0;
+        }
         if (!m_pending.m_colorRow)
             return;
         ShadeGroups(m_pending.m_x0, m_pending.m_x1, m_pending.m_py, m_pending.m_colorRow, m_pending.m_depthRow);
@@ -369,8 +387,37 @@ private:
     // Two rows of at most half a group each shaded in one group: `first` in its first half, [x0, x1) of
     // row py in its second.
     void ShadePair(const PendingRun& first, int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
+    // The pixels of rows of at most GATHERED_ROW gathered lane by lane (m_gatherRows): each one's column,
+    // row and place from the first gathered row's colour and depth (m_gatherColor, m_gatherDepth), a row's
+    // pixels added with one store whatever their number.
+    static constexpr int GATHERED_ROW = 8;
+    void GatherRow(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
+    {
+        static_assert(GATHERED_ROW == 8 && L::COUNT >= GATHERED_ROW);
+        if (m_gathered == 0)
+            m_gatherColor = colorRow, m_gatherDepth = depthRow;
+        const int32_t offset = static_cast<int32_t>(colorRow - m_gatherColor) + x0;
+        const __m128i iota = _mm_setr_epi32(0, 1, 2, 3), four = _mm_set1_epi32(4);
+        auto put = [&](int32_t* at, __m128i first, __m128i step) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + m_gathered), first);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + m_gathered + 4), _mm_add_epi32(first, step));
+        };
+        put(m_gatherX, _mm_add_epi32(_mm_set1_epi32(x0), iota), four);
+        put(m_gatherY, _mm_set1_epi32(py), _mm_setzero_si128());
+        put(m_gatherOffsets, _mm_add_epi32(_mm_set1_epi32(offset), iota), four);
+        m_gathered += x1 - x0;
+        if (m_gathered >= L::COUNT)
+            ShadeGatheredGroup();
+    }
+    // A whole group of the gathered pixels shaded, those past it (fewer than a row's) moved to the front.
+    void ShadeGatheredGroup();
+    // The first `count` gathered pixels shaded as a group, the lanes past them taking the last one again
+    // (the same values, stored again at the same place).
+    void ShadeGathered(int count);
     // Where a group's halves lie: their pixel centres' offsets, their rows' (fy, and as floats for the
-    // depth), the first m_reach[h] pixels of each half's colour and depth, and the bits of those pixels.
+    // depth), the first m_reach[h] pixels of each half's colour and depth, and the bits of those pixels;
+    // a gathered group (GATHERED below) has every lane's pixel at m_color[h] and m_depth[h] plus its
+    // m_offsets, its rows in m_fy.
     struct GroupRows
     {
         Floats m_fx, m_fy;
@@ -379,11 +426,28 @@ private:
         uint32_t* m_depth[2];
         int m_reach[2];
         unsigned m_whole;
+        const int32_t* m_offsets;
     };
+    // A half group's colours or depths (`at`: the rows' m_color or m_depth), and their store.
+    template <bool GATHERED> static Int LoadPixels(uint32_t* const* at, const GroupRows& rows, int half)
+    {
+        if constexpr (GATHERED)
+            return L::LoadAt(at[half], rows.m_offsets + half * (L::COUNT / 2));
+        else
+            return L::LoadFirst(at[half], rows.m_reach[half]);
+    }
+    template <bool GATHERED> static void StorePixels(uint32_t* const* at, const GroupRows& rows, int half, Int value)
+    {
+        if constexpr (GATHERED)
+            L::StoreAt(at[half], rows.m_offsets + half * (L::COUNT / 2), value);
+        else
+            L::StoreFirst(at[half], rows.m_reach[half], value);
+    }
     // A group's depth, its early depth test of `alive` and its varying colours into the table; false where
     // no pixel is left. Then its results' alpha compare, late depth test, blend and store (`count`: the
-    // pixels of a single row's group).
-    bool StartGroup(const GroupRows& rows, Int z24[2], unsigned* alive);
+    // pixels of a single row's group). GATHERED: a group of gathered pixels.
+    template <bool GATHERED = false> bool StartGroup(const GroupRows& rows, Int z24[2], unsigned* alive);
+    template <bool GATHERED = false>
     void FinishGroup(const GroupRows& rows, const Int z24[2], unsigned alive, int count);
     void RunOps();
     Int Result(int c) const;
@@ -397,9 +461,9 @@ private:
     void ReadSamples(const GroupRows& rows, int count);
     // A group's depth test of a compare and update, constants; and of the state's (m_depthForm: the compare
     // * 2 + the update), each form inlined.
-    template <int FUNCTION, bool UPDATE>
+    template <int FUNCTION, bool UPDATE, bool GATHERED>
     unsigned DepthTest(const Int z[2], const GroupRows& rows, unsigned alive) const;
-    unsigned StateDepthTest(const Int z[2], const GroupRows& rows, unsigned alive) const;
+    template <bool GATHERED> unsigned StateDepthTest(const Int z[2], const GroupRows& rows, unsigned alive) const;
     // The texels of sample k of a group whose first `count` pixels are drawn: the one of its forms below
     // that the shader's set-up picked for it, through m_sampleReads.
     typedef void (PackedShader::*SampleRead)(int k, const Floats* sLanes, const Floats* tLanes, int count);
@@ -455,6 +519,13 @@ private:
     uint32_t m_fillColor = 0;
     uint32_t m_fillDepthValue = 0;
     PendingRun m_pending = {0, 0, 0, nullptr, nullptr};
+    bool m_gatherRows = false; // rows of at most GATHERED_ROW gather their pixels (GatherRow)
+    int m_gathered = 0;        // the pixels gathered
+    uint32_t* m_gatherColor = nullptr;
+    uint32_t* m_gatherDepth = nullptr;
+    alignas(32) int32_t m_gatherX[L::COUNT + GATHERED_ROW];
+    alignas(32) int32_t m_gatherY[L::COUNT + GATHERED_ROW];
+    alignas(32) int32_t m_gatherOffsets[L::COUNT + GATHERED_ROW];
     int m_depthForm;
     bool m_clampResult[4]; // a result whose row may hold a value outside 0..255
     bool m_flatW;

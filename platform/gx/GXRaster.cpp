@@ -443,7 +443,7 @@ bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
 template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
 {
     if (triangle.m_halves == 1)
-        return ForEachTriangleRun(TriangleEdges(triangle.m_x, triangle.m_y, x0, x1, y0, y1), x0, x1, y0, y1, run);
+        return ForEachTriangleRun(TriangleEdges(triangle.m_x, triangle.m_y, x0, y0), x0, x1, y0, y1, run);
     // The halves (a, b, c) and (a, c, d): where only their shared edge cuts the box, every row is one run.
     const int32_t* second = triangle.SecondCorners();
     if (CoversBox(triangle, x0, x1, y0, y1))
@@ -452,8 +452,8 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
             run(x0, x1, py);
         return;
     }
-    const TriangleEdges firstEdges(triangle.m_x, triangle.m_y, x0, x1, y0, y1);
-    const TriangleEdges secondEdges(second, second + 3, x0, x1, y0, y1);
+    const TriangleEdges firstEdges(triangle.m_x, triangle.m_y, x0, y0);
+    const TriangleEdges secondEdges(second, second + 3, x0, y0);
     int lows[TILE], highs[TILE];
     std::fill(lows, lows + (y1 - y0), 0);
     std::fill(highs, highs + (y1 - y0), 0);
@@ -628,8 +628,8 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
         PackedPlace place;
         place.m_tile = tileY * TILES_X + tileX;
         place.m_firstRow = tileY * TILE;
-        std::copy(triangle.m_x, triangle.m_x + 3, place.m_corners);
-        std::copy(triangle.m_y, triangle.m_y + 3, place.m_corners + 3);
+        for (int i = 0; i < 3; ++i) // (std::copy of the two became calls of memcpy)
+            place.m_corners[i] = triangle.m_x[i], place.m_corners[3 + i] = triangle.m_y[i];
         // The shader is taken for the first of the triangle's runs in the tile: a tile the triangle's box
         // holds but its edges leave out takes none.
         auto shade = [&](auto* none) {
@@ -637,40 +637,43 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
             static thread_local KeptShaders<SHADER> kept;
             SHADER* shader = nullptr;
             bool drawn = true; // false: a fill that became the pending clear's values
-            ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
-                if (!shader)
+            auto start = [&]() {
+                shader = &kept.Get(work.m_pass, triangle.m_index, x0, x1 - x0, place, state, planes,
+                                   triangle.m_z, triangle.OriginX(), triangle.OriginY(), boxPixels);
+                shader->SetDepthTest(depthTest);
+                // The tile's pending clear is written first, unless the triangle fills its pixels: all of
+                // them with colour and depth (the clear dropped), or exactly them (the fill's values kept
+                // in its stead).
+                if (gpu.m_pendingClear.m_tiles[place.m_tile])
                 {
-                    shader = &kept.Get(work.m_pass, triangle.m_index, x0, x1 - x0, place, state, planes,
-                                       triangle.m_z, triangle.OriginX(), triangle.OriginY(), boxPixels);
-                    shader->SetDepthTest(depthTest);
-                    // The tile's pending clear is written first, unless the triangle fills its pixels: all of
-                    // them with colour and depth (the clear dropped), or exactly them (the fill's values kept
-                    // in its stead).
-                    if (gpu.m_pendingClear.m_tiles[place.m_tile])
-                    {
-                        const CLEARCOVER cover =
-                            shader->Fills() ? PendingClearCover(gpu.m_pendingClear, triangle, place.m_tile, x0, x1,
-                                                                y0, y1)
-                                            : CLEARCOVER::PART;
-                        drawn = cover != CLEARCOVER::EXACTLY;
-                        if (!drawn)
-                            FillPendingClear(gpu, place.m_tile, shader->FillColor(), shader->FillDepth());
-                        else
-                            TakePendingClear(gpu, place.m_tile,
-                                             cover == CLEARCOVER::ALL && shader->FillColor() && shader->FillDepth());
-                    }
+                    const CLEARCOVER cover =
+                        shader->Fills() ? PendingClearCover(gpu.m_pendingClear, triangle, place.m_tile, x0, x1,
+                                                            y0, y1)
+                                        : CLEARCOVER::PART;
+                    drawn = cover != CLEARCOVER::EXACTLY;
+                    if (!drawn)
+                        FillPendingClear(gpu, place.m_tile, shader->FillColor(), shader->FillDepth());
+                    else
+                        TakePendingClear(gpu, place.m_tile,
+                                         cover == CLEARCOVER::ALL && shader->FillColor() && shader->FillDepth());
                 }
-                if (drawn)
-                    shader->Shade(low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
-                                  gpu.m_depth.data() + py * GX_EFB_WIDTH);
-            });
-            if (shader)
-                shader->Flush();
+            };
+            // The runs are found first (at most two a row: a pair's halves that lie apart), then shaded in
+            // one call.
+            PackedRun runs[2 * TILE];
+            int count = 0;
+            ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) { runs[count++] = {low, high, py}; });
+            if (count == 0)
+                return;
+            start();
+            if (drawn)
+                shader->ShadeRuns(runs, count, gpu.m_color.data(), gpu.m_depth.data());
         };
 #if defined(__AVX2__)
         // A triangle at most eight pixels wide in the tile (a glyph's) fills no group of sixteen: its runs
-        // take groups of eight.
-        if (PackedLanes() == 16 && x1 - x0 > 8)
+        // take groups of eight, unless its state reads no texels (its narrow rows' pixels are gathered
+        // into groups).
+        if (PackedLanes() == 16 && (x1 - x0 > 8 || state.m_packedStages.m_sampleCount == 0))
             return shade(static_cast<PackedShader<Lanes16>*>(nullptr));
 #endif
         return shade(static_cast<PackedShader<Lanes8>*>(nullptr));

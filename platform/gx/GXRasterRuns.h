@@ -43,22 +43,18 @@ struct TriangleEdge
     }
 };
 
-// The edge functions of a triangle over the pixels [x0, x1) x [y0, y1): edge e runs from corner e to corner
-// e + 1, and the edges that cut the box are listed.
+// The edge functions of a triangle over a box whose first pixel is (x0, y0): edge e runs from corner e to
+// corner e + 1.
 struct TriangleEdges
 {
     int64_t m_stepX[3], m_rowStart[3], m_stepY[3];
-    int m_edges[3], m_edgeCount = 0;
 
-    TriangleEdges(const int32_t* xs, const int32_t* ys, int x0, int x1, int y0, int y1)
+    TriangleEdges(const int32_t* xs, const int32_t* ys, int x0, int y0)
     {
         for (int e = 0; e < 3; ++e)
         {
             const TriangleEdge edge(xs, ys, e, (e + 1) % 3, x0, y0);
             m_rowStart[e] = edge.m_rowStart, m_stepX[e] = edge.m_stepX, m_stepY[e] = edge.m_stepY;
-            // Listed without a branch (which edges cut a small triangle's box follows no pattern).
-            m_edges[m_edgeCount] = e;
-            m_edgeCount += edge.Cuts(x0, x1, y0, y1) ? 1 : 0;
         }
     }
 };
@@ -171,8 +167,16 @@ void ForEachTriangleRun(const TriangleEdges& edgeSet, int x0, int x1, int y0, in
     }
 #endif
     const int last = x1 - x0 - 1;
-    const int* edges = edgeSet.m_edges;
-    const int edgeCount = edgeSet.m_edgeCount;
+    // The edges that cut the box (TriangleEdge::Cuts), listed without a branch (which edges cut a small
+    // triangle's box follows no pattern).
+    int edges[3], edgeCount = 0;
+    for (int e = 0; e < 3; ++e)
+    {
+        edges[edgeCount] = e;
+        edgeCount += std::min<int64_t>(0, edgeSet.m_stepX[e] * last) +
+                             std::min<int64_t>(0, edgeSet.m_stepY[e] * (y1 - 1 - y0)) + edgeSet.m_rowStart[e] <
+                         0;
+    }
     // The rows' runs in the narrowest integers that hold every edge value of the box (a tile's triangles'
     // do in 32 bits): the same quotients, found sooner.
     auto rows = [&](auto type)

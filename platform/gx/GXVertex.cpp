@@ -217,7 +217,7 @@ int AttributeOrder(const VertexState& state, int order[GX_VA_MAX_ATTR])
 enum AttributeForm : uint8_t
 {
     FORM_OTHER,
-    FORM_FLOATS,      // a position or a texture coordinate of F32 components
+    FORM_FLOATS,      // a position, a texture coordinate or a normal (three alone) of F32 components
     FORM_COLOR_BYTES, // a colour of four bytes (RGBA8)
 };
 
@@ -258,8 +258,9 @@ const VertexReading& Reading(const VertexState& state, uint8_t format)
         const size_t size = DirectSize(state, format, order[i]);
         const int attribute = order[i];
         const AttrFormat& f = state.m_format[format][attribute];
-        const bool floats = f.m_type == GX_F32 &&
-                            (attribute == GX_VA_POS || (attribute >= GX_VA_TEX0 && attribute <= GX_VA_TEX7));
+        const bool normal = attribute == GX_VA_NRM && NormalCount(state, format) == 3;
+        const bool floats = f.m_type == GX_F32 && (attribute == GX_VA_POS || normal ||
+                                                   (attribute >= GX_VA_TEX0 && attribute <= GX_VA_TEX7));
         const bool colorBytes = (attribute == GX_VA_CLR0 || attribute == GX_VA_CLR1) && f.m_type >= GX_RGBA8;
         reading.m_reads[i] = {static_cast<uint8_t>(attribute), desc, static_cast<uint8_t>(size),
                               floats ? FORM_FLOATS : (colorBytes ? FORM_COLOR_BYTES : FORM_OTHER)};
@@ -279,8 +280,8 @@ void LogIndexPastArray(uint32_t index, int arrayId, uint32_t size)
     Log("GX: index %u of attribute %d reaches past its array of %u bytes", index, arrayId, size);
 }
 
-// Stores an attribute of a whole form (m_size: a position's two or three host-order floats, a coordinate's
-// one or two, a colour's four bytes) from `at`, as the reads a component at a time give it.
+// Stores an attribute of a whole form (m_size: a position's two or three host-order floats, a normal's three,
+// a coordinate's one or two, a colour's four bytes) from `at`, as the reads a component at a time give it.
 inline void StoreWhole(const AttributeRead& read, const uint8_t* at, RawVertex& vertex)
 {
     const int attribute = read.m_attribute;
@@ -300,10 +301,10 @@ inline void StoreWhole(const AttributeRead& read, const uint8_t* at, RawVertex& 
     else
         std::memcpy(values, at, 4);
     auto finite = [](float value) { return std::isfinite(value) ? value : 0.0f; };
-    if (attribute == GX_VA_POS)
+    if (attribute == GX_VA_POS || attribute == GX_VA_NRM)
     {
-        vertex.m_pos[0] = finite(values[0]), vertex.m_pos[1] = finite(values[1]),
-        vertex.m_pos[2] = finite(values[2]);
+        float* out = attribute == GX_VA_POS ? vertex.m_pos : vertex.m_normal;
+        out[0] = finite(values[0]), out[1] = finite(values[1]), out[2] = finite(values[2]);
         return;
     }
     float* tex = vertex.m_tex[attribute - GX_VA_TEX0];
