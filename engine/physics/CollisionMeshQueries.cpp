@@ -2,8 +2,10 @@
 // against the faces of one copy, by a walk of the master's face tree in the mesh's own space; and the ray
 // queries over every copy of a master and over every mesh of the manager. Nothing is allocated during a
 // query.
+#include <algorithm>
 #include <cmath>
 #include <cfloat>
+#include <utility>
 
 #include <emmintrin.h>
 #ifdef __AVX__
@@ -873,21 +875,20 @@ void COLLISIONMESHRESOURCE::ContactsToWorld(ColMeshContact* contacts, int first,
 bool COLLISIONMESHRESOURCE::RayCollision(const VECTOR3& from, const VECTOR3& to, VECTOR3& point,
                                          VECTOR3& normal, float* distance, int& face, int stop)
 {
-    return NearestHit(from, to, point, normal, distance, face, stop, FLT_MAX);
+    VECTOR3 localFrom, localTo;
+    return LocalSegment(from, to, localFrom, localTo) &&
+           NearestHit(localFrom, localTo, point, normal, distance, face, stop, FLT_MAX);
 }
 
-bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& from, const VECTOR3& to, VECTOR3& point, VECTOR3& normal,
-                                       float* distance, int& face, int stop, float beyond)
+bool COLLISIONMESHRESOURCE::LocalSegment(const VECTOR3& from, const VECTOR3& to, VECTOR3& localFrom,
+                                         VECTOR3& localTo) const
 {
     const FacesOctreeNode* root = Root();
     if (!root)
         return false;
-    // TransformWorldVector and TransformLocalVector with the rotation built for the query only for a copy that
-    // is turned.
-    const bool turned = !m_angle.IsZero();
+    // TransformWorldVector with the rotation built for the query only for a copy that is turned.
     auto scaledDown = [&](const VECTOR3& v) { return VECTOR3(v.x / m_scale.x, v.y / m_scale.y, v.z / m_scale.z); };
-    VECTOR3 localFrom, localTo;
-    if (turned)
+    if (!m_angle.IsZero())
     {
         const MATRIX4 inverse = m_angle.GetTransformationMatrix().GetTranspose();
         localFrom = scaledDown(inverse.GetTransformedAsRotation(from - m_position));
@@ -899,10 +900,16 @@ bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& from, const VECTOR3& to, V
         localTo = scaledDown(to - m_position);
     }
     // The root's box test first, as the walk would make it, before the segment's direction is worked out.
-    if (min(localFrom.x, localTo.x) > root->m_boxMax.x || max(localFrom.x, localTo.x) < root->m_boxMin.x ||
-        min(localFrom.y, localTo.y) > root->m_boxMax.y || max(localFrom.y, localTo.y) < root->m_boxMin.y ||
-        min(localFrom.z, localTo.z) > root->m_boxMax.z || max(localFrom.z, localTo.z) < root->m_boxMin.z)
-        return false;
+    return !(min(localFrom.x, localTo.x) > root->m_boxMax.x || max(localFrom.x, localTo.x) < root->m_boxMin.x ||
+             min(localFrom.y, localTo.y) > root->m_boxMax.y || max(localFrom.y, localTo.y) < root->m_boxMin.y ||
+             min(localFrom.z, localTo.z) > root->m_boxMax.z || max(localFrom.z, localTo.z) < root->m_boxMin.z);
+}
+
+bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& localFrom, const VECTOR3& localTo, VECTOR3& point,
+                                       VECTOR3& normal, float* distance, int& face, int stop, float beyond)
+{
+    // TransformLocalVector with the rotation built for the query only for a copy that is turned.
+    const bool turned = !m_angle.IsZero();
     NEARESTRAY ray(localFrom, localTo, static_cast<float>(stop));
     const FLATFACETREE& tree = GetMesh()->GetTree()->GetLayout();
     // Every face lies in the root's box: where the segment does not pass through it, or enters it beyond
@@ -1007,34 +1014,132 @@ bool COLLISIONMESHRESOURCE::CapsuleCollision(const SEGMENT3& axis, float radius,
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+// The nearest hit over several copies
+
+// The nearest hit of the copies offered, in their list's order, as searching them one after the other in that
+// order keeps it: a copy's hit is kept when it is the first, below the kept distance, or (since the copies are
+// searched in another order) at the kept distance from a copy earlier in the list. The copies whose segments
+// reach their meshes' boxes are searched in the order the segment enters those boxes, a few at a time, so that
+// a near hit found first lets the copies the segment enters only beyond it go unsearched; every copy searched
+// or passed over gives what it gives in the list's order.
+class COLMESHNEARESTCOPIES
+{
+public:
+    COLMESHNEARESTCOPIES(const VECTOR3& from, const VECTOR3& to, VECTOR3& point, VECTOR3& normal, float* distance,
+                         int& face, COLLISIONMESHRESOURCE** copy)
+        : m_from(from), m_to(to), m_point(point), m_normal(normal), m_distance(distance), m_face(face),
+          m_copy(copy)
+    {
+    }
+
+    void Offer(COLLISIONMESHRESOURCE* copy)
+    {
+        CANDIDATE& candidate = m_batch[m_count];
+        if (!copy->LocalSegment(m_from, m_to, candidate.m_from, candidate.m_to))
+        {
+            ++m_offered;
+            return;
+        }
+        candidate.m_copy = copy;
+        candidate.m_order = m_offered++;
+        if (++m_count == BATCH)
+            Search();
+    }
+    // True when any copy was hit; the outputs are the kept hit's.
+    bool Finish()
+    {
+        Search();
+        return m_hit;
+    }
+
+private:
+    static constexpr int BATCH = 8;
+    struct CANDIDATE
+    {
+        COLLISIONMESHRESOURCE* m_copy;
+        VECTOR3 m_from, m_to;
+        // Where the segment enters the root's box along its slabs, as a share of it: the search's order only.
+        float m_entry;
+        int m_order;
+    };
+
+    static float RootEntry(const CANDIDATE& candidate)
+    {
+        const FacesOctreeNode& root = *candidate.m_copy->Root();
+        float entry = 0.0f;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float from = Axis(candidate.m_from, axis), extent = Axis(candidate.m_to, axis) - from;
+            if (extent == 0.0f)
+                continue;
+            const float low = (Axis(root.m_boxMin, axis) - from) / extent;
+            const float high = (Axis(root.m_boxMax, axis) - from) / extent;
+            entry = std::max(entry, std::min(low, high));
+        }
+        return entry;
+    }
+
+    void Search()
+    {
+        if (m_count > 1)
+        {
+            for (int i = 0; i < m_count; ++i)
+                m_batch[i].m_entry = RootEntry(m_batch[i]);
+            for (int i = 1; i < m_count; ++i)
+                for (int j = i; j > 0 && m_batch[j].m_entry < m_batch[j - 1].m_entry; --j)
+                    std::swap(m_batch[j], m_batch[j - 1]);
+        }
+        for (int i = 0; i < m_count; ++i)
+        {
+            const CANDIDATE& candidate = m_batch[i];
+            VECTOR3 p, n;
+            float d = 0.0f;
+            int f = -1;
+            // A copy whose hits could only come beyond the kept one's distance is not searched.
+            if (!candidate.m_copy->NearestHit(candidate.m_from, candidate.m_to, p, n, &d, f, 0,
+                                              m_hit ? m_best : FLT_MAX))
+                continue;
+            if (m_hit && !(d < m_best || (d == m_best && candidate.m_order < m_bestOrder)))
+                continue;
+            m_hit = true;
+            m_best = d;
+            m_bestOrder = candidate.m_order;
+            m_point = p;
+            m_normal = n;
+            m_face = f;
+            if (m_distance)
+                *m_distance = d;
+            if (m_copy)
+                *m_copy = candidate.m_copy;
+        }
+        m_count = 0;
+    }
+
+    const VECTOR3 m_from, m_to;
+    VECTOR3& m_point;
+    VECTOR3& m_normal;
+    float* m_distance;
+    int& m_face;
+    COLLISIONMESHRESOURCE** m_copy;
+    CANDIDATE m_batch[BATCH];
+    int m_count = 0;
+    int m_offered = 0;
+    bool m_hit = false;
+    float m_best = FLT_MAX;
+    int m_bestOrder = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
 // Every copy of a master
 
 bool COLLISIONMESHMASTER::RayCollision(const VECTOR3& from, const VECTOR3& to, VECTOR3& point,
                                        VECTOR3& normal, float* distance, int& face,
                                        COLLISIONMESHRESOURCE** copy)
 {
-    float best = 1e10f;
-    bool hit = false;
+    COLMESHNEARESTCOPIES nearest(from, to, point, normal, distance, face, copy);
     for (RESOURCE* used = GetFirstUsedCopy(); used; used = used->GetNextCopy())
-    {
-        auto* candidate = static_cast<COLLISIONMESHRESOURCE*>(used);
-        VECTOR3 p, n;
-        float d = 0.0f;
-        int f = -1;
-        // A copy whose hits could only come at or beyond the kept one's distance is not searched.
-        if (!candidate->NearestHit(from, to, p, n, &d, f, 0, hit ? best : FLT_MAX) || (hit && !(d < best)))
-            continue;
-        hit = true;
-        best = d;
-        point = p;
-        normal = n;
-        face = f;
-        if (distance)
-            *distance = d;
-        if (copy)
-            *copy = candidate;
-    }
-    return hit;
+        nearest.Offer(static_cast<COLLISIONMESHRESOURCE*>(used));
+    return nearest.Finish();
 }
 
 bool COLLISIONMESHMASTER::RayCollisionList(const VECTOR3& from, const VECTOR3& to, ColMeshContact* contacts,
@@ -1073,29 +1178,14 @@ bool COLLISIONMESHMANAGER::RayCollision(const VECTOR3& from, const VECTOR3& to, 
                                         VECTOR3& normal, float* distance, int& face,
                                         COLLISIONMESHRESOURCE** copy)
 {
-    float best = 1e8f;
-    bool hit = false;
+    COLMESHNEARESTCOPIES nearest(from, to, point, normal, distance, face, copy);
     for (RESOURCE* active = GetFirstActiveResource(); active; active = active->GetNextActive())
     {
         auto* candidate = static_cast<COLLISIONMESHRESOURCE*>(active);
-        if (!candidate->GetMesh() || !(candidate->GetMesh()->GetCategoryGroup() & mask))
-            continue;
-        VECTOR3 p, n;
-        float d = 0.0f;
-        int f = -1;
-        if (!candidate->NearestHit(from, to, p, n, &d, f, 0, hit ? best : FLT_MAX) || (hit && !(d < best)))
-            continue;
-        hit = true;
-        best = d;
-        point = p;
-        normal = n;
-        face = f;
-        if (distance)
-            *distance = d;
-        if (copy)
-            *copy = candidate;
+        if (candidate->GetMesh() && (candidate->GetMesh()->GetCategoryGroup() & mask))
+            nearest.Offer(candidate);
     }
-    return hit;
+    return nearest.Finish();
 }
 
 int COLLISIONMESHMANAGER::RayCollisionList(const VECTOR3& from, const VECTOR3& to, int mask,
