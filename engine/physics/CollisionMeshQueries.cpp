@@ -887,7 +887,10 @@ bool COLLISIONMESHRESOURCE::LocalSegment(const VECTOR3& from, const VECTOR3& to,
     if (!root)
         return false;
     // TransformWorldVector with the rotation built for the query only for a copy that is turned.
-    auto scaledDown = [&](const VECTOR3& v) { return VECTOR3(v.x / m_scale.x, v.y / m_scale.y, v.z / m_scale.z); };
+    // (A scale of 1 divides nothing: v / 1 is v.)
+    const bool scaled = !(m_scale.x == 1.0f && m_scale.y == 1.0f && m_scale.z == 1.0f);
+    auto scaledDown = [&](const VECTOR3& v)
+    { return scaled ? VECTOR3(v.x / m_scale.x, v.y / m_scale.y, v.z / m_scale.z) : v; };
     if (!m_angle.IsZero())
     {
         const MATRIX4 inverse = m_angle.GetTransformationMatrix().GetTranspose();
@@ -1019,9 +1022,9 @@ bool COLLISIONMESHRESOURCE::CapsuleCollision(const SEGMENT3& axis, float radius,
 // The nearest hit of the copies offered, in their list's order, as searching them one after the other in that
 // order keeps it: a copy's hit is kept when it is the first, below the kept distance, or (since the copies are
 // searched in another order) at the kept distance from a copy earlier in the list. The copies whose segments
-// reach their meshes' boxes are searched in the order the segment enters those boxes, a few at a time, so that
-// a near hit found first lets the copies the segment enters only beyond it go unsearched; every copy searched
-// or passed over gives what it gives in the list's order.
+// reach their meshes' boxes are searched a few at a time, nearest box to the segment's start first, so that a
+// near hit found first lets the copies the segment enters only beyond it go unsearched; every copy searched or
+// passed over gives what it gives in the list's order.
 class COLMESHNEARESTCOPIES
 {
 public:
@@ -1058,25 +1061,16 @@ private:
     {
         COLLISIONMESHRESOURCE* m_copy;
         VECTOR3 m_from, m_to;
-        // Where the segment enters the root's box along its slabs, as a share of it: the search's order only.
-        float m_entry;
+        // The search's order: how far the start lies from the root's box.
+        float m_start;
         int m_order;
     };
 
-    static float RootEntry(const CANDIDATE& candidate)
+    // How far the segment's start lies from the root's box (squared, in the mesh's space).
+    static float StartToRoot(const CANDIDATE& candidate)
     {
         const FacesOctreeNode& root = *candidate.m_copy->Root();
-        float entry = 0.0f;
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            const float from = Axis(candidate.m_from, axis), extent = Axis(candidate.m_to, axis) - from;
-            if (extent == 0.0f)
-                continue;
-            const float low = (Axis(root.m_boxMin, axis) - from) / extent;
-            const float high = (Axis(root.m_boxMax, axis) - from) / extent;
-            entry = std::max(entry, std::min(low, high));
-        }
-        return entry;
+        return COLLISIONMESHRESOURCE::SqrDistPointToAABB(candidate.m_from, root.m_boxMin, root.m_boxMax);
     }
 
     void Search()
@@ -1084,9 +1078,9 @@ private:
         if (m_count > 1)
         {
             for (int i = 0; i < m_count; ++i)
-                m_batch[i].m_entry = RootEntry(m_batch[i]);
+                m_batch[i].m_start = StartToRoot(m_batch[i]);
             for (int i = 1; i < m_count; ++i)
-                for (int j = i; j > 0 && m_batch[j].m_entry < m_batch[j - 1].m_entry; --j)
+                for (int j = i; j > 0 && m_batch[j].m_start < m_batch[j - 1].m_start; --j)
                     std::swap(m_batch[j], m_batch[j - 1]);
         }
         for (int i = 0; i < m_count; ++i)
