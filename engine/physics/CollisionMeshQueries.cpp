@@ -1075,21 +1075,26 @@ private:
 
     void Search()
     {
-        if (m_count > 1)
-        {
+        if (m_count > 1 || m_hit)
             for (int i = 0; i < m_count; ++i)
                 m_batch[i].m_start = StartToRoot(m_batch[i]);
-            for (int i = 1; i < m_count; ++i)
-                for (int j = i; j > 0 && m_batch[j].m_start < m_batch[j - 1].m_start; --j)
-                    std::swap(m_batch[j], m_batch[j - 1]);
-        }
+        for (int i = 1; i < m_count; ++i)
+            for (int j = i; j > 0 && m_batch[j].m_start < m_batch[j - 1].m_start; --j)
+                std::swap(m_batch[j], m_batch[j - 1]);
         for (int i = 0; i < m_count; ++i)
         {
             const CANDIDATE& candidate = m_batch[i];
             VECTOR3 p, n;
             float d = 0.0f;
             int f = -1;
-            // A copy whose hits could only come beyond the kept one's distance is not searched.
+            // A copy whose hits could only come beyond the kept one's distance is not searched: every hit lies
+            // in the root's box, at least as far from the start as the box is, and where the segment enters
+            // the box no nearer than that (the walk's margin for the distances' rounding on both, so the start's
+            // distance passes over no copy that the entry would search).
+            const VECTOR3 extent = candidate.m_to - candidate.m_from;
+            if (m_hit &&
+                std::sqrt(candidate.m_start) > m_best + 1e-4f * (m_best + std::sqrt(extent.Dot(extent))))
+                continue;
             if (!candidate.m_copy->NearestHit(candidate.m_from, candidate.m_to, p, n, &d, f, 0,
                                               m_hit ? m_best : FLT_MAX))
                 continue;
