@@ -93,10 +93,14 @@ struct RAYSEGMENT
     // The box values in the lanes x, y, z (and 0) for the box test.
     __m128 m_minLanes, m_maxLanes, m_inverseLanes, m_toLowLanes, m_toHighLanes;
 
-    RAYSEGMENT(const VECTOR3& from, const VECTOR3& to)
-        : m_from(from), m_to(to), m_dir((to - from).Normal()),
-          m_length(std::sqrt((to - from).Dot(to - from)))
+    RAYSEGMENT(const VECTOR3& from, const VECTOR3& to) : m_from(from), m_to(to)
     {
+        // The length, and the direction as VECTOR3::Normal gives it (the same operations: 1 / the length's
+        // square root, times each axis; 0 for a segment without length) from that one root.
+        const VECTOR3 extent = to - from;
+        const float squared = extent.Dot(extent);
+        m_length = std::sqrt(squared);
+        m_dir = squared > 0.0f ? extent * (1.0f / m_length) : VECTOR3::ZERO;
         // Lane by lane as the scalar forms give them: min(a, b) is a < b ? a : b, max(a, b) a > b ? a : b.
         const __m128 a = _mm_setr_ps(from.x, from.y, from.z, 0.0f), b = _mm_setr_ps(to.x, to.y, to.z, 0.0f);
         const __m128 sign = _mm_set1_ps(-0.0f);
