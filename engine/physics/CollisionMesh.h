@@ -193,11 +193,16 @@ public:
 private:
     friend class COLLISIONMESHMASTER;
     friend class COLLISIONMESHMANAGER;
+    friend class COLMESHNEARESTCOPIES;
 
-    // RayCollision for the queries over several copies: where the segment reaches the mesh only beyond the
-    // distance `beyond`, whose hits the caller would not keep, false at once.
-    bool NearestHit(const VECTOR3& from, const VECTOR3& to, VECTOR3& point, VECTOR3& normal, float* distance,
-                    int& face, int stop, float beyond);
+    // The segment from -> to in the mesh's space; false where the copy has no tree or the segment's box misses
+    // the root's.
+    bool LocalSegment(const VECTOR3& from, const VECTOR3& to, VECTOR3& localFrom, VECTOR3& localTo) const;
+    // RayCollision on the segment in the mesh's space, for the queries over several copies too: where the
+    // segment reaches the mesh only beyond the distance `beyond`, whose hits the caller would not keep, false at
+    // once.
+    bool NearestHit(const VECTOR3& localFrom, const VECTOR3& localTo, VECTOR3& point, VECTOR3& normal,
+                    float* distance, int& face, int stop, float beyond);
     // The loaded tree's root, or null.
     const FacesOctreeNode* Root() const;
     // The local normal in world space.

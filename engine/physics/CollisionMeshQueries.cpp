@@ -2,8 +2,10 @@
 // against the faces of one copy, by a walk of the master's face tree in the mesh's own space; and the ray
 // queries over every copy of a master and over every mesh of the manager. Nothing is allocated during a
 // query.
+#include <algorithm>
 #include <cmath>
 #include <cfloat>
+#include <utility>
 
 #include <emmintrin.h>
 #ifdef __AVX__
@@ -91,10 +93,14 @@ struct RAYSEGMENT
     // The box values in the lanes x, y, z (and 0) for the box test.
     __m128 m_minLanes, m_maxLanes, m_inverseLanes, m_toLowLanes, m_toHighLanes;
 
-    RAYSEGMENT(const VECTOR3& from, const VECTOR3& to)
-        : m_from(from), m_to(to), m_dir((to - from).Normal()),
-          m_length(std::sqrt((to - from).Dot(to - from)))
+    RAYSEGMENT(const VECTOR3& from, const VECTOR3& to) : m_from(from), m_to(to)
     {
+        // The length, and the direction as VECTOR3::Normal gives it (the same operations: 1 / the length's
+        // square root, times each axis; 0 for a segment without length) from that one root.
+        const VECTOR3 extent = to - from;
+        const float squared = extent.Dot(extent);
+        m_length = std::sqrt(squared);
+        m_dir = squared > 0.0f ? extent * (1.0f / m_length) : VECTOR3::ZERO;
         // Lane by lane as the scalar forms give them: min(a, b) is a < b ? a : b, max(a, b) a > b ? a : b.
         const __m128 a = _mm_setr_ps(from.x, from.y, from.z, 0.0f), b = _mm_setr_ps(to.x, to.y, to.z, 0.0f);
         const __m128 sign = _mm_set1_ps(-0.0f);
@@ -873,21 +879,23 @@ void COLLISIONMESHRESOURCE::ContactsToWorld(ColMeshContact* contacts, int first,
 bool COLLISIONMESHRESOURCE::RayCollision(const VECTOR3& from, const VECTOR3& to, VECTOR3& point,
                                          VECTOR3& normal, float* distance, int& face, int stop)
 {
-    return NearestHit(from, to, point, normal, distance, face, stop, FLT_MAX);
+    VECTOR3 localFrom, localTo;
+    return LocalSegment(from, to, localFrom, localTo) &&
+           NearestHit(localFrom, localTo, point, normal, distance, face, stop, FLT_MAX);
 }
 
-bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& from, const VECTOR3& to, VECTOR3& point, VECTOR3& normal,
-                                       float* distance, int& face, int stop, float beyond)
+bool COLLISIONMESHRESOURCE::LocalSegment(const VECTOR3& from, const VECTOR3& to, VECTOR3& localFrom,
+                                         VECTOR3& localTo) const
 {
     const FacesOctreeNode* root = Root();
     if (!root)
         return false;
-    // TransformWorldVector and TransformLocalVector with the rotation built for the query only for a copy that
-    // is turned.
-    const bool turned = !m_angle.IsZero();
-    auto scaledDown = [&](const VECTOR3& v) { return VECTOR3(v.x / m_scale.x, v.y / m_scale.y, v.z / m_scale.z); };
-    VECTOR3 localFrom, localTo;
-    if (turned)
+    // TransformWorldVector with the rotation built for the query only for a copy that is turned.
+    // (A scale of 1 divides nothing: v / 1 is v.)
+    const bool scaled = !(m_scale.x == 1.0f && m_scale.y == 1.0f && m_scale.z == 1.0f);
+    auto scaledDown = [&](const VECTOR3& v)
+    { return scaled ? VECTOR3(v.x / m_scale.x, v.y / m_scale.y, v.z / m_scale.z) : v; };
+    if (!m_angle.IsZero())
     {
         const MATRIX4 inverse = m_angle.GetTransformationMatrix().GetTranspose();
         localFrom = scaledDown(inverse.GetTransformedAsRotation(from - m_position));
@@ -899,10 +907,16 @@ bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& from, const VECTOR3& to, V
         localTo = scaledDown(to - m_position);
     }
     // The root's box test first, as the walk would make it, before the segment's direction is worked out.
-    if (min(localFrom.x, localTo.x) > root->m_boxMax.x || max(localFrom.x, localTo.x) < root->m_boxMin.x ||
-        min(localFrom.y, localTo.y) > root->m_boxMax.y || max(localFrom.y, localTo.y) < root->m_boxMin.y ||
-        min(localFrom.z, localTo.z) > root->m_boxMax.z || max(localFrom.z, localTo.z) < root->m_boxMin.z)
-        return false;
+    return !(min(localFrom.x, localTo.x) > root->m_boxMax.x || max(localFrom.x, localTo.x) < root->m_boxMin.x ||
+             min(localFrom.y, localTo.y) > root->m_boxMax.y || max(localFrom.y, localTo.y) < root->m_boxMin.y ||
+             min(localFrom.z, localTo.z) > root->m_boxMax.z || max(localFrom.z, localTo.z) < root->m_boxMin.z);
+}
+
+bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& localFrom, const VECTOR3& localTo, VECTOR3& point,
+                                       VECTOR3& normal, float* distance, int& face, int stop, float beyond)
+{
+    // TransformLocalVector with the rotation built for the query only for a copy that is turned.
+    const bool turned = !m_angle.IsZero();
     NEARESTRAY ray(localFrom, localTo, static_cast<float>(stop));
     const FLATFACETREE& tree = GetMesh()->GetTree()->GetLayout();
     // Every face lies in the root's box: where the segment does not pass through it, or enters it beyond
@@ -1007,34 +1021,128 @@ bool COLLISIONMESHRESOURCE::CapsuleCollision(const SEGMENT3& axis, float radius,
 }
 
 // ---------------------------------------------------------------------------------------------------------------
+// The nearest hit over several copies
+
+// The nearest hit of the copies offered, in their list's order, as searching them one after the other in that
+// order keeps it: a copy's hit is kept when it is the first, below the kept distance, or (since the copies are
+// searched in another order) at the kept distance from a copy earlier in the list. The copies whose segments
+// reach their meshes' boxes are searched a few at a time, nearest box to the segment's start first, so that a
+// near hit found first lets the copies the segment enters only beyond it go unsearched; every copy searched or
+// passed over gives what it gives in the list's order.
+class COLMESHNEARESTCOPIES
+{
+public:
+    COLMESHNEARESTCOPIES(const VECTOR3& from, const VECTOR3& to, VECTOR3& point, VECTOR3& normal, float* distance,
+                         int& face, COLLISIONMESHRESOURCE** copy)
+        : m_from(from), m_to(to), m_point(point), m_normal(normal), m_distance(distance), m_face(face),
+          m_copy(copy)
+    {
+    }
+
+    void Offer(COLLISIONMESHRESOURCE* copy)
+    {
+        CANDIDATE& candidate = m_batch[m_count];
+        if (!copy->LocalSegment(m_from, m_to, candidate.m_from, candidate.m_to))
+        {
+            ++m_offered;
+            return;
+        }
+        candidate.m_copy = copy;
+        candidate.m_order = m_offered++;
+        if (++m_count == BATCH)
+            Search();
+    }
+    // True when any copy was hit; the outputs are the kept hit's.
+    bool Finish()
+    {
+        Search();
+        return m_hit;
+    }
+
+private:
+    static constexpr int BATCH = 8;
+    struct CANDIDATE
+    {
+        COLLISIONMESHRESOURCE* m_copy;
+        VECTOR3 m_from, m_to;
+        // The search's order: how far the start lies from the root's box.
+        float m_start;
+        int m_order;
+    };
+
+    // How far the segment's start lies from the root's box (squared, in the mesh's space).
+    static float StartToRoot(const CANDIDATE& candidate)
+    {
+        const FacesOctreeNode& root = *candidate.m_copy->Root();
+        return COLLISIONMESHRESOURCE::SqrDistPointToAABB(candidate.m_from, root.m_boxMin, root.m_boxMax);
+    }
+
+    void Search()
+    {
+        if (m_count > 1 || m_hit)
+            for (int i = 0; i < m_count; ++i)
+                m_batch[i].m_start = StartToRoot(m_batch[i]);
+        for (int i = 1; i < m_count; ++i)
+            for (int j = i; j > 0 && m_batch[j].m_start < m_batch[j - 1].m_start; --j)
+                std::swap(m_batch[j], m_batch[j - 1]);
+        for (int i = 0; i < m_count; ++i)
+        {
+            const CANDIDATE& candidate = m_batch[i];
+            VECTOR3 p, n;
+            float d = 0.0f;
+            int f = -1;
+            // A copy whose hits could only come beyond the kept one's distance is not searched: every hit lies
+            // in the root's box, at least as far from the start as the box is, and where the segment enters
+            // the box no nearer than that (the walk's margin for the distances' rounding on both, so the start's
+            // distance passes over no copy that the entry would search).
+            const VECTOR3 extent = candidate.m_to - candidate.m_from;
+            if (m_hit &&
+                std::sqrt(candidate.m_start) > m_best + 1e-4f * (m_best + std::sqrt(extent.Dot(extent))))
+                continue;
+            if (!candidate.m_copy->NearestHit(candidate.m_from, candidate.m_to, p, n, &d, f, 0,
+                                              m_hit ? m_best : FLT_MAX))
+                continue;
+            if (m_hit && !(d < m_best || (d == m_best && candidate.m_order < m_bestOrder)))
+                continue;
+            m_hit = true;
+            m_best = d;
+            m_bestOrder = candidate.m_order;
+            m_point = p;
+            m_normal = n;
+            m_face = f;
+            if (m_distance)
+                *m_distance = d;
+            if (m_copy)
+                *m_copy = candidate.m_copy;
+        }
+        m_count = 0;
+    }
+
+    const VECTOR3 m_from, m_to;
+    VECTOR3& m_point;
+    VECTOR3& m_normal;
+    float* m_distance;
+    int& m_face;
+    COLLISIONMESHRESOURCE** m_copy;
+    CANDIDATE m_batch[BATCH];
+    int m_count = 0;
+    int m_offered = 0;
+    bool m_hit = false;
+    float m_best = FLT_MAX;
+    int m_bestOrder = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
 // Every copy of a master
 
 bool COLLISIONMESHMASTER::RayCollision(const VECTOR3& from, const VECTOR3& to, VECTOR3& point,
                                        VECTOR3& normal, float* distance, int& face,
                                        COLLISIONMESHRESOURCE** copy)
 {
-    float best = 1e10f;
-    bool hit = false;
+    COLMESHNEARESTCOPIES nearest(from, to, point, normal, distance, face, copy);
     for (RESOURCE* used = GetFirstUsedCopy(); used; used = used->GetNextCopy())
-    {
-        auto* candidate = static_cast<COLLISIONMESHRESOURCE*>(used);
-        VECTOR3 p, n;
-        float d = 0.0f;
-        int f = -1;
-        // A copy whose hits could only come at or beyond the kept one's distance is not searched.
-        if (!candidate->NearestHit(from, to, p, n, &d, f, 0, hit ? best : FLT_MAX) || (hit && !(d < best)))
-            continue;
-        hit = true;
-        best = d;
-        point = p;
-        normal = n;
-        face = f;
-        if (distance)
-            *distance = d;
-        if (copy)
-            *copy = candidate;
-    }
-    return hit;
+        nearest.Offer(static_cast<COLLISIONMESHRESOURCE*>(used));
+    return nearest.Finish();
 }
 
 bool COLLISIONMESHMASTER::RayCollisionList(const VECTOR3& from, const VECTOR3& to, ColMeshContact* contacts,
@@ -1073,29 +1181,14 @@ bool COLLISIONMESHMANAGER::RayCollision(const VECTOR3& from, const VECTOR3& to, 
                                         VECTOR3& normal, float* distance, int& face,
                                         COLLISIONMESHRESOURCE** copy)
 {
-    float best = 1e8f;
-    bool hit = false;
+    COLMESHNEARESTCOPIES nearest(from, to, point, normal, distance, face, copy);
     for (RESOURCE* active = GetFirstActiveResource(); active; active = active->GetNextActive())
     {
         auto* candidate = static_cast<COLLISIONMESHRESOURCE*>(active);
-        if (!candidate->GetMesh() || !(candidate->GetMesh()->GetCategoryGroup() & mask))
-            continue;
-        VECTOR3 p, n;
-        float d = 0.0f;
-        int f = -1;
-        if (!candidate->NearestHit(from, to, p, n, &d, f, 0, hit ? best : FLT_MAX) || (hit && !(d < best)))
-            continue;
-        hit = true;
-        best = d;
-        point = p;
-        normal = n;
-        face = f;
-        if (distance)
-            *distance = d;
-        if (copy)
-            *copy = candidate;
+        if (candidate->GetMesh() && (candidate->GetMesh()->GetCategoryGroup() & mask))
+            nearest.Offer(candidate);
     }
-    return hit;
+    return nearest.Finish();
 }
 
 int COLLISIONMESHMANAGER::RayCollisionList(const VECTOR3& from, const VECTOR3& to, int mask,

@@ -1034,6 +1034,95 @@ TEST_F(CollisionMeshTest, MasterAndManagerQueriesGatherTheirCopiesAndMeshes)
     EXPECT_FALSE(g_COLLISIONMESHManager->RayCollision(from, to, 2, point, normal, &distance, face, &hit));
 }
 
+// Two copies hit at the same distance keep the first of the list's, even where the segment enters the later
+// one's box first: the same triangle, once alone and once with a tall face aside that raises its mesh's box.
+TEST_F(CollisionMeshTest, TiedHitsOverCopiesKeepTheFirstOfTheList)
+{
+    WriteMesh("tri.kcm", Triangle());
+    modeltools::COLMESH tall = Triangle();
+    tall.m_positions.insert(tall.m_positions.end(), {VECTOR3(5, 0, 5), VECTOR3(5, 8, 5), VECTOR3(6, 0, 5)});
+    tall.m_faces.push_back(modeltools::COLMESHFACE{{3, 4, 5}, 0});
+    WriteMesh("tall.kcm", tall);
+    COLLISIONMESHMASTER* low = NewMesh("low", "tri.kcm");
+    COLLISIONMESHMASTER* high = NewMesh("high", "tall.kcm");
+    low->SetCategoryGroup(1);
+    high->SetCategoryGroup(1);
+    COLLISIONMESHRESOURCE* flat = Place(low);
+    COLLISIONMESHRESOURCE* raised = Place(high);
+    ASSERT_NE(flat, nullptr);
+    ASSERT_NE(raised, nullptr);
+    RESOURCE* first = g_COLLISIONMESHManager->GetFirstActiveResource();
+    ASSERT_EQ(first, flat) << "the flat copy leads the active list";
+    // Down from y = 10: the raised box at y = 8 (a tenth of the way), the flat one at y = 0 (half way).
+    const VECTOR3 from(0.2f, 10, 0.2f), to(0.2f, -10, 0.2f);
+    VECTOR3 point, normal;
+    float distance = 0.0f;
+    int face = -1;
+    COLLISIONMESHRESOURCE* hit = nullptr;
+    ASSERT_TRUE(raised->RayCollision(from, to, point, normal, &distance, face, 0));
+    EXPECT_EQ(distance, 10.0f);
+    ASSERT_TRUE(g_COLLISIONMESHManager->RayCollision(from, to, 1, point, normal, &distance, face, &hit));
+    EXPECT_EQ(hit, flat);
+    EXPECT_EQ(distance, 10.0f);
+    // Its copies of one master likewise: the first used copy of the raised mesh's two at the same place.
+    COLLISIONMESHRESOURCE* again = Place(high);
+    ASSERT_NE(again, nullptr);
+    RESOURCE* firstUsed = high->GetFirstUsedCopy();
+    ASSERT_TRUE(high->RayCollision(from, to, point, normal, &distance, face, &hit));
+    EXPECT_EQ(hit, firstUsed);
+}
+
+// More copies than are searched at once: the hit kept carries from one group of copies to the next, a tie
+// across groups keeps the earlier copy, and a nearest hit in the last group replaces the first groups' one.
+TEST_F(CollisionMeshTest, TheNearestHitOverManyCopiesIsTheListOrdersNearest)
+{
+    WriteMesh("tri.kcm", Triangle());
+    COLLISIONMESHMASTER* master = NewMesh("tri", "tri.kcm");
+    master->SetCategoryGroup(1);
+    const float heights[] = {10, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1, 10};
+    for (float height : heights)
+        ASSERT_NE(Place(master, VECTOR3(0, height, 0)), nullptr);
+    for (const float start : {20.0f, -20.0f})
+    {
+        const VECTOR3 from(0.2f, start, 0.2f), to(0.2f, -start, 0.2f);
+        // The list order's keeping rule over each copy's own nearest hit.
+        RESOURCE* kept = nullptr;
+        float best = 0.0f;
+        for (RESOURCE* active = g_COLLISIONMESHManager->GetFirstActiveResource(); active;
+             active = active->GetNextActive())
+        {
+            VECTOR3 p, n;
+            float d;
+            int f;
+            if (static_cast<COLLISIONMESHRESOURCE*>(active)->RayCollision(from, to, p, n, &d, f, 0) &&
+                (!kept || d < best))
+                kept = active, best = d;
+        }
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(best, start > 0 ? 10.0f : 21.0f);
+        VECTOR3 point, normal;
+        float distance = 0.0f;
+        int face = -1;
+        COLLISIONMESHRESOURCE* hit = nullptr;
+        ASSERT_TRUE(g_COLLISIONMESHManager->RayCollision(from, to, 1, point, normal, &distance, face, &hit));
+        EXPECT_EQ(hit, kept) << start;
+        EXPECT_EQ(distance, best) << start;
+        hit = nullptr;
+        ASSERT_TRUE(master->RayCollision(from, to, point, normal, &distance, face, &hit));
+        // The master's list is that of its used copies.
+        RESOURCE* first = nullptr;
+        for (RESOURCE* used = master->GetFirstUsedCopy(); used && !first; used = used->GetNextCopy())
+        {
+            VECTOR3 p, n;
+            float d;
+            int f;
+            if (static_cast<COLLISIONMESHRESOURCE*>(used)->RayCollision(from, to, p, n, &d, f, 0) && d == best)
+                first = used;
+        }
+        EXPECT_EQ(hit, first) << start;
+    }
+}
+
 // The nearest hit over several copies is the one the copies' own nearest hits give under the rule of the
 // master and the manager (a hit replaces the kept one when its distance, in its copy's units, is below the
 // kept one's), whichever copies the query leaves out because the segment reaches them only beyond the kept
