@@ -19,7 +19,45 @@ void AdditiveCount()
 }
 } // namespace
 
-using GXRaster = GXFixture;
+struct PointCase
+{
+    float x, y;
+    int size; // sixths of a pixel
+    const char* what;
+};
+
+class GXRaster : public GXFixture
+{
+protected:
+    // Draws each point once, counting coverage, and expects every pixel whose centre lies in its square
+    // [x - size / 12, x + size / 12) on both axes (left and top edges in, right and bottom out) and at or past
+    // the scissor's left and top to be covered once, the pixels around it not at all.
+    template <size_t N> static void ExpectPointSquaresCoveredOnce(const PointCase (&cases)[N], int scissorLeft,
+                                                                  int scissorTop)
+    {
+        AdditiveCount();
+        for (const PointCase& point : cases)
+        {
+            GXSetPointSize(static_cast<uint8_t>(point.size), GX_TO_ZERO);
+            GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+            Vertex(point.x, point.y, 0.5f, 0x0A0000FF);
+            GXEnd();
+        }
+        for (const PointCase& point : cases)
+        {
+            const double half = point.size / 12.0;
+            const double left = point.x - half, right = point.x + half, top = point.y - half,
+                         bottom = point.y + half;
+            for (int y = static_cast<int>(top) - 2; y < static_cast<int>(bottom) + 2; ++y)
+                for (int x = static_cast<int>(left) - 2; x < static_cast<int>(right) + 2; ++x)
+                {
+                    const bool inside = x + 0.5 >= left && x + 0.5 < right && y + 0.5 >= top && y + 0.5 < bottom &&
+                                        x >= scissorLeft && y >= scissorTop;
+                    ASSERT_EQ(Pixel(x, y), inside ? Rgb(10, 0, 0) : 0u) << point.what << ": " << x << "," << y;
+                }
+        }
+    }
+};
 
 TEST_F(GXRaster, TwoTrianglesOfASquareCoverEachPixelCentreOnce)
 {
@@ -704,13 +742,7 @@ TEST_F(GXRaster, PointsAreSquaresOfSizeOverSix)
 // also where the shared diagonal runs through pixel centres, the point spans tiles or the scissor cuts it.
 TEST_F(GXRaster, PointsCoverEachPixelCentreOfTheirSquareOnce)
 {
-    struct Case
-    {
-        float x, y;
-        int size; // sixths of a pixel
-        const char* what;
-    };
-    const Case cases[] = {
+    const PointCase cases[] = {
         {10.0f, 10.0f, 24, "on the grid, diagonal through no centre"},
         {20.5f, 10.5f, 24, "diagonal through pixel centres"},
         {30.5f + 1.0f / 16, 10.5f - 3.0f / 16, 33, "off the grid, odd size"},
@@ -721,63 +753,21 @@ TEST_F(GXRaster, PointsCoverEachPixelCentreOfTheirSquareOnce)
     };
     // The scissor leaves out x below 118 and y below 18: the cut cases lose their left or top part.
     GXSetScissor(118, 18, 400, 400);
-    AdditiveCount();
-    for (const Case& point : cases)
-    {
-        GXSetPointSize(static_cast<uint8_t>(point.size), GX_TO_ZERO);
-        GXBegin(GX_POINTS, GX_VTXFMT0, 1);
-        Vertex(point.x, point.y, 0.5f, 0x0A0000FF);
-        GXEnd();
-    }
-    for (const Case& point : cases)
-    {
-        const double half = point.size / 12.0;
-        const double left = point.x - half, right = point.x + half, top = point.y - half, bottom = point.y + half;
-        for (int y = static_cast<int>(top) - 2; y < static_cast<int>(bottom) + 2; ++y)
-            for (int x = static_cast<int>(left) - 2; x < static_cast<int>(right) + 2; ++x)
-            {
-                const bool inside = x + 0.5 >= left && x + 0.5 < right && y + 0.5 >= top && y + 0.5 < bottom &&
-                                    x >= 118 && y >= 18;
-                ASSERT_EQ(Pixel(x, y), inside ? Rgb(10, 0, 0) : 0u) << point.what << ": " << x << "," << y;
-            }
-    }
+    ExpectPointSquaresCoveredOnce(cases, 118, 18);
 }
 
 // The same rule with no scissor, where a square's edges run through pixel centres inside a tile and on its
 // last column and row (tiles are 32 pixels), and where they run between centres.
 TEST_F(GXRaster, PointsEdgesThroughPixelCentresKeepTheirLeftAndTopOnly)
 {
-    struct Case
-    {
-        float x, y;
-        int size; // sixths of a pixel
+    const PointCase cases[] = {
+        {20.5f, 10.5f, 24, "edges at 18.5 and 22.5: through centres"},
+        {60.5f, 40.5f, 36, "right edge at 63.5, bottom at 43.5: the tile's last column's centre"},
+        {200.5f, 95.5f, 12, "a pixel's square: 200 and 95 alone"},
+        {300.0f, 200.0f, 30, "edges at 297.5 and 302.5"},
+        {400.25f, 300.25f, 24, "edges between centres"},
     };
-    const Case cases[] = {
-        {20.5f, 10.5f, 24},   // edges at 18.5 and 22.5: through centres
-        {60.5f, 40.5f, 36},   // right edge at 63.5, bottom at 43.5: the tile's last column's centre
-        {200.5f, 95.5f, 12},  // a pixel's square: 200 and 95 alone
-        {300.0f, 200.0f, 30}, // edges at 297.5 and 302.5
-        {400.25f, 300.25f, 24},
-    };
-    AdditiveCount();
-    for (const Case& point : cases)
-    {
-        GXSetPointSize(static_cast<uint8_t>(point.size), GX_TO_ZERO);
-        GXBegin(GX_POINTS, GX_VTXFMT0, 1);
-        Vertex(point.x, point.y, 0.5f, 0x0A0000FF);
-        GXEnd();
-    }
-    for (const Case& point : cases)
-    {
-        const double half = point.size / 12.0;
-        const double left = point.x - half, right = point.x + half, top = point.y - half, bottom = point.y + half;
-        for (int y = static_cast<int>(top) - 2; y < static_cast<int>(bottom) + 2; ++y)
-            for (int x = static_cast<int>(left) - 2; x < static_cast<int>(right) + 2; ++x)
-            {
-                const bool inside = x + 0.5 >= left && x + 0.5 < right && y + 0.5 >= top && y + 0.5 < bottom;
-                ASSERT_EQ(Pixel(x, y), inside ? Rgb(10, 0, 0) : 0u) << point.x << "," << point.y << ": " << x << "," << y;
-            }
-    }
+    ExpectPointSquaresCoveredOnce(cases, 0, 0);
 }
 
 class GXRasterThreads : public GXFixture
