@@ -21,6 +21,31 @@
 namespace gx
 {
 
+// DepthAt() of lanes, each with its own column (fx) and row (fy) offsets: z[0] + z[1] fx + z[2] fy in double
+// arithmetic, clamped to 0..1 and scaled to 24 bits. The plane and offsets are finite, so max and min clamp
+// as its comparisons do.
+#if defined(__AVX2__)
+inline __m128i DepthOfFour(const double* z, __m128 fx, __m256d fy)
+{
+    const __m256d value = _mm256_add_pd(
+        _mm256_add_pd(_mm256_set1_pd(z[0]), _mm256_mul_pd(_mm256_set1_pd(z[1]), _mm256_cvtps_pd(fx))),
+        _mm256_mul_pd(_mm256_set1_pd(z[2]), fy));
+    const __m256d clamped = _mm256_min_pd(_mm256_max_pd(value, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
+    return _mm256_cvttpd_epi32(
+        _mm256_add_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(GX_MAX_Z24)), _mm256_set1_pd(0.5)));
+}
+#else
+// The first two lanes of fx.
+inline __m128i DepthOfTwo(const double* z, __m128 fx, __m128d fy)
+{
+    const __m128d value =
+        _mm_add_pd(_mm_add_pd(_mm_set1_pd(z[0]), _mm_mul_pd(_mm_set1_pd(z[1]), _mm_cvtps_pd(fx))),
+                   _mm_mul_pd(_mm_set1_pd(z[2]), fy));
+    const __m128d clamped = _mm_min_pd(_mm_max_pd(value, _mm_setzero_pd()), _mm_set1_pd(1.0));
+    return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(clamped, _mm_set1_pd(GX_MAX_Z24)), _mm_set1_pd(0.5)));
+}
+#endif
+
 struct Lanes8
 {
     static constexpr int COUNT = 8;
@@ -216,53 +241,23 @@ struct Lanes8
             out |= ((bits[at[i] >> 5] >> (at[i] & 31)) & 1u) << i;
         return out;
     }
-    // DepthAt() of a half's lanes. The plane and offsets are finite, so max and min clamp as its
-    // comparisons do.
+    // DepthAt() of a half's lanes (DepthOfFour), in one row (fy) or each in a row of its own (fy as floats).
     static Int Depth(const double* z, Float fx, double fy)
     {
 #if defined(__AVX2__)
-        // The same double arithmetic, four lanes at a time.
-        const __m256d value = _mm256_add_pd(
-            _mm256_add_pd(_mm256_set1_pd(z[0]), _mm256_mul_pd(_mm256_set1_pd(z[1]), _mm256_cvtps_pd(fx))),
-            _mm256_mul_pd(_mm256_set1_pd(z[2]), _mm256_set1_pd(fy)));
-        const __m256d clamped = _mm256_min_pd(_mm256_max_pd(value, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
-        return _mm256_cvttpd_epi32(
-            _mm256_add_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(GX_MAX_Z24)), _mm256_set1_pd(0.5)));
+        return DepthOfFour(z, fx, _mm256_set1_pd(fy));
 #else
-        auto two = [&](__m128 pair)
-        {
-            const __m128d value =
-                _mm_add_pd(_mm_add_pd(_mm_set1_pd(z[0]), _mm_mul_pd(_mm_set1_pd(z[1]), _mm_cvtps_pd(pair))),
-                           _mm_mul_pd(_mm_set1_pd(z[2]), _mm_set1_pd(fy)));
-            const __m128d clamped = _mm_min_pd(_mm_max_pd(value, _mm_setzero_pd()), _mm_set1_pd(1.0));
-            return _mm_cvttpd_epi32(
-                _mm_add_pd(_mm_mul_pd(clamped, _mm_set1_pd(GX_MAX_Z24)), _mm_set1_pd(0.5)));
-        };
-        return _mm_unpacklo_epi64(two(fx), two(_mm_movehl_ps(fx, fx)));
+        return _mm_unpacklo_epi64(DepthOfTwo(z, fx, _mm_set1_pd(fy)),
+                                  DepthOfTwo(z, _mm_movehl_ps(fx, fx), _mm_set1_pd(fy)));
 #endif
     }
-    // Depth() with a row of its own in each lane (fy: each lane's offset down, as a float): the same double
-    // arithmetic.
     static Int Depth(const double* z, Float fx, Float fy)
     {
 #if defined(__AVX2__)
-        const __m256d value = _mm256_add_pd(
-            _mm256_add_pd(_mm256_set1_pd(z[0]), _mm256_mul_pd(_mm256_set1_pd(z[1]), _mm256_cvtps_pd(fx))),
-            _mm256_mul_pd(_mm256_set1_pd(z[2]), _mm256_cvtps_pd(fy)));
-        const __m256d clamped = _mm256_min_pd(_mm256_max_pd(value, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
-        return _mm256_cvttpd_epi32(
-            _mm256_add_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(GX_MAX_Z24)), _mm256_set1_pd(0.5)));
+        return DepthOfFour(z, fx, _mm256_cvtps_pd(fy));
 #else
-        auto two = [&](__m128 pair, __m128 rows)
-        {
-            const __m128d value =
-                _mm_add_pd(_mm_add_pd(_mm_set1_pd(z[0]), _mm_mul_pd(_mm_set1_pd(z[1]), _mm_cvtps_pd(pair))),
-                           _mm_mul_pd(_mm_set1_pd(z[2]), _mm_cvtps_pd(rows)));
-            const __m128d clamped = _mm_min_pd(_mm_max_pd(value, _mm_setzero_pd()), _mm_set1_pd(1.0));
-            return _mm_cvttpd_epi32(
-                _mm_add_pd(_mm_mul_pd(clamped, _mm_set1_pd(GX_MAX_Z24)), _mm_set1_pd(0.5)));
-        };
-        return _mm_unpacklo_epi64(two(fx, fy), two(_mm_movehl_ps(fx, fx), _mm_movehl_ps(fy, fy)));
+        return _mm_unpacklo_epi64(DepthOfTwo(z, fx, _mm_cvtps_pd(fy)),
+                                  DepthOfTwo(z, _mm_movehl_ps(fx, fx), _mm_cvtps_pd(_mm_movehl_ps(fy, fy))));
 #endif
     }
     // The 32-bit values base[offsets[i]] of a half group's lanes, a load each (a gather waits for the
@@ -463,34 +458,15 @@ struct Lanes16
     }
     static Int Depth(const double* z, Float fx, double fy)
     {
-        auto four = [&](__m128 quad)
-        {
-            const __m256d value =
-                _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(z[0]),
-                                            _mm256_mul_pd(_mm256_set1_pd(z[1]), _mm256_cvtps_pd(quad))),
-                              _mm256_mul_pd(_mm256_set1_pd(z[2]), _mm256_set1_pd(fy)));
-            const __m256d clamped =
-                _mm256_min_pd(_mm256_max_pd(value, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
-            return _mm256_cvttpd_epi32(
-                _mm256_add_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(GX_MAX_Z24)), _mm256_set1_pd(0.5)));
-        };
-        return _mm256_set_m128i(four(_mm256_extractf128_ps(fx, 1)), four(_mm256_castps256_ps128(fx)));
+        const __m256d row = _mm256_set1_pd(fy);
+        return _mm256_set_m128i(DepthOfFour(z, _mm256_extractf128_ps(fx, 1), row),
+                                DepthOfFour(z, _mm256_castps256_ps128(fx), row));
     }
     static Int Depth(const double* z, Float fx, Float fy)
     {
-        auto four = [&](__m128 quad, __m128 rows)
-        {
-            const __m256d value =
-                _mm256_add_pd(_mm256_add_pd(_mm256_set1_pd(z[0]),
-                                            _mm256_mul_pd(_mm256_set1_pd(z[1]), _mm256_cvtps_pd(quad))),
-                              _mm256_mul_pd(_mm256_set1_pd(z[2]), _mm256_cvtps_pd(rows)));
-            const __m256d clamped =
-                _mm256_min_pd(_mm256_max_pd(value, _mm256_setzero_pd()), _mm256_set1_pd(1.0));
-            return _mm256_cvttpd_epi32(
-                _mm256_add_pd(_mm256_mul_pd(clamped, _mm256_set1_pd(GX_MAX_Z24)), _mm256_set1_pd(0.5)));
-        };
-        return _mm256_set_m128i(four(_mm256_extractf128_ps(fx, 1), _mm256_extractf128_ps(fy, 1)),
-                                four(_mm256_castps256_ps128(fx), _mm256_castps256_ps128(fy)));
+        return _mm256_set_m128i(
+            DepthOfFour(z, _mm256_extractf128_ps(fx, 1), _mm256_cvtps_pd(_mm256_extractf128_ps(fy, 1))),
+            DepthOfFour(z, _mm256_castps256_ps128(fx), _mm256_cvtps_pd(_mm256_castps256_ps128(fy))));
     }
     static Int LoadAt(const uint32_t* base, const int32_t* offsets)
     {
