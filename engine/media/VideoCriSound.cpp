@@ -27,8 +27,16 @@ AXUserCallback s_previousCallback = nullptr;
 // Refill passes done by the thread: the audio-frame callback sleeps on the pass signal until the one it
 // asked for is done (woken as it ends, not by polls: the callback runs on the thread that shows the frames).
 std::atomic<uint64_t> s_passes{0};
-std::mutex s_passLock;
-std::condition_variable s_passDone;
+struct PASSSIGNAL
+{
+    std::mutex m_lock;
+    std::condition_variable m_done;
+};
+PASSSIGNAL& PassSignal()
+{
+    static PASSSIGNAL* signal = new PASSSIGNAL; // never destroyed: the thread may outlive the statics at exit
+    return *signal;
+}
 
 // Bound of the callback's wait for a refill pass (the kit's PCM callback waits at most 2 s for decoding).
 constexpr std::chrono::seconds PASS_WAIT_BOUND{3};
@@ -94,10 +102,10 @@ void* CriSmpMvSoundWii::Process(void*)
                     output->ExecuteAudioFrame();
         }
         {
-            std::lock_guard<std::mutex> signal(s_passLock);
+            std::lock_guard<std::mutex> hold(PassSignal().m_lock);
             ++s_passes;
         }
-        s_passDone.notify_all();
+        PassSignal().m_done.notify_all();
         OSSuspendThread(OSGetCurrentThread());
     }
     s_end = true;
@@ -108,10 +116,10 @@ void CriSmpMvSoundWii::SoundAxCallback()
 {
     if (!s_end)
     {
-        std::unique_lock<std::mutex> signal(s_passLock);
+        std::unique_lock<std::mutex> hold(PassSignal().m_lock);
         const uint64_t before = s_passes;
         OSResumeThread(&g_cri_smpmv_sound_whole_thread);
-        s_passDone.wait_for(signal, PASS_WAIT_BOUND, [before] { return s_passes != before; });
+        PassSignal().m_done.wait_for(hold, PASS_WAIT_BOUND, [before] { return s_passes != before; });
     }
     if (s_previousCallback)
         s_previousCallback();
