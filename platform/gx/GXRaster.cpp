@@ -630,44 +630,37 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
         place.m_firstRow = tileY * TILE;
         for (int i = 0; i < 3; ++i) // (std::copy of the two became calls of memcpy)
             place.m_corners[i] = triangle.m_x[i], place.m_corners[3 + i] = triangle.m_y[i];
-        // The shader is taken for the first of the triangle's runs in the tile: a tile the triangle's box
-        // holds but its edges leave out takes none.
+        // The triangle's runs in the tile are found first (at most two a row: a pair's halves that lie
+        // apart), then shaded in one call; a tile the triangle's box holds but its edges leave out takes no
+        // shader.
         auto shade = [&](auto* none) {
             typedef std::remove_pointer_t<decltype(none)> SHADER;
-            static thread_local KeptShaders<SHADER> kept;
-            SHADER* shader = nullptr;
-            bool drawn = true; // false: a fill that became the pending clear's values
-            auto start = [&]() {
-                shader = &kept.Get(work.m_pass, triangle.m_index, x0, x1 - x0, place, state, planes,
-                                   triangle.m_z, triangle.OriginX(), triangle.OriginY(), boxPixels);
-                shader->SetDepthTest(depthTest);
-                // The tile's pending clear is written first, unless the triangle fills its pixels: all of
-                // them with colour and depth (the clear dropped), or exactly them (the fill's values kept
-                // in its stead).
-                if (gpu.m_pendingClear.m_tiles[place.m_tile])
-                {
-                    const CLEARCOVER cover =
-                        shader->Fills() ? PendingClearCover(gpu.m_pendingClear, triangle, place.m_tile, x0, x1,
-                                                            y0, y1)
-                                        : CLEARCOVER::PART;
-                    drawn = cover != CLEARCOVER::EXACTLY;
-                    if (!drawn)
-                        FillPendingClear(gpu, place.m_tile, shader->FillColor(), shader->FillDepth());
-                    else
-                        TakePendingClear(gpu, place.m_tile,
-                                         cover == CLEARCOVER::ALL && shader->FillColor() && shader->FillDepth());
-                }
-            };
-            // The runs are found first (at most two a row: a pair's halves that lie apart), then shaded in
-            // one call.
             PackedRun runs[2 * TILE];
             int count = 0;
             ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) { runs[count++] = {low, high, py}; });
             if (count == 0)
                 return;
-            start();
-            if (drawn)
-                shader->ShadeRuns(runs, count, gpu.m_color.data(), gpu.m_depth.data());
+            static thread_local KeptShaders<SHADER> kept;
+            SHADER& shader = kept.Get(work.m_pass, triangle.m_index, x0, x1 - x0, place, state, planes,
+                                      triangle.m_z, triangle.OriginX(), triangle.OriginY(), boxPixels);
+            shader.SetDepthTest(depthTest);
+            // The tile's pending clear is written first, unless the triangle fills its pixels: all of them
+            // with colour and depth (the clear dropped), or exactly them (the fill's values kept in its
+            // stead, and nothing drawn).
+            if (gpu.m_pendingClear.m_tiles[place.m_tile])
+            {
+                const CLEARCOVER cover = shader.Fills() ? PendingClearCover(gpu.m_pendingClear, triangle,
+                                                                            place.m_tile, x0, x1, y0, y1)
+                                                        : CLEARCOVER::PART;
+                if (cover == CLEARCOVER::EXACTLY)
+                {
+                    FillPendingClear(gpu, place.m_tile, shader.FillColor(), shader.FillDepth());
+                    return;
+                }
+                TakePendingClear(gpu, place.m_tile,
+                                 cover == CLEARCOVER::ALL && shader.FillColor() && shader.FillDepth());
+            }
+            shader.ShadeRuns(runs, count, gpu.m_color.data(), gpu.m_depth.data());
         };
 #if defined(__AVX2__)
         // A triangle at most eight pixels wide in the tile (a glyph's) fills no group of sixteen: its runs
