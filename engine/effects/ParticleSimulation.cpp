@@ -1,6 +1,7 @@
 // The particle systems' simulation: the master's emission step over its copies, the birth of particles from
 // the attributes, the integration step, the key interpolation and the flip-book cells.
 #include <cmath>
+#include <type_traits>
 
 #include "actors/Actor.h"
 #include "app/Kernel.h"
@@ -283,28 +284,36 @@ struct STEPRULES
                          master.GetParticleType() == PARTICLETYPE_CAMERADECAL)
     {
     }
+
+    // Whether a particle's step is its motion alone: no previous state, keys, fields, collision or flip-book.
+    bool MotionOnly(int fieldCount) const
+    {
+        return !m_keepPrevious && !m_keys && fieldCount <= 0 && !m_collide && !m_animate;
+    }
 };
 
 // Steps 2 to 12 of a live particle's update: keys, life, the force fields given (none at birth), gravity,
-// birth force, air resistance, rotation, motion, scene collision and flip-book.
-void AdvanceParticle(const STEPRULES& rules, const PARTICLEEMITTERMASTER& master,
-                     PARTICLEEMITTERRESOURCE& copy, PARTICLE3STATE& state, PARTICLE3STATE& previousState,
-                     PARTICLE3FRAMETARGET& target, const PARTICLE3STATE& birth, float dt,
-                     PHYSICFIELD* const* fields, int fieldCount)
+// birth force, air resistance, rotation, motion, scene collision and flip-book. MOTIONONLY builds the step of
+// a system whose rules say it is motion alone (STEPRULES::MotionOnly), without the tests of the other stages.
+template <bool MOTIONONLY>
+[[gnu::always_inline]] inline void
+AdvanceParticle(const STEPRULES& rules, const PARTICLEEMITTERMASTER& master, PARTICLEEMITTERRESOURCE& copy,
+                PARTICLE3STATE& state, PARTICLE3STATE& previousState, PARTICLE3FRAMETARGET& target,
+                const PARTICLE3STATE& birth, float dt, PHYSICFIELD* const* fields, int fieldCount)
 {
     // The previous state is read for its position (the motion of Decal and CameraDecal quads) and its colour
     // (the packed colour's refresh under keys) only, so those are what is carried over, when they are read.
-    if (rules.m_keepPrevious)
+    if (!MOTIONONLY && rules.m_keepPrevious)
     {
         previousState.m_position = state.m_position;
         previousState.m_color = state.m_color;
     }
-    if (rules.m_keys)
+    if (!MOTIONONLY && rules.m_keys)
         ApplyKeys(master, copy, state, previousState, target, birth, dt);
     state.m_life -= dt;
     const float mass = state.m_mass;
     VECTOR3 force = rules.m_gravity * mass;
-    if (fieldCount > 0)
+    if (!MOTIONONLY && fieldCount > 0)
     {
         // The fields' sum first, then gravity added to it.
         VECTOR3 pulls(0.0f, 0.0f, 0.0f);
@@ -338,9 +347,9 @@ void AdvanceParticle(const STEPRULES& rules, const PARTICLEEMITTERMASTER& master
     state.m_position = position;
     state.m_velocity = velocity;
     state.m_force = VECTOR3(0.0f, 0.0f, 0.0f);
-    if (rules.m_collide)
+    if (!MOTIONONLY && rules.m_collide)
         g_scene->SceneParticleCollide(&state.m_position, &state.m_velocity, rules.m_friction, 1, 0);
-    if (rules.m_animate)
+    if (!MOTIONONLY && rules.m_animate)
     {
         // A flip-book without a cycle (0 frames a second) holds its first frame.
         const float frame = rules.m_cycle > 0.0f
@@ -359,25 +368,34 @@ void PARTICLEEMITTERMASTER::UpdateParticles(PARTICLEEMITTERRESOURCE* copy, PHYSI
     const STEPRULES rules(*this, *copy);
     if (!GetForceFields() || !fields)
         fieldCount = 0;
-    const int live = copy->m_liveCount;
-    int seen = 0;
-    for (int slot = 0; slot < copy->m_slotCount && seen < live; ++slot)
+    // The slots' walk, built for motion alone or for every stage, chosen once for the system.
+    auto walk = [&](auto motionOnly)
     {
-        PARTICLE3STATE& state = copy->m_states[slot];
-        if (!state.m_alive)
-            continue;
-        ++seen;
-        if (state.m_life < dt)
+        const int live = copy->m_liveCount;
+        int seen = 0;
+        for (int slot = 0; slot < copy->m_slotCount && seen < live; ++slot)
         {
-            state.m_alive = false;
-            state.m_life = -1.0f;
-            copy->m_freeSlots.push_back(slot);
-            --copy->m_liveCount;
-            continue;
+            PARTICLE3STATE& state = copy->m_states[slot];
+            if (!state.m_alive)
+                continue;
+            ++seen;
+            if (state.m_life < dt)
+            {
+                state.m_alive = false;
+                state.m_life = -1.0f;
+                copy->m_freeSlots.push_back(slot);
+                --copy->m_liveCount;
+                continue;
+            }
+            AdvanceParticle<decltype(motionOnly)::value>(rules, *this, *copy, state,
+                                                         copy->m_previousStates[slot], copy->m_targets[slot],
+                                                         copy->m_birthStates[slot], dt, fields, fieldCount);
         }
-        AdvanceParticle(rules, *this, *copy, state, copy->m_previousStates[slot], copy->m_targets[slot],
-                        copy->m_birthStates[slot], dt, fields, fieldCount);
-    }
+    };
+    if (rules.MotionOnly(fieldCount))
+        walk(std::true_type());
+    else
+        walk(std::false_type());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -504,8 +522,8 @@ void PARTICLEEMITTERMASTER::CreateParticles(PARTICLEEMITTERRESOURCE* copy, float
         copy->m_targets[slot] = PARTICLE3FRAMETARGET();
         const float advance = static_cast<float>(k) * stagger;
         if (advance > 0.0f)
-            AdvanceParticle(rules, *this, *copy, state, copy->m_previousStates[slot], copy->m_targets[slot],
-                            copy->m_birthStates[slot], advance, nullptr, 0);
+            AdvanceParticle<false>(rules, *this, *copy, state, copy->m_previousStates[slot],
+                                   copy->m_targets[slot], copy->m_birthStates[slot], advance, nullptr, 0);
         ++created;
     }
     copy->m_liveCount += created;

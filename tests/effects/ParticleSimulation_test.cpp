@@ -74,31 +74,40 @@ TEST_F(ParticleSimulationTest, PresimulationAdvancesEachNewParticleByItsStagger)
 //   y += 0.5 x -0.65 x 0.1 -> 1.2675.
 // second update (the birth force over): F = -20 - 1 = -21; y = 1.2675 + 0.235 = 1.5025; dv = -1.05; v = 1.3;
 //   y -= 0.0525 -> 1.45.
+// The same for point sprites, whose step is their motion alone, and for decals, whose step keeps the previous
+// state too.
 TEST_F(ParticleSimulationTest, OneParticleIntegratesGravityBirthForceAndAirResistance)
 {
-    PointEmitter("one", {{"RateRange", "0 0"},
-                         {"EmittAllAtOnce", "1"},
-                         {"ParticleCount", "1"},
-                         {"MassRange", "2 2"},
-                         {"Gravity", "0 -10 0"},
-                         {"BirthForce", "4 4"},
-                         {"BirthForceTime", "0.15 0.15"},
-                         {"AirResistance", "1"},
-                         {"BirthSpeedRange", "3 3"}});
-    PARTICLEEMITTERRESOURCE* copy = ActiveCopy("one", VECTOR3(0.0f, 1.0f, 0.0f));
-    Frame(0.1f);
-    const PARTICLE3STATE* particle = Live(copy);
-    ASSERT_NE(particle, nullptr);
-    EXPECT_FLOAT_EQ(particle->m_position.y, 1.0f) << "not advanced in the step that made it";
-    EXPECT_FLOAT_EQ(particle->m_velocity.y, 3.0f);
-    Frame(0.1f);
-    EXPECT_NEAR(particle->m_position.y, 1.2675f, 1e-5f);
-    EXPECT_NEAR(particle->m_velocity.y, 2.35f, 1e-5f);
-    Frame(0.1f);
-    EXPECT_NEAR(particle->m_position.y, 1.45f, 1e-5f);
-    EXPECT_NEAR(particle->m_velocity.y, 1.3f, 1e-5f);
-    EXPECT_FLOAT_EQ(particle->m_position.x, 0.0f);
-    EXPECT_FLOAT_EQ(particle->m_position.z, 0.0f);
+    for (const char* type : {"PointSprite", "Decal"})
+    {
+        const std::string name = std::string("one") + type;
+        PointEmitter(name.c_str(), {{"ParticleType", type},
+                                    {"RateRange", "0 0"},
+                                    {"EmittAllAtOnce", "1"},
+                                    {"ParticleCount", "1"},
+                                    {"MassRange", "2 2"},
+                                    {"Gravity", "0 -10 0"},
+                                    {"BirthForce", "4 4"},
+                                    {"BirthForceTime", "0.15 0.15"},
+                                    {"AirResistance", "1"},
+                                    {"BirthSpeedRange", "3 3"}});
+        PARTICLEEMITTERRESOURCE* copy = ActiveCopy(name.c_str(), VECTOR3(0.0f, 1.0f, 0.0f));
+        Frame(0.1f);
+        const PARTICLE3STATE* particle = Live(copy);
+        ASSERT_NE(particle, nullptr) << type;
+        EXPECT_FLOAT_EQ(particle->m_position.y, 1.0f) << type << ": not advanced in the step that made it";
+        EXPECT_FLOAT_EQ(particle->m_velocity.y, 3.0f) << type;
+        Frame(0.1f);
+        EXPECT_NEAR(particle->m_position.y, 1.2675f, 1e-5f) << type;
+        EXPECT_NEAR(particle->m_velocity.y, 2.35f, 1e-5f) << type;
+        Frame(0.1f);
+        EXPECT_NEAR(particle->m_position.y, 1.45f, 1e-5f) << type;
+        EXPECT_NEAR(particle->m_velocity.y, 1.3f, 1e-5f) << type;
+        EXPECT_FLOAT_EQ(particle->m_position.x, 0.0f) << type;
+        EXPECT_FLOAT_EQ(particle->m_position.z, 0.0f) << type;
+        copy->Release();
+        m_copies.pop_back();
+    }
 }
 
 // Mass 1, gravity -10, falling at 1 from y = 0.05: after 0.1 s y = 0.05 - 0.1 - 0.05 = -0.1 and v = -2.
