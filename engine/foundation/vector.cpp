@@ -78,15 +78,6 @@ VECTOR3 VECTOR3::operator/(float f) const
     return VECTOR3(x / f, y / f, z / f);
 }
 
-VECTOR3 VECTOR3::Normal() const
-{
-    const float squaredLength = x * x + y * y + z * z;
-    if (!(squaredLength > 0.0f))
-        return ZERO;
-    const float inverse = 1.0f / std::sqrt(squaredLength);
-    return VECTOR3(x * inverse, y * inverse, z * inverse);
-}
-
 VECTOR3 VECTOR3::ReflectionDirection(const VECTOR3& normal) const
 {
     const VECTOR3 n = normal.Normal();

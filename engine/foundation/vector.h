@@ -2,6 +2,7 @@
 // Left-handed frame with y up: UP (0, 1, 0), FW (0, 0, 1), RI (1, 0, 0). Angles are in degrees.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 template <typename T> inline T max(T a, T b)
@@ -83,8 +84,16 @@ public:
         return VECTOR3(y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x);
     }
 
-    // Unit vector in this direction; the zero vector when this one has no length.
-    VECTOR3 Normal() const;
+    // Unit vector in this direction; the zero vector when this one has no length. Inline: the particles' step
+    // takes one for each particle.
+    VECTOR3 Normal() const
+    {
+        const float squaredLength = x * x + y * y + z * z;
+        if (!(squaredLength > 0.0f))
+            return VECTOR3(0.0f, 0.0f, 0.0f);
+        const float inverse = 1.0f / std::sqrt(squaredLength);
+        return VECTOR3(x * inverse, y * inverse, z * inverse);
+    }
     // The normalised mirror of this incoming direction about the (normalised) normal.
     VECTOR3 ReflectionDirection(const VECTOR3& normal) const;
     // Swaps y and z: turns z-up right-handed model data into the engine's y-up left-handed frame.
