@@ -126,7 +126,12 @@ private:
     // asleep are woken (a notification with none asleep costs no system call). A run of fewer tiles than
     // threads is spread over as many threads as it has tiles, and only they are woken. A run begins only
     // once the last one's tiles are all done, so a worker that reads the job of one run and the generation
-    // of another finds no tile of that generation.
+    // of another finds no tile of that generation. Where a worker still polls, the first worker to see the
+    // run wakes the two sleepers this thread would (m_wakeDuty), so this thread starts on its tiles without
+    // a system call: a worker that finished its tiles early in the last run's tail has often polled out
+    // its share and sleeps by the next run, though others poll on. The duty is set before the generation
+    // and the pollers read after it, and a poller leaves the count before it reads the generation to
+    // sleep, so either this thread finds no poller and takes the duty back, or a poller sees the run.
     template <class Job> void Begin(int count, const Job& job)
     {
         m_job.store([](const void* context, int tile) { (*static_cast<const Job*>(context))(tile); });
@@ -146,8 +151,19 @@ private:
         if (count == 0)
             m_finished.store(generation); // a run of no tiles is done as it begins
         m_running = true;
+        m_wakeDuty.store(generation);
         m_generation.store(generation);
-        WakeHelpers(0, generation, threads);
+        if (m_pollers.load() == 0)
+            TakeWakeDuty(generation, threads);
+    }
+
+    // Wakes the helpers the thread that began the run of `generation` hands it on to, unless another thread
+    // has.
+    void TakeWakeDuty(uint32_t generation, int threads)
+    {
+        uint32_t duty = generation;
+        if (m_wakeDuty.compare_exchange_strong(duty, 0))
+            WakeHelpers(0, generation, threads);
     }
 
     // Wakes the workers that thread `self` hands a run on to, where they sleep and tiles are left for them
@@ -253,7 +269,9 @@ private:
             // has earned), then sleeps until it comes: a busy machine keeps its cores.
             auto next = [&] { return m_stop.load() || m_generation.load() != seen; };
             const auto polled = Clock::now();
+            m_pollers.fetch_add(1);
             const bool found = PollUntil(next, std::max(POLL_AT_LEAST, earned), &m_streaming);
+            m_pollers.fetch_sub(1);
             earned -= std::min(earned, std::chrono::nanoseconds{Clock::now() - polled});
             if (!found)
                 Sleep(self, seen);
@@ -269,6 +287,7 @@ private:
                 job = m_job.load(), context = m_context.load(), count = m_runCount.load();
                 threads = m_runThreads.load();
             } while (m_generation.load() != seen);
+            TakeWakeDuty(seen, threads);
             WakeHelpers(self, seen, threads);
             const auto began = Clock::now();
             if (TakeTiles(self, seen, job, context, count) > 0)
@@ -302,6 +321,8 @@ private:
     std::atomic<int> m_runThreads{1}; // the threads the run is spread over
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_streaming{false};
+    std::atomic<int> m_pollers{0};       // workers polling for the next run
+    std::atomic<uint32_t> m_wakeDuty{0}; // the run whose first wake-ups no thread has taken on yet
     // Each band's range on a line of its own: its thread writes it with every tile it takes.
     struct alignas(64) Band
     {

@@ -1084,36 +1084,44 @@ TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
 // A run handed to sleeping tile threads wakes a thread for each of its jobs, up to every thread (the thread
 // that begins it wakes two, each woken one two more, while jobs are left): jobs that each wait until as many
 // threads as there are jobs have joined are all taken by their own threads, after a pause long enough for
-// every worker to sleep and back to back; runs of fewer jobs than threads too.
+// every worker to sleep and back to back; runs of fewer jobs than threads too. The same while the threads
+// poll between runs (a stream of commands), where a run back to back finds some polling and others asleep,
+// and a polling one wakes the sleepers in the place of the thread that began the run.
 TEST_F(GXRasterThreads, ARunWakesAThreadForEachJob)
 {
     constexpr int THREADS = 8;
     HostGXSetThreadCount(THREADS);
-    for (int jobs : {THREADS, 2, 3, 5})
-        for (int round = 0; round < 6; ++round)
-        {
-            if (round % 2 == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            std::mutex lock;
-            std::set<std::thread::id> joined;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            gx::RunOnThreads(jobs, [&](int) {
-                {
-                    std::lock_guard<std::mutex> hold(lock);
-                    joined.insert(std::this_thread::get_id());
-                }
-                for (;;)
-                {
-                    {
-                        std::lock_guard<std::mutex> hold(lock);
-                        if (joined.size() == static_cast<size_t>(jobs))
-                            return;
-                    }
-                    if (std::chrono::steady_clock::now() > deadline)
-                        return;
-                    std::this_thread::yield();
-                }
-            });
-            EXPECT_EQ(joined.size(), static_cast<size_t>(jobs)) << jobs << " jobs, round " << round;
-        }
+    for (bool polling : {false, true})
+        for (int jobs : {THREADS, 2, 3, 5})
+            for (int round = 0; round < 6; ++round)
+            {
+                gx::KeepTileThreadsPolling(polling);
+                if (round % 2 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::mutex lock;
+                std::set<std::thread::id> joined;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                gx::RunOnThreads(jobs,
+                                 [&](int)
+                                 {
+                                     {
+                                         std::lock_guard<std::mutex> hold(lock);
+                                         joined.insert(std::this_thread::get_id());
+                                     }
+                                     for (;;)
+                                     {
+                                         {
+                                             std::lock_guard<std::mutex> hold(lock);
+                                             if (joined.size() == static_cast<size_t>(jobs))
+                                                 return;
+                                         }
+                                         if (std::chrono::steady_clock::now() > deadline)
+                                             return;
+                                         std::this_thread::yield();
+                                     }
+                                 });
+                EXPECT_EQ(joined.size(), static_cast<size_t>(jobs))
+                    << jobs << " jobs, round " << round << (polling ? ", polling" : "");
+            }
+    gx::KeepTileThreadsPolling(false);
 }
