@@ -306,12 +306,16 @@ void Prefetch(const void* at, std::size_t bytes)
         __builtin_prefetch(first + line);
 }
 
-// The lines of a treelet with its quads (none for 0 lines).
+// The lines of a treelet with its quads (none for 0 lines), asked for two at a time: an odd count asks for the
+// line after them too (the next treelet's; a request past the block is dropped, never a fault).
 void PrefetchTreelet(const FLATFACENODE& first, int lines)
 {
     const char* at = reinterpret_cast<const char*>(&first);
-    for (int line = 0; line < lines; ++line)
+    for (int line = 0; line < lines; line += 2)
+    {
         __builtin_prefetch(at + 64 * line);
+        __builtin_prefetch(at + 64 * line + 64);
+    }
 }
 
 // The walk from the root, depth first without recursion. A node that can hold no nearer crossing gives
@@ -333,10 +337,9 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
     struct FARCHILD
     {
         uint32_t m_node;
-        // The lines of the treelet the child starts (0 for a child within its parent's treelet).
-        uint16_t m_treeletLines;
-        // Its box already tested at its parent.
-        bool m_passed;
+        // The lines of the treelet the child starts; 0 for a child within its parent's treelet, whose box was
+        // tested at its parent (a treelet takes at least one line).
+        uint32_t m_treeletLines;
     };
     FARCHILD pending[COLMESH_MAX_TREE_DEPTH];
     int count = 0;
@@ -391,7 +394,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                     // Both children in this treelet, side by side: both boxes tested here.
                     const int passes = ray.Passes(tree.Node(nearChild), tree.Node(farChild));
                     const bool farPasses = crosses && (passes & 2);
-                    pending[count] = {farChild, 0, true};
+                    pending[count] = {farChild, 0};
                     passed = true;
                     if (passes & 1)
                     {
@@ -411,7 +414,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                     // (when the segment crosses the split) when taken up again. Worked out without branches (the
                     // sides a walk takes are hard to foresee): the far child is written to the stack either way
                     // and kept there only when the segment crosses the split.
-                    pending[count] = {farChild, node.m_childLines[1 - next], false};
+                    pending[count] = {farChild, node.m_childLines[1 - next]};
                     count += crosses;
                     index = nearChild;
                     const int lines = node.m_childLines[next];
@@ -427,7 +430,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
             return;
         const FARCHILD& far = pending[--count];
         index = far.m_node;
-        passed = far.m_passed;
+        passed = far.m_treeletLines == 0;
         PrefetchTreelet(tree.Node(index), far.m_treeletLines);
     }
 }
