@@ -214,7 +214,7 @@ struct NEARESTRAY : RAYSEGMENT
     NEARESTRAY(const VECTOR3& from, const VECTOR3& to, float stop) : RAYSEGMENT(from, to), m_stop(stop)
     {
 #ifdef __AVX__
-        // The fourth lane of the box's corners never apart: nothing lies above infinity or below its negative.
+        // In the fourth lane no box is ever apart: nothing lies below minus infinity or above infinity.
         const __m128 fourth = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
         m_minPair = Pair(_mm_blendv_ps(m_minLanes, _mm_set1_ps(-INFINITY), fourth));
         m_maxPair = Pair(_mm_blendv_ps(m_maxLanes, _mm_set1_ps(INFINITY), fourth));
@@ -306,8 +306,8 @@ void Prefetch(const void* at, std::size_t bytes)
         __builtin_prefetch(first + line);
 }
 
-// The lines of a treelet with its quads (none for 0 lines), asked for two at a time: an odd count asks for the
-// line after them too (the next treelet's; a request past the block is dropped, never a fault).
+// The lines of a treelet with its quads (none for 0 lines), asked for two at a time: an odd count asks for
+// the line after them too (the next treelet's; a request past the block is dropped, never a fault).
 void PrefetchTreelet(const FLATFACENODE& first, int lines)
 {
     const char* at = reinterpret_cast<const char*>(&first);
