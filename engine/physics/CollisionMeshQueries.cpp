@@ -211,7 +211,19 @@ struct RAYSEGMENT
 
 struct NEARESTRAY : RAYSEGMENT
 {
-    NEARESTRAY(const VECTOR3& from, const VECTOR3& to, float stop) : RAYSEGMENT(from, to), m_stop(stop) {}
+    NEARESTRAY(const VECTOR3& from, const VECTOR3& to, float stop) : RAYSEGMENT(from, to), m_stop(stop)
+    {
+#ifdef __AVX__
+        // In the fourth lane no box is ever apart: nothing lies below minus infinity or above infinity.
+        const __m128 fourth = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+        m_minPair = Pair(_mm_blendv_ps(m_minLanes, _mm_set1_ps(-INFINITY), fourth));
+        m_maxPair = Pair(_mm_blendv_ps(m_maxLanes, _mm_set1_ps(INFINITY), fourth));
+        m_inversePair = Pair(m_inverseLanes);
+        m_toLowPair = Pair(m_toLowLanes);
+        m_toHighPair = Pair(m_toHighLanes);
+        m_leavePair = Pair(m_leaveLane);
+#endif
+    }
 
     // Whether the node can hold no face the segment crosses nearer than the best so far: the segment's box
     // misses the node's, the segment passes beside its box, or it enters the box beyond the best distance
@@ -231,27 +243,26 @@ struct NEARESTRAY : RAYSEGMENT
     int Passes(const FLATFACENODE& first, const FLATFACENODE& second) const
     {
 #ifdef __AVX__
-        auto both = [](__m128 lanes) { return _mm256_set_m128(lanes, lanes); };
         const __m256 lo = _mm256_set_m128(_mm_loadu_ps(second.m_boxMin), _mm_loadu_ps(first.m_boxMin));
         const __m256 hi = _mm256_set_m128(_mm_loadu_ps(second.m_boxMax), _mm_loadu_ps(first.m_boxMax));
-        const __m256 apart = _mm256_or_ps(_mm256_cmp_ps(both(m_minLanes), hi, _CMP_GT_OS),
-                                          _mm256_cmp_ps(both(m_maxLanes), lo, _CMP_LT_OS));
-        const __m256 inverse = both(m_inverseLanes);
-        const __m256 low = _mm256_mul_ps(_mm256_add_ps(lo, both(m_toLowLanes)), inverse);
-        const __m256 high = _mm256_mul_ps(_mm256_add_ps(hi, both(m_toHighLanes)), inverse);
+        const __m256 apart =
+            _mm256_or_ps(_mm256_cmp_ps(m_minPair, hi, _CMP_GT_OS), _mm256_cmp_ps(m_maxPair, lo, _CMP_LT_OS));
+        const __m256 low = _mm256_mul_ps(_mm256_add_ps(lo, m_toLowPair), m_inversePair);
+        const __m256 high = _mm256_mul_ps(_mm256_add_ps(hi, m_toHighPair), m_inversePair);
         const __m256 near = _mm256_min_ps(low, high), far = _mm256_max_ps(low, high);
         // Lane 0 of each half as the scalar forms of Skips give it.
         const __m256 enter =
             _mm256_max_ps(_mm256_max_ps(_mm256_setzero_ps(), near),
                           _mm256_max_ps(_mm256_permute_ps(near, 1), _mm256_permute_ps(near, 2)));
         const __m256 leave =
-            _mm256_min_ps(_mm256_min_ps(both(m_leaveLane), far),
+            _mm256_min_ps(_mm256_min_ps(m_leavePair, far),
                           _mm256_min_ps(_mm256_permute_ps(far, 1), _mm256_permute_ps(far, 2)));
-        // Bits 0 to 2 and 4 to 6 the axes whose boxes are apart, bits 0 and 4 the segment's entry beyond its
-        // leaving.
-        const int skips =
-            (_mm256_movemask_ps(apart) & 0x77) | (_mm256_movemask_ps(_mm256_cmp_ps(enter, leave, _CMP_GT_OQ)) & 0x11);
-        return (skips & 7 ? 0 : 1) | (skips & 0x70 ? 0 : 2);
+        // A half fails where its boxes are apart along an axis or, in its lane 0, the segment enters beyond
+        // its leaving: bits 0 to 3 the first node's, 4 to 7 the second's.
+        const __m256 firstLane = _mm256_castsi256_ps(_mm256_setr_epi32(-1, 0, 0, 0, -1, 0, 0, 0));
+        const int fails = _mm256_movemask_ps(
+            _mm256_or_ps(apart, _mm256_and_ps(_mm256_cmp_ps(enter, leave, _CMP_GT_OQ), firstLane)));
+        return ((fails & 0xF) == 0) | (fails < 0x10) << 1;
 #else
         return (Skips(first) ? 0 : 1) | (Skips(second) ? 0 : 2);
 #endif
@@ -261,6 +272,9 @@ struct NEARESTRAY : RAYSEGMENT
         m_best = best;
         m_limit = Limit(best);
         m_leaveLane = LeaveLane(m_limit);
+#ifdef __AVX__
+        m_leavePair = Pair(m_leaveLane);
+#endif
     }
     float Limit(float best) const { return best + 1e-4f * (best + m_length); }
     // The limit as a share of the segment (a millionth above it, so that no node is skipped that the entry
@@ -278,6 +292,11 @@ struct NEARESTRAY : RAYSEGMENT
     __m128 m_leaveLane = LeaveLane(m_limit);
     const FACEQUAD* m_quad = nullptr;
     int m_lane = 0;
+#ifdef __AVX__
+    // The box test's values in both halves for Passes.
+    static __m256 Pair(__m128 lanes) { return _mm256_set_m128(lanes, lanes); }
+    __m256 m_minPair, m_maxPair, m_inversePair, m_toLowPair, m_toHighPair, m_leavePair;
+#endif
 };
 
 void Prefetch(const void* at, std::size_t bytes)
@@ -287,30 +306,15 @@ void Prefetch(const void* at, std::size_t bytes)
         __builtin_prefetch(first + line);
 }
 
-// The lines of a treelet with its quads (none for 0 lines).
+// The lines of a treelet with its quads (none for 0 lines), asked for two at a time: an odd count asks for
+// the line after them too (the next treelet's; a request past the block is dropped, never a fault).
 void PrefetchTreelet(const FLATFACENODE& first, int lines)
 {
     const char* at = reinterpret_cast<const char*>(&first);
-    for (int line = 0; line < lines; ++line)
-        __builtin_prefetch(at + 64 * line);
-}
-
-// At the top of a treelet, once its nodes are at hand: the treelet below it on the side of the segment's start,
-// down its splits, which the walk enters first unless a box or a hit ends the way there; it starts loading
-// while the walk works through this treelet.
-void PrefetchStartSide(const FLATFACETREE& tree, const FLATFACENODE& top, const VECTOR3& start)
-{
-    const FLATFACENODE* node = &top;
-    for (int level = 0; level < 3 && node->HasChildren(); ++level)
+    for (int line = 0; line < lines; line += 2)
     {
-        const int side = node->m_splitValue < (&start.x)[node->m_splitAxis];
-        const uint32_t child = node->m_child[side];
-        if (node->m_childLines[side])
-        {
-            PrefetchTreelet(tree.Node(child), node->m_childLines[side]);
-            return;
-        }
-        node = &tree.Node(child);
+        __builtin_prefetch(at + 64 * line);
+        __builtin_prefetch(at + 64 * line + 64);
     }
 }
 
@@ -333,24 +337,19 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
     struct FARCHILD
     {
         uint32_t m_node;
-        // The lines of the treelet the child starts (0 for a child within its parent's treelet).
-        uint16_t m_treeletLines;
-        // Its box already tested at its parent.
-        bool m_passed;
+        // The lines of the treelet the child starts; 0 for a child within its parent's treelet, whose box was
+        // tested at its parent (a treelet takes at least one line).
+        uint32_t m_treeletLines;
     };
     FARCHILD pending[COLMESH_MAX_TREE_DEPTH];
     int count = 0;
     uint32_t index = 0;
-    bool treeletTop = true;
     // The node's box already passed at its parent (or, for the root, the caller's test).
     bool passed = true;
     for (;;)
     {
         const FLATFACENODE& node = tree.Node(index);
         const FACEQUAD* quads = tree.Quads(node);
-        if (treeletTop)
-            PrefetchStartSide(tree, node, ray.m_from);
-        treeletTop = false;
         // A node's first quad loads while its box is tested.
         if (node.m_quadCount)
             Prefetch(quads, sizeof(FACEQUAD));
@@ -393,11 +392,11 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                 if (node.m_childLines[0] == 0)
                 {
                     // Both children in this treelet, side by side: both boxes tested here.
-                    const int passes = ray.Passes(tree.Node(node.m_child[0]), tree.Node(node.m_child[1]));
-                    const bool farPasses = crosses && (passes >> (1 - next) & 1);
-                    pending[count] = {farChild, 0, true};
+                    const int passes = ray.Passes(tree.Node(nearChild), tree.Node(farChild));
+                    const bool farPasses = crosses && (passes & 2);
+                    pending[count] = {farChild, 0};
                     passed = true;
-                    if (passes >> next & 1)
+                    if (passes & 1)
                     {
                         count += farPasses;
                         index = nearChild;
@@ -415,14 +414,13 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                     // (when the segment crosses the split) when taken up again. Worked out without branches (the
                     // sides a walk takes are hard to foresee): the far child is written to the stack either way
                     // and kept there only when the segment crosses the split.
-                    pending[count] = {farChild, node.m_childLines[1 - next], false};
+                    pending[count] = {farChild, node.m_childLines[1 - next]};
                     count += crosses;
                     index = nearChild;
                     const int lines = node.m_childLines[next];
                     // Entering a treelet: its nodes and their quads load together, not one level after the
                     // other.
                     PrefetchTreelet(tree.Node(index), lines);
-                    treeletTop = true;
                     passed = false;
                     continue;
                 }
@@ -432,9 +430,8 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
             return;
         const FARCHILD& far = pending[--count];
         index = far.m_node;
-        passed = far.m_passed;
+        passed = far.m_treeletLines == 0;
         PrefetchTreelet(tree.Node(index), far.m_treeletLines);
-        treeletTop = far.m_treeletLines != 0;
     }
 }
 
