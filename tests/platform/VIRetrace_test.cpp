@@ -1,6 +1,6 @@
 // The retraces of the real clock and the frame pacing: a frame waiting for its show goes on once the frame is
-// on show, whatever the rest of the retrace (the capture's PNG, the sound, the scripted input) still does, and
-// a retrace held past the next one's moment does not cost the next one.
+// on show, whatever the rest of the retrace (the capture's PNG, the sound, the scripted input) still does,
+// and a retrace held past the next one's moment does not cost the next one.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -18,6 +18,7 @@
 
 #include "host/HostClock.h"
 #include "host/HostVideo.h"
+#include "os/OS.h"
 #include "vi/VI.h"
 #include "vi/VIPresenter.h"
 
@@ -129,16 +130,17 @@ TEST(VIRetrace, ARetraceHeldPastTheNextOnesMomentLetsTheNextComeLateRatherThanBe
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     HostSetCapture(folder.c_str(), 1);
 
+    // Timed from the held retrace's moment, the 1/60 s boundary it came at.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (VIGetRetraceCount() < held && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
-    const auto shown = std::chrono::steady_clock::now();
-    std::this_thread::sleep_until(shown + std::chrono::milliseconds(20));
+    const OSTime moment = OSGetTime() / HOSTCLOCK_FRAME_TICKS * HOSTCLOCK_FRAME_TICKS;
+    const auto since = [&] { return OSTicksToMicroseconds(OSGetTime() - moment) / 1000.0; };
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(20.0 - since()));
     const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
     while (VIGetRetraceCount() <= held && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
-    const double apart =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - shown).count();
+    const double apart = since();
     HostSetCapture(nullptr, 1);
     EXPECT_TRUE(reader >= 0 && DrainPipe(reader)) << "the held retrace's picture was not written";
     HostCaptureFinish();
