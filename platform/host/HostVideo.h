@@ -26,7 +26,7 @@ void HostPresentFrame();
 // buffer on display, or after three retraces (a buffer nobody shows); a frame whose work took longer than a
 // retrace's time does not wait, so that long frames keep their rate. The CPU then starts the next frame after
 // the retrace that shows the last one, and as late as its work still ends before the next retrace (the
-// longest of the last 30 frames' work and 5 ms kept free): from a remote's input read to its frame on display
+// longest of the last 30 frames' work and 2 ms kept free): from a remote's input read to its frame on display
 // is then under a frame, where the overlap of drawing and display makes it three. With the virtual clock
 // (headless) nothing waits, so headless frames are the same as ever. Called by GXFlush, interrupts enabled.
 void HostWaitUntilShown(const void* frameBuffer, bool (*copied)());

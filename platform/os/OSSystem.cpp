@@ -9,6 +9,7 @@
 #include "host/HostVideo.h"
 #include "os/OS.h"
 #include "os/OSTimeBase.h"
+#include "vi/VIPresenter.h"
 
 namespace
 {
@@ -32,6 +33,7 @@ int ExitCodeOf(HostLeaveKind kind)
 
 void Leave(HostLeaveKind kind, const char* message)
 {
+    HostCaptureFinish();
     if (HostLeaveHandler handler = s_leaveHandler)
     {
         handler(kind, message);

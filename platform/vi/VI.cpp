@@ -126,10 +126,19 @@ void NotifyRetraceWaiters(RETRACETHREAD& retrace)
 void RetraceLoop()
 {
     RETRACETHREAD& retrace = RetraceThread();
+    // The moment of the last retrace, on a 1/60 s boundary.
+    OSTime last = OSGetTime() / HOSTCLOCK_FRAME_TICKS * HOSTCLOCK_FRAME_TICKS;
     while (!retrace.m_stop)
     {
-        OSTime now = OSGetTime();
-        OSSleepTicks((now / HOSTCLOCK_FRAME_TICKS + 1) * HOSTCLOCK_FRAME_TICKS - now);
+        // The next retrace comes a frame after the last; when that moment passed while the last retrace did
+        // its work (a slow disc under the capture, a busy processor), it runs at once, late rather than lost:
+        // a retrace lost keeps the frame drawn for it off the screen a whole retrace longer. One further
+        // behind runs at the boundary just passed, so no retraces come in a burst.
+        const OSTime now = OSGetTime();
+        const OSTime passed = now / HOSTCLOCK_FRAME_TICKS * HOSTCLOCK_FRAME_TICKS;
+        last = std::clamp(last + HOSTCLOCK_FRAME_TICKS, passed, passed + HOSTCLOCK_FRAME_TICKS);
+        if (last > now)
+            OSSleepTicks(last - now);
         if (retrace.m_stop || HostClockIsVirtual())
             continue;
         // A frame waiting for its show goes on as soon as the frame is on show; a wait for the whole retrace

@@ -3,12 +3,16 @@
 
 #include <png.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "gx/GXHost.h"
+#include "host/HostClock.h"
 #include "os/OS.h"
 
 namespace
@@ -50,11 +54,11 @@ void HostFrameToRgb(const uint16_t* xfb, uint16_t width, uint16_t height, uint8_
     OSRestoreInterrupts(enabled);
 }
 
-bool HostWritePng(const char* path, const uint8_t* rgb, int width, int height)
+namespace
 {
-    FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return false;
+// Writes packed RGB8 as a PNG into a file opened for writing, and closes it; false when it cannot be written.
+bool WritePngAndClose(FILE* file, const uint8_t* rgb, int width, int height)
+{
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool written = false;
@@ -75,6 +79,13 @@ bool HostWritePng(const char* path, const uint8_t* rgb, int width, int height)
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     return std::fclose(file) == 0 && written;
 }
+} // namespace
+
+bool HostWritePng(const char* path, const uint8_t* rgb, int width, int height)
+{
+    FILE* file = std::fopen(path, "wb");
+    return file && WritePngAndClose(file, rgb, width, height);
+}
 
 namespace
 {
@@ -89,6 +100,71 @@ struct SHOWNFRAME
     std::string m_capturePath;
 };
 thread_local SHOWNFRAME t_shown;
+
+// In real time the capture's pictures are written on a thread of their own, in the order shown: a PNG takes
+// most of a retrace to write (more on a busy machine), and the retrace's thread, which makes the next
+// retrace, must keep its time. The retrace still makes the file at the frame's show, so a capture's files
+// appear as their frames are shown. A writer that falls further behind holds the retraces until it has room,
+// so no picture is lost. Headless, the retrace writes its own on the game's thread.
+struct CAPTUREDFRAME
+{
+    SHOWNFRAME m_shown;
+    FILE* m_file = nullptr;
+};
+
+struct CAPTUREWRITER
+{
+    static constexpr size_t WAITING_AT_MOST = 4;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<CAPTUREDFRAME> m_waiting;
+    bool m_writing = false;
+    bool m_started = false;
+};
+
+CAPTUREWRITER& CaptureWriter()
+{
+    static CAPTUREWRITER* writer =
+        new CAPTUREWRITER; // never destroyed: its thread runs until the process ends
+    return *writer;
+}
+
+void WriteCapture(const SHOWNFRAME& shown, FILE* file)
+{
+    if (!file || !WritePngAndClose(file, shown.m_rgb.data(), shown.m_width, shown.m_height))
+        std::fprintf(stderr, "moonvale: could not write %s\n", shown.m_capturePath.c_str());
+}
+
+void WriteCaptures(CAPTUREWRITER& writer)
+{
+    std::unique_lock<std::mutex> hold(writer.m_lock);
+    for (;;)
+    {
+        writer.m_changed.wait(hold, [&] { return !writer.m_waiting.empty(); });
+        const CAPTUREDFRAME captured = std::move(writer.m_waiting.front());
+        writer.m_waiting.pop_front();
+        writer.m_writing = true;
+        hold.unlock();
+        WriteCapture(captured.m_shown, captured.m_file);
+        hold.lock();
+        writer.m_writing = false;
+        writer.m_changed.notify_all();
+    }
+}
+
+void HandToCaptureWriter(CAPTUREDFRAME&& captured)
+{
+    CAPTUREWRITER& writer = CaptureWriter();
+    std::unique_lock<std::mutex> hold(writer.m_lock);
+    if (!writer.m_started)
+    {
+        writer.m_started = true;
+        std::thread(WriteCaptures, std::ref(writer)).detach();
+    }
+    writer.m_changed.wait(hold, [&] { return writer.m_waiting.size() < CAPTUREWRITER::WAITING_AT_MOST; });
+    writer.m_waiting.push_back(std::move(captured));
+    writer.m_changed.notify_all();
+}
 
 // The capture's file for the retrace, or empty when none is due.
 std::string CapturePath(uint32_t retrace)
@@ -123,7 +199,17 @@ void HostCaptureShownFrame()
     SHOWNFRAME& shown = t_shown;
     if (shown.m_capturePath.empty())
         return;
-    if (!HostWritePng(shown.m_capturePath.c_str(), shown.m_rgb.data(), shown.m_width, shown.m_height))
-        std::fprintf(stderr, "moonvale: could not write %s\n", shown.m_capturePath.c_str());
+    FILE* file = std::fopen(shown.m_capturePath.c_str(), "wb");
+    if (!file || HostClockIsVirtual())
+        WriteCapture(shown, file);
+    else
+        HandToCaptureWriter({std::move(shown), file});
     shown.m_capturePath.clear();
+}
+
+void HostCaptureFinish()
+{
+    CAPTUREWRITER& writer = CaptureWriter();
+    std::unique_lock<std::mutex> hold(writer.m_lock);
+    writer.m_changed.wait(hold, [&] { return writer.m_waiting.empty() && !writer.m_writing; });
 }

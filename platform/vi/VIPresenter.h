@@ -29,8 +29,11 @@ void HostShowInWindow(const uint8_t* rgb, uint16_t width, uint16_t height);
 // the capture when `captured` and retrace `retrace` is one the capture takes.
 void HostShowFrame(uint32_t retrace, bool captured, const uint16_t* xfb, uint16_t width, uint16_t height);
 // Writes the picture the last HostShowFrame on this thread kept for the capture (a PNG takes milliseconds:
-// the retrace calls it after the frame's moment of show).
+// the retrace calls it after the frame's moment of show); in real time the file is made here and the picture
+// handed to the capture's own thread, which writes the pictures in order.
 void HostCaptureShownFrame();
+// Returns once every picture handed to the capture's thread is written (before the process leaves).
+void HostCaptureFinish();
 // The RGB8 picture of a frame (black for a null buffer), as the presenter shows it; read holding the
 // interrupt lock.
 void HostFrameToRgb(const uint16_t* xfb, uint16_t width, uint16_t height, uint8_t* rgb);

@@ -1,5 +1,6 @@
 // The retraces of the real clock and the frame pacing: a frame waiting for its show goes on once the frame is
-// on show, whatever the rest of the retrace (the capture's PNG, the sound, the scripted input) still does.
+// on show, whatever the rest of the retrace (the capture's PNG, the sound, the scripted input) still does,
+// and a retrace held past the next one's moment does not cost the next one.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 
 #include "host/HostClock.h"
 #include "host/HostVideo.h"
+#include "os/OS.h"
 #include "vi/VI.h"
 #include "vi/VIPresenter.h"
 
@@ -27,30 +29,35 @@ bool AllCopied()
     return true;
 }
 
-// Reads the named pipes the capture writes its frames into, each until its writer closes it, so that a
-// retrace held in its capture goes on; stops at the first pipe no retrace opens within a second.
+// Reads a named pipe the capture writes a frame into, opened without waiting, until its writer closes it, and
+// closes it; false when nothing came within a second.
+bool DrainPipe(int reader)
+{
+    char bytes[65536];
+    bool written = false;
+    for (int quiet = 0; quiet < 50;)
+    {
+        pollfd ready{reader, POLLIN, 0};
+        ssize_t count = poll(&ready, 1, 20) > 0 ? read(reader, bytes, sizeof bytes) : -1;
+        if (count > 0)
+            written = true, quiet = 0;
+        else if (count == 0 && written)
+            break;
+        else
+            ++quiet;
+    }
+    close(reader);
+    return written;
+}
+
+// Reads the named pipes the capture writes its frames into, so that a retrace held in its capture goes on;
+// stops at the first pipe no retrace opens within a second.
 void DrainPipes(const std::vector<std::string>& pipes)
 {
     for (const std::string& pipe : pipes)
     {
         int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-        if (reader < 0)
-            return;
-        char bytes[65536];
-        bool written = false;
-        for (int quiet = 0; quiet < 50;)
-        {
-            pollfd ready{reader, POLLIN, 0};
-            ssize_t count = poll(&ready, 1, 20) > 0 ? read(reader, bytes, sizeof bytes) : -1;
-            if (count > 0)
-                written = true, quiet = 0;
-            else if (count == 0 && written)
-                break;
-            else
-                ++quiet;
-        }
-        close(reader);
-        if (!written)
+        if (reader < 0 || !DrainPipe(reader))
             return;
     }
 }
@@ -104,4 +111,42 @@ TEST(VIRetrace, AFrameWaitingForItsShowGoesOnWhileTheRetracesCaptureIsStillBeing
     DrainPipes(pipes);
     frame.join();
     std::filesystem::remove_all(folder);
+}
+
+TEST(VIRetrace, ARetraceHeldPastTheNextOnesMomentLetsTheNextComeLateRatherThanBeLost)
+{
+    HostClockSetVirtual(false);
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / ("korvan-retrace-late-" + std::to_string(getpid())))
+            .string();
+    std::filesystem::create_directories(folder);
+    VIWaitForRetrace();
+    // The capture of the retrace after next is a named pipe: making its file holds that retrace until the
+    // test opens the pipe, 20 ms later, past the next retrace's moment.
+    const uint32_t held = VIGetRetraceCount() + 2;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06u.png", held);
+    const std::string pipe = folder + name;
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    HostSetCapture(folder.c_str(), 1);
+
+    // Timed from the held retrace's moment, the 1/60 s boundary it came at.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (VIGetRetraceCount() < held && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    const OSTime moment = OSGetTime() / HOSTCLOCK_FRAME_TICKS * HOSTCLOCK_FRAME_TICKS;
+    const auto since = [&] { return OSTicksToMicroseconds(OSGetTime() - moment) / 1000.0; };
+    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(20.0 - since()));
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    while (VIGetRetraceCount() <= held && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    const double apart = since();
+    HostSetCapture(nullptr, 1);
+    EXPECT_TRUE(reader >= 0 && DrainPipe(reader)) << "the held retrace's picture was not written";
+    HostCaptureFinish();
+    std::filesystem::remove_all(folder);
+
+    // Lost, the next retrace would wait for the moment after its own: two frames (33 ms) after the held one.
+    EXPECT_GE(apart, 20.0);
+    EXPECT_LT(apart, 30.0) << "the retrace after the held one came " << apart << " ms after it";
 }

@@ -493,9 +493,7 @@ TEST_F(WindowPointer, ThePointerFollowsTheMouseWithinTwoFramesOnEveryMove)
     HoldEveryMoveToTwoFrames(false);
 }
 
-// Disabled while the 3-D scene's frames do not yet fit their retrace on the tile threads: on a quiet host a
-// few of the 24 moves come 2.3 to 3.4 frames late in every run. Run it with --gtest_also_run_disabled_tests.
-TEST_F(WindowPointer, DISABLED_OverTheThreeDSceneThePointerFollowsTheMouseWithinTwoFramesOnEveryMove)
+TEST_F(WindowPointer, OverTheThreeDSceneThePointerFollowsTheMouseWithinTwoFramesOnEveryMove)
 {
     // The Home menu over the first screen and its 3-D map: each frame draws the scene, so it must fit its
     // retrace on the tile threads for the pointer to keep up.
