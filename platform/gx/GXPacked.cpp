@@ -231,6 +231,12 @@ template <class L> void PackedShader<L>::SetUpState()
     m_constantFactor =
         !m_copySource && pixel.m_blendMode == GX_BM_BLEND &&
         (ConstantBlendFactor(pixel.m_blendSource) || ConstantBlendFactor(pixel.m_blendDestination));
+    if (m_constantFactor)
+    {
+        m_sourceFactorConstant = ConstantBlendFactor(pixel.m_blendSource);
+        m_blendFactors[0] = BlendFactorLanes<L>(pixel.m_blendSource);
+        m_blendFactors[1] = BlendFactorLanes<L>(pixel.m_blendDestination);
+    }
     m_depthForm = 2 * (pixel.m_zFunction & 7) + int(pixel.m_zUpdate != 0);
     const PackedStages& packed = state.m_packedStages;
     for (int k = 0; k < packed.m_sampleCount; ++k)
@@ -1174,8 +1180,8 @@ template <bool GATHERED>
     if (m_sourceAlpha)
         BlendSourceAlpha<L>(out[0], out[1], out[2], out[3], &low, &high);
     else if (m_constantFactor)
-        BlendConstantFactor<L>(pixel.m_blendSource, pixel.m_blendDestination, out[0], out[1], out[2], out[3],
-                               &low, &high);
+        BlendConstantFactor<L>(m_blendFactors[0], m_blendFactors[1], m_sourceFactorConstant, out[0], out[1],
+                               out[2], out[3], &low, &high);
     else
         PackRgb<L>(out[0], out[1], out[2], &low, &high);
     if (!whole)

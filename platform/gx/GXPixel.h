@@ -510,6 +510,7 @@ private:
     float m_originX, m_originY;
     bool m_sourceAlpha;    // the usual alpha blend
     bool m_constantFactor; // a blend with one factor of 0 or 255 at every pixel
+    bool m_sourceFactorConstant; // with m_constantFactor, whether the source's factor is the constant one
     bool m_copySource;     // no blend, or one that gives the source (factors one and zero)
     bool m_plainStore;     // the source stored without depth, alpha compare or varying colours
     bool m_depthTest;      // the rows compare depth
@@ -518,6 +519,7 @@ private:
     bool m_fillDepth = false; // and, where its rows compare depth, the compare passes and writes m_fillDepthValue
     uint32_t m_fillColor = 0;
     uint32_t m_fillDepthValue = 0;
+    BlendFactorLanes<L> m_blendFactors[2]; // with m_constantFactor: the source's and the destination's
     PendingRun m_pending = {0, 0, 0, nullptr, nullptr};
     bool m_gatherRows = false; // rows of at most GATHERED_ROW gather their pixels (GatherRow)
     int m_gathered = 0;        // the pixels gathered
