@@ -1069,8 +1069,8 @@ void PackedShader<L>::SampleNear(int k, const Floats* sLanes, const Floats* tLan
 // when `halves` is 1 (the second half's pixels are dropped), the second half's lanes then a copy of the
 // first's.
 template <class L>
-void PackedShader<L>::SampleLinear(const LaneSample& lanes, const Floats& s, const Floats& t, int halves,
-                                   Int* rows)
+[[gnu::always_inline]] inline void PackedShader<L>::SampleLinear(const LaneSample& lanes, const Floats& s,
+                                                                const Floats& t, int halves, Int* rows)
 {
     TexelPairs<L> pairs[2];
     lanes.m_linear.Linear(s.m_low, s.m_high, t.m_low, t.m_high, halves, pairs);
