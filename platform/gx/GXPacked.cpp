@@ -427,7 +427,11 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     for (int k = 0; k < packed.m_sampleCount; ++k)
     {
         m_nearForms[k] = static_cast<int8_t>(NearForm(k));
-        m_sampleReads[k] = PickSampleRead(m_nearForms[k]);
+        const PackedSample& read = packed.m_samples[k];
+        m_sampleReads[k] =
+            m_nearForms[k] < 0 && read.m_coord >= 0 && read.m_offsets < 0 && m_laneSamples[k].m_linear
+                ? &PackedShader::SampleLinearAtCoordinate
+                : PickSampleRead(m_nearForms[k]);
     }
     PreparePlanKey(place, planes);
     if (m_planKey && m_plainStore && packed.m_fused >= 0)
@@ -955,6 +959,14 @@ template <class L> void PackedShader<L>::Sample(int k, const Floats* sLanes, con
     for (int part = 0; part < L::COUNT; part += 8)
         SampleTexels8(view, s + part, t + part, texels + part);
     UnpackTexels<L>(L::Load(texels), L::Load(texels + HALF), rows);
+}
+
+template <class L>
+void PackedShader<L>::SampleLinearAtCoordinate(int k, const Floats* sLanes, const Floats* tLanes, int count)
+{
+    const int coord = m_state.m_packedStages.m_samples[k].m_coord;
+    SampleLinear(m_laneSamples[k], sLanes[coord], tLanes[coord], count > L::COUNT / 2 ? 2 : 1,
+                 m_table + PACKED_SAMPLES + 4 * k);
 }
 
 // The nearest texels of sample k in lanes, as its form (KIND and PAIRS, constants) reads them.

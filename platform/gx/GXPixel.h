@@ -467,8 +467,10 @@ private:
     // The texels of sample k of a group whose first `count` pixels are drawn: the one of its forms below
     // that the shader's set-up picked for it, through m_sampleReads.
     typedef void (PackedShader::*SampleRead)(int k, const Floats* sLanes, const Floats* tLanes, int count);
-    // A sample without a coordinate, a linear one or one fetched a texel at a time.
+    // A sample without a coordinate, a linear one moved by offsets or one fetched a texel at a time.
     void Sample(int k, const Floats* sLanes, const Floats* tLanes, int count);
+    // A linear sample of a level read in place through its coordinate as it is (no offsets).
+    void SampleLinearAtCoordinate(int k, const Floats* sLanes, const Floats* tLanes, int count);
     // The nearest texels found in lanes: KIND of NEAR_DECODED, NEAR_RGBA8, NEAR_I8, NEAR_TILED; PAIRS of the NEAR_*
     // bits (the wraps, the offsets, the pairs of an earlier sample).
     template <int KIND, int PAIRS>
