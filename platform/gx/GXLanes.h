@@ -496,6 +496,17 @@ template <class L> inline void StoreInts(int* row, typename L::Int value)
 }
 
 // What one TEV arithmetic op takes once a stage: bias, scale and the clamp range.
+// The bounds of a TEV result in lanes: a clamped one's 0..255, else the 11-bit range.
+constexpr int LaneClampLow(bool clamp)
+{
+    return clamp ? 0 : -1024;
+}
+
+constexpr int LaneClampHigh(bool clamp)
+{
+    return clamp ? 255 : 1023;
+}
+
 struct TevLaneOp
 {
     bool m_subtract;

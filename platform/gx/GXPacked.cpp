@@ -119,8 +119,8 @@ enum NearPairs
     NEAR_FORMS = 13, // the wraps and offsets (0..11), or the same pairs
 };
 
-// Component ops with their form a constant: FORM is the lerp's kind << 4, subtract << 3, a bias << 2 and
-// the scale (0 none, 1 and 2 the shift left, 3 halved).
+// Component ops with their form a constant: FORM is the clamp << 6, the lerp's kind << 4, subtract << 3, a
+// bias << 2 and the scale (0 none, 1 and 2 the shift left, 3 halved).
 template <class L, int FORM> void RunOp(typename L::Int* table, const PackedOp* ops, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -131,9 +131,11 @@ template <class L, int FORM> void RunOp(typename L::Int* table, const PackedOp* 
         form.m_bias = (FORM >> 2) & 1 ? op.m_op.m_bias : 0;
         form.m_shift = (FORM & 3) == 3 ? 0 : FORM & 3;
         form.m_divide = (FORM & 3) == 3;
+        form.m_low = LaneClampLow((FORM >> 6) & 1);
+        form.m_high = LaneClampHigh((FORM >> 6) & 1);
         const uint8_t* in = op.m_inputs;
         table[op.m_output] = TevArithmetic<L>(table[in[0]], table[in[1]], table[in[2]], table[in[3]], form,
-                                              static_cast<TevLerpKind>(FORM >> 4));
+                                              static_cast<TevLerpKind>((FORM >> 4) & 3));
     }
 }
 
@@ -204,8 +206,10 @@ template <class L> void (*PickOpRun(const PackedOp& op))(typename L::Int*, const
         return &CompareOps<L>;
     const TevLaneOp& lane = op.m_op;
     const int scale = lane.m_divide ? 3 : lane.m_shift;
-    const int form = op.m_lerp << 4 | int(lane.m_subtract) << 3 | int(lane.m_bias != 0) << 2 | scale;
-    return OpRunOfForm<L>(form, std::make_index_sequence<64>());
+    const bool clamped = lane.m_high == LaneClampHigh(true);
+    const int form =
+        int(clamped) << 6 | op.m_lerp << 4 | int(lane.m_subtract) << 3 | int(lane.m_bias != 0) << 2 | scale;
+    return OpRunOfForm<L>(form, std::make_index_sequence<128>());
 }
 } // namespace
 
