@@ -496,6 +496,17 @@ template <class L> inline void StoreInts(int* row, typename L::Int value)
 }
 
 // What one TEV arithmetic op takes once a stage: bias, scale and the clamp range.
+// The bounds of a TEV result in lanes: a clamped one's 0..255, else the 11-bit range.
+constexpr int LaneClampLow(bool clamp)
+{
+    return clamp ? 0 : -1024;
+}
+
+constexpr int LaneClampHigh(bool clamp)
+{
+    return clamp ? 255 : 1023;
+}
+
 struct TevLaneOp
 {
     bool m_subtract;
@@ -662,29 +673,29 @@ inline void BlendSourceAlpha(typename L::Int r, typename L::Int g, typename L::I
                blend(b, Component<L>(*low, *high, 0)), low, high);
 }
 
-// A blend factor (0..255) of one component of a group's pixels, as Factors() gives it: `colour` is what
+// A blend factor (0..255) of one component of a group's pixels, as Factors() gives it, taken once a state as
+// masks: base + ((colour & m_colour | alpha & m_alpha) ^ m_flip), where an inverted factor's flip of every
+// bit and base of 256 give 255 - x (256 + ~x in 16-bit lanes), ONE's base of 255 gives 255. `colour` is what
 // the factor's colour terms read (the destination for a source factor, the source for a destination one).
-template <class L>
-inline typename L::Int BlendFactor(uint8_t factor, typename L::Int colour, typename L::Int alpha)
+template <class L> struct BlendFactorLanes
 {
-    const typename L::Int byte = L::Set16(255);
-    switch (factor)
+    typename L::Int m_colour, m_alpha, m_flip, m_base;
+
+    BlendFactorLanes() = default;
+    explicit BlendFactorLanes(uint8_t factor)
     {
-    case GX_BL_ONE:
-    case GX_BL_DSTALPHA:
-        return byte;
-    case GX_BL_SRCCLR:
-        return colour;
-    case GX_BL_INVSRCCLR:
-        return L::Sub16(byte, colour);
-    case GX_BL_SRCALPHA:
-        return alpha;
-    case GX_BL_INVSRCALPHA:
-        return L::Sub16(byte, alpha);
-    default:
-        return L::Zero();
+        const bool inverted = factor == GX_BL_INVSRCCLR || factor == GX_BL_INVSRCALPHA;
+        m_colour = L::Set16(factor == GX_BL_SRCCLR || factor == GX_BL_INVSRCCLR ? -1 : 0);
+        m_alpha = L::Set16(factor == GX_BL_SRCALPHA || factor == GX_BL_INVSRCALPHA ? -1 : 0);
+        m_flip = L::Set16(inverted ? -1 : 0);
+        m_base = L::Set16(inverted ? 256 : factor == GX_BL_ONE || factor == GX_BL_DSTALPHA ? 255 : 0);
     }
-}
+
+    typename L::Int operator()(typename L::Int colour, typename L::Int alpha) const
+    {
+        return L::Add16(m_base, L::Xor(L::Or(L::And(colour, m_colour), L::And(alpha, m_alpha)), m_flip));
+    }
+};
 
 // A factor that is 0 or 255 at every pixel: with one such, a blend's sum fits 16 bits (below).
 inline bool ConstantBlendFactor(uint8_t factor)
@@ -697,17 +708,16 @@ inline bool ConstantBlendFactor(uint8_t factor)
 // factor of 255 adds its colour whole ((255 c + y) / 255 = c + y / 255), so what is divided stays below
 // 65280 and x / 255 = (x * 0x8081) >> 23 holds. The destination pixels are updated in place.
 template <class L>
-inline void BlendConstantFactor(uint8_t source, uint8_t destination, typename L::Int r, typename L::Int g,
-                                typename L::Int b, typename L::Int alpha, typename L::Int* low,
-                                typename L::Int* high)
+inline void BlendConstantFactor(const BlendFactorLanes<L>& source, const BlendFactorLanes<L>& destination,
+                                bool sourceConstant, typename L::Int r, typename L::Int g, typename L::Int b,
+                                typename L::Int alpha, typename L::Int* low, typename L::Int* high)
 {
     typedef typename L::Int Int;
     const Int rounding = L::Set16(127), reciprocal = L::Set16(0x8081), byte = L::Set16(255);
-    const bool sourceConstant = ConstantBlendFactor(source);
     auto blend = [&](Int s, Int d)
     {
-        const Int sourceFactor = BlendFactor<L>(source, d, alpha);
-        const Int destinationFactor = BlendFactor<L>(destination, s, alpha);
+        const Int sourceFactor = source(d, alpha);
+        const Int destinationFactor = destination(s, alpha);
         // The constant term: its colour where the factor is 255, else 0; the other term divided.
         const Int whole = sourceConstant ? L::And(s, L::Equal16(sourceFactor, byte))
                                          : L::And(d, L::Equal16(destinationFactor, byte));

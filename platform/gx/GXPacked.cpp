@@ -119,8 +119,8 @@ enum NearPairs
     NEAR_FORMS = 13, // the wraps and offsets (0..11), or the same pairs
 };
 
-// Component ops with their form a constant: FORM is the lerp's kind << 4, subtract << 3, a bias << 2 and
-// the scale (0 none, 1 and 2 the shift left, 3 halved).
+// Component ops with their form a constant: FORM is the clamp << 6, the lerp's kind << 4, subtract << 3, a
+// bias << 2 and the scale (0 none, 1 and 2 the shift left, 3 halved).
 template <class L, int FORM> void RunOp(typename L::Int* table, const PackedOp* ops, int count)
 {
     for (int i = 0; i < count; ++i)
@@ -131,9 +131,11 @@ template <class L, int FORM> void RunOp(typename L::Int* table, const PackedOp* 
         form.m_bias = (FORM >> 2) & 1 ? op.m_op.m_bias : 0;
         form.m_shift = (FORM & 3) == 3 ? 0 : FORM & 3;
         form.m_divide = (FORM & 3) == 3;
+        form.m_low = LaneClampLow((FORM >> 6) & 1);
+        form.m_high = LaneClampHigh((FORM >> 6) & 1);
         const uint8_t* in = op.m_inputs;
         table[op.m_output] = TevArithmetic<L>(table[in[0]], table[in[1]], table[in[2]], table[in[3]], form,
-                                              static_cast<TevLerpKind>(FORM >> 4));
+                                              static_cast<TevLerpKind>((FORM >> 4) & 3));
     }
 }
 
@@ -204,8 +206,10 @@ template <class L> void (*PickOpRun(const PackedOp& op))(typename L::Int*, const
         return &CompareOps<L>;
     const TevLaneOp& lane = op.m_op;
     const int scale = lane.m_divide ? 3 : lane.m_shift;
-    const int form = op.m_lerp << 4 | int(lane.m_subtract) << 3 | int(lane.m_bias != 0) << 2 | scale;
-    return OpRunOfForm<L>(form, std::make_index_sequence<64>());
+    const bool clamped = lane.m_high == LaneClampHigh(true);
+    const int form =
+        int(clamped) << 6 | op.m_lerp << 4 | int(lane.m_subtract) << 3 | int(lane.m_bias != 0) << 2 | scale;
+    return OpRunOfForm<L>(form, std::make_index_sequence<128>());
 }
 } // namespace
 
@@ -231,6 +235,12 @@ template <class L> void PackedShader<L>::SetUpState()
     m_constantFactor =
         !m_copySource && pixel.m_blendMode == GX_BM_BLEND &&
         (ConstantBlendFactor(pixel.m_blendSource) || ConstantBlendFactor(pixel.m_blendDestination));
+    if (m_constantFactor)
+    {
+        m_sourceFactorConstant = ConstantBlendFactor(pixel.m_blendSource);
+        m_blendFactors[0] = BlendFactorLanes<L>(pixel.m_blendSource);
+        m_blendFactors[1] = BlendFactorLanes<L>(pixel.m_blendDestination);
+    }
     m_depthForm = 2 * (pixel.m_zFunction & 7) + int(pixel.m_zUpdate != 0);
     const PackedStages& packed = state.m_packedStages;
     for (int k = 0; k < packed.m_sampleCount; ++k)
@@ -421,7 +431,11 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     for (int k = 0; k < packed.m_sampleCount; ++k)
     {
         m_nearForms[k] = static_cast<int8_t>(NearForm(k));
-        m_sampleReads[k] = PickSampleRead(m_nearForms[k]);
+        const PackedSample& read = packed.m_samples[k];
+        m_sampleReads[k] =
+            m_nearForms[k] < 0 && read.m_coord >= 0 && read.m_offsets < 0 && m_laneSamples[k].m_linear
+                ? &PackedShader::SampleLinearAtCoordinate
+                : PickSampleRead(m_nearForms[k]);
     }
     PreparePlanKey(place, planes);
     if (m_planKey && m_plainStore && packed.m_fused >= 0)
@@ -951,6 +965,14 @@ template <class L> void PackedShader<L>::Sample(int k, const Floats* sLanes, con
     UnpackTexels<L>(L::Load(texels), L::Load(texels + HALF), rows);
 }
 
+template <class L>
+void PackedShader<L>::SampleLinearAtCoordinate(int k, const Floats* sLanes, const Floats* tLanes, int count)
+{
+    const int coord = m_state.m_packedStages.m_samples[k].m_coord;
+    SampleLinear(m_laneSamples[k], sLanes[coord], tLanes[coord], count > L::COUNT / 2 ? 2 : 1,
+                 m_table + PACKED_SAMPLES + 4 * k);
+}
+
 // The nearest texels of sample k in lanes, as its form (KIND and PAIRS, constants) reads them.
 template <class L>
 template <int KIND, int PAIRS>
@@ -1063,8 +1085,8 @@ void PackedShader<L>::SampleNear(int k, const Floats* sLanes, const Floats* tLan
 // when `halves` is 1 (the second half's pixels are dropped), the second half's lanes then a copy of the
 // first's.
 template <class L>
-void PackedShader<L>::SampleLinear(const LaneSample& lanes, const Floats& s, const Floats& t, int halves,
-                                   Int* rows)
+[[gnu::always_inline]] inline void PackedShader<L>::SampleLinear(const LaneSample& lanes, const Floats& s,
+                                                                const Floats& t, int halves, Int* rows)
 {
     TexelPairs<L> pairs[2];
     lanes.m_linear.Linear(s.m_low, s.m_high, t.m_low, t.m_high, halves, pairs);
@@ -1174,8 +1196,8 @@ template <bool GATHERED>
     if (m_sourceAlpha)
         BlendSourceAlpha<L>(out[0], out[1], out[2], out[3], &low, &high);
     else if (m_constantFactor)
-        BlendConstantFactor<L>(pixel.m_blendSource, pixel.m_blendDestination, out[0], out[1], out[2], out[3],
-                               &low, &high);
+        BlendConstantFactor<L>(m_blendFactors[0], m_blendFactors[1], m_sourceFactorConstant, out[0], out[1],
+                               out[2], out[3], &low, &high);
     else
         PackRgb<L>(out[0], out[1], out[2], &low, &high);
     if (!whole)

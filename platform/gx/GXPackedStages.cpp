@@ -23,19 +23,6 @@ void SetPackedPipeline(bool enabled)
 
 namespace
 {
-inline int LaneClampLow(bool clamp)
-{
-    return clamp ? 0 : -1024;
-}
-
-inline int LaneClampHigh(bool clamp)
-{
-    return clamp ? 255 : 1023;
-}
-} // namespace
-
-namespace
-{
 // The value table's row of a constant, added to the state's constants when it is new.
 uint8_t ConstantRow(PackedStages& packed, int value)
 {

@@ -467,8 +467,10 @@ private:
     // The texels of sample k of a group whose first `count` pixels are drawn: the one of its forms below
     // that the shader's set-up picked for it, through m_sampleReads.
     typedef void (PackedShader::*SampleRead)(int k, const Floats* sLanes, const Floats* tLanes, int count);
-    // A sample without a coordinate, a linear one or one fetched a texel at a time.
+    // A sample without a coordinate, a linear one moved by offsets or one fetched a texel at a time.
     void Sample(int k, const Floats* sLanes, const Floats* tLanes, int count);
+    // A linear sample of a level read in place through its coordinate as it is (no offsets).
+    void SampleLinearAtCoordinate(int k, const Floats* sLanes, const Floats* tLanes, int count);
     // The nearest texels found in lanes: KIND of NEAR_DECODED, NEAR_RGBA8, NEAR_I8, NEAR_TILED; PAIRS of the NEAR_*
     // bits (the wraps, the offsets, the pairs of an earlier sample).
     template <int KIND, int PAIRS>
@@ -510,6 +512,7 @@ private:
     float m_originX, m_originY;
     bool m_sourceAlpha;    // the usual alpha blend
     bool m_constantFactor; // a blend with one factor of 0 or 255 at every pixel
+    bool m_sourceFactorConstant; // with m_constantFactor, whether the source's factor is the constant one
     bool m_copySource;     // no blend, or one that gives the source (factors one and zero)
     bool m_plainStore;     // the source stored without depth, alpha compare or varying colours
     bool m_depthTest;      // the rows compare depth
@@ -518,6 +521,7 @@ private:
     bool m_fillDepth = false; // and, where its rows compare depth, the compare passes and writes m_fillDepthValue
     uint32_t m_fillColor = 0;
     uint32_t m_fillDepthValue = 0;
+    BlendFactorLanes<L> m_blendFactors[2]; // with m_constantFactor: the source's and the destination's
     PendingRun m_pending = {0, 0, 0, nullptr, nullptr};
     bool m_gatherRows = false; // rows of at most GATHERED_ROW gather their pixels (GatherRow)
     int m_gathered = 0;        // the pixels gathered

@@ -92,6 +92,8 @@ template <class L> bool TiledTexelReader<L>::Prepare(const TextureView& view)
     m_s = LinearTexelLanes<L>(width, view.m_wrapS);
     m_t = LinearTexelLanes<L>(height, view.m_wrapT);
     m_level = view.m_levels[0];
+    WithFormat([&](auto format)
+               { m_linearOfFormat = &TiledTexelReader::LinearOfFormat<decltype(format)::value>; });
     return true;
 }
 
@@ -575,14 +577,6 @@ template <class L> template <class Job> void TiledTexelReader<L>::WithFormat(con
     default:
         return;
     }
-}
-
-template <class L>
-void TiledTexelReader<L>::Linear(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves,
-                                 TexelPairs<L>* pairs) const
-{
-    const Float s[2] = {sLow, sHigh}, t[2] = {tLow, tHigh};
-    WithFormat([&](auto format) { LinearOfFormat<decltype(format)::value>(s, t, halves, pairs); });
 }
 
 template <class L> void TiledTexelReader<L>::Nearest(const int* xs, const int* ys, int n, uint32_t* out) const

@@ -161,8 +161,13 @@ public:
     // not lie along one pair of rows; null: read in place.
     void ReadDecoded(const uint32_t* texels) { m_decoded = texels; }
     explicit operator bool() const { return m_level != nullptr; }
-    // The LINEAR samples of a group's halves at (s, t): the first half's alone when `halves` is 1.
-    void Linear(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves, TexelPairs<L>* pairs) const;
+    // The LINEAR samples of a group's halves at (s, t): the first half's alone when `halves` is 1 (by the
+    // format's reader, picked once a level).
+    void Linear(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves, TexelPairs<L>* pairs) const
+    {
+        const Float s[2] = {sLow, sHigh}, t[2] = {tLow, tHigh};
+        (this->*m_linearOfFormat)(s, t, halves, pairs);
+    }
     // The texels at (xs[i], ys[i]) of n pixels (every one inside the level), as the fetch gives them.
     void Nearest(const int* xs, const int* ys, int n, uint32_t* out) const;
     // The texels of a group's halves at their (x, y) pairs, x | y << 16 a lane (every one inside the level).
@@ -180,6 +185,7 @@ private:
     template <class Job> void WithFormat(const Job& job) const;
 
     const uint8_t* m_level = nullptr;
+    void (TiledTexelReader::*m_linearOfFormat)(const Float*, const Float*, int, TexelPairs<L>*) const = nullptr;
     int m_levelBytes = 0;
     const uint32_t* m_palette = nullptr; // indexed: the decoded entries and a 0 after them
     int m_paletteLast = 0;               // the index of that 0
