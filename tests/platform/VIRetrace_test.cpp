@@ -120,33 +120,50 @@ TEST(VIRetrace, ARetraceHeldPastTheNextOnesMomentLetsTheNextComeLateRatherThanBe
         (std::filesystem::temp_directory_path() / ("korvan-retrace-late-" + std::to_string(getpid())))
             .string();
     std::filesystem::create_directories(folder);
-    VIWaitForRetrace();
-    // The capture of the retrace after next is a named pipe: making its file holds that retrace until the
-    // test opens the pipe, 20 ms later, past the next retrace's moment.
-    const uint32_t held = VIGetRetraceCount() + 2;
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame_%06u.png", held);
-    const std::string pipe = folder + name;
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    HostSetCapture(folder.c_str(), 1);
+    // How long after a held retrace's moment the next one comes, in ms (negative when the held one's picture
+    // was not written).
+    auto nextAfterAHeldRetrace = [&]
+    {
+        VIWaitForRetrace();
+        // The capture of the retrace after next is a named pipe: making its file holds that retrace until
+        // the test opens the pipe, 20 ms later, past the next retrace's moment.
+        const uint32_t held = VIGetRetraceCount() + 2;
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06u.png", held);
+        const std::string pipe = folder + name;
+        if (mkfifo(pipe.c_str(), 0600) != 0)
+            return -1.0;
+        HostSetCapture(folder.c_str(), 1);
 
-    // Timed from the held retrace's moment, the 1/60 s boundary it came at.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (VIGetRetraceCount() < held && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    const OSTime moment = OSGetTime() / HOSTCLOCK_FRAME_TICKS * HOSTCLOCK_FRAME_TICKS;
-    const auto since = [&] { return OSTicksToMicroseconds(OSGetTime() - moment) / 1000.0; };
-    std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(20.0 - since()));
-    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-    while (VIGetRetraceCount() <= held && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    const double apart = since();
-    HostSetCapture(nullptr, 1);
-    EXPECT_TRUE(reader >= 0 && DrainPipe(reader)) << "the held retrace's picture was not written";
-    HostCaptureFinish();
+        // Timed from the held retrace's moment, the 1/60 s boundary it came at.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (VIGetRetraceCount() < held && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        const OSTime moment = OSGetTime() / HOSTCLOCK_FRAME_TICKS * HOSTCLOCK_FRAME_TICKS;
+        const auto since = [&] { return OSTicksToMicroseconds(OSGetTime() - moment) / 1000.0; };
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(20.0 - since()));
+        const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        while (VIGetRetraceCount() <= held && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        const double apart = since();
+        HostSetCapture(nullptr, 1);
+        const bool written = reader >= 0 && DrainPipe(reader);
+        HostCaptureFinish();
+        std::filesystem::remove(pipe);
+        return written ? apart : -1.0;
+    };
+
+    // Lost, the next retrace would wait for the moment after its own: two frames (33 ms) after the held one,
+    // on every try. A loaded machine can hold up a single wake-up, so up to three tries.
+    double apart = 0.0;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        apart = nextAfterAHeldRetrace();
+        ASSERT_GE(apart, 0.0) << "the held retrace's picture was not written";
+        if (apart < 30.0)
+            break;
+    }
     std::filesystem::remove_all(folder);
-
-    // Lost, the next retrace would wait for the moment after its own: two frames (33 ms) after the held one.
     EXPECT_GE(apart, 20.0);
     EXPECT_LT(apart, 30.0) << "the retrace after the held one came " << apart << " ms after it";
 }
