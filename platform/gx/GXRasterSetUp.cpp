@@ -21,15 +21,15 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
 }
 
 // A window coordinate in 1/16 pixels, to the nearest.
-int32_t ToSubpixels(float value)
+[[gnu::always_inline]] inline int32_t ToSubpixels(float value)
 {
     return static_cast<int32_t>(std::floor(value * SUBPIXEL + 0.5f));
 }
 
 // The pixels whose centre (16 p + 8) lies in [min, max] of x and y, inside the scissor, as the triangle's
 // box: false when it holds none.
-bool SetBox(const PixelState& pixel, int32_t minX, int32_t maxX, int32_t minY, int32_t maxY,
-            Triangle& triangle)
+[[gnu::always_inline]] inline bool SetBox(const PixelState& pixel, int32_t minX, int32_t maxX, int32_t minY,
+                                          int32_t maxY, Triangle& triangle)
 {
     // (Shifts that round down: SUBPIXEL is 16.)
     static_assert(SUBPIXEL == 16);
@@ -43,7 +43,7 @@ bool SetBox(const PixelState& pixel, int32_t minX, int32_t maxX, int32_t minY, i
 }
 
 // The bounds of the depths between the least and the most of the corners', one step wider.
-void SetDepthBounds(double least, double most, Triangle& triangle)
+[[gnu::always_inline]] inline void SetDepthBounds(double least, double most, Triangle& triangle)
 {
     const uint32_t low = static_cast<uint32_t>(least * GX_MAX_Z24 + 0.5);
     const uint32_t high = static_cast<uint32_t>(most * GX_MAX_Z24 + 0.5);
@@ -53,7 +53,8 @@ void SetDepthBounds(double least, double most, Triangle& triangle)
 
 // Gives the record its state and its size, one half, and its planes' words as zeros (the last one's padding
 // too: pairs compare them byte for byte); returns its planes.
-float* StartPlanes(uint32_t stateIndex, const DrawState& state, TriangleRecord& record)
+[[gnu::always_inline]] inline float* StartPlanes(uint32_t stateIndex, const DrawState& state,
+                                                 TriangleRecord& record)
 {
     Triangle& triangle = record.m_triangle;
     triangle.m_state = stateIndex;
@@ -67,13 +68,13 @@ float* StartPlanes(uint32_t stateIndex, const DrawState& state, TriangleRecord& 
 }
 
 // The varyings that have planes in the record, before those of the channels the state leaves out (HasPlane).
-int PlanedVaryings(const DrawState& state, int numVaryings)
+[[gnu::always_inline]] inline int PlanedVaryings(const DrawState& state, int numVaryings)
 {
     return std::min(8 + 3 * state.m_numTexGens, numVaryings);
 }
 
 // Whether varying i takes a plane: not a colour of a channel the state does not have.
-bool HasPlane(const DrawState& state, int i)
+[[gnu::always_inline]] inline bool HasPlane(const DrawState& state, int i)
 {
     return !(i < 8 && i >= 4 * state.m_numChans);
 }
