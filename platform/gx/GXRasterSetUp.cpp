@@ -73,10 +73,10 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     return std::min(8 + 3 * state.m_numTexGens, numVaryings);
 }
 
-// Whether varying i takes a plane: not a colour of a channel the state does not have.
-[[gnu::always_inline]] inline bool HasPlane(const DrawState& state, int i)
+// Whether varying i takes a plane: not a colour of a channel past a state's `numChans`.
+[[gnu::always_inline]] inline bool HasPlane(int numChans, int i)
 {
-    return !(i < 8 && i >= 4 * state.m_numChans);
+    return !(i < 8 && i >= 4 * numChans);
 }
 
 } // namespace
@@ -136,7 +136,7 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
 
     float* planes = StartPlanes(stateIndex, state, record);
     SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
-    const int varyings = PlanedVaryings(state, numVaryings);
+    const int varyings = PlanedVaryings(state, numVaryings), numChans = state.m_numChans;
     int i = 0;
 #if defined(__SSE2__)
     // Four varyings at a time, each the same float arithmetic as SetPlane's; the last four may reach past
@@ -146,7 +146,7 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
                  lanesDy2 = _mm_set1_ps(dy2), lanesArea = _mm_set1_ps(areaF);
     for (; i < varyings; i += 4)
     {
-        if (!HasPlane(state, i))
+        if (!HasPlane(numChans, i))
             continue;
         const __m128 f0 = _mm_loadu_ps(v[0]->m_varyings + i);
         const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(v[1]->m_varyings + i), f0);
@@ -171,7 +171,7 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
 #endif
     for (; i < varyings; ++i)
     {
-        if (!HasPlane(state, i))
+        if (!HasPlane(numChans, i))
             continue;
         SetPlane(planes + 3 * (i + 1), v[0]->m_varyings[i], v[1]->m_varyings[i], v[2]->m_varyings[i], dx1,
                  dy1, dx2, dy2, areaF);
@@ -244,10 +244,11 @@ SQUARE SetUpSquare(const PixelState& pixel, uint32_t stateIndex, const DrawState
     // values four at a time (a channel's four, a state's channels whole), each below the bound.
     float* planes = StartPlanes(stateIndex, state, record);
     planes[0] = centre.m_invW;
+    const int numChans = state.m_numChans;
     bool inRange = true;
     for (int i = 0; i < varyings; i += 4)
     {
-        if (!HasPlane(state, i))
+        if (!HasPlane(numChans, i))
             continue;
         const int lanes = std::min(4, varyings - i);
 #if defined(__SSE2__)
