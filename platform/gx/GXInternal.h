@@ -192,6 +192,17 @@ struct ScreenVertex
     float m_varyings[MAX_VARYINGS];
 };
 
+// A point drawn as its square on screen: its centre, half the square's side in pixels, and the texture offset
+// added to s at the square's right side and to t at its bottom one (pre-divided by w as the varyings are) of
+// the coordinates whose bits `m_offsetCoords` holds.
+struct PointSquare
+{
+    const ScreenVertex* m_centre;
+    float m_half;
+    float m_offset;
+    uint32_t m_offsetCoords;
+};
+
 // --- the GPU ---
 
 // Storage on cache-line boundaries: the rows of neighbouring EFB tiles, drawn on different threads, then
@@ -290,10 +301,9 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
 // the same planes (a point's), they are binned and drawn as one.
 void EmitQuad(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,
               int numVaryings);
-// A point's square of corners a (top left), b (top right) and c (bottom right) as DrawPoint gives them,
-// binned as EmitQuad would bin (a, b, c, d), d bottom left: set up as one half, the other's corners added.
-void EmitPoint(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-               int numVaryings);
+// A point's square, binned as EmitQuad would bin its corners (a, b, c, d): a top left, b top right, c bottom
+// right, d bottom left; set up from its centre as one record of both halves.
+void EmitPoint(Gpu& gpu, const PointSquare& point, int numVaryings);
 // The triangles of a long primitive are set up in parts on the tile threads: produce(part, list) hands a
 // part's triangles to AddTriangle (false: a part failed, and nothing is binned), then every part's are binned
 // in part order, as EmitTriangle would, on the tile threads too; false when a part failed.
@@ -305,8 +315,7 @@ void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& 
 void AddQuad(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
              const ScreenVertex& d, int numVaryings);
 // A point's square added to `list` as EmitPoint bins it.
-void AddPoint(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-              int numVaryings);
+void AddPoint(TriangleList& list, const PointSquare& point, int numVaryings);
 bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, TriangleList&)>& produce);
 // The draw state of the triangles issued now (taken into the work being binned), as its index there.
 uint32_t TakeDrawState(Gpu& gpu, const DrawState** state);

@@ -2,6 +2,7 @@
 // tiles (each tile's triangles in issue order, so any number of threads gives the same pixels).
 #include "gx/GXPixel.h"
 #include "gx/GXRasterRuns.h"
+#include "gx/GXRasterSetUp.h"
 #include "gx/GXTilePool.h"
 #include "host/HostAllocator.h"
 
@@ -31,48 +32,6 @@ static_assert(TILE == PACKED_RUN_COLUMNS, "a packed shader's runs are at most a 
 #endif
 // Past this many binned triangles the work is drawn before more is taken.
 constexpr size_t RESOLVE_TRIANGLES = 1 << 16;
-
-// A set-up triangle as a tile reads it, its planes right after it (1/w, the eight colour components, s, t, q
-// per coordinate, 3 floats each). Every tile the triangle touches holds a copy of the record in its bin, in
-// issue order: a tile reads its triangles front to back (a particle burst puts thousands in a tile, which
-// lay apart in the work when the bins held their numbers).
-struct Triangle
-{
-    int32_t m_x[3], m_y[3]; // 1/16 pixel
-    int16_t m_minX, m_minY, m_maxX, m_maxY; // covered pixels, max exclusive, inside the scissor
-    double m_z[3]; // depth plane: value at the origin (the first corner), d/dx, d/dy
-    // Bounds of the depths its pixels take: those of its corners (a pixel's depth interpolates them), one
-    // step wider for the rounding of the plane.
-    uint32_t m_zLow, m_zHigh;
-    uint32_t m_state;
-    uint32_t m_index; // its number in the work: its tiles on one thread take the shader set up in the first
-    uint32_t m_words; // the record's 8-byte words, its planes' included
-    // 2 where it is a pair of triangles of the same planes drawn as one (JoinPair): the second one's corners
-    // are the record's last three words, its x then its y.
-    uint32_t m_halves;
-
-    const float* Planes() const { return reinterpret_cast<const float*>(this + 1); }
-    float* Planes() { return reinterpret_cast<float*>(this + 1); }
-    const int32_t* SecondCorners() const
-    {
-        return reinterpret_cast<const int32_t*>(reinterpret_cast<const uint64_t*>(this) + m_words - 3);
-    }
-    // The origin of the planes, its first corner (exact: a corner's 1/16 pixels fit a float's digits).
-    float OriginX() const { return m_x[0] / static_cast<float>(SUBPIXEL); }
-    float OriginY() const { return m_y[0] / static_cast<float>(SUBPIXEL); }
-};
-static_assert(sizeof(Triangle) % 8 == 0 && alignof(Triangle) == 8, "records follow each other in 8-byte words");
-
-// The most planes a triangle has, and the most words its record takes (a pair's second corners included).
-constexpr int MAX_PLANE_FLOATS = 3 * (1 + 8 + 3 * GX_MAX_TEXCOORD);
-constexpr int MAX_RECORD_WORDS = static_cast<int>((sizeof(Triangle) + MAX_PLANE_FLOATS * sizeof(float) + 7) / 8) + 3;
-
-// One triangle's record being set up, on the stack, and its words as they are copied to the bins.
-union TriangleRecord
-{
-    Triangle m_triangle;
-    uint64_t m_words[MAX_RECORD_WORDS];
-};
 
 // The pixels a tile's triangles' boxes cover (inside the tile or not), and whether one of them compares
 // depth: the lines the tile's drawing reads are asked for before it (Prefetch).
@@ -681,130 +640,6 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
     });
 }
 
-void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, float dx2, float dy2, float area)
-{
-    plane[0] = f0;
-    plane[1] = ((f1 - f0) * dy2 - (f2 - f0) * dy1) / area;
-    plane[2] = ((f2 - f0) * dx1 - (f1 - f0) * dx2) / area;
-}
-
-
-// Sets up a triangle of the state `stateIndex` for the tiles in `record`, its planes after it (its number in
-// the work is given as it is binned): false when it is dropped (no pixel centre inside the scissor, or, with
-// `notFinite` set, a position not a number).
-bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState& state, const ScreenVertex& a,
-                   const ScreenVertex& b, const ScreenVertex& c, int numVaryings, TriangleRecord& record,
-                   bool* notFinite)
-{
-    Triangle& triangle = record.m_triangle;
-    *notFinite = false;
-    const ScreenVertex* v[3] = {&a, &b, &c};
-    for (const ScreenVertex* vertex : v)
-        if (!std::isfinite(vertex->m_x) || !std::isfinite(vertex->m_y) || !std::isfinite(vertex->m_z) ||
-            !std::isfinite(vertex->m_invW))
-        {
-            *notFinite = true;
-            return false;
-        }
-    int32_t x[3], y[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        x[i] = static_cast<int32_t>(std::floor(v[i]->m_x * SUBPIXEL + 0.5f));
-        y[i] = static_cast<int32_t>(std::floor(v[i]->m_y * SUBPIXEL + 0.5f));
-    }
-    int64_t area = static_cast<int64_t>(x[1] - x[0]) * (y[2] - y[0]) - static_cast<int64_t>(x[2] - x[0]) * (y[1] - y[0]);
-    if (area == 0)
-        return false;
-    if (area < 0)
-    {
-        std::swap(v[1], v[2]);
-        std::swap(x[1], x[2]);
-        std::swap(y[1], y[2]);
-        area = -area;
-    }
-    const int32_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
-    const int32_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
-    // Pixels whose centre (16 p + 8) lies in [min, max] (shifts that round down: SUBPIXEL is 16).
-    static_assert(SUBPIXEL == 16);
-    auto first = [](int32_t low) { return (low - SUBPIXEL / 2 + SUBPIXEL - 1) >> 4; };
-    auto last = [](int32_t high) { return ((high - SUBPIXEL / 2) >> 4) + 1; };
-    triangle.m_minX = static_cast<int16_t>(std::max(first(minX), static_cast<int>(pixel.m_scissor[0])));
-    triangle.m_maxX = static_cast<int16_t>(std::min(last(maxX), static_cast<int>(pixel.m_scissor[2])));
-    triangle.m_minY = static_cast<int16_t>(std::max(first(minY), static_cast<int>(pixel.m_scissor[1])));
-    triangle.m_maxY = static_cast<int16_t>(std::min(last(maxY), static_cast<int>(pixel.m_scissor[3])));
-    if (triangle.m_minX >= triangle.m_maxX || triangle.m_minY >= triangle.m_maxY)
-        return false;
-    for (int e = 0; e < 3; ++e)
-    {
-        triangle.m_x[e] = x[e];
-        triangle.m_y[e] = y[e];
-    }
-
-    const float x0 = x[0] / static_cast<float>(SUBPIXEL), y0 = y[0] / static_cast<float>(SUBPIXEL);
-    const float dx1 = x[1] / static_cast<float>(SUBPIXEL) - x0, dy1 = y[1] / static_cast<float>(SUBPIXEL) - y0;
-    const float dx2 = x[2] / static_cast<float>(SUBPIXEL) - x0, dy2 = y[2] / static_cast<float>(SUBPIXEL) - y0;
-    const float areaF = dx1 * dy2 - dx2 * dy1;
-    {
-        const double ddx1 = dx1, ddy1 = dy1, ddx2 = dx2, ddy2 = dy2, areaD = ddx1 * ddy2 - ddx2 * ddy1;
-        const double z0 = v[0]->m_z, z1 = v[1]->m_z, z2 = v[2]->m_z;
-        triangle.m_z[0] = z0;
-        triangle.m_z[1] = ((z1 - z0) * ddy2 - (z2 - z0) * ddy1) / areaD;
-        triangle.m_z[2] = ((z2 - z0) * ddx1 - (z1 - z0) * ddx2) / areaD;
-        const uint32_t least = static_cast<uint32_t>(std::min({z0, z1, z2}) * GX_MAX_Z24 + 0.5);
-        const uint32_t most = static_cast<uint32_t>(std::max({z0, z1, z2}) * GX_MAX_Z24 + 0.5);
-        triangle.m_zLow = least > 0 ? least - 1 : 0;
-        triangle.m_zHigh = most < GX_MAX_Z24 ? most + 1 : GX_MAX_Z24;
-    }
-
-    triangle.m_state = stateIndex;
-    // 1/w, 8 colour components (the unused ones are never read but keep the layout fixed), s t q per coordinate.
-    const int planeCount = 1 + 8 + 3 * state.m_numTexGens;
-    triangle.m_words = static_cast<uint32_t>((sizeof(Triangle) + 3 * planeCount * sizeof(float) + 7) / 8);
-    triangle.m_halves = 1;
-    // The planes' words whole (the last one's padding too: pairs compare them byte for byte).
-    std::fill(record.m_words + sizeof(Triangle) / 8, record.m_words + triangle.m_words, 0);
-    float* planes = triangle.Planes();
-    SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
-    const int varyings = std::min(planeCount - 1, numVaryings);
-    int i = 0;
-#if defined(__SSE2__)
-    // Four varyings at a time, each the same float arithmetic as SetPlane's; the last four may reach past
-    // the varyings in use (within the vertices' arrays), whose lanes are left out.
-    static_assert(MAX_PLANE_FLOATS / 3 - 1 <= MAX_VARYINGS && MAX_VARYINGS % 4 == 0);
-    const __m128 lanesDx1 = _mm_set1_ps(dx1), lanesDy1 = _mm_set1_ps(dy1), lanesDx2 = _mm_set1_ps(dx2),
-                 lanesDy2 = _mm_set1_ps(dy2), lanesArea = _mm_set1_ps(areaF);
-    for (; i < varyings; i += 4)
-    {
-        if (i < 8 && i >= 4 * state.m_numChans)
-            continue;
-        const __m128 f0 = _mm_loadu_ps(v[0]->m_varyings + i);
-        const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(v[1]->m_varyings + i), f0);
-        const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(v[2]->m_varyings + i), f0);
-        alignas(16) float values[4], acrosses[4], downs[4];
-        _mm_store_ps(values, f0);
-        _mm_store_ps(acrosses, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d1, lanesDy2), _mm_mul_ps(d2, lanesDy1)), lanesArea));
-        _mm_store_ps(downs, _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d2, lanesDx1), _mm_mul_ps(d1, lanesDx2)), lanesArea));
-        auto store = [&](int k) {
-            float* plane = planes + 3 * (i + k + 1);
-            plane[0] = values[k], plane[1] = acrosses[k], plane[2] = downs[k];
-        };
-        if (i + 4 <= varyings)
-            store(0), store(1), store(2), store(3);
-        else
-            for (int k = 0; k < varyings - i; ++k)
-                store(k);
-    }
-#endif
-    for (; i < varyings; ++i)
-    {
-        if (i < 8 && i >= 4 * state.m_numChans)
-            continue;
-        SetPlane(planes + 3 * (i + 1), v[0]->m_varyings[i], v[1]->m_varyings[i], v[2]->m_varyings[i], dx1, dy1, dx2,
-                 dy2, areaF);
-    }
-    return true;
-}
-
 // Calls visit(tile) for every tile a set-up triangle's box touches.
 template <class Visit> void ForEachTile(const Triangle& triangle, const Visit& visit)
 {
@@ -827,119 +662,6 @@ void Bin(TriangleRecord& record)
         work.m_extents[tile].Add(triangle, depth);
     });
     work.m_binnedPixels += (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
-}
-
-// Makes `first` the record of itself and `second` drawn as one, where they give the same pixels so: triangles
-// (a, b, c) and (a, c, d), set up alike (the same first corner, the planes' origin, neither turned round), of
-// the same box and planes bit for bit (a pixel then takes the same values in either), lying on either side of
-// their shared edge a-c. A state whose shaders keep texel plans per triangle (indirect) is left out.
-bool JoinPair(const DrawState& state, TriangleRecord& first, const TriangleRecord& second)
-{
-    const Triangle& a = first.m_triangle;
-    const Triangle& b = second.m_triangle;
-    if (state.m_indirect || a.m_x[0] != b.m_x[0] || a.m_y[0] != b.m_y[0] || a.m_x[2] != b.m_x[1] ||
-        a.m_y[2] != b.m_y[1] || a.m_words != b.m_words)
-        return false;
-    // The box, the depth plane and its bounds and the state, then the planes.
-    constexpr size_t FROM = offsetof(Triangle, m_minX), TO = offsetof(Triangle, m_index);
-    const size_t planeBytes = a.m_words * sizeof(uint64_t) - sizeof(Triangle);
-    if (std::memcmp(reinterpret_cast<const char*>(&a) + FROM, reinterpret_cast<const char*>(&b) + FROM, TO - FROM) != 0 ||
-        std::memcmp(a.Planes(), b.Planes(), planeBytes) != 0)
-        return false;
-    Triangle& joined = first.m_triangle;
-    int32_t corners[6];
-    std::copy(b.m_x, b.m_x + 3, corners);
-    std::copy(b.m_y, b.m_y + 3, corners + 3);
-    joined.m_words += 3;
-    joined.m_halves = 2;
-    std::memcpy(first.m_words + joined.m_words - 3, corners, sizeof(corners));
-    return true;
-}
-
-// Sets up a quad's halves (a, b, c) and (a, c, d) and hands add(record) the one record of both where they join
-// (JoinPair), else each half set up; returns how many halves were dropped for a position not a number.
-template <class Add>
-int SetUpQuad(const PixelState& pixel, uint32_t stateIndex, const DrawState& state, const ScreenVertex& a,
-              const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d, int numVaryings, const Add& add)
-{
-    TriangleRecord records[2];
-    bool notFinite[2] = {false, false};
-    const bool setUp[2] = {SetUpTriangle(pixel, stateIndex, state, a, b, c, numVaryings, records[0], &notFinite[0]),
-                           SetUpTriangle(pixel, stateIndex, state, a, c, d, numVaryings, records[1], &notFinite[1])};
-    if (setUp[0] && setUp[1] && JoinPair(state, records[0], records[1]))
-    {
-        add(records[0]);
-        return 0;
-    }
-    for (int half = 0; half < 2; ++half)
-        if (setUp[half])
-            add(records[half]);
-    return int(notFinite[0]) + int(notFinite[1]);
-}
-
-// Whether every one of `count` floats lies below 2^100 in size (a NaN does not).
-bool AllBelow2To100(const float* values, int count)
-{
-    int i = 0;
-    bool below = true;
-#if defined(__SSE2__)
-    const __m128 limit = _mm_set1_ps(0x1p100f), magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    for (; i + 4 <= count; i += 4)
-        all = _mm_and_ps(all, _mm_cmplt_ps(_mm_and_ps(_mm_loadu_ps(values + i), magnitude), limit));
-    below = _mm_movemask_ps(all) == 0xF;
-#endif
-    for (; i < count; ++i)
-        below = below && std::fabs(values[i]) < 0x1p100f;
-    return below;
-}
-
-// Sets up a point's square, corners a (top left), b and c clockwise on screen as DrawPoint gives them (x and
-// y the centre's less or plus the same half side, b and c the right corners, c the bottom one, every varying
-// the centre's but s and t, which the right corners, and the bottom one, may have moved by the same amount),
-// as SetUpQuad would set up (a, b, c) and (a, c, d), d below a and left of c: both halves start from a,
-// cover the same box and take the same depth and planes bit for bit wherever the first half's planes are
-// finite numbers well short of overflowing (each plane's differences across the halves are the same values,
-// or +0 where both halves' are), so they always join, and only the first is set up, the second's corners
-// added to its record. A state that keeps texel plans, a first half with a plane past that bound, or one
-// dropped for a position not a number goes through SetUpQuad.
-template <class Add>
-int SetUpPointSquare(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
-                     const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings,
-                     const Add& add)
-{
-    if (!state.m_indirect)
-    {
-        TriangleRecord record;
-        bool notFinite = false;
-        if (SetUpTriangle(pixel, stateIndex, state, a, b, c, numVaryings, record, &notFinite))
-        {
-            Triangle& joined = record.m_triangle;
-            const int floats =
-                static_cast<int>((joined.m_words * sizeof(uint64_t) - sizeof(Triangle)) / sizeof(float));
-            // Below 2^100: the moves of s and t, a plane's gradient times the square's side of at most 2^14
-            // sixteenths, stay far from overflowing in either half's sums too.
-            if (AllBelow2To100(joined.Planes(), floats))
-            {
-                // The second half's corners a, c, d.
-                const int32_t corners[6] = {joined.m_x[0], joined.m_x[2], joined.m_x[0],
-                                            joined.m_y[0], joined.m_y[2], joined.m_y[2]};
-                joined.m_words += 3;
-                joined.m_halves = 2;
-                std::memcpy(record.m_words + joined.m_words - 3, corners, sizeof(corners));
-                add(record);
-                return 0;
-            }
-        }
-        else if (!notFinite)
-            return 0; // no pixel centre inside: the second half, of the same box and area, has none either
-    }
-    // d: c's but for a's x and s (every coordinate's: those without offsets have the same s at every corner).
-    ScreenVertex d = c;
-    d.m_x = a.m_x;
-    for (int coord = 0; coord < GX_MAX_TEXCOORD; ++coord)
-        d.m_varyings[8 + 3 * coord] = a.m_varyings[8 + 3 * coord];
-    return SetUpQuad(pixel, stateIndex, state, a, b, c, d, numVaryings, add);
 }
 
 void LogNotFinite()
@@ -1000,16 +722,14 @@ void AddQuad(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, c
                                   });
 }
 
-void AddPoint(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-              int numVaryings)
+void AddPoint(TriangleList& list, const PointSquare& point, int numVaryings)
 {
-    list.m_notFinite +=
-        SetUpPointSquare(*list.m_pixel, list.m_stateIndex, *list.m_state, a, b, c, numVaryings,
-                         [&](TriangleRecord& record)
-                         {
-                             AppendRecord(list.m_records, record);
-                             ++list.m_count;
-                         });
+    list.m_notFinite += SetUpPoint(*list.m_pixel, list.m_stateIndex, *list.m_state, point, numVaryings,
+                                   [&](TriangleRecord& record)
+                                   {
+                                       AppendRecord(list.m_records, record);
+                                       ++list.m_count;
+                                   });
 }
 
 namespace
@@ -1249,12 +969,12 @@ void EmitQuad(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const Scre
         Resolve(gpu);
 }
 
-void EmitPoint(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings)
+void EmitPoint(Gpu& gpu, const PointSquare& point, int numVaryings)
 {
     Work& work = W();
     const uint32_t stateIndex = CurrentState(gpu);
-    const int notFinite = SetUpPointSquare(gpu.m_pixel, stateIndex, work.m_states[stateIndex], a, b, c,
-                                           numVaryings, [](TriangleRecord& record) { Bin(record); });
+    const int notFinite = SetUpPoint(gpu.m_pixel, stateIndex, work.m_states[stateIndex], point, numVaryings,
+                                     [](TriangleRecord& record) { Bin(record); });
     for (int i = 0; i < notFinite; ++i)
         LogNotFinite();
     if (work.m_triangleCount >= RESOLVE_TRIANGLES)

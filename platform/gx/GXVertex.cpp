@@ -1084,42 +1084,17 @@ PointLook CurrentPointLook(const VertexState& state)
 }
 
 // A point of clip vertex v, whose screen vertex `centre` was found with it where w is above 0, handed to the
-// rasteriser as three corners of its square through emit(a, b, c, varyings): a top left, b top right, c
-// bottom right (drawn as (a, b, c) and (a, c, d), d bottom left).
+// rasteriser as its square through emit(point, varyings).
 template <class Emit> void DrawPoint(const VertexState& state, PointLook look, const ClipVertex& v,
                                      const ScreenVertex& centre, const Emit& emit)
 {
-    const int varyings = VaryingCount(state);
     if (v.m_clip[3] <= 0.0f || (state.m_clip && (PlaneDistance(v, 0) < 0.0f || PlaneDistance(v, 1) < 0.0f)))
         return;
     const float half = look.m_size / 12.0f;
     if (half <= 0.0f)
         return;
     const float offset = look.m_texOffset < 6 ? TEX_OFFSETS[look.m_texOffset] : 0.0f;
-    ScreenVertex corners[3];
-    const float dx[3] = {-1, 1, 1}, dy[3] = {-1, -1, 1};
-    // The position, 1/w and the varyings the set-up reads (four at a time): those of one coordinate in a
-    // copy of a size known here, else all.
-    constexpr size_t FEW_VARYINGS = 12, FEW_BYTES = offsetof(ScreenVertex, m_varyings) + FEW_VARYINGS * sizeof(float);
-    static_assert(FEW_VARYINGS % 4 == 0 && FEW_VARYINGS <= MAX_VARYINGS);
-    for (int i = 0; i < 3; ++i)
-    {
-        if (varyings <= static_cast<int>(FEW_VARYINGS))
-            std::memcpy(static_cast<void*>(&corners[i]), &centre, FEW_BYTES);
-        else
-            corners[i] = centre;
-        corners[i].m_x = centre.m_x + dx[i] * half;
-        corners[i].m_y = centre.m_y + dy[i] * half;
-        for (int coord = 0; coord < state.m_numTexGens; ++coord)
-        {
-            if (!(state.m_pointTexOffsetsOn & (1u << coord)))
-                continue;
-            // The offsets are added to s and t; the stored varyings are pre-divided by w.
-            corners[i].m_varyings[8 + 3 * coord] += (dx[i] > 0 ? offset : 0.0f) * centre.m_invW;
-            corners[i].m_varyings[8 + 3 * coord + 1] += (dy[i] > 0 ? offset : 0.0f) * centre.m_invW;
-        }
-    }
-    emit(corners[0], corners[1], corners[2], varyings);
+    emit(PointSquare{&centre, half, offset, state.m_pointTexOffsetsOn}, VaryingCount(state));
 }
 
 // Whether every vertex of a primitive (its `count` from data, whose bytes hold them) can be read, as
@@ -1234,8 +1209,7 @@ void SetUpRecorded(const RecordedPrimitive& primitive, int from, int to, Triangl
                           primitive.m_data + static_cast<size_t>(from) * reading.m_vertexSize, primitive.m_end,
                           primitive.m_bigEndian, primitive.m_useCache, to - from, local.Out(), 0) < 0)
         return;
-    auto add = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int varyings)
-    { AddPoint(list, a, b, c, varyings); };
+    auto add = [&](const PointSquare& point, int varyings) { AddPoint(list, point, varyings); };
     for (int i = 0; i < to - from; ++i)
     {
         const uint32_t place = local.m_places[static_cast<size_t>(i)];
@@ -1375,8 +1349,7 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
 
     if ((primitive & 0xF8) == GX_POINTS)
     {
-        auto emitSquare = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                              int varyings) { EmitPoint(gpu, a, b, c, varyings); };
+        auto emitSquare = [&](const PointSquare& point, int varyings) { EmitPoint(gpu, point, varyings); };
         for (uint16_t i = 0; i < count; ++i)
             DrawPoint(state, CurrentPointLook(state), vertices[places[i]], screens[places[i]], emitSquare);
         return true;

@@ -1081,6 +1081,102 @@ TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
     HostGXSetPackedPipeline(true);
 }
 
+// Points in perspective, at w = 2 (the varyings halved by 1/w, offsets included), against quads of their
+// corners at the same w (the projection's powers of two keep the corners exact): over the EFB's left, top and
+// right edges and past them, sizes of half a pixel to ten, odd and even, on the pixel grid and off it, each offset
+// code, and points behind the eye (clipped: nothing drawn); textured linear and alpha-blended with depth; one
+// and four threads, both pipelines.
+TEST_F(GXRasterThreads, PointsInPerspectiveGiveThePixelsOfQuadsOfTheirCorners)
+{
+    // An eye x and y at z = -2 is its window position: x / 128 + z over w = -z, the viewport 512 wide.
+    Mtx44 projection = {};
+    projection[0][0] = 1.0f / 128, projection[0][2] = 1.0f;
+    projection[1][1] = -1.0f / 128, projection[1][2] = -1.0f;
+    projection[2][3] = -0.5f;
+    projection[3][2] = -1.0f;
+    std::vector<uint8_t> texels(64);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<uint8_t>(i * 71 % 256);
+    GXTexObj texture;
+    GXInitTexObj(&texture, texels.data(), 8, 8, GX_TF_I8, GX_REPEAT, GX_REPEAT, GX_FALSE);
+    GXInitTexObjLOD(&texture, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    struct Point
+    {
+        float x, y, z;
+        uint8_t size, offset;
+        int n;
+    };
+    const float xs[] = {0.0f, 0.5f, 1.25f, -2.0f, 97.3125f, 311.0f, 636.0f, 639.5f, 642.0f};
+    const float ys[] = {0.0f, 0.75f, -3.5f, 97.25f, 203.625f, 301.5f, 400.125f, 448.0f};
+    // Sizes whose half sides are sums of powers of two, which the projection keeps exact at the quads' corners.
+    const uint8_t sizes[] = {3, 6, 9, 12, 15, 18, 30, 33, 60};
+    std::vector<Point> points;
+    for (int i = 0; i < 9 * 8 * 2; ++i)
+        points.push_back({xs[i % 9], ys[i / 2 % 8], i % 23 == 5 ? 2.0f : -2.0f, sizes[i * 5 % 9],
+                          static_cast<uint8_t>(i % 6), i});
+    auto draw = [&](bool quads)
+    {
+        ClearEfb({10, 20, 30, 255});
+        GXSetProjection(projection, GX_PERSPECTIVE);
+        GXSetViewport(0, 0, 512, 512, 0, 1);
+        GXSetScissor(0, 0, 640, 528);
+        UseTexturedVertices();
+        GXLoadTexObj(&texture, GX_TEXMAP0);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+        GXEnableTexOffsets(GX_TEXCOORD0, GX_FALSE, GX_TRUE);
+        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        static const float TEX_OFFSETS[6] = {0.0f, 1.0f / 16, 1.0f / 8, 1.0f / 4, 1.0f / 2, 1.0f};
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            const Point& point = points[i];
+            const float half = static_cast<float>(point.size) / 12.0f, offset = TEX_OFFSETS[point.offset];
+            const float s = 0.125f * static_cast<float>(point.n % 7), t = 0.1875f * static_cast<float>(point.n % 5);
+            const uint32_t rgba = static_cast<uint32_t>(point.n * 2654435761u) | 0x80u;
+            if (!quads)
+            {
+                GXSetPointSize(point.size, static_cast<GXTexOffset>(point.offset));
+                GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+                GXPosition3f32(point.x, point.y, point.z);
+                GXColor1u32(rgba);
+                GXTexCoord2f32(s, t);
+                GXEnd();
+                continue;
+            }
+            static const float DX[4] = {-1, 1, 1, -1}, DY[4] = {-1, -1, 1, 1};
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                GXPosition3f32(point.x + DX[corner] * half, point.y + DY[corner] * half, point.z);
+                GXColor1u32(rgba);
+                GXTexCoord2f32(s + (DX[corner] > 0 ? offset : 0.0f), t + (DY[corner] > 0 ? offset : 0.0f));
+            }
+            GXEnd();
+        }
+        GXDrawDone();
+        std::vector<uint32_t> pixels(640 * 456), depths(640 * 456);
+        HostGXReadEfb(640, 456, pixels.data(), depths.data());
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] ^= depths[i] << 8;
+        return pixels;
+    };
+    HostGXSetThreadCount(1);
+    HostGXSetPackedPipeline(true);
+    const std::vector<uint32_t> quads = draw(true);
+    // The quads reach the EFB's top corners and its left and right columns.
+    for (size_t corner : {size_t(0), size_t(639), size_t(448 * 640), size_t(448 * 640 + 639)})
+        EXPECT_NE(quads[corner], quads[300 * 640 + 600]) << "pixel " << corner;
+    for (int threads : {1, 4})
+        for (bool packed : {false, true})
+        {
+            HostGXSetThreadCount(threads);
+            HostGXSetPackedPipeline(packed);
+            EXPECT_TRUE(draw(false) == quads) << threads << " threads, packed " << packed;
+        }
+    HostGXSetPackedPipeline(true);
+}
+
 // A run handed to sleeping tile threads wakes a thread for each of its jobs, up to every thread (the thread
 // that begins it wakes two, each woken one two more, while jobs are left): jobs that each wait until as many
 // threads as there are jobs have joined are all taken by their own threads, after a pause long enough for

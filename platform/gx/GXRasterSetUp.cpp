@@ -1,0 +1,321 @@
+// Setting triangles up for the tiles (GXRasterSetUp.h).
+#include "gx/GXRasterSetUp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace gx
+{
+namespace
+{
+void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, float dx2, float dy2,
+              float area)
+{
+    plane[0] = f0;
+    plane[1] = ((f1 - f0) * dy2 - (f2 - f0) * dy1) / area;
+    plane[2] = ((f2 - f0) * dx1 - (f1 - f0) * dx2) / area;
+}
+
+// A window coordinate in 1/16 pixels, to the nearest.
+[[gnu::always_inline]] inline int32_t ToSubpixels(float value)
+{
+    return static_cast<int32_t>(std::floor(value * SUBPIXEL + 0.5f));
+}
+
+// The pixels whose centre (16 p + 8) lies in [min, max] of x and y, inside the scissor, as the triangle's
+// box: false when it holds none.
+[[gnu::always_inline]] inline bool SetBox(const PixelState& pixel, int32_t minX, int32_t maxX, int32_t minY,
+                                          int32_t maxY, Triangle& triangle)
+{
+    // (Shifts that round down: SUBPIXEL is 16.)
+    static_assert(SUBPIXEL == 16);
+    auto first = [](int32_t low) { return (low - SUBPIXEL / 2 + SUBPIXEL - 1) >> 4; };
+    auto last = [](int32_t high) { return ((high - SUBPIXEL / 2) >> 4) + 1; };
+    triangle.m_minX = static_cast<int16_t>(std::max(first(minX), static_cast<int>(pixel.m_scissor[0])));
+    triangle.m_maxX = static_cast<int16_t>(std::min(last(maxX), static_cast<int>(pixel.m_scissor[2])));
+    triangle.m_minY = static_cast<int16_t>(std::max(first(minY), static_cast<int>(pixel.m_scissor[1])));
+    triangle.m_maxY = static_cast<int16_t>(std::min(last(maxY), static_cast<int>(pixel.m_scissor[3])));
+    return triangle.m_minX < triangle.m_maxX && triangle.m_minY < triangle.m_maxY;
+}
+
+// The bounds of the depths between the least and the most of the corners', one step wider.
+[[gnu::always_inline]] inline void SetDepthBounds(double least, double most, Triangle& triangle)
+{
+    const uint32_t low = static_cast<uint32_t>(least * GX_MAX_Z24 + 0.5);
+    const uint32_t high = static_cast<uint32_t>(most * GX_MAX_Z24 + 0.5);
+    triangle.m_zLow = low > 0 ? low - 1 : 0;
+    triangle.m_zHigh = high < GX_MAX_Z24 ? high + 1 : GX_MAX_Z24;
+}
+
+// Gives the record its state and its size, one half, and its planes' words as zeros (the last one's padding
+// too: pairs compare them byte for byte); returns its planes.
+[[gnu::always_inline]] inline float* StartPlanes(uint32_t stateIndex, const DrawState& state,
+                                                 TriangleRecord& record)
+{
+    Triangle& triangle = record.m_triangle;
+    triangle.m_state = stateIndex;
+    // 1/w, 8 colour components (the unused ones are never read but keep the layout fixed), s t q per
+    // coordinate.
+    const int planeCount = 1 + 8 + 3 * state.m_numTexGens;
+    triangle.m_words = static_cast<uint32_t>((sizeof(Triangle) + 3 * planeCount * sizeof(float) + 7) / 8);
+    triangle.m_halves = 1;
+    std::fill(record.m_words + sizeof(Triangle) / 8, record.m_words + triangle.m_words, 0);
+    return triangle.Planes();
+}
+
+// The varyings that have planes in the record, before those of the channels the state leaves out (HasPlane).
+[[gnu::always_inline]] inline int PlanedVaryings(const DrawState& state, int numVaryings)
+{
+    return std::min(8 + 3 * state.m_numTexGens, numVaryings);
+}
+
+// Whether varying i takes a plane: not a colour of a channel past a state's `numChans`.
+[[gnu::always_inline]] inline bool HasPlane(int numChans, int i)
+{
+    return !(i < 8 && i >= 4 * numChans);
+}
+
+} // namespace
+
+bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
+                   const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings,
+                   TriangleRecord& record, bool* notFinite)
+{
+    Triangle& triangle = record.m_triangle;
+    *notFinite = false;
+    const ScreenVertex* v[3] = {&a, &b, &c};
+    for (const ScreenVertex* vertex : v)
+        if (!std::isfinite(vertex->m_x) || !std::isfinite(vertex->m_y) || !std::isfinite(vertex->m_z) ||
+            !std::isfinite(vertex->m_invW))
+        {
+            *notFinite = true;
+            return false;
+        }
+    int32_t x[3], y[3];
+    for (int i = 0; i < 3; ++i)
+        x[i] = ToSubpixels(v[i]->m_x), y[i] = ToSubpixels(v[i]->m_y);
+    int64_t area =
+        static_cast<int64_t>(x[1] - x[0]) * (y[2] - y[0]) - static_cast<int64_t>(x[2] - x[0]) * (y[1] - y[0]);
+    if (area == 0)
+        return false;
+    if (area < 0)
+    {
+        std::swap(v[1], v[2]);
+        std::swap(x[1], x[2]);
+        std::swap(y[1], y[2]);
+        area = -area;
+    }
+    const int32_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
+    const int32_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
+    if (!SetBox(pixel, minX, maxX, minY, maxY, triangle))
+        return false;
+    for (int e = 0; e < 3; ++e)
+    {
+        triangle.m_x[e] = x[e];
+        triangle.m_y[e] = y[e];
+    }
+
+    const float x0 = x[0] / static_cast<float>(SUBPIXEL), y0 = y[0] / static_cast<float>(SUBPIXEL);
+    const float dx1 = x[1] / static_cast<float>(SUBPIXEL) - x0,
+                dy1 = y[1] / static_cast<float>(SUBPIXEL) - y0;
+    const float dx2 = x[2] / static_cast<float>(SUBPIXEL) - x0,
+                dy2 = y[2] / static_cast<float>(SUBPIXEL) - y0;
+    const float areaF = dx1 * dy2 - dx2 * dy1;
+    {
+        const double ddx1 = dx1, ddy1 = dy1, ddx2 = dx2, ddy2 = dy2, areaD = ddx1 * ddy2 - ddx2 * ddy1;
+        const double z0 = v[0]->m_z, z1 = v[1]->m_z, z2 = v[2]->m_z;
+        triangle.m_z[0] = z0;
+        triangle.m_z[1] = ((z1 - z0) * ddy2 - (z2 - z0) * ddy1) / areaD;
+        triangle.m_z[2] = ((z2 - z0) * ddx1 - (z1 - z0) * ddx2) / areaD;
+        SetDepthBounds(std::min({z0, z1, z2}), std::max({z0, z1, z2}), triangle);
+    }
+
+    float* planes = StartPlanes(stateIndex, state, record);
+    SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
+    const int varyings = PlanedVaryings(state, numVaryings), numChans = state.m_numChans;
+    int i = 0;
+#if defined(__SSE2__)
+    // Four varyings at a time, each the same float arithmetic as SetPlane's; the last four may reach past
+    // the varyings in use (within the vertices' arrays), whose lanes are left out.
+    static_assert(MAX_PLANE_FLOATS / 3 - 1 <= MAX_VARYINGS && MAX_VARYINGS % 4 == 0);
+    const __m128 lanesDx1 = _mm_set1_ps(dx1), lanesDy1 = _mm_set1_ps(dy1), lanesDx2 = _mm_set1_ps(dx2),
+                 lanesDy2 = _mm_set1_ps(dy2), lanesArea = _mm_set1_ps(areaF);
+    for (; i < varyings; i += 4)
+    {
+        if (!HasPlane(numChans, i))
+            continue;
+        const __m128 f0 = _mm_loadu_ps(v[0]->m_varyings + i);
+        const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(v[1]->m_varyings + i), f0);
+        const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(v[2]->m_varyings + i), f0);
+        alignas(16) float values[4], acrosses[4], downs[4];
+        _mm_store_ps(values, f0);
+        _mm_store_ps(acrosses,
+                     _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d1, lanesDy2), _mm_mul_ps(d2, lanesDy1)), lanesArea));
+        _mm_store_ps(downs,
+                     _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d2, lanesDx1), _mm_mul_ps(d1, lanesDx2)), lanesArea));
+        auto store = [&](int k)
+        {
+            float* plane = planes + 3 * (i + k + 1);
+            plane[0] = values[k], plane[1] = acrosses[k], plane[2] = downs[k];
+        };
+        if (i + 4 <= varyings)
+            store(0), store(1), store(2), store(3);
+        else
+            for (int k = 0; k < varyings - i; ++k)
+                store(k);
+    }
+#endif
+    for (; i < varyings; ++i)
+    {
+        if (!HasPlane(numChans, i))
+            continue;
+        SetPlane(planes + 3 * (i + 1), v[0]->m_varyings[i], v[1]->m_varyings[i], v[2]->m_varyings[i], dx1,
+                 dy1, dx2, dy2, areaF);
+    }
+    return true;
+}
+
+// Makes `first` the record of itself and `second` drawn as one, where they give the same pixels so: triangles
+// (a, b, c) and (a, c, d), set up alike (the same first corner, the planes' origin, neither turned round), of
+// the same box and planes bit for bit (a pixel then takes the same values in either), lying on either side of
+// their shared edge a-c. A state whose shaders keep texel plans per triangle (indirect) is left out.
+bool JoinPair(const DrawState& state, TriangleRecord& first, const TriangleRecord& second)
+{
+    const Triangle& a = first.m_triangle;
+    const Triangle& b = second.m_triangle;
+    if (state.m_indirect || a.m_x[0] != b.m_x[0] || a.m_y[0] != b.m_y[0] || a.m_x[2] != b.m_x[1] ||
+        a.m_y[2] != b.m_y[1] || a.m_words != b.m_words)
+        return false;
+    // The box, the depth plane and its bounds and the state, then the planes.
+    constexpr size_t FROM = offsetof(Triangle, m_minX), TO = offsetof(Triangle, m_index);
+    const size_t planeBytes = a.m_words * sizeof(uint64_t) - sizeof(Triangle);
+    if (std::memcmp(reinterpret_cast<const char*>(&a) + FROM, reinterpret_cast<const char*>(&b) + FROM,
+                    TO - FROM) != 0 ||
+        std::memcmp(a.Planes(), b.Planes(), planeBytes) != 0)
+        return false;
+    Triangle& joined = first.m_triangle;
+    int32_t corners[6];
+    std::copy(b.m_x, b.m_x + 3, corners);
+    std::copy(b.m_y, b.m_y + 3, corners + 3);
+    joined.m_words += 3;
+    joined.m_halves = 2;
+    std::memcpy(first.m_words + joined.m_words - 3, corners, sizeof(corners));
+    return true;
+}
+
+// The largest values a point's square is set up from where its corners' planes are worked out from the
+// centre: every difference and product of its corners' set-up then stays a finite number, far from
+// overflowing.
+constexpr float SQUARE_VALUES_BELOW = 0x1p90f;
+
+SQUARE SetUpSquare(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
+                   const PointSquare& point, int numVaryings, TriangleRecord& record)
+{
+    // The corners' set-up, (a, b, c) with a top left, b top right and c bottom right, by the values it gives
+    // where a's and b's y are the same, b's and c's x, and every varying of the three the same but the
+    // offsets' s at b and c, t at c (each difference +0 or at least +0, of finite numbers).
+    const ScreenVertex& centre = *point.m_centre;
+    const float left = centre.m_x - point.m_half, right = centre.m_x + point.m_half;
+    const float top = centre.m_y - point.m_half, bottom = centre.m_y + point.m_half;
+    const int varyings = PlanedVaryings(state, numVaryings);
+    if (state.m_indirect || !std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) ||
+        !std::isfinite(bottom) || !std::isfinite(centre.m_z) || !(centre.m_invW > 0.0f) ||
+        !(centre.m_invW < SQUARE_VALUES_BELOW) || !(point.m_offset >= 0.0f && point.m_offset <= 1.0f))
+        return SQUARE::BY_CORNERS;
+    const int32_t x0 = ToSubpixels(left), x1 = ToSubpixels(right), y0 = ToSubpixels(top),
+                  y1 = ToSubpixels(bottom);
+    Triangle& triangle = record.m_triangle;
+    if (x0 == x1 || y0 == y1 || !SetBox(pixel, x0, x1, y0, y1, triangle))
+        return SQUARE::EMPTY;
+    triangle.m_x[0] = x0, triangle.m_x[1] = x1, triangle.m_x[2] = x1;
+    triangle.m_y[0] = y0, triangle.m_y[1] = y0, triangle.m_y[2] = y1;
+    const float originX = x0 / static_cast<float>(SUBPIXEL), originY = y0 / static_cast<float>(SUBPIXEL);
+    const float width = x1 / static_cast<float>(SUBPIXEL) - originX;
+    const float height = y1 / static_cast<float>(SUBPIXEL) - originY;
+    const float area = width * height;
+    // One depth: its gradients +0.
+    triangle.m_z[0] = centre.m_z, triangle.m_z[1] = 0.0, triangle.m_z[2] = 0.0;
+    SetDepthBounds(centre.m_z, centre.m_z, triangle);
+    // Every plane the value at a, its gradients +0 but an offset s's across and an offset t's down; the
+    // values four at a time (a channel's four, a state's channels whole), each below the bound.
+    float* planes = StartPlanes(stateIndex, state, record);
+    planes[0] = centre.m_invW;
+    const int numChans = state.m_numChans;
+    bool inRange = true;
+    for (int i = 0; i < varyings; i += 4)
+    {
+        if (!HasPlane(numChans, i))
+            continue;
+        const int lanes = std::min(4, varyings - i);
+#if defined(__SSE2__)
+        const __m128 magnitude =
+            _mm_and_ps(_mm_loadu_ps(centre.m_varyings + i), _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+        const int below = _mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(SQUARE_VALUES_BELOW)));
+        inRange = inRange && ((below | ~((1 << lanes) - 1)) & 0xF) == 0xF;
+#endif
+        for (int k = 0; k < lanes; ++k)
+        {
+#if !defined(__SSE2__)
+            inRange = inRange && std::fabs(centre.m_varyings[i + k]) < SQUARE_VALUES_BELOW;
+#endif
+            planes[3 * (i + k + 1)] = centre.m_varyings[i + k];
+        }
+    }
+    if (!inRange)
+        return SQUARE::BY_CORNERS;
+    const float still = 0.0f * centre.m_invW, moved = point.m_offset * centre.m_invW;
+    for (int coord = 0; coord < state.m_numTexGens; ++coord)
+    {
+        if (!(point.m_offsetCoords & (1u << coord)))
+            continue;
+        const int s = 8 + 3 * coord, t = s + 1;
+        if (s < varyings)
+        {
+            const float atLeft = centre.m_varyings[s] + still, atRight = centre.m_varyings[s] + moved;
+            planes[3 * (s + 1)] = atLeft;
+            planes[3 * (s + 1) + 1] = (atRight - atLeft) * height / area;
+        }
+        if (t < varyings)
+        {
+            const float atTop = centre.m_varyings[t] + still, atBottom = centre.m_varyings[t] + moved;
+            planes[3 * (t + 1)] = atTop;
+            planes[3 * (t + 1) + 2] = (atBottom - atTop) * width / area;
+        }
+    }
+    // Every plane below 2^96 (the values below 2^91, a gradient a difference below 2^92 over a side of at
+    // least 1/16): the moves of s and t, a gradient times the square's side of at most 2^14 sixteenths, stay
+    // far from overflowing in the second half's sums too, so it takes the same planes bit for bit and joins
+    // the first (JoinPair).
+    // The second half's corners a, c, d.
+    const int32_t corners[6] = {x0, x1, x0, y0, y1, y1};
+    triangle.m_words += 3;
+    triangle.m_halves = 2;
+    std::memcpy(record.m_words + triangle.m_words - 3, corners, sizeof(corners));
+    return SQUARE::SET_UP;
+}
+
+void PointCorners(const PointSquare& point, int numTexGens, ScreenVertex corners[4])
+{
+    const ScreenVertex& centre = *point.m_centre;
+    const float dx[4] = {-1, 1, 1, -1}, dy[4] = {-1, -1, 1, 1};
+    for (int i = 0; i < 4; ++i)
+    {
+        corners[i] = centre;
+        corners[i].m_x = centre.m_x + dx[i] * point.m_half;
+        corners[i].m_y = centre.m_y + dy[i] * point.m_half;
+        for (int coord = 0; coord < numTexGens; ++coord)
+        {
+            if (!(point.m_offsetCoords & (1u << coord)))
+                continue;
+            // The offsets are added to s and t; the stored varyings are pre-divided by w.
+            corners[i].m_varyings[8 + 3 * coord] += (dx[i] > 0 ? point.m_offset : 0.0f) * centre.m_invW;
+            corners[i].m_varyings[8 + 3 * coord + 1] += (dy[i] > 0 ? point.m_offset : 0.0f) * centre.m_invW;
+        }
+    }
+}
+
+} // namespace gx
