@@ -495,7 +495,6 @@ template <class L> inline void StoreInts(int* row, typename L::Int value)
     L::Store(row + L::COUNT / 2, L::UnpackHigh16(value, sign));
 }
 
-// What one TEV arithmetic op takes once a stage: bias, scale and the clamp range.
 // The bounds of a TEV result in lanes: a clamped one's 0..255, else the 11-bit range.
 constexpr int LaneClampLow(bool clamp)
 {
@@ -507,6 +506,7 @@ constexpr int LaneClampHigh(bool clamp)
     return clamp ? 255 : 1023;
 }
 
+// What one TEV arithmetic op takes once a stage: bias, scale and the clamp range.
 struct TevLaneOp
 {
     bool m_subtract;

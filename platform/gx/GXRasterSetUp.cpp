@@ -79,6 +79,15 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     return !(i < 8 && i >= 4 * numChans);
 }
 
+// Adds a second half's corners (its x then its y) to the record of its pair, drawn as one.
+[[gnu::always_inline]] inline void AddSecondHalf(TriangleRecord& record, const int32_t (&corners)[6])
+{
+    Triangle& triangle = record.m_triangle;
+    triangle.m_words += 3;
+    triangle.m_halves = 2;
+    std::memcpy(record.m_words + triangle.m_words - 3, corners, sizeof(corners));
+}
+
 } // namespace
 
 bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
@@ -197,13 +206,10 @@ bool JoinPair(const DrawState& state, TriangleRecord& first, const TriangleRecor
                     TO - FROM) != 0 ||
         std::memcmp(a.Planes(), b.Planes(), planeBytes) != 0)
         return false;
-    Triangle& joined = first.m_triangle;
     int32_t corners[6];
     std::copy(b.m_x, b.m_x + 3, corners);
     std::copy(b.m_y, b.m_y + 3, corners + 3);
-    joined.m_words += 3;
-    joined.m_halves = 2;
-    std::memcpy(first.m_words + joined.m_words - 3, corners, sizeof(corners));
+    AddSecondHalf(first, corners);
     return true;
 }
 
@@ -291,10 +297,7 @@ SQUARE SetUpSquare(const PixelState& pixel, uint32_t stateIndex, const DrawState
     // far from overflowing in the second half's sums too, so it takes the same planes bit for bit and joins
     // the first (JoinPair).
     // The second half's corners a, c, d.
-    const int32_t corners[6] = {x0, x1, x0, y0, y1, y1};
-    triangle.m_words += 3;
-    triangle.m_halves = 2;
-    std::memcpy(record.m_words + triangle.m_words - 3, corners, sizeof(corners));
+    AddSecondHalf(record, {x0, x1, x0, y0, y1, y1});
     return SQUARE::SET_UP;
 }
 
