@@ -95,6 +95,12 @@ protected:
         static std::mutex gate;
         return gate;
     }
+    // The reads waiting at the gate now.
+    static std::atomic<int>& ReadsAtGate()
+    {
+        static std::atomic<int> waiting{0};
+        return waiting;
+    }
     static FMOD_RESULT Open(const char* name, int, unsigned int* size, void** handle, void**)
     {
         auto found = Files().find(name);
@@ -113,7 +119,11 @@ protected:
     {
         OPENFILE* file = static_cast<OPENFILE*>(handle);
         if (file->m_position + size > ReadLimit())
+        {
+            ++ReadsAtGate();
             std::lock_guard<std::mutex> wait(Gate());
+            --ReadsAtGate();
+        }
         size_t count =
             std::min<size_t>(size, file->m_bytes->size() - std::min(file->m_position, file->m_bytes->size()));
         memcpy(buffer, file->m_bytes->data() + file->m_position, count);

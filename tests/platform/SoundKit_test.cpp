@@ -234,8 +234,16 @@ TEST_F(SoundKitTest, StreamStarvesWhenItsReadsStallAndRecovers)
         stream->getOpenState(nullptr, nullptr, &starving, nullptr);
     }
     EXPECT_TRUE(starving);
-    // What was decoded before the stall plays out (on a busy machine the flag may turn before the mix has
-    // used it up: at most the ring's 16,384 frames, 0.34 s); then the channel is silent.
+    // On a slow machine the ring can starve before the reader has reached the gate: mix on (the reader reads
+    // only into the room the mix makes) until it has.
+    for (int wait = 0; wait < 2500 && ReadsAtGate() == 0; ++wait)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Mix(0.05);
+    }
+    ASSERT_GT(ReadsAtGate(), 0) << "the stream's reads never reached the gate";
+    // What was decoded before the stall plays out (at most the ring's 16,384 frames, 0.34 s); then the
+    // channel is silent.
     Mix(0.5);
     EXPECT_EQ(Rms(Mix(0.05), 0, 2400), 0.0);
     bool playing = false;
