@@ -110,10 +110,10 @@ protected:
     // Clears the whole EFB to a colour (and depth) through a display copy with the clear flag.
     void ClearEfb(GXColor color, uint32_t depth = GX_MAX_Z24)
     {
-        std::vector<uint16_t> scratch(640 * 456);
+        std::vector<uint16_t> scratch(640 * 528);
         GXSetCopyClear(color, depth);
-        GXSetDispCopySrc(0, 0, 640, 456);
-        GXSetDispCopyDst(640, 456);
+        GXSetDispCopySrc(0, 0, 640, 528);
+        GXSetDispCopyDst(640, 528);
         GXCopyDisp(scratch.data(), GX_TRUE);
         GXDrawDone();
     }

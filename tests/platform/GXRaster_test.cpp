@@ -1083,9 +1083,9 @@ TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
 
 // Points in perspective, at w = 2 (the varyings halved by 1/w, offsets included), against quads of their
 // corners at the same w (the projection's powers of two keep the corners exact): over the EFB's left, top and
-// right edges and past them, sizes of half a pixel to ten, odd and even, on the pixel grid and off it, each offset
-// code, and points behind the eye (clipped: nothing drawn); textured linear and alpha-blended with depth; one
-// and four threads, both pipelines.
+// right edges and past them and in its rows below 456, sizes of half a pixel to ten, odd and even, on the pixel
+// grid and off it, each offset code, and points behind the eye (clipped: nothing drawn); textured linear and
+// alpha-blended with depth; one and four threads, both pipelines.
 TEST_F(GXRasterThreads, PointsInPerspectiveGiveThePixelsOfQuadsOfTheirCorners)
 {
     // An eye x and y at z = -2 is its window position: x / 128 + z over w = -z, the viewport 512 wide.
@@ -1107,7 +1107,7 @@ TEST_F(GXRasterThreads, PointsInPerspectiveGiveThePixelsOfQuadsOfTheirCorners)
         int n;
     };
     const float xs[] = {0.0f, 0.5f, 1.25f, -2.0f, 97.3125f, 311.0f, 636.0f, 639.5f, 642.0f};
-    const float ys[] = {0.0f, 0.75f, -3.5f, 97.25f, 203.625f, 301.5f, 400.125f, 448.0f};
+    const float ys[] = {0.0f, 0.75f, -3.5f, 97.25f, 203.625f, 301.5f, 470.625f, 448.0f};
     // Sizes whose half sides are sums of powers of two, which the projection keeps exact at the quads' corners.
     const uint8_t sizes[] = {3, 6, 9, 12, 15, 18, 30, 33, 60};
     std::vector<Point> points;
@@ -1155,8 +1155,8 @@ TEST_F(GXRasterThreads, PointsInPerspectiveGiveThePixelsOfQuadsOfTheirCorners)
             GXEnd();
         }
         GXDrawDone();
-        std::vector<uint32_t> pixels(640 * 456), depths(640 * 456);
-        HostGXReadEfb(640, 456, pixels.data(), depths.data());
+        std::vector<uint32_t> pixels(640 * 528), depths(640 * 528);
+        HostGXReadEfb(640, 528, pixels.data(), depths.data());
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] ^= depths[i] << 8;
         return pixels;
