@@ -331,23 +331,12 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
                                     const PackedPlace& place)
 {
     const DrawState& state = m_state;
-    const PixelState& pixel = state.m_pixel;
     const PackedStages& packed = state.m_packedStages;
     m_z = z;
     m_originX = originX;
     m_originY = originY;
     m_depthTest = state.m_depthTest;
-    // What an earlier triangle of the state found goes.
     m_varyingColorCount = 0;
-    m_moveCacheCount = 0;
-    std::memset(m_moveCacheOf, -1, sizeof(m_moveCacheOf));
-    std::fill(std::begin(m_readOnlyToMove), std::end(m_readOnlyToMove), false);
-    m_groupCoords = 0;
-    m_planKey.reset();
-    m_plan = nullptr;
-    m_firstRow = 0;
-    m_groupSampleCount = 0;
-    m_fusedRowRun = nullptr;
     auto lanes = [&](int plane)
     {
         for (int i = 0; i < 3; ++i)
@@ -380,14 +369,22 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
             }
         }
     }
+    // What the state's part of the set-up below reads of the triangle: whether a colour varies, each
+    // coordinate's flat q and s without a gradient down and t without one across (the move caches'), and
+    // the decoded copy each sample reads.
+    TriangleForm form;
+    form.m_bits = m_varyingColorCount == 0 ? 1u : 0u;
     for (unsigned coords = packed.m_coords; coords; coords &= coords - 1)
     {
         const int coord = __builtin_ctz(coords);
-        const float* planeQ = planes + 3 + 24 + 9 * coord + 6;
+        const float* planeS = planes + 3 + 24 + 9 * coord;
+        const float* planeQ = planeS + 6;
         m_flatQ[coord] = Flat(planeQ);
         m_invQ[coord] = Reciprocal(planeQ[0]);
         for (int plane = 0; plane < 3; ++plane)
             lanes(9 + 3 * coord + plane);
+        form.m_bits |= (m_flatQ[coord] ? 2u : 0u) << (2 * coord);
+        form.m_bits |= (planeS[2] == 0.0f && planeS[3 + 1] == 0.0f ? 4u : 0u) << (2 * coord);
     }
     // A triangle that covers at least a quarter as many pixels as the level has texels has it decoded
     // whole; a smaller one reads it in lanes once other draws have. A linear sample's small level is
@@ -395,15 +392,55 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     for (int k = 0; k < packed.m_sampleCount; ++k)
     {
         LaneSample& sample = m_laneSamples[k];
-        sample.m_samePairs = -1;
         if (sample.m_linear && state.m_textures[packed.m_samples[k].m_map].m_decoded)
             sample.m_linear.ReadDecoded(state.m_textures[packed.m_samples[k].m_map].m_decoded->Level());
-        if (!sample.m_readsDecoded)
-            continue;
-        DecodedTexels& decoded = *triangleState.m_textures[packed.m_samples[k].m_map].m_decoded;
-        const bool large = 4 * static_cast<int64_t>(boxPixels) >= sample.m_texelCount;
-        sample.m_decoded = large ? decoded.Level() : decoded.Complete();
+        if (sample.m_readsDecoded)
+        {
+            DecodedTexels& decoded = *triangleState.m_textures[packed.m_samples[k].m_map].m_decoded;
+            const bool large = 4 * static_cast<int64_t>(boxPixels) >= sample.m_texelCount;
+            sample.m_decoded = large ? decoded.Level() : decoded.Complete();
+        }
+        form.m_decoded[k] = sample.m_decoded;
     }
+    // A triangle of the form of the last one (outside indirect states, whose plans are a triangle's) keeps
+    // what that one's set-up found of the state: the same inputs give it.
+    if (!m_formKept || state.m_indirect || !SameForm(form, m_form, packed.m_sampleCount))
+    {
+        SetUpForm(place, planes);
+        m_form = form;
+        m_formKept = true;
+    }
+    PrepareFill();
+    Place(place, firstColumn, columns);
+}
+
+template <class L> bool PackedShader<L>::SameForm(const TriangleForm& a, const TriangleForm& b, int samples)
+{
+    if (a.m_bits != b.m_bits)
+        return false;
+    for (int k = 0; k < samples; ++k)
+        if (a.m_decoded[k] != b.m_decoded[k])
+            return false;
+    return true;
+}
+
+template <class L> void PackedShader<L>::SetUpForm(const PackedPlace& place, const float* planes)
+{
+    const DrawState& state = m_state;
+    const PixelState& pixel = state.m_pixel;
+    const PackedStages& packed = state.m_packedStages;
+    // What an earlier triangle of the state found goes.
+    m_moveCacheCount = 0;
+    std::memset(m_moveCacheOf, -1, sizeof(m_moveCacheOf));
+    std::fill(std::begin(m_readOnlyToMove), std::end(m_readOnlyToMove), false);
+    m_groupCoords = 0;
+    m_planKey.reset();
+    m_plan = nullptr;
+    m_firstRow = 0;
+    m_groupSampleCount = 0;
+    m_fusedRowRun = nullptr;
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+        m_laneSamples[k].m_samePairs = -1;
     // Samples read in lanes through the same coordinates (moved alike) on levels of the same size and wraps
     // find the same texels.
     for (int k = 0; k < packed.m_sampleCount; ++k)
@@ -456,8 +493,6 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     // Where no texels are read either, a group's lanes may hold pixels of any of the triangle's rows: the
     // narrow rows' pixels are gathered, so that a group holds as many as it has lanes.
     m_gatherRows = m_pairRows && packed.m_sampleCount == 0 && m_groupCoords == 0;
-    PrepareFill();
-    Place(place, firstColumn, columns);
 }
 
 template <class L> void PackedShader<L>::PrepareFill()
