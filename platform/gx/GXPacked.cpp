@@ -369,23 +369,20 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
             }
         }
     }
-    // What the state's part of the set-up below reads of the triangle: whether a colour varies, each
-    // coordinate's flat q and s without a gradient down and t without one across (the move caches'), and
-    // the decoded copy each sample reads.
-    TriangleForm form;
-    form.m_bits = m_varyingColorCount == 0 ? 1u : 0u;
     for (unsigned coords = packed.m_coords; coords; coords &= coords - 1)
     {
         const int coord = __builtin_ctz(coords);
-        const float* planeS = planes + 3 + 24 + 9 * coord;
-        const float* planeQ = planeS + 6;
+        const float* planeQ = planes + 3 + 24 + 9 * coord + 6;
         m_flatQ[coord] = Flat(planeQ);
         m_invQ[coord] = Reciprocal(planeQ[0]);
         for (int plane = 0; plane < 3; ++plane)
             lanes(9 + 3 * coord + plane);
-        form.m_bits |= (m_flatQ[coord] ? 2u : 0u) << (2 * coord);
-        form.m_bits |= (planeS[2] == 0.0f && planeS[3 + 1] == 0.0f ? 4u : 0u) << (2 * coord);
     }
+    // What the state's part of the set-up (SetUpForm) reads of a triangle outside indirect states (whose
+    // move caches and plans are the triangle's): whether a colour varies and the decoded copy each sample
+    // reads.
+    TriangleForm form;
+    form.m_colorsVary = m_varyingColorCount > 0;
     // A triangle that covers at least a quarter as many pixels as the level has texels has it decoded
     // whole; a smaller one reads it in lanes once other draws have. A linear sample's small level is
     // decoded whole at once.
@@ -402,8 +399,7 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
         }
         form.m_decoded[k] = sample.m_decoded;
     }
-    // A triangle of the form of the last one (outside indirect states, whose plans are a triangle's) keeps
-    // what that one's set-up found of the state: the same inputs give it.
+    // A triangle of the last one's form keeps what that one's SetUpForm found: the same inputs give it.
     if (!m_formKept || state.m_indirect || !SameForm(form, m_form, packed.m_sampleCount))
     {
         SetUpForm(place, planes);
@@ -416,7 +412,7 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
 
 template <class L> bool PackedShader<L>::SameForm(const TriangleForm& a, const TriangleForm& b, int samples)
 {
-    if (a.m_bits != b.m_bits)
+    if (a.m_colorsVary != b.m_colorsVary)
         return false;
     for (int k = 0; k < samples; ++k)
         if (a.m_decoded[k] != b.m_decoded[k])

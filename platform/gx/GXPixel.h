@@ -365,11 +365,11 @@ private:
     // The set-up of what holds over every triangle of the state (blend forms, texel sources, op runs,
     // constants).
     void SetUpState();
-    // What the part of a triangle's set-up that the state decides reads of the triangle (a colour that
-    // varies, each coordinate's flat q and upright s and t, each sample's decoded copy), and that part.
+    // What the part of a triangle's set-up that the state decides reads of the triangle outside indirect
+    // states (whether a colour varies, each sample's decoded copy), and that part.
     struct TriangleForm
     {
-        uint32_t m_bits;
+        bool m_colorsVary;
         const uint32_t* m_decoded[PACKED_MAX_SAMPLES];
     };
     static bool SameForm(const TriangleForm& a, const TriangleForm& b, int samples);
