@@ -384,13 +384,10 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     TriangleForm form;
     form.m_colorsVary = m_varyingColorCount > 0;
     // A triangle that covers at least a quarter as many pixels as the level has texels has it decoded
-    // whole; a smaller one reads it in lanes once other draws have. A linear sample's small level is
-    // decoded whole at once.
+    // whole; a smaller one reads it in lanes once other draws have.
     for (int k = 0; k < packed.m_sampleCount; ++k)
     {
         LaneSample& sample = m_laneSamples[k];
-        if (sample.m_linear && state.m_textures[packed.m_samples[k].m_map].m_decoded)
-            sample.m_linear.ReadDecoded(state.m_textures[packed.m_samples[k].m_map].m_decoded->Level());
         if (sample.m_readsDecoded)
         {
             DecodedTexels& decoded = *triangleState.m_textures[packed.m_samples[k].m_map].m_decoded;
@@ -435,8 +432,15 @@ template <class L> void PackedShader<L>::SetUpForm(const PackedPlace& place, con
     m_firstRow = 0;
     m_groupSampleCount = 0;
     m_fusedRowRun = nullptr;
+    // A linear sample's small level is decoded whole at once (the state's copy, the same for every
+    // triangle).
     for (int k = 0; k < packed.m_sampleCount; ++k)
-        m_laneSamples[k].m_samePairs = -1;
+    {
+        LaneSample& sample = m_laneSamples[k];
+        sample.m_samePairs = -1;
+        if (sample.m_linear && state.m_textures[packed.m_samples[k].m_map].m_decoded)
+            sample.m_linear.ReadDecoded(state.m_textures[packed.m_samples[k].m_map].m_decoded->Level());
+    }
     // Samples read in lanes through the same coordinates (moved alike) on levels of the same size and wraps
     // find the same texels.
     for (int k = 0; k < packed.m_sampleCount; ++k)

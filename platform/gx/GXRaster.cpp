@@ -643,8 +643,12 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
 // Calls visit(tile) for every tile a set-up triangle's box touches.
 template <class Visit> void ForEachTile(const Triangle& triangle, const Visit& visit)
 {
-    for (int ty = triangle.m_minY / TILE; ty <= (triangle.m_maxY - 1) / TILE; ++ty)
-        for (int tx = triangle.m_minX / TILE; tx <= (triangle.m_maxX - 1) / TILE; ++tx)
+    // The bounds read once: a visit that writes a bin may write over the triangle as far as the compiler
+    // knows.
+    const int firstX = triangle.m_minX / TILE, lastX = (triangle.m_maxX - 1) / TILE;
+    const int firstY = triangle.m_minY / TILE, lastY = (triangle.m_maxY - 1) / TILE;
+    for (int ty = firstY; ty <= lastY; ++ty)
+        for (int tx = firstX; tx <= lastX; ++tx)
             visit(ty * TILES_X + tx);
 }
 
