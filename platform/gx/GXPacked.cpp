@@ -378,13 +378,12 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
         for (int plane = 0; plane < 3; ++plane)
             lanes(9 + 3 * coord + plane);
     }
-    // What the state's part of the set-up (SetUpForm) reads of a triangle outside indirect states (whose
-    // move caches and plans are the triangle's): whether a colour varies and the decoded copy each sample
-    // reads.
-    TriangleForm form;
-    form.m_colorsVary = m_varyingColorCount > 0;
     // A triangle that covers at least a quarter as many pixels as the level has texels has it decoded
-    // whole; a smaller one reads it in lanes once other draws have.
+    // whole; a smaller one reads it in lanes once other draws have. The decoded copies the samples read are
+    // all that the state's part of the set-up (SetUpForm) reads of a triangle outside indirect states (whose
+    // move caches and plans are the triangle's): a triangle whose samples read the copies the last one's did
+    // keeps what that one's SetUpForm found.
+    bool sameForm = m_formKept && !state.m_indirect;
     for (int k = 0; k < packed.m_sampleCount; ++k)
     {
         LaneSample& sample = m_laneSamples[k];
@@ -394,27 +393,16 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
             const bool large = 4 * static_cast<int64_t>(boxPixels) >= sample.m_texelCount;
             sample.m_decoded = large ? decoded.Level() : decoded.Complete();
         }
-        form.m_decoded[k] = sample.m_decoded;
+        sameForm = sameForm && m_formDecoded[k] == sample.m_decoded;
+        m_formDecoded[k] = sample.m_decoded;
     }
-    // A triangle of the last one's form keeps what that one's SetUpForm found: the same inputs give it.
-    if (!m_formKept || state.m_indirect || !SameForm(form, m_form, packed.m_sampleCount))
+    if (!sameForm)
     {
         SetUpForm(place, planes);
-        m_form = form;
         m_formKept = true;
     }
     PrepareFill();
     Place(place, firstColumn, columns);
-}
-
-template <class L> bool PackedShader<L>::SameForm(const TriangleForm& a, const TriangleForm& b, int samples)
-{
-    if (a.m_colorsVary != b.m_colorsVary)
-        return false;
-    for (int k = 0; k < samples; ++k)
-        if (a.m_decoded[k] != b.m_decoded[k])
-            return false;
-    return true;
 }
 
 template <class L> void PackedShader<L>::SetUpForm(const PackedPlace& place, const float* planes)

@@ -1017,6 +1017,49 @@ TEST_F(GXPacked, SmallTrianglesOfOneStateEachGiveTheSpanStagesPixels)
             }
 }
 
+// A shader taken over by a triangle of a state alike to its own (a texture loaded again) reads that
+// triangle's texels as they are then: a large triangle decodes its copy whole, and a small one that takes its
+// shader over in the same tile (every other triangle, a tile thread keeping two), whose fresh copy nothing
+// has decoded yet, reads the level in place, as the span stages do.
+TEST_F(GXPacked, TakenOverShadersReadTheirTrianglesTexels)
+{
+    auto setUp = [&]
+    {
+        LoadTexture(m_c8, 16, 16, GX_TF_C8, GX_CLAMP, GX_NEAR);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+    };
+    auto scene = [&]
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            GXLoadTexObj(&m_objects[GX_TEXMAP0], GX_TEXMAP0);
+            GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+            const float x = 4.5f + 3.0f * static_cast<float>(i), y = 5.25f, size = i % 4 == 0 ? 14.0f : 5.5f;
+            Corner(x, y, 0.4f, 0x20406080u, 0.1f, 0.3f);
+            Corner(x + size, y + 0.5f, 0.4f, 0x80604020u, 0.9f, 0.2f);
+            Corner(x + 1.5f, y + size * 0.75f, 0.4f, 0x406080FFu, 0.4f, 1.1f);
+            GXEnd();
+        }
+    };
+    for (int threads : {1, 4})
+    {
+        SetUp();
+        HostGXSetThreadCount(threads);
+        const Frame reference = Draw(setUp, false, scene);
+        for (int lanes : {8, 16})
+        {
+            HostGXSetPackedLanes(lanes);
+            if (HostGXGetPackedLanes() != lanes)
+                continue;
+            const Frame packed = Draw(setUp, true, scene);
+            EXPECT_TRUE(packed == reference)
+                << threads << " threads, " << lanes << " lanes: first difference at "
+                << FirstDifference(packed, reference);
+        }
+    }
+}
+
 // The film's de-swizzle table for an I8 plane `width` bytes a row drawn at its own size: pixel (x, y) is to
 // read the plane's byte y * width + x, which the I8 tiles (8 x 4 bytes) hold at texel (tx, ty) with
 // ty % 4 and tx % 8 the byte's place in its 32-byte tile and ty / 4, tx / 8 the tile's row and column. For
