@@ -204,14 +204,11 @@ bool AlikeButForDecodedTexels(const DrawState& a, const DrawState& b)
     return true;
 }
 
-uint32_t CurrentState(Gpu& gpu)
+// A new draw state of the GPU's, the work's last (`generation`: the decoded texels' generation now).
+[[gnu::noinline]] uint32_t TakeState(Gpu& gpu, uint32_t generation)
 {
     Work& work = W();
     const VertexState& vertex = gpu.m_vertex;
-    const uint32_t generation = DecodedTexelsGeneration();
-    if (work.m_haveState && !gpu.m_pixelChanged && work.m_numChans == vertex.m_numChans &&
-        work.m_numTexGens == vertex.m_numTexGens && work.m_texelsGeneration == generation)
-        return static_cast<uint32_t>(work.m_states.size() - 1);
     // Texels decoded before an invalidation are read again from memory.
     for (TextureMap& map : gpu.m_pixel.m_maps)
         if (map.m_texels && map.m_texels->Stale())
@@ -254,6 +251,19 @@ uint32_t CurrentState(Gpu& gpu)
     work.m_numTexGens = vertex.m_numTexGens;
     work.m_texelsGeneration = generation;
     return index;
+}
+
+// The work's index of the GPU's draw state: its last while nothing the state is made of has changed (a check
+// small enough to go in line at every draw).
+uint32_t CurrentState(Gpu& gpu)
+{
+    const Work& work = W();
+    const VertexState& vertex = gpu.m_vertex;
+    const uint32_t generation = DecodedTexelsGeneration();
+    if (work.m_haveState && !gpu.m_pixelChanged && work.m_numChans == vertex.m_numChans &&
+        work.m_numTexGens == vertex.m_numTexGens && work.m_texelsGeneration == generation)
+        return static_cast<uint32_t>(work.m_states.size() - 1);
+    return TakeState(gpu, generation);
 }
 
 // --- one row ---
