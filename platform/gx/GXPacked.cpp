@@ -354,14 +354,35 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     {
         if (!packed.m_usesChannel[channel])
             continue;
+        if (channel >= state.m_numChans)
+        {
+            for (int c = 0; c < 4; ++c)
+                m_table[PACKED_CHANNELS + 4 * channel + c] = L::Zero();
+            continue;
+        }
+        // The channel's four planes (value, across, down each) a component a lane: which are flat (Flat),
+        // and their values times 1/w made bytes (ColorByte).
+        const float* varying = planes + 3 + 12 * channel;
+        const __m128 first = _mm_loadu_ps(varying), second = _mm_loadu_ps(varying + 4),
+                     third = _mm_loadu_ps(varying + 8);
+        const __m128 values = _mm_shuffle_ps(first, _mm_shuffle_ps(second, third, _MM_SHUFFLE(1, 1, 2, 2)),
+                                             _MM_SHUFFLE(2, 0, 3, 0));
+        const __m128 across =
+            _mm_shuffle_ps(_mm_shuffle_ps(first, second, _MM_SHUFFLE(0, 0, 1, 1)),
+                           _mm_shuffle_ps(second, third, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 down =
+            _mm_shuffle_ps(_mm_shuffle_ps(first, second, _MM_SHUFFLE(1, 1, 2, 2)),
+                           _mm_shuffle_ps(third, third, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 zero = _mm_setzero_ps();
+        const int flat =
+            m_flatW ? _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(across, zero), _mm_cmpeq_ps(down, zero))) : 0;
+        alignas(16) int32_t bytes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes),
+                        ColorBytesLanes<Lanes8>(_mm_mul_ps(values, _mm_set1_ps(m_w))));
         for (int c = 0; c < 4; ++c)
         {
-            const float* varying = planes + 3 + 12 * channel + 3 * c;
-            const int row = PACKED_CHANNELS + 4 * channel + c;
-            if (channel >= state.m_numChans)
-                m_table[row] = L::Zero();
-            else if (m_flatW && Flat(varying))
-                m_table[row] = L::Set16(ColorByte(varying[0] * m_w));
+            if (flat & (1 << c))
+                m_table[PACKED_CHANNELS + 4 * channel + c] = L::Set16(bytes[c]);
             else
             {
                 m_varyingColors[m_varyingColorCount++] = static_cast<uint8_t>(4 * channel + c);
