@@ -216,8 +216,13 @@ void HostGXSetArraySize(GXAttr attribute, uint32_t bytes)
 
 void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertexCount)
 {
-    StreamLock lock;
-    GX_CALL_LOG("GXBegin(%d, %d, %d)", type, format, vertexCount);
+    // The primitive being written is the issuing thread's alone, as its vertex data is (WriteValues): GXBegin
+    // issues no command, and takes the lock only for the call log.
+    if (S().m_logEnabled)
+    {
+        StreamLock lock;
+        CallLog("GXBegin(%d, %d, %d)", type, format, vertexCount);
+    }
     Stream& stream = S();
     if (stream.m_inBegin)
         Log("GXBegin: the previous primitive was not ended");

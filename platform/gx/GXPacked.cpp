@@ -331,23 +331,12 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
                                     const PackedPlace& place)
 {
     const DrawState& state = m_state;
-    const PixelState& pixel = state.m_pixel;
     const PackedStages& packed = state.m_packedStages;
     m_z = z;
     m_originX = originX;
     m_originY = originY;
     m_depthTest = state.m_depthTest;
-    // What an earlier triangle of the state found goes.
     m_varyingColorCount = 0;
-    m_moveCacheCount = 0;
-    std::memset(m_moveCacheOf, -1, sizeof(m_moveCacheOf));
-    std::fill(std::begin(m_readOnlyToMove), std::end(m_readOnlyToMove), false);
-    m_groupCoords = 0;
-    m_planKey.reset();
-    m_plan = nullptr;
-    m_firstRow = 0;
-    m_groupSampleCount = 0;
-    m_fusedRowRun = nullptr;
     auto lanes = [&](int plane)
     {
         for (int i = 0; i < 3; ++i)
@@ -365,14 +354,35 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     {
         if (!packed.m_usesChannel[channel])
             continue;
+        if (channel >= state.m_numChans)
+        {
+            for (int c = 0; c < 4; ++c)
+                m_table[PACKED_CHANNELS + 4 * channel + c] = L::Zero();
+            continue;
+        }
+        // The channel's four planes (value, across, down each) a component a lane: which are flat (Flat),
+        // and their values times 1/w made bytes (ColorByte).
+        const float* varying = planes + 3 + 12 * channel;
+        const __m128 first = _mm_loadu_ps(varying), second = _mm_loadu_ps(varying + 4),
+                     third = _mm_loadu_ps(varying + 8);
+        const __m128 values = _mm_shuffle_ps(first, _mm_shuffle_ps(second, third, _MM_SHUFFLE(1, 1, 2, 2)),
+                                             _MM_SHUFFLE(2, 0, 3, 0));
+        const __m128 across =
+            _mm_shuffle_ps(_mm_shuffle_ps(first, second, _MM_SHUFFLE(0, 0, 1, 1)),
+                           _mm_shuffle_ps(second, third, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 down =
+            _mm_shuffle_ps(_mm_shuffle_ps(first, second, _MM_SHUFFLE(1, 1, 2, 2)),
+                           _mm_shuffle_ps(third, third, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 zero = _mm_setzero_ps();
+        const int flat =
+            m_flatW ? _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(across, zero), _mm_cmpeq_ps(down, zero))) : 0;
+        alignas(16) int32_t bytes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes),
+                        ColorBytesLanes<Lanes8>(_mm_mul_ps(values, _mm_set1_ps(m_w))));
         for (int c = 0; c < 4; ++c)
         {
-            const float* varying = planes + 3 + 12 * channel + 3 * c;
-            const int row = PACKED_CHANNELS + 4 * channel + c;
-            if (channel >= state.m_numChans)
-                m_table[row] = L::Zero();
-            else if (m_flatW && Flat(varying))
-                m_table[row] = L::Set16(ColorByte(varying[0] * m_w));
+            if (flat & (1 << c))
+                m_table[PACKED_CHANNELS + 4 * channel + c] = L::Set16(bytes[c]);
             else
             {
                 m_varyingColors[m_varyingColorCount++] = static_cast<uint8_t>(4 * channel + c);
@@ -390,19 +400,55 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
             lanes(9 + 3 * coord + plane);
     }
     // A triangle that covers at least a quarter as many pixels as the level has texels has it decoded
-    // whole; a smaller one reads it in lanes once other draws have. A linear sample's small level is
-    // decoded whole at once.
+    // whole; a smaller one reads it in lanes once other draws have. The decoded copies the samples read are
+    // all that the state's part of the set-up (SetUpForm) reads of a triangle outside indirect states (whose
+    // move caches and plans are the triangle's): a triangle whose samples read the copies the last one's did
+    // keeps what that one's SetUpForm found.
+    bool sameForm = m_formKept && !state.m_indirect;
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+    {
+        LaneSample& sample = m_laneSamples[k];
+        if (sample.m_readsDecoded)
+        {
+            DecodedTexels& decoded = *triangleState.m_textures[packed.m_samples[k].m_map].m_decoded;
+            const bool large = 4 * static_cast<int64_t>(boxPixels) >= sample.m_texelCount;
+            sample.m_decoded = large ? decoded.Level() : decoded.Complete();
+        }
+        sameForm = sameForm && m_formDecoded[k] == sample.m_decoded;
+        m_formDecoded[k] = sample.m_decoded;
+    }
+    if (!sameForm)
+    {
+        SetUpForm(place, planes);
+        m_formKept = true;
+    }
+    PrepareFill();
+    Place(place, firstColumn, columns);
+}
+
+template <class L> void PackedShader<L>::SetUpForm(const PackedPlace& place, const float* planes)
+{
+    const DrawState& state = m_state;
+    const PixelState& pixel = state.m_pixel;
+    const PackedStages& packed = state.m_packedStages;
+    // What an earlier triangle of the state found goes.
+    m_moveCacheCount = 0;
+    std::memset(m_moveCacheOf, -1, sizeof(m_moveCacheOf));
+    std::fill(std::begin(m_readOnlyToMove), std::end(m_readOnlyToMove), false);
+    m_groupCoords = 0;
+    m_planKey.reset();
+    m_plan = nullptr;
+    m_firstRow = 0;
+    m_groupSampleCount = 0;
+    m_fusedRowRun = nullptr;
+    // A linear sample's small level is decoded whole at once (the state's copy, the same for every
+    // triangle).
     for (int k = 0; k < packed.m_sampleCount; ++k)
     {
         LaneSample& sample = m_laneSamples[k];
         sample.m_samePairs = -1;
         if (sample.m_linear && state.m_textures[packed.m_samples[k].m_map].m_decoded)
             sample.m_linear.ReadDecoded(state.m_textures[packed.m_samples[k].m_map].m_decoded->Level());
-        if (!sample.m_readsDecoded)
-            continue;
-        DecodedTexels& decoded = *triangleState.m_textures[packed.m_samples[k].m_map].m_decoded;
-        const bool large = 4 * static_cast<int64_t>(boxPixels) >= sample.m_texelCount;
-        sample.m_decoded = large ? decoded.Level() : decoded.Complete();
     }
     // Samples read in lanes through the same coordinates (moved alike) on levels of the same size and wraps
     // find the same texels.
@@ -456,8 +502,6 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     // Where no texels are read either, a group's lanes may hold pixels of any of the triangle's rows: the
     // narrow rows' pixels are gathered, so that a group holds as many as it has lanes.
     m_gatherRows = m_pairRows && packed.m_sampleCount == 0 && m_groupCoords == 0;
-    PrepareFill();
-    Place(place, firstColumn, columns);
 }
 
 template <class L> void PackedShader<L>::PrepareFill()

@@ -365,6 +365,9 @@ private:
     // The set-up of what holds over every triangle of the state (blend forms, texel sources, op runs,
     // constants).
     void SetUpState();
+    // The part of a triangle's set-up that the state decides (its move caches, sample reads, pairing), kept
+    // by the next triangle whose samples read the same decoded copies (outside indirect states).
+    void SetUpForm(const PackedPlace& place, const float* planes);
     // Whether the triangle's pixels are one colour and depth wherever it covers them, whatever they cover
     // (m_fill; m_fillDepth where its rows compare depth), and those values, found once through the ops.
     void PrepareFill();
@@ -536,6 +539,8 @@ private:
     bool m_flatDepth;
     Int m_depth; // the depth of every pixel of a flat depth plane
     float m_w;
+    const uint32_t* m_formDecoded[PACKED_MAX_SAMPLES]; // the samples' copies when SetUpForm last ran
+    bool m_formKept = false;                           // false before the first triangle
     int m_varyingColorCount = 0;
     uint8_t m_varyingColors[8];     // the colour components (channel * 4 + c) with gradients
     float m_invQ[GX_MAX_TEXCOORD];  // 1/q of the coordinates whose q is flat

@@ -204,14 +204,11 @@ bool AlikeButForDecodedTexels(const DrawState& a, const DrawState& b)
     return true;
 }
 
-uint32_t CurrentState(Gpu& gpu)
+// A new draw state of the GPU's, the work's last (`generation`: the decoded texels' generation now).
+[[gnu::noinline]] uint32_t TakeState(Gpu& gpu, uint32_t generation)
 {
     Work& work = W();
     const VertexState& vertex = gpu.m_vertex;
-    const uint32_t generation = DecodedTexelsGeneration();
-    if (work.m_haveState && !gpu.m_pixelChanged && work.m_numChans == vertex.m_numChans &&
-        work.m_numTexGens == vertex.m_numTexGens && work.m_texelsGeneration == generation)
-        return static_cast<uint32_t>(work.m_states.size() - 1);
     // Texels decoded before an invalidation are read again from memory.
     for (TextureMap& map : gpu.m_pixel.m_maps)
         if (map.m_texels && map.m_texels->Stale())
@@ -254,6 +251,19 @@ uint32_t CurrentState(Gpu& gpu)
     work.m_numTexGens = vertex.m_numTexGens;
     work.m_texelsGeneration = generation;
     return index;
+}
+
+// The work's index of the GPU's draw state: its last while nothing the state is made of has changed (a check
+// small enough to go in line at every draw).
+uint32_t CurrentState(Gpu& gpu)
+{
+    const Work& work = W();
+    const VertexState& vertex = gpu.m_vertex;
+    const uint32_t generation = DecodedTexelsGeneration();
+    if (work.m_haveState && !gpu.m_pixelChanged && work.m_numChans == vertex.m_numChans &&
+        work.m_numTexGens == vertex.m_numTexGens && work.m_texelsGeneration == generation)
+        return static_cast<uint32_t>(work.m_states.size() - 1);
+    return TakeState(gpu, generation);
 }
 
 // --- one row ---
@@ -643,8 +653,12 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
 // Calls visit(tile) for every tile a set-up triangle's box touches.
 template <class Visit> void ForEachTile(const Triangle& triangle, const Visit& visit)
 {
-    for (int ty = triangle.m_minY / TILE; ty <= (triangle.m_maxY - 1) / TILE; ++ty)
-        for (int tx = triangle.m_minX / TILE; tx <= (triangle.m_maxX - 1) / TILE; ++tx)
+    // The bounds read once: a visit that writes a bin may write over the triangle as far as the compiler
+    // knows.
+    const int firstX = triangle.m_minX / TILE, lastX = (triangle.m_maxX - 1) / TILE;
+    const int firstY = triangle.m_minY / TILE, lastY = (triangle.m_maxY - 1) / TILE;
+    for (int ty = firstY; ty <= lastY; ++ty)
+        for (int tx = firstX; tx <= lastX; ++tx)
             visit(ty * TILES_X + tx);
 }
 

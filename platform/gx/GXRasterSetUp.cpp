@@ -246,31 +246,22 @@ SQUARE SetUpSquare(const PixelState& pixel, uint32_t stateIndex, const DrawState
     // One depth: its gradients +0.
     triangle.m_z[0] = centre.m_z, triangle.m_z[1] = 0.0, triangle.m_z[2] = 0.0;
     SetDepthBounds(centre.m_z, centre.m_z, triangle);
-    // Every plane the value at a, its gradients +0 but an offset s's across and an offset t's down; the
-    // values four at a time (a channel's four, a state's channels whole), each below the bound.
+    // Every plane the value at a, its gradients +0 but an offset s's across and an offset t's down: the
+    // values of the state's channels' colours, then of its coordinates, each below the bound.
     float* planes = StartPlanes(stateIndex, state, record);
     planes[0] = centre.m_invW;
-    const int numChans = state.m_numChans;
     bool inRange = true;
-    for (int i = 0; i < varyings; i += 4)
+    auto values = [&](int first, int end)
     {
-        if (!HasPlane(numChans, i))
-            continue;
-        const int lanes = std::min(4, varyings - i);
-#if defined(__SSE2__)
-        const __m128 magnitude =
-            _mm_and_ps(_mm_loadu_ps(centre.m_varyings + i), _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-        const int below = _mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(SQUARE_VALUES_BELOW)));
-        inRange = inRange && ((below | ~((1 << lanes) - 1)) & 0xF) == 0xF;
-#endif
-        for (int k = 0; k < lanes; ++k)
+        for (int i = first; i < end; ++i)
         {
-#if !defined(__SSE2__)
-            inRange = inRange && std::fabs(centre.m_varyings[i + k]) < SQUARE_VALUES_BELOW;
-#endif
-            planes[3 * (i + k + 1)] = centre.m_varyings[i + k];
+            const float value = centre.m_varyings[i];
+            inRange &= std::fabs(value) < SQUARE_VALUES_BELOW;
+            planes[3 * (i + 1)] = value;
         }
-    }
+    };
+    values(0, std::min(4 * state.m_numChans, varyings));
+    values(8, varyings);
     if (!inRange)
         return SQUARE::BY_CORNERS;
     const float still = 0.0f * centre.m_invW, moved = point.m_offset * centre.m_invW;
