@@ -435,9 +435,9 @@ TEST_F(GXStream, TextureCopyWithMipmapHalvesByBoxFilter)
 }
 
 // A display copy that reads tiles whose clear is still pending (a clearing copy before, then draws over a
-// band of rows alone) writes those clears before it reads them: each line, scaled up, down or not, gives the grey
-// of its source row (the clear's or the band's), on one, four and eight threads, and the tiles it did not
-// read stay cleared for what reads them after (a copy of no lines too).
+// band of rows alone) writes those clears before it reads them: each line, scaled up, down or not, gives
+// the grey of its source row (the clear's or the band's), on one, four and eight threads, and the tiles
+// stay cleared for what reads them after (a copy of no lines too).
 TEST_F(GXStream, DisplayCopyWritesThePendingClearsItReads)
 {
     auto luma = [](int grey) { return static_cast<uint16_t>(((220 * grey + 128) >> 8) + 16); };
