@@ -132,9 +132,16 @@ struct Work
     uint8_t m_numChans = 0xFF, m_numTexGens = 0xFF;
     uint32_t m_texelsGeneration = 0;
     uint64_t m_pass = 0; // told apart from every other work drawn (NextPass)
+    // The tiles drawn first (PickLeadTiles), heaviest first, and whether each tile is one of them.
+    uint16_t m_leadTiles[TILES_X * TILES_Y];
+    int m_leadCount = 0;
+    bool m_lead[TILES_X * TILES_Y] = {};
 
     void Clear()
     {
+        for (int i = 0; i < m_leadCount; ++i)
+            m_lead[m_leadTiles[i]] = false;
+        m_leadCount = 0;
         if (m_triangleCount > 0)
             for (int tile = 0; tile < TILES_X * TILES_Y; ++tile)
                 m_bins[tile].clear(), m_extents[tile] = BinExtent();
@@ -1024,19 +1031,47 @@ void Prefetch(const Work& work, int tile, Gpu& gpu)
 // mesh's triangles is three lines).
 constexpr int RECORD_LINES_AHEAD = 8;
 
-// Draws a work's tiles, each tile's triangles in issue order.
+// Picks the tiles of a work the threads take first: those whose bins hold more than a share of the work's
+// records (half a thread's), heaviest first. A tile of hundreds of small triangles (a model drawn small into
+// a texture) takes hundreds of microseconds: taken in its turn in a band, it would hold up the run's end
+// while the other threads wait for it. Returns how many it picked.
+int PickLeadTiles(Work& work, int threads)
+{
+    if (threads < 2)
+        return 0;
+    size_t words = 0;
+    for (const WorkVector<uint64_t>& bin : work.m_bins)
+        words += bin.size();
+    const size_t heavy = words / (2 * static_cast<size_t>(threads));
+    int& count = work.m_leadCount;
+    for (int tile = 0; tile < TILES_X * TILES_Y; ++tile)
+        if (work.m_bins[tile].size() > heavy)
+        {
+            int at = count++;
+            for (; at > 0 && work.m_bins[work.m_leadTiles[at - 1]].size() < work.m_bins[tile].size(); --at)
+                work.m_leadTiles[at] = work.m_leadTiles[at - 1];
+            work.m_leadTiles[at] = static_cast<uint16_t>(tile);
+            work.m_lead[tile] = true;
+        }
+    return count;
+}
+
+// Draws a work's tiles, each tile's triangles in issue order: its lead tiles (PickLeadTiles) as the run's
+// first jobs, then every other tile by its index after them.
 struct TileJob
 {
     const Work* m_work;
     Gpu* m_gpu;
 
-    void operator()(int tile) const
+    void operator()(int job) const
     {
         const Work& work = *m_work;
         Gpu& gpu = *m_gpu;
-        const int tileX = tile % TILES_X, tileY = tile / TILES_X;
-        if (work.m_bins[tile].empty())
+        const int leads = work.m_leadCount;
+        const int tile = job < leads ? work.m_leadTiles[job] : job - leads;
+        if ((job >= leads && work.m_lead[tile]) || work.m_bins[tile].empty())
             return;
+        const int tileX = tile % TILES_X, tileY = tile / TILES_X;
         Prefetch(work, tile, gpu);
         // The next tile's first records, and while a record is drawn the lines a few records on: a work's
         // records outgrow the core's cache, and a tile's bin is read once, front to back. (Addresses past a
@@ -1091,7 +1126,8 @@ void DrawAhead(Gpu& gpu)
     std::swap(work, Ahead());
     Ahead().m_pass = NextPass();
     s_aheadJob = {&Ahead(), &gpu};
-    Pool().Start(TILES_X * TILES_Y, s_aheadJob);
+    const int leads = PickLeadTiles(Ahead(), Pool().Threads());
+    Pool().Start(TILES_X * TILES_Y + leads, s_aheadJob, leads);
 }
 
 void Resolve(Gpu& gpu)
@@ -1102,7 +1138,8 @@ void Resolve(Gpu& gpu)
     if (work.m_triangleCount > 0)
     {
         work.m_pass = NextPass();
-        Pool().Run(TILES_X * TILES_Y, TileJob{&work, &gpu});
+        const int leads = PickLeadTiles(work, Pool().Threads());
+        Pool().Run(TILES_X * TILES_Y + leads, TileJob{&work, &gpu}, leads);
     }
     work.Clear();
 }

@@ -74,12 +74,13 @@ public:
     }
     int Threads() const { return m_threads; }
 
-    // Calls job(tile) once for every tile index below count (below 65,536), spread over the threads: each
-    // takes the tiles of its own band of consecutive indices in order (the same band every run, so a
-    // tile's pixels mostly stay in one core's cache), then helps with the others' bands from their ends.
-    // It returns once every tile is done, without waiting for workers that have not woken yet (they find
-    // nothing left to take).
-    template <class Job> void Run(int count, const Job& job)
+    // Calls job(tile) once for every tile index below count (below 65,536), spread over the threads: the
+    // first `leads` indices (the longest jobs, which would hold up the run's end if taken last) go first, one
+    // at a time to whichever thread comes; then each thread takes the tiles of its own band of the
+    // consecutive indices after them in order (the same band every run, so a tile's pixels mostly stay in
+    // one core's cache), then helps with the others' bands from their ends. It returns once every tile is
+    // done, without waiting for workers that have not woken yet (they find nothing left to take).
+    template <class Job> void Run(int count, const Job& job, int leads = 0)
     {
         Wait();
         if (m_threads == 1)
@@ -88,15 +89,15 @@ public:
                 job(tile);
             return;
         }
-        Begin(count, job);
+        Begin(count, leads, job);
         Wait();
     }
 
     // Run() on the workers alone (at least two threads), returning at once: `job` lives until Wait().
-    template <class Job> void Start(int count, const Job& job)
+    template <class Job> void Start(int count, const Job& job, int leads = 0)
     {
         Wait();
-        Begin(count, job);
+        Begin(count, leads, job);
     }
 
     // Takes what is left of the last run's tiles, and returns once they are all done (polling a moment for
@@ -122,6 +123,13 @@ public:
 private:
     static constexpr int MAX_THREADS = 64;
 
+    // A run's range of tiles on a line of its own: the run's generation above its first untaken tile and
+    // its end.
+    struct alignas(64) Band
+    {
+        std::atomic<uint64_t> m_range{0};
+    };
+
     // Hands the run to the workers, without a lock: those still polling see its generation at once, those
     // asleep are woken (a notification with none asleep costs no system call). A run of fewer tiles than
     // threads is spread over as many threads as it has tiles, and only they are woken. A run begins only
@@ -132,7 +140,7 @@ private:
     // its share and sleeps by the next run, though others poll on. The duty is set before the generation
     // and the pollers read after it, and a poller leaves the count before it reads the generation to
     // sleep, so either this thread finds no poller and takes the duty back, or a poller sees the run.
-    template <class Job> void Begin(int count, const Job& job)
+    template <class Job> void Begin(int count, int leads, const Job& job)
     {
         m_job.store([](const void* context, int tile) { (*static_cast<const Job*>(context))(tile); });
         m_context.store(&job);
@@ -142,10 +150,13 @@ private:
         const uint32_t generation = m_generation.load() + 1;
         const int threads = std::max(1, std::min(m_threads, count));
         m_runThreads.store(threads);
+        leads = std::clamp(leads, 0, count);
+        m_leads.m_range.store(static_cast<uint64_t>(generation) << 32 | static_cast<uint64_t>(leads));
+        const uint64_t banded = static_cast<uint64_t>(count - leads);
         for (int band = 0; band < m_threads; ++band)
         {
-            const uint64_t front = band < threads ? static_cast<uint64_t>(count) * band / threads : 0;
-            const uint64_t back = band < threads ? static_cast<uint64_t>(count) * (band + 1) / threads : 0;
+            const uint64_t front = band < threads ? leads + banded * band / threads : 0;
+            const uint64_t back = band < threads ? leads + banded * (band + 1) / threads : 0;
             m_bands[band].m_range.store(static_cast<uint64_t>(generation) << 32 | front << 16 | back);
         }
         if (count == 0)
@@ -179,17 +190,20 @@ private:
                 Wake(helper);
     }
 
-    // Whether a band of the run of `generation` but band `except` has a tile no thread has taken.
+    // Whether the leading tiles or a band of the run of `generation` but band `except` have a tile no thread
+    // has taken.
     bool TilesLeft(uint32_t generation, int except) const
     {
-        for (int band = 0; band < m_threads; ++band)
+        auto left = [&](const Band& band)
         {
-            if (band == except)
-                continue;
-            const uint64_t value = m_bands[band].m_range.load();
-            if (value >> 32 == generation && (value >> 16 & 0xFFFF) < (value & 0xFFFF))
+            const uint64_t value = band.m_range.load();
+            return value >> 32 == generation && (value >> 16 & 0xFFFF) < (value & 0xFFFF);
+        };
+        if (left(m_leads))
+            return true;
+        for (int band = 0; band < m_threads; ++band)
+            if (band != except && left(m_bands[band]))
                 return true;
-        }
         return false;
     }
 
@@ -219,12 +233,12 @@ private:
         door.m_asleep.store(false);
     }
 
-    // Takes a band's first tile (its own thread) or its last (a helper), or -1 when none is left: the
-    // band's range holds the run's generation above its first and its end, so a worker that woke for an
-    // earlier run takes nothing of a later one.
-    int TakeTile(int band, uint32_t generation, bool first)
+    // Takes a band's first tile (its own thread, or any from the leading tiles) or its last (a helper), or -1
+    // when none is left: the band's range holds the run's generation above its first and its end, so a
+    // worker that woke for an earlier run takes nothing of a later one.
+    int TakeTile(Band& band, uint32_t generation, bool first)
     {
-        std::atomic<uint64_t>& range = m_bands[band].m_range;
+        std::atomic<uint64_t>& range = band.m_range;
         uint64_t value = range.load();
         uint64_t taken;
         do
@@ -237,17 +251,20 @@ private:
         return static_cast<int>(taken);
     }
 
-    // Thread `self` takes its own band's tiles, then those left in the bands after it, and counts the tiles
+    // Thread `self` takes leading tiles while any is left, then its own band's tiles, then those left in the
+    // bands after it, and counts the tiles
     // it drew once none is left to take (one addition a thread, not one a tile on a line every thread
     // writes); the addition that completes the run marks it finished (and wakes the thread waiting for it,
     // if it sleeps). Returns how many tiles it drew.
     int TakeTiles(int self, uint32_t generation, void (*job)(const void*, int), const void* context, int count)
     {
         int drawn = 0;
+        for (int tile; (tile = TakeTile(m_leads, generation, true)) >= 0; ++drawn)
+            job(context, tile);
         for (int step = 0; step < m_threads; ++step)
         {
             const int band = (self + step) % m_threads;
-            for (int tile; (tile = TakeTile(band, generation, step == 0)) >= 0; ++drawn)
+            for (int tile; (tile = TakeTile(m_bands[band], generation, step == 0)) >= 0; ++drawn)
                 job(context, tile);
         }
         if (drawn > 0 && m_completed.fetch_add(drawn) + drawn == count)
@@ -323,11 +340,10 @@ private:
     std::atomic<bool> m_streaming{false};
     std::atomic<int> m_pollers{0};       // workers polling for the next run
     std::atomic<uint32_t> m_wakeDuty{0}; // the run whose first wake-ups no thread has taken on yet
-    // Each band's range on a line of its own: its thread writes it with every tile it takes.
-    struct alignas(64) Band
-    {
-        std::atomic<uint64_t> m_range{0};
-    } m_bands[MAX_THREADS];
+    // Each band's range on a line of its own: its thread writes it with every tile it takes. The leading
+    // tiles' range is taken from its front by every thread.
+    Band m_bands[MAX_THREADS];
+    Band m_leads;
     // Where each worker sleeps between runs, on a line of its own: whether it sleeps, and the knocks that
     // wake it.
     struct alignas(64) Door

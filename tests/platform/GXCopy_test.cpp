@@ -433,3 +433,39 @@ TEST_F(GXStream, TextureCopyWithMipmapHalvesByBoxFilter)
     GXDrawDone();
     EXPECT_EQ(rgba[1], 150);
 }
+
+// A display copy that reads tiles whose clear is still pending (a clearing copy before, then draws over a
+// band of rows alone) writes those clears before it reads them: each line, scaled up, down or not, gives
+// the grey of its source row (the clear's or the band's), on one, four and eight threads, and the tiles
+// stay cleared for what reads them after (a copy of no lines too).
+TEST_F(GXStream, DisplayCopyWritesThePendingClearsItReads)
+{
+    auto luma = [](int grey) { return static_cast<uint16_t>(((220 * grey + 128) >> 8) + 16); };
+    for (int threads : {1, 4, 8})
+        for (uint16_t lines : {456, 200, 542, 0})
+        {
+            SCOPED_TRACE(testing::Message() << lines << " lines, " << threads << " threads");
+            HostGXSetThreadCount(threads);
+            Rect(0, 0, 640, 456, 90u * 0x01010100u | 255); // under the clear
+            std::vector<uint16_t> xfb(static_cast<size_t>(640) * 542 + 1, 0);
+            GXSetDispCopySrc(0, 0, 640, 456);
+            GXSetDispCopyDst(640, 456);
+            GXSetCopyClear({40, 40, 40, 255}, 0x333333);
+            GXCopyDisp(xfb.data(), GX_TRUE);
+            Rect(0, 100, 640, 200, 200u * 0x01010100u | 255);
+            GXSetDispCopyDst(640, lines);
+            GXCopyDisp(xfb.data(), GX_FALSE);
+            GXDrawDone();
+            for (int line = 0; line < lines; ++line)
+            {
+                const int row = (2 * line + 1) * 456 / (2 * lines);
+                const uint16_t expected = luma(row >= 100 && row < 200 ? 200 : 40);
+                ASSERT_EQ(xfb[static_cast<size_t>(line) * 640] >> 8, expected) << "line " << line;
+                ASSERT_EQ(xfb[static_cast<size_t>(line) * 640 + 321] >> 8, expected) << "line " << line;
+            }
+            for (int y : {0, 99, 200, 455})
+                ASSERT_EQ(Pixel(7, y), Rgb(40, 40, 40)) << "row " << y;
+            EXPECT_EQ(Depth(600, 300), 0x333333u);
+        }
+    HostGXSetThreadCount(1);
+}

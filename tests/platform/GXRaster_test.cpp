@@ -2,13 +2,16 @@
 // lighting, points, and identical pixels on several threads. Expected pixels are computed here.
 #include "GXFixture.h"
 #include "gx/GXInternal.h"
+#include "gx/GXTilePool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -1220,4 +1223,64 @@ TEST_F(GXRasterThreads, ARunWakesAThreadForEachJob)
                     << jobs << " jobs, round " << round << (polling ? ", polling" : "");
             }
     gx::KeepTileThreadsPolling(false);
+}
+
+// A run's leading jobs and its banded ones are each called once, however many lead (none, some, every job,
+// more than there are, which counts as every job), on one thread and on four.
+TEST(TilePool, EveryJobOfARunWithLeadingJobsIsCalledOnce)
+{
+    constexpr int JOBS = 37;
+    for (int threads : {1, 4})
+    {
+        gx::TilePool pool;
+        pool.SetThreads(threads);
+        for (int leads : {0, 1, 5, JOBS, JOBS + 3})
+        {
+            std::vector<std::atomic<int>> calls(JOBS);
+            auto call = [&](int job) { calls[static_cast<size_t>(job)].fetch_add(1); };
+            pool.Run(JOBS, call, leads);
+            for (int job = 0; job < JOBS; ++job)
+                EXPECT_EQ(calls[static_cast<size_t>(job)].load(), 1)
+                    << "job " << job << ", " << leads << " leading, " << threads << " threads";
+        }
+    }
+}
+
+// A tile that holds most of a frame's triangles (hundreds of small blended ones over one tile, beside a few
+// large ones) is drawn first on several threads: the pixels are those of one thread, each triangle drawn
+// once in every tile it touches.
+TEST_F(GXRasterThreads, AFrameWithOneHeavyTileGivesThePixelsOfOneThread)
+{
+    auto draw = [&]
+    {
+        ClearEfb({10, 20, 30, 255});
+        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        for (int i = 0; i < 600; ++i)
+        {
+            const float x = 70.0f + static_cast<float>((i * 7) % 23),
+                        y = 100.0f + static_cast<float>((i * 11) % 25);
+            GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+            Vertex(x, y, 0.5f, 0x20406000u | static_cast<uint32_t>(40 + i % 80));
+            Vertex(x + 6.5f, y + 1.5f, 0.5f, 0x80C02060u);
+            Vertex(x + 2.5f, y + 5.5f, 0.5f, 0xF0F0F0A0u);
+            GXEnd();
+        }
+        for (int i = 0; i < 6; ++i)
+        {
+            const float x = static_cast<float>(i * 100);
+            GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+            Vertex(x, 10.0f, 0.3f, 0xFF000080u);
+            Vertex(x + 150.0f, 60.0f, 0.3f, 0x00FF0080u);
+            Vertex(x + 30.0f, 400.0f, 0.3f, 0x0000FF80u);
+            GXEnd();
+        }
+        return Frame();
+    };
+    const std::vector<uint32_t> single = draw();
+    for (int threads : {4, 8})
+    {
+        HostGXSetThreadCount(threads);
+        EXPECT_TRUE(draw() == single) << threads << " threads";
+    }
 }
