@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -51,6 +52,21 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     triangle.m_zHigh = high < GX_MAX_Z24 ? high + 1 : GX_MAX_Z24;
 }
 
+// Whether a vertex's x, y, depth and 1/w are finite numbers.
+[[gnu::always_inline]] inline bool Finite(const ScreenVertex& vertex)
+{
+#if defined(__SSE2__)
+    // Their magnitudes below infinity, four at once.
+    static_assert(offsetof(ScreenVertex, m_invW) == 3 * sizeof(float));
+    const __m128 magnitudes =
+        _mm_and_ps(_mm_loadu_ps(&vertex.m_x), _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    return _mm_movemask_ps(_mm_cmplt_ps(magnitudes, _mm_set1_ps(INFINITY))) == 15;
+#else
+    return std::isfinite(vertex.m_x) && std::isfinite(vertex.m_y) && std::isfinite(vertex.m_z) &&
+           std::isfinite(vertex.m_invW);
+#endif
+}
+
 // Gives the record its state and its size, one half, and its planes' words as zeros (the last one's padding
 // too: pairs compare them byte for byte); returns its planes.
 [[gnu::always_inline]] inline float* StartPlanes(uint32_t stateIndex, const DrawState& state,
@@ -97,13 +113,11 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     Triangle& triangle = record.m_triangle;
     *notFinite = false;
     const ScreenVertex* v[3] = {&a, &b, &c};
-    for (const ScreenVertex* vertex : v)
-        if (!std::isfinite(vertex->m_x) || !std::isfinite(vertex->m_y) || !std::isfinite(vertex->m_z) ||
-            !std::isfinite(vertex->m_invW))
-        {
-            *notFinite = true;
-            return false;
-        }
+    if (!Finite(a) || !Finite(b) || !Finite(c))
+    {
+        *notFinite = true;
+        return false;
+    }
     int32_t x[3], y[3];
     for (int i = 0; i < 3; ++i)
         x[i] = ToSubpixels(v[i]->m_x), y[i] = ToSubpixels(v[i]->m_y);
@@ -160,22 +174,29 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
         const __m128 f0 = _mm_loadu_ps(v[0]->m_varyings + i);
         const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(v[1]->m_varyings + i), f0);
         const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(v[2]->m_varyings + i), f0);
+        const __m128 across =
+            _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d1, lanesDy2), _mm_mul_ps(d2, lanesDy1)), lanesArea);
+        const __m128 down = _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d2, lanesDx1), _mm_mul_ps(d1, lanesDx2)), lanesArea);
+        float* plane = planes + 3 * (i + 1);
+        if (i + 4 <= varyings)
+        {
+            // The four planes (value, across, down each) as three stores.
+            const __m128 low = _mm_unpacklo_ps(f0, across), high = _mm_unpackhi_ps(f0, across);
+            const __m128 downValue1 = _mm_shuffle_ps(down, f0, _MM_SHUFFLE(1, 1, 0, 0));
+            const __m128 across1Down = _mm_shuffle_ps(across, down, _MM_SHUFFLE(1, 1, 1, 1));
+            const __m128 down2Value3 = _mm_shuffle_ps(down, f0, _MM_SHUFFLE(3, 3, 2, 2));
+            const __m128 across3Down = _mm_shuffle_ps(across, down, _MM_SHUFFLE(3, 3, 3, 3));
+            _mm_storeu_ps(plane, _mm_shuffle_ps(low, downValue1, _MM_SHUFFLE(2, 0, 1, 0)));
+            _mm_storeu_ps(plane + 4, _mm_shuffle_ps(across1Down, high, _MM_SHUFFLE(1, 0, 2, 0)));
+            _mm_storeu_ps(plane + 8, _mm_shuffle_ps(down2Value3, across3Down, _MM_SHUFFLE(2, 0, 2, 0)));
+            continue;
+        }
         alignas(16) float values[4], acrosses[4], downs[4];
         _mm_store_ps(values, f0);
-        _mm_store_ps(acrosses,
-                     _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d1, lanesDy2), _mm_mul_ps(d2, lanesDy1)), lanesArea));
-        _mm_store_ps(downs,
-                     _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d2, lanesDx1), _mm_mul_ps(d1, lanesDx2)), lanesArea));
-        auto store = [&](int k)
-        {
-            float* plane = planes + 3 * (i + k + 1);
-            plane[0] = values[k], plane[1] = acrosses[k], plane[2] = downs[k];
-        };
-        if (i + 4 <= varyings)
-            store(0), store(1), store(2), store(3);
-        else
-            for (int k = 0; k < varyings - i; ++k)
-                store(k);
+        _mm_store_ps(acrosses, across);
+        _mm_store_ps(downs, down);
+        for (int k = 0; k < varyings - i; ++k)
+            plane[3 * k] = values[k], plane[3 * k + 1] = acrosses[k], plane[3 * k + 2] = downs[k];
     }
 #endif
     for (; i < varyings; ++i)
