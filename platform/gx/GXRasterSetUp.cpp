@@ -119,8 +119,21 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
         return false;
     }
     int32_t x[3], y[3];
+#if defined(__SSE4_1__)
+    // The six at once, ToSubpixels's product, sum and floor (an integer each, exact as a 32-bit one).
+    auto subpixels = [](__m128 values)
+    {
+        return _mm_cvtps_epi32(_mm_floor_ps(
+            _mm_add_ps(_mm_mul_ps(values, _mm_set1_ps(static_cast<float>(SUBPIXEL))), _mm_set1_ps(0.5f))));
+    };
+    alignas(16) int32_t firsts[4], lasts[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(firsts), subpixels(_mm_set_ps(b.m_y, b.m_x, a.m_y, a.m_x)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(lasts), subpixels(_mm_set_ps(0.0f, 0.0f, c.m_y, c.m_x)));
+    x[0] = firsts[0], y[0] = firsts[1], x[1] = firsts[2], y[1] = firsts[3], x[2] = lasts[0], y[2] = lasts[1];
+#else
     for (int i = 0; i < 3; ++i)
         x[i] = ToSubpixels(v[i]->m_x), y[i] = ToSubpixels(v[i]->m_y);
+#endif
     int64_t area =
         static_cast<int64_t>(x[1] - x[0]) * (y[2] - y[0]) - static_cast<int64_t>(x[2] - x[0]) * (y[1] - y[0]);
     if (area == 0)
@@ -165,6 +178,9 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     // Four varyings at a time, each the same float arithmetic as SetPlane's; the last four may reach past
     // the varyings in use (within the vertices' arrays), whose lanes are left out.
     static_assert(MAX_PLANE_FLOATS / 3 - 1 <= MAX_VARYINGS && MAX_VARYINGS % 4 == 0);
+    // Where the varyings are all the planes, the last four's stores may reach past them (within the record,
+    // its padding zeroed again below).
+    const bool lastPlanes = varyings == 8 + 3 * state.m_numTexGens;
     const __m128 lanesDx1 = _mm_set1_ps(dx1), lanesDy1 = _mm_set1_ps(dy1), lanesDx2 = _mm_set1_ps(dx2),
                  lanesDy2 = _mm_set1_ps(dy2), lanesArea = _mm_set1_ps(areaF);
     for (; i < varyings; i += 4)
@@ -178,7 +194,7 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
             _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d1, lanesDy2), _mm_mul_ps(d2, lanesDy1)), lanesArea);
         const __m128 down = _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d2, lanesDx1), _mm_mul_ps(d1, lanesDx2)), lanesArea);
         float* plane = planes + 3 * (i + 1);
-        if (i + 4 <= varyings)
+        if (i + 4 <= varyings || lastPlanes)
         {
             // The four planes (value, across, down each) as three stores.
             const __m128 low = _mm_unpacklo_ps(f0, across), high = _mm_unpackhi_ps(f0, across);
@@ -206,6 +222,10 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
         SetPlane(planes + 3 * (i + 1), v[0]->m_varyings[i], v[1]->m_varyings[i], v[2]->m_varyings[i], dx1,
                  dy1, dx2, dy2, areaF);
     }
+#if defined(__SSE2__)
+    std::fill(planes + 3 * (1 + 8 + 3 * state.m_numTexGens),
+              reinterpret_cast<float*>(record.m_words + triangle.m_words), 0.0f);
+#endif
     return true;
 }
 
