@@ -28,10 +28,36 @@ struct ClipVertex
     float m_varyings[MAX_VARYINGS];
 };
 
+#if defined(__SSE2__)
+// Four rows' products with `in` at once, each row's sum in MultiplyRows's order.
+inline __m128 RowProducts(const float (*rows)[4], const float in[4])
+{
+    __m128 c0 = _mm_loadu_ps(rows[0]), c1 = _mm_loadu_ps(rows[1]), c2 = _mm_loadu_ps(rows[2]),
+           c3 = _mm_loadu_ps(rows[3]);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    return _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[0])), _mm_mul_ps(c1, _mm_set1_ps(in[1]))),
+                   _mm_mul_ps(c2, _mm_set1_ps(in[2]))),
+        _mm_mul_ps(c3, _mm_set1_ps(in[3])));
+}
+#endif
+
+// The first `count` rows' products with `in` (four rows readable from `rows`: a texture matrix's or a
+// post-transform matrix's, the rows after it inside the matrices).
+static_assert(sizeof(VertexState::m_matrices) / sizeof(VertexState::m_matrices[0]) >= GX_IDENTITY + 3 &&
+              sizeof(VertexState::m_postMatrices) / sizeof(VertexState::m_postMatrices[0]) >=
+                  GX_PTIDENTITY - GX_PTTEXMTX0 + 3);
 void MultiplyRows(const float (*rows)[4], const float in[4], int count, float* out)
 {
+#if defined(__SSE2__)
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, RowProducts(rows, in));
+    for (int row = 0; row < count; ++row)
+        out[row] = lanes[row];
+#else
     for (int row = 0; row < count; ++row)
         out[row] = rows[row][0] * in[0] + rows[row][1] * in[1] + rows[row][2] * in[2] + rows[row][3] * in[3];
+#endif
 }
 
 // The four colour components clamped to 0..255 (a value not a number kept).
@@ -140,20 +166,10 @@ void TransformVertex(const VertexState& state, bool lit, const RawVertex& vertex
     // position matrix, the row after it, left out).
     {
         static_assert(sizeof(state.m_matrices) / sizeof(state.m_matrices[0]) >= 30 + 4);
-        auto product = [](const float(*rows)[4], const float in[4])
-        {
-            __m128 c0 = _mm_loadu_ps(rows[0]), c1 = _mm_loadu_ps(rows[1]), c2 = _mm_loadu_ps(rows[2]),
-                   c3 = _mm_loadu_ps(rows[3]);
-            _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-            return _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[0])), _mm_mul_ps(c1, _mm_set1_ps(in[1]))),
-                           _mm_mul_ps(c2, _mm_set1_ps(in[2]))),
-                _mm_mul_ps(c3, _mm_set1_ps(in[3])));
-        };
         alignas(16) float eyeLanes[4];
-        _mm_store_ps(eyeLanes, product(matrix, position));
+        _mm_store_ps(eyeLanes, RowProducts(matrix, position));
         eye[0] = eyeLanes[0], eye[1] = eyeLanes[1], eye[2] = eyeLanes[2];
-        _mm_storeu_ps(out.m_clip, product(projection, eye));
+        _mm_storeu_ps(out.m_clip, RowProducts(projection, eye));
     }
 #else
     MultiplyRows(matrix, position, 3, eye);
