@@ -204,14 +204,12 @@ bool AlikeButForDecodedTexels(const DrawState& a, const DrawState& b)
     return true;
 }
 
-uint32_t CurrentState(Gpu& gpu)
+// Adds the draw state of the GPU's state to the work (the textures' prepared views, the TEV and pixel tests
+// compiled, the packed pipeline's stages), and returns its index.
+[[gnu::noinline]] uint32_t NewState(Gpu& gpu, uint32_t generation)
 {
     Work& work = W();
     const VertexState& vertex = gpu.m_vertex;
-    const uint32_t generation = DecodedTexelsGeneration();
-    if (work.m_haveState && !gpu.m_pixelChanged && work.m_numChans == vertex.m_numChans &&
-        work.m_numTexGens == vertex.m_numTexGens && work.m_texelsGeneration == generation)
-        return static_cast<uint32_t>(work.m_states.size() - 1);
     // Texels decoded before an invalidation are read again from memory.
     for (TextureMap& map : gpu.m_pixel.m_maps)
         if (map.m_texels && map.m_texels->Stale())
@@ -254,6 +252,19 @@ uint32_t CurrentState(Gpu& gpu)
     work.m_numTexGens = vertex.m_numTexGens;
     work.m_texelsGeneration = generation;
     return index;
+}
+
+// The work's draw state of the GPU's state: the last one while nothing it holds changed (in line, the
+// triangles of a draw each ask), else a new one (NewState).
+inline uint32_t CurrentState(Gpu& gpu)
+{
+    Work& work = W();
+    const VertexState& vertex = gpu.m_vertex;
+    const uint32_t generation = DecodedTexelsGeneration();
+    if (work.m_haveState && !gpu.m_pixelChanged && work.m_numChans == vertex.m_numChans &&
+        work.m_numTexGens == vertex.m_numTexGens && work.m_texelsGeneration == generation)
+        return static_cast<uint32_t>(work.m_states.size() - 1);
+    return NewState(gpu, generation);
 }
 
 // --- one row ---

@@ -68,9 +68,10 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
 }
 
 // Gives the record its state and its size, one half, and its planes' words as zeros (the last one's padding
-// too: pairs compare them byte for byte); returns its planes.
+// too: pairs compare them byte for byte) unless the caller writes every one of them (`zeroed` false); returns
+// its planes.
 [[gnu::always_inline]] inline float* StartPlanes(uint32_t stateIndex, const DrawState& state,
-                                                 TriangleRecord& record)
+                                                 TriangleRecord& record, bool zeroed = true)
 {
     Triangle& triangle = record.m_triangle;
     triangle.m_state = stateIndex;
@@ -79,7 +80,8 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     const int planeCount = 1 + 8 + 3 * state.m_numTexGens;
     triangle.m_words = static_cast<uint32_t>((sizeof(Triangle) + 3 * planeCount * sizeof(float) + 7) / 8);
     triangle.m_halves = 1;
-    std::fill(record.m_words + sizeof(Triangle) / 8, record.m_words + triangle.m_words, 0);
+    if (zeroed)
+        std::fill(record.m_words + sizeof(Triangle) / 8, record.m_words + triangle.m_words, 0);
     return triangle.Planes();
 }
 
@@ -170,23 +172,32 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
         SetDepthBounds(std::min({z0, z1, z2}), std::max({z0, z1, z2}), triangle);
     }
 
-    float* planes = StartPlanes(stateIndex, state, record);
-    SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
     const int varyings = PlanedVaryings(state, numVaryings), numChans = state.m_numChans;
+#if defined(__SSE2__)
+    // Where the varyings are all the planes, the four at a time below write every plane (the channels' left
+    // out as zeros), and the last four's stores may reach past them (within the record, its padding zeroed
+    // below).
+    const bool lastPlanes = varyings == 8 + 3 * state.m_numTexGens;
+#else
+    const bool lastPlanes = false;
+#endif
+    float* planes = StartPlanes(stateIndex, state, record, !lastPlanes);
+    SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
     int i = 0;
 #if defined(__SSE2__)
     // Four varyings at a time, each the same float arithmetic as SetPlane's; the last four may reach past
     // the varyings in use (within the vertices' arrays), whose lanes are left out.
     static_assert(MAX_PLANE_FLOATS / 3 - 1 <= MAX_VARYINGS && MAX_VARYINGS % 4 == 0);
-    // Where the varyings are all the planes, the last four's stores may reach past them (within the record,
-    // its padding zeroed again below).
-    const bool lastPlanes = varyings == 8 + 3 * state.m_numTexGens;
     const __m128 lanesDx1 = _mm_set1_ps(dx1), lanesDy1 = _mm_set1_ps(dy1), lanesDx2 = _mm_set1_ps(dx2),
                  lanesDy2 = _mm_set1_ps(dy2), lanesArea = _mm_set1_ps(areaF);
     for (; i < varyings; i += 4)
     {
         if (!HasPlane(numChans, i))
+        {
+            if (lastPlanes)
+                std::fill(planes + 3 * (i + 1), planes + 3 * (i + 5), 0.0f);
             continue;
+        }
         const __m128 f0 = _mm_loadu_ps(v[0]->m_varyings + i);
         const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(v[1]->m_varyings + i), f0);
         const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(v[2]->m_varyings + i), f0);
@@ -222,10 +233,9 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
         SetPlane(planes + 3 * (i + 1), v[0]->m_varyings[i], v[1]->m_varyings[i], v[2]->m_varyings[i], dx1,
                  dy1, dx2, dy2, areaF);
     }
-#if defined(__SSE2__)
-    std::fill(planes + 3 * (1 + 8 + 3 * state.m_numTexGens),
-              reinterpret_cast<float*>(record.m_words + triangle.m_words), 0.0f);
-#endif
+    if (lastPlanes)
+        std::fill(planes + 3 * (1 + 8 + 3 * state.m_numTexGens),
+                  reinterpret_cast<float*>(record.m_words + triangle.m_words), 0.0f);
     return true;
 }
 
