@@ -281,7 +281,7 @@ float PlaneDistance(const ClipVertex& v, int plane)
 
 // Writes the screen vertex of v in place (a copy of a returned one would load it whole as its fields were just
 // stored one by one).
-void ToScreen(const VertexState& state, const ClipVertex& v, int varyings, ScreenVertex& out)
+inline void ToScreen(const VertexState& state, const ClipVertex& v, int varyings, ScreenVertex& out)
 {
     const float invW = 1.0f / v.m_clip[3];
     const float* viewport = state.m_viewport;
