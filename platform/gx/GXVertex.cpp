@@ -550,18 +550,17 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
     const size_t vertexSize = reading.m_vertexSize;
     const int varyings = VaryingCount(state);
     const bool lit = LitChannels(state);
-    // The arrays of the indexed attributes, and whether every attribute is of a form read whole (ReadWhole),
-    // found once for the primitive.
-    ArraySource arrays[GX_VA_MAX_ATTR];
+    // How each attribute is read whole (ReadWhole), and whether every one is, found once for the primitive.
+    WholeRead wholes[GX_VA_MAX_ATTR];
     bool whole = true;
     for (int a = 0; a < reading.m_count; ++a)
     {
-        const AttributeRead& read = reading.m_reads[a];
-        arrays[a] = ArrayOf(state, read);
-        whole = whole && read.m_form != FORM_OTHER && (read.m_desc == GX_DIRECT ? !bigEndian : arrays[a].m_base != nullptr);
+        wholes[a] = WholeReadOf(state, reading.m_reads[a], bigEndian);
+        whole = whole && wholes[a].m_whole;
     }
     // Reads and transforms stream vertex i into place `place`: false when it cannot be read.
-    auto transform = [&](int i, int place) {
+    auto transform = [&](int i, int place)
+    {
         const uint8_t* const at = data + static_cast<size_t>(i) * vertexSize;
         // What the transform reads of an attribute the vertex does not give.
         RawVertex raw;
@@ -570,16 +569,16 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
         std::fill(std::begin(raw.m_normal), std::end(raw.m_normal), 0.0f);
         std::fill(&raw.m_color[0][0], &raw.m_color[0][0] + 8, 255.0f);
         std::fill(&raw.m_tex[0][0], &raw.m_tex[0][0] + 2 * GX_MAX_TEXCOORD, 0.0f);
-        // A vertex of whole forms, all its bytes in the stream, is read without a reader; one of them that
-        // cannot be read whole has the vertex read again by ReadAttribute (which reads every attribute whole).
+        // A vertex of whole forms, all its bytes in the stream, is read without a reader; one with an index past
+        // its array is read again attribute by attribute (ReadAttribute, which tells the failure).
         bool read = whole && static_cast<size_t>(end - at) >= vertexSize;
         for (int a = 0, offset = 0; a < reading.m_count && read; offset += reading.m_reads[a++].m_bytes)
-            read = ReadWhole(reading.m_reads[a], arrays[a], at + offset, bigEndian, raw);
+            read = ReadWhole(wholes[a], at + offset, raw);
         if (!read)
         {
             Reader reader{at, end, bigEndian};
             for (int a = 0; a < reading.m_count; ++a)
-                ReadAttribute(state, format, reading.m_reads[a], arrays[a], reader, raw);
+                ReadAttribute(state, format, reading.m_reads[a], wholes[a], reader, raw);
             if (reader.m_failed)
                 return false;
         }

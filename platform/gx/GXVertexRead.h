@@ -108,21 +108,84 @@ inline int ArrayId(const VertexState& state, int attribute)
 
 void LogIndexPastArray(uint32_t index, int arrayId, uint32_t size);
 
-// Stores an attribute of a whole form (m_size: a position's two or three host-order floats, a normal's three,
-// a coordinate's one or two, a colour's four bytes) from `at`, as the reads a component at a time give it.
-inline void StoreWhole(const AttributeRead& read, const uint8_t* at, RawVertex& vertex)
+// Reads the components of one attribute one by one (ReadAttribute's forms not read whole, and the failures).
+void ReadAttributeComponents(const VertexState& state, uint8_t format, const AttributeRead& read, Reader& stream,
+                             RawVertex& vertex);
+
+// How the vertices of a primitive read an attribute of a whole form (a position's two or three host-order
+// floats, a normal's three, a coordinate's one or two, a colour's four bytes), worked out once a primitive
+// (WholeReadOf): directly from a host-order stream, or from its array at an index; where none of them can be
+// read so (a big-endian direct one, an array not set), m_whole is false.
+struct WholeRead
 {
-    const int attribute = read.m_attribute;
-    if (read.m_form == FORM_COLOR_BYTES)
+    enum Index : uint8_t
     {
-        float* color = vertex.m_color[attribute - GX_VA_CLR0];
+        DIRECT,
+        INDEX8,
+        INDEX16,     // host order
+        INDEX16_BIG, // a display list's
+    };
+    bool m_whole = false;
+    Index m_index = DIRECT;
+    uint8_t m_size = 0; // its components' bytes
+    // The floats it stores: 3 (a position, a normal), 2 (a coordinate), 0 (a colour's bytes).
+    uint8_t m_floats = 0;
+    uint16_t m_target = 0;           // its first float's place in RawVertex, in bytes
+    const uint8_t* m_base = nullptr; // its array (indexed)
+    size_t m_stride = 0;
+    // The bytes a read may reach in the array (no bound where the host did not give its size).
+    size_t m_limit = 0;
+};
+
+inline WholeRead WholeReadOf(const VertexState& state, const AttributeRead& read, bool bigEndian)
+{
+    WholeRead whole;
+    if (read.m_form == FORM_OTHER)
+        return whole;
+    const int attribute = read.m_attribute;
+    whole.m_size = read.m_size;
+    size_t target;
+    if (read.m_form == FORM_COLOR_BYTES)
+        target = offsetof(RawVertex, m_color) + (attribute - GX_VA_CLR0) * 4 * sizeof(float);
+    else if (attribute == GX_VA_POS || attribute == GX_VA_NRM)
+    {
+        target = attribute == GX_VA_POS ? offsetof(RawVertex, m_pos) : offsetof(RawVertex, m_normal);
+        whole.m_floats = 3;
+    }
+    else
+    {
+        target = offsetof(RawVertex, m_tex) + (attribute - GX_VA_TEX0) * 2 * sizeof(float);
+        whole.m_floats = 2;
+    }
+    whole.m_target = static_cast<uint16_t>(target);
+    if (read.m_desc == GX_DIRECT)
+    {
+        whole.m_whole = !bigEndian;
+        return whole;
+    }
+    const ArrayBinding& array = state.m_arrays[ArrayId(state, attribute)];
+    whole.m_whole = array.m_base != nullptr;
+    whole.m_index = read.m_desc == GX_INDEX8 ? WholeRead::INDEX8
+                                             : (bigEndian ? WholeRead::INDEX16_BIG : WholeRead::INDEX16);
+    whole.m_base = array.m_base;
+    whole.m_stride = array.m_stride;
+    whole.m_limit = array.m_size == 0 ? SIZE_MAX : size_t(array.m_size);
+    return whole;
+}
+
+// Stores an attribute of a whole form from `at` into the vertex, as the reads a component at a time give it.
+inline void StoreWhole(const WholeRead& read, const uint8_t* at, RawVertex& vertex)
+{
+    float* const out = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(&vertex) + read.m_target);
+    if (read.m_floats == 0)
+    {
 #if defined(__SSE4_1__)
         uint32_t bytes;
         std::memcpy(&bytes, at, 4);
-        _mm_storeu_ps(color, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(bytes)))));
+        _mm_storeu_ps(out, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(bytes)))));
 #else
         for (int i = 0; i < 4; ++i)
-            color[i] = at[i];
+            out[i] = at[i];
 #endif
         return;
     }
@@ -134,7 +197,7 @@ inline void StoreWhole(const AttributeRead& read, const uint8_t* at, RawVertex& 
         std::memcpy(values, at, 8);
     else
         std::memcpy(values, at, 4);
-    // A value not finite (every exponent bit set) reads as 0.
+        // A value not finite (every exponent bit set) reads as 0.
 #if defined(__SSE2__)
     const __m128 lanes = _mm_loadu_ps(values);
     const __m128 magnitudes = _mm_and_ps(lanes, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
@@ -143,65 +206,40 @@ inline void StoreWhole(const AttributeRead& read, const uint8_t* at, RawVertex& 
     for (float& value : values)
         value = std::isfinite(value) ? value : 0.0f;
 #endif
-    if (attribute == GX_VA_POS || attribute == GX_VA_NRM)
-        std::memcpy(attribute == GX_VA_POS ? vertex.m_pos : vertex.m_normal, values, 3 * sizeof(float));
+    if (read.m_floats == 3)
+        std::memcpy(out, values, 3 * sizeof(float));
     else
-        std::memcpy(vertex.m_tex[attribute - GX_VA_TEX0], values, 2 * sizeof(float));
+        std::memcpy(out, values, 2 * sizeof(float));
 }
 
-// Reads the components of one attribute one by one (ReadAttribute's forms not read whole, and the failures).
-void ReadAttributeComponents(const VertexState& state, uint8_t format, const AttributeRead& read, Reader& stream,
-                             RawVertex& vertex);
-
-// The array an indexed attribute reads, found once a primitive: its bytes and stride, and how far a read may
-// reach into it (no bound where the host did not give its size).
-struct ArraySource
+// Reads an attribute of a whole form (m_whole) whose stream bytes lie at `at`: false where its index reaches
+// past its array (it is then read by components, which tell the failure).
+inline bool ReadWhole(const WholeRead& read, const uint8_t* at, RawVertex& vertex)
 {
-    const uint8_t* m_base = nullptr;
-    size_t m_stride = 0;
-    size_t m_limit = 0;
-};
-
-inline ArraySource ArrayOf(const VertexState& state, const AttributeRead& read)
-{
-    if (read.m_desc == GX_DIRECT)
-        return {};
-    const ArrayBinding& array = state.m_arrays[ArrayId(state, read.m_attribute)];
-    return {array.m_base, array.m_stride, array.m_size == 0 ? SIZE_MAX : size_t(array.m_size)};
-}
-
-// Reads an attribute of a whole form whose stream bytes (read.m_bytes) lie at `at`: directly from a host-order
-// stream, or from its array at an index inside it; false where it is to be read by components (a big-endian
-// direct one, an array not set, an index past its array).
-inline bool ReadWhole(const AttributeRead& read, const ArraySource& array, const uint8_t* at, bool bigEndian,
-                      RawVertex& vertex)
-{
-    if (read.m_desc == GX_DIRECT)
+    if (read.m_index == WholeRead::DIRECT)
     {
-        if (bigEndian)
-            return false;
         StoreWhole(read, at, vertex);
         return true;
     }
-    const uint32_t index = read.m_desc == GX_INDEX8 ? at[0]
-                           : bigEndian              ? uint32_t(at[0]) << 8 | at[1]
-                                                    : uint32_t(at[1]) << 8 | at[0];
-    const size_t offset = static_cast<size_t>(index) * array.m_stride;
-    if (!array.m_base || offset + read.m_size > array.m_limit)
+    const uint32_t index = read.m_index == WholeRead::INDEX8    ? at[0]
+                           : read.m_index == WholeRead::INDEX16 ? uint32_t(at[1]) << 8 | at[0]
+                                                                : uint32_t(at[0]) << 8 | at[1];
+    const size_t offset = static_cast<size_t>(index) * read.m_stride;
+    if (offset + read.m_size > read.m_limit)
         return false;
-    StoreWhole(read, array.m_base + offset, vertex);
+    StoreWhole(read, read.m_base + offset, vertex);
     return true;
 }
 
-// Reads the components of one attribute, from the stream (direct) or from its array (indexed, `array` its
-// ArrayOf). A whole form is read here, in the vertex's loop (ReadWhole), where the stream holds its bytes;
+// Reads the components of one attribute, from the stream (direct) or from its array (indexed), `whole` its
+// WholeReadOf. A whole form is read here, in the vertex's loop (ReadWhole), where the stream holds its bytes;
 // the rest by components (ReadAttributeComponents).
 inline void ReadAttribute(const VertexState& state, uint8_t format, const AttributeRead& read,
-                          const ArraySource& array, Reader& stream, RawVertex& vertex)
+                          const WholeRead& whole, Reader& stream, RawVertex& vertex)
 {
-    if (read.m_form != FORM_OTHER && !stream.m_failed &&
+    if (whole.m_whole && !stream.m_failed &&
         static_cast<size_t>(stream.m_end - stream.m_at) >= read.m_bytes &&
-        ReadWhole(read, array, stream.m_at, stream.m_bigEndian, vertex))
+        ReadWhole(whole, stream.m_at, vertex))
     {
         stream.m_at += read.m_bytes;
         return;
