@@ -188,7 +188,10 @@ void TransformVertex(const VertexState& state, bool lit, const RawVertex& vertex
         float* color = out.m_varyings + 4 * channel;
         const ChannelCtrl& rgb = state.m_channels[channel];
         const ChannelCtrl& alpha = state.m_channels[2 + channel];
-        if (!rgb.m_enable && !alpha.m_enable)
+        if (!rgb.m_enable && !alpha.m_enable && rgb.m_materialSource == GX_SRC_VTX &&
+            alpha.m_materialSource == GX_SRC_VTX)
+            std::memcpy(color, vertex.m_color[channel], 4 * sizeof(float));
+        else if (!rgb.m_enable && !alpha.m_enable)
         {
             Material(state, rgb, channel, vertex, 0, 3, color);
             Material(state, alpha, channel, vertex, 3, 1, color);
@@ -553,13 +556,15 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
     // How each attribute is read whole (ReadWhole), and whether every one is, found once for the primitive.
     WholeRead wholes[GX_VA_MAX_ATTR];
     bool whole = true;
-    for (int a = 0; a < reading.m_count; ++a)
+    const int attributes = reading.m_count;
+    for (int a = 0, at = 0; a < attributes; at += reading.m_reads[a++].m_bytes)
     {
-        wholes[a] = WholeReadOf(state, reading.m_reads[a], bigEndian);
+        wholes[a] = WholeReadOf(state, reading.m_reads[a], static_cast<size_t>(at), bigEndian);
         whole = whole && wholes[a].m_whole;
     }
-    // Reads and transforms stream vertex i into place `place`: false when it cannot be read.
-    auto transform = [&](int i, int place)
+    // Reads and transforms stream vertex i into place `place`: false when it cannot be read. In line in both
+    // loops (the attribute's GNU form: the standard one has no place on a lambda here).
+    auto transform = [&](int i, int place) __attribute__((always_inline))
     {
         const uint8_t* const at = data + static_cast<size_t>(i) * vertexSize;
         // What the transform reads of an attribute the vertex does not give.
@@ -572,8 +577,8 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
         // A vertex of whole forms, all its bytes in the stream, is read without a reader; one with an index past
         // its array is read again attribute by attribute (ReadAttribute, which tells the failure).
         bool read = whole && static_cast<size_t>(end - at) >= vertexSize;
-        for (int a = 0, offset = 0; a < reading.m_count && read; offset += reading.m_reads[a++].m_bytes)
-            read = ReadWhole(wholes[a], at + offset, raw);
+        for (int a = 0; a < attributes && read; ++a)
+            read = ReadWhole(wholes[a], at + wholes[a].m_at, raw);
         if (!read)
         {
             Reader reader{at, end, bigEndian};

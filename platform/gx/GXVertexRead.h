@@ -114,8 +114,9 @@ void ReadAttributeComponents(const VertexState& state, uint8_t format, const Att
 
 // How the vertices of a primitive read an attribute of a whole form (a position's two or three host-order
 // floats, a normal's three, a coordinate's one or two, a colour's four bytes), worked out once a primitive
-// (WholeReadOf): directly from a host-order stream, or from its array at an index; where none of them can be
-// read so (a big-endian direct one, an array not set), m_whole is false.
+// (WholeReadOf, `at` its bytes' place in the vertex's): directly from a host-order stream, or from its array
+// at an index; where none of them can be read so (a big-endian direct one, an array not set), m_whole is
+// false.
 struct WholeRead
 {
     enum Index : uint8_t
@@ -131,15 +132,17 @@ struct WholeRead
     // The floats it stores: 3 (a position, a normal), 2 (a coordinate), 0 (a colour's bytes).
     uint8_t m_floats = 0;
     uint16_t m_target = 0;           // its first float's place in RawVertex, in bytes
+    uint16_t m_at = 0;               // its bytes' place in the vertex's stream bytes
     const uint8_t* m_base = nullptr; // its array (indexed)
     size_t m_stride = 0;
     // The bytes a read may reach in the array (no bound where the host did not give its size).
     size_t m_limit = 0;
 };
 
-inline WholeRead WholeReadOf(const VertexState& state, const AttributeRead& read, bool bigEndian)
+inline WholeRead WholeReadOf(const VertexState& state, const AttributeRead& read, size_t at, bool bigEndian)
 {
     WholeRead whole;
+    whole.m_at = static_cast<uint16_t>(at);
     if (read.m_form == FORM_OTHER)
         return whole;
     const int attribute = read.m_attribute;
