@@ -1,5 +1,5 @@
-// Vertex processing: reading vertices by descriptor and format (immediate data, display lists, arrays),
-// transforms, lighting, texture-coordinate generation, primitive assembly, clipping and culling.
+// Vertex processing: vertices read (GXVertexRead.h) and transformed, lighting, texture-coordinate generation,
+// primitive assembly, clipping and culling.
 #include "gx/GXInternal.h"
 #include "gx/GXVertexRead.h"
 #include "host/HostAllocator.h"
