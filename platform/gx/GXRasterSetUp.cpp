@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -51,10 +52,26 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     triangle.m_zHigh = high < GX_MAX_Z24 ? high + 1 : GX_MAX_Z24;
 }
 
+// Whether a vertex's x, y, depth and 1/w are finite numbers.
+[[gnu::always_inline]] inline bool Finite(const ScreenVertex& vertex)
+{
+#if defined(__SSE2__)
+    // Their magnitudes below infinity, four at once.
+    static_assert(offsetof(ScreenVertex, m_invW) == 3 * sizeof(float));
+    const __m128 magnitudes =
+        _mm_and_ps(_mm_loadu_ps(&vertex.m_x), _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    return _mm_movemask_ps(_mm_cmplt_ps(magnitudes, _mm_set1_ps(INFINITY))) == 15;
+#else
+    return std::isfinite(vertex.m_x) && std::isfinite(vertex.m_y) && std::isfinite(vertex.m_z) &&
+           std::isfinite(vertex.m_invW);
+#endif
+}
+
 // Gives the record its state and its size, one half, and its planes' words as zeros (the last one's padding
-// too: pairs compare them byte for byte); returns its planes.
+// too: pairs compare them byte for byte) unless the caller writes every one of them (`zeroed` false); returns
+// its planes.
 [[gnu::always_inline]] inline float* StartPlanes(uint32_t stateIndex, const DrawState& state,
-                                                 TriangleRecord& record)
+                                                 TriangleRecord& record, bool zeroed = true)
 {
     Triangle& triangle = record.m_triangle;
     triangle.m_state = stateIndex;
@@ -63,7 +80,8 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     const int planeCount = 1 + 8 + 3 * state.m_numTexGens;
     triangle.m_words = static_cast<uint32_t>((sizeof(Triangle) + 3 * planeCount * sizeof(float) + 7) / 8);
     triangle.m_halves = 1;
-    std::fill(record.m_words + sizeof(Triangle) / 8, record.m_words + triangle.m_words, 0);
+    if (zeroed)
+        std::fill(record.m_words + sizeof(Triangle) / 8, record.m_words + triangle.m_words, 0);
     return triangle.Planes();
 }
 
@@ -97,16 +115,27 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     Triangle& triangle = record.m_triangle;
     *notFinite = false;
     const ScreenVertex* v[3] = {&a, &b, &c};
-    for (const ScreenVertex* vertex : v)
-        if (!std::isfinite(vertex->m_x) || !std::isfinite(vertex->m_y) || !std::isfinite(vertex->m_z) ||
-            !std::isfinite(vertex->m_invW))
-        {
-            *notFinite = true;
-            return false;
-        }
+    if (!Finite(a) || !Finite(b) || !Finite(c))
+    {
+        *notFinite = true;
+        return false;
+    }
     int32_t x[3], y[3];
+#if defined(__SSE4_1__)
+    // The six at once, ToSubpixels's product, sum and floor (an integer each, exact as a 32-bit one).
+    auto subpixels = [](__m128 values)
+    {
+        return _mm_cvtps_epi32(_mm_floor_ps(
+            _mm_add_ps(_mm_mul_ps(values, _mm_set1_ps(static_cast<float>(SUBPIXEL))), _mm_set1_ps(0.5f))));
+    };
+    alignas(16) int32_t firsts[4], lasts[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(firsts), subpixels(_mm_set_ps(b.m_y, b.m_x, a.m_y, a.m_x)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(lasts), subpixels(_mm_set_ps(0.0f, 0.0f, c.m_y, c.m_x)));
+    x[0] = firsts[0], y[0] = firsts[1], x[1] = firsts[2], y[1] = firsts[3], x[2] = lasts[0], y[2] = lasts[1];
+#else
     for (int i = 0; i < 3; ++i)
         x[i] = ToSubpixels(v[i]->m_x), y[i] = ToSubpixels(v[i]->m_y);
+#endif
     int64_t area =
         static_cast<int64_t>(x[1] - x[0]) * (y[2] - y[0]) - static_cast<int64_t>(x[2] - x[0]) * (y[1] - y[0]);
     if (area == 0)
@@ -143,9 +172,17 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
         SetDepthBounds(std::min({z0, z1, z2}), std::max({z0, z1, z2}), triangle);
     }
 
-    float* planes = StartPlanes(stateIndex, state, record);
-    SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
     const int varyings = PlanedVaryings(state, numVaryings), numChans = state.m_numChans;
+#if defined(__SSE2__)
+    // Where the varyings are all the planes, the four at a time below write every plane (the channels' left
+    // out as zeros), and the last four's stores may reach past them (within the record, its padding zeroed
+    // below).
+    const bool lastPlanes = varyings == 8 + 3 * state.m_numTexGens;
+#else
+    const bool lastPlanes = false;
+#endif
+    float* planes = StartPlanes(stateIndex, state, record, !lastPlanes);
+    SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
     int i = 0;
 #if defined(__SSE2__)
     // Four varyings at a time, each the same float arithmetic as SetPlane's; the last four may reach past
@@ -156,26 +193,37 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     for (; i < varyings; i += 4)
     {
         if (!HasPlane(numChans, i))
+        {
+            if (lastPlanes)
+                std::fill(planes + 3 * (i + 1), planes + 3 * (i + 5), 0.0f);
             continue;
+        }
         const __m128 f0 = _mm_loadu_ps(v[0]->m_varyings + i);
         const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(v[1]->m_varyings + i), f0);
         const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(v[2]->m_varyings + i), f0);
+        const __m128 across =
+            _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d1, lanesDy2), _mm_mul_ps(d2, lanesDy1)), lanesArea);
+        const __m128 down = _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d2, lanesDx1), _mm_mul_ps(d1, lanesDx2)), lanesArea);
+        float* plane = planes + 3 * (i + 1);
+        if (i + 4 <= varyings || lastPlanes)
+        {
+            // The four planes (value, across, down each) as three stores.
+            const __m128 low = _mm_unpacklo_ps(f0, across), high = _mm_unpackhi_ps(f0, across);
+            const __m128 downValue1 = _mm_shuffle_ps(down, f0, _MM_SHUFFLE(1, 1, 0, 0));
+            const __m128 across1Down = _mm_shuffle_ps(across, down, _MM_SHUFFLE(1, 1, 1, 1));
+            const __m128 down2Value3 = _mm_shuffle_ps(down, f0, _MM_SHUFFLE(3, 3, 2, 2));
+            const __m128 across3Down = _mm_shuffle_ps(across, down, _MM_SHUFFLE(3, 3, 3, 3));
+            _mm_storeu_ps(plane, _mm_shuffle_ps(low, downValue1, _MM_SHUFFLE(2, 0, 1, 0)));
+            _mm_storeu_ps(plane + 4, _mm_shuffle_ps(across1Down, high, _MM_SHUFFLE(1, 0, 2, 0)));
+            _mm_storeu_ps(plane + 8, _mm_shuffle_ps(down2Value3, across3Down, _MM_SHUFFLE(2, 0, 2, 0)));
+            continue;
+        }
         alignas(16) float values[4], acrosses[4], downs[4];
         _mm_store_ps(values, f0);
-        _mm_store_ps(acrosses,
-                     _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d1, lanesDy2), _mm_mul_ps(d2, lanesDy1)), lanesArea));
-        _mm_store_ps(downs,
-                     _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d2, lanesDx1), _mm_mul_ps(d1, lanesDx2)), lanesArea));
-        auto store = [&](int k)
-        {
-            float* plane = planes + 3 * (i + k + 1);
-            plane[0] = values[k], plane[1] = acrosses[k], plane[2] = downs[k];
-        };
-        if (i + 4 <= varyings)
-            store(0), store(1), store(2), store(3);
-        else
-            for (int k = 0; k < varyings - i; ++k)
-                store(k);
+        _mm_store_ps(acrosses, across);
+        _mm_store_ps(downs, down);
+        for (int k = 0; k < varyings - i; ++k)
+            plane[3 * k] = values[k], plane[3 * k + 1] = acrosses[k], plane[3 * k + 2] = downs[k];
     }
 #endif
     for (; i < varyings; ++i)
@@ -185,6 +233,9 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
         SetPlane(planes + 3 * (i + 1), v[0]->m_varyings[i], v[1]->m_varyings[i], v[2]->m_varyings[i], dx1,
                  dy1, dx2, dy2, areaF);
     }
+    if (lastPlanes)
+        std::fill(planes + 3 * (1 + 8 + 3 * state.m_numTexGens),
+                  reinterpret_cast<float*>(record.m_words + triangle.m_words), 0.0f);
     return true;
 }
 

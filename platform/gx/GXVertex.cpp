@@ -1,6 +1,7 @@
-// Vertex processing: reading vertices by descriptor and format (immediate data, display lists, arrays),
-// transforms, lighting, texture-coordinate generation, primitive assembly, clipping and culling.
+// Vertex processing: vertices read (GXVertexRead.h) and transformed, lighting, texture-coordinate generation,
+// primitive assembly, clipping and culling.
 #include "gx/GXInternal.h"
+#include "gx/GXVertexRead.h"
 #include "host/HostAllocator.h"
 
 #include <algorithm>
@@ -20,410 +21,6 @@ namespace gx
 namespace
 {
 
-// Reads values from a byte stream in one byte order; any read past the end marks it failed.
-struct Reader
-{
-    const uint8_t* m_at;
-    const uint8_t* m_end;
-    bool m_bigEndian;
-    bool m_failed = false;
-
-    bool Take(void* out, size_t size)
-    {
-        if (static_cast<size_t>(m_end - m_at) < size)
-        {
-            m_failed = true;
-            m_at = m_end;
-            std::memset(out, 0, size);
-            return false;
-        }
-        uint8_t* bytes = static_cast<uint8_t*>(out);
-        if (m_bigEndian)
-            for (size_t i = 0; i < size; ++i)
-                bytes[i] = m_at[size - 1 - i];
-        else
-            std::memcpy(bytes, m_at, size);
-        m_at += size;
-        return true;
-    }
-    uint8_t U8()
-    {
-        uint8_t value;
-        Take(&value, 1);
-        return value;
-    }
-    uint16_t U16()
-    {
-        uint16_t value;
-        Take(&value, 2);
-        return value;
-    }
-};
-
-constexpr int COLOR_SIZES[6] = {2, 3, 4, 2, 3, 4}; // RGB565, RGB8, RGBX8, RGBA4, RGBA6, RGBA8
-
-int ComponentSize(uint8_t type)
-{
-    switch (type)
-    {
-    case GX_U8:
-    case GX_S8: return 1;
-    case GX_U16:
-    case GX_S16: return 2;
-    default: return 4;
-    }
-}
-
-inline float ReadComponent(Reader& reader, uint8_t type, float scale)
-{
-    switch (type)
-    {
-    case GX_U8: return reader.U8() * scale;
-    case GX_S8: return static_cast<int8_t>(reader.U8()) * scale;
-    case GX_U16: return reader.U16() * scale;
-    case GX_S16: return static_cast<int16_t>(reader.U16()) * scale;
-    default:
-    {
-        float value;
-        reader.Take(&value, 4);
-        return std::isfinite(value) ? value : 0.0f;
-    }
-    }
-}
-
-void ReadColor(Reader& reader, uint8_t type, float out[4])
-{
-    auto expand = [](unsigned value, int bits) {
-        return static_cast<float>((value << (8 - bits)) | (value >> (2 * bits - 8 > 0 ? 2 * bits - 8 : 0)));
-    };
-    uint8_t b[4] = {0, 0, 0, 255};
-    switch (type)
-    {
-    case GX_RGB565:
-    {
-        const uint16_t v = reader.U16();
-        out[0] = expand(v >> 11, 5), out[1] = expand((v >> 5) & 63, 6), out[2] = expand(v & 31, 5);
-        out[3] = 255.0f;
-        return;
-    }
-    case GX_RGBA4:
-    {
-        const uint16_t v = reader.U16();
-        for (int i = 0; i < 4; ++i)
-            out[i] = static_cast<float>(((v >> (12 - 4 * i)) & 15) * 17);
-        return;
-    }
-    case GX_RGBA6:
-    {
-        uint8_t raw[3];
-        for (uint8_t& byte : raw)
-            byte = reader.U8();
-        const uint32_t v = static_cast<uint32_t>(raw[0]) << 16 | raw[1] << 8 | raw[2];
-        for (int i = 0; i < 4; ++i)
-            out[i] = expand((v >> (18 - 6 * i)) & 63, 6);
-        return;
-    }
-    case GX_RGB8:
-        for (int i = 0; i < 3; ++i)
-            b[i] = reader.U8();
-        break;
-    case GX_RGBX8:
-        for (int i = 0; i < 4; ++i)
-            b[i] = reader.U8();
-        b[3] = 255;
-        break;
-    default:
-        for (int i = 0; i < 4; ++i)
-            b[i] = reader.U8();
-        break;
-    }
-    for (int i = 0; i < 4; ++i)
-        out[i] = b[i];
-}
-
-// One vertex as read, before transform.
-struct RawVertex
-{
-    uint8_t m_posMatrix;
-    uint8_t m_texMatrix[GX_MAX_TEXCOORD];
-    float m_pos[3];
-    float m_normal[3];
-    float m_color[2][4];
-    float m_tex[GX_MAX_TEXCOORD][2];
-};
-
-int PositionCount(const AttrFormat& format)
-{
-    return format.m_count == GX_POS_XY ? 2 : 3;
-}
-
-int NormalCount(const VertexState& state, uint8_t format)
-{
-    if (state.m_desc[GX_VA_NBT] != GX_NONE)
-        return 9;
-    return state.m_format[format][GX_VA_NRM].m_count == GX_NRM_XYZ ? 3 : 9;
-}
-
-// Normals have fixed fractions: 6 bits for 8-bit, 14 for 16-bit components.
-float NormalScale(uint8_t type)
-{
-    return type == GX_U8 || type == GX_S8 ? 1.0f / 64.0f : (type == GX_F32 ? 1.0f : 1.0f / 16384.0f);
-}
-
-float FracScale(const AttrFormat& format)
-{
-    return format.m_type == GX_F32 ? 1.0f : 1.0f / static_cast<float>(1u << format.m_frac);
-}
-
-size_t DirectSize(const VertexState& state, uint8_t format, int attribute)
-{
-    const AttrFormat& f = state.m_format[format][attribute];
-    switch (attribute)
-    {
-    case GX_VA_POS: return PositionCount(f) * ComponentSize(f.m_type);
-    case GX_VA_NRM:
-    case GX_VA_NBT:
-    {
-        const AttrFormat& n = state.m_format[format][state.m_desc[GX_VA_NBT] ? GX_VA_NBT : GX_VA_NRM];
-        return NormalCount(state, format) * ComponentSize(n.m_type);
-    }
-    case GX_VA_CLR0:
-    case GX_VA_CLR1: return COLOR_SIZES[f.m_type < 6 ? f.m_type : 5];
-    default:
-        if (attribute >= GX_VA_TEX0 && attribute <= GX_VA_TEX7)
-            return (f.m_count == GX_TEX_S ? 1 : 2) * ComponentSize(f.m_type);
-        return 1; // matrix indices
-    }
-}
-
-// The attributes in the order a vertex holds them (normals: NRM or NBT, never both).
-int AttributeOrder(const VertexState& state, int order[GX_VA_MAX_ATTR])
-{
-    int count = 0;
-    for (int attribute = GX_VA_PNMTXIDX; attribute <= GX_VA_TEX7; ++attribute)
-    {
-        int id = attribute;
-        if (attribute == GX_VA_NRM && state.m_desc[GX_VA_NBT] != GX_NONE)
-            id = GX_VA_NBT;
-        if (state.m_desc[id] != GX_NONE)
-            order[count++] = id;
-    }
-    return count;
-}
-
-// How a vertex of one descriptor and format is read, worked out once for both: its attributes in the order
-// it holds them, each with how it is given and the bytes its components take, and the bytes of a vertex.
-// The host-order forms most vertices hold, read whole (ReadAttribute).
-enum AttributeForm : uint8_t
-{
-    FORM_OTHER,
-    FORM_FLOATS,      // a position, a texture coordinate or a normal (three alone) of F32 components
-    FORM_COLOR_BYTES, // a colour of four bytes (RGBA8)
-};
-
-struct AttributeRead
-{
-    uint8_t m_attribute;
-    uint8_t m_desc;
-    uint8_t m_size; // its components' bytes, in the stream (direct) or in its array (indexed)
-    AttributeForm m_form;
-};
-
-struct VertexReading
-{
-    uint8_t m_desc[GX_VA_MAX_ATTR];
-    AttrFormat m_format[GX_VA_MAX_ATTR];
-    int m_count = -1; // -1: not worked out yet
-    AttributeRead m_reads[GX_VA_MAX_ATTR];
-    size_t m_vertexSize;
-};
-static_assert(sizeof(AttrFormat) == 3, "formats are compared byte for byte");
-
-// The reading of the current descriptor and format, worked out again when either changed (the GPU runs
-// one command at a time, so one reading serves every primitive and the threads that read its parts).
-const VertexReading& Reading(const VertexState& state, uint8_t format)
-{
-    static VertexReading reading;
-    if (reading.m_count >= 0 && std::memcmp(reading.m_desc, state.m_desc, sizeof(reading.m_desc)) == 0 &&
-        std::memcmp(reading.m_format, state.m_format[format], sizeof(reading.m_format)) == 0)
-        return reading;
-    std::memcpy(reading.m_desc, state.m_desc, sizeof(reading.m_desc));
-    std::memcpy(reading.m_format, state.m_format[format], sizeof(reading.m_format));
-    int order[GX_VA_MAX_ATTR];
-    reading.m_count = AttributeOrder(state, order);
-    reading.m_vertexSize = 0;
-    for (int i = 0; i < reading.m_count; ++i)
-    {
-        const uint8_t desc = state.m_desc[order[i]];
-        const size_t size = DirectSize(state, format, order[i]);
-        const int attribute = order[i];
-        const AttrFormat& f = state.m_format[format][attribute];
-        const bool normal = attribute == GX_VA_NRM && NormalCount(state, format) == 3;
-        const bool floats = f.m_type == GX_F32 && (attribute == GX_VA_POS || normal ||
-                                                   (attribute >= GX_VA_TEX0 && attribute <= GX_VA_TEX7));
-        const bool colorBytes = (attribute == GX_VA_CLR0 || attribute == GX_VA_CLR1) && f.m_type >= GX_RGBA8;
-        reading.m_reads[i] = {static_cast<uint8_t>(attribute), desc, static_cast<uint8_t>(size),
-                              floats ? FORM_FLOATS : (colorBytes ? FORM_COLOR_BYTES : FORM_OTHER)};
-        reading.m_vertexSize += desc == GX_DIRECT ? size : (desc == GX_INDEX8 ? 1 : 2);
-    }
-    return reading;
-}
-
-// The array an indexed attribute reads (normals given as NBT read the normal array when no NBT array is set).
-int ArrayId(const VertexState& state, int attribute)
-{
-    return attribute == GX_VA_NBT && !state.m_arrays[GX_VA_NBT].m_base ? GX_VA_NRM : attribute;
-}
-
-void LogIndexPastArray(uint32_t index, int arrayId, uint32_t size)
-{
-    Log("GX: index %u of attribute %d reaches past its array of %u bytes", index, arrayId, size);
-}
-
-// Stores an attribute of a whole form (m_size: a position's two or three host-order floats, a normal's three,
-// a coordinate's one or two, a colour's four bytes) from `at`, as the reads a component at a time give it.
-inline void StoreWhole(const AttributeRead& read, const uint8_t* at, RawVertex& vertex)
-{
-    const int attribute = read.m_attribute;
-    if (read.m_form == FORM_COLOR_BYTES)
-    {
-        float* color = vertex.m_color[attribute - GX_VA_CLR0];
-        for (int i = 0; i < 4; ++i)
-            color[i] = at[i];
-        return;
-    }
-    // Copies of a size the compiler knows (a copy of a size it does not is a call).
-    float values[3] = {0.0f, 0.0f, 0.0f};
-    if (read.m_size == 12)
-        std::memcpy(values, at, 12);
-    else if (read.m_size == 8)
-        std::memcpy(values, at, 8);
-    else
-        std::memcpy(values, at, 4);
-    auto finite = [](float value) { return std::isfinite(value) ? value : 0.0f; };
-    if (attribute == GX_VA_POS || attribute == GX_VA_NRM)
-    {
-        float* out = attribute == GX_VA_POS ? vertex.m_pos : vertex.m_normal;
-        out[0] = finite(values[0]), out[1] = finite(values[1]), out[2] = finite(values[2]);
-        return;
-    }
-    float* tex = vertex.m_tex[attribute - GX_VA_TEX0];
-    tex[0] = finite(values[0]), tex[1] = finite(values[1]);
-}
-
-void ReadAttributeComponents(const VertexState& state, uint8_t format, const AttributeRead& read, Reader& stream,
-                             RawVertex& vertex);
-
-// Reads the components of one attribute, from the stream (direct) or from its array (indexed). A whole form
-// is read here, in the vertex's loop: directly from a host-order stream that holds all of it, or from its
-// array (host order, an index inside it); the rest by components (ReadAttributeComponents).
-inline void ReadAttribute(const VertexState& state, uint8_t format, const AttributeRead& read, Reader& stream,
-                          RawVertex& vertex)
-{
-    if (read.m_form != FORM_OTHER)
-    {
-        if (read.m_desc == GX_DIRECT)
-        {
-            if (!stream.m_bigEndian && static_cast<size_t>(stream.m_end - stream.m_at) >= read.m_size)
-            {
-                StoreWhole(read, stream.m_at, vertex);
-                stream.m_at += read.m_size;
-                return;
-            }
-        }
-        else if (static_cast<size_t>(stream.m_end - stream.m_at) >= (read.m_desc == GX_INDEX8 ? 1u : 2u))
-        {
-            const uint32_t index = read.m_desc == GX_INDEX8 ? stream.U8() : stream.U16();
-            const ArrayBinding& array = state.m_arrays[ArrayId(state, read.m_attribute)];
-            const size_t offset = static_cast<size_t>(index) * array.m_stride;
-            if (array.m_base && !stream.m_failed && (array.m_size == 0 || offset + read.m_size <= array.m_size))
-            {
-                StoreWhole(read, array.m_base + offset, vertex);
-                return;
-            }
-            stream.m_at -= read.m_desc == GX_INDEX8 ? 1 : 2; // read again below, which logs what failed
-        }
-    }
-    ReadAttributeComponents(state, format, read, stream, vertex);
-}
-
-// Reads the components of one attribute one by one (ReadAttribute's forms not read whole, and the failures).
-void ReadAttributeComponents(const VertexState& state, uint8_t format, const AttributeRead& read, Reader& stream,
-                             RawVertex& vertex)
-{
-    const int attribute = read.m_attribute;
-    const uint8_t desc = read.m_desc;
-    // A direct attribute is read from the stream itself (not a copy of it, whose whole load would wait for
-    // the stream's fields just stored), an indexed one from its array.
-    Reader indexed{nullptr, nullptr, false};
-    Reader* source = &stream;
-    if (desc == GX_INDEX8 || desc == GX_INDEX16)
-    {
-        const uint32_t index = desc == GX_INDEX8 ? stream.U8() : stream.U16();
-        const int arrayId = ArrayId(state, attribute);
-        const ArrayBinding& array = state.m_arrays[arrayId];
-        if (!array.m_base || stream.m_failed)
-        {
-            stream.m_failed = stream.m_failed || !array.m_base;
-            return;
-        }
-        const size_t offset = static_cast<size_t>(index) * array.m_stride;
-        const size_t size = read.m_size;
-        if (array.m_size != 0 && offset + size > array.m_size)
-        {
-            LogIndexPastArray(index, arrayId, array.m_size);
-            stream.m_failed = true;
-            return;
-        }
-        const uint8_t* at = array.m_base + offset;
-        indexed.m_at = at, indexed.m_end = at + size;
-        source = &indexed;
-    }
-    Reader& reader = *source;
-    const AttrFormat& f = state.m_format[format][attribute];
-    switch (attribute)
-    {
-    case GX_VA_POS:
-    {
-        const int count = PositionCount(f);
-        for (int i = 0; i < count; ++i)
-            vertex.m_pos[i] = ReadComponent(reader, f.m_type, FracScale(f));
-        if (count == 2)
-            vertex.m_pos[2] = 0.0f;
-        break;
-    }
-    case GX_VA_NRM:
-    case GX_VA_NBT:
-    {
-        const int count = NormalCount(state, format);
-        const float scale = NormalScale(f.m_type);
-        for (int i = 0; i < count; ++i)
-        {
-            const float value = ReadComponent(reader, f.m_type, scale);
-            if (i < 3)
-                vertex.m_normal[i] = value;
-        }
-        break;
-    }
-    case GX_VA_CLR0:
-    case GX_VA_CLR1: ReadColor(reader, f.m_type, vertex.m_color[attribute - GX_VA_CLR0]); break;
-    default:
-        if (attribute >= GX_VA_TEX0 && attribute <= GX_VA_TEX7)
-        {
-            float* tex = vertex.m_tex[attribute - GX_VA_TEX0];
-            tex[0] = ReadComponent(reader, f.m_type, FracScale(f));
-            tex[1] = f.m_count == GX_TEX_S ? 0.0f : ReadComponent(reader, f.m_type, FracScale(f));
-        }
-        else if (attribute == GX_VA_PNMTXIDX)
-            vertex.m_posMatrix = static_cast<uint8_t>(reader.U8() % 30);
-        else
-            vertex.m_texMatrix[attribute - GX_VA_TEX0MTXIDX] = static_cast<uint8_t>(reader.U8() & 63);
-        break;
-    }
-    if (desc != GX_DIRECT && reader.m_failed)
-        stream.m_failed = true;
-}
-
 // A vertex in clip space with its attributes (colours 0..255, s t q per coordinate), before division.
 struct ClipVertex
 {
@@ -431,15 +28,67 @@ struct ClipVertex
     float m_varyings[MAX_VARYINGS];
 };
 
+#if defined(__SSE2__)
+// Four rows' products with `in` at once, each row's sum in MultiplyRows's order.
+inline __m128 RowProducts(const float (*rows)[4], const float in[4])
+{
+    __m128 c0 = _mm_loadu_ps(rows[0]), c1 = _mm_loadu_ps(rows[1]), c2 = _mm_loadu_ps(rows[2]),
+           c3 = _mm_loadu_ps(rows[3]);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    return _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[0])), _mm_mul_ps(c1, _mm_set1_ps(in[1]))),
+                   _mm_mul_ps(c2, _mm_set1_ps(in[2]))),
+        _mm_mul_ps(c3, _mm_set1_ps(in[3])));
+}
+#endif
+
+// The first `count` rows' products with `in` (four rows readable from `rows`: a texture matrix's or a
+// post-transform matrix's, the rows after it inside the matrices).
+static_assert(sizeof(VertexState::m_matrices) / sizeof(VertexState::m_matrices[0]) >= GX_IDENTITY + 3 &&
+              sizeof(VertexState::m_postMatrices) / sizeof(VertexState::m_postMatrices[0]) >=
+                  GX_PTIDENTITY - GX_PTTEXMTX0 + 3);
 void MultiplyRows(const float (*rows)[4], const float in[4], int count, float* out)
 {
+#if defined(__SSE2__)
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, RowProducts(rows, in));
+    for (int row = 0; row < count; ++row)
+        out[row] = lanes[row];
+#else
     for (int row = 0; row < count; ++row)
         out[row] = rows[row][0] * in[0] + rows[row][1] * in[1] + rows[row][2] * in[2] + rows[row][3] * in[3];
+#endif
 }
 
-float Clamp255(float value)
+// The four colour components clamped to 0..255 (a value not a number kept).
+void Clamp255(float color[4])
 {
-    return value < 0.0f ? 0.0f : (value > 255.0f ? 255.0f : value);
+#if defined(__SSE2__)
+    // min(255, v) and max(0, v) give v where it is not a number, as the compares below.
+    _mm_storeu_ps(color, _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(255.0f), _mm_loadu_ps(color))));
+#else
+    for (int i = 0; i < 4; ++i)
+        color[i] = color[i] < 0.0f ? 0.0f : (color[i] > 255.0f ? 255.0f : color[i]);
+#endif
+}
+
+// The material's components [first, first + count) of a channel (rgb: 3 from index 0, alpha: index 3): the
+// vertex's colour or the register's.
+inline void Material(const VertexState& state, const ChannelCtrl& ctrl, int channel, const RawVertex& vertex,
+                     int first, int count, float* out)
+{
+    for (int i = first; i < first + count; ++i)
+        out[i] = ctrl.m_materialSource == GX_SRC_VTX ? vertex.m_color[channel][i]
+                                                     : (&state.m_material[channel].r)[i];
+}
+
+// Whether a channel in use is lit (its colour or its alpha), which alone reads the normal.
+bool LitChannels(const VertexState& state)
+{
+    bool lit = false;
+    for (int channel = 0; channel < state.m_numChans; ++channel)
+        lit = lit || state.m_channels[channel].m_enable || state.m_channels[2 + channel].m_enable;
+    return lit;
 }
 
 // The lit or unlit value of one colour component set (rgb: 3 components from index 0, alpha: index 3).
@@ -447,9 +96,7 @@ void Light(const VertexState& state, const ChannelCtrl& ctrl, int channel, const
            const float eyePos[3], const float eyeNormal[3], int first, int count, float* out)
 {
     float material[4], ambient[4];
-    for (int i = first; i < first + count; ++i)
-        material[i] = ctrl.m_materialSource == GX_SRC_VTX ? vertex.m_color[channel][i]
-                                                          : (&state.m_material[channel].r)[i];
+    Material(state, ctrl, channel, vertex, first, count, material);
     if (!ctrl.m_enable)
     {
         for (int i = first; i < first + count; ++i)
@@ -507,7 +154,8 @@ void Light(const VertexState& state, const ChannelCtrl& ctrl, int channel, const
     }
 }
 
-void TransformVertex(const VertexState& state, const RawVertex& vertex, ClipVertex& out)
+// Transforms a vertex read into clip space with its colours and coordinates (`lit`: LitChannels).
+void TransformVertex(const VertexState& state, bool lit, const RawVertex& vertex, ClipVertex& out)
 {
     const float position[4] = {vertex.m_pos[0], vertex.m_pos[1], vertex.m_pos[2], 1.0f};
     const float(*matrix)[4] = state.m_matrices + vertex.m_posMatrix;
@@ -518,20 +166,10 @@ void TransformVertex(const VertexState& state, const RawVertex& vertex, ClipVert
     // position matrix, the row after it, left out).
     {
         static_assert(sizeof(state.m_matrices) / sizeof(state.m_matrices[0]) >= 30 + 4);
-        auto product = [](const float(*rows)[4], const float in[4])
-        {
-            __m128 c0 = _mm_loadu_ps(rows[0]), c1 = _mm_loadu_ps(rows[1]), c2 = _mm_loadu_ps(rows[2]),
-                   c3 = _mm_loadu_ps(rows[3]);
-            _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-            return _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[0])), _mm_mul_ps(c1, _mm_set1_ps(in[1]))),
-                           _mm_mul_ps(c2, _mm_set1_ps(in[2]))),
-                _mm_mul_ps(c3, _mm_set1_ps(in[3])));
-        };
         alignas(16) float eyeLanes[4];
-        _mm_store_ps(eyeLanes, product(matrix, position));
+        _mm_store_ps(eyeLanes, RowProducts(matrix, position));
         eye[0] = eyeLanes[0], eye[1] = eyeLanes[1], eye[2] = eyeLanes[2];
-        _mm_storeu_ps(out.m_clip, product(projection, eye));
+        _mm_storeu_ps(out.m_clip, RowProducts(projection, eye));
     }
 #else
     MultiplyRows(matrix, position, 3, eye);
@@ -540,9 +178,6 @@ void TransformVertex(const VertexState& state, const RawVertex& vertex, ClipVert
 
     // The normal in eye space, which only lit channels read.
     float eyeNormal[3] = {0, 0, 0};
-    bool lit = false;
-    for (int channel = 0; channel < state.m_numChans; ++channel)
-        lit = lit || state.m_channels[channel].m_enable || state.m_channels[2 + channel].m_enable;
     const float(*normalMatrix)[3] = state.m_normalMatrices + vertex.m_posMatrix;
     for (int row = 0; row < 3 && lit; ++row)
         eyeNormal[row] = normalMatrix[row][0] * vertex.m_normal[0] + normalMatrix[row][1] * vertex.m_normal[1] +
@@ -551,10 +186,22 @@ void TransformVertex(const VertexState& state, const RawVertex& vertex, ClipVert
     for (int channel = 0; channel < state.m_numChans; ++channel)
     {
         float* color = out.m_varyings + 4 * channel;
-        Light(state, state.m_channels[channel], channel, vertex, eye, eyeNormal, 0, 3, color);
-        Light(state, state.m_channels[2 + channel], channel, vertex, eye, eyeNormal, 3, 1, color);
-        for (int i = 0; i < 4; ++i)
-            color[i] = Clamp255(color[i]);
+        const ChannelCtrl& rgb = state.m_channels[channel];
+        const ChannelCtrl& alpha = state.m_channels[2 + channel];
+        if (!rgb.m_enable && !alpha.m_enable && rgb.m_materialSource == GX_SRC_VTX &&
+            alpha.m_materialSource == GX_SRC_VTX)
+            std::memcpy(color, vertex.m_color[channel], 4 * sizeof(float));
+        else if (!rgb.m_enable && !alpha.m_enable)
+        {
+            Material(state, rgb, channel, vertex, 0, 3, color);
+            Material(state, alpha, channel, vertex, 3, 1, color);
+        }
+        else
+        {
+            Light(state, rgb, channel, vertex, eye, eyeNormal, 0, 3, color);
+            Light(state, alpha, channel, vertex, eye, eyeNormal, 3, 1, color);
+        }
+        Clamp255(color);
     }
 
     for (int coord = 0; coord < state.m_numTexGens; ++coord)
@@ -637,13 +284,28 @@ float PlaneDistance(const ClipVertex& v, int plane)
 
 // Writes the screen vertex of v in place (a copy of a returned one would load it whole as its fields were just
 // stored one by one).
-void ToScreen(const VertexState& state, const ClipVertex& v, int varyings, ScreenVertex& out)
+inline void ToScreen(const VertexState& state, const ClipVertex& v, int varyings, ScreenVertex& out)
 {
     const float invW = 1.0f / v.m_clip[3];
     const float* viewport = state.m_viewport;
+#if defined(__SSE2__)
+    // x and y at once, in the same arithmetic (1 less a value is 1 plus it negated), limited to +-16384
+    // (min(16384, v) and max(-16384, v) give v where it is not a number, as the compares below).
+    {
+        const __m128 scaled = _mm_set_ps(0.0f, 0.0f, -(v.m_clip[1] * invW), v.m_clip[0] * invW);
+        const __m128 half = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(scaled, _mm_set1_ps(1.0f)),
+                                                  _mm_set_ps(0.0f, 0.0f, viewport[3], viewport[2])),
+                                       _mm_set1_ps(0.5f));
+        const __m128 xy = _mm_add_ps(_mm_set_ps(0.0f, 0.0f, viewport[1], viewport[0]), half);
+        const __m128 limited = _mm_max_ps(_mm_set1_ps(-16384.0f), _mm_min_ps(_mm_set1_ps(16384.0f), xy));
+        out.m_x = _mm_cvtss_f32(limited);
+        out.m_y = _mm_cvtss_f32(_mm_shuffle_ps(limited, limited, 1));
+    }
+#else
     auto limit = [](float value) { return value < -16384.0f ? -16384.0f : (value > 16384.0f ? 16384.0f : value); };
     out.m_x = limit(viewport[0] + (v.m_clip[0] * invW + 1.0f) * viewport[2] * 0.5f);
     out.m_y = limit(viewport[1] + (1.0f - v.m_clip[1] * invW) * viewport[3] * 0.5f);
+#endif
     const float depth = (viewport[5] + v.m_clip[2] * invW * (viewport[5] - viewport[4])) * state.m_zScale + state.m_zOffset;
     out.m_z = depth < 0.0f ? 0.0f : (depth > 1.0f ? 1.0f : depth);
     out.m_invW = invW;
@@ -675,9 +337,21 @@ enum : uint8_t
 uint8_t VertexFlags(const ClipVertex& v)
 {
     // Every plane's test taken, without a branch apiece.
+#if defined(__SSE2__)
+    // PlaneDistance's seven four at a time: the guard band's sides (x or y added negated is its subtraction),
+    // then near, far and w's bound.
+    static_assert(CLIP_PLANES == 7);
+    const float x = v.m_clip[0], y = v.m_clip[1], z = v.m_clip[2], w = v.m_clip[3];
+    const __m128 sides = _mm_add_ps(_mm_set1_ps(GUARD_BAND * w), _mm_set_ps(y, -y, x, -x));
+    const __m128 others = _mm_set_ps(w - 1e-6f, w - 1e-6f, -z, z + w);
+    const __m128 zero = _mm_setzero_ps();
+    const bool inside =
+        (_mm_movemask_ps(_mm_cmpge_ps(sides, zero)) & _mm_movemask_ps(_mm_cmpge_ps(others, zero))) == 15;
+#else
     bool inside = true;
     for (int plane = 0; plane < CLIP_PLANES; ++plane)
         inside &= PlaneDistance(v, plane) >= 0.0f;
+#endif
     return static_cast<uint8_t>((inside ? VERTEX_INSIDE : 0) | (!(v.m_clip[3] <= 0.0f) ? VERTEX_IN_FRONT : 0));
 }
 
@@ -878,9 +552,21 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
 {
     const size_t vertexSize = reading.m_vertexSize;
     const int varyings = VaryingCount(state);
-    // Reads and transforms stream vertex i into place `place`: false when it cannot be read.
-    auto transform = [&](int i, int place) {
-        Reader reader{data + static_cast<size_t>(i) * vertexSize, end, bigEndian};
+    const bool lit = LitChannels(state);
+    // How each attribute is read whole (ReadWhole), and whether every one is, found once for the primitive.
+    WholeRead wholes[GX_VA_MAX_ATTR];
+    bool whole = true;
+    const int attributes = reading.m_count;
+    for (int a = 0, at = 0; a < attributes; at += reading.m_reads[a++].m_bytes)
+    {
+        wholes[a] = WholeReadOf(state, reading.m_reads[a], static_cast<size_t>(at), bigEndian);
+        whole = whole && wholes[a].m_whole;
+    }
+    // Reads and transforms stream vertex i into place `place`: false when it cannot be read. In line in both
+    // loops (the attribute's GNU form: the standard one has no place on a lambda here).
+    auto transform = [&](int i, int place) __attribute__((always_inline))
+    {
+        const uint8_t* const at = data + static_cast<size_t>(i) * vertexSize;
         // What the transform reads of an attribute the vertex does not give.
         RawVertex raw;
         raw.m_posMatrix = static_cast<uint8_t>(state.m_currentMatrix);
@@ -888,12 +574,21 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
         std::fill(std::begin(raw.m_normal), std::end(raw.m_normal), 0.0f);
         std::fill(&raw.m_color[0][0], &raw.m_color[0][0] + 8, 255.0f);
         std::fill(&raw.m_tex[0][0], &raw.m_tex[0][0] + 2 * GX_MAX_TEXCOORD, 0.0f);
-        for (int a = 0; a < reading.m_count; ++a)
-            ReadAttribute(state, format, reading.m_reads[a], reader, raw);
-        if (reader.m_failed)
-            return false;
+        // A vertex of whole forms, all its bytes in the stream, is read without a reader; one with an index past
+        // its array is read again attribute by attribute (ReadAttribute, which tells the failure).
+        bool read = whole && static_cast<size_t>(end - at) >= vertexSize;
+        for (int a = 0; a < attributes && read; ++a)
+            read = ReadWhole(wholes[a], at + wholes[a].m_at, raw);
+        if (!read)
+        {
+            Reader reader{at, end, bigEndian};
+            for (int a = 0; a < reading.m_count; ++a)
+                ReadAttribute(state, format, reading.m_reads[a], wholes[a], reader, raw);
+            if (reader.m_failed)
+                return false;
+        }
         ClipVertex& vertex = out.m_vertices[place];
-        TransformVertex(state, raw, vertex);
+        TransformVertex(state, lit, raw, vertex);
         out.m_flags[place] = VertexFlags(vertex);
         if (out.m_flags[place] & VERTEX_IN_FRONT)
             ToScreen(state, vertex, varyings, out.m_screens[place]);

@@ -8,6 +8,7 @@
 #include "vi/VI.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -332,6 +333,87 @@ TEST_F(GXStream, ImmediateIndexedVerticesReadTheArrays)
     GXDrawDone();
     EXPECT_EQ(Pixel(4, 4), Rgb(0, 255, 0));
     EXPECT_EQ(Messages().size(), 1u);
+}
+
+// Primitives past the vertex cache's least length, of positions by 16-bit index with colours given directly
+// and of positions given directly with colours by 8-bit index, in host order: each vertex's attributes read
+// from their own places (triangle t in its own colour at (16 t, 40) and (16 t, 80)); one index past its
+// array fails its whole draw, with the message.
+TEST_F(GXStream, LongPrimitivesReadIndexedAndDirectAttributesFromTheirOwnPlaces)
+{
+    constexpr int TRIANGLES = 30;
+    std::vector<float> positions;
+    std::vector<uint8_t> colors;
+    auto corner = [](int t, int k, float top) {
+        return std::array<float, 3>{16.0f * t + (k == 1 ? 12.0f : 0.0f), top + (k == 2 ? 12.0f : 0.0f), -0.5f};
+    };
+    auto color = [](int t) {
+        return std::array<uint8_t, 4>{uint8_t(8 * t), uint8_t(255 - 8 * t), uint8_t(5 * t), 255};
+    };
+    for (int t = 0; t < TRIANGLES; ++t)
+    {
+        for (int k = 0; k < 3; ++k)
+            for (float value : corner(t, k, 40.0f))
+                positions.push_back(value);
+        for (uint8_t byte : color(t))
+            colors.push_back(byte);
+    }
+    GXSetArray(GX_VA_POS, positions.data(), 12);
+    HostGXSetArraySize(GX_VA_POS, static_cast<uint32_t>(positions.size() * sizeof(float)));
+    GXSetArray(GX_VA_CLR0, colors.data(), 4);
+    HostGXSetArraySize(GX_VA_CLR0, static_cast<uint32_t>(colors.size()));
+    auto packed = [&](int t)
+    {
+        const std::array<uint8_t, 4> c = color(t);
+        return uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | c[3];
+    };
+    // Positions by index (the last draw's vertex 50 names one past the array), colours direct.
+    auto indexedPositions = [&](int past)
+    {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+        GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * TRIANGLES);
+        for (int v = 0; v < 3 * TRIANGLES; ++v)
+        {
+            GXPosition1x16(static_cast<uint16_t>(v == past ? 3 * TRIANGLES : v));
+            GXColor1u32(packed(v / 3));
+        }
+        GXEnd();
+    };
+    indexedPositions(-1);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * TRIANGLES);
+    for (int v = 0; v < 3 * TRIANGLES; ++v)
+    {
+        const std::array<float, 3> p = corner(v / 3, v % 3, 80.0f);
+        GXPosition3f32(p[0], p[1], p[2]);
+        GXColor1x8(static_cast<uint8_t>(v / 3));
+    }
+    GXEnd();
+    GXDrawDone();
+    for (int t = 0; t < TRIANGLES; ++t)
+    {
+        const std::array<uint8_t, 4> c = color(t);
+        EXPECT_EQ(Pixel(16 * t + 2, 42), Rgb(c[0], c[1], c[2])) << t;
+        EXPECT_EQ(Pixel(16 * t + 2, 82), Rgb(c[0], c[1], c[2])) << t;
+        EXPECT_EQ(Pixel(16 * t + 13, 42), 0u) << t;
+    }
+    EXPECT_TRUE(Messages().empty());
+
+    ClearEfb({0, 0, 0, 255});
+    indexedPositions(50);
+    GXDrawDone();
+    for (int t = 0; t < TRIANGLES; ++t)
+        EXPECT_EQ(Pixel(16 * t + 2, 42), 0u) << t;
+    const std::vector<std::string> messages = Messages();
+    const std::string past = "GX: index " + std::to_string(3 * TRIANGLES) +
+                             " of attribute 9 reaches past its array of " +
+                             std::to_string(positions.size() * sizeof(float)) + " bytes";
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(),
+                            [&](const std::string& m) { return m.find(past) != std::string::npos; }));
 }
 
 TEST_F(GXStream, IndexedReadsStayInsideTheArraysTheHostBounded)

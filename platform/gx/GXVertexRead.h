@@ -1,0 +1,253 @@
+// Reading vertices by descriptor and format: the attributes' order, how each is given and their bytes worked
+// out once while the descriptor and the format stay the same (VertexReading), and one attribute read from
+// the stream or its array, the host-order forms whole.
+#pragma once
+
+#include "gx/GXInternal.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace gx
+{
+
+// Reads values from a byte stream in one byte order; any read past the end marks it failed.
+struct Reader
+{
+    const uint8_t* m_at;
+    const uint8_t* m_end;
+    bool m_bigEndian;
+    bool m_failed = false;
+
+    bool Take(void* out, size_t size)
+    {
+        if (static_cast<size_t>(m_end - m_at) < size)
+        {
+            m_failed = true;
+            m_at = m_end;
+            std::memset(out, 0, size);
+            return false;
+        }
+        uint8_t* bytes = static_cast<uint8_t*>(out);
+        if (m_bigEndian)
+            for (size_t i = 0; i < size; ++i)
+                bytes[i] = m_at[size - 1 - i];
+        else
+            std::memcpy(bytes, m_at, size);
+        m_at += size;
+        return true;
+    }
+    uint8_t U8()
+    {
+        uint8_t value;
+        Take(&value, 1);
+        return value;
+    }
+    uint16_t U16()
+    {
+        uint16_t value;
+        Take(&value, 2);
+        return value;
+    }
+};
+
+// One vertex as read, before transform.
+struct RawVertex
+{
+    uint8_t m_posMatrix;
+    uint8_t m_texMatrix[GX_MAX_TEXCOORD];
+    float m_pos[3];
+    float m_normal[3];
+    float m_color[2][4];
+    float m_tex[GX_MAX_TEXCOORD][2];
+};
+
+// How a vertex of one descriptor and format is read, worked out once for both: its attributes in the order
+// it holds them, each with how it is given and the bytes its components take, and the bytes of a vertex.
+// The host-order forms most vertices hold, read whole (ReadAttribute).
+enum AttributeForm : uint8_t
+{
+    FORM_OTHER,
+    FORM_FLOATS,      // a position, a texture coordinate or a normal (three alone) of F32 components
+    FORM_COLOR_BYTES, // a colour of four bytes (RGBA8)
+};
+
+struct AttributeRead
+{
+    uint8_t m_attribute;
+    uint8_t m_desc;
+    uint8_t m_size; // its components' bytes, in the stream (direct) or in its array (indexed)
+    AttributeForm m_form;
+    uint8_t m_bytes; // its bytes in the stream: its components' (direct) or its index's
+};
+
+struct VertexReading
+{
+    uint8_t m_desc[GX_VA_MAX_ATTR];
+    AttrFormat m_format[GX_VA_MAX_ATTR];
+    int m_count = -1; // -1: not worked out yet
+    AttributeRead m_reads[GX_VA_MAX_ATTR];
+    size_t m_vertexSize;
+};
+static_assert(sizeof(AttrFormat) == 3, "formats are compared byte for byte");
+
+// The reading of the current descriptor and format, worked out again when either changed (the GPU runs
+// one command at a time, so one reading serves every primitive and the threads that read its parts).
+const VertexReading& Reading(const VertexState& state, uint8_t format);
+
+// The array an indexed attribute reads (normals given as NBT read the normal array when no NBT array is set).
+inline int ArrayId(const VertexState& state, int attribute)
+{
+    return attribute == GX_VA_NBT && !state.m_arrays[GX_VA_NBT].m_base ? GX_VA_NRM : attribute;
+}
+
+void LogIndexPastArray(uint32_t index, int arrayId, uint32_t size);
+
+// Reads the components of one attribute one by one (ReadAttribute's forms not read whole, and the failures).
+void ReadAttributeComponents(const VertexState& state, uint8_t format, const AttributeRead& read, Reader& stream,
+                             RawVertex& vertex);
+
+// How the vertices of a primitive read an attribute of a whole form (a position's two or three host-order
+// floats, a normal's three, a coordinate's one or two, a colour's four bytes), worked out once a primitive
+// (WholeReadOf, `at` its bytes' place in the vertex's): directly from a host-order stream, or from its array
+// at an index; where none of them can be read so (a big-endian direct one, an array not set), m_whole is
+// false.
+struct WholeRead
+{
+    enum Index : uint8_t
+    {
+        DIRECT,
+        INDEX8,
+        INDEX16,     // host order
+        INDEX16_BIG, // a display list's
+    };
+    bool m_whole = false;
+    Index m_index = DIRECT;
+    uint8_t m_size = 0; // its components' bytes
+    // The floats it stores: 3 (a position, a normal), 2 (a coordinate), 0 (a colour's bytes).
+    uint8_t m_floats = 0;
+    uint16_t m_target = 0;           // its first float's place in RawVertex, in bytes
+    uint16_t m_at = 0;               // its bytes' place in the vertex's stream bytes
+    const uint8_t* m_base = nullptr; // its array (indexed)
+    size_t m_stride = 0;
+    // The bytes a read may reach in the array (no bound where the host did not give its size).
+    size_t m_limit = 0;
+};
+
+inline WholeRead WholeReadOf(const VertexState& state, const AttributeRead& read, size_t at, bool bigEndian)
+{
+    WholeRead whole;
+    whole.m_at = static_cast<uint16_t>(at);
+    if (read.m_form == FORM_OTHER)
+        return whole;
+    const int attribute = read.m_attribute;
+    whole.m_size = read.m_size;
+    size_t target;
+    if (read.m_form == FORM_COLOR_BYTES)
+        target = offsetof(RawVertex, m_color) + (attribute - GX_VA_CLR0) * 4 * sizeof(float);
+    else if (attribute == GX_VA_POS || attribute == GX_VA_NRM)
+    {
+        target = attribute == GX_VA_POS ? offsetof(RawVertex, m_pos) : offsetof(RawVertex, m_normal);
+        whole.m_floats = 3;
+    }
+    else
+    {
+        target = offsetof(RawVertex, m_tex) + (attribute - GX_VA_TEX0) * 2 * sizeof(float);
+        whole.m_floats = 2;
+    }
+    whole.m_target = static_cast<uint16_t>(target);
+    if (read.m_desc == GX_DIRECT)
+    {
+        whole.m_whole = !bigEndian;
+        return whole;
+    }
+    const ArrayBinding& array = state.m_arrays[ArrayId(state, attribute)];
+    whole.m_whole = array.m_base != nullptr;
+    whole.m_index = read.m_desc == GX_INDEX8 ? WholeRead::INDEX8
+                                             : (bigEndian ? WholeRead::INDEX16_BIG : WholeRead::INDEX16);
+    whole.m_base = array.m_base;
+    whole.m_stride = array.m_stride;
+    whole.m_limit = array.m_size == 0 ? SIZE_MAX : size_t(array.m_size);
+    return whole;
+}
+
+// Stores an attribute of a whole form from `at` into the vertex, as the reads a component at a time give it.
+inline void StoreWhole(const WholeRead& read, const uint8_t* at, RawVertex& vertex)
+{
+    float* const out = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(&vertex) + read.m_target);
+    if (read.m_floats == 0)
+    {
+#if defined(__SSE4_1__)
+        uint32_t bytes;
+        std::memcpy(&bytes, at, 4);
+        _mm_storeu_ps(out, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(bytes)))));
+#else
+        for (int i = 0; i < 4; ++i)
+            out[i] = at[i];
+#endif
+        return;
+    }
+    // Copies of a size the compiler knows (a copy of a size it does not is a call).
+    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (read.m_size == 12)
+        std::memcpy(values, at, 12);
+    else if (read.m_size == 8)
+        std::memcpy(values, at, 8);
+    else
+        std::memcpy(values, at, 4);
+        // A value not finite (every exponent bit set) reads as 0.
+#if defined(__SSE2__)
+    const __m128 lanes = _mm_loadu_ps(values);
+    const __m128 magnitudes = _mm_and_ps(lanes, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    _mm_storeu_ps(values, _mm_and_ps(lanes, _mm_cmplt_ps(magnitudes, _mm_set1_ps(INFINITY))));
+#else
+    for (float& value : values)
+        value = std::isfinite(value) ? value : 0.0f;
+#endif
+    if (read.m_floats == 3)
+        std::memcpy(out, values, 3 * sizeof(float));
+    else
+        std::memcpy(out, values, 2 * sizeof(float));
+}
+
+// Reads an attribute of a whole form (m_whole) whose stream bytes lie at `at`: false where its index reaches
+// past its array (it is then read by components, which tell the failure).
+inline bool ReadWhole(const WholeRead& read, const uint8_t* at, RawVertex& vertex)
+{
+    if (read.m_index == WholeRead::DIRECT)
+    {
+        StoreWhole(read, at, vertex);
+        return true;
+    }
+    const uint32_t index = read.m_index == WholeRead::INDEX8    ? at[0]
+                           : read.m_index == WholeRead::INDEX16 ? uint32_t(at[1]) << 8 | at[0]
+                                                                : uint32_t(at[0]) << 8 | at[1];
+    const size_t offset = static_cast<size_t>(index) * read.m_stride;
+    if (offset + read.m_size > read.m_limit)
+        return false;
+    StoreWhole(read, read.m_base + offset, vertex);
+    return true;
+}
+
+// Reads the components of one attribute, from the stream (direct) or from its array (indexed), `whole` its
+// WholeReadOf. A whole form is read here, in the vertex's loop (ReadWhole), where the stream holds its bytes;
+// the rest by components (ReadAttributeComponents).
+inline void ReadAttribute(const VertexState& state, uint8_t format, const AttributeRead& read,
+                          const WholeRead& whole, Reader& stream, RawVertex& vertex)
+{
+    if (whole.m_whole && !stream.m_failed &&
+        static_cast<size_t>(stream.m_end - stream.m_at) >= read.m_bytes &&
+        ReadWhole(whole, stream.m_at, vertex))
+    {
+        stream.m_at += read.m_bytes;
+        return;
+    }
+    ReadAttributeComponents(state, format, read, stream, vertex);
+}
+
+} // namespace gx
