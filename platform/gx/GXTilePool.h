@@ -252,10 +252,9 @@ private:
     }
 
     // Thread `self` takes leading tiles while any is left, then its own band's tiles, then those left in the
-    // bands after it, and counts the tiles
-    // it drew once none is left to take (one addition a thread, not one a tile on a line every thread
-    // writes); the addition that completes the run marks it finished (and wakes the thread waiting for it,
-    // if it sleeps). Returns how many tiles it drew.
+    // bands after it, and counts the tiles it drew once none is left to take (one addition a thread, not one a
+    // tile on a line every thread writes); the addition that completes the run marks it finished (and wakes
+    // the thread waiting for it, if it sleeps). Returns how many tiles it drew.
     int TakeTiles(int self, uint32_t generation, void (*job)(const void*, int), const void* context, int count)
     {
         int drawn = 0;
