@@ -368,12 +368,12 @@ void PrefetchTreelet(const FLATFACENODE& first, int lines)
 // taken up only if the best has not changed). A child that fails its test is then neither entered nor put
 // aside.
 //
-// The coarse boxes hold the read ones, so the walk reaches every node the read boxes would let it reach; a node
-// that keeps its read box is tested by it before its faces and children (but for the root, which the caller
-// tested), so it gives what it gives with the read boxes alone. A node whose coarse box passes where its read
-// box would not holds no faces and keeps its children within its box, so where the nodes under it that hold
-// faces are tested by their read boxes, they fail too (the best only falls meanwhile): the faces tested are the
-// ones the read boxes lead to, in the same order.
+// The coarse boxes hold the read ones, so the walk reaches every node the read boxes would let it reach; a
+// node that keeps its read box is tested by it before its faces and children (the root's passes where the
+// caller's test passed), so it gives what it gives with the read boxes alone. A node whose coarse box passes
+// where its read box would not holds no faces and keeps its children within its box, so where the nodes
+// under it that hold faces are tested by their read boxes, they fail too (the best only falls meanwhile):
+// the faces tested are the ones the read boxes lead to, in the same order.
 void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
 {
     struct FARCHILD
@@ -388,18 +388,15 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
     uint32_t index = 0;
     // The node's box already passed at its parent (or, for the root, the caller's test of its read box).
     bool passed = true;
-    bool root = true;
     for (;;)
     {
         const FLATFACENODE& node = tree.Node(index);
         const FLATFACEBOX& box = tree.Box(node.m_box);
-        const bool boxTested = root;
-        root = false;
         // A node's read box and first quad load while its coarse box is tested.
         if (node.m_box)
             Prefetch(&box, sizeof(FLATFACEBOX) + sizeof(FACEQUAD));
         if ((passed || !ray.Skips(node)) &&
-            !(node.m_box && !boxTested && ray.Skips(BoxLow(box), BoxHigh(box))))
+            !(node.m_box && ray.Skips(BoxLow(box), BoxHigh(box))))
         {
             const FACEQUAD* quads = box.Quads();
             const uint32_t quadCount = node.m_box ? box.m_quadCount : 0;
