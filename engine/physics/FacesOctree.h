@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/vector.h"
 
@@ -59,14 +60,18 @@ struct FACEQUAD
 // value is a float.
 inline float HalfToFloat(uint16_t half)
 {
-    const int exponent = half >> 10 & 31, fraction = half & 1023;
+    const uint32_t exponent = half >> 10 & 31, fraction = half & 1023;
     float value;
     if (exponent == 31)
         value = fraction ? NAN : INFINITY;
     else if (exponent == 0)
-        value = std::ldexp(static_cast<float>(fraction), -24);
+        value = static_cast<float>(fraction) * 0x1p-24f;
     else
-        value = std::ldexp(static_cast<float>(1024 + fraction), exponent - 25);
+    {
+        // The exponent rebiased from 15 to 127, the fraction's bits on top of the float's.
+        const uint32_t bits = (exponent + 112) << 23 | fraction << 13;
+        std::memcpy(&value, &bits, sizeof(value));
+    }
     return half & 0x8000 ? -value : value;
 }
 

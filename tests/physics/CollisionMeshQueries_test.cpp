@@ -664,6 +664,31 @@ TEST_F(CollisionMeshTest, TheRayWalksMatchTheWalkOfTheReadTreeToTheBit)
     EXPECT_GT(hits, compared * 3 / 4);
 }
 
+// Half-precision values as floats, by their fields: normal values, the largest, the smallest normal and
+// denormal ones, signed zeros, infinities and NaN.
+TEST(HalfPrecision, ValuesWidenToTheFloatsTheirFieldsGive)
+{
+    const struct
+    {
+        uint16_t half;
+        float value;
+    } cases[] = {{0x3C00, 1.0f},
+                 {0xC000, -2.0f},
+                 {0x3800, 0.5f},
+                 {0x3555, 0.333251953125f},
+                 {0x7BFF, 65504.0f},
+                 {0x0400, 0.00006103515625f},
+                 {0x0001, 5.9604644775390625e-8f},
+                 {0x83FF, -0.000060975551605224609375f},
+                 {0x0000, 0.0f},
+                 {0x7C00, INFINITY},
+                 {0xFC00, -INFINITY}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HalfToFloat(c.half), c.value) << std::hex << c.half;
+    EXPECT_TRUE(std::signbit(HalfToFloat(0x8000)) && HalfToFloat(0x8000) == 0.0f);
+    EXPECT_TRUE(std::isnan(HalfToFloat(0x7E00)) && std::isnan(HalfToFloat(0xFC01)));
+}
+
 // The walks test coarse boxes whose corners are half-precision values beside the read ones: the same hits as
 // the reference walk where the read corners lie between half-precision values (far from the origin, where
 // their steps are 0.5 and 1), past the half-precision range (coarse corners at infinity), or in a flat mesh
