@@ -11,6 +11,10 @@
 #ifdef __AVX__
 #include <immintrin.h>
 #endif
+// Two box tests side by side in the halves of the AVX registers, their corners from half precision.
+#if defined(__AVX2__) && defined(__F16C__)
+#define COLMESH_PAIR_LANES 1
+#endif
 
 #include "foundation/Quaternion.h"
 #include "foundation/matrix.h"
@@ -79,6 +83,30 @@ bool BoxTouchesCapsule(OOBOX3& box, SEGMENT3& axis, float radius)
 // ---------------------------------------------------------------------------------------------------------------
 // The ray walks, on the tree laid out at load (FacesOctree.h)
 
+// Lanes x, y, z of a read box's corners (the fourth lanes take no part).
+__m128 BoxLow(const FLATFACEBOX& box)
+{
+    return _mm_loadu_ps(box.m_boxMin);
+}
+__m128 BoxHigh(const FLATFACEBOX& box)
+{
+    return _mm_loadu_ps(box.m_boxMax);
+}
+
+// Lanes x, y, z of a node's coarse box's corners (the fourth lanes take no part).
+void CoarseBox(const FLATFACENODE& node, __m128& lo, __m128& hi)
+{
+#ifdef __F16C__
+    const __m128i halves = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&node));
+    lo = _mm_cvtph_ps(halves);
+    hi = _mm_cvtph_ps(_mm_srli_si128(halves, 8));
+#else
+    lo = _mm_setr_ps(HalfToFloat(node.m_low[0]), HalfToFloat(node.m_low[1]), HalfToFloat(node.m_low[2]), 0.0f);
+    hi = _mm_setr_ps(HalfToFloat(node.m_high[0]), HalfToFloat(node.m_high[1]), HalfToFloat(node.m_high[2]),
+                     0.0f);
+#endif
+}
+
 // A segment in the mesh's space with its unit direction and length and, in lanes for the box test, its box
 // and per axis the inverse of its extent and the offsets that bring a box face's coordinate, widened by the
 // rounding margin of the box tests, to the segment's start. An axis along which the segment does not move
@@ -131,10 +159,8 @@ struct RAYSEGMENT
     // Where the segment enters the node's box (widened by the margin), as a share of its length; above 1
     // when it does not pass through it. The segment's box missing the node's gives 2. Every face of the
     // subtree lies in the node's box, so a node the segment does not pass through holds no face it crosses.
-    float Entry(const FLATFACENODE& node) const
+    float Entry(__m128 lo, __m128 hi) const
     {
-        // Lanes x, y, z of the box's corners (the fourth lane, the next field, takes no part).
-        const __m128 lo = _mm_loadu_ps(node.m_boxMin), hi = _mm_loadu_ps(node.m_boxMax);
         if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(m_minLanes, hi), _mm_cmplt_ps(m_maxLanes, lo))) & 7)
             return 2.0f;
         __m128 enter, leave;
@@ -154,7 +180,7 @@ struct RAYSEGMENT
         leave = _mm_min_ss(_mm_min_ss(limit, far),
                            _mm_min_ss(_mm_shuffle_ps(far, far, 1), _mm_shuffle_ps(far, far, 2)));
     }
-    bool Misses(const FLATFACENODE& node) const { return Entry(node) > 1.0f; }
+    bool Misses(__m128 lo, __m128 hi) const { return Entry(lo, hi) > 1.0f; }
 
     // The segment-triangle test (COLLISIONTESTS::TestSegmentTriangle with the unit direction) on the four
     // faces of the quad at once, every lane computed in the test's own order of operations, so that a lane
@@ -213,7 +239,7 @@ struct NEARESTRAY : RAYSEGMENT
 {
     NEARESTRAY(const VECTOR3& from, const VECTOR3& to, float stop) : RAYSEGMENT(from, to), m_stop(stop)
     {
-#ifdef __AVX__
+#ifdef COLMESH_PAIR_LANES
         // In the fourth lane no box is ever apart: nothing lies below minus infinity or above infinity.
         const __m128 fourth = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
         m_minPair = Pair(_mm_blendv_ps(m_minLanes, _mm_set1_ps(-INFINITY), fourth));
@@ -230,21 +256,30 @@ struct NEARESTRAY : RAYSEGMENT
     // (with a margin for the distances' rounding): where the segment enters the box against where it leaves
     // it, the end of the segment or the limit, whichever comes first, joined with the boxes' test without a
     // branch of its own.
-    bool Skips(const FLATFACENODE& node) const
+    bool Skips(__m128 lo, __m128 hi) const
     {
-        const __m128 lo = _mm_loadu_ps(node.m_boxMin), hi = _mm_loadu_ps(node.m_boxMax);
         const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(m_minLanes, hi), _mm_cmplt_ps(m_maxLanes, lo));
         __m128 enter, leave;
         Crossing(lo, hi, m_leaveLane, enter, leave);
         return (_mm_movemask_ps(apart) & 7) | _mm_comigt_ss(enter, leave);
     }
-    // Whether each of two nodes can hold a nearer crossing: bit 0 the first, bit 1 the second. With AVX both
-    // tests run side by side in the two halves of the registers, each half computing what Skips computes.
+    // Whether the node's coarse box lets the segment through to a nearer crossing.
+    bool Skips(const FLATFACENODE& node) const
+    {
+        __m128 lo, hi;
+        CoarseBox(node, lo, hi);
+        return Skips(lo, hi);
+    }
+    // Whether each of two nodes can hold a nearer crossing by their coarse boxes: bit 0 the first, bit 1 the
+    // second. With AVX both tests run side by side in the two halves of the registers, each half computing
+    // what Skips computes.
     int Passes(const FLATFACENODE& first, const FLATFACENODE& second) const
     {
-#ifdef __AVX__
-        const __m256 lo = _mm256_set_m128(_mm_loadu_ps(second.m_boxMin), _mm_loadu_ps(first.m_boxMin));
-        const __m256 hi = _mm256_set_m128(_mm_loadu_ps(second.m_boxMax), _mm_loadu_ps(first.m_boxMax));
+#ifdef COLMESH_PAIR_LANES
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&first));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&second));
+        const __m256 lo = _mm256_cvtph_ps(_mm_unpacklo_epi64(a, b));
+        const __m256 hi = _mm256_cvtph_ps(_mm_unpackhi_epi64(a, b));
         const __m256 apart =
             _mm256_or_ps(_mm256_cmp_ps(m_minPair, hi, _CMP_GT_OS), _mm256_cmp_ps(m_maxPair, lo, _CMP_LT_OS));
         const __m256 low = _mm256_mul_ps(_mm256_add_ps(lo, m_toLowPair), m_inversePair);
@@ -272,7 +307,7 @@ struct NEARESTRAY : RAYSEGMENT
         m_best = best;
         m_limit = Limit(best);
         m_leaveLane = LeaveLane(m_limit);
-#ifdef __AVX__
+#ifdef COLMESH_PAIR_LANES
         m_leavePair = Pair(m_leaveLane);
 #endif
     }
@@ -292,7 +327,7 @@ struct NEARESTRAY : RAYSEGMENT
     __m128 m_leaveLane = LeaveLane(m_limit);
     const FACEQUAD* m_quad = nullptr;
     int m_lane = 0;
-#ifdef __AVX__
+#ifdef COLMESH_PAIR_LANES
     // The box test's values in both halves for Passes.
     static __m256 Pair(__m128 lanes) { return _mm256_set_m128(lanes, lanes); }
     __m256 m_minPair, m_maxPair, m_inversePair, m_toLowPair, m_toHighPair, m_leavePair;
@@ -332,6 +367,13 @@ void PrefetchTreelet(const FLATFACENODE& first, int lines)
 // parent's faces and the near child, nor between putting the far child aside and taking it up again (it is
 // taken up only if the best has not changed). A child that fails its test is then neither entered nor put
 // aside.
+//
+// The coarse boxes hold the read ones, so the walk reaches every node the read boxes would let it reach; a
+// node that keeps its read box is tested by it before its faces and children (the root's passes where the
+// caller's test passed), so it gives what it gives with the read boxes alone. A node whose coarse box passes
+// where its read box would not holds no faces and keeps its children within its box, so where the nodes
+// under it that hold faces are tested by their read boxes, they fail too (the best only falls meanwhile):
+// the faces tested are the ones the read boxes lead to, in the same order.
 void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
 {
     struct FARCHILD
@@ -344,18 +386,21 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
     FARCHILD pending[COLMESH_MAX_TREE_DEPTH];
     int count = 0;
     uint32_t index = 0;
-    // The node's box already passed at its parent (or, for the root, the caller's test).
+    // The node's box already passed at its parent (or, for the root, the caller's test of its read box).
     bool passed = true;
     for (;;)
     {
         const FLATFACENODE& node = tree.Node(index);
-        const FACEQUAD* quads = tree.Quads(node);
-        // A node's first quad loads while its box is tested.
-        if (node.m_quadCount)
-            Prefetch(quads, sizeof(FACEQUAD));
-        if (passed || !ray.Skips(node))
+        const FLATFACEBOX& box = tree.Box(node.m_box);
+        // A node's read box and first quad load while its coarse box is tested.
+        if (node.m_box)
+            Prefetch(&box, sizeof(FLATFACEBOX) + sizeof(FACEQUAD));
+        if ((passed || !ray.Skips(node)) &&
+            !(node.m_box && ray.Skips(BoxLow(box), BoxHigh(box))))
         {
-            for (int q = 0; q < node.m_quadCount; ++q)
+            const FACEQUAD* quads = box.Quads();
+            const uint32_t quadCount = node.m_box ? box.m_quadCount : 0;
+            for (uint32_t q = 0; q < quadCount; ++q)
             {
                 __m128 distances;
                 int lanes = ray.Crosses(quads[q], distances);
@@ -453,14 +498,22 @@ struct GATHER
     }
 };
 
+// Every crossing under the node, by the same boxes as the nearest walk's (a node whose coarse box lets the
+// segment through where its read box would not leads to no face the read boxes would not).
 bool WalkAll(const FLATFACETREE& tree, uint32_t index, const RAYSEGMENT& ray, GATHER& out)
 {
     const FLATFACENODE& node = tree.Node(index);
-    if (ray.Misses(node))
+    __m128 lo, hi;
+    CoarseBox(node, lo, hi);
+    if (ray.Misses(lo, hi))
         return false;
     bool appended = false;
-    const FACEQUAD* quads = tree.Quads(node);
-    for (int q = 0; q < node.m_quadCount && !out.Full(); ++q)
+    const FLATFACEBOX& box = tree.Box(node.m_box);
+    if (node.m_box && ray.Misses(BoxLow(box), BoxHigh(box)))
+        return false;
+    const FACEQUAD* quads = box.Quads();
+    const uint32_t quadCount = node.m_box ? box.m_quadCount : 0;
+    for (uint32_t q = 0; q < quadCount && !out.Full(); ++q)
     {
         __m128 distances;
         int lanes = ray.Crosses(quads[q], distances);
@@ -919,7 +972,7 @@ bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& localFrom, const VECTOR3& 
     // Every face lies in the root's box: where the segment does not pass through it, or enters it beyond
     // `beyond` (with the margin of the walk's own distance test), no hit can come nearer. This is the walk's
     // test of the root.
-    const float entry = ray.Entry(tree.Node(0));
+    const float entry = ray.Entry(BoxLow(tree.m_root), BoxHigh(tree.m_root));
     if (entry > 1.0f || entry * ray.m_length > ray.Limit(beyond))
         return false;
     WalkNearest(tree, ray);

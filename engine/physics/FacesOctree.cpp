@@ -2,6 +2,7 @@
 #include "physics/FacesOctree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <new>
 
@@ -178,15 +179,73 @@ void Treelet(const FacesOctreeNode& top, const FacesOctreeNode* (&slots)[FLATFAC
 }
 
 constexpr uint32_t NODE_UNITS = sizeof(FLATFACENODE) / FLATFACETREE::UNIT;
+constexpr uint32_t BOX_UNITS = sizeof(FLATFACEBOX) / FLATFACETREE::UNIT;
 constexpr uint32_t QUAD_UNITS = sizeof(FACEQUAD) / FLATFACETREE::UNIT;
 static_assert(NODE_UNITS * FLATFACETREE::UNIT == sizeof(FLATFACENODE) &&
+                  BOX_UNITS * FLATFACETREE::UNIT == sizeof(FLATFACEBOX) &&
                   QUAD_UNITS * FLATFACETREE::UNIT == sizeof(FACEQUAD),
-              "nodes and quads fill whole units, keeping the quads aligned for vector loads");
+              "nodes, boxes and quads fill whole units, keeping the quads aligned for vector loads");
 
-// The units of the subtree's nodes and quads.
+// The half-precision value nearest to `value` on its lower side (`upper` false) or its upper side: halves in
+// their order (minus infinity to infinity) searched for the last at or below it, or the first at or above it.
+// NaN gives minus infinity below and infinity above.
+uint16_t HalfBeside(float value, bool upper)
+{
+    // Order k from -0x7C00 to 0x7C00: its half, whose value does not fall as k rises.
+    auto half = [](int k) { return static_cast<uint16_t>(k < 0 ? 0x8000 | -k : k); };
+    if (std::isnan(value))
+        return half(upper ? 0x7C00 : -0x7C00);
+    int low = -0x7C00, high = 0x7C00;
+    if (upper)
+    {
+        // The first k whose half is at or above the value (infinity is).
+        while (low < high)
+        {
+            const int middle = low + (high - low) / 2;
+            if (HalfToFloat(half(middle)) >= value)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return half(low);
+    }
+    // The last k whose half is at or below the value (minus infinity is).
+    while (low < high)
+    {
+        const int middle = high - (high - low) / 2;
+        if (HalfToFloat(half(middle)) <= value)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return half(low);
+}
+
+// Whether the node keeps its read box beside its quads: it holds faces, a corner is not finite, or a child's
+// box reaches outside its own.
+bool KeepsBox(const FacesOctreeNode& node)
+{
+    if (node.m_faceCount > 0)
+        return true;
+    for (int axis = 0; axis < 3; ++axis)
+        if (!std::isfinite((&node.m_boxMin.x)[axis]) || !std::isfinite((&node.m_boxMax.x)[axis]))
+            return true;
+    if (!node.Descends())
+        return false;
+    for (const FacesOctreeNode* child : node.m_child)
+        for (int axis = 0; axis < 3; ++axis)
+            if (!((&child->m_boxMin.x)[axis] >= (&node.m_boxMin.x)[axis] &&
+                  (&child->m_boxMax.x)[axis] <= (&node.m_boxMax.x)[axis]))
+                return true;
+    return false;
+}
+
+// The units of the subtree's nodes, read boxes and quads.
 uint64_t Units(const FacesOctreeNode& node)
 {
-    uint64_t units = NODE_UNITS + QUAD_UNITS * static_cast<uint64_t>(QuadsOf(node.m_faceCount));
+    uint64_t units = NODE_UNITS;
+    if (KeepsBox(node))
+        units += BOX_UNITS + QUAD_UNITS * static_cast<uint64_t>(QuadsOf(node.m_faceCount));
     if (node.Descends())
         units += Units(*node.m_child[0]) + Units(*node.m_child[1]);
     return units;
@@ -209,11 +268,20 @@ struct LAYOUTWRITER
         return *reinterpret_cast<T*>(m_block + FLATFACETREE::UNIT * offset);
     }
 
-    void Faces(const FacesOctreeNode& node, FLATFACENODE& flat)
+    // The node's read box and its faces' quads.
+    void Box(const FacesOctreeNode& node, FLATFACENODE& flat)
     {
-        flat.m_quadCount = static_cast<uint16_t>(QuadsOf(node.m_faceCount));
-        flat.m_firstQuad = m_next;
-        for (int q = 0; q < flat.m_quadCount; ++q)
+        flat.m_box = m_next;
+        FLATFACEBOX& box = At<FLATFACEBOX>(m_next);
+        box = FLATFACEBOX{};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            box.m_boxMin[axis] = (&node.m_boxMin.x)[axis];
+            box.m_boxMax[axis] = (&node.m_boxMax.x)[axis];
+        }
+        box.m_quadCount = static_cast<uint32_t>(QuadsOf(node.m_faceCount));
+        m_next += BOX_UNITS;
+        for (int q = 0; q < QuadsOf(node.m_faceCount); ++q)
         {
             FACEQUAD& quad = At<FACEQUAD>(m_next);
             m_next += QUAD_UNITS;
@@ -242,9 +310,9 @@ struct LAYOUTWRITER
         }
     }
 
-    // Writes the treelet under `top` (its nodes side by side, then their quads) and, after it, the treelets
-    // below it; the offset of its first node. `lines` receives the cache lines the treelet and its quads
-    // may span, at most TREELET_PREFETCH_LINES.
+    // Writes the treelet under `top` (its nodes side by side, then the read boxes and quads of those that keep
+    // them) and, after it, the treelets below it; the offset of its first node. `lines` receives the cache
+    // lines the treelet with its boxes and quads may span, at most TREELET_PREFETCH_LINES.
     uint32_t Write(const FacesOctreeNode& top, uint8_t& lines)
     {
         const FacesOctreeNode* slots[FLATFACETREE::TREELET_NODES];
@@ -266,12 +334,13 @@ struct LAYOUTWRITER
             flat = FLATFACENODE{};
             for (int axis = 0; axis < 3; ++axis)
             {
-                flat.m_boxMin[axis] = (&node.m_boxMin.x)[axis];
-                flat.m_boxMax[axis] = (&node.m_boxMax.x)[axis];
+                flat.m_low[axis] = HalfBeside((&node.m_boxMin.x)[axis], false);
+                flat.m_high[axis] = HalfBeside((&node.m_boxMax.x)[axis], true);
             }
             flat.m_splitValue = node.m_splitValue;
-            flat.m_splitAxis = node.Descends() ? static_cast<uint8_t>(node.m_splitAxis) : 0;
-            Faces(node, flat);
+            flat.m_splitAxis = node.Descends() ? static_cast<uint16_t>(node.m_splitAxis) : 0;
+            if (KeepsBox(node))
+                Box(node, flat);
         }
         // The lines from the one of its first node to the one of its last quad (the block starts a line).
         const uint64_t first = uint64_t{FLATFACETREE::UNIT} * base / 64;
@@ -318,5 +387,10 @@ bool FacesOctree::LayOut(const float* positions, const uint16_t* faceVertices)
     uint8_t lines;
     writer.Write(*m_root, lines);
     m_layout.m_block = block;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        m_layout.m_root.m_boxMin[axis] = (&m_root->m_boxMin.x)[axis];
+        m_layout.m_root.m_boxMax[axis] = (&m_root->m_boxMax.x)[axis];
+    }
     return true;
 }

@@ -5,8 +5,9 @@
 // side; each node's box bounds its faces and those of its subtree. The walks of the mesh queries reject a
 // whole subtree by one box test.
 //
-// For the ray walks the loader also lays the read tree out (FLATFACETREE): the same nodes, in treelets that
-// load at once with their faces, each node's faces as quads of triangles ready for the segment-triangle test.
+// For the ray walks the loader also lays the read tree out (FLATFACETREE): the same nodes with coarse boxes, in
+// treelets that load at once with their faces, each node's faces as quads of triangles ready for the
+// segment-triangle test.
 //
 // Mesh memory: three Boost pools over the heap "CollisionMesh", one for 4-byte values (positions, face
 // numbers), one for 2-byte values (face vertices and materials) and one for tree nodes, and the laid-out
@@ -15,8 +16,10 @@
 // a third).
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/vector.h"
 
@@ -53,33 +56,71 @@ struct FACEQUAD
     int32_t m_face[4];
 };
 
-// A node of the laid-out tree: its box, its split, its children and its faces' quads; 48 bytes. Nodes and
-// quads lie in one block and are found by their offsets in it, in units of 16 bytes.
+// A half-precision value (1 sign bit, 5 exponent bits, 10 fraction bits) as a float: exact, as every such
+// value is a float.
+inline float HalfToFloat(uint16_t half)
+{
+    const uint32_t exponent = half >> 10 & 31, fraction = half & 1023;
+    float value;
+    if (exponent == 31)
+        value = fraction ? NAN : INFINITY;
+    else if (exponent == 0)
+        value = static_cast<float>(fraction) * 0x1p-24f;
+    else
+    {
+        // The exponent rebiased from 15 to 127, the fraction's bits on top of the float's.
+        const uint32_t bits = (exponent + 112) << 23 | fraction << 13;
+        std::memcpy(&value, &bits, sizeof(value));
+    }
+    return half & 0x8000 ? -value : value;
+}
+
+// A node of the laid-out tree: its box coarse, its split, its children and where its read box and its faces'
+// quads lie; 32 bytes. The box's corners are kept in half precision, the lower rounded down and the upper up,
+// so that it holds the read box and a walk that the read box lets through passes it too. A node keeps its read
+// box beside its quads (FLATFACEBOX) where it holds faces, a child's box reaches outside its own or a corner is
+// not finite: the read box then decides; every other node's box holds its subtree. Nodes and quads lie in one
+// block and are found by their offsets in it, in units of 16 bytes.
 struct FLATFACENODE
 {
-    float m_boxMin[3];
-    float m_boxMax[3];
+    // Lanes x, y, z of the lower corner, then the split axis (0 x, 1 y, 2 z for a node with children).
+    uint16_t m_low[3];
+    uint16_t m_splitAxis;
+    // Lanes x, y, z of the upper corner, then, when the children start treelets of their own, the cache lines
+    // each treelet takes with its boxes and quads (at most TREELET_PREFETCH_LINES); 0 when the child lies in
+    // this node's treelet. The fourth lanes take no part in the box tests.
+    uint16_t m_high[3];
+    uint8_t m_childLines[2];
     float m_splitValue;
+    // The offset of the node's read box and quads; 0 for a node without.
+    uint32_t m_box;
     // The children's offsets; 0 for a node without children (the root, at offset 0, is no child).
     uint32_t m_child[2];
-    uint32_t m_firstQuad;
-    uint16_t m_quadCount;
-    // 0 x, 1 y, 2 z for a node with children.
-    uint8_t m_splitAxis;
-    // When the children start treelets of their own, the cache lines each treelet takes with its quads (at
-    // most TREELET_PREFETCH_LINES); 0 when the child lies in this node's treelet.
-    uint8_t m_childLines[2];
 
     bool HasChildren() const { return m_child[1] != 0; }
 };
 
-static_assert(sizeof(FLATFACENODE) == 48, "a node takes three quarters of a cache line");
+static_assert(sizeof(FLATFACENODE) == 32, "a node takes half a cache line");
+
+// A node's box as read and the quads of its faces, which follow it; 32 bytes.
+struct FLATFACEBOX
+{
+    float m_boxMin[3];
+    float m_boxMax[3];
+    // The fourth lane of the upper corner's load.
+    float m_zero;
+    uint32_t m_quadCount;
+
+    const FACEQUAD* Quads() const { return reinterpret_cast<const FACEQUAD*>(this + 1); }
+};
+
+static_assert(sizeof(FLATFACEBOX) == 32, "the quads after the box stay aligned for vector loads");
 
 // The face tree laid out for the ray walks, made once when the mesh loads: the same tree as the nodes' (the
 // same boxes, splits, children and faces, in the same order) in treelets: up to seven nodes side by side, a
-// node's first three levels in breadth-first order, followed by the quads of those nodes, so that a walk
-// entering a treelet asks for its nodes and its faces at once; the treelets under a treelet's lowest nodes
-// follow it depth first.
+// node's first three levels in breadth-first order, followed by the read boxes and quads of those nodes that
+// keep them, so that a walk entering a treelet asks for its nodes and its faces at once; the treelets under a
+// treelet's lowest nodes follow it depth first.
 struct FLATFACETREE
 {
     static constexpr int TREELET_NODES = 7;
@@ -88,14 +129,16 @@ struct FLATFACETREE
     static constexpr uint32_t UNIT = 16;
 
     const char* m_block = nullptr;
+    // The root's box as read (no quads).
+    FLATFACEBOX m_root{};
 
     const FLATFACENODE& Node(uint32_t offset) const
     {
         return *reinterpret_cast<const FLATFACENODE*>(m_block + UNIT * offset);
     }
-    const FACEQUAD* Quads(const FLATFACENODE& node) const
+    const FLATFACEBOX& Box(uint32_t offset) const
     {
-        return reinterpret_cast<const FACEQUAD*>(m_block + UNIT * node.m_firstQuad);
+        return *reinterpret_cast<const FLATFACEBOX*>(m_block + UNIT * offset);
     }
 };
 

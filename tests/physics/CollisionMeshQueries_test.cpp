@@ -571,6 +571,43 @@ bool SameBits(const VECTOR3& a, const VECTOR3& b)
 {
     return std::memcmp(&a, &b, sizeof(VECTOR3)) == 0;
 }
+
+// The copy's nearest hit (with the stop distance) and every hit of the segment against the reference walk over
+// its master's read tree, to the bit; whether the nearest walk hit.
+bool ExpectTheReferenceWalks(COLLISIONMESHRESOURCE* copy, const VECTOR3& from, const VECTOR3& to, int stop,
+                             const std::string& label)
+{
+    const COLLISIONMESHMASTER* master = copy->GetMesh();
+    REFERENCEWALK reference{master->GetVertexPositions(), master->GetFaceVertices(), from, to};
+    reference.m_stop = static_cast<float>(stop);
+    reference.Nearest(*master->GetTree()->m_root);
+    VECTOR3 point, normal;
+    float distance = -1.0f;
+    int face = -1;
+    const bool hit = copy->RayCollision(from, to, point, normal, &distance, face, stop);
+    EXPECT_EQ(hit, reference.m_face >= 0) << label;
+    if (hit && reference.m_face >= 0)
+    {
+        EXPECT_EQ(face, reference.m_face) << label;
+        EXPECT_EQ(std::memcmp(&distance, &reference.m_best, sizeof(float)), 0) << label;
+        EXPECT_TRUE(SameBits(point, reference.m_point)) << label;
+        EXPECT_TRUE(SameBits(normal, reference.m_normal)) << label;
+    }
+    reference.All(*master->GetTree()->m_root);
+    ColMeshContact contacts[512];
+    int count = 0;
+    EXPECT_EQ(copy->RayAllCollisions(from, to, contacts, 512, count), !reference.m_all.empty()) << label;
+    EXPECT_EQ(static_cast<size_t>(count), reference.m_all.size()) << label;
+    for (int c = 0; c < count && static_cast<size_t>(c) < reference.m_all.size(); ++c)
+    {
+        const ColMeshContact& want = reference.m_all[static_cast<size_t>(c)];
+        EXPECT_EQ(contacts[c].m_face, want.m_face) << label << " " << c;
+        EXPECT_EQ(std::memcmp(&contacts[c].m_value, &want.m_value, sizeof(float)), 0) << label << " " << c;
+        EXPECT_TRUE(SameBits(contacts[c].m_point, want.m_point)) << label << " " << c;
+        EXPECT_TRUE(SameBits(contacts[c].m_normal, want.m_normal)) << label << " " << c;
+    }
+    return hit;
+}
 } // namespace
 
 // Both ray walks against the reference walk over the read tree, on meshes whose trees differ in shape (leaves
@@ -620,39 +657,97 @@ TEST_F(CollisionMeshTest, TheRayWalksMatchTheWalkOfTheReadTreeToTheBit)
                 break;
             }
             const int stop = i % 5 == 4 ? 3 : 0;
-            REFERENCEWALK reference{master->GetVertexPositions(), master->GetFaceVertices(), from, to};
-            reference.m_stop = static_cast<float>(stop);
-            reference.Nearest(*master->GetTree()->m_root);
-            VECTOR3 point, normal;
-            float distance = -1.0f;
-            int face = -1;
-            const bool hit = copy->RayCollision(from, to, point, normal, &distance, face, stop);
             ++compared;
-            ASSERT_EQ(hit, reference.m_face >= 0) << name << " " << i;
-            if (hit)
-            {
-                ++hits;
-                EXPECT_EQ(face, reference.m_face) << name << " " << i;
-                EXPECT_EQ(std::memcmp(&distance, &reference.m_best, sizeof(float)), 0) << name << " " << i;
-                EXPECT_TRUE(SameBits(point, reference.m_point)) << name << " " << i;
-                EXPECT_TRUE(SameBits(normal, reference.m_normal)) << name << " " << i;
-            }
-            reference.All(*master->GetTree()->m_root);
-            ColMeshContact contacts[512];
-            int count = 0;
-            EXPECT_EQ(copy->RayAllCollisions(from, to, contacts, 512, count), !reference.m_all.empty());
-            ASSERT_EQ(static_cast<size_t>(count), reference.m_all.size()) << name << " " << i;
-            for (int c = 0; c < count; ++c)
-            {
-                const ColMeshContact& want = reference.m_all[static_cast<size_t>(c)];
-                EXPECT_EQ(contacts[c].m_face, want.m_face) << name << " " << i << " " << c;
-                EXPECT_EQ(std::memcmp(&contacts[c].m_value, &want.m_value, sizeof(float)), 0) << name << " " << i;
-                EXPECT_TRUE(SameBits(contacts[c].m_point, want.m_point)) << name << " " << i;
-                EXPECT_TRUE(SameBits(contacts[c].m_normal, want.m_normal)) << name << " " << i;
-            }
+            hits += ExpectTheReferenceWalks(copy, from, to, stop, name + " " + std::to_string(i));
         }
     }
     EXPECT_GT(hits, compared * 3 / 4);
+}
+
+// Half-precision values as floats, by their fields: normal values, the largest, the smallest normal and
+// denormal ones, signed zeros, infinities and NaN.
+TEST(HalfPrecision, ValuesWidenToTheFloatsTheirFieldsGive)
+{
+    const struct
+    {
+        uint16_t half;
+        float value;
+    } cases[] = {{0x3C00, 1.0f},
+                 {0xC000, -2.0f},
+                 {0x3800, 0.5f},
+                 {0x3555, 0.333251953125f},
+                 {0x7BFF, 65504.0f},
+                 {0x0400, 0.00006103515625f},
+                 {0x0001, 5.9604644775390625e-8f},
+                 {0x83FF, -0.000060975551605224609375f},
+                 {0x0000, 0.0f},
+                 {0x7C00, INFINITY},
+                 {0xFC00, -INFINITY}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HalfToFloat(c.half), c.value) << std::hex << c.half;
+    EXPECT_TRUE(std::signbit(HalfToFloat(0x8000)) && HalfToFloat(0x8000) == 0.0f);
+    EXPECT_TRUE(std::isnan(HalfToFloat(0x7E00)) && std::isnan(HalfToFloat(0xFC01)));
+}
+
+// The walks test coarse boxes whose corners are half-precision values beside the read ones: the same hits as
+// the reference walk where the read corners lie between half-precision values (far from the origin, where
+// their steps are 0.5 and 1), past the half-precision range (coarse corners at infinity), or in a flat mesh
+// whose boxes have no height, with rays along the boxes' top faces, ending on them or crossing them.
+TEST_F(CollisionMeshTest, TheRayWalksMatchTheReadTreeWhereTheBoxesAreNoHalfPrecisionValues)
+{
+    const struct
+    {
+        VECTOR3 offset;
+        float heightScale;
+    } placements[] = {{VECTOR3(1000.3f, 0.1f, -2000.7f), 1.0f},
+                      {VECTOR3(70000.0f, -0.05f, -70000.0f), 1.0f},
+                      {VECTOR3(0.3f, 0.3f, 0.3f), 0.0f}};
+    std::mt19937 random(43);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    int hits = 0, place = 0;
+    for (const auto& placement : placements)
+    {
+        modeltools::COLMESH mesh = Generated(12, placement.heightScale > 0.0f ? 40 : 0, 11u);
+        mesh.m_leafFaces = 2;
+        float top = -1e30f;
+        for (VECTOR3& p : mesh.m_positions)
+        {
+            p = VECTOR3(p.x + placement.offset.x, p.y * placement.heightScale + placement.offset.y,
+                        p.z + placement.offset.z);
+            top = std::max(top, p.y);
+        }
+        const std::string name = "placed" + std::to_string(place++);
+        WriteMesh(name + ".kcm", mesh);
+        COLLISIONMESHRESOURCE* copy = Place(NewMesh(name.c_str(), (name + ".kcm").c_str()));
+        ASSERT_NE(copy, nullptr);
+        const VECTOR3 o = placement.offset;
+        for (int i = 0; i < 300; ++i)
+        {
+            const VECTOR3 at(o.x + unit(random) * 12, 0.0f, o.z + unit(random) * 12);
+            VECTOR3 from, to;
+            switch (i % 4)
+            {
+            case 0: // down across the mesh
+                from = VECTOR3(at.x, top + 1.0f, at.z);
+                to = VECTOR3(o.x + unit(random) * 12, o.y - 1.0f, o.z + unit(random) * 12);
+                break;
+            case 1: // along the top of the highest boxes
+                from = VECTOR3(o.x - 1.0f, top, at.z);
+                to = VECTOR3(o.x + 13.0f, top, o.z + unit(random) * 12);
+                break;
+            case 2: // ending on the top of the highest boxes
+                from = VECTOR3(at.x, top + 2.0f, at.z);
+                to = VECTOR3(at.x + unit(random) - 0.5f, top, at.z + unit(random) - 0.5f);
+                break;
+            default: // up from below through the mesh
+                from = VECTOR3(at.x, o.y - 1.0f, at.z);
+                to = VECTOR3(o.x + unit(random) * 12, top + 0.5f, o.z + unit(random) * 12);
+                break;
+            }
+            hits += ExpectTheReferenceWalks(copy, from, to, 0, name + " " + std::to_string(i));
+        }
+    }
+    EXPECT_GT(hits, 300);
 }
 
 // Segments on a flat grid that graze it: through a vertex or along an edge, parallel to it, ending on it or
