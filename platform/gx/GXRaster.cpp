@@ -421,9 +421,12 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, bool depthTest,
 
 // Whether a triangle's record covers every pixel centre of [x0, x1) x [y0, y1): no edge of a triangle cuts
 // that box, or none of a pair's outer edges a-b, b-c, c-d and d-a (the shared one's functions, c-a in the
-// first half and a-c in the second, give each pixel centre of the box to one half alone by their biases).
+// first half and a-c in the second, give each pixel centre of the box to one half alone by their biases). A
+// record that covers its whole box (Triangle::m_coversBox) covers every part of it.
 bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
 {
+    if (triangle.m_coversBox)
+        return true;
     auto cuts = [&](const int32_t* xs, const int32_t* ys, int a, int b) {
         return TriangleEdge(xs, ys, a, b, x0, y0).Cuts(x0, x1, y0, y1);
     };
@@ -438,8 +441,7 @@ bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
         const int32_t* second = triangle.SecondCorners();
         if (y[1] == y[0] && x[2] == x[1] && x[1] > x[0] && y[2] > y[1] && second[0] == x[0] &&
             second[1] == x[2] && second[2] == x[0] && second[3] == y[0] && second[4] == y[2] && second[5] == y[2])
-            return x0 * SUBPIXEL + SUBPIXEL / 2 >= x[0] && y0 * SUBPIXEL + SUBPIXEL / 2 >= y[0] &&
-                   (x1 - 1) * SUBPIXEL + SUBPIXEL / 2 < x[1] && (y1 - 1) * SUBPIXEL + SUBPIXEL / 2 < y[2];
+            return SquareCoversBox(x[0], x[1], y[0], y[2], x0, x1, y0, y1);
     }
     if (cuts(triangle.m_x, triangle.m_y, 0, 1) || cuts(triangle.m_x, triangle.m_y, 1, 2))
         return false;
