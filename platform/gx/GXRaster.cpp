@@ -421,12 +421,9 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, bool depthTest,
 
 // Whether a triangle's record covers every pixel centre of [x0, x1) x [y0, y1): no edge of a triangle cuts
 // that box, or none of a pair's outer edges a-b, b-c, c-d and d-a (the shared one's functions, c-a in the
-// first half and a-c in the second, give each pixel centre of the box to one half alone by their biases). A
-// record that covers its whole box (Triangle::m_coversBox) covers every part of it.
-bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
+// first half and a-c in the second, give each pixel centre of the box to one half alone by their biases).
+bool EdgesCoverBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
 {
-    if (triangle.m_coversBox)
-        return true;
     auto cuts = [&](const int32_t* xs, const int32_t* ys, int a, int b) {
         return TriangleEdge(xs, ys, a, b, x0, y0).Cuts(x0, x1, y0, y1);
     };
@@ -449,6 +446,13 @@ bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
         return !cuts(triangle.m_x, triangle.m_y, 2, 0);
     const int32_t* second = triangle.SecondCorners();
     return !cuts(second, second + 3, 1, 2) && !cuts(second, second + 3, 2, 0);
+}
+
+// Whether a triangle's record covers every pixel centre of [x0, x1) x [y0, y1) (inside its box): one that
+// covers its whole box (Triangle::m_coversBox) covers every part of it, without its edges' test.
+inline bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
+{
+    return triangle.m_coversBox || EdgesCoverBox(triangle, x0, x1, y0, y1);
 }
 
 // The runs of a triangle's record inside [x0, x1) x [y0, y1) (at most a tile's rows), as ForEachTriangleRun
