@@ -422,7 +422,13 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
         SetUpForm(place, planes);
         m_formKept = true;
     }
-    PrepareFill();
+    // Without samples or varying colours every table row a group reads holds the same value at every pixel
+    // (constants, flat colours, registers): the results are the same everywhere, and a blend that stores the
+    // source, an alpha compare that passes them and a depth compare that always passes leave a pixel's old
+    // values out of it.
+    m_fill = m_copySource && packed.m_sampleCount == 0 && m_varyingColorCount == 0;
+    if (m_fill)
+        PrepareFill();
     Place(place, firstColumn, columns);
 }
 
@@ -507,13 +513,6 @@ template <class L> void PackedShader<L>::SetUpForm(const PackedPlace& place, con
 template <class L> void PackedShader<L>::PrepareFill()
 {
     const PixelState& pixel = m_state.m_pixel;
-    // Without samples or varying colours every table row a group reads holds the same value at every pixel
-    // (constants, flat colours, registers): the results are the same everywhere, and a blend that stores the
-    // source, an alpha compare that passes them and a depth compare that always passes leave a pixel's old
-    // values out of it.
-    m_fill = m_copySource && m_state.m_packedStages.m_sampleCount == 0 && m_varyingColorCount == 0;
-    if (!m_fill)
-        return;
     RunOps();
     Int out[4];
     for (int c = 0; c < 4; ++c)

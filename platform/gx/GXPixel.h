@@ -368,8 +368,9 @@ private:
     // The part of a triangle's set-up that the state decides (its move caches, sample reads, pairing), kept
     // by the next triangle whose samples read the same decoded copies (outside indirect states).
     void SetUpForm(const PackedPlace& place, const float* planes);
-    // Whether the triangle's pixels are one colour and depth wherever it covers them, whatever they cover
-    // (m_fill; m_fillDepth where its rows compare depth), and those values, found once through the ops.
+    // For a triangle whose pixels may be one colour and depth wherever it covers them (m_fill, found as it is
+    // set up): whether they are (m_fill kept; m_fillDepth where its rows compare depth), and those values,
+    // found once through the ops.
     void PrepareFill();
     // The pixels [x0, x1) of a row of a triangle that fills.
     void Fill(int x0, int x1, uint32_t* colorRow, uint32_t* depthRow) const

@@ -54,23 +54,64 @@ struct BinExtent
     }
 };
 
-// Host memory whose elements are left uninitialised as a vector grows: the triangle records of a long
-// primitive's parts get their places in the work first and are written there on the tile threads.
-template <class T> struct UninitialisedHostAllocator : HOSTALLOCATOR<T>
+// Triangle records one after another, in 8-byte words, in the host's memory: the words of a long
+// primitive's parts get their places first (grown without a value) and are written there on the tile
+// threads, and a record binned is copied at once to the end, its room checked once.
+class RecordWords
 {
-    template <class U> struct rebind
+public:
+    RecordWords() = default;
+    RecordWords(const RecordWords&) = delete;
+    RecordWords& operator=(const RecordWords&) = delete;
+    RecordWords(RecordWords&& other) noexcept { Swap(other); }
+    RecordWords& operator=(RecordWords&& other) noexcept
     {
-        using other = UninitialisedHostAllocator<U>;
-    };
-    UninitialisedHostAllocator() = default;
-    template <class U> UninitialisedHostAllocator(const UninitialisedHostAllocator<U>&) {}
-    template <class U> void construct(U* place) { ::new (static_cast<void*>(place)) U; }
-    template <class U, class... Args> void construct(U* place, Args&&... args)
-    {
-        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+        Swap(other);
+        return *this;
     }
+    ~RecordWords() { HOSTALLOCATOR<uint64_t>().deallocate(m_words, m_capacity); }
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    uint64_t* data() { return m_words; }
+    const uint64_t* data() const { return m_words; }
+    void clear() { m_size = 0; }
+    void resize(size_t size)
+    {
+        if (size > m_capacity)
+            Grow(size);
+        m_size = size;
+    }
+    void Append(const uint64_t* words, size_t count)
+    {
+        if (m_size + count > m_capacity)
+            Grow(m_size + count);
+        std::memcpy(m_words + m_size, words, count * sizeof(uint64_t));
+        m_size += count;
+    }
+
+private:
+    // Room for at least `size` words, twice as much as before at least (as a vector grows).
+    void Grow(size_t size)
+    {
+        const size_t capacity = std::max(size, 2 * m_capacity);
+        uint64_t* words = HOSTALLOCATOR<uint64_t>().allocate(capacity);
+        if (m_size > 0)
+            std::memcpy(words, m_words, m_size * sizeof(uint64_t));
+        HOSTALLOCATOR<uint64_t>().deallocate(m_words, m_capacity);
+        m_words = words;
+        m_capacity = capacity;
+    }
+    void Swap(RecordWords& other)
+    {
+        std::swap(m_words, other.m_words);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
+    uint64_t* m_words = nullptr;
+    size_t m_size = 0, m_capacity = 0;
 };
-template <class T> using WorkVector = std::vector<T, UninitialisedHostAllocator<T>>;
 
 // The draw states of a work, by index. Each lives in a block of its own (a state is some 10 KB), and a work's
 // Clear ends its states but keeps their blocks for the next work's, so a state taken allocates nothing once a
@@ -125,7 +166,7 @@ struct Work
 {
     DrawStates m_states;
     uint32_t m_triangleCount = 0;
-    WorkVector<uint64_t> m_bins[TILES_X * TILES_Y]; // each tile's triangles' records, in issue order
+    RecordWords m_bins[TILES_X * TILES_Y]; // each tile's triangles' records, in issue order
     BinExtent m_extents[TILES_X * TILES_Y];
     int64_t m_binnedPixels = 0; // the binned triangles' boxes
     bool m_haveState = false;
@@ -152,13 +193,10 @@ struct Work
     }
 };
 
-// Adds a record's words to the end of `records`: grown without a value for its new words (its allocator
-// constructs none), then copied at once rather than a word at a time.
-void AppendRecord(WorkVector<uint64_t>& records, const TriangleRecord& record)
+// Adds a record's words to the end of `records`.
+void AppendRecord(RecordWords& records, const TriangleRecord& record)
 {
-    const size_t at = records.size();
-    records.resize(at + record.m_triangle.m_words);
-    std::memcpy(records.data() + at, record.m_words, record.m_triangle.m_words * sizeof(uint64_t));
+    records.Append(record.m_words, record.m_triangle.m_words);
 }
 
 // The work being binned.
@@ -384,7 +422,7 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, bool depthTest,
 // Whether a triangle's record covers every pixel centre of [x0, x1) x [y0, y1): no edge of a triangle cuts
 // that box, or none of a pair's outer edges a-b, b-c, c-d and d-a (the shared one's functions, c-a in the
 // first half and a-c in the second, give each pixel centre of the box to one half alone by their biases).
-bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
+bool EdgesCoverBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
 {
     auto cuts = [&](const int32_t* xs, const int32_t* ys, int a, int b) {
         return TriangleEdge(xs, ys, a, b, x0, y0).Cuts(x0, x1, y0, y1);
@@ -400,8 +438,7 @@ bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
         const int32_t* second = triangle.SecondCorners();
         if (y[1] == y[0] && x[2] == x[1] && x[1] > x[0] && y[2] > y[1] && second[0] == x[0] &&
             second[1] == x[2] && second[2] == x[0] && second[3] == y[0] && second[4] == y[2] && second[5] == y[2])
-            return x0 * SUBPIXEL + SUBPIXEL / 2 >= x[0] && y0 * SUBPIXEL + SUBPIXEL / 2 >= y[0] &&
-                   (x1 - 1) * SUBPIXEL + SUBPIXEL / 2 < x[1] && (y1 - 1) * SUBPIXEL + SUBPIXEL / 2 < y[2];
+            return SquareCoversBox(x[0], x[1], y[0], y[2], x0, x1, y0, y1);
     }
     if (cuts(triangle.m_x, triangle.m_y, 0, 1) || cuts(triangle.m_x, triangle.m_y, 1, 2))
         return false;
@@ -409,6 +446,13 @@ bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
         return !cuts(triangle.m_x, triangle.m_y, 2, 0);
     const int32_t* second = triangle.SecondCorners();
     return !cuts(second, second + 3, 1, 2) && !cuts(second, second + 3, 2, 0);
+}
+
+// Whether a triangle's record covers every pixel centre of [x0, x1) x [y0, y1) (inside its box): one that
+// covers its whole box (Triangle::m_coversBox) covers every part of it, without its edges' test.
+inline bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
+{
+    return triangle.m_coversBox || EdgesCoverBox(triangle, x0, x1, y0, y1);
 }
 
 // The runs of a triangle's record inside [x0, x1) x [y0, y1) (at most a tile's rows), as ForEachTriangleRun
@@ -678,7 +722,7 @@ void Bin(TriangleRecord& record)
     triangle.m_index = work.m_triangleCount++;
     const bool depth = work.m_states[triangle.m_state].m_depthTest;
     ForEachTile(triangle, [&](int tile) {
-        WorkVector<uint64_t>& bin = work.m_bins[tile];
+        RecordWords& bin = work.m_bins[tile];
         AppendRecord(bin, record);
         work.m_extents[tile].Add(triangle, depth);
     });
@@ -701,7 +745,7 @@ struct TriangleList
     const PixelState* m_pixel = nullptr;
     uint32_t m_stateIndex = 0;
     const DrawState* m_state = nullptr;
-    WorkVector<uint64_t> m_records; // its triangles' records, one after another
+    RecordWords m_records; // its triangles' records, one after another
     uint32_t m_count = 0;           // its triangles
     int m_notFinite = 0; // triangles dropped for a position not a number (logged when binned)
     int64_t m_binnedPixels = 0;
@@ -1040,7 +1084,7 @@ int PickLeadTiles(Work& work, int threads)
     if (threads < 2)
         return 0;
     size_t words = 0;
-    for (const WorkVector<uint64_t>& bin : work.m_bins)
+    for (const RecordWords& bin : work.m_bins)
         words += bin.size();
     const size_t heavy = words / (2 * static_cast<size_t>(threads));
     int& count = work.m_leadCount;
@@ -1084,7 +1128,7 @@ struct TileJob
                 askFor(work.m_bins[tile + 1].data(), line);
         DepthBounds& kept = gpu.m_depthBounds;
         TILEBOUNDS bounds = {kept.m_low[tile], kept.m_high[tile]};
-        const WorkVector<uint64_t>& records = work.m_bins[tile];
+        const RecordWords& records = work.m_bins[tile];
         for (size_t at = 0; at < records.size();)
         {
             const Triangle& triangle = *reinterpret_cast<const Triangle*>(records.data() + at);

@@ -80,6 +80,7 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     const int planeCount = 1 + 8 + 3 * state.m_numTexGens;
     triangle.m_words = static_cast<uint32_t>((sizeof(Triangle) + 3 * planeCount * sizeof(float) + 7) / 8);
     triangle.m_halves = 1;
+    triangle.m_coversBox = false;
     if (zeroed)
         std::fill(record.m_words + sizeof(Triangle) / 8, record.m_words + triangle.m_words, 0);
     return triangle.Planes();
@@ -340,6 +341,8 @@ SQUARE SetUpSquare(const PixelState& pixel, uint32_t stateIndex, const DrawState
     // the first (JoinPair).
     // The second half's corners a, c, d.
     AddSecondHalf(record, {x0, x1, x0, y0, y1, y1});
+    triangle.m_coversBox =
+        SquareCoversBox(x0, x1, y0, y1, triangle.m_minX, triangle.m_maxX, triangle.m_minY, triangle.m_maxY);
     return SQUARE::SET_UP;
 }
 

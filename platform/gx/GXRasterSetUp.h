@@ -29,7 +29,10 @@ struct Triangle
     uint32_t m_words; // the record's 8-byte words, its planes' included
     // 2 where it is a pair of triangles of the same planes drawn as one (JoinPair): the second one's corners
     // are the record's last three words, its x then its y.
-    uint32_t m_halves;
+    uint16_t m_halves;
+    // Whether it covers every pixel centre of its box (a point's square found so as it is set up), and so of
+    // every part of it.
+    bool m_coversBox;
 
     const float* Planes() const { return reinterpret_cast<const float*>(this + 1); }
     float* Planes() { return reinterpret_cast<float*>(this + 1); }
@@ -43,6 +46,16 @@ struct Triangle
 };
 static_assert(sizeof(Triangle) % 8 == 0 && alignof(Triangle) == 8,
               "records follow each other in 8-byte words");
+
+// Whether a square on the axes from (left, top) to (right, bottom), in 1/16 pixels, covers every pixel centre
+// of [x0, x1) x [y0, y1): its first column's and row's centres on or past its left and top edges (which take
+// the centres on them), its last column's and row's before its right and bottom edges (which do not).
+inline bool SquareCoversBox(int32_t left, int32_t right, int32_t top, int32_t bottom, int x0, int x1, int y0,
+                            int y1)
+{
+    return x0 * SUBPIXEL + SUBPIXEL / 2 >= left && y0 * SUBPIXEL + SUBPIXEL / 2 >= top &&
+           (x1 - 1) * SUBPIXEL + SUBPIXEL / 2 < right && (y1 - 1) * SUBPIXEL + SUBPIXEL / 2 < bottom;
+}
 
 // The most planes a triangle has, and the most words its record takes (a pair's second corners included).
 constexpr int MAX_PLANE_FLOATS = 3 * (1 + 8 + 3 * GX_MAX_TEXCOORD);
