@@ -232,6 +232,8 @@ template <class L> void PackedShader<L>::SetUpState()
     m_copySource = pixel.m_blendMode == GX_BM_NONE ||
                    (pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_ONE &&
                     pixel.m_blendDestination == GX_BL_ZERO);
+    m_blackKeeps = (pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendDestination == GX_BL_ONE) ||
+                   pixel.m_blendMode == GX_BM_SUBTRACT;
     m_constantFactor =
         !m_copySource && pixel.m_blendMode == GX_BM_BLEND &&
         (ConstantBlendFactor(pixel.m_blendSource) || ConstantBlendFactor(pixel.m_blendDestination));
@@ -343,6 +345,7 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     std::memset(m_moveCacheOf, -1, sizeof(m_moveCacheOf));
     std::fill(std::begin(m_readOnlyToMove), std::end(m_readOnlyToMove), false);
     m_groupCoords = 0;
+    m_uniformSamples = 0;
     m_planKey.reset();
     m_plan = nullptr;
     m_firstRow = 0;
@@ -392,12 +395,20 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     // A triangle that covers at least a quarter as many pixels as the level has texels has it decoded
     // whole; a smaller one reads it in lanes once other draws have. A linear sample's small level is
     // decoded whole at once.
+    // A linear sample's level read in place has its uniform tiles found for a triangle of as large a box.
     for (int k = 0; k < packed.m_sampleCount; ++k)
     {
         LaneSample& sample = m_laneSamples[k];
         sample.m_samePairs = -1;
-        if (sample.m_linear && state.m_textures[packed.m_samples[k].m_map].m_decoded)
-            sample.m_linear.ReadDecoded(state.m_textures[packed.m_samples[k].m_map].m_decoded->Level());
+        const TextureView& view = state.m_textures[packed.m_samples[k].m_map];
+        if (sample.m_linear && view.m_decoded)
+            sample.m_linear.ReadDecoded(view.m_decoded->Level());
+        if (sample.m_linear && view.m_uniform)
+        {
+            UniformTiles& tiles = *view.m_uniform;
+            const bool large = 4 * static_cast<int64_t>(boxPixels) >= view.m_widths[0] * view.m_heights[0];
+            sample.m_linear.ReadUniform(tiles.Found() || (large && tiles.Find()) ? &tiles : nullptr);
+        }
         if (!sample.m_readsDecoded)
             continue;
         DecodedTexels& decoded = *triangleState.m_textures[packed.m_samples[k].m_map].m_decoded;
@@ -432,10 +443,13 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     {
         m_nearForms[k] = static_cast<int8_t>(NearForm(k));
         const PackedSample& read = packed.m_samples[k];
+        const bool linearAtCoordinate =
+            m_nearForms[k] < 0 && read.m_coord >= 0 && read.m_offsets < 0 && m_laneSamples[k].m_linear;
         m_sampleReads[k] =
-            m_nearForms[k] < 0 && read.m_coord >= 0 && read.m_offsets < 0 && m_laneSamples[k].m_linear
-                ? &PackedShader::SampleLinearAtCoordinate
-                : PickSampleRead(m_nearForms[k]);
+            linearAtCoordinate ? &PackedShader::SampleLinearAtCoordinate : PickSampleRead(m_nearForms[k]);
+        if (linearAtCoordinate && m_laneSamples[k].m_linear.ReadsUniform() && m_flatQ[read.m_coord] &&
+            !(packed.m_offsetSamples & (1u << k)))
+            m_uniformSamples |= 1u << k;
     }
     PreparePlanKey(place, planes);
     if (m_planKey && m_plainStore && packed.m_fused >= 0)
@@ -1208,12 +1222,76 @@ void PackedShader<L>::ShadePair(const PendingRun& first, int x0, int x1, int py,
 template <class L>
 void PackedShader<L>::ShadeRuns(const PackedRun* runs, int count, uint32_t* color, uint32_t* depth)
 {
-    for (int k = 0; k < count; ++k)
+    SampleRead reads[PACKED_MAX_SAMPLES];
+    const unsigned uniform = m_uniformSamples ? TakeUniformSamples(runs, count, reads) : 0;
+    if (!uniform || !LeavesPixels(uniform))
     {
-        const size_t row = static_cast<size_t>(runs[k].m_py) * GX_EFB_WIDTH;
-        Shade(runs[k].m_x0, runs[k].m_x1, runs[k].m_py, color + row, depth + row);
+        for (int k = 0; k < count; ++k)
+        {
+            const size_t row = static_cast<size_t>(runs[k].m_py) * GX_EFB_WIDTH;
+            Shade(runs[k].m_x0, runs[k].m_x1, runs[k].m_py, color + row, depth + row);
+        }
+        Flush();
     }
-    Flush();
+    for (unsigned samples = uniform; samples; samples &= samples - 1)
+        m_sampleReads[__builtin_ctz(samples)] = reads[__builtin_ctz(samples)];
+}
+
+template <class L>
+unsigned PackedShader<L>::TakeUniformSamples(const PackedRun* runs, int count, SampleRead* reads)
+{
+    constexpr int HALF = L::COUNT / 2;
+    int left = runs[0].m_x0, right = runs[0].m_x1, top = runs[0].m_py, bottom = runs[0].m_py;
+    for (int k = 1; k < count; ++k)
+    {
+        left = std::min(left, runs[k].m_x0), right = std::max(right, runs[k].m_x1);
+        top = std::min(top, runs[k].m_py), bottom = std::max(bottom, runs[k].m_py);
+    }
+    // The box's corner pixels in a half's lanes, their centres' offsets as a group's rows find them: each
+    // coordinate, an affine plane over 1/q flat, grows or falls along x and along y by the same float
+    // operations as at every pixel between, so that the texels between the corners' lie between theirs.
+    alignas(32) int32_t columns[HALF];
+    alignas(32) float rows[HALF];
+    for (int i = 0; i < HALF; ++i)
+    {
+        columns[i] = i % 2 ? right - 1 : left;
+        rows[i] = static_cast<float>(i / 2 % 2 ? bottom : top) + 0.5f - m_originY;
+    }
+    const Float fx = L::SubF(L::AddF(L::ToFloat(L::Load(columns)), L::SetF(0.5f)), L::SetF(m_originX)),
+                fy = L::LoadF(rows);
+    const PackedStages& packed = m_state.m_packedStages;
+    unsigned uniform = 0;
+    for (unsigned samples = m_uniformSamples; samples; samples &= samples - 1)
+    {
+        const int k = __builtin_ctz(samples), coord = packed.m_samples[k].m_coord;
+        Floats s, t;
+        CoordinateAt(coord, Floats{fx, fx}, Floats{fy, fy}, &s, &t);
+        TexelPairs<L> pairs[2];
+        if (!m_laneSamples[k].m_linear.Uniform(s.m_low, t.m_low, &pairs[0]))
+            continue;
+        pairs[1] = pairs[0];
+        UnpackTexelPairs<L>(pairs, m_table + PACKED_SAMPLES + 4 * k);
+        reads[k] = m_sampleReads[k];
+        m_sampleReads[k] = &PackedShader::KeepRows;
+        uniform |= 1u << k;
+    }
+    return uniform;
+}
+
+template <class L> bool PackedShader<L>::LeavesPixels(unsigned uniform)
+{
+    // Every table row the ops read then holds one value at every pixel (constants, flat colours, registers
+    // and the samples' texels).
+    if ((m_state.m_packedStages.m_samplesRead & ~uniform) != 0 || m_varyingColorCount > 0)
+        return false;
+    RunOps();
+    auto first = [&](int c) { return L::First32(Result(c)) & 0xFFFF; };
+    // Depth is written only where it is compared and updated: before the alpha compare where it comes
+    // before texturing.
+    const bool depthWritten = m_depthTest && m_state.m_pixel.m_zUpdate;
+    if (!m_state.m_alphaPasses[first(3)])
+        return !depthWritten || !m_state.m_pixel.m_zBeforeTexture;
+    return m_blackKeeps && (first(0) | first(1) | first(2)) == 0 && !depthWritten;
 }
 
 template <class L> void PackedShader<L>::ShadeGatheredGroup()

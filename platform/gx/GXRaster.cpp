@@ -132,6 +132,9 @@ struct Work
     uint8_t m_numChans = 0xFF, m_numTexGens = 0xFF;
     uint32_t m_texelsGeneration = 0;
     uint64_t m_pass = 0; // told apart from every other work drawn (NextPass)
+    // The levels whose LINEAR samples may take their uniform tiles' values (ReadsUniformTiles), each once:
+    // the tiles are found while the work is drawn, when its levels hold what its draws read.
+    HOSTDEQUE<UniformTiles> m_uniformTiles;
 
     void Clear()
     {
@@ -140,6 +143,8 @@ struct Work
                 m_bins[tile].clear(), m_extents[tile] = BinExtent();
         m_triangleCount = 0;
         m_states.clear();
+        if (!m_uniformTiles.empty()) // (its clear costs a call even so)
+            m_uniformTiles.clear();
         m_binnedPixels = 0;
         m_haveState = false;
     }
@@ -234,7 +239,13 @@ uint32_t CurrentState(Gpu& gpu)
             continue;
         const uint32_t tlut = textureMap.m_object.m_tlut;
         textureMap.m_palette = tlut < GX_MAX_TLUT ? gpu.m_palettes[tlut] : nullptr;
-        PrepareTexture(textureMap, &state.m_textures[map]);
+        TextureView& view = state.m_textures[map];
+        if (!PrepareTexture(textureMap, &view) || !ReadsUniformTiles(view))
+            continue;
+        auto tiles = std::find_if(work.m_uniformTiles.begin(), work.m_uniformTiles.end(),
+                                  [&](const UniformTiles& kept) { return kept.Holds(view); });
+        view.m_uniform =
+            tiles != work.m_uniformTiles.end() ? &*tiles : &work.m_uniformTiles.emplace_back(view);
     }
     for (int s = 0; s < state.m_pixel.m_numStages; ++s)
     {

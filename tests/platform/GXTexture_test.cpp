@@ -746,4 +746,160 @@ TEST(GXTexelLanes, ReadersAlongTexelRowsGiveTheOneTexelSample)
                     }
             }
 }
+
+namespace
+{
+// A level whose tiles are, by where they lie: in the top left quarter one value (A), beside it another (B),
+// below them a mix of A's, of random ones, of A's with one byte changed and, for the 4-bit formats, of a byte
+// repeated whose halves differ. The tile's bytes as gx::GetTileShape gives them; a uniform tile's bytes
+// repeat its texel's (RGBA8: an A, R pair over its first half, a G, B pair over its second).
+std::vector<uint8_t> PatchworkLevel(uint32_t format, int width, int height, std::mt19937& random)
+{
+    gx::TileShape shape{};
+    EXPECT_TRUE(gx::GetTileShape(format, &shape));
+    std::vector<uint8_t> level(
+        GXGetTexBufferSize(static_cast<uint16_t>(width), static_cast<uint16_t>(height), format, GX_FALSE, 0));
+    const int tilesPerRow = (width + shape.m_width - 1) / shape.m_width;
+    const int tileRows = (height + shape.m_height - 1) / shape.m_height;
+    const int bits = format == GX_TF_RGBA8 ? 32 : 8 * shape.m_bytes / (shape.m_width * shape.m_height);
+    auto uniform = [&](uint8_t* tile, uint32_t value)
+    {
+        for (int i = 0; i < shape.m_bytes; ++i)
+            if (bits == 32) // A, R in the first half, G, B in the second
+                tile[i] = static_cast<uint8_t>(value >> (i < 32 ? 8 * (i % 2) : 16 + 8 * (i % 2)));
+            else if (bits == 16)
+                tile[i] = static_cast<uint8_t>(value >> 8 * (i % 2));
+            else if (bits == 8)
+                tile[i] = static_cast<uint8_t>(value);
+            else
+                tile[i] = static_cast<uint8_t>((value & 15) * 17);
+    };
+    const uint32_t a = static_cast<uint32_t>(random()), b = a ^ 0x5A5A5A5Au;
+    for (int ty = 0; ty < tileRows; ++ty)
+        for (int tx = 0; tx < tilesPerRow; ++tx)
+        {
+            uint8_t* tile = level.data() + (static_cast<size_t>(ty) * tilesPerRow + tx) * shape.m_bytes;
+            if (2 * ty < tileRows)
+            {
+                uniform(tile, 2 * tx < tilesPerRow ? a : b);
+                continue;
+            }
+            switch (random() % 4)
+            {
+            case 0:
+                uniform(tile, a);
+                break;
+            case 1:
+                uniform(tile, a);
+                tile[random() % shape.m_bytes] ^= static_cast<uint8_t>(1 + random() % 255);
+                break;
+            case 2:
+                if (bits == 4)
+                {
+                    std::fill(tile, tile + shape.m_bytes, static_cast<uint8_t>(0x12));
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                for (int i = 0; i < shape.m_bytes; ++i)
+                    tile[i] = static_cast<uint8_t>(random());
+            }
+        }
+    return level;
+}
+
+// The reader of a patchwork level with its uniform tiles against the one-texel sample.
+template <class L>
+void ExpectUniformTiles(const gx::TextureView& view, const gx::UniformTiles& tiles, std::mt19937& random,
+                        const std::string& what)
+{
+    constexpr int HALF = L::COUNT / 2;
+    gx::TiledTexelReader<L> uniform;
+    ASSERT_TRUE(uniform.Prepare(view)) << what;
+    uniform.ReadUniform(&tiles);
+    const float width = view.m_widths[0], height = view.m_heights[0];
+    std::uniform_real_distribution<float> start(-0.3f, 1.3f);
+    // Boxes: where the reader finds one value, every point inside has it; a box whose texels lie inside the
+    // quarter of A has A's.
+    const uint32_t a = view.m_fetch(view.m_levels[0], view.m_widths[0], 0, 0, view.m_palette);
+    std::uniform_real_distribution<float> quarter(1.0f, 0.25f * std::min(width, height) - 3.0f);
+    for (int box = 0; box < 3000; ++box)
+    {
+        float s[2] = {start(random), start(random)}, t[2] = {start(random), start(random)};
+        const bool inside = box % 3 == 0;
+        if (inside) // from a texel's centre on, at most two texels on
+        {
+            s[0] = quarter(random), s[1] = s[0] + 1.5f, t[0] = quarter(random), t[1] = t[0] + 1.5f;
+            s[0] /= width, s[1] /= width, t[0] /= height, t[1] /= height;
+        }
+        float cornersS[HALF], cornersT[HALF];
+        for (int i = 0; i < HALF; ++i)
+            cornersS[i] = s[i % 2], cornersT[i] = t[i / 2 % 2];
+        gx::TexelPairs<L> pairs;
+        const bool found = uniform.Uniform(L::LoadF(cornersS), L::LoadF(cornersT), &pairs);
+        ASSERT_TRUE(found || !inside) << what << " box at " << s[0] << ", " << t[0];
+        if (!found)
+            continue;
+        uint32_t value[HALF];
+        L::Store(value, L::Or(pairs.m_rb, L::ShiftLeft32(pairs.m_ga, 8)));
+        if (inside)
+        {
+            ASSERT_EQ(value[0], a) << what;
+        }
+        for (int i = 0; i < 40; ++i)
+        {
+            const float u = static_cast<float>(i % 7) / 6, v = static_cast<float>(i / 7 % 6) / 5;
+            const float ps = s[0] + (s[1] - s[0]) * u, pt = t[0] + (t[1] - t[0]) * v;
+            ASSERT_EQ(value[0], gx::SampleTexture(view, ps, pt, 0.0f))
+                << what << " in box at " << ps << ", " << pt;
+        }
+    }
+}
+} // namespace
+
+// The tiles of one value of every format with a lane reader, found once, against the one-texel sample: boxes
+// of points whose LINEAR samples the reader finds one value (tiles of one value beside tiles of another, and
+// beside tiles one byte apart; in every wrap, clamped past the edges), and boxes inside tiles of one value.
+TEST(GXTexelLanes, UniformTilesGiveTheOneTexelSample)
+{
+    std::mt19937 random(23);
+    const uint32_t formats[] = {GX_TF_I4,     GX_TF_I8,    GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565,
+                                GX_TF_RGB5A3, GX_TF_RGBA8, GX_TF_C4,  GX_TF_C8,  GX_TF_C14X2};
+    const int sizes[][2] = {{96, 64}, {70, 45}};
+    const GXTexWrapMode wraps[] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
+    for (uint32_t format : formats)
+        for (const auto& size : sizes)
+            for (GXTexWrapMode wrap : wraps)
+            {
+                const uint16_t width = static_cast<uint16_t>(size[0]),
+                               height = static_cast<uint16_t>(size[1]);
+                const std::vector<uint8_t> texels = PatchworkLevel(format, width, height, random);
+                gx::TextureMap map;
+                map.m_loaded = true;
+                GXInitTexObj(&map.m_object, texels.data(), width, height, static_cast<GXTexFmt>(format), wrap,
+                             wrap, GX_FALSE);
+                GXInitTexObjLOD(&map.m_object, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+                if (format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2)
+                {
+                    auto entries = std::make_shared<gx::Palette>();
+                    entries->m_format = static_cast<uint8_t>(random() % 3);
+                    for (int i = 0; i < 16384; ++i)
+                        entries->m_entries.push_back(static_cast<uint16_t>(random()));
+                    gx::DecodePalette(entries.get());
+                    map.m_palette = entries;
+                }
+                gx::TextureView view;
+                ASSERT_TRUE(gx::PrepareTexture(map, &view));
+                ASSERT_TRUE(gx::ReadsUniformTiles(view));
+                gx::UniformTiles tiles(view);
+                ASSERT_TRUE(tiles.Holds(view));
+                ASSERT_FALSE(tiles.Found());
+                ASSERT_TRUE(tiles.Find());
+                ASSERT_TRUE(tiles.Found() && tiles.Find());
+                const std::string what = "format " + std::to_string(format) + " " + std::to_string(width) +
+                                         "x" + std::to_string(height) + " wrap " + std::to_string(wrap);
+                ExpectUniformTiles<gx::Lanes8>(view, tiles, random, what);
+                ExpectUniformTiles<gx::Lanes16>(view, tiles, random, what);
+            }
+}
 #endif
