@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -447,8 +448,9 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
             m_nearForms[k] < 0 && read.m_coord >= 0 && read.m_offsets < 0 && m_laneSamples[k].m_linear;
         m_sampleReads[k] =
             linearAtCoordinate ? &PackedShader::SampleLinearAtCoordinate : PickSampleRead(m_nearForms[k]);
-        if (linearAtCoordinate && m_laneSamples[k].m_linear.ReadsUniform() && m_flatQ[read.m_coord] &&
-            !(packed.m_offsetSamples & (1u << k)))
+        const TiledTexelReader<L>& linear = m_laneSamples[k].m_linear;
+        if (linearAtCoordinate && linear.ReadsUniform() &&
+            (m_flatQ[read.m_coord] || linear.ReadsMostlyUniform()) && !(packed.m_offsetSamples & (1u << k)))
             m_uniformSamples |= 1u << k;
     }
     PreparePlanKey(place, planes);
@@ -1247,8 +1249,8 @@ unsigned PackedShader<L>::TakeUniformSamples(const PackedRun* runs, int count, S
         left = std::min(left, runs[k].m_x0), right = std::max(right, runs[k].m_x1);
         top = std::min(top, runs[k].m_py), bottom = std::max(bottom, runs[k].m_py);
     }
-    // The box's corner pixels in a half's lanes, their centres' offsets as a group's rows find them: each
-    // coordinate, an affine plane over 1/q flat, grows or falls along x and along y by the same float
+    // The box's corner pixels in a half's lanes, their centres' offsets as a group's rows find them: a
+    // coordinate with q flat, an affine plane, grows or falls along x and along y by the same float
     // operations as at every pixel between, so that the texels between the corners' lie between theirs.
     alignas(32) int32_t columns[HALF];
     alignas(32) float rows[HALF];
@@ -1264,10 +1266,46 @@ unsigned PackedShader<L>::TakeUniformSamples(const PackedRun* runs, int count, S
     for (unsigned samples = m_uniformSamples; samples; samples &= samples - 1)
     {
         const int k = __builtin_ctz(samples), coord = packed.m_samples[k].m_coord;
+        const TiledTexelReader<L>& linear = m_laneSamples[k].m_linear;
         Floats s, t;
-        CoordinateAt(coord, Floats{fx, fx}, Floats{fy, fy}, &s, &t);
+        Int lowColumns, highColumns, lowRows, highRows;
+        if (m_flatQ[coord])
+        {
+            CoordinateAt(coord, Floats{fx, fx}, Floats{fy, fy}, &s, &t);
+            // A point of a coordinate not a number is read as the least one, wherever its neighbours lie.
+            if (L::SignBits32(
+                    L::Bits(L::OrF(L::NotEqualF(s.m_low, s.m_low), L::NotEqualF(t.m_low, t.m_low)))))
+                continue;
+            linear.FirstTexels(s.m_low, t.m_low, &lowColumns, &lowRows);
+            highColumns = lowColumns, highRows = lowRows;
+        }
+        else
+        {
+            // Every pixel's texels, found as its group finds them (and those of the group's pixels past the
+            // run, whose samples are dropped).
+            lowColumns = lowRows = L::Set32(std::numeric_limits<int32_t>::max());
+            highColumns = highRows = L::Set32(std::numeric_limits<int32_t>::min());
+            for (int r = 0; r < count; ++r)
+            {
+                const Float rowY = L::SetF(static_cast<float>(runs[r].m_py) + 0.5f - m_originY);
+                for (int x = runs[r].m_x0; x < runs[r].m_x1; x += L::COUNT)
+                {
+                    CoordinateAt(coord, GroupX(x), Floats{rowY, rowY}, &s, &t);
+                    for (int half = 0; half < 2; ++half)
+                    {
+                        Int pointColumns, pointRows;
+                        linear.FirstTexels(half ? s.m_high : s.m_low, half ? t.m_high : t.m_low,
+                                           &pointColumns, &pointRows);
+                        lowColumns = L::Min32(lowColumns, pointColumns);
+                        highColumns = L::Max32(highColumns, pointColumns);
+                        lowRows = L::Min32(lowRows, pointRows);
+                        highRows = L::Max32(highRows, pointRows);
+                    }
+                }
+            }
+        }
         TexelPairs<L> pairs[2];
-        if (!m_laneSamples[k].m_linear.Uniform(s.m_low, t.m_low, &pairs[0]))
+        if (!linear.Uniform(lowColumns, highColumns, lowRows, highRows, &pairs[0]))
             continue;
         pairs[1] = pairs[0];
         UnpackTexelPairs<L>(pairs, m_table + PACKED_SAMPLES + 4 * k);

@@ -503,9 +503,9 @@ private:
     // A group's texels read as the plan's row keeps them; a group's addresses kept in the plan's row.
     void ReadPlanned(const uint32_t* reads);
     void KeepReads(int row, int group, int x, int count);
-    // The samples of m_uniformSamples whose texels at every pixel of the runs' box (a triangle's in a tile)
-    // lie in uniform tiles of one value: their rows hold it and their read is KeepRows (the reads to put
-    // back in `reads`), a bit each.
+    // The samples of m_uniformSamples whose texels at every pixel of the runs (a triangle's in a tile) lie
+    // in uniform tiles of one value: their rows hold it and their read is KeepRows (the reads to put back in
+    // `reads`), a bit each.
     unsigned TakeUniformSamples(const PackedRun* runs, int count, SampleRead* reads);
     void KeepRows(int, const Floats*, const Floats*, int) {}
     // Whether, with the samples of `uniform` taken, the runs leave every pixel as it was: their results are
@@ -609,8 +609,9 @@ private:
     int8_t m_moveCacheOf[PACKED_MAX_SAMPLES];       // a sample's cache, or -1
     bool m_readOnlyToMove[PACKED_MAX_SAMPLES] = {}; // an offsets sample whose moves are all kept
     unsigned m_groupCoords = 0;                     // the coordinates a group finds
-    // The linear samples through a coordinate as it is, q flat, of a level whose uniform tiles are found,
-    // whose reads a tile's runs may spare (TakeUniformSamples), a bit each.
+    // The linear samples through a coordinate as it is of a level whose uniform tiles are found, whose reads
+    // a tile's runs may spare (TakeUniformSamples), a bit each: with q flat, or of a level mostly of such
+    // tiles (every pixel's texels then found).
     unsigned m_uniformSamples = 0;
     int m_firstColumn, m_columns;
     int m_groupColumn = 0; // the group's first column less m_firstColumn

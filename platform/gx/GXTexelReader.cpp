@@ -537,16 +537,16 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
 
 template <class L>
 template <TiledTexels FORMAT>
-bool TiledTexelReader<L>::UniformBox(Int column, Int row, TexelPairs<L>* pairs) const
+bool TiledTexelReader<L>::UniformOfFormat(Int lowColumns, Int highColumns, Int lowRows, Int highRows,
+                                          TexelPairs<L>* pairs) const
 {
     constexpr TiledLayout LAYOUT = LayoutOf(FORMAT);
-    // The least and the greatest of the texels' columns (rows) along an axis: those of the corners' points
-    // and the next, clamped where one lies past the level's edge; a wrap of another mode takes other texels
-    // between the corners' than theirs.
-    auto span = [&](const LinearTexelLanes<L>& axis, Int first, int* low, int* high)
+    // The least and the greatest of the texels' columns (rows) along an axis: the first ones' and the next
+    // ones', clamped where one lies past the level's edge; a wrap of another mode reads texels between
+    // them as well as others.
+    auto span = [&](const LinearTexelLanes<L>& axis, Int lows, Int highs, int* low, int* high)
     {
-        auto [lowest, highest] = LaneRange<L>(first);
-        ++highest;
+        const int lowest = LaneRange<L>(lows).first, highest = LaneRange<L>(highs).second + 1;
         const int last = L::First32(axis.m_last);
         if ((lowest < 0 || highest > last) && !axis.m_clamp)
             return false;
@@ -554,7 +554,7 @@ bool TiledTexelReader<L>::UniformBox(Int column, Int row, TexelPairs<L>* pairs) 
         return true;
     };
     int left, right, top, bottom;
-    if (!span(m_s, column, &left, &right) || !span(m_t, row, &top, &bottom))
+    if (!span(m_s, lowColumns, highColumns, &left, &right) || !span(m_t, lowRows, highRows, &top, &bottom))
         return false;
     const int64_t value = m_uniform->ValueOf(left >> LAYOUT.m_columnBits, right >> LAYOUT.m_columnBits,
                                              top >> LAYOUT.m_rowBits, bottom >> LAYOUT.m_rowBits);
@@ -569,18 +569,15 @@ bool TiledTexelReader<L>::UniformBox(Int column, Int row, TexelPairs<L>* pairs) 
     return true;
 }
 
-template <class L> bool TiledTexelReader<L>::Uniform(Float s, Float t, TexelPairs<L>* pairs) const
+template <class L>
+bool TiledTexelReader<L>::Uniform(Int lowColumns, Int highColumns, Int lowRows, Int highRows,
+                                  TexelPairs<L>* pairs) const
 {
-    // A point of a coordinate not a number is read as the least one, wherever its neighbours lie: the box's
-    // points' texels are known from its corners' only without one (none then lies inside the box).
-    if (L::SignBits32(L::Bits(L::OrF(L::NotEqualF(s, s), L::NotEqualF(t, t)))) != 0)
-        return false;
     bool uniform = false;
     WithFormat(
-        [&](auto format)
-        {
-            uniform = UniformBox<decltype(format)::value>(L::ShiftRightSigned32(m_s.Point(s), 8),
-                                                          L::ShiftRightSigned32(m_t.Point(t), 8), pairs);
+        [&](auto format) {
+            uniform =
+                UniformOfFormat<decltype(format)::value>(lowColumns, highColumns, lowRows, highRows, pairs);
         });
     return uniform;
 }

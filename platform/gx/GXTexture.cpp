@@ -447,6 +447,7 @@ bool UniformTiles::Find()
     m_values.resize(static_cast<size_t>(tiles));
     // A tile is one value where its bytes repeat with the period of a texel's (RGBA8: each of its halves, the
     // A, R pairs and the G, B pairs, with that of a pair; 4 bits: a byte's, of two equal halves).
+    int uniform = 0;
     for (int k = 0; k < tiles; ++k)
     {
         const uint8_t* tile = m_level + static_cast<size_t>(k) * shape.m_bytes;
@@ -478,7 +479,9 @@ bool UniformTiles::Find()
             break;
         }
         m_values[static_cast<size_t>(k)] = value;
+        uniform += value >= 0;
     }
+    m_mostly = 2 * uniform >= tiles;
     m_state.store(FOUND, std::memory_order_release);
     return true;
 }

@@ -137,6 +137,8 @@ public:
     // Finds the tiles' values unless another thread is at it; true once they are found.
     bool Find();
     bool Found() const { return m_state.load(std::memory_order_acquire) == FOUND; }
+    // Whether, found, at least half the tiles hold one value each.
+    bool Mostly() const { return m_mostly; }
     // The value of every texel of the tiles [left, right] x [top, bottom] (tile columns and rows inside the
     // level), or -1 where they are not all one value.
     int64_t ValueOf(int left, int right, int top, int bottom) const
@@ -162,6 +164,7 @@ private:
     uint16_t m_width, m_height;
     TiledTexels m_tiled;
     int m_tilesPerRow = 0;
+    bool m_mostly = false;
     std::atomic<uint8_t> m_state{EMPTY};
     HOSTVECTOR<int64_t> m_values; // a tile's value, or -1
 };
@@ -215,10 +218,18 @@ public:
     // The level's uniform tiles, found, which Uniform reads; null: none.
     void ReadUniform(const UniformTiles* tiles) { m_uniform = tiles; }
     bool ReadsUniform() const { return m_uniform != nullptr; }
-    // Whether the LINEAR samples at every point of the box that the points (s, t) of a half's lanes span read
-    // uniform tiles of one value alone, none past the level's edge but by a clamp (the points' texels grow
-    // with s and t); if so, that value as the texels' pairs. Only with ReadsUniform.
-    bool Uniform(Float s, Float t, TexelPairs<L>* pairs) const;
+    bool ReadsMostlyUniform() const { return m_uniform && m_uniform->Mostly(); }
+    // The first columns and rows of the LINEAR samples' texels at points (s, t) of a half's lanes, before
+    // their wrap (each sample reads those and the next).
+    void FirstTexels(Float s, Float t, Int* columns, Int* rows) const
+    {
+        *columns = L::ShiftRightSigned32(m_s.Point(s), 8);
+        *rows = L::ShiftRightSigned32(m_t.Point(t), 8);
+    }
+    // Whether the texels of samples whose first columns and rows lie within the least of `low`'s lanes and
+    // the greatest of `high`'s (FirstTexels), none past the level's edge but by a clamp, lie in uniform tiles
+    // of one value alone; if so, that value as the texels' pairs. Only with ReadsUniform.
+    bool Uniform(Int lowColumns, Int highColumns, Int lowRows, Int highRows, TexelPairs<L>* pairs) const;
     explicit operator bool() const { return m_level != nullptr; }
     // The LINEAR samples of a group's halves at (s, t): the first half's alone when `halves` is 1 (by the
     // format's reader, picked once a level).
@@ -241,9 +252,9 @@ private:
     template <TiledTexels FORMAT> Int RowOffset(Int y) const;
     template <TiledTexels FORMAT> TexelPairs<L> Texels(Int offset) const;
     template <TiledTexels FORMAT> TexelPairs<L> Decode(Int value) const;
-    // Whether the texels of every point of the box that points of these first columns and rows span (as
-    // LinearOfFormat finds them) lie in uniform tiles of one value; if so, that value as its pairs.
-    template <TiledTexels FORMAT> bool UniformBox(Int column, Int row, TexelPairs<L>* pairs) const;
+    template <TiledTexels FORMAT>
+    bool UniformOfFormat(Int lowColumns, Int highColumns, Int lowRows, Int highRows,
+                         TexelPairs<L>* pairs) const;
     template <class Job> void WithFormat(const Job& job) const;
 
     const uint8_t* m_level = nullptr;

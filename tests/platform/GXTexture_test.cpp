@@ -808,36 +808,39 @@ std::vector<uint8_t> PatchworkLevel(uint32_t format, int width, int height, std:
     return level;
 }
 
-// The reader of a patchwork level with its uniform tiles against the one-texel sample.
+// The reader of a patchwork level with its uniform tiles against the one-texel sample: boxes of first texels
+// (the first column and row a LINEAR sample reads), where the reader finds one value, give it at points of
+// every first texel inside; a box inside the quarter of A gives A's.
 template <class L>
 void ExpectUniformTiles(const gx::TextureView& view, const gx::UniformTiles& tiles, std::mt19937& random,
                         const std::string& what)
 {
     constexpr int HALF = L::COUNT / 2;
-    gx::TiledTexelReader<L> uniform;
-    ASSERT_TRUE(uniform.Prepare(view)) << what;
-    uniform.ReadUniform(&tiles);
-    const float width = view.m_widths[0], height = view.m_heights[0];
-    std::uniform_real_distribution<float> start(-0.3f, 1.3f);
-    // Boxes: where the reader finds one value, every point inside has it; a box whose texels lie inside the
-    // quarter of A has A's.
-    const uint32_t a = view.m_fetch(view.m_levels[0], view.m_widths[0], 0, 0, view.m_palette);
-    std::uniform_real_distribution<float> quarter(1.0f, 0.25f * std::min(width, height) - 3.0f);
+    gx::TiledTexelReader<L> reader;
+    ASSERT_TRUE(reader.Prepare(view)) << what;
+    reader.ReadUniform(&tiles);
+    const int width = view.m_widths[0], height = view.m_heights[0];
+    const uint32_t a = view.m_fetch(view.m_levels[0], static_cast<uint32_t>(width), 0, 0, view.m_palette);
+    std::uniform_int_distribution<int> column(-6, width + 4), row(-6, height + 4), size(0, 7);
+    std::uniform_int_distribution<int> quarter(0, std::min(width, height) / 4 - 9);
     for (int box = 0; box < 3000; ++box)
     {
-        float s[2] = {start(random), start(random)}, t[2] = {start(random), start(random)};
         const bool inside = box % 3 == 0;
-        if (inside) // from a texel's centre on, at most two texels on
-        {
-            s[0] = quarter(random), s[1] = s[0] + 1.5f, t[0] = quarter(random), t[1] = t[0] + 1.5f;
-            s[0] /= width, s[1] /= width, t[0] /= height, t[1] /= height;
-        }
-        float cornersS[HALF], cornersT[HALF];
+        int x[2] = {column(random), 0}, y[2] = {row(random), 0};
+        if (inside)
+            x[0] = quarter(random), y[0] = quarter(random);
+        x[1] = x[0] + size(random), y[1] = y[0] + size(random);
+        // The bounds spread over the lanes, the least and the greatest among others between them.
+        int32_t lows[2][HALF], highs[2][HALF];
         for (int i = 0; i < HALF; ++i)
-            cornersS[i] = s[i % 2], cornersT[i] = t[i / 2 % 2];
+        {
+            lows[0][i] = i == HALF - 1 ? x[0] : x[1], highs[0][i] = i == 1 ? x[1] : x[0];
+            lows[1][i] = i == 1 ? y[0] : y[1], highs[1][i] = i == 0 ? y[1] : y[0];
+        }
         gx::TexelPairs<L> pairs;
-        const bool found = uniform.Uniform(L::LoadF(cornersS), L::LoadF(cornersT), &pairs);
-        ASSERT_TRUE(found || !inside) << what << " box at " << s[0] << ", " << t[0];
+        const bool found =
+            reader.Uniform(L::Load(lows[0]), L::Load(highs[0]), L::Load(lows[1]), L::Load(highs[1]), &pairs);
+        ASSERT_TRUE(found || !inside) << what << " box at " << x[0] << ", " << y[0];
         if (!found)
             continue;
         uint32_t value[HALF];
@@ -846,20 +849,24 @@ void ExpectUniformTiles(const gx::TextureView& view, const gx::UniformTiles& til
         {
             ASSERT_EQ(value[0], a) << what;
         }
-        for (int i = 0; i < 40; ++i)
-        {
-            const float u = static_cast<float>(i % 7) / 6, v = static_cast<float>(i / 7 % 6) / 5;
-            const float ps = s[0] + (s[1] - s[0]) * u, pt = t[0] + (t[1] - t[0]) * v;
-            ASSERT_EQ(value[0], gx::SampleTexture(view, ps, pt, 0.0f))
-                << what << " in box at " << ps << ", " << pt;
-        }
+        for (int py = y[0]; py <= y[1]; ++py)
+            for (int px = x[0]; px <= x[1]; ++px)
+                for (float fraction : {0.0f, 0.3f, 0.99f})
+                {
+                    const float s = (static_cast<float>(px) + 0.5f + fraction) / static_cast<float>(width);
+                    const float t =
+                        (static_cast<float>(py) + 0.5f + 0.5f * fraction) / static_cast<float>(height);
+                    ASSERT_EQ(value[0], gx::SampleTexture(view, s, t, 0.0f))
+                        << what << " box " << x[0] << ".." << x[1] << " x " << y[0] << ".." << y[1] << " at "
+                        << px << ", " << py;
+                }
     }
 }
 } // namespace
 
 // The tiles of one value of every format with a lane reader, found once, against the one-texel sample: boxes
-// of points whose LINEAR samples the reader finds one value (tiles of one value beside tiles of another, and
-// beside tiles one byte apart; in every wrap, clamped past the edges), and boxes inside tiles of one value.
+// of texels the reader finds one value (tiles of one value beside tiles of another, and beside tiles one byte
+// apart; in every wrap, clamped past the edges), and boxes inside tiles of one value.
 TEST(GXTexelLanes, UniformTilesGiveTheOneTexelSample)
 {
     std::mt19937 random(23);

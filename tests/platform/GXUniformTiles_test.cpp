@@ -32,7 +32,8 @@ std::vector<uint8_t> LightsOverBlack()
 }
 } // namespace
 
-// The picture magnified, at its own size, reduced and past its edges (clamped, repeated, mirrored), added by
+// The picture magnified, at its own size, reduced and past its edges (clamped, repeated, mirrored), through
+// coordinates affine and projected, added by
 // its alpha over the scene as a glow is (the vertices' colour times a constant times the texels, an alpha
 // compare that drops alpha 0), with the depth written or not, subtracted, replaced, and with the alpha
 // compare failing where the texels' alpha is 0 before and after the depth compare.
@@ -68,41 +69,50 @@ TEST_F(GXPacked, UniformTilesGiveTheSpanStagesPixels)
         ALPHA_FAILS_LATE,
         ALPHA_FAILS_EARLY
     };
-    for (GXTexWrapMode wrap : wraps)
-        for (Blend blend :
-             {ADDED, ADDED_WRITING_DEPTH, SUBTRACTED, REPLACED, ALPHA_FAILS_LATE, ALPHA_FAILS_EARLY})
-        {
-            auto setUp = [&]
+    for (bool projected : {false, true})
+        for (GXTexWrapMode wrap : wraps)
+            for (Blend blend :
+                 {ADDED, ADDED_WRITING_DEPTH, SUBTRACTED, REPLACED, ALPHA_FAILS_LATE, ALPHA_FAILS_EARLY})
             {
-                LoadTexture(level, 96, 80, GX_TF_RGBA8, wrap, GX_LINEAR);
-                GXSetNumTevStages(2);
-                GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-                GXSetTevKColor(GX_KCOLOR0, {255, 255, 255, 204});
-                GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
-                GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
-                GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO);
-                GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_RASA, GX_CA_KONST, GX_CA_ZERO);
-                GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-                GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-                GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
-                GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO);
-                GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
-                GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-                GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-                const bool alphaFails = blend == ALPHA_FAILS_LATE || blend == ALPHA_FAILS_EARLY;
-                GXSetAlphaCompare(alphaFails ? GX_GREATER : GX_GEQUAL, alphaFails ? 0 : 1, GX_AOP_AND,
-                                  GX_ALWAYS, 0);
-                GXSetZCompLoc(blend == ALPHA_FAILS_EARLY ? GX_TRUE : GX_FALSE);
-                const bool depthWritten = blend == ADDED_WRITING_DEPTH || alphaFails;
-                GXSetZMode(GX_TRUE, depthWritten ? GX_LEQUAL : GX_ALWAYS, depthWritten ? GX_TRUE : GX_FALSE);
-                if (blend == SUBTRACTED)
-                    GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
-                else if (blend == REPLACED)
-                    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
-                else
-                    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_LO_CLEAR);
-            };
-            ExpectSpanStagesPixels("wrap " + std::to_string(wrap) + " blend " + std::to_string(blend), setUp,
-                                   pictures);
-        }
+                auto setUp = [&]
+                {
+                    LoadTexture(level, 96, 80, GX_TF_RGBA8, wrap, GX_LINEAR);
+                    if (projected) // q varies a little across each picture (its coordinates are not affine)
+                    {
+                        Mtx projection = {{1.0f, 0, 0, 0}, {0, 1.0f, 0, 0}, {0.002f, -0.001f, 0, 1.0f}};
+                        GXLoadTexMtxImm(projection, GX_TEXMTX0, GX_MTX3x4);
+                        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX0);
+                    }
+                    GXSetNumTevStages(2);
+                    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+                    GXSetTevKColor(GX_KCOLOR0, {255, 255, 255, 204});
+                    GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
+                    GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
+                    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO);
+                    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_RASA, GX_CA_KONST, GX_CA_ZERO);
+                    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+                    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO);
+                    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
+                    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                    const bool alphaFails = blend == ALPHA_FAILS_LATE || blend == ALPHA_FAILS_EARLY;
+                    GXSetAlphaCompare(alphaFails ? GX_GREATER : GX_GEQUAL, alphaFails ? 0 : 1, GX_AOP_AND,
+                                      GX_ALWAYS, 0);
+                    GXSetZCompLoc(blend == ALPHA_FAILS_EARLY ? GX_TRUE : GX_FALSE);
+                    const bool depthWritten = blend == ADDED_WRITING_DEPTH || alphaFails;
+                    GXSetZMode(GX_TRUE, depthWritten ? GX_LEQUAL : GX_ALWAYS,
+                               depthWritten ? GX_TRUE : GX_FALSE);
+                    if (blend == SUBTRACTED)
+                        GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+                    else if (blend == REPLACED)
+                        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+                    else
+                        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_LO_CLEAR);
+                };
+                ExpectSpanStagesPixels(std::string(projected ? "projected, " : "") + "wrap " +
+                                           std::to_string(wrap) + " blend " + std::to_string(blend),
+                                       setUp, pictures);
+            }
 }
