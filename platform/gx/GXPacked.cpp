@@ -1269,16 +1269,19 @@ unsigned PackedShader<L>::TakeUniformSamples(const PackedRun* runs, int count, S
         const TiledTexelReader<L>& linear = m_laneSamples[k].m_linear;
         Floats s, t;
         Int lowColumns, highColumns, lowRows, highRows;
+        TexelPairs<L> pairs[2];
+        CoordinateAt(coord, Floats{fx, fx}, Floats{fy, fy}, &s, &t);
+        linear.FirstTexels(s.m_low, t.m_low, &lowColumns, &lowRows);
+        highColumns = lowColumns, highRows = lowRows;
         if (m_flatQ[coord])
         {
-            CoordinateAt(coord, Floats{fx, fx}, Floats{fy, fy}, &s, &t);
             // A point of a coordinate not a number is read as the least one, wherever its neighbours lie.
             if (L::SignBits32(
                     L::Bits(L::OrF(L::NotEqualF(s.m_low, s.m_low), L::NotEqualF(t.m_low, t.m_low)))))
                 continue;
-            linear.FirstTexels(s.m_low, t.m_low, &lowColumns, &lowRows);
-            highColumns = lowColumns, highRows = lowRows;
         }
+        else if (!linear.Uniform(lowColumns, highColumns, lowRows, highRows, &pairs[0]))
+            continue; // the corners' texels (a corner the triangle leaves out too) are not all one value
         else
         {
             // Every pixel's texels, found as its group finds them (and those of the group's pixels past the
@@ -1304,7 +1307,6 @@ unsigned PackedShader<L>::TakeUniformSamples(const PackedRun* runs, int count, S
                 }
             }
         }
-        TexelPairs<L> pairs[2];
         if (!linear.Uniform(lowColumns, highColumns, lowRows, highRows, &pairs[0]))
             continue;
         pairs[1] = pairs[0];
