@@ -74,6 +74,17 @@ struct Lanes8
     static Int Add32(Int a, Int b) { return _mm_add_epi32(a, b); }
     static Int Sub32(Int a, Int b) { return _mm_sub_epi32(a, b); }
     static Int Equal32(Int a, Int b) { return _mm_cmpeq_epi32(a, b); }
+    // The lesser and the greater signed 32-bit lanes (SSE2 has no min or max of them).
+    static Int Min32(Int a, Int b)
+    {
+        const Int greater = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+    }
+    static Int Max32(Int a, Int b)
+    {
+        const Int greater = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+    }
     static Int Greater32(Int a, Int b) { return _mm_cmpgt_epi32(a, b); }
     static Int ShiftRight32(Int a, int n) { return _mm_srli_epi32(a, n); }
     static Int ShiftRightSigned32(Int a, int n) { return _mm_srai_epi32(a, n); }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -232,6 +233,8 @@ template <class L> void PackedShader<L>::SetUpState()
     m_copySource = pixel.m_blendMode == GX_BM_NONE ||
                    (pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_ONE &&
                     pixel.m_blendDestination == GX_BL_ZERO);
+    m_blackKeeps = (pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendDestination == GX_BL_ONE) ||
+                   pixel.m_blendMode == GX_BM_SUBTRACT;
     m_constantFactor =
         !m_copySource && pixel.m_blendMode == GX_BM_BLEND &&
         (ConstantBlendFactor(pixel.m_blendSource) || ConstantBlendFactor(pixel.m_blendDestination));
@@ -422,6 +425,7 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
         SetUpForm(place, planes);
         m_formKept = true;
     }
+    SetUpUniformSamples(boxPixels);
     // Without samples or varying colours every table row a group reads holds the same value at every pixel
     // (constants, flat colours, registers): the results are the same everywhere, and a blend that stores the
     // source, an alpha compare that passes them and a depth compare that always passes leave a pixel's old
@@ -430,6 +434,38 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     if (m_fill)
         PrepareFill();
     Place(place, firstColumn, columns);
+}
+
+// A linear sample read at its coordinate (no near form, no offsets).
+template <class L> bool PackedShader<L>::LinearAtCoordinate(int k) const
+{
+    const PackedSample& read = m_state.m_packedStages.m_samples[k];
+    return m_nearForms[k] < 0 && read.m_coord >= 0 && read.m_offsets < 0 && m_laneSamples[k].m_linear;
+}
+
+// A triangle's samples that may take the values of the uniform tiles of the level they read in place
+// (TakeUniformSamples): its linear samples at their coordinates, without offsets, where the level's uniform
+// tiles are found (for a triangle whose box holds at least a quarter as many pixels as the level has texels,
+// once for the work) and the coordinate's q is flat or most of the level's tiles are uniform. Set for every
+// triangle, a kept form's too: the box and q are the triangle's.
+template <class L> void PackedShader<L>::SetUpUniformSamples(int boxPixels)
+{
+    const PackedStages& packed = m_state.m_packedStages;
+    m_uniformSamples = 0;
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+    {
+        TiledTexelReader<L>& linear = m_laneSamples[k].m_linear;
+        const TextureView& view = m_state.m_textures[packed.m_samples[k].m_map];
+        if (!linear || !view.m_uniform)
+            continue;
+        UniformTiles& tiles = *view.m_uniform;
+        const bool large = 4 * static_cast<int64_t>(boxPixels) >= view.m_widths[0] * view.m_heights[0];
+        linear.ReadUniform(tiles.Found() || (large && tiles.Find()) ? &tiles : nullptr);
+        if (LinearAtCoordinate(k) && linear.ReadsUniform() &&
+            (m_flatQ[packed.m_samples[k].m_coord] || linear.ReadsMostlyUniform()) &&
+            !(packed.m_offsetSamples & (1u << k)))
+            m_uniformSamples |= 1u << k;
+    }
 }
 
 template <class L> void PackedShader<L>::SetUpForm(const PackedPlace& place, const float* planes)
@@ -483,11 +519,8 @@ template <class L> void PackedShader<L>::SetUpForm(const PackedPlace& place, con
     for (int k = 0; k < packed.m_sampleCount; ++k)
     {
         m_nearForms[k] = static_cast<int8_t>(NearForm(k));
-        const PackedSample& read = packed.m_samples[k];
-        m_sampleReads[k] =
-            m_nearForms[k] < 0 && read.m_coord >= 0 && read.m_offsets < 0 && m_laneSamples[k].m_linear
-                ? &PackedShader::SampleLinearAtCoordinate
-                : PickSampleRead(m_nearForms[k]);
+        m_sampleReads[k] = LinearAtCoordinate(k) ? &PackedShader::SampleLinearAtCoordinate
+                                                 : PickSampleRead(m_nearForms[k]);
     }
     PreparePlanKey(place, planes);
     if (m_planKey && m_plainStore && packed.m_fused >= 0)
@@ -645,40 +678,6 @@ template <class L> inline void PackedShader<L>::ReadPlanned(const uint32_t* read
     }
 }
 
-// The reads of the group at column x kept where each sample's offsets at its `count` drawn pixels are a run
-// of bytes from the first (PackedPlan::Run), and the bytes a planned read loads (a whole group's) lie
-// within the level.
-template <class L> void PackedShader<L>::KeepReads(int row, int group, int x, int count)
-{
-    constexpr int HALF = L::COUNT / 2;
-    const unsigned drawn = count >= L::COUNT ? (1u << L::COUNT) - 1 : (1u << count) - 1;
-    const unsigned drawnLow = drawn & ((1u << HALF) - 1), drawnHigh = drawn >> HALF;
-    uint32_t* reads = m_plan->GroupReads(row, group);
-    bool runs = true;
-    const Int iota = L::Iota32(), pairs = L::ShiftRight32(iota, 1),
-              pairsFromSecond = L::ShiftRight32(L::Add32(iota, L::Set32(1)), 1);
-    for (int i = 0; i < m_groupSampleCount && runs; ++i)
-    {
-        const int k = m_groupSamples[i];
-        const Int* offsets = m_texelOffsets[k];
-        const int first = L::First32(offsets[0]);
-        // Whether the offsets are first + steps, the second half's from first + second, and the bytes the
-        // run loads from the first are the level's.
-        auto follow = [&](Int steps, int second, PackedPlan::Run run)
-        {
-            const unsigned low = L::SignBits32(L::Equal32(offsets[0], L::Add32(L::Set32(first), steps)));
-            const unsigned high = L::SignBits32(L::Equal32(offsets[1], L::Add32(L::Set32(first + second), steps)));
-            const bool within = first >= 0 && first <= m_laneSamples[k].m_i8Bytes - PackedPlan::RunBytes(L::COUNT, run);
-            if ((low & drawnLow) != drawnLow || (high & drawnHigh) != drawnHigh || !within)
-                return false;
-            reads[i] = PackedPlan::Read(first, run);
-            return true;
-        };
-        runs = follow(iota, HALF, PackedPlan::EACH) || follow(pairs, HALF / 2, PackedPlan::PAIRED) ||
-               follow(pairsFromSecond, HALF / 2, PackedPlan::PAIRED_FROM_SECOND);
-    }
-    m_plan->KeepGroup(row, group, runs, x + count);
-}
 
 template <class L>
 template <size_t... FORMS>
@@ -688,81 +687,7 @@ const typename PackedShader<L>::SampleRead* PackedShader<L>::NearReads(std::inde
     return reads;
 }
 
-template <class L> void PackedShader<L>::PrepareMoveCaches(const float* planes)
-{
-    const PackedStages& packed = m_state.m_packedStages;
-    const int count = packed.m_sampleCount;
-    if (packed.m_offsetSamples == 0)
-    {
-        // No sample is moved by offsets: no moves are kept, and a group finds every sample's coordinate.
-        for (int k = 0; k < count; ++k)
-            if (packed.m_samples[k].m_coord >= 0)
-                m_groupCoords |= 1u << packed.m_samples[k].m_coord;
-        return;
-    }
-    auto nearInLanes = [&](int k)
-    {
-        const LaneSample& lanes = m_laneSamples[k];
-        return packed.m_samples[k].m_coord >= 0 && !lanes.m_linear && lanes.NearInLanes();
-    };
-    for (int k = 0; k < count; ++k)
-    {
-        const int offsets = packed.m_samples[k].m_offsets;
-        if (offsets < 0 || !nearInLanes(k) || m_laneSamples[k].m_samePairs >= 0 || !nearInLanes(offsets) ||
-            m_laneSamples[offsets].m_samePairs >= 0 || m_moveCacheCount == MAX_MOVE_CACHES)
-            continue;
-        const int coord = packed.m_samples[offsets].m_coord;
-        const float* plane = planes + 3 + 24 + 9 * coord;
-        if (!m_flatQ[coord] || plane[2] != 0.0f || plane[3 + 1] != 0.0f)
-            continue;
-        MoveCache& cache = m_moveCaches[m_moveCacheCount];
-        cache.m_sample = static_cast<int8_t>(k);
-        cache.m_offsets = static_cast<int8_t>(offsets);
-        cache.m_coord = static_cast<int8_t>(coord);
-        m_moveCacheOf[k] = static_cast<int8_t>(m_moveCacheCount++);
-    }
-    // An offsets sample is read a group while a stage, a sample reading its pairs or a sample moved without
-    // a cache reads it.
-    for (int j = 0; j < count; ++j)
-    {
-        bool kept = false, readElsewhere = false;
-        for (int k = 0; k < count; ++k)
-        {
-            const bool samePairs = m_laneSamples[k].m_samePairs >= 0 && nearInLanes(k);
-            if (m_laneSamples[k].m_samePairs == j)
-                readElsewhere = true;
-            else if (packed.m_samples[k].m_offsets == j && m_moveCacheOf[k] >= 0)
-                kept = true;
-            else if (packed.m_samples[k].m_offsets == j && !samePairs)
-                readElsewhere = true;
-        }
-        const bool movesOnly = kept && !readElsewhere && !(packed.m_samplesRead & (1u << j));
-        m_readOnlyToMove[j] = movesOnly;
-        if (!movesOnly && packed.m_samples[j].m_coord >= 0)
-            m_groupCoords |= 1u << packed.m_samples[j].m_coord;
-    }
-}
 
-template <class L> void PackedShader<L>::ResetMoveCaches()
-{
-    // The columns past the groups the runs start in are read only for pixels past the runs' ends.
-    const int found = (m_columns + L::COUNT - 1) / L::COUNT * L::COUNT;
-    for (int c = 0; c < m_moveCacheCount; ++c)
-    {
-        MoveCache& cache = m_moveCaches[c];
-        cache.m_slot = 0;
-        cache.m_next = 0;
-        for (int slot = 0; slot < MOVE_SLOTS; ++slot)
-        {
-            cache.m_rows[slot] = -1;
-            for (int column = found; column < MOVE_COLUMNS; column += L::COUNT / 2)
-            {
-                L::StoreF(cache.m_s[slot] + column, L::ZeroF());
-                L::StoreF(cache.m_t[slot] + column, L::ZeroF());
-            }
-        }
-    }
-}
 
 // Plane() of a group's lanes: (value + d/dx * fx) + d/dy * fy, the coefficients already in lanes.
 template <class L>
@@ -1359,12 +1284,114 @@ void PackedShader<L>::ShadePair(const PendingRun& first, int x0, int x1, int py,
 template <class L>
 void PackedShader<L>::ShadeRuns(const PackedRun* runs, int count, uint32_t* color, uint32_t* depth)
 {
-    for (int k = 0; k < count; ++k)
+    SampleRead reads[PACKED_MAX_SAMPLES];
+    const unsigned uniform = m_uniformSamples ? TakeUniformSamples(runs, count, reads) : 0;
+    if (!uniform || !LeavesPixels(uniform))
     {
-        const size_t row = static_cast<size_t>(runs[k].m_py) * GX_EFB_WIDTH;
-        Shade(runs[k].m_x0, runs[k].m_x1, runs[k].m_py, color + row, depth + row);
+        for (int k = 0; k < count; ++k)
+        {
+            const size_t row = static_cast<size_t>(runs[k].m_py) * GX_EFB_WIDTH;
+            Shade(runs[k].m_x0, runs[k].m_x1, runs[k].m_py, color + row, depth + row);
+        }
+        Flush();
     }
-    Flush();
+    for (unsigned samples = uniform; samples; samples &= samples - 1)
+        m_sampleReads[__builtin_ctz(samples)] = reads[__builtin_ctz(samples)];
+}
+
+template <class L>
+unsigned PackedShader<L>::TakeUniformSamples(const PackedRun* runs, int count, SampleRead* reads)
+{
+    constexpr int HALF = L::COUNT / 2;
+    int left = runs[0].m_x0, right = runs[0].m_x1, top = runs[0].m_py, bottom = runs[0].m_py;
+    for (int k = 1; k < count; ++k)
+    {
+        left = std::min(left, runs[k].m_x0), right = std::max(right, runs[k].m_x1);
+        top = std::min(top, runs[k].m_py), bottom = std::max(bottom, runs[k].m_py);
+    }
+    // The box's corner pixels in a half's lanes, their centres' offsets as a group's rows find them: a
+    // coordinate with q flat, an affine plane, grows or falls along x and along y by the same float
+    // operations as at every pixel between, so that the texels between the corners' lie between theirs.
+    alignas(32) int32_t columns[HALF];
+    alignas(32) float rows[HALF];
+    for (int i = 0; i < HALF; ++i)
+    {
+        columns[i] = i % 2 ? right - 1 : left;
+        rows[i] = static_cast<float>(i / 2 % 2 ? bottom : top) + 0.5f - m_originY;
+    }
+    const Float fx = L::SubF(L::AddF(L::ToFloat(L::Load(columns)), L::SetF(0.5f)), L::SetF(m_originX)),
+                fy = L::LoadF(rows);
+    const PackedStages& packed = m_state.m_packedStages;
+    unsigned uniform = 0;
+    for (unsigned samples = m_uniformSamples; samples; samples &= samples - 1)
+    {
+        const int k = __builtin_ctz(samples), coord = packed.m_samples[k].m_coord;
+        const TiledTexelReader<L>& linear = m_laneSamples[k].m_linear;
+        Floats s, t;
+        Int lowColumns, highColumns, lowRows, highRows;
+        TexelPairs<L> pairs[2];
+        CoordinateAt(coord, Floats{fx, fx}, Floats{fy, fy}, &s, &t);
+        linear.FirstTexels(s.m_low, t.m_low, &lowColumns, &lowRows);
+        highColumns = lowColumns, highRows = lowRows;
+        if (m_flatQ[coord])
+        {
+            // A point of a coordinate not a number is read as the least one, wherever its neighbours lie.
+            if (L::SignBits32(
+                    L::Bits(L::OrF(L::NotEqualF(s.m_low, s.m_low), L::NotEqualF(t.m_low, t.m_low)))))
+                continue;
+        }
+        else if (!linear.Uniform(lowColumns, highColumns, lowRows, highRows, &pairs[0]))
+            continue; // the corners' texels (a corner the triangle leaves out too) are not all one value
+        else
+        {
+            // Every pixel's texels, found as its group finds them (and those of the group's pixels past the
+            // run, whose samples are dropped).
+            lowColumns = lowRows = L::Set32(std::numeric_limits<int32_t>::max());
+            highColumns = highRows = L::Set32(std::numeric_limits<int32_t>::min());
+            for (int r = 0; r < count; ++r)
+            {
+                const Float rowY = L::SetF(static_cast<float>(runs[r].m_py) + 0.5f - m_originY);
+                for (int x = runs[r].m_x0; x < runs[r].m_x1; x += L::COUNT)
+                {
+                    CoordinateAt(coord, GroupX(x), Floats{rowY, rowY}, &s, &t);
+                    for (int half = 0; half < 2; ++half)
+                    {
+                        Int pointColumns, pointRows;
+                        linear.FirstTexels(half ? s.m_high : s.m_low, half ? t.m_high : t.m_low,
+                                           &pointColumns, &pointRows);
+                        lowColumns = L::Min32(lowColumns, pointColumns);
+                        highColumns = L::Max32(highColumns, pointColumns);
+                        lowRows = L::Min32(lowRows, pointRows);
+                        highRows = L::Max32(highRows, pointRows);
+                    }
+                }
+            }
+        }
+        if (!linear.Uniform(lowColumns, highColumns, lowRows, highRows, &pairs[0]))
+            continue;
+        pairs[1] = pairs[0];
+        UnpackTexelPairs<L>(pairs, m_table + PACKED_SAMPLES + 4 * k);
+        reads[k] = m_sampleReads[k];
+        m_sampleReads[k] = &PackedShader::KeepRows;
+        uniform |= 1u << k;
+    }
+    return uniform;
+}
+
+template <class L> bool PackedShader<L>::LeavesPixels(unsigned uniform)
+{
+    // Every table row the ops read then holds one value at every pixel (constants, flat colours, registers
+    // and the samples' texels).
+    if ((m_state.m_packedStages.m_samplesRead & ~uniform) != 0 || m_varyingColorCount > 0)
+        return false;
+    RunOps();
+    auto first = [&](int c) { return L::First32(Result(c)) & 0xFFFF; };
+    // Depth is written only where it is compared and updated: before the alpha compare where it comes
+    // before texturing.
+    const bool depthWritten = m_depthTest && m_state.m_pixel.m_zUpdate;
+    if (!m_state.m_alphaPasses[first(3)])
+        return !depthWritten || !m_state.m_pixel.m_zBeforeTexture;
+    return m_blackKeeps && (first(0) | first(1) | first(2)) == 0 && !depthWritten;
 }
 
 template <class L> void PackedShader<L>::ShadeGatheredGroup()

@@ -1,6 +1,9 @@
 // The packed shaders' texel addresses kept a tile each: a few plans a tile, found again by their key and
-// columns; the keys kept once for all the tiles.
+// columns; the keys kept once for all the tiles. And what a shader keeps of them and of its moves by offsets:
+// a group's reads kept in its plan, its move caches chosen and emptied.
 #include "gx/GXPackedPlan.h"
+
+#include "gx/GXPixel.h"
 
 #if defined(__SSE2__)
 
@@ -110,6 +113,126 @@ PackedPlan& PackedPlan::Find(int tile, const std::shared_ptr<const PackedPlanKey
         plan->m_rowComplete[row] = false;
     return *plan;
 }
+
+// The reads of the group at column x kept where each sample's offsets at its `count` drawn pixels are a run
+// of bytes from the first (PackedPlan::Run), and the bytes a planned read loads (a whole group's) lie
+// within the level.
+template <class L> void PackedShader<L>::KeepReads(int row, int group, int x, int count)
+{
+    constexpr int HALF = L::COUNT / 2;
+    const unsigned drawn = count >= L::COUNT ? (1u << L::COUNT) - 1 : (1u << count) - 1;
+    const unsigned drawnLow = drawn & ((1u << HALF) - 1), drawnHigh = drawn >> HALF;
+    uint32_t* reads = m_plan->GroupReads(row, group);
+    bool runs = true;
+    const Int iota = L::Iota32(), pairs = L::ShiftRight32(iota, 1),
+              pairsFromSecond = L::ShiftRight32(L::Add32(iota, L::Set32(1)), 1);
+    for (int i = 0; i < m_groupSampleCount && runs; ++i)
+    {
+        const int k = m_groupSamples[i];
+        const Int* offsets = m_texelOffsets[k];
+        const int first = L::First32(offsets[0]);
+        // Whether the offsets are first + steps, the second half's from first + second, and the bytes the
+        // run loads from the first are the level's.
+        auto follow = [&](Int steps, int second, PackedPlan::Run run)
+        {
+            const unsigned low = L::SignBits32(L::Equal32(offsets[0], L::Add32(L::Set32(first), steps)));
+            const unsigned high = L::SignBits32(L::Equal32(offsets[1], L::Add32(L::Set32(first + second), steps)));
+            const bool within = first >= 0 && first <= m_laneSamples[k].m_i8Bytes - PackedPlan::RunBytes(L::COUNT, run);
+            if ((low & drawnLow) != drawnLow || (high & drawnHigh) != drawnHigh || !within)
+                return false;
+            reads[i] = PackedPlan::Read(first, run);
+            return true;
+        };
+        runs = follow(iota, HALF, PackedPlan::EACH) || follow(pairs, HALF / 2, PackedPlan::PAIRED) ||
+               follow(pairsFromSecond, HALF / 2, PackedPlan::PAIRED_FROM_SECOND);
+    }
+    m_plan->KeepGroup(row, group, runs, x + count);
+}
+
+template <class L> void PackedShader<L>::PrepareMoveCaches(const float* planes)
+{
+    const PackedStages& packed = m_state.m_packedStages;
+    const int count = packed.m_sampleCount;
+    if (packed.m_offsetSamples == 0)
+    {
+        // No sample is moved by offsets: no moves are kept, and a group finds every sample's coordinate.
+        for (int k = 0; k < count; ++k)
+            if (packed.m_samples[k].m_coord >= 0)
+                m_groupCoords |= 1u << packed.m_samples[k].m_coord;
+        return;
+    }
+    auto nearInLanes = [&](int k)
+    {
+        const LaneSample& lanes = m_laneSamples[k];
+        return packed.m_samples[k].m_coord >= 0 && !lanes.m_linear && lanes.NearInLanes();
+    };
+    for (int k = 0; k < count; ++k)
+    {
+        const int offsets = packed.m_samples[k].m_offsets;
+        if (offsets < 0 || !nearInLanes(k) || m_laneSamples[k].m_samePairs >= 0 || !nearInLanes(offsets) ||
+            m_laneSamples[offsets].m_samePairs >= 0 || m_moveCacheCount == MAX_MOVE_CACHES)
+            continue;
+        const int coord = packed.m_samples[offsets].m_coord;
+        const float* plane = planes + 3 + 24 + 9 * coord;
+        if (!m_flatQ[coord] || plane[2] != 0.0f || plane[3 + 1] != 0.0f)
+            continue;
+        MoveCache& cache = m_moveCaches[m_moveCacheCount];
+        cache.m_sample = static_cast<int8_t>(k);
+        cache.m_offsets = static_cast<int8_t>(offsets);
+        cache.m_coord = static_cast<int8_t>(coord);
+        m_moveCacheOf[k] = static_cast<int8_t>(m_moveCacheCount++);
+    }
+    // An offsets sample is read a group while a stage, a sample reading its pairs or a sample moved without
+    // a cache reads it.
+    for (int j = 0; j < count; ++j)
+    {
+        bool kept = false, readElsewhere = false;
+        for (int k = 0; k < count; ++k)
+        {
+            const bool samePairs = m_laneSamples[k].m_samePairs >= 0 && nearInLanes(k);
+            if (m_laneSamples[k].m_samePairs == j)
+                readElsewhere = true;
+            else if (packed.m_samples[k].m_offsets == j && m_moveCacheOf[k] >= 0)
+                kept = true;
+            else if (packed.m_samples[k].m_offsets == j && !samePairs)
+                readElsewhere = true;
+        }
+        const bool movesOnly = kept && !readElsewhere && !(packed.m_samplesRead & (1u << j));
+        m_readOnlyToMove[j] = movesOnly;
+        if (!movesOnly && packed.m_samples[j].m_coord >= 0)
+            m_groupCoords |= 1u << packed.m_samples[j].m_coord;
+    }
+}
+
+template <class L> void PackedShader<L>::ResetMoveCaches()
+{
+    // The columns past the groups the runs start in are read only for pixels past the runs' ends.
+    const int found = (m_columns + L::COUNT - 1) / L::COUNT * L::COUNT;
+    for (int c = 0; c < m_moveCacheCount; ++c)
+    {
+        MoveCache& cache = m_moveCaches[c];
+        cache.m_slot = 0;
+        cache.m_next = 0;
+        for (int slot = 0; slot < MOVE_SLOTS; ++slot)
+        {
+            cache.m_rows[slot] = -1;
+            for (int column = found; column < MOVE_COLUMNS; column += L::COUNT / 2)
+            {
+                L::StoreF(cache.m_s[slot] + column, L::ZeroF());
+                L::StoreF(cache.m_t[slot] + column, L::ZeroF());
+            }
+        }
+    }
+}
+
+template void PackedShader<Lanes8>::KeepReads(int, int, int, int);
+template void PackedShader<Lanes8>::PrepareMoveCaches(const float*);
+template void PackedShader<Lanes8>::ResetMoveCaches();
+#if defined(__AVX2__)
+template void PackedShader<Lanes16>::KeepReads(int, int, int, int);
+template void PackedShader<Lanes16>::PrepareMoveCaches(const float*);
+template void PackedShader<Lanes16>::ResetMoveCaches();
+#endif
 
 } // namespace gx
 

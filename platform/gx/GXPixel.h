@@ -368,6 +368,9 @@ private:
     // The part of a triangle's set-up that the state decides (its move caches, sample reads, pairing), kept
     // by the next triangle whose samples read the same decoded copies (outside indirect states).
     void SetUpForm(const PackedPlace& place, const float* planes);
+    bool LinearAtCoordinate(int k) const;
+    // m_uniformSamples of a triangle, and where its linear samples read uniform tiles.
+    void SetUpUniformSamples(int boxPixels);
     // For a triangle whose pixels may be one colour and depth wherever it covers them (m_fill, found as it is
     // set up): whether they are (m_fill kept; m_fillDepth where its rows compare depth), and those values,
     // found once through the ops.
@@ -507,6 +510,15 @@ private:
     // A group's texels read as the plan's row keeps them; a group's addresses kept in the plan's row.
     void ReadPlanned(const uint32_t* reads);
     void KeepReads(int row, int group, int x, int count);
+    // The samples of m_uniformSamples whose texels at every pixel of the runs (a triangle's in a tile) lie
+    // in uniform tiles of one value: their rows hold it and their read is KeepRows (the reads to put back in
+    // `reads`), a bit each.
+    unsigned TakeUniformSamples(const PackedRun* runs, int count, SampleRead* reads);
+    void KeepRows(int, const Floats*, const Floats*, int) {}
+    // Whether, with the samples of `uniform` taken, the runs leave every pixel as it was: their results are
+    // one value everywhere, which the alpha compare fails, or a colour of 0 that the blend adds or
+    // subtracts, with no depth written.
+    bool LeavesPixels(unsigned uniform);
     struct LaneSample;
     static void SampleLinear(const LaneSample& lanes, const Floats& s, const Floats& t, int halves,
                              Int* rows);
@@ -519,6 +531,7 @@ private:
     bool m_sourceFactorConstant; // with m_constantFactor, whether the source's factor is the constant one
     bool m_copySource;     // no blend, or one that gives the source (factors one and zero)
     bool m_plainStore;     // the source stored without depth, alpha compare or varying colours
+    bool m_blackKeeps;     // a source colour of 0 leaves the pixel as it was (added, or subtracted)
     bool m_depthTest;      // the rows compare depth
     bool m_pairRows = false; // rows of at most half a group share groups (ShadePair)
     bool m_fill = false;      // the triangle's pixels are m_fillColor wherever it covers them (PrepareFill)
@@ -605,6 +618,10 @@ private:
     int8_t m_moveCacheOf[PACKED_MAX_SAMPLES];       // a sample's cache, or -1
     bool m_readOnlyToMove[PACKED_MAX_SAMPLES] = {}; // an offsets sample whose moves are all kept
     unsigned m_groupCoords = 0;                     // the coordinates a group finds
+    // The linear samples through a coordinate as it is of a level whose uniform tiles are found, whose reads
+    // a tile's runs may spare (TakeUniformSamples), a bit each: with q flat, or of a level mostly of such
+    // tiles (every pixel's texels then found).
+    unsigned m_uniformSamples = 0;
     int m_firstColumn, m_columns;
     int m_groupColumn = 0; // the group's first column less m_firstColumn
     int m_tileEnd = 0;     // the column past the tile's: a group inside it reads and writes all its pixels

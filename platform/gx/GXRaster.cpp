@@ -177,6 +177,9 @@ struct Work
     uint16_t m_leadTiles[TILES_X * TILES_Y];
     int m_leadCount = 0;
     bool m_lead[TILES_X * TILES_Y] = {};
+    // The levels whose LINEAR samples may take their uniform tiles' values (ReadsUniformTiles), each once:
+    // the tiles are found while the work is drawn, when its levels hold what its draws read.
+    HOSTDEQUE<UniformTiles> m_uniformTiles;
 
     void Clear()
     {
@@ -188,6 +191,8 @@ struct Work
                 m_bins[tile].clear(), m_extents[tile] = BinExtent();
         m_triangleCount = 0;
         m_states.clear();
+        if (!m_uniformTiles.empty()) // (its clear costs a call even so)
+            m_uniformTiles.clear();
         m_binnedPixels = 0;
         m_haveState = false;
     }
@@ -276,7 +281,13 @@ bool AlikeButForDecodedTexels(const DrawState& a, const DrawState& b)
             continue;
         const uint32_t tlut = textureMap.m_object.m_tlut;
         textureMap.m_palette = tlut < GX_MAX_TLUT ? gpu.m_palettes[tlut] : nullptr;
-        PrepareTexture(textureMap, &state.m_textures[map]);
+        TextureView& view = state.m_textures[map];
+        if (!PrepareTexture(textureMap, &view) || !ReadsUniformTiles(view))
+            continue;
+        auto tiles = std::find_if(work.m_uniformTiles.begin(), work.m_uniformTiles.end(),
+                                  [&](const UniformTiles& kept) { return kept.Holds(view); });
+        view.m_uniform =
+            tiles != work.m_uniformTiles.end() ? &*tiles : &work.m_uniformTiles.emplace_back(view);
     }
     for (int s = 0; s < state.m_pixel.m_numStages; ++s)
     {

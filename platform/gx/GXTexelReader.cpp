@@ -46,6 +46,28 @@ inline typename L::Int SelectLanes(typename L::Int mask, typename L::Int whereSe
     return L::Or(L::And(mask, whereSet), L::AndNot(mask, elsewhere));
 }
 
+// The lowest and the highest of a half group's lanes.
+template <class L> inline std::pair<int, int> LaneRange(typename L::Int value)
+{
+#if defined(__AVX2__)
+    if constexpr (L::COUNT == 16)
+        return {L::Min32Of(value), L::Max32Of(value)};
+    else
+    {
+        __m128i low = _mm_min_epi32(value, _mm_shuffle_epi32(value, 0x4E));
+        __m128i high = _mm_max_epi32(value, _mm_shuffle_epi32(value, 0x4E));
+        low = _mm_min_epi32(low, _mm_shuffle_epi32(low, 0xB1));
+        high = _mm_max_epi32(high, _mm_shuffle_epi32(high, 0xB1));
+        return {_mm_cvtsi128_si32(low), _mm_cvtsi128_si32(high)};
+    }
+#else
+    alignas(16) int32_t lanes[L::COUNT / 2];
+    L::Store(lanes, value);
+    const auto [low, high] = std::minmax_element(lanes, lanes + L::COUNT / 2);
+    return {*low, *high};
+#endif
+}
+
 // Bilinear() of four texels' 16-bit values (0..255) with the weights 256 - fu, fu across and 256 - fv, fv
 // down in each value's lane. Across, c0 * (256 - fu) + c1 * fu stays below 65536; down, (top * (256 - fv) +
 // bottom * fv + 32768) >> 16 is (high + (low >> 8) + 128) >> 8 with high and low the weighed sums of the
@@ -87,6 +109,7 @@ template <class L> bool TiledTexelReader<L>::Prepare(const TextureView& view)
     m_levelBytes = static_cast<int>(LevelSize(view.m_format, width, height));
     m_tilesPerRow = L::Set32((width + shape.m_width - 1) / shape.m_width);
     m_decoded = nullptr;
+    m_uniform = nullptr;
     m_texelCount = width * height;
     m_width = L::Set32(width);
     m_s = LinearTexelLanes<L>(width, view.m_wrapS);
@@ -266,20 +289,6 @@ template <class L> inline typename L::Int NarrowHalf(__m256i value)
         return value;
     else
         return _mm256_castsi256_si128(value);
-}
-// The lowest and the highest of a half group's lanes.
-template <class L> inline std::pair<int, int> LaneRange(typename L::Int value)
-{
-    if constexpr (L::COUNT == 16)
-        return {L::Min32Of(value), L::Max32Of(value)};
-    else
-    {
-        __m128i low = _mm_min_epi32(value, _mm_shuffle_epi32(value, 0x4E));
-        __m128i high = _mm_max_epi32(value, _mm_shuffle_epi32(value, 0x4E));
-        low = _mm_min_epi32(low, _mm_shuffle_epi32(low, 0xB1));
-        high = _mm_max_epi32(high, _mm_shuffle_epi32(high, 0xB1));
-        return {_mm_cvtsi128_si32(low), _mm_cvtsi128_si32(high)};
-    }
 }
 
 // The palette entries (r | g << 8 | b << 16 | a << 24, the 0 past the last for indices past it) of a tile
@@ -524,6 +533,53 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
         const Int y1 = rowOffset(m_t.Wrap(L::Add32(row, one)));
         weigh(half, texels(x0, y0), texels(x1, y0), texels(x0, y1), texels(x1, y1));
     }
+}
+
+template <class L>
+template <TiledTexels FORMAT>
+bool TiledTexelReader<L>::UniformOfFormat(Int lowColumns, Int highColumns, Int lowRows, Int highRows,
+                                          TexelPairs<L>* pairs) const
+{
+    constexpr TiledLayout LAYOUT = LayoutOf(FORMAT);
+    // The least and the greatest of the texels' columns (rows) along an axis: the first ones' and the next
+    // ones', clamped where one lies past the level's edge; a wrap of another mode reads texels between
+    // them as well as others.
+    auto span = [&](const LinearTexelLanes<L>& axis, Int lows, Int highs, int* low, int* high)
+    {
+        const int lowest = LaneRange<L>(lows).first, highest = LaneRange<L>(highs).second + 1;
+        const int last = L::First32(axis.m_last);
+        if ((lowest < 0 || highest > last) && !axis.m_clamp)
+            return false;
+        *low = std::clamp(lowest, 0, last), *high = std::clamp(highest, 0, last);
+        return true;
+    };
+    int left, right, top, bottom;
+    if (!span(m_s, lowColumns, highColumns, &left, &right) || !span(m_t, lowRows, highRows, &top, &bottom))
+        return false;
+    const int64_t value = m_uniform->ValueOf(left >> LAYOUT.m_columnBits, right >> LAYOUT.m_columnBits,
+                                             top >> LAYOUT.m_rowBits, bottom >> LAYOUT.m_rowBits);
+    if (value < 0)
+        return false;
+    const int bits = static_cast<int>(value);
+    if constexpr (FORMAT == TiledTexels::RGBA8) // A | R << 8 | G << 16 | B << 24
+        *pairs = {L::Set32((bits >> 8 & 255) | (bits >> 24 & 255) << 16),
+                  L::Set32((bits >> 16 & 255) | (bits & 255) << 16)};
+    else
+        *pairs = Decode<FORMAT>(L::Set32(bits));
+    return true;
+}
+
+template <class L>
+bool TiledTexelReader<L>::Uniform(Int lowColumns, Int highColumns, Int lowRows, Int highRows,
+                                  TexelPairs<L>* pairs) const
+{
+    bool uniform = false;
+    WithFormat(
+        [&](auto format) {
+            uniform =
+                UniformOfFormat<decltype(format)::value>(lowColumns, highColumns, lowRows, highRows, pairs);
+        });
+    return uniform;
 }
 
 template <class L>

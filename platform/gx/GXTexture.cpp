@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -412,6 +413,76 @@ bool PrepareTexture(const TextureMap& map, TextureView* view)
         map.m_texels->Bind(view->m_format, view->m_fetch, view->m_levels[0], view->m_widths[0],
                            view->m_heights[0], indexed ? map.m_palette : nullptr))
         view->m_decoded = map.m_texels.get();
+    return true;
+}
+
+bool ReadsUniformTiles(const TextureView& view)
+{
+    return !view.m_needsLod && view.m_magFilter != GX_NEAR && view.m_tiled != TiledTexels::NONE &&
+           !view.m_decoded;
+}
+
+UniformTiles::UniformTiles(const TextureView& view)
+    : m_level(view.m_levels[0]), m_format(view.m_format), m_width(view.m_widths[0]),
+      m_height(view.m_heights[0]), m_tiled(view.m_tiled)
+{
+}
+
+bool UniformTiles::Holds(const TextureView& view) const
+{
+    return view.m_levels[0] == m_level && view.m_format == m_format && view.m_widths[0] == m_width &&
+           view.m_heights[0] == m_height;
+}
+
+bool UniformTiles::Find()
+{
+    uint8_t expected = EMPTY;
+    if (!m_state.compare_exchange_strong(expected, FINDING, std::memory_order_acquire))
+        return expected == FOUND;
+    TileShape shape{};
+    if (!GetTileShape(m_format, &shape)) // every TiledTexels format has its tiles: none is found
+        return false;
+    m_tilesPerRow = (m_width + shape.m_width - 1) / shape.m_width;
+    const int tiles = m_tilesPerRow * ((m_height + shape.m_height - 1) / shape.m_height);
+    m_values.resize(static_cast<size_t>(tiles));
+    // A tile is one value where its bytes repeat with the period of a texel's (RGBA8: each of its halves, the
+    // A, R pairs and the G, B pairs, with that of a pair; 4 bits: a byte's, of two equal halves).
+    int uniform = 0;
+    for (int k = 0; k < tiles; ++k)
+    {
+        const uint8_t* tile = m_level + static_cast<size_t>(k) * shape.m_bytes;
+        auto repeats = [&](int offset, int period, int bytes) {
+            return std::memcmp(tile + offset, tile + offset + period, static_cast<size_t>(bytes - period)) ==
+                   0;
+        };
+        int64_t value = -1;
+        switch (m_tiled)
+        {
+        case TiledTexels::RGBA8:
+            if (repeats(0, 2, 32) && repeats(32, 2, 32))
+                value = tile[0] | tile[1] << 8 | tile[32] << 16 | static_cast<int64_t>(tile[33]) << 24;
+            break;
+        case TiledTexels::I8:
+        case TiledTexels::IA4:
+        case TiledTexels::C8:
+            if (repeats(0, 1, 32))
+                value = tile[0];
+            break;
+        case TiledTexels::I4:
+        case TiledTexels::C4:
+            if (repeats(0, 1, 32) && tile[0] >> 4 == (tile[0] & 15))
+                value = tile[0] & 15;
+            break;
+        default: // 16 bits a texel
+            if (repeats(0, 2, 32))
+                value = tile[0] | tile[1] << 8;
+            break;
+        }
+        m_values[static_cast<size_t>(k)] = value;
+        uniform += value >= 0;
+    }
+    m_mostly = 2 * uniform >= tiles;
+    m_state.store(FOUND, std::memory_order_release);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "gx/GXInternal.h"
 #include "gx/GXLanes.h"
+#include "host/HostAllocator.h"
 
 #include <atomic>
 
@@ -119,6 +120,59 @@ enum class TiledTexels : uint8_t
 // The entries of a palette as the fetch gives them (RGBA), and a 0 after them for indices past them.
 void DecodePalette(Palette* palette);
 
+struct TextureView;
+
+// The tiles of a level read in place (TiledTexels) whose texels are all one value, for the draws of one
+// work: a LINEAR sample whose four texels all lie in tiles of one value is that value (Bilinear() of four
+// equal texels gives the texel), found without reading them. A tile's value is its texels' bits as the layout
+// holds them (RGBA8's A | R << 8 | G << 16 | B << 24, a 16-bit texel's first byte in the low byte), every
+// bit of the tile compared (in a level's last tiles, those past its edge too). The first tile thread to ask
+// finds them; the others read their texels until then.
+class UniformTiles
+{
+public:
+    explicit UniformTiles(const TextureView& view);
+    // Whether it is the tiles of the view's level 0.
+    bool Holds(const TextureView& view) const;
+    // Finds the tiles' values unless another thread is at it; true once they are found.
+    bool Find();
+    bool Found() const { return m_state.load(std::memory_order_acquire) == FOUND; }
+    // Whether, found, at least half the tiles hold one value each.
+    bool Mostly() const { return m_mostly; }
+    // The value of every texel of the tiles [left, right] x [top, bottom] (tile columns and rows inside the
+    // level), or -1 where they are not all one value.
+    int64_t ValueOf(int left, int right, int top, int bottom) const
+    {
+        const int64_t* row = m_values.data() + static_cast<size_t>(top) * m_tilesPerRow;
+        const int64_t value = row[left];
+        for (int y = top; y <= bottom; ++y, row += m_tilesPerRow)
+            for (int x = left; x <= right; ++x)
+                if (row[x] != value)
+                    return -1;
+        return value;
+    }
+
+private:
+    enum : uint8_t
+    {
+        EMPTY,
+        FINDING,
+        FOUND
+    };
+    const uint8_t* m_level;
+    uint32_t m_format;
+    uint16_t m_width, m_height;
+    TiledTexels m_tiled;
+    int m_tilesPerRow = 0;
+    bool m_mostly = false;
+    std::atomic<uint8_t> m_state{EMPTY};
+    HOSTVECTOR<int64_t> m_values; // a tile's value, or -1
+};
+
+// Whether a view's LINEAR samples read its level 0 in place where no decoded copy serves them, so that tiles
+// of one value may spare their reads (UniformTiles).
+bool ReadsUniformTiles(const TextureView& view);
+
 // A loaded texture map as the rasteriser reads it.
 struct TextureView
 {
@@ -137,6 +191,7 @@ struct TextureView
     DecodedTexels* m_decoded = nullptr; // level 0 decoded, for the nearest texels and the LINEAR samples of
                                         // a small level (null: read in place or fetched each time)
     TiledTexels m_tiled = TiledTexels::NONE;
+    UniformTiles* m_uniform = nullptr; // the work's uniform tiles of level 0, where ReadsUniformTiles
 };
 
 #if defined(__SSE2__)
@@ -160,6 +215,21 @@ public:
     // The level's decoded copy (DecodedTexels, complete), which LINEAR samples then read where their texels do
     // not lie along one pair of rows; null: read in place.
     void ReadDecoded(const uint32_t* texels) { m_decoded = texels; }
+    // The level's uniform tiles, found, which Uniform reads; null: none.
+    void ReadUniform(const UniformTiles* tiles) { m_uniform = tiles; }
+    bool ReadsUniform() const { return m_uniform != nullptr; }
+    bool ReadsMostlyUniform() const { return m_uniform && m_uniform->Mostly(); }
+    // The first columns and rows of the LINEAR samples' texels at points (s, t) of a half's lanes, before
+    // their wrap (each sample reads those and the next).
+    void FirstTexels(Float s, Float t, Int* columns, Int* rows) const
+    {
+        *columns = L::ShiftRightSigned32(m_s.Point(s), 8);
+        *rows = L::ShiftRightSigned32(m_t.Point(t), 8);
+    }
+    // Whether the texels of samples whose first columns and rows lie within the least of `low`'s lanes and
+    // the greatest of `high`'s (FirstTexels), none past the level's edge but by a clamp, lie in uniform tiles
+    // of one value alone; if so, that value as the texels' pairs. Only with ReadsUniform.
+    bool Uniform(Int lowColumns, Int highColumns, Int lowRows, Int highRows, TexelPairs<L>* pairs) const;
     explicit operator bool() const { return m_level != nullptr; }
     // The LINEAR samples of a group's halves at (s, t): the first half's alone when `halves` is 1 (by the
     // format's reader, picked once a level).
@@ -182,6 +252,9 @@ private:
     template <TiledTexels FORMAT> Int RowOffset(Int y) const;
     template <TiledTexels FORMAT> TexelPairs<L> Texels(Int offset) const;
     template <TiledTexels FORMAT> TexelPairs<L> Decode(Int value) const;
+    template <TiledTexels FORMAT>
+    bool UniformOfFormat(Int lowColumns, Int highColumns, Int lowRows, Int highRows,
+                         TexelPairs<L>* pairs) const;
     template <class Job> void WithFormat(const Job& job) const;
 
     const uint8_t* m_level = nullptr;
@@ -193,6 +266,7 @@ private:
     LinearTexelLanes<L> m_s, m_t;
     Int m_tilesPerRow;
     const uint32_t* m_decoded = nullptr;
+    const UniformTiles* m_uniform = nullptr;
     int m_texelCount = 0; // width * height
     Int m_width;
 };

@@ -746,4 +746,167 @@ TEST(GXTexelLanes, ReadersAlongTexelRowsGiveTheOneTexelSample)
                     }
             }
 }
+
+namespace
+{
+// A level whose tiles are, by where they lie: in the top left quarter one value (A), beside it another (B),
+// below them a mix of A's, of random ones, of A's with one byte changed and, for the 4-bit formats, of a byte
+// repeated whose halves differ. The tile's bytes as gx::GetTileShape gives them; a uniform tile's bytes
+// repeat its texel's (RGBA8: an A, R pair over its first half, a G, B pair over its second).
+std::vector<uint8_t> PatchworkLevel(uint32_t format, int width, int height, std::mt19937& random)
+{
+    gx::TileShape shape{};
+    EXPECT_TRUE(gx::GetTileShape(format, &shape));
+    std::vector<uint8_t> level(
+        GXGetTexBufferSize(static_cast<uint16_t>(width), static_cast<uint16_t>(height), format, GX_FALSE, 0));
+    const int tilesPerRow = (width + shape.m_width - 1) / shape.m_width;
+    const int tileRows = (height + shape.m_height - 1) / shape.m_height;
+    const int bits = format == GX_TF_RGBA8 ? 32 : 8 * shape.m_bytes / (shape.m_width * shape.m_height);
+    auto uniform = [&](uint8_t* tile, uint32_t value)
+    {
+        for (int i = 0; i < shape.m_bytes; ++i)
+            if (bits == 32) // A, R in the first half, G, B in the second
+                tile[i] = static_cast<uint8_t>(value >> (i < 32 ? 8 * (i % 2) : 16 + 8 * (i % 2)));
+            else if (bits == 16)
+                tile[i] = static_cast<uint8_t>(value >> 8 * (i % 2));
+            else if (bits == 8)
+                tile[i] = static_cast<uint8_t>(value);
+            else
+                tile[i] = static_cast<uint8_t>((value & 15) * 17);
+    };
+    const uint32_t a = static_cast<uint32_t>(random()), b = a ^ 0x5A5A5A5Au;
+    for (int ty = 0; ty < tileRows; ++ty)
+        for (int tx = 0; tx < tilesPerRow; ++tx)
+        {
+            uint8_t* tile = level.data() + (static_cast<size_t>(ty) * tilesPerRow + tx) * shape.m_bytes;
+            if (2 * ty < tileRows)
+            {
+                uniform(tile, 2 * tx < tilesPerRow ? a : b);
+                continue;
+            }
+            switch (random() % 4)
+            {
+            case 0:
+                uniform(tile, a);
+                break;
+            case 1:
+                uniform(tile, a);
+                tile[random() % shape.m_bytes] ^= static_cast<uint8_t>(1 + random() % 255);
+                break;
+            case 2:
+                if (bits == 4)
+                {
+                    std::fill(tile, tile + shape.m_bytes, static_cast<uint8_t>(0x12));
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                for (int i = 0; i < shape.m_bytes; ++i)
+                    tile[i] = static_cast<uint8_t>(random());
+            }
+        }
+    return level;
+}
+
+// The reader of a patchwork level with its uniform tiles against the one-texel sample: boxes of first texels
+// (the first column and row a LINEAR sample reads), where the reader finds one value, give it at points of
+// every first texel inside; a box inside the quarter of A gives A's.
+template <class L>
+void ExpectUniformTiles(const gx::TextureView& view, const gx::UniformTiles& tiles, std::mt19937& random,
+                        const std::string& what)
+{
+    constexpr int HALF = L::COUNT / 2;
+    gx::TiledTexelReader<L> reader;
+    ASSERT_TRUE(reader.Prepare(view)) << what;
+    reader.ReadUniform(&tiles);
+    const int width = view.m_widths[0], height = view.m_heights[0];
+    const uint32_t a = view.m_fetch(view.m_levels[0], static_cast<uint32_t>(width), 0, 0, view.m_palette);
+    std::uniform_int_distribution<int> column(-6, width + 4), row(-6, height + 4), size(0, 7);
+    std::uniform_int_distribution<int> quarter(0, std::min(width, height) / 4 - 9);
+    for (int box = 0; box < 3000; ++box)
+    {
+        const bool inside = box % 3 == 0;
+        int x[2] = {column(random), 0}, y[2] = {row(random), 0};
+        if (inside)
+            x[0] = quarter(random), y[0] = quarter(random);
+        x[1] = x[0] + size(random), y[1] = y[0] + size(random);
+        // The bounds spread over the lanes, the least and the greatest among others between them.
+        int32_t lows[2][HALF], highs[2][HALF];
+        for (int i = 0; i < HALF; ++i)
+        {
+            lows[0][i] = i == HALF - 1 ? x[0] : x[1], highs[0][i] = i == 1 ? x[1] : x[0];
+            lows[1][i] = i == 1 ? y[0] : y[1], highs[1][i] = i == 0 ? y[1] : y[0];
+        }
+        gx::TexelPairs<L> pairs;
+        const bool found =
+            reader.Uniform(L::Load(lows[0]), L::Load(highs[0]), L::Load(lows[1]), L::Load(highs[1]), &pairs);
+        ASSERT_TRUE(found || !inside) << what << " box at " << x[0] << ", " << y[0];
+        if (!found)
+            continue;
+        uint32_t value[HALF];
+        L::Store(value, L::Or(pairs.m_rb, L::ShiftLeft32(pairs.m_ga, 8)));
+        if (inside)
+        {
+            ASSERT_EQ(value[0], a) << what;
+        }
+        for (int py = y[0]; py <= y[1]; ++py)
+            for (int px = x[0]; px <= x[1]; ++px)
+                for (float fraction : {0.0f, 0.3f, 0.99f})
+                {
+                    const float s = (static_cast<float>(px) + 0.5f + fraction) / static_cast<float>(width);
+                    const float t =
+                        (static_cast<float>(py) + 0.5f + 0.5f * fraction) / static_cast<float>(height);
+                    ASSERT_EQ(value[0], gx::SampleTexture(view, s, t, 0.0f))
+                        << what << " box " << x[0] << ".." << x[1] << " x " << y[0] << ".." << y[1] << " at "
+                        << px << ", " << py;
+                }
+    }
+}
+} // namespace
+
+// The tiles of one value of every format with a lane reader, found once, against the one-texel sample: boxes
+// of texels the reader finds one value (tiles of one value beside tiles of another, and beside tiles one byte
+// apart; in every wrap, clamped past the edges), and boxes inside tiles of one value.
+TEST(GXTexelLanes, UniformTilesGiveTheOneTexelSample)
+{
+    std::mt19937 random(23);
+    const uint32_t formats[] = {GX_TF_I4,     GX_TF_I8,    GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565,
+                                GX_TF_RGB5A3, GX_TF_RGBA8, GX_TF_C4,  GX_TF_C8,  GX_TF_C14X2};
+    const int sizes[][2] = {{96, 64}, {70, 45}};
+    const GXTexWrapMode wraps[] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
+    for (uint32_t format : formats)
+        for (const auto& size : sizes)
+            for (GXTexWrapMode wrap : wraps)
+            {
+                const uint16_t width = static_cast<uint16_t>(size[0]),
+                               height = static_cast<uint16_t>(size[1]);
+                const std::vector<uint8_t> texels = PatchworkLevel(format, width, height, random);
+                gx::TextureMap map;
+                map.m_loaded = true;
+                GXInitTexObj(&map.m_object, texels.data(), width, height, static_cast<GXTexFmt>(format), wrap,
+                             wrap, GX_FALSE);
+                GXInitTexObjLOD(&map.m_object, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+                if (format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2)
+                {
+                    auto entries = std::make_shared<gx::Palette>();
+                    entries->m_format = static_cast<uint8_t>(random() % 3);
+                    for (int i = 0; i < 16384; ++i)
+                        entries->m_entries.push_back(static_cast<uint16_t>(random()));
+                    gx::DecodePalette(entries.get());
+                    map.m_palette = entries;
+                }
+                gx::TextureView view;
+                ASSERT_TRUE(gx::PrepareTexture(map, &view));
+                ASSERT_TRUE(gx::ReadsUniformTiles(view));
+                gx::UniformTiles tiles(view);
+                ASSERT_TRUE(tiles.Holds(view));
+                ASSERT_FALSE(tiles.Found());
+                ASSERT_TRUE(tiles.Find());
+                ASSERT_TRUE(tiles.Found() && tiles.Find());
+                const std::string what = "format " + std::to_string(format) + " " + std::to_string(width) +
+                                         "x" + std::to_string(height) + " wrap " + std::to_string(wrap);
+                ExpectUniformTiles<gx::Lanes8>(view, tiles, random, what);
+                ExpectUniformTiles<gx::Lanes16>(view, tiles, random, what);
+            }
+}
 #endif

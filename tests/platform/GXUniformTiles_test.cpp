@@ -1,0 +1,118 @@
+// LINEAR samples of a level read in place whose tiles hold one value over large parts of it (a picture of a
+// few lights over black): through the packed pipeline, whose triangles take such a sample's value for their
+// runs in a tile, and leave a tile's pixels as they were where their results then add or subtract a colour of
+// 0 or fail the alpha compare, against the span stages.
+#include "GXPackedFixture.h"
+
+namespace
+{
+// 96 x 80 RGBA8 texels: black (alpha 255) but for a white square, a band of colour with alpha 0, a corner of
+// noise and one texel apart in the black.
+std::vector<uint8_t> LightsOverBlack()
+{
+    constexpr int WIDTH = 96, HEIGHT = 80;
+    std::vector<uint8_t> level(GXGetTexBufferSize(WIDTH, HEIGHT, GX_TF_RGBA8, GX_FALSE, 0));
+    std::mt19937 random(5);
+    for (int y = 0; y < HEIGHT; ++y)
+        for (int x = 0; x < WIDTH; ++x)
+        {
+            int r = 0, g = 0, b = 0, a = 255;
+            if (x >= 8 && x < 24 && y >= 8 && y < 24)
+                r = g = b = 255;
+            else if (y >= 40 && y < 52)
+                r = 200, g = 100, b = 50, a = 0;
+            else if ((x >= 60 && y >= 56) || (x == 70 && y == 20))
+                r = random() & 255, g = random() & 255, b = random() & 255, a = random() & 255;
+            uint8_t* tile = level.data() + ((y / 4) * (WIDTH / 4) + x / 4) * 64;
+            const int at = ((y % 4) * 4 + x % 4) * 2;
+            tile[at] = static_cast<uint8_t>(a), tile[at + 1] = static_cast<uint8_t>(r);
+            tile[32 + at] = static_cast<uint8_t>(g), tile[33 + at] = static_cast<uint8_t>(b);
+        }
+    return level;
+}
+} // namespace
+
+// The picture magnified, at its own size, reduced and past its edges (clamped, repeated, mirrored), through
+// coordinates affine and projected, added by
+// its alpha over the scene as a glow is (the vertices' colour times a constant times the texels, an alpha
+// compare that drops alpha 0), with the depth written or not, subtracted, replaced, and with the alpha
+// compare failing where the texels' alpha is 0 before and after the depth compare.
+TEST_F(GXPacked, UniformTilesGiveTheSpanStagesPixels)
+{
+    const std::vector<uint8_t> level = LightsOverBlack();
+    const GXTexWrapMode wraps[] = {GX_CLAMP, GX_REPEAT, GX_MIRROR};
+    auto pictures = []
+    {
+        Scene();
+        TexturedRect(0.0f, 0.0f, 192.0f, 160.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFC0);
+        TexturedRect(210.25f, 20.5f, 306.25f, 100.5f, 0.0f, 0.0f, 1.0f, 1.0f, 0xC0E0FFFF);
+        TexturedRect(330.0f, 10.0f, 380.5f, 52.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFF);
+        TexturedRect(20.0f, 200.0f, 620.0f, 450.0f, -0.3f, -0.2f, 1.4f, 1.3f, 0x80FF8080);
+        // Black up to the white square's left (top) edge, the last column's (row's) texels just short of it
+        // or reaching it.
+        for (int i = 0; i < 16; ++i)
+        {
+            const float x = 400.0f + 14.0f * static_cast<float>(i % 8),
+                        y = 60.0f + 30.0f * static_cast<float>(i / 8);
+            const float edge = (7.15f + 0.075f * static_cast<float>(i)) / 96.0f;
+            TexturedRect(x, y, x + 12.0f, y + 24.0f, edge - 12.0f / 96.0f, 0.15f, edge, 0.25f, 0xFFFFFFFF);
+            TexturedRect(y + 200.0f, x - 360.0f, y + 224.0f, x - 348.0f, 0.15f, edge * 96.0f / 80.0f - 0.15f,
+                         0.3f, edge * 96.0f / 80.0f, 0xFFFFFFFF);
+        }
+    };
+    enum Blend
+    {
+        ADDED,
+        ADDED_WRITING_DEPTH,
+        SUBTRACTED,
+        REPLACED,
+        ALPHA_FAILS_LATE,
+        ALPHA_FAILS_EARLY
+    };
+    for (bool projected : {false, true})
+        for (GXTexWrapMode wrap : wraps)
+            for (Blend blend :
+                 {ADDED, ADDED_WRITING_DEPTH, SUBTRACTED, REPLACED, ALPHA_FAILS_LATE, ALPHA_FAILS_EARLY})
+            {
+                auto setUp = [&]
+                {
+                    LoadTexture(level, 96, 80, GX_TF_RGBA8, wrap, GX_LINEAR);
+                    if (projected) // q varies a little across each picture (its coordinates are not affine)
+                    {
+                        Mtx projection = {{1.0f, 0, 0, 0}, {0, 1.0f, 0, 0}, {0.002f, -0.001f, 0, 1.0f}};
+                        GXLoadTexMtxImm(projection, GX_TEXMTX0, GX_MTX3x4);
+                        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX0);
+                    }
+                    GXSetNumTevStages(2);
+                    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+                    GXSetTevKColor(GX_KCOLOR0, {255, 255, 255, 204});
+                    GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
+                    GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
+                    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO);
+                    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_RASA, GX_CA_KONST, GX_CA_ZERO);
+                    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+                    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO);
+                    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
+                    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                    const bool alphaFails = blend == ALPHA_FAILS_LATE || blend == ALPHA_FAILS_EARLY;
+                    GXSetAlphaCompare(alphaFails ? GX_GREATER : GX_GEQUAL, alphaFails ? 0 : 1, GX_AOP_AND,
+                                      GX_ALWAYS, 0);
+                    GXSetZCompLoc(blend == ALPHA_FAILS_EARLY ? GX_TRUE : GX_FALSE);
+                    const bool depthWritten = blend == ADDED_WRITING_DEPTH || alphaFails;
+                    GXSetZMode(GX_TRUE, depthWritten ? GX_LEQUAL : GX_ALWAYS,
+                               depthWritten ? GX_TRUE : GX_FALSE);
+                    if (blend == SUBTRACTED)
+                        GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+                    else if (blend == REPLACED)
+                        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+                    else
+                        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_LO_CLEAR);
+                };
+                ExpectSpanStagesPixels(std::string(projected ? "projected, " : "") + "wrap " +
+                                           std::to_string(wrap) + " blend " + std::to_string(blend),
+                                       setUp, pictures);
+            }
+}
