@@ -735,22 +735,7 @@ TEST_F(GXPacked, TakenOverShadersReadTheirTrianglesTexels)
             GXEnd();
         }
     };
-    for (int threads : {1, 4})
-    {
-        SetUp();
-        HostGXSetThreadCount(threads);
-        const Frame reference = Draw(setUp, false, scene);
-        for (int lanes : {8, 16})
-        {
-            HostGXSetPackedLanes(lanes);
-            if (HostGXGetPackedLanes() != lanes)
-                continue;
-            const Frame packed = Draw(setUp, true, scene);
-            EXPECT_TRUE(packed == reference)
-                << threads << " threads, " << lanes << " lanes: first difference at "
-                << FirstDifference(packed, reference);
-        }
-    }
+    ExpectSpanStagesPixels("taken-over shaders", setUp, scene);
 }
 
 // The film's de-swizzle table for an I8 plane `width` bytes a row drawn at its own size: pixel (x, y) is to
