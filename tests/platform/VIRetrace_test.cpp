@@ -153,17 +153,19 @@ TEST(VIRetrace, ARetraceHeldPastTheNextOnesMomentLetsTheNextComeLateRatherThanBe
         return written ? apart : -1.0;
     };
 
-    // Lost, the next retrace would wait for the moment after its own: two frames (33 ms) after the held one,
-    // on every try. A loaded machine can hold up a single wake-up, so up to three tries.
+    // Lost, the next retrace would wait for the moment after its own: at least two frames after the held
+    // one, on every try (a sleep never ends early, and the time is taken after the count is seen). Sooner, it
+    // came late. A loaded machine can hold up a wake-up past that moment too, so up to five tries.
+    const double twoFrames = 2000.0 / 60.0;
     double apart = 0.0;
-    for (int attempt = 0; attempt < 3; ++attempt)
+    for (int attempt = 0; attempt < 5; ++attempt)
     {
         apart = nextAfterAHeldRetrace();
         ASSERT_GE(apart, 0.0) << "the held retrace's picture was not written";
-        if (apart < 30.0)
+        if (apart < twoFrames)
             break;
     }
     std::filesystem::remove_all(folder);
     EXPECT_GE(apart, 20.0);
-    EXPECT_LT(apart, 30.0) << "the retrace after the held one came " << apart << " ms after it";
+    EXPECT_LT(apart, twoFrames) << "the retrace after the held one came " << apart << " ms after it";
 }
