@@ -59,6 +59,17 @@ void DropExecuted(Stream& stream)
     stream.m_next = 0;
 }
 
+// How many commands the GPU runs before the breakpoint's place (none where it is there now, all where none
+// is armed).
+size_t UntilBreak(const Stream& stream)
+{
+    if (!stream.m_breakArmed || !stream.m_fifo.m_size || stream.m_breakOffset % COMMAND_BYTES)
+        return SIZE_MAX;
+    const uint64_t commands = FifoCommands(stream);
+    return static_cast<size_t>(
+        (stream.m_breakOffset / COMMAND_BYTES + commands - stream.m_executed % commands) % commands);
+}
+
 bool Held(const Stream& stream)
 {
     return stream.m_breakArmed && stream.m_breakFired && stream.m_fifo.m_size &&
@@ -100,7 +111,16 @@ void Drain()
         }
         if (stream.m_next == stream.m_commands.size())
             break;
-        const Command command = stream.m_commands[stream.m_next++];
+        const Command command = stream.m_commands[stream.m_next];
+        if (!command.m_run)
+        {
+            // A point run: its steps up to the breakpoint's place, each a command of the count.
+            uint64_t* const payload = stream.m_payload.data() + command.m_payload;
+            stream.m_executed += RunPointSteps(payload, UntilBreak(stream));
+            stream.m_next += PointRunDone(payload) ? 1 : 0;
+            continue;
+        }
+        ++stream.m_next;
         command.m_run(stream.m_payload.data() + command.m_payload);
         ++stream.m_executed;
     }
@@ -221,6 +241,7 @@ GXFifoObj* GXInit(void* base, uint32_t size)
     stream.m_next = 0;
     stream.m_fifo = {static_cast<uint8_t*>(base), base ? size - size % COMMAND_BYTES : 0};
     stream.m_issued = stream.m_executed = 0;
+    stream.m_pointRunOpen = false;
     stream.m_breakArmed = stream.m_breakFired = false;
     stream.m_drawDoneIssued = stream.m_drawDoneExecuted = 0;
     stream.m_inBegin = false;

@@ -23,11 +23,26 @@ constexpr uint32_t COMMAND_BYTES = 32;
 // Past this many waiting commands the GPU catches up on its own (unless held).
 constexpr size_t AUTO_FLUSH_COMMANDS = 1 << 16;
 
+// A command without a run function is a point run (PointRun).
 struct Command
 {
     void (*m_run)(const void* payload);
     size_t m_payload; // offset in words
 };
+
+// Point sizes and point primitives issued one after another (a burst of sprites, each of its own size) are
+// one command, a point run: its payload is this header and then its steps (PointStep, a word each), every
+// step standing for the command it replaces in the stream's counts (issued, executed), so the FIFO's
+// pointers, its fullness and the breakpoint's place are as they were. The GPU runs its steps as a block, up
+// to the breakpoint's place where that lies among them (and on from there once the GPU runs on).
+struct PointRun
+{
+    uint64_t m_vertexOffset; // the stream offset of the vertex data of its next primitive to run
+    uint32_t m_steps;
+    uint32_t m_done; // the steps run
+};
+constexpr size_t POINT_RUN_WORDS = sizeof(PointRun) / sizeof(uint64_t);
+static_assert(sizeof(PointRun) % sizeof(uint64_t) == 0 && sizeof(PointStep) == sizeof(uint64_t));
 
 // What the stream holds grows with a frame's draws: it lives in the host's memory, as the console's FIFO
 // lives outside the engine's heaps.
@@ -45,6 +60,11 @@ struct Stream
     GXFifoObj m_fifo = {nullptr, 0};
     uint64_t m_issued = 0;
     uint64_t m_executed = 0;
+    // The last point run, open to more steps while it is the last command and the GPU has not begun it: the
+    // number of its command, and m_issued after its last step.
+    bool m_pointRunOpen = false;
+    uint64_t m_pointRunFirst = 0;
+    uint64_t m_pointRunEnd = 0;
 
     bool m_breakArmed = false;
     bool m_breakFired = false;
@@ -126,6 +146,18 @@ inline size_t FifoCommands(const Stream& stream)
     return stream.m_fifo.m_size / COMMAND_BYTES;
 }
 
+// One more command issued (or step of a point run): past AUTO_FLUSH_COMMANDS waiting the GPU catches up, and
+// past 7/8 of the FIFO the call waits for room as it gives the lock back.
+inline void CountIssued(Stream& stream)
+{
+    ++stream.m_issued;
+    if (stream.m_issued - stream.m_executed >= AUTO_FLUSH_COMMANDS)
+        Drain();
+    if (stream.m_fifo.m_size && !stream.m_fifoWaitAbandoned &&
+        stream.m_issued - stream.m_executed >= FifoCommands(stream) - FifoCommands(stream) / 8)
+        stream.m_fifoFull = true;
+}
+
 template <class F> void Issue(F&& function)
 {
     using Fn = std::decay_t<F>;
@@ -136,13 +168,16 @@ template <class F> void Issue(F&& function)
     stream.m_payload.resize(offset + words);
     std::memcpy(static_cast<void*>(stream.m_payload.data() + offset), &function, sizeof(Fn));
     stream.m_commands.push_back({[](const void* payload) { (*static_cast<const Fn*>(payload))(); }, offset});
-    ++stream.m_issued;
-    if (stream.m_commands.size() - stream.m_next >= AUTO_FLUSH_COMMANDS)
-        Drain();
-    if (stream.m_fifo.m_size && !stream.m_fifoWaitAbandoned &&
-        stream.m_issued - stream.m_executed >= FifoCommands(stream) - FifoCommands(stream) / 8)
-        stream.m_fifoFull = true;
+    CountIssued(stream);
 }
+
+// A point size or a point primitive (whose vertex data were just added to the stream) issued as a step of
+// the open point run, or of a new one.
+void IssuePointStep(const PointStep& step);
+// Runs a point run's steps that wait, at most `limit` of them (the breakpoint's place): returns how many ran.
+size_t RunPointSteps(uint64_t* payload, size_t limit);
+// Whether every step of the point run has run.
+bool PointRunDone(const uint64_t* payload);
 
 inline Gpu& G()
 {

@@ -233,6 +233,90 @@ void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertexCount)
     stream.m_immediateBytes = 0;
 }
 
+namespace
+{
+// Draws an immediate primitive of `size` bytes of vertex data at stream offset `offset`.
+void DrawImmediate(uint8_t primitive, uint8_t format, uint16_t count, size_t offset, size_t size)
+{
+    size_t used = 0;
+    Stream& running = S();
+    running.m_vertexConsumed = offset + size;
+    const uint8_t* data = running.m_vertexData.data() + (offset - running.m_vertexBase);
+    if (!DrawPrimitive(G(), primitive, format, count, data, size, false, &used) || used != size)
+        Log("GXEnd: the vertex data (%zu bytes) does not match %d vertices of the descriptor", size, count);
+}
+
+PointRun ReadPointRun(const uint64_t* payload)
+{
+    PointRun run;
+    std::memcpy(&run, payload, sizeof(run));
+    return run;
+}
+} // namespace
+
+void gx::IssuePointStep(const PointStep& step)
+{
+    Stream& stream = S();
+    uint64_t word;
+    std::memcpy(&word, &step, sizeof(word));
+    if (stream.m_pointRunOpen && stream.m_pointRunEnd == stream.m_issued &&
+        stream.m_executed <= stream.m_pointRunFirst)
+    {
+        uint64_t* header = stream.m_payload.data() + stream.m_commands.back().m_payload;
+        PointRun run = ReadPointRun(header);
+        ++run.m_steps;
+        std::memcpy(header, &run, sizeof(run));
+        stream.m_payload.push_back(word);
+    }
+    else
+    {
+        // A new run, whose vertex data start at this step's (just added where it is a primitive).
+        const PointRun run = {stream.m_vertexBase + stream.m_vertexData.size() - step.m_bytes, 1, 0};
+        const size_t offset = stream.m_payload.size();
+        stream.m_payload.resize(offset + POINT_RUN_WORDS + 1);
+        std::memcpy(stream.m_payload.data() + offset, &run, sizeof(run));
+        stream.m_payload[offset + POINT_RUN_WORDS] = word;
+        stream.m_commands.push_back({nullptr, offset});
+        stream.m_pointRunOpen = true;
+        stream.m_pointRunFirst = stream.m_issued;
+    }
+    stream.m_pointRunEnd = stream.m_issued + 1;
+    CountIssued(stream);
+}
+
+size_t gx::RunPointSteps(uint64_t* payload, size_t limit)
+{
+    PointRun run = ReadPointRun(payload);
+    const PointStep* const steps = reinterpret_cast<const PointStep*>(payload + POINT_RUN_WORDS);
+    const size_t first = run.m_done, last = run.m_steps - first > limit ? first + limit : run.m_steps;
+    Stream& running = S();
+    for (size_t at = first; at < last;)
+    {
+        const uint8_t* const data = running.m_vertexData.data() + (run.m_vertexOffset - running.m_vertexBase);
+        const size_t ran = DrawPointSteps(G(), steps + at, last - at, data,
+                                          running.m_vertexData.data() + running.m_vertexData.size());
+        for (size_t i = at; i < at + ran; ++i)
+            run.m_vertexOffset += steps[i].m_format == POINT_SIZE_STEP ? 0 : steps[i].m_bytes;
+        at += ran;
+        if (at == last)
+            break;
+        // A primitive drawn alone.
+        const PointStep& step = steps[at++];
+        DrawImmediate(GX_POINTS, step.m_format, step.m_count, run.m_vertexOffset, step.m_bytes);
+        run.m_vertexOffset += step.m_bytes;
+    }
+    running.m_vertexConsumed = run.m_vertexOffset;
+    run.m_done = static_cast<uint32_t>(last);
+    std::memcpy(payload, &run, sizeof(run));
+    return last - first;
+}
+
+bool gx::PointRunDone(const uint64_t* payload)
+{
+    const PointRun run = ReadPointRun(payload);
+    return run.m_done == run.m_steps;
+}
+
 void GXEnd()
 {
     StreamLock lock;
@@ -249,14 +333,12 @@ void GXEnd()
     stream.m_vertexData.insert(stream.m_vertexData.end(), stream.m_immediate.begin(), stream.m_immediate.begin() + size);
     const uint8_t primitive = stream.m_primitive, format = stream.m_format;
     const uint16_t count = stream.m_count;
-    Issue([=] {
-        size_t used = 0;
-        Stream& running = S();
-        running.m_vertexConsumed = offset + size;
-        const uint8_t* data = running.m_vertexData.data() + (offset - running.m_vertexBase);
-        if (!DrawPrimitive(G(), primitive, format, count, data, size, false, &used) || used != size)
-            Log("GXEnd: the vertex data (%zu bytes) does not match %d vertices of the descriptor", size, count);
-    });
+    if ((primitive & 0xF8) == GX_POINTS && size <= UINT32_MAX)
+    {
+        IssuePointStep({static_cast<uint32_t>(size), count, format, 0});
+        return;
+    }
+    Issue([=] { DrawImmediate(primitive, format, count, offset, size); });
 }
 
 void GXPosition3f32(float x, float y, float z) { WriteValues({x, y, z}); }
@@ -303,10 +385,7 @@ void GXSetPointSize(uint8_t pointSize, GXTexOffset texOffset)
 {
     StreamLock lock;
     GX_CALL_LOG("GXSetPointSize(%d, %d)", pointSize, texOffset);
-    Issue([=] {
-        G().m_vertex.m_pointSize = pointSize;
-        G().m_vertex.m_pointTexOffset = static_cast<uint8_t>(texOffset);
-    });
+    IssuePointStep({0, pointSize, POINT_SIZE_STEP, static_cast<uint8_t>(texOffset)});
 }
 
 void GXSetLineWidth(uint8_t width, GXTexOffset texOffset)

@@ -287,6 +287,25 @@ void ResetState(Gpu& gpu);
 // readable until then.
 bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, const uint8_t* data,
                    size_t size, bool bigEndian, size_t* used);
+// A step of a point run (GXCommands.h): a point size and texture offset (m_format POINT_SIZE_STEP, m_count
+// the size), or a primitive of m_count points in vertex format m_format whose vertex data are the run's next
+// m_bytes.
+struct PointStep
+{
+    uint32_t m_bytes;
+    uint16_t m_count;
+    uint8_t m_format;
+    uint8_t m_texOffset;
+};
+constexpr uint8_t POINT_SIZE_STEP = 0xFF;
+// Runs a point run's steps from the first (their primitives' vertex data one after another from `data`, whose
+// stream ends at `end`) as their commands would run one by one: a point size becomes the vertex state's, and
+// the points of a block of primitives of one format, each drawn with the point size before it, are read and
+// transformed together. Stops at the first primitive that DrawPrimitive has to draw alone (its data hold
+// other than its vertices, a read may fail, more vertices than a block, on several tile threads every one):
+// returns the steps run.
+size_t DrawPointSteps(Gpu& gpu, const PointStep* steps, size_t count, const uint8_t* data,
+                      const uint8_t* end);
 // Sets up and bins the recorded primitives: the work is then as if they had been drawn one by one. Resolve,
 // DrawAhead and the long primitives' parts call it first, so every tile's triangles stay in issue order.
 void FlushRecordedPrimitives(Gpu& gpu);

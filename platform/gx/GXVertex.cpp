@@ -792,20 +792,27 @@ template <class Emit> void DrawPoint(const VertexState& state, PointLook look, c
     emit(PointSquare{&centre, half, offset, state.m_pointTexOffsetsOn}, VaryingCount(state));
 }
 
+// Whether a read of vertices whose bytes the data hold may fail: an indexed attribute without its array, or
+// with the size the host gave it (an index may lie past it).
+bool ReadsMayFail(const VertexState& state, const VertexReading& reading)
+{
+    bool mayFail = false;
+    for (int a = 0; a < reading.m_count; ++a)
+    {
+        const AttributeRead& read = reading.m_reads[a];
+        const ArrayBinding& array = state.m_arrays[ArrayId(state, read.m_attribute)];
+        mayFail = mayFail || (read.m_desc != GX_DIRECT && (!array.m_base || array.m_size != 0));
+    }
+    return mayFail;
+}
+
 // Whether every vertex of a primitive (its `count` from data, whose bytes hold them) can be read, as
 // TransformVertices finds it, with the same message for an index past its array: each indexed attribute's
 // array given and, where the host gave the array's size, every index inside it.
 bool IndicesReadable(const VertexState& state, const VertexReading& reading, const uint8_t* data, int count,
                      bool bigEndian)
 {
-    bool checked = false;
-    for (int a = 0; a < reading.m_count; ++a)
-    {
-        const AttributeRead& read = reading.m_reads[a];
-        const ArrayBinding& array = state.m_arrays[ArrayId(state, read.m_attribute)];
-        checked = checked || (read.m_desc != GX_DIRECT && (!array.m_base || array.m_size != 0));
-    }
-    if (!checked)
+    if (!ReadsMayFail(state, reading))
         return true;
     for (int i = 0; i < count; ++i)
     {
@@ -1075,6 +1082,68 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
             draw(t, emit);
     DrawAhead(gpu);
     return true;
+}
+
+size_t DrawPointSteps(Gpu& gpu, const PointStep* steps, size_t count, const uint8_t* data, const uint8_t* end)
+{
+    // A block's points are read and transformed together, then drawn in turn.
+    constexpr int BLOCK_POINTS = 32;
+    VertexState& state = gpu.m_vertex;
+    const bool recorded = GetThreadCount() > 1;
+    size_t at = 0;
+    for (;;)
+    {
+        for (; at < count && steps[at].m_format == POINT_SIZE_STEP; ++at)
+        {
+            state.m_pointSize = static_cast<uint8_t>(steps[at].m_count);
+            state.m_pointTexOffset = steps[at].m_texOffset;
+        }
+        if (at == count || recorded)
+            return at;
+        const uint8_t format = steps[at].m_format;
+        const VertexReading& reading = Reading(state, format);
+        const size_t vertexSize = reading.m_vertexSize;
+        if (state.m_desc[GX_VA_POS] == GX_NONE || ReadsMayFail(state, reading))
+            return at;
+        // The block: the primitives of the format whose data hold exactly their points, with the point sizes
+        // between them.
+        struct BlockPrimitive
+        {
+            PointLook m_look;
+            int m_count;
+        } primitives[BLOCK_POINTS];
+        int primitiveCount = 0, points = 0;
+        size_t last = at;
+        for (; last < count; ++last)
+        {
+            const PointStep& step = steps[last];
+            if (step.m_format == POINT_SIZE_STEP)
+            {
+                state.m_pointSize = static_cast<uint8_t>(step.m_count);
+                state.m_pointTexOffset = step.m_texOffset;
+                continue;
+            }
+            if (step.m_format != format || step.m_bytes != vertexSize * step.m_count ||
+                points + step.m_count > BLOCK_POINTS)
+                break;
+            primitives[primitiveCount++] = {CurrentPointLook(state), step.m_count};
+            points += step.m_count;
+        }
+        if (primitiveCount == 0)
+            return at;
+        PartVertices& store = DrawnPrimitiveVertices();
+        store.Reserve(BLOCK_POINTS);
+        const TransformedVertices out = store.Out();
+        // Its reads cannot fail: every attribute's bytes are there and no index is bounded.
+        TransformVertices(state, format, reading, data, end, false, false, points, out, 0);
+        auto emitSquare = [&](const PointSquare& point, int varyings) { EmitPoint(gpu, point, varyings); };
+        for (int p = 0, vertex = 0; p < primitiveCount; ++p)
+            for (int i = 0; i < primitives[p].m_count; ++i, ++vertex)
+                DrawPoint(state, primitives[p].m_look, out.m_vertices[vertex], out.m_screens[vertex],
+                          emitSquare);
+        data += static_cast<size_t>(points) * vertexSize;
+        at = last;
+    }
 }
 
 void ExecuteDisplayList(Gpu& gpu, const uint8_t* list, uint32_t size)

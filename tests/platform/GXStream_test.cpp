@@ -1090,6 +1090,114 @@ TEST_F(GXStream, OnePointPrimitivesKeepTheirOwnSizeOnEveryThreadCount)
     EXPECT_TRUE(frames[0] == frames[1]);
 }
 
+namespace
+{
+// A sprite as the renderer issues it: its point size (12: 2 x 2 pixels), then a one-point primitive at
+// (8 i + 4, 4).
+void Sprite(int i, uint32_t rgb)
+{
+    GXSetPointSize(12, GX_TO_ZERO);
+    GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+    GXPosition3f32(8.0f * i + 4.0f, 4.0f, -0.3f);
+    GXColor1u32(rgb << 8 | 255);
+    GXEnd();
+}
+
+// The bytes from `from` to `to` in the FIFO, across its end.
+ptrdiff_t FifoDistance(const void* from, const void* to)
+{
+    const ptrdiff_t size = static_cast<ptrdiff_t>(GXGetCPUFifo()->m_size);
+    return ((static_cast<const uint8_t*>(to) - static_cast<const uint8_t*>(from)) % size + size) % size;
+}
+} // namespace
+
+// Sprites stand for two commands each in the FIFO's pointers, and a breakpoint among them holds the ones
+// after it until it is released, on one thread as on four.
+TEST_F(GXStream, ABreakpointAmongSpritesHoldsTheSpritesAfterIt)
+{
+    const uint32_t color = Rgb(200, 30, 60);
+    for (int threads : {1, 4})
+    {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        SetUp();
+        HostGXSetThreadCount(threads);
+        void *start = nullptr, *write = nullptr, *read = nullptr;
+        GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &start);
+        for (int i = 0; i < 3; ++i)
+            Sprite(i, color);
+        GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
+        EXPECT_EQ(FifoDistance(start, write), 3 * 2 * 32);
+        GXEnableBreakPt(write);
+        for (int i = 3; i < 6; ++i)
+            Sprite(i, color);
+        GXFlush();
+        GXGetFifoPtrs(GXGetCPUFifo(), &read, nullptr);
+        EXPECT_EQ(read, write) << "held at the breakpoint";
+        GXDisableBreakPt();
+        HostGXSetThreadCount(1);
+        // Read once the hold is over (a held GPU refuses reads); the sprites after it drew only then.
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(Pixel(8 * i + 4, 4), color) << "sprite " << i;
+        GXGetFifoPtrs(GXGetCPUFifo(), &read, &write);
+        EXPECT_EQ(FifoDistance(start, write), 6 * 2 * 32);
+        EXPECT_EQ(read, write);
+        EXPECT_TRUE(Messages().empty());
+    }
+}
+
+// Among sprites, one whose data do not hold its points and one whose index reaches past the array the host
+// bounded are left out with their messages; the sprites around them draw, on one thread as on four.
+TEST_F(GXStream, SpritesThatCannotBeReadAreLeftOutAndTheOthersDraw)
+{
+    const uint32_t color = Rgb(20, 240, 120);
+    for (int threads : {1, 4})
+    {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        SetUp();
+        HostGXSetThreadCount(threads);
+        m_log.Clear();
+        Sprite(0, color);
+        GXSetPointSize(12, GX_TO_ZERO);
+        GXBegin(GX_POINTS, GX_VTXFMT0, 2); // one vertex given
+        GXPosition3f32(12.0f, 4.0f, -0.3f);
+        GXColor1u32(color << 8 | 255);
+        GXEnd();
+        Sprite(2, color);
+        GXDrawDone();
+        EXPECT_EQ(m_log.CountHolding(
+                      "GXEnd: the vertex data (16 bytes) does not match 2 vertices of the descriptor"),
+                  1);
+
+        // Indexed: positions 0 to 2 in an array the host bounded to three, the second sprite naming
+        // position 3.
+        const float positions[3][3] = {{28.0f, 4.0f, -0.3f}, {36.0f, 4.0f, -0.3f}, {44.0f, 4.0f, -0.3f}};
+        const uint8_t colors[4] = {20, 240, 120, 255};
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_INDEX8);
+        GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
+        GXSetArray(GX_VA_POS, positions, 12);
+        HostGXSetArraySize(GX_VA_POS, sizeof positions);
+        GXSetArray(GX_VA_CLR0, colors, 4);
+        for (uint8_t index : {0, 3, 2})
+        {
+            GXSetPointSize(12, GX_TO_ZERO);
+            GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+            GXPosition1x8(index);
+            GXColor1x8(0);
+            GXEnd();
+        }
+        GXDrawDone();
+        EXPECT_EQ(m_log.CountHolding("GX: index 3 of attribute 9 reaches past its array of 36 bytes"), 1);
+        EXPECT_EQ(m_log.CountHolding(
+                      "GXEnd: the vertex data (2 bytes) does not match 1 vertices of the descriptor"),
+                  1);
+        const bool drawn[6] = {true, false, true, true, false, true};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(Pixel(8 * i + 4, 4) == color, drawn[i]) << "sprite " << i;
+        HostGXSetThreadCount(1);
+    }
+}
+
 // A long primitive's parts are binned on the tile threads: sixteen layers of quads over one band, each
 // narrower than the one before (layer k covers x from 16 k to 640 - 16 k), so a pixel shows the colour of the
 // last layer over it only while every tile draws the triangles in issue order. The work holds 64,000 small
