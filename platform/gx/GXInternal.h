@@ -320,9 +320,9 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
 // the same planes (a point's), they are binned and drawn as one.
 void EmitQuad(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,
               int numVaryings);
-// A point's square, binned as EmitQuad would bin its corners (a, b, c, d): a top left, b top right, c bottom
-// right, d bottom left; set up from its centre as one record of both halves.
-void EmitPoint(Gpu& gpu, const PointSquare& point, int numVaryings);
+// Points' squares, each binned as EmitQuad would bin its corners (a, b, c, d): a top left, b top right, c
+// bottom right, d bottom left; set up from its centre as one record of both halves.
+void EmitPoints(Gpu& gpu, const PointSquare* points, int count, int numVaryings);
 // The triangles of a long primitive are set up in parts on the tile threads: produce(part, list) hands a
 // part's triangles to AddTriangle (false: a part failed, and nothing is binned), then every part's are binned
 // in part order, as EmitTriangle would, on the tile threads too; false when a part failed.
@@ -333,7 +333,7 @@ void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& 
 // Triangles (a, b, c) and (a, c, d) added to `list` as EmitQuad bins them.
 void AddQuad(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
              const ScreenVertex& d, int numVaryings);
-// A point's square added to `list` as EmitPoint bins it.
+// A point's square added to `list` as EmitPoints bins it.
 void AddPoint(TriangleList& list, const PointSquare& point, int numVaryings);
 bool EmitTriangleParts(Gpu& gpu, int parts, const std::function<bool(int, TriangleList&)>& produce);
 // The draw state of the triangles issued now (taken into the work being binned), as its index there.

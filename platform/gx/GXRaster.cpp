@@ -1045,16 +1045,24 @@ void EmitQuad(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const Scre
         Resolve(gpu);
 }
 
-void EmitPoint(Gpu& gpu, const PointSquare& point, int numVaryings)
+void EmitPoints(Gpu& gpu, const PointSquare* points, int count, int numVaryings)
 {
     Work& work = W();
-    const uint32_t stateIndex = CurrentState(gpu);
-    const int notFinite = SetUpPoint(gpu.m_pixel, stateIndex, work.m_states[stateIndex], point, numVaryings,
-                                     [](TriangleRecord& record) { Bin(record); });
-    for (int i = 0; i < notFinite; ++i)
-        LogNotFinite();
-    if (work.m_triangleCount >= RESOLVE_TRIANGLES)
-        Resolve(gpu);
+    // The draw state is the same for all of them (no command runs between them), taken again after a
+    // resolve.
+    uint32_t stateIndex = CurrentState(gpu);
+    for (int i = 0; i < count; ++i)
+    {
+        const int notFinite = SetUpPoint(gpu.m_pixel, stateIndex, work.m_states[stateIndex], points[i],
+                                         numVaryings, [](TriangleRecord& record) { Bin(record); });
+        for (int k = 0; k < notFinite; ++k)
+            LogNotFinite();
+        if (work.m_triangleCount >= RESOLVE_TRIANGLES)
+        {
+            Resolve(gpu);
+            stateIndex = CurrentState(gpu);
+        }
+    }
 }
 
 namespace

@@ -1051,7 +1051,8 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
 
     if ((primitive & 0xF8) == GX_POINTS)
     {
-        auto emitSquare = [&](const PointSquare& point, int varyings) { EmitPoint(gpu, point, varyings); };
+        auto emitSquare = [&](const PointSquare& point, int varyings)
+        { EmitPoints(gpu, &point, 1, varyings); };
         for (uint16_t i = 0; i < count; ++i)
             DrawPoint(state, CurrentPointLook(state), vertices[places[i]], screens[places[i]], emitSquare);
         return true;
@@ -1136,11 +1137,17 @@ size_t DrawPointSteps(Gpu& gpu, const PointStep* steps, size_t count, const uint
         const TransformedVertices out = store.Out();
         // Its reads cannot fail: every attribute's bytes are there and no index is bounded.
         TransformVertices(state, format, reading, data, end, false, false, points, out, 0);
-        auto emitSquare = [&](const PointSquare& point, int varyings) { EmitPoint(gpu, point, varyings); };
+        PointSquare squares[BLOCK_POINTS];
+        int squareCount = 0, varyings = 0;
+        auto keep = [&](const PointSquare& point, int pointVaryings)
+        {
+            squares[squareCount++] = point;
+            varyings = pointVaryings;
+        };
         for (int p = 0, vertex = 0; p < primitiveCount; ++p)
             for (int i = 0; i < primitives[p].m_count; ++i, ++vertex)
-                DrawPoint(state, primitives[p].m_look, out.m_vertices[vertex], out.m_screens[vertex],
-                          emitSquare);
+                DrawPoint(state, primitives[p].m_look, out.m_vertices[vertex], out.m_screens[vertex], keep);
+        EmitPoints(gpu, squares, squareCount, varyings);
         data += static_cast<size_t>(points) * vertexSize;
         at = last;
     }
