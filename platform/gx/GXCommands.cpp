@@ -115,9 +115,12 @@ void Drain()
         if (!command.m_run)
         {
             // A point run: its steps up to the breakpoint's place, each a command of the count.
-            uint64_t* const payload = stream.m_payload.data() + command.m_payload;
-            stream.m_executed += RunPointSteps(payload, UntilBreak(stream));
-            stream.m_next += PointRunDone(payload) ? 1 : 0;
+            const size_t end = stream.m_next + 1 < stream.m_commands.size()
+                                   ? stream.m_commands[stream.m_next + 1].m_payload
+                                   : stream.m_payload.size();
+            if (RunPointSteps(stream.m_payload.data() + command.m_payload,
+                              end - command.m_payload - POINT_RUN_WORDS, UntilBreak(stream)))
+                ++stream.m_next;
             continue;
         }
         ++stream.m_next;

@@ -31,15 +31,15 @@ struct Command
 };
 
 // Point sizes and point primitives issued one after another (a burst of sprites, each of its own size) are
-// one command, a point run: its payload is this header and then its steps (PointStep, a word each), every
-// step standing for the command it replaces in the stream's counts (issued, executed), so the FIFO's
-// pointers, its fullness and the breakpoint's place are as they were. The GPU runs its steps as a block, up
-// to the breakpoint's place where that lies among them (and on from there once the GPU runs on).
+// one command, a point run: its payload is this header and then its steps (PointStep, a word each) up to the
+// next command's payload, every step standing for the command it replaces in the stream's counts (issued,
+// executed), so the FIFO's pointers, its fullness and the breakpoint's place are as they were. The GPU runs
+// its steps as a block, up to the breakpoint's place where that lies among them (and on from there once the
+// GPU runs on).
 struct PointRun
 {
     uint64_t m_vertexOffset; // the stream offset of the vertex data of its next primitive to run
-    uint32_t m_steps;
-    uint32_t m_done; // the steps run
+    uint64_t m_done;         // the steps run
 };
 constexpr size_t POINT_RUN_WORDS = sizeof(PointRun) / sizeof(uint64_t);
 static_assert(sizeof(PointRun) % sizeof(uint64_t) == 0 && sizeof(PointStep) == sizeof(uint64_t));
@@ -171,13 +171,9 @@ template <class F> void Issue(F&& function)
     CountIssued(stream);
 }
 
-// A point size or a point primitive (whose vertex data were just added to the stream) issued as a step of
-// the open point run, or of a new one.
-void IssuePointStep(const PointStep& step);
-// Runs a point run's steps that wait, at most `limit` of them (the breakpoint's place): returns how many ran.
-size_t RunPointSteps(uint64_t* payload, size_t limit);
-// Whether every step of the point run has run.
-bool PointRunDone(const uint64_t* payload);
+// Runs the steps of a point run of `stepCount` that wait, at most `limit` of them (the breakpoint's place),
+// each counted as executed: true once every one has run.
+bool RunPointSteps(uint64_t* payload, size_t stepCount, size_t limit);
 
 inline Gpu& G()
 {

@@ -246,32 +246,20 @@ void DrawImmediate(uint8_t primitive, uint8_t format, uint16_t count, size_t off
         Log("GXEnd: the vertex data (%zu bytes) does not match %d vertices of the descriptor", size, count);
 }
 
-PointRun ReadPointRun(const uint64_t* payload)
-{
-    PointRun run;
-    std::memcpy(&run, payload, sizeof(run));
-    return run;
-}
-} // namespace
-
-void gx::IssuePointStep(const PointStep& step)
+// A point size or a point primitive (whose vertex data were just added to the stream) issued as a step of
+// the open point run, or of a new one.
+void IssuePointStep(const PointStep& step)
 {
     Stream& stream = S();
     uint64_t word;
     std::memcpy(&word, &step, sizeof(word));
     if (stream.m_pointRunOpen && stream.m_pointRunEnd == stream.m_issued &&
         stream.m_executed <= stream.m_pointRunFirst)
-    {
-        uint64_t* header = stream.m_payload.data() + stream.m_commands.back().m_payload;
-        PointRun run = ReadPointRun(header);
-        ++run.m_steps;
-        std::memcpy(header, &run, sizeof(run));
         stream.m_payload.push_back(word);
-    }
     else
     {
         // A new run, whose vertex data start at this step's (just added where it is a primitive).
-        const PointRun run = {stream.m_vertexBase + stream.m_vertexData.size() - step.m_bytes, 1, 0};
+        const PointRun run = {stream.m_vertexBase + stream.m_vertexData.size() - step.m_bytes, 0};
         const size_t offset = stream.m_payload.size();
         stream.m_payload.resize(offset + POINT_RUN_WORDS + 1);
         std::memcpy(stream.m_payload.data() + offset, &run, sizeof(run));
@@ -283,12 +271,14 @@ void gx::IssuePointStep(const PointStep& step)
     stream.m_pointRunEnd = stream.m_issued + 1;
     CountIssued(stream);
 }
+} // namespace
 
-size_t gx::RunPointSteps(uint64_t* payload, size_t limit)
+bool gx::RunPointSteps(uint64_t* payload, size_t stepCount, size_t limit)
 {
-    PointRun run = ReadPointRun(payload);
+    PointRun run;
+    std::memcpy(&run, payload, sizeof(run));
     const PointStep* const steps = reinterpret_cast<const PointStep*>(payload + POINT_RUN_WORDS);
-    const size_t first = run.m_done, last = run.m_steps - first > limit ? first + limit : run.m_steps;
+    const size_t first = run.m_done, last = stepCount - first > limit ? first + limit : stepCount;
     Stream& running = S();
     for (size_t at = first; at < last;)
     {
@@ -301,20 +291,15 @@ size_t gx::RunPointSteps(uint64_t* payload, size_t limit)
         if (at == last)
             break;
         // A primitive drawn alone.
-        const PointStep& step = steps[at++];
-        DrawImmediate(GX_POINTS, step.m_format, step.m_count, run.m_vertexOffset, step.m_bytes);
-        run.m_vertexOffset += step.m_bytes;
+        DrawImmediate(GX_POINTS, steps[at].m_format, steps[at].m_count, run.m_vertexOffset,
+                      steps[at].m_bytes);
+        run.m_vertexOffset += steps[at++].m_bytes;
     }
     running.m_vertexConsumed = run.m_vertexOffset;
-    run.m_done = static_cast<uint32_t>(last);
+    running.m_executed += last - first;
+    run.m_done = last;
     std::memcpy(payload, &run, sizeof(run));
-    return last - first;
-}
-
-bool gx::PointRunDone(const uint64_t* payload)
-{
-    const PointRun run = ReadPointRun(payload);
-    return run.m_done == run.m_steps;
+    return last == stepCount;
 }
 
 void GXEnd()
