@@ -1047,6 +1047,8 @@ void EmitQuad(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const Scre
 
 void EmitPoints(Gpu& gpu, const PointSquare* points, int count, int numVaryings)
 {
+    if (count == 0)
+        return;
     Work& work = W();
     // The draw state is the same for all of them (no command runs between them), taken again after a
     // resolve.

@@ -1125,7 +1125,7 @@ size_t DrawPointSteps(Gpu& gpu, const PointStep* steps, size_t count, const uint
                 continue;
             }
             if (step.m_format != format || step.m_bytes != vertexSize * step.m_count ||
-                points + step.m_count > BLOCK_POINTS)
+                points + step.m_count > BLOCK_POINTS || primitiveCount == BLOCK_POINTS)
                 break;
             primitives[primitiveCount++] = {CurrentPointLook(state), step.m_count};
             points += step.m_count;

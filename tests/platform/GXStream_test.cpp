@@ -1145,6 +1145,26 @@ TEST_F(GXStream, ABreakpointAmongSpritesHoldsTheSpritesAfterIt)
     }
 }
 
+// Point primitives of no points among sprites (more of them than a block of points is read at once) draw
+// nothing and leave the sprites around them as they are.
+TEST_F(GXStream, EmptyPointPrimitivesAmongSpritesDrawNothing)
+{
+    const uint32_t color = Rgb(250, 200, 10);
+    Sprite(0, color);
+    for (int i = 0; i < 100; ++i)
+    {
+        GXSetPointSize(12, GX_TO_ZERO);
+        GXBegin(GX_POINTS, GX_VTXFMT0, 0);
+        GXEnd();
+    }
+    Sprite(1, color);
+    GXDrawDone();
+    EXPECT_EQ(Pixel(4, 4), color);
+    EXPECT_EQ(Pixel(12, 4), color);
+    EXPECT_EQ(Pixel(20, 4), 0u);
+    EXPECT_TRUE(Messages().empty());
+}
+
 // Among sprites, one whose data do not hold its points and one whose index reaches past the array the host
 // bounded are left out with their messages; the sprites around them draw, on one thread as on four.
 TEST_F(GXStream, SpritesThatCannotBeReadAreLeftOutAndTheOthersDraw)
