@@ -178,13 +178,11 @@ void Treelet(const FacesOctreeNode& top, const FacesOctreeNode* (&slots)[FLATFAC
         }
 }
 
-constexpr uint32_t NODE_UNITS = sizeof(FLATFACENODE) / FLATFACETREE::UNIT;
-constexpr uint32_t BOX_UNITS = sizeof(FLATFACEBOX) / FLATFACETREE::UNIT;
-constexpr uint32_t QUAD_UNITS = sizeof(FACEQUAD) / FLATFACETREE::UNIT;
-static_assert(NODE_UNITS * FLATFACETREE::UNIT == sizeof(FLATFACENODE) &&
-                  BOX_UNITS * FLATFACETREE::UNIT == sizeof(FLATFACEBOX) &&
-                  QUAD_UNITS * FLATFACETREE::UNIT == sizeof(FACEQUAD),
-              "nodes, boxes and quads fill whole units, keeping the quads aligned for vector loads");
+constexpr uint32_t NODE_BYTES = sizeof(FLATFACENODE);
+constexpr uint32_t BOX_BYTES = sizeof(FLATFACEBOX);
+constexpr uint32_t QUAD_BYTES = sizeof(FACEQUAD);
+static_assert(NODE_BYTES % 16 == 0 && BOX_BYTES % 16 == 0 && QUAD_BYTES % 16 == 0,
+              "nodes, boxes and quads fill whole 16-byte units, keeping the quads aligned for vector loads");
 
 // The half-precision value nearest to `value` on its lower side (`upper` false) or its upper side: halves in
 // their order (minus infinity to infinity) searched for the last at or below it, or the first at or above it.
@@ -240,15 +238,15 @@ bool KeepsBox(const FacesOctreeNode& node)
     return false;
 }
 
-// The units of the subtree's nodes, read boxes and quads.
-uint64_t Units(const FacesOctreeNode& node)
+// The bytes of the subtree's nodes, read boxes and quads.
+uint64_t Bytes(const FacesOctreeNode& node)
 {
-    uint64_t units = NODE_UNITS;
+    uint64_t bytes = NODE_BYTES;
     if (KeepsBox(node))
-        units += BOX_UNITS + QUAD_UNITS * static_cast<uint64_t>(QuadsOf(node.m_faceCount));
+        bytes += BOX_BYTES + QUAD_BYTES * static_cast<uint64_t>(QuadsOf(node.m_faceCount));
     if (node.Descends())
-        units += Units(*node.m_child[0]) + Units(*node.m_child[1]);
-    return units;
+        bytes += Bytes(*node.m_child[0]) + Bytes(*node.m_child[1]);
+    return bytes;
 }
 
 struct LAYOUTWRITER
@@ -263,10 +261,7 @@ struct LAYOUTWRITER
         const float* p = m_positions + 3 * m_faceVertices[3 * face + k];
         return VECTOR3(p[0], p[1], p[2]);
     }
-    template <class T> T& At(uint32_t offset) const
-    {
-        return *reinterpret_cast<T*>(m_block + FLATFACETREE::UNIT * offset);
-    }
+    template <class T> T& At(uint32_t offset) const { return *reinterpret_cast<T*>(m_block + offset); }
 
     // The node's read box and its faces' quads.
     void Box(const FacesOctreeNode& node, FLATFACENODE& flat)
@@ -280,11 +275,11 @@ struct LAYOUTWRITER
             box.m_boxMax[axis] = (&node.m_boxMax.x)[axis];
         }
         box.m_quadCount = static_cast<uint32_t>(QuadsOf(node.m_faceCount));
-        m_next += BOX_UNITS;
+        m_next += BOX_BYTES;
         for (int q = 0; q < QuadsOf(node.m_faceCount); ++q)
         {
             FACEQUAD& quad = At<FACEQUAD>(m_next);
-            m_next += QUAD_UNITS;
+            m_next += QUAD_BYTES;
             quad = FACEQUAD{};
             for (int lane = 0; lane < 4; ++lane)
             {
@@ -323,7 +318,7 @@ struct LAYOUTWRITER
             if (slots[s])
             {
                 at[s] = m_next;
-                m_next += NODE_UNITS;
+                m_next += NODE_BYTES;
             }
         for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
         {
@@ -343,8 +338,8 @@ struct LAYOUTWRITER
                 Box(node, flat);
         }
         // The lines from the one of its first node to the one of its last quad (the block starts a line).
-        const uint64_t first = uint64_t{FLATFACETREE::UNIT} * base / 64;
-        const uint64_t last = (uint64_t{FLATFACETREE::UNIT} * m_next - 1) / 64;
+        const uint64_t first = base / 64;
+        const uint64_t last = (m_next - 1) / 64;
         lines = static_cast<uint8_t>(std::min<uint64_t>(last - first + 1, FLATFACETREE::TREELET_PREFETCH_LINES));
         for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
         {
@@ -375,11 +370,11 @@ bool FacesOctree::LayOut(const float* positions, const uint16_t* faceVertices)
     m_layout = FLATFACETREE{};
     if (!m_root)
         return true;
-    const uint64_t units = Units(*m_root);
-    // Offsets are 32-bit units.
-    if (units > UINT32_MAX)
+    const uint64_t bytes = Bytes(*m_root);
+    // Offsets are 32-bit.
+    if (bytes > UINT32_MAX)
         return false;
-    m_layoutBlock = COLMESHMEMORY::TakeBlock(static_cast<std::size_t>(units * FLATFACETREE::UNIT));
+    m_layoutBlock = COLMESHMEMORY::TakeBlock(static_cast<std::size_t>(bytes));
     if (!m_layoutBlock)
         return false;
     char* block = static_cast<char*>(m_layoutBlock);

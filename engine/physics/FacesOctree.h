@@ -77,10 +77,10 @@ inline float HalfToFloat(uint16_t half)
 
 // A node of the laid-out tree: its box coarse, its split, its children and where its read box and its faces'
 // quads lie; 32 bytes. The box's corners are kept in half precision, the lower rounded down and the upper up,
-// so that it holds the read box and a walk that the read box lets through passes it too. A node keeps its read
-// box beside its quads (FLATFACEBOX) where it holds faces, a child's box reaches outside its own or a corner is
-// not finite: the read box then decides; every other node's box holds its subtree. Nodes and quads lie in one
-// block and are found by their offsets in it, in units of 16 bytes.
+// so that it holds the read box and a walk that the read box lets through passes it too. A node keeps its
+// read box beside its quads (FLATFACEBOX) where it holds faces, a child's box reaches outside its own or a
+// corner is not finite: the read box then decides; every other node's box holds its subtree. Nodes and quads
+// lie in one block and are found by their offsets in it, in bytes.
 struct FLATFACENODE
 {
     // Lanes x, y, z of the lower corner, then the split axis (0 x, 1 y, 2 z for a node with children).
@@ -126,7 +126,6 @@ struct FLATFACETREE
     static constexpr int TREELET_NODES = 7;
     // The lines asked for when a walk enters a treelet, at most.
     static constexpr int TREELET_PREFETCH_LINES = 24;
-    static constexpr uint32_t UNIT = 16;
 
     const char* m_block = nullptr;
     // The root's box as read (no quads).
@@ -134,11 +133,11 @@ struct FLATFACETREE
 
     const FLATFACENODE& Node(uint32_t offset) const
     {
-        return *reinterpret_cast<const FLATFACENODE*>(m_block + UNIT * offset);
+        return *reinterpret_cast<const FLATFACENODE*>(m_block + offset);
     }
     const FLATFACEBOX& Box(uint32_t offset) const
     {
-        return *reinterpret_cast<const FLATFACEBOX*>(m_block + UNIT * offset);
+        return *reinterpret_cast<const FLATFACEBOX*>(m_block + offset);
     }
 };
 
