@@ -120,98 +120,6 @@ enum NearPairs
     NEAR_FORMS = 13, // the wraps and offsets (0..11), or the same pairs
 };
 
-// Component ops with their form a constant: FORM is the clamp << 6, the lerp's kind << 4, subtract << 3, a
-// bias << 2 and the scale (0 none, 1 and 2 the shift left, 3 halved).
-template <class L, int FORM> void RunOp(typename L::Int* table, const PackedOp* ops, int count)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        const PackedOp& op = ops[i];
-        TevLaneOp form = op.m_op;
-        form.m_subtract = (FORM >> 3) & 1;
-        form.m_bias = (FORM >> 2) & 1 ? op.m_op.m_bias : 0;
-        form.m_shift = (FORM & 3) == 3 ? 0 : FORM & 3;
-        form.m_divide = (FORM & 3) == 3;
-        form.m_low = LaneClampLow((FORM >> 6) & 1);
-        form.m_high = LaneClampHigh((FORM >> 6) & 1);
-        const uint8_t* in = op.m_inputs;
-        table[op.m_output] = TevArithmetic<L>(table[in[0]], table[in[1]], table[in[2]], table[in[3]], form,
-                                              static_cast<TevLerpKind>((FORM >> 4) & 3));
-    }
-}
-
-template <class L> void CopyOp(typename L::Int* table, const PackedOp* ops, int count)
-{
-    for (int i = 0; i < count; ++i)
-        table[ops[i].m_output] = table[ops[i].m_inputs[3]];
-}
-
-// A compare op's d + (a OP b ? c : 0) in lanes, clamped: RGB8 and A8 compare the component's own a and b,
-// R8 a's and b's red, GR16 green * 256 + red (its top bit flipped for the signed compare), BGR24 blue and
-// then GR16.
-template <class L> void CompareOp(typename L::Int* table, const PackedOp& op)
-{
-    typedef typename L::Int Int;
-    const Int byte = L::Set16(255);
-    auto bytesOf = [&](int row) { return L::And(table[row], byte); };
-    auto greater = [](Int a, Int b) { return L::Xor(L::Equal16(L::Max16(a, b), b), L::Set16(-1)); };
-    const bool equal = (op.m_compare & 1) != 0;
-    Int pass;
-    if (op.m_compare >= GX_TEV_COMP_RGB8_GT)
-    {
-        const Int a = bytesOf(op.m_inputs[0]), b = bytesOf(op.m_inputs[1]);
-        pass = equal ? L::Equal16(a, b) : greater(a, b);
-    }
-    else
-    {
-        const uint8_t(&a)[3] = op.m_compareRows[0];
-        const uint8_t(&b)[3] = op.m_compareRows[1];
-        Int lowA = bytesOf(a[0]), lowB = bytesOf(b[0]);
-        if (op.m_compare >= GX_TEV_COMP_GR16_GT)
-        {
-            const Int flip = L::Set16(-32768);
-            lowA = L::Xor(L::Or(L::ShiftLeft16(bytesOf(a[1]), 8), lowA), flip);
-            lowB = L::Xor(L::Or(L::ShiftLeft16(bytesOf(b[1]), 8), lowB), flip);
-        }
-        pass = equal ? L::Equal16(lowA, lowB) : greater(lowA, lowB);
-        if (op.m_compare >= GX_TEV_COMP_BGR24_GT)
-        {
-            const Int highA = bytesOf(a[2]), highB = bytesOf(b[2]);
-            const Int highEqual = L::Equal16(highA, highB);
-            pass = equal ? L::And(highEqual, pass) : L::Or(greater(highA, highB), L::And(highEqual, pass));
-        }
-    }
-    const Int value = L::Add16(table[op.m_inputs[3]], L::And(pass, bytesOf(op.m_inputs[2])));
-    table[op.m_output] = L::Min16(L::Max16(value, L::Set16(op.m_op.m_low)), L::Set16(op.m_op.m_high));
-}
-
-template <class L> void CompareOps(typename L::Int* table, const PackedOp* ops, int count)
-{
-    for (int i = 0; i < count; ++i)
-        CompareOp<L>(table, ops[i]);
-}
-
-template <class L, size_t... FORMS>
-void (*OpRunOfForm(int form, std::index_sequence<FORMS...>))(typename L::Int*, const PackedOp*, int)
-{
-    static void (*const runs[])(typename L::Int*, const PackedOp*, int) = {&RunOp<L, FORMS>...};
-    return runs[form];
-}
-
-// The run of a component op, its form taken once.
-template <class L> void (*PickOpRun(const PackedOp& op))(typename L::Int*, const PackedOp*, int)
-{
-    if (op.m_copy)
-        return &CopyOp<L>;
-    if (op.m_compare)
-        return &CompareOps<L>;
-    const TevLaneOp& lane = op.m_op;
-    const int scale = lane.m_divide ? 3 : lane.m_shift;
-    const bool clamped = lane.m_high == LaneClampHigh(true);
-    const int form =
-        int(clamped) << 6 | op.m_lerp << 4 | int(lane.m_subtract) << 3 | int(lane.m_bias != 0) << 2 | scale;
-    return OpRunOfForm<L>(form, std::make_index_sequence<128>());
-}
 } // namespace
 
 template <class L>
@@ -1380,18 +1288,49 @@ unsigned PackedShader<L>::TakeUniformSamples(const PackedRun* runs, int count, S
 
 template <class L> bool PackedShader<L>::LeavesPixels(unsigned uniform)
 {
-    // Every table row the ops read then holds one value at every pixel (constants, flat colours, registers
-    // and the samples' texels).
-    if ((m_state.m_packedStages.m_samplesRead & ~uniform) != 0 || m_varyingColorCount > 0)
+    // The table rows that may differ from pixel to pixel: the varying colours and the texels of the samples
+    // read outside `uniform`. Every other row holds one value at every pixel (constants, flat colours,
+    // registers and the uniform samples' texels), and so does each op's result that does not depend on
+    // those that differ (OpVaries: the glow's vertex colour times texels of 0), found op by op as they run.
+    // The rows that differ are read as 0 here (each group writes its own before its ops run), so that a
+    // result taken for one value wrongly would show as a pixel left out.
+    const PackedStages& packed = m_state.m_packedStages;
+    bool varies[PACKED_ROWS] = {};
+    for (int k = 0; k < m_varyingColorCount; ++k)
+        varies[PACKED_CHANNELS + m_varyingColors[k]] = true;
+    const unsigned samplesVarying = packed.m_samplesRead & ~uniform;
+    for (unsigned samples = samplesVarying; samples; samples &= samples - 1)
+        std::fill_n(varies + PACKED_SAMPLES + 4 * __builtin_ctz(samples), 4, true);
+    for (int row = PACKED_CHANNELS; row < PACKED_TEMPS; ++row)
+        if (varies[row])
+            m_table[row] = L::Zero();
+    if (m_varyingColorCount == 0 && samplesVarying == 0)
+        RunOps();
+    else if (m_fusedRun)
         return false;
-    RunOps();
+    else
+        for (int r = 0; r < m_opRunCount; ++r)
+            for (int i = m_opRuns[r].m_first; i < m_opRuns[r].m_first + m_opRuns[r].m_count; ++i)
+            {
+                const PackedOp& op = packed.m_ops[i];
+                int inputs[4];
+                for (int k = 0; k < 4; ++k)
+                    inputs[k] = L::First32(m_table[op.m_inputs[k]]);
+                const bool varying = OpVaries(op, varies, inputs);
+                m_opRuns[r].m_run(m_table, &op, 1);
+                varies[op.m_output] = varying;
+            }
     auto first = [&](int c) { return L::First32(Result(c)) & 0xFFFF; };
     // Depth is written only where it is compared and updated: before the alpha compare where it comes
     // before texturing.
     const bool depthWritten = m_depthTest && m_state.m_pixel.m_zUpdate;
-    if (!m_state.m_alphaPasses[first(3)])
+    if (!varies[packed.m_results[3]] && !m_state.m_alphaPasses[first(3)])
         return !depthWritten || !m_state.m_pixel.m_zBeforeTexture;
-    return m_blackKeeps && (first(0) | first(1) | first(2)) == 0 && !depthWritten;
+    // A colour of 0 that the blend adds or subtracts leaves the pixel as it was, whether the alpha compare
+    // passes or not.
+    const bool black = !varies[packed.m_results[0]] && !varies[packed.m_results[1]] &&
+                       !varies[packed.m_results[2]] && (first(0) | first(1) | first(2)) == 0;
+    return m_blackKeeps && black && !depthWritten;
 }
 
 template <class L> void PackedShader<L>::ShadeGatheredGroup()

@@ -244,6 +244,16 @@ int FusedOpsOf(const PackedStages& packed);
 template <class L> using FusedOpsRun = void (*)(typename L::Int* table);
 template <class L> FusedOpsRun<L> FusedRun(int list);
 
+// The component ops (GXPackedOps.cpp): the run of an op's form over a group's table rows, which takes the
+// consecutive ops of that form; and whether an op's result may differ from pixel to pixel where the table
+// rows of `varies` do and every other row holds one value at every pixel, `inputs` the values of the rows
+// of its m_inputs (those that vary unread): a copy reads d, a compare every row it compares and its c and
+// d, an arithmetic op d and the terms of its lerp that the values leave (a c of 0 leaves out b, of 255 a; a
+// b of 0 leaves out c's share of b, an a of 0 its share of a; bytes a and b equal give a * 256).
+template <class L> using PackedOpRun = void (*)(typename L::Int* table, const PackedOp* ops, int count);
+template <class L> PackedOpRun<L> PickOpRun(const PackedOp& op);
+bool OpVaries(const PackedOp& op, const bool* varies, const int* inputs);
+
 // What a recognised list's planned row reads: the shader's table (its constants and registers), the row's
 // kept reads (`readsAGroup` a group, in the order of the shader's group samples), and for each sample its
 // place in a group's reads (or -1) and its I8 level.
@@ -515,9 +525,10 @@ private:
     // `reads`), a bit each.
     unsigned TakeUniformSamples(const PackedRun* runs, int count, SampleRead* reads);
     void KeepRows(int, const Floats*, const Floats*, int) {}
-    // Whether, with the samples of `uniform` taken, the runs leave every pixel as it was: their results are
-    // one value everywhere, which the alpha compare fails, or a colour of 0 that the blend adds or
-    // subtracts, with no depth written.
+    // Whether, with the samples of `uniform` taken, the runs leave every pixel as it was: their alpha is one
+    // value everywhere, which the alpha compare fails, or their colour is 0 everywhere, which the blend adds
+    // or subtracts, with no depth written (a result of the varying colours or other samples but where the
+    // ops' values leave them out varies).
     bool LeavesPixels(unsigned uniform);
     struct LaneSample;
     static void SampleLinear(const LaneSample& lanes, const Floats& s, const Floats& t, int halves,
