@@ -442,13 +442,12 @@ template <class L> void PackedShader<L>::SetUpForm(const PackedPlace& place, con
             m_fusedRowJob.m_levels[k] = m_laneSamples[k].m_i8;
         m_fusedRowRun = FusedRowOf<L>(packed.m_fused, packed, m_fusedRowJob);
     }
-    // Rows pair where a group keeps no texel addresses and no moves (a plan's and a move cache's are a
-    // row's) and its blend stores the two halves apart: each half's coordinates and texels are its own
-    // row's, found by the same lane arithmetic as in a group of that row alone.
-    m_pairRows = !m_planKey && m_moveCacheCount == 0 && (m_copySource || m_sourceAlpha || m_constantFactor);
-    // Where no texels are read either, a group's lanes may hold pixels of any of the triangle's rows: the
-    // narrow rows' pixels are gathered, so that a group holds as many as it has lanes.
-    m_gatherRows = m_pairRows && packed.m_sampleCount == 0 && m_groupCoords == 0;
+    // Where a group keeps no texel addresses and no moves (a plan's and a move cache's are a row's) and its
+    // blend is none, source alpha or of a factor of 0 or 255 (not BlendSpan's), its lanes may hold pixels
+    // of any of the triangle's rows, each with its own position, coordinates and texels (found by the same
+    // lane arithmetic as in a group of its row alone): the narrow rows' pixels are gathered, so that a
+    // group holds as many as it has lanes.
+    m_gatherRows = !m_planKey && m_moveCacheCount == 0 && (m_copySource || m_sourceAlpha || m_constantFactor);
 }
 
 template <class L> void PackedShader<L>::PrepareFill()
@@ -1051,7 +1050,7 @@ template <bool GATHERED>
 
     if (!GATHERED && !m_copySource && !m_sourceAlpha && !m_constantFactor)
     {
-        // One row's group (a pair of rows or gathered pixels never have this blend).
+        // One row's group (gathered pixels never have this blend).
         Span span;
         span.m_count = count;
         span.m_lanes = GROUP;
@@ -1164,29 +1163,6 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
         RunOps();
         FinishGroup(rows, z24, alive, count);
     }
-}
-
-template <class L>
-void PackedShader<L>::ShadePair(const PendingRun& first, int x0, int x1, int py, uint32_t* colorRow,
-                                uint32_t* depthRow)
-{
-    const int counts[2] = {first.m_x1 - first.m_x0, x1 - x0};
-    GroupRows rows;
-    rows.m_fx = {GroupX(first.m_x0).m_low, GroupX(x0).m_low};
-    rows.m_fyValues[0] = static_cast<float>(first.m_py) + 0.5f - m_originY;
-    rows.m_fyValues[1] = static_cast<float>(py) + 0.5f - m_originY;
-    rows.m_fy = {L::SetF(rows.m_fyValues[0]), L::SetF(rows.m_fyValues[1])};
-    rows.m_color[0] = first.m_colorRow + first.m_x0, rows.m_color[1] = colorRow + x0;
-    rows.m_depth[0] = first.m_depthRow + first.m_x0, rows.m_depth[1] = depthRow + x0;
-    rows.m_reach[0] = counts[0], rows.m_reach[1] = counts[1];
-    rows.m_whole = ((1u << counts[0]) - 1) | ((1u << counts[1]) - 1) << L::COUNT / 2;
-    unsigned alive = rows.m_whole;
-    Int z24[2] = {L::Zero(), L::Zero()};
-    if (!StartGroup(rows, z24, &alive))
-        return;
-    ReadSamples(rows, L::COUNT);
-    RunOps();
-    FinishGroup(rows, z24, alive, L::COUNT);
 }
 
 template <class L>
@@ -1364,6 +1340,7 @@ template <class L> void PackedShader<L>::ShadeGathered(int count)
     Int z24[2] = {L::Zero(), L::Zero()};
     if (!StartGroup<true>(rows, z24, &alive))
         return;
+    ReadSamples(rows, L::COUNT);
     RunOps();
     FinishGroup<true>(rows, z24, alive, L::COUNT);
 }
