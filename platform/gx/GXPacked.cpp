@@ -1272,14 +1272,13 @@ template <class L> bool PackedShader<L>::LeavesPixels(unsigned uniform)
     // result taken for one value wrongly would show as a pixel left out.
     const PackedStages& packed = m_state.m_packedStages;
     bool varies[PACKED_ROWS] = {};
+    auto vary = [&](int row) { varies[row] = true, m_table[row] = L::Zero(); };
     for (int k = 0; k < m_varyingColorCount; ++k)
-        varies[PACKED_CHANNELS + m_varyingColors[k]] = true;
+        vary(PACKED_CHANNELS + m_varyingColors[k]);
     const unsigned samplesVarying = packed.m_samplesRead & ~uniform;
     for (unsigned samples = samplesVarying; samples; samples &= samples - 1)
-        std::fill_n(varies + PACKED_SAMPLES + 4 * __builtin_ctz(samples), 4, true);
-    for (int row = PACKED_CHANNELS; row < PACKED_TEMPS; ++row)
-        if (varies[row])
-            m_table[row] = L::Zero();
+        for (int c = 0; c < 4; ++c)
+            vary(PACKED_SAMPLES + 4 * __builtin_ctz(samples) + c);
     if (m_varyingColorCount == 0 && samplesVarying == 0)
         RunOps();
     else if (m_fusedRun)
