@@ -120,98 +120,6 @@ enum NearPairs
     NEAR_FORMS = 13, // the wraps and offsets (0..11), or the same pairs
 };
 
-// Component ops with their form a constant: FORM is the clamp << 6, the lerp's kind << 4, subtract << 3, a
-// bias << 2 and the scale (0 none, 1 and 2 the shift left, 3 halved).
-template <class L, int FORM> void RunOp(typename L::Int* table, const PackedOp* ops, int count)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        const PackedOp& op = ops[i];
-        TevLaneOp form = op.m_op;
-        form.m_subtract = (FORM >> 3) & 1;
-        form.m_bias = (FORM >> 2) & 1 ? op.m_op.m_bias : 0;
-        form.m_shift = (FORM & 3) == 3 ? 0 : FORM & 3;
-        form.m_divide = (FORM & 3) == 3;
-        form.m_low = LaneClampLow((FORM >> 6) & 1);
-        form.m_high = LaneClampHigh((FORM >> 6) & 1);
-        const uint8_t* in = op.m_inputs;
-        table[op.m_output] = TevArithmetic<L>(table[in[0]], table[in[1]], table[in[2]], table[in[3]], form,
-                                              static_cast<TevLerpKind>((FORM >> 4) & 3));
-    }
-}
-
-template <class L> void CopyOp(typename L::Int* table, const PackedOp* ops, int count)
-{
-    for (int i = 0; i < count; ++i)
-        table[ops[i].m_output] = table[ops[i].m_inputs[3]];
-}
-
-// A compare op's d + (a OP b ? c : 0) in lanes, clamped: RGB8 and A8 compare the component's own a and b,
-// R8 a's and b's red, GR16 green * 256 + red (its top bit flipped for the signed compare), BGR24 blue and
-// then GR16.
-template <class L> void CompareOp(typename L::Int* table, const PackedOp& op)
-{
-    typedef typename L::Int Int;
-    const Int byte = L::Set16(255);
-    auto bytesOf = [&](int row) { return L::And(table[row], byte); };
-    auto greater = [](Int a, Int b) { return L::Xor(L::Equal16(L::Max16(a, b), b), L::Set16(-1)); };
-    const bool equal = (op.m_compare & 1) != 0;
-    Int pass;
-    if (op.m_compare >= GX_TEV_COMP_RGB8_GT)
-    {
-        const Int a = bytesOf(op.m_inputs[0]), b = bytesOf(op.m_inputs[1]);
-        pass = equal ? L::Equal16(a, b) : greater(a, b);
-    }
-    else
-    {
-        const uint8_t(&a)[3] = op.m_compareRows[0];
-        const uint8_t(&b)[3] = op.m_compareRows[1];
-        Int lowA = bytesOf(a[0]), lowB = bytesOf(b[0]);
-        if (op.m_compare >= GX_TEV_COMP_GR16_GT)
-        {
-            const Int flip = L::Set16(-32768);
-            lowA = L::Xor(L::Or(L::ShiftLeft16(bytesOf(a[1]), 8), lowA), flip);
-            lowB = L::Xor(L::Or(L::ShiftLeft16(bytesOf(b[1]), 8), lowB), flip);
-        }
-        pass = equal ? L::Equal16(lowA, lowB) : greater(lowA, lowB);
-        if (op.m_compare >= GX_TEV_COMP_BGR24_GT)
-        {
-            const Int highA = bytesOf(a[2]), highB = bytesOf(b[2]);
-            const Int highEqual = L::Equal16(highA, highB);
-            pass = equal ? L::And(highEqual, pass) : L::Or(greater(highA, highB), L::And(highEqual, pass));
-        }
-    }
-    const Int value = L::Add16(table[op.m_inputs[3]], L::And(pass, bytesOf(op.m_inputs[2])));
-    table[op.m_output] = L::Min16(L::Max16(value, L::Set16(op.m_op.m_low)), L::Set16(op.m_op.m_high));
-}
-
-template <class L> void CompareOps(typename L::Int* table, const PackedOp* ops, int count)
-{
-    for (int i = 0; i < count; ++i)
-        CompareOp<L>(table, ops[i]);
-}
-
-template <class L, size_t... FORMS>
-void (*OpRunOfForm(int form, std::index_sequence<FORMS...>))(typename L::Int*, const PackedOp*, int)
-{
-    static void (*const runs[])(typename L::Int*, const PackedOp*, int) = {&RunOp<L, FORMS>...};
-    return runs[form];
-}
-
-// The run of a component op, its form taken once.
-template <class L> void (*PickOpRun(const PackedOp& op))(typename L::Int*, const PackedOp*, int)
-{
-    if (op.m_copy)
-        return &CopyOp<L>;
-    if (op.m_compare)
-        return &CompareOps<L>;
-    const TevLaneOp& lane = op.m_op;
-    const int scale = lane.m_divide ? 3 : lane.m_shift;
-    const bool clamped = lane.m_high == LaneClampHigh(true);
-    const int form =
-        int(clamped) << 6 | op.m_lerp << 4 | int(lane.m_subtract) << 3 | int(lane.m_bias != 0) << 2 | scale;
-    return OpRunOfForm<L>(form, std::make_index_sequence<128>());
-}
 } // namespace
 
 template <class L>
@@ -534,13 +442,12 @@ template <class L> void PackedShader<L>::SetUpForm(const PackedPlace& place, con
             m_fusedRowJob.m_levels[k] = m_laneSamples[k].m_i8;
         m_fusedRowRun = FusedRowOf<L>(packed.m_fused, packed, m_fusedRowJob);
     }
-    // Rows pair where a group keeps no texel addresses and no moves (a plan's and a move cache's are a
-    // row's) and its blend stores the two halves apart: each half's coordinates and texels are its own
-    // row's, found by the same lane arithmetic as in a group of that row alone.
-    m_pairRows = !m_planKey && m_moveCacheCount == 0 && (m_copySource || m_sourceAlpha || m_constantFactor);
-    // Where no texels are read either, a group's lanes may hold pixels of any of the triangle's rows: the
-    // narrow rows' pixels are gathered, so that a group holds as many as it has lanes.
-    m_gatherRows = m_pairRows && packed.m_sampleCount == 0 && m_groupCoords == 0;
+    // Where a group keeps no texel addresses and no moves (a plan's and a move cache's are a row's) and its
+    // blend is none, source alpha or of a factor of 0 or 255 (not BlendSpan's), its lanes may hold pixels
+    // of any of the triangle's rows, each with its own position, coordinates and texels (found by the same
+    // lane arithmetic as in a group of its row alone): the narrow rows' pixels are gathered, so that a
+    // group holds as many as it has lanes.
+    m_gatherRows = !m_planKey && m_moveCacheCount == 0 && (m_copySource || m_sourceAlpha || m_constantFactor);
 }
 
 template <class L> void PackedShader<L>::PrepareFill()
@@ -1144,7 +1051,7 @@ template <bool GATHERED>
 
     if (!GATHERED && !m_copySource && !m_sourceAlpha && !m_constantFactor)
     {
-        // One row's group (a pair of rows or gathered pixels never have this blend).
+        // One row's group (gathered pixels never have this blend).
         Span span;
         span.m_count = count;
         span.m_lanes = GROUP;
@@ -1260,29 +1167,6 @@ void PackedShader<L>::ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, ui
 }
 
 template <class L>
-void PackedShader<L>::ShadePair(const PendingRun& first, int x0, int x1, int py, uint32_t* colorRow,
-                                uint32_t* depthRow)
-{
-    const int counts[2] = {first.m_x1 - first.m_x0, x1 - x0};
-    GroupRows rows;
-    rows.m_fx = {GroupX(first.m_x0).m_low, GroupX(x0).m_low};
-    rows.m_fyValues[0] = static_cast<float>(first.m_py) + 0.5f - m_originY;
-    rows.m_fyValues[1] = static_cast<float>(py) + 0.5f - m_originY;
-    rows.m_fy = {L::SetF(rows.m_fyValues[0]), L::SetF(rows.m_fyValues[1])};
-    rows.m_color[0] = first.m_colorRow + first.m_x0, rows.m_color[1] = colorRow + x0;
-    rows.m_depth[0] = first.m_depthRow + first.m_x0, rows.m_depth[1] = depthRow + x0;
-    rows.m_reach[0] = counts[0], rows.m_reach[1] = counts[1];
-    rows.m_whole = ((1u << counts[0]) - 1) | ((1u << counts[1]) - 1) << L::COUNT / 2;
-    unsigned alive = rows.m_whole;
-    Int z24[2] = {L::Zero(), L::Zero()};
-    if (!StartGroup(rows, z24, &alive))
-        return;
-    ReadSamples(rows, L::COUNT);
-    RunOps();
-    FinishGroup(rows, z24, alive, L::COUNT);
-}
-
-template <class L>
 void PackedShader<L>::ShadeRuns(const PackedRun* runs, int count, uint32_t* color, uint32_t* depth)
 {
     SampleRead reads[PACKED_MAX_SAMPLES];
@@ -1381,18 +1265,48 @@ unsigned PackedShader<L>::TakeUniformSamples(const PackedRun* runs, int count, S
 
 template <class L> bool PackedShader<L>::LeavesPixels(unsigned uniform)
 {
-    // Every table row the ops read then holds one value at every pixel (constants, flat colours, registers
-    // and the samples' texels).
-    if ((m_state.m_packedStages.m_samplesRead & ~uniform) != 0 || m_varyingColorCount > 0)
+    // The table rows that may differ from pixel to pixel: the varying colours and the texels of the samples
+    // read outside `uniform`. Every other row holds one value at every pixel (constants, flat colours,
+    // registers and the uniform samples' texels), and so does each op's result that does not depend on
+    // those that differ (OpVaries: the glow's vertex colour times texels of 0), found op by op as they run.
+    // The rows that differ are read as 0 here (each group writes its own before its ops run), so that a
+    // result taken for one value wrongly would show as a pixel left out.
+    const PackedStages& packed = m_state.m_packedStages;
+    bool varies[PACKED_ROWS] = {};
+    auto vary = [&](int row) { varies[row] = true, m_table[row] = L::Zero(); };
+    for (int k = 0; k < m_varyingColorCount; ++k)
+        vary(PACKED_CHANNELS + m_varyingColors[k]);
+    const unsigned samplesVarying = packed.m_samplesRead & ~uniform;
+    for (unsigned samples = samplesVarying; samples; samples &= samples - 1)
+        for (int c = 0; c < 4; ++c)
+            vary(PACKED_SAMPLES + 4 * __builtin_ctz(samples) + c);
+    if (m_varyingColorCount == 0 && samplesVarying == 0)
+        RunOps();
+    else if (m_fusedRun)
         return false;
-    RunOps();
+    else
+        for (int r = 0; r < m_opRunCount; ++r)
+            for (int i = m_opRuns[r].m_first; i < m_opRuns[r].m_first + m_opRuns[r].m_count; ++i)
+            {
+                const PackedOp& op = packed.m_ops[i];
+                int inputs[4];
+                for (int k = 0; k < 4; ++k)
+                    inputs[k] = L::First32(m_table[op.m_inputs[k]]);
+                const bool varying = OpVaries(op, varies, inputs);
+                m_opRuns[r].m_run(m_table, &op, 1);
+                varies[op.m_output] = varying;
+            }
     auto first = [&](int c) { return L::First32(Result(c)) & 0xFFFF; };
     // Depth is written only where it is compared and updated: before the alpha compare where it comes
     // before texturing.
     const bool depthWritten = m_depthTest && m_state.m_pixel.m_zUpdate;
-    if (!m_state.m_alphaPasses[first(3)])
+    if (!varies[packed.m_results[3]] && !m_state.m_alphaPasses[first(3)])
         return !depthWritten || !m_state.m_pixel.m_zBeforeTexture;
-    return m_blackKeeps && (first(0) | first(1) | first(2)) == 0 && !depthWritten;
+    // A colour of 0 that the blend adds or subtracts leaves the pixel as it was, whether the alpha compare
+    // passes or not.
+    const bool black = !varies[packed.m_results[0]] && !varies[packed.m_results[1]] &&
+                       !varies[packed.m_results[2]] && (first(0) | first(1) | first(2)) == 0;
+    return m_blackKeeps && black && !depthWritten;
 }
 
 template <class L> void PackedShader<L>::ShadeGatheredGroup()
@@ -1426,6 +1340,7 @@ template <class L> void PackedShader<L>::ShadeGathered(int count)
     Int z24[2] = {L::Zero(), L::Zero()};
     if (!StartGroup<true>(rows, z24, &alive))
         return;
+    ReadSamples(rows, L::COUNT);
     RunOps();
     FinishGroup<true>(rows, z24, alive, L::COUNT);
 }

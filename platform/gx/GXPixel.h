@@ -244,6 +244,16 @@ int FusedOpsOf(const PackedStages& packed);
 template <class L> using FusedOpsRun = void (*)(typename L::Int* table);
 template <class L> FusedOpsRun<L> FusedRun(int list);
 
+// The component ops (GXPackedOps.cpp): the run of an op's form over a group's table rows, which takes the
+// consecutive ops of that form; and whether an op's result may differ from pixel to pixel where the table
+// rows of `varies` do and every other row holds one value at every pixel, `inputs` the values of the rows
+// of its m_inputs (those that vary unread): a copy reads d, a compare every row it compares and its c and
+// d, an arithmetic op d and the terms of its lerp that the values leave (a c of 0 leaves out b, of 255 a; a
+// b of 0 leaves out c's share of b, an a of 0 its share of a; bytes a and b equal give a * 256).
+template <class L> using PackedOpRun = void (*)(typename L::Int* table, const PackedOp* ops, int count);
+template <class L> PackedOpRun<L> PickOpRun(const PackedOp& op);
+bool OpVaries(const PackedOp& op, const bool* varies, const int* inputs);
+
 // What a recognised list's planned row reads: the shader's table (its constants and registers), the row's
 // kept reads (`readsAGroup` a group, in the order of the shader's group samples), and for each sample its
 // place in a group's reads (or -1) and its I8 level.
@@ -292,11 +302,9 @@ public:
 
     // Shades the pixels [x0, x1) of row py, all covered by the triangle: a row its plan holds through the
     // fused row routine where it has one, else a group at a time.
-    // A row of at most half a group, where the state pairs rows, waits for the next such row of the
-    // triangle to share its group (the two rows' pixels apart, in either half); where the state also
-    // reads no texels, the pixels of its rows of at most eight are gathered, a group shaded as soon as
-    // the rows gathered fill one. Flush shades what is left waiting. `colorRow` and `depthRow` are the
-    // same row of the colour and the depth buffer.
+    // Where the state gathers rows, the pixels of a row of at most eight are gathered, a group shaded as
+    // soon as the rows gathered fill one. Flush shades what is left waiting. `colorRow` and `depthRow` are
+    // the same row of the colour and the depth buffer.
     void Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
     {
         if (m_fill && (!m_depthTest || m_fillDepth))
@@ -305,17 +313,6 @@ public:
             return GatherRow(x0, x1, py, colorRow, depthRow);
         if (m_fusedRowRun && m_plan->Holds(py - m_firstRow, x0, x1))
             return m_fusedRowRun(m_fusedRowJob, m_plan->Reads(py - m_firstRow, 0), x0, x1, colorRow);
-        if (m_pairRows && x1 - x0 <= L::COUNT / 2)
-        {
-            if (!m_pending.m_colorRow)
-            {
-                m_pending = {x0, x1, py, colorRow, depthRow};
-                return;
-            }
-            ShadePair(m_pending, x0, x1, py, colorRow, depthRow);
-            m_pending.m_colorRow = nullptr;
-            return;
-        }
         ShadeGroups(x0, x1, py, colorRow, depthRow);
     }
     // The runs of a triangle in a tile, each shaded as Shade shades it in the EFB's colour and depth
@@ -328,10 +325,6 @@ public:
             ShadeGathered(m_gathered);
             m_gathered = 0;
         }
-        if (!m_pending.m_colorRow)
-            return;
-        ShadeGroups(m_pending.m_x0, m_pending.m_x1, m_pending.m_py, m_pending.m_colorRow, m_pending.m_depthRow);
-        m_pending.m_colorRow = nullptr;
     }
     // Moves the shader to another tile of its triangle, its runs in the `columns` from `firstColumn` of
     // `place` (what the set-up found for the triangle is kept).
@@ -384,16 +377,6 @@ private:
             std::fill(depthRow + x0, depthRow + x1, m_fillDepthValue);
     }
     void ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
-    // A row waiting for another to share its group.
-    struct PendingRun
-    {
-        int m_x0, m_x1, m_py;
-        uint32_t* m_colorRow; // null: none waits
-        uint32_t* m_depthRow;
-    };
-    // Two rows of at most half a group each shaded in one group: `first` in its first half, [x0, x1) of
-    // row py in its second.
-    void ShadePair(const PendingRun& first, int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
     // The pixels of rows of at most GATHERED_ROW gathered lane by lane (m_gatherRows): each one's column,
     // row and place from the first gathered row's colour and depth (m_gatherColor, m_gatherDepth), a row's
     // pixels added with one store whatever their number.
@@ -515,9 +498,10 @@ private:
     // `reads`), a bit each.
     unsigned TakeUniformSamples(const PackedRun* runs, int count, SampleRead* reads);
     void KeepRows(int, const Floats*, const Floats*, int) {}
-    // Whether, with the samples of `uniform` taken, the runs leave every pixel as it was: their results are
-    // one value everywhere, which the alpha compare fails, or a colour of 0 that the blend adds or
-    // subtracts, with no depth written.
+    // Whether, with the samples of `uniform` taken, the runs leave every pixel as it was: their alpha is one
+    // value everywhere, which the alpha compare fails, or their colour is 0 everywhere, which the blend adds
+    // or subtracts, with no depth written (a result of the varying colours or other samples but where the
+    // ops' values leave them out varies).
     bool LeavesPixels(unsigned uniform);
     struct LaneSample;
     static void SampleLinear(const LaneSample& lanes, const Floats& s, const Floats& t, int halves,
@@ -533,13 +517,11 @@ private:
     bool m_plainStore;     // the source stored without depth, alpha compare or varying colours
     bool m_blackKeeps;     // a source colour of 0 leaves the pixel as it was (added, or subtracted)
     bool m_depthTest;      // the rows compare depth
-    bool m_pairRows = false; // rows of at most half a group share groups (ShadePair)
     bool m_fill = false;      // the triangle's pixels are m_fillColor wherever it covers them (PrepareFill)
     bool m_fillDepth = false; // and, where its rows compare depth, the compare passes and writes m_fillDepthValue
     uint32_t m_fillColor = 0;
     uint32_t m_fillDepthValue = 0;
     BlendFactorLanes<L> m_blendFactors[2]; // with m_constantFactor: the source's and the destination's
-    PendingRun m_pending = {0, 0, 0, nullptr, nullptr};
     bool m_gatherRows = false; // rows of at most GATHERED_ROW gather their pixels (GatherRow)
     int m_gathered = 0;        // the pixels gathered
     uint32_t* m_gatherColor = nullptr;

@@ -694,10 +694,11 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
             shader.ShadeRuns(runs, count, gpu.m_color.data(), gpu.m_depth.data());
         };
 #if defined(__AVX2__)
-        // A triangle at most eight pixels wide in the tile (a glyph's) fills no group of sixteen: its runs
-        // take groups of eight, unless its state reads no texels (its narrow rows' pixels are gathered
-        // into groups).
-        if (PackedLanes() == 16 && (x1 - x0 > 8 || state.m_packedStages.m_sampleCount == 0))
+        // A triangle at most eight pixels wide in the tile (a glyph's) fills no group of sixteen with a
+        // row: its runs take groups of eight where a sample is moved by offsets (whose texel addresses and
+        // moves are a row's), else groups of sixteen, which gather its narrow rows' pixels under the blends
+        // that allow it (none, source alpha, a factor of 0 or 255).
+        if (PackedLanes() == 16 && (x1 - x0 > 8 || state.m_packedStages.m_offsetSamples == 0))
             return shade(static_cast<PackedShader<Lanes16>*>(nullptr));
 #endif
         return shade(static_cast<PackedShader<Lanes8>*>(nullptr));

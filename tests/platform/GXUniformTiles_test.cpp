@@ -116,3 +116,79 @@ TEST_F(GXPacked, UniformTilesGiveTheSpanStagesPixels)
                                        setUp, pictures);
             }
 }
+
+// The glow's colour varying over the picture (its vertices' colours differ), with the second stage's colour
+// inputs in each arrangement whose result the uniform texels may or may not make one value: texels of 0 as
+// c or as b (the colour left out), as both a and b (a * 256 whatever c), as a towards white (the colour
+// left in), white as c (a left out, the colour where the texels are black), and the colour as d (never
+// left out); added by alpha, and with the
+// alpha compare failing where the texels' alpha is 0 whatever the colour (depth written after it).
+TEST_F(GXPacked, UniformTilesUnderVaryingColoursGiveTheSpanStagesPixels)
+{
+    const std::vector<uint8_t> level = LightsOverBlack();
+    auto pictures = []
+    {
+        Scene();
+        auto gradedRect = [](float x0, float y0, float x1, float y1, float s1, float t1)
+        {
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+            Corner(x0, y0, 0.5f, 0xFF4020E0, 0.0f, 0.0f);
+            Corner(x1, y0, 0.5f, 0x20FF80C0, s1, 0.0f);
+            Corner(x1, y1, 0.5f, 0x4080FF30, s1, t1);
+            Corner(x0, y1, 0.5f, 0xC0C0C0FF, 0.0f, t1);
+            GXEnd();
+        };
+        gradedRect(0.0f, 0.0f, 192.0f, 160.0f, 1.0f, 1.0f);       // half a texel a pixel, as the glow
+        gradedRect(220.5f, 250.25f, 604.5f, 410.25f, 2.0f, 1.0f); // reduced across, repeated past the edge
+    };
+    struct Inputs
+    {
+        const char* m_name;
+        GXTevColorArg m_a, m_b, m_c, m_d;
+    };
+    const Inputs arrangements[] = {
+        {"colour times texels", GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO},
+        {"texels times colour", GX_CC_ZERO, GX_CC_TEXC, GX_CC_CPREV, GX_CC_ZERO},
+        {"texels both ends", GX_CC_TEXC, GX_CC_TEXC, GX_CC_CPREV, GX_CC_ZERO},
+        {"texels towards white by colour", GX_CC_TEXC, GX_CC_ONE, GX_CC_CPREV, GX_CC_ZERO},
+        {"colour towards 0 by texels", GX_CC_CPREV, GX_CC_ZERO, GX_CC_TEXC, GX_CC_ZERO},
+        {"texels plus colour", GX_CC_ZERO, GX_CC_TEXC, GX_CC_ONE, GX_CC_CPREV},
+    };
+    for (bool projected : {false, true})
+        for (const Inputs& inputs : arrangements)
+            for (bool alphaFails : {false, true})
+            {
+                auto setUp = [&]
+                {
+                    LoadTexture(level, 96, 80, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR);
+                    if (projected)
+                    {
+                        Mtx projection = {{1.0f, 0, 0, 0}, {0, 1.0f, 0, 0}, {0.002f, -0.001f, 0, 1.0f}};
+                        GXLoadTexMtxImm(projection, GX_TEXMTX0, GX_MTX3x4);
+                        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX0);
+                    }
+                    GXSetNumTevStages(2);
+                    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+                    GXSetTevKColor(GX_KCOLOR0, {255, 230, 255, 204});
+                    GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
+                    GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
+                    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO);
+                    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_RASA, GX_CA_KONST, GX_CA_ZERO);
+                    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+                    GXSetTevColorIn(GX_TEVSTAGE1, inputs.m_a, inputs.m_b, inputs.m_c, inputs.m_d);
+                    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
+                    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                    GXSetAlphaCompare(alphaFails ? GX_GREATER : GX_GEQUAL, alphaFails ? 0 : 1, GX_AOP_AND,
+                                      GX_ALWAYS, 0);
+                    GXSetZCompLoc(GX_FALSE);
+                    GXSetZMode(GX_TRUE, alphaFails ? GX_LEQUAL : GX_ALWAYS, alphaFails ? GX_TRUE : GX_FALSE);
+                    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_LO_CLEAR);
+                };
+                ExpectSpanStagesPixels(std::string(projected ? "projected, " : "") + inputs.m_name +
+                                           (alphaFails ? ", alpha fails" : ""),
+                                       setUp, pictures);
+            }
+}
