@@ -219,18 +219,29 @@ void AppendRecord(RecordWords& records, const TriangleRecord& record)
     records.Append(record.m_words, record.m_triangle.m_words);
 }
 
-// The work being binned.
-Work& W()
+// The work being binned and the one the worker threads draw ahead while the next commands are binned: a draw
+// ahead swaps the two (their places, not their contents, some tens of kilobytes each).
+struct Works
 {
-    static Work work;
-    return work;
+    Work m_works[2];
+    Work* m_binning = &m_works[0];
+    Work* m_ahead = &m_works[1];
+};
+
+Works& TheWorks()
+{
+    static Works works;
+    return works;
 }
 
-// The work the worker threads draw ahead while the next commands are binned.
+Work& W()
+{
+    return *TheWorks().m_binning;
+}
+
 Work& Ahead()
 {
-    static Work work;
-    return work;
+    return *TheWorks().m_ahead;
 }
 
 // --- the worker threads (gx/GXTilePool.h) ---
@@ -1109,9 +1120,10 @@ constexpr int RECORD_LINES_AHEAD = 8;
 // Picks the tiles of a work the threads take first: those whose bins hold more than a share of the work's
 // records (half a thread's), heaviest first. A tile of hundreds of small triangles (a model drawn small into
 // a texture) takes hundreds of microseconds: taken in its turn in a band, it would hold up the run's end
-// while the other threads wait for it. A tile of at least two threads' shares is drawn in as many parts of
-// its rows (at most MAX_TILE_PARTS), its pending clear written first (the parts' rows are apart, and a clear
-// left to a tile is its first triangle's). Returns how many jobs the lead tiles' parts make.
+// while the other threads wait for it. A tile of more than a thread's share is drawn in parts of its rows,
+// one for each share or part of one (at most MAX_TILE_PARTS), its pending clear written first (the parts'
+// rows are apart, and a clear left to a tile is its first triangle's). Returns how many jobs the lead tiles'
+// parts make.
 int PickLeadTiles(Work& work, int threads, Gpu& gpu)
 {
     if (threads < 2)
@@ -1134,7 +1146,7 @@ int PickLeadTiles(Work& work, int threads, Gpu& gpu)
     for (int lead = 0; lead < count; ++lead)
     {
         const int tile = work.m_leadTiles[lead];
-        const size_t shares = work.m_bins[tile].size() / (2 * heavy + 1);
+        const size_t share = 2 * heavy + 1, shares = (work.m_bins[tile].size() + share - 1) / share;
         const int parts = static_cast<int>(std::clamp<size_t>(shares, 1, MAX_TILE_PARTS));
         if (parts > 1 && gpu.m_pendingClear.m_tiles[tile])
             TakePendingClear(gpu, tile, false);
@@ -1216,12 +1228,11 @@ void FinishAhead()
 
 void DrawAhead(Gpu& gpu)
 {
-    Work& work = W();
-    if (Pool().Threads() < 2 || work.m_binnedPixels < DRAW_AHEAD_PIXELS || !Pool().Idle())
+    if (Pool().Threads() < 2 || W().m_binnedPixels < DRAW_AHEAD_PIXELS || !Pool().Idle())
         return;
     FlushRecordedPrimitives(gpu); // their draw states are this work's
     FinishAhead();
-    std::swap(work, Ahead());
+    std::swap(TheWorks().m_binning, TheWorks().m_ahead);
     Ahead().m_pass = NextPass();
     s_aheadJob = {&Ahead(), &gpu};
     const int leads = PickLeadTiles(Ahead(), Pool().Threads(), gpu);
