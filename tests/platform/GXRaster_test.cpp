@@ -1216,7 +1216,7 @@ TEST_F(GXRasterThreads, AFrameWithOneHeavyTileGivesThePixelsOfOneThread)
 
 // A tile heavy enough to be drawn in parts of its rows on several threads keeps the depth bounds of all its
 // rows: near triangles in its bottom rows, far ones in its top rows (the first part's), then a quad between
-// them that compares without writing depth is drawn only over the far ones, as on one thread.
+// them that compares without writing depth is drawn only over the far ones, as on one thread; both pipelines.
 TEST_F(GXRasterThreads, AHeavyTileDrawnInPartsKeepsTheDepthsOfAllItsRows)
 {
     const uint32_t near = Rgb(200, 0, 0), far = Rgb(0, 0, 200), between = Rgb(0, 200, 0);
@@ -1245,13 +1245,19 @@ TEST_F(GXRasterThreads, AHeavyTileDrawnInPartsKeepsTheDepthsOfAllItsRows)
         Rect(60, 90, 100, 132, between << 8 | 0xFF, 0.5f);
         return Frame();
     };
-    const std::vector<uint32_t> single = draw();
-    EXPECT_EQ(Pixel(75, 101), between);
-    EXPECT_EQ(Pixel(75, 123), near);
-    for (int threads : {4, 8})
+    for (bool packed : {true, false})
     {
-        HostGXSetThreadCount(threads);
-        EXPECT_TRUE(draw() == single) << threads << " threads";
-        EXPECT_EQ(Pixel(75, 123), near) << threads << " threads";
+        HostGXSetThreadCount(1);
+        HostGXSetPackedPipeline(packed);
+        const std::vector<uint32_t> single = draw();
+        EXPECT_EQ(Pixel(75, 101), between) << "packed " << packed;
+        EXPECT_EQ(Pixel(75, 123), near) << "packed " << packed;
+        for (int threads : {4, 8})
+        {
+            HostGXSetThreadCount(threads);
+            EXPECT_TRUE(draw() == single) << threads << " threads, packed " << packed;
+            EXPECT_EQ(Pixel(75, 123), near) << threads << " threads, packed " << packed;
+        }
     }
+    HostGXSetPackedPipeline(true);
 }
