@@ -568,11 +568,13 @@ template <class L> void PackedShader<L>::Place(const PackedPlace& place, int fir
     m_tileEnd = firstColumn / PACKED_RUN_COLUMNS * PACKED_RUN_COLUMNS + PACKED_RUN_COLUMNS;
     if (m_moveCacheCount > 0)
         ResetMoveCaches();
-    if (m_planKey)
+    if (m_planKey && place.m_tile >= 0)
     {
         m_plan = &PackedPlan::Find(place.m_tile, m_planKey, m_firstColumn, m_columns, m_groupSampleCount);
         m_firstRow = place.m_firstRow;
     }
+    else
+        m_plan = nullptr; // a place that keeps no plan (a part of a tile's rows)
 }
 
 template <class L> inline void PackedShader<L>::ReadPlanned(const uint32_t* reads)

@@ -161,6 +161,18 @@ private:
     size_t m_count = 0;
 };
 
+// A heavy tile is drawn in parts of its rows on as many threads (at most MAX_TILE_PARTS): the parts' pixels
+// are apart, and each part reads every record of the tile (the depth bounds follow the tile's triangles in
+// order, whatever rows they cover), from the bounds the tile held as the run began (`m_low`, `m_high`; the
+// first part stores them).
+constexpr int MAX_TILE_PARTS = 4;
+struct LeadJob
+{
+    uint16_t m_tile;
+    uint8_t m_part, m_parts;
+    uint32_t m_low, m_high;
+};
+
 // A frame's raster work grows with its draws: it lives in the host's memory (host/HostAllocator.h).
 struct Work
 {
@@ -173,10 +185,13 @@ struct Work
     uint8_t m_numChans = 0xFF, m_numTexGens = 0xFF;
     uint32_t m_texelsGeneration = 0;
     uint64_t m_pass = 0; // told apart from every other work drawn (NextPass)
-    // The tiles drawn first (PickLeadTiles), heaviest first, and whether each tile is one of them.
+    // The tiles drawn first (PickLeadTiles), heaviest first, and whether each tile is one of them; each as
+    // the jobs of its parts (LeadJob).
     uint16_t m_leadTiles[TILES_X * TILES_Y];
     int m_leadCount = 0;
     bool m_lead[TILES_X * TILES_Y] = {};
+    LeadJob m_leadJobs[MAX_TILE_PARTS * TILES_X * TILES_Y];
+    int m_leadJobCount = 0;
     // The levels whose LINEAR samples may take their uniform tiles' values (ReadsUniformTiles), each once:
     // the tiles are found while the work is drawn, when its levels hold what its draws read.
     HOSTDEQUE<UniformTiles> m_uniformTiles;
@@ -185,7 +200,7 @@ struct Work
     {
         for (int i = 0; i < m_leadCount; ++i)
             m_lead[m_leadTiles[i]] = false;
-        m_leadCount = 0;
+        m_leadCount = m_leadJobCount = 0;
         if (m_triangleCount > 0)
             for (int tile = 0; tile < TILES_X * TILES_Y; ++tile)
                 m_bins[tile].clear(), m_extents[tile] = BinExtent();
@@ -204,18 +219,29 @@ void AppendRecord(RecordWords& records, const TriangleRecord& record)
     records.Append(record.m_words, record.m_triangle.m_words);
 }
 
-// The work being binned.
-Work& W()
+// The work being binned and the one the worker threads draw ahead while the next commands are binned: a draw
+// ahead swaps the two (their places, not their contents, some tens of kilobytes each).
+struct Works
 {
-    static Work work;
-    return work;
+    Work m_works[2];
+    Work* m_binning = &m_works[0];
+    Work* m_ahead = &m_works[1];
+};
+
+Works& TheWorks()
+{
+    static Works works;
+    return works;
 }
 
-// The work the worker threads draw ahead while the next commands are binned.
+Work& W()
+{
+    return *TheWorks().m_binning;
+}
+
 Work& Ahead()
 {
-    static Work work;
-    return work;
+    return *TheWorks().m_ahead;
 }
 
 // --- the worker threads (gx/GXTilePool.h) ---
@@ -626,15 +652,17 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
     return x0 == left && x1 == right && y0 == top && y1 == bottom ? CLEARCOVER::EXACTLY : CLEARCOVER::ALL;
 }
 
-void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, int tileY, TILEBOUNDS& bounds,
-                        Gpu& gpu)
+// Draws a triangle's pixels in a tile's rows [firstRow, endRow) (the tile's, or a part's of them: LeadJob).
+void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, int tileY, int firstRow,
+                        int endRow, TILEBOUNDS& bounds, Gpu& gpu)
 {
     const DrawState& state = work.m_states[triangle.m_state];
     const float* planes = triangle.Planes();
     const int x0 = std::max<int>(triangle.m_minX, tileX * TILE);
     const int x1 = std::min<int>(triangle.m_maxX, tileX * TILE + TILE);
-    const int y0 = std::max<int>(triangle.m_minY, tileY * TILE);
-    const int y1 = std::min<int>(triangle.m_maxY, tileY * TILE + TILE);
+    const int y0 = std::max<int>(triangle.m_minY, firstRow);
+    const int y1 = std::min<int>(triangle.m_maxY, endRow);
+    const int tile = tileY * TILES_X + tileX;
     // The tile's depth bounds spare the depth reads of a compare that passes at every pixel and writes
     // nothing, and the whole triangle where it fails at every pixel; a depth write widens them.
     bool depthTest = state.m_depthTest;
@@ -652,12 +680,15 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
         else if (depth == TILEDEPTH::PASSES)
             depthTest = false;
     }
+    if (y0 >= y1)
+        return; // outside the part's rows
 #if defined(__SSE2__)
     if (state.m_packed)
     {
         const int boxPixels = (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
         PackedPlace place;
-        place.m_tile = tileY * TILES_X + tileX;
+        // A part of a tile keeps no texel plans (they are the whole tile's).
+        place.m_tile = firstRow == tileY * TILE && endRow == tileY * TILE + TILE ? tile : -1;
         place.m_firstRow = tileY * TILE;
         for (int i = 0; i < 3; ++i) // (std::copy of the two became calls of memcpy)
             place.m_corners[i] = triangle.m_x[i], place.m_corners[3 + i] = triangle.m_y[i];
@@ -678,17 +709,17 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
             // The tile's pending clear is written first, unless the triangle fills its pixels: all of them
             // with colour and depth (the clear dropped), or exactly them (the fill's values kept in its
             // stead, and nothing drawn).
-            if (gpu.m_pendingClear.m_tiles[place.m_tile])
+            if (gpu.m_pendingClear.m_tiles[tile])
             {
-                const CLEARCOVER cover = shader.Fills() ? PendingClearCover(gpu.m_pendingClear, triangle,
-                                                                            place.m_tile, x0, x1, y0, y1)
-                                                        : CLEARCOVER::PART;
+                const CLEARCOVER cover =
+                    shader.Fills() ? PendingClearCover(gpu.m_pendingClear, triangle, tile, x0, x1, y0, y1)
+                                   : CLEARCOVER::PART;
                 if (cover == CLEARCOVER::EXACTLY)
                 {
-                    FillPendingClear(gpu, place.m_tile, shader.FillColor(), shader.FillDepth());
+                    FillPendingClear(gpu, tile, shader.FillColor(), shader.FillDepth());
                     return;
                 }
-                TakePendingClear(gpu, place.m_tile,
+                TakePendingClear(gpu, tile,
                                  cover == CLEARCOVER::ALL && shader.FillColor() && shader.FillDepth());
             }
             shader.ShadeRuns(runs, count, gpu.m_color.data(), gpu.m_depth.data());
@@ -704,8 +735,8 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
         return shade(static_cast<PackedShader<Lanes8>*>(nullptr));
     }
 #endif
-    if (gpu.m_pendingClear.m_tiles[tileY * TILES_X + tileX])
-        TakePendingClear(gpu, tileY * TILES_X + tileX, false);
+    if (gpu.m_pendingClear.m_tiles[tile])
+        TakePendingClear(gpu, tile, false);
     Span span;
     ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
         ShadeSpan(triangle, state, depthTest, planes, low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
@@ -1076,13 +1107,13 @@ constexpr int64_t DRAW_AHEAD_PIXELS = 32 * 1024;
 // Asks for the colour lines under a tile's triangles before it is drawn, and the depth lines where one of
 // them compares or writes depth: the frame's buffers outgrow the core's cache, and the lines then arrive
 // together rather than a row at a time.
-void Prefetch(const Work& work, int tile, Gpu& gpu)
+void Prefetch(const Work& work, int tile, int firstRow, int endRow, Gpu& gpu)
 {
-    const int tileX = tile % TILES_X, tileY = tile / TILES_X;
+    const int tileX = tile % TILES_X;
     const BinExtent& extent = work.m_extents[tile];
     const bool depth = extent.m_depth;
     const int x0 = std::max<int>(extent.m_x0, tileX * TILE), x1 = std::min<int>(extent.m_x1, tileX * TILE + TILE);
-    const int y0 = std::max<int>(extent.m_y0, tileY * TILE), y1 = std::min<int>(extent.m_y1, tileY * TILE + TILE);
+    const int y0 = std::max<int>(extent.m_y0, firstRow), y1 = std::min<int>(extent.m_y1, endRow);
     constexpr int LINE_PIXELS = 64 / sizeof(uint32_t);
     for (int y = y0; y < y1; ++y)
         for (int x = x0 & ~(LINE_PIXELS - 1); x < x1; x += LINE_PIXELS)
@@ -1100,8 +1131,11 @@ constexpr int RECORD_LINES_AHEAD = 8;
 // Picks the tiles of a work the threads take first: those whose bins hold more than a share of the work's
 // records (half a thread's), heaviest first. A tile of hundreds of small triangles (a model drawn small into
 // a texture) takes hundreds of microseconds: taken in its turn in a band, it would hold up the run's end
-// while the other threads wait for it. Returns how many it picked.
-int PickLeadTiles(Work& work, int threads)
+// while the other threads wait for it. A tile of more than a thread's share is drawn in parts of its rows,
+// one for each share or part of one (at most MAX_TILE_PARTS), its pending clear written first (the parts'
+// rows are apart, and a clear left to a tile is its first triangle's). Returns how many jobs the lead tiles'
+// parts make.
+int PickLeadTiles(Work& work, int threads, Gpu& gpu)
 {
     if (threads < 2)
         return 0;
@@ -1119,11 +1153,24 @@ int PickLeadTiles(Work& work, int threads)
             work.m_leadTiles[at] = static_cast<uint16_t>(tile);
             work.m_lead[tile] = true;
         }
-    return count;
+    const DepthBounds& bounds = gpu.m_depthBounds;
+    for (int lead = 0; lead < count; ++lead)
+    {
+        const int tile = work.m_leadTiles[lead];
+        const size_t share = 2 * heavy + 1, shares = (work.m_bins[tile].size() + share - 1) / share;
+        const int parts = static_cast<int>(std::clamp<size_t>(shares, 1, MAX_TILE_PARTS));
+        if (parts > 1 && gpu.m_pendingClear.m_tiles[tile])
+            TakePendingClear(gpu, tile, false);
+        for (int part = 0; part < parts; ++part)
+            work.m_leadJobs[work.m_leadJobCount++] = {static_cast<uint16_t>(tile), static_cast<uint8_t>(part),
+                                                      static_cast<uint8_t>(parts), bounds.m_low[tile],
+                                                      bounds.m_high[tile]};
+    }
+    return work.m_leadJobCount;
 }
 
-// Draws a work's tiles, each tile's triangles in issue order: its lead tiles (PickLeadTiles) as the run's
-// first jobs, then every other tile by its index after them.
+// Draws a work's tiles, each tile's triangles in issue order: its lead tiles' parts (PickLeadTiles) as the
+// run's first jobs, then every other tile by its index after them.
 struct TileJob
 {
     const Work* m_work;
@@ -1133,12 +1180,16 @@ struct TileJob
     {
         const Work& work = *m_work;
         Gpu& gpu = *m_gpu;
-        const int leads = work.m_leadCount;
-        const int tile = job < leads ? work.m_leadTiles[job] : job - leads;
-        if ((job >= leads && work.m_lead[tile]) || work.m_bins[tile].empty())
+        const int leadJobs = work.m_leadJobCount;
+        const LeadJob whole = {static_cast<uint16_t>(job - leadJobs), 0, 1, 0, 0};
+        const LeadJob& part = job < leadJobs ? work.m_leadJobs[job] : whole;
+        const int tile = part.m_tile;
+        if ((job >= leadJobs && work.m_lead[tile]) || work.m_bins[tile].empty())
             return;
         const int tileX = tile % TILES_X, tileY = tile / TILES_X;
-        Prefetch(work, tile, gpu);
+        const int firstRow = tileY * TILE + TILE * part.m_part / part.m_parts;
+        const int endRow = tileY * TILE + TILE * (part.m_part + 1) / part.m_parts;
+        Prefetch(work, tile, firstRow, endRow, gpu);
         // The next tile's first records, and while a record is drawn the lines a few records on: a work's
         // records outgrow the core's cache, and a tile's bin is read once, front to back. (Addresses past a
         // bin, worked out as integers, are only asked for.)
@@ -1149,7 +1200,8 @@ struct TileJob
             for (int line = 0; line < RECORD_LINES_AHEAD; ++line)
                 askFor(work.m_bins[tile + 1].data(), line);
         DepthBounds& kept = gpu.m_depthBounds;
-        TILEBOUNDS bounds = {kept.m_low[tile], kept.m_high[tile]};
+        TILEBOUNDS bounds = part.m_parts > 1 ? TILEBOUNDS{part.m_low, part.m_high}
+                                             : TILEBOUNDS{kept.m_low[tile], kept.m_high[tile]};
         const RecordWords& records = work.m_bins[tile];
         for (size_t at = 0; at < records.size();)
         {
@@ -1157,10 +1209,13 @@ struct TileJob
             for (int line = RECORD_LINES_AHEAD; line < RECORD_LINES_AHEAD + 3; ++line)
                 askFor(records.data() + at, line);
             at += triangle.m_words;
-            DrawTriangleInTile(work, triangle, tileX, tileY, bounds, gpu);
+            DrawTriangleInTile(work, triangle, tileX, tileY, firstRow, endRow, bounds, gpu);
         }
-        kept.m_low[tile] = bounds.m_low;
-        kept.m_high[tile] = bounds.m_high;
+        if (part.m_part == 0)
+        {
+            kept.m_low[tile] = bounds.m_low;
+            kept.m_high[tile] = bounds.m_high;
+        }
     }
 };
 
@@ -1184,15 +1239,14 @@ void FinishAhead()
 
 void DrawAhead(Gpu& gpu)
 {
-    Work& work = W();
-    if (Pool().Threads() < 2 || work.m_binnedPixels < DRAW_AHEAD_PIXELS || !Pool().Idle())
+    if (Pool().Threads() < 2 || W().m_binnedPixels < DRAW_AHEAD_PIXELS || !Pool().Idle())
         return;
     FlushRecordedPrimitives(gpu); // their draw states are this work's
     FinishAhead();
-    std::swap(work, Ahead());
+    std::swap(TheWorks().m_binning, TheWorks().m_ahead);
     Ahead().m_pass = NextPass();
     s_aheadJob = {&Ahead(), &gpu};
-    const int leads = PickLeadTiles(Ahead(), Pool().Threads());
+    const int leads = PickLeadTiles(Ahead(), Pool().Threads(), gpu);
     Pool().Start(TILES_X * TILES_Y + leads, s_aheadJob, leads);
 }
 
@@ -1204,7 +1258,7 @@ void Resolve(Gpu& gpu)
     if (work.m_triangleCount > 0)
     {
         work.m_pass = NextPass();
-        const int leads = PickLeadTiles(work, Pool().Threads());
+        const int leads = PickLeadTiles(work, Pool().Threads(), gpu);
         Pool().Run(TILES_X * TILES_Y + leads, TileJob{&work, &gpu}, leads);
     }
     work.Clear();

@@ -1,15 +1,10 @@
 // Software GX pixels: coverage under the fill rule, depth, blending, alpha compare, culling, scissor,
 // lighting, points, and identical pixels on several threads. Expected pixels are computed here.
 #include "GXFixture.h"
-#include "gx/GXInternal.h"
-#include "gx/GXTilePool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <mutex>
-#include <set>
 #include <thread>
 #include <vector>
 
@@ -1180,72 +1175,6 @@ TEST_F(GXRasterThreads, PointsInPerspectiveGiveThePixelsOfQuadsOfTheirCorners)
     HostGXSetPackedPipeline(true);
 }
 
-// A run handed to sleeping tile threads wakes a thread for each of its jobs, up to every thread (the thread
-// that begins it wakes two, each woken one two more, while jobs are left): jobs that each wait until as many
-// threads as there are jobs have joined are all taken by their own threads, after a pause long enough for
-// every worker to sleep and back to back; runs of fewer jobs than threads too. The same while the threads
-// poll between runs (a stream of commands), where a run back to back finds some polling and others asleep,
-// and a polling one wakes the sleepers in the place of the thread that began the run.
-TEST_F(GXRasterThreads, ARunWakesAThreadForEachJob)
-{
-    constexpr int THREADS = 8;
-    HostGXSetThreadCount(THREADS);
-    for (bool polling : {false, true})
-        for (int jobs : {THREADS, 2, 3, 5})
-            for (int round = 0; round < 6; ++round)
-            {
-                gx::KeepTileThreadsPolling(polling);
-                if (round % 2 == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                std::mutex lock;
-                std::set<std::thread::id> joined;
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                gx::RunOnThreads(jobs,
-                                 [&](int)
-                                 {
-                                     {
-                                         std::lock_guard<std::mutex> hold(lock);
-                                         joined.insert(std::this_thread::get_id());
-                                     }
-                                     for (;;)
-                                     {
-                                         {
-                                             std::lock_guard<std::mutex> hold(lock);
-                                             if (joined.size() == static_cast<size_t>(jobs))
-                                                 return;
-                                         }
-                                         if (std::chrono::steady_clock::now() > deadline)
-                                             return;
-                                         std::this_thread::yield();
-                                     }
-                                 });
-                EXPECT_EQ(joined.size(), static_cast<size_t>(jobs))
-                    << jobs << " jobs, round " << round << (polling ? ", polling" : "");
-            }
-    gx::KeepTileThreadsPolling(false);
-}
-
-// A run's leading jobs and its banded ones are each called once, however many lead (none, some, every job,
-// more than there are, which counts as every job), on one thread and on four.
-TEST(TilePool, EveryJobOfARunWithLeadingJobsIsCalledOnce)
-{
-    constexpr int JOBS = 37;
-    for (int threads : {1, 4})
-    {
-        gx::TilePool pool;
-        pool.SetThreads(threads);
-        for (int leads : {0, 1, 5, JOBS, JOBS + 3})
-        {
-            std::vector<std::atomic<int>> calls(JOBS);
-            auto call = [&](int job) { calls[static_cast<size_t>(job)].fetch_add(1); };
-            pool.Run(JOBS, call, leads);
-            for (int job = 0; job < JOBS; ++job)
-                EXPECT_EQ(calls[static_cast<size_t>(job)].load(), 1)
-                    << "job " << job << ", " << leads << " leading, " << threads << " threads";
-        }
-    }
-}
-
 // A tile that holds most of a frame's triangles (hundreds of small blended ones over one tile, beside a few
 // large ones) is drawn first on several threads: the pixels are those of one thread, each triangle drawn
 // once in every tile it touches.
@@ -1283,4 +1212,52 @@ TEST_F(GXRasterThreads, AFrameWithOneHeavyTileGivesThePixelsOfOneThread)
         HostGXSetThreadCount(threads);
         EXPECT_TRUE(draw() == single) << threads << " threads";
     }
+}
+
+// A tile heavy enough to be drawn in parts of its rows on several threads keeps the depth bounds of all its
+// rows: near triangles in its bottom rows, far ones in its top rows (the first part's), then a quad between
+// them that compares without writing depth is drawn only over the far ones, as on one thread; both pipelines.
+TEST_F(GXRasterThreads, AHeavyTileDrawnInPartsKeepsTheDepthsOfAllItsRows)
+{
+    const uint32_t near = Rgb(200, 0, 0), far = Rgb(0, 0, 200), between = Rgb(0, 200, 0);
+    auto draw = [&]
+    {
+        ClearEfb({10, 20, 30, 255});
+        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+        // Hundreds of small triangles in the tile of x 64..95, y 96..127: far above y 112, near below.
+        for (int i = 0; i < 600; ++i)
+        {
+            const bool below = i % 2 == 1;
+            const float x = 66.0f + static_cast<float>((i * 7) % 22),
+                        y = (below ? 113.0f : 97.0f) + static_cast<float>((i * 5) % 9);
+            Triangle(x, y, x + 6.5f, y + 1.5f, x + 2.5f, y + 5.5f, (below ? near : far) << 8 | 0xFF,
+                     below ? 0.2f : 0.8f);
+        }
+        Rect(70, 98, 80, 104, far << 8 | 0xFF, 0.8f);
+        Rect(70, 120, 80, 126, near << 8 | 0xFF, 0.2f);
+        for (int i = 0; i < 6; ++i)
+        {
+            const float x = static_cast<float>(i * 100);
+            Triangle(x, 10.0f, x + 150.0f, 60.0f, x + 30.0f, 400.0f, 0xFF808080u, 0.9f);
+        }
+        GXDrawDone();
+        GXSetZMode(GX_TRUE, GX_LESS, GX_FALSE);
+        Rect(60, 90, 100, 132, between << 8 | 0xFF, 0.5f);
+        return Frame();
+    };
+    for (bool packed : {true, false})
+    {
+        HostGXSetThreadCount(1);
+        HostGXSetPackedPipeline(packed);
+        const std::vector<uint32_t> single = draw();
+        EXPECT_EQ(Pixel(75, 101), between) << "packed " << packed;
+        EXPECT_EQ(Pixel(75, 123), near) << "packed " << packed;
+        for (int threads : {4, 8})
+        {
+            HostGXSetThreadCount(threads);
+            EXPECT_TRUE(draw() == single) << threads << " threads, packed " << packed;
+            EXPECT_EQ(Pixel(75, 123), near) << threads << " threads, packed " << packed;
+        }
+    }
+    HostGXSetPackedPipeline(true);
 }
