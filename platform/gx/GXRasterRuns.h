@@ -5,6 +5,7 @@
 #include "gx/GXInternal.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #if defined(__SSE2__)
@@ -51,11 +52,43 @@ struct TriangleEdges
 
     TriangleEdges(const int32_t* xs, const int32_t* ys, int x0, int y0)
     {
+#if defined(__AVX2__)
+        // The three edges' TriangleEdge at once, in the same integers: a corner lies within +-2^19 sixteenths
+        // (window positions are limited to +-16384 pixels), so the differences of corners and pixel centres
+        // fit 32 bits and their products 64, as they do there (the fourth lanes are left out).
+        const __m128i ax = _mm_setr_epi32(xs[0], xs[1], xs[2], 0),
+                      ay = _mm_setr_epi32(ys[0], ys[1], ys[2], 0);
+        const __m128i bx = _mm_setr_epi32(xs[1], xs[2], xs[0], 0),
+                      by = _mm_setr_epi32(ys[1], ys[2], ys[0], 0);
+        const __m128i dx = _mm_sub_epi32(bx, ax), dy = _mm_sub_epi32(by, ay);
+        const __m128i toX = _mm_sub_epi32(_mm_set1_epi32(x0 * SUBPIXEL + SUBPIXEL / 2), ax);
+        const __m128i toY = _mm_sub_epi32(_mm_set1_epi32(y0 * SUBPIXEL + SUBPIXEL / 2), ay);
+        // Pixel centres on a top or left edge are covered, those on the others not: 1 less elsewhere.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i topLeft = _mm_or_si128(
+            _mm_and_si128(_mm_cmpeq_epi32(dy, zero), _mm_cmpgt_epi32(dx, zero)), _mm_cmpgt_epi32(zero, dy));
+        const __m128i bias = _mm_add_epi32(_mm_set1_epi32(1), topLeft);
+        auto wide = [](__m128i lanes) { return _mm256_cvtepi32_epi64(lanes); };
+        const __m256i rowStart = _mm256_sub_epi64(
+            _mm256_sub_epi64(_mm256_mul_epi32(wide(dx), wide(toY)), _mm256_mul_epi32(wide(dy), wide(toX))),
+            wide(bias));
+        static_assert(SUBPIXEL == 16);
+        // Each array's three as four lanes, the fourth written over by the array after it (the last's left
+        // out).
+        static_assert(offsetof(TriangleEdges, m_rowStart) == offsetof(TriangleEdges, m_stepX) + 3 * 8 &&
+                      offsetof(TriangleEdges, m_stepY) == offsetof(TriangleEdges, m_rowStart) + 3 * 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(m_stepX),
+                            wide(_mm_slli_epi32(_mm_sub_epi32(zero, dy), 4)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(m_rowStart), rowStart);
+        _mm256_maskstore_epi64(reinterpret_cast<long long*>(m_stepY), _mm256_setr_epi64x(-1, -1, -1, 0),
+                               wide(_mm_slli_epi32(dx, 4)));
+#else
         for (int e = 0; e < 3; ++e)
         {
             const TriangleEdge edge(xs, ys, e, (e + 1) % 3, x0, y0);
             m_rowStart[e] = edge.m_rowStart, m_stepX[e] = edge.m_stepX, m_stepY[e] = edge.m_stepY;
         }
+#endif
     }
 };
 
