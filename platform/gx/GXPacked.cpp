@@ -399,8 +399,11 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
         const float* planeQ = planes + 3 + 24 + 9 * coord + 6;
         m_flatQ[coord] = Flat(planeQ);
         m_invQ[coord] = Reciprocal(planeQ[0]);
-        for (int plane = 0; plane < 3; ++plane)
-            lanes(9 + 3 * coord + plane);
+        // Its s, t and q planes, nine floats one after another in both.
+        const float* values = planes + 3 * (9 + 3 * coord);
+        Float* lanesOf = m_planeLanes[9 + 3 * coord];
+        for (int i = 0; i < 9; ++i)
+            lanesOf[i] = L::SetF(values[i]);
     }
     // A triangle that covers at least a quarter as many pixels as the level has texels has it decoded
     // whole; a smaller one reads it in lanes once other draws have. The decoded copies the samples read are

@@ -717,8 +717,11 @@ template <class Visit> void ForEachTile(const Triangle& triangle, const Visit& v
 {
     // The bounds read once: a visit that writes a bin may write over the triangle as far as the compiler
     // knows.
-    const int firstX = triangle.m_minX / TILE, lastX = (triangle.m_maxX - 1) / TILE;
-    const int firstY = triangle.m_minY / TILE, lastY = (triangle.m_maxY - 1) / TILE;
+    // (Its box lies inside the scissor, in the EFB: no bound is negative.)
+    const int firstX = static_cast<unsigned>(triangle.m_minX) / TILE,
+              lastX = static_cast<unsigned>(triangle.m_maxX - 1) / TILE;
+    const int firstY = static_cast<unsigned>(triangle.m_minY) / TILE,
+              lastY = static_cast<unsigned>(triangle.m_maxY - 1) / TILE;
     for (int ty = firstY; ty <= lastY; ++ty)
         for (int tx = firstX; tx <= lastX; ++tx)
             visit(ty * TILES_X + tx);
