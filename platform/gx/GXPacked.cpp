@@ -662,7 +662,8 @@ template <class L> void PackedShader<L>::Place(const PackedPlace& place, int fir
     m_firstColumn = firstColumn;
     m_columns = columns;
     m_tileEnd = firstColumn / PACKED_RUN_COLUMNS * PACKED_RUN_COLUMNS + PACKED_RUN_COLUMNS;
-    ResetMoveCaches();
+    if (m_moveCacheCount > 0) // (a call that empties none costs some thirty instructions a tile)
+        ResetMoveCaches();
     if (m_planKey)
     {
         m_plan = &PackedPlan::Find(place.m_tile, m_planKey, m_firstColumn, m_columns, m_groupSampleCount);

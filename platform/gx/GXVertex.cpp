@@ -171,18 +171,22 @@ void Light(const VertexState& state, const ChannelCtrl& ctrl, int channel, const
 
 // What every vertex of a primitive transforms alike, found once a primitive (PlanTransform): whether a
 // channel is lit (LitChannels), which channels are the vertex's colours as they are (unlit, colour and
-// alpha of the vertex), which coordinates a vertex coordinate as it is (an identity matrix given by the
-// coordinate's generation, no normalising, no post-transform: s and t the vertex's, q 1) and, where no
-// vertex gives its own position matrix, that matrix's and the projection's columns.
+// alpha of the vertex), which coordinates are a vertex coordinate through a matrix the coordinate's
+// generation gives (no normalising, no post-transform): as it is (s and t the vertex's, q 1) where the matrix
+// is the identity, else through that matrix's columns; and, where no vertex gives its own position matrix,
+// that matrix's and the projection's columns.
 struct TransformPlan
 {
     bool m_lit = false;
     bool m_fixedMatrix = false;
     uint8_t m_vertexColors = 0; // bit per channel
-    uint8_t m_plainCoords = 0;  // bit per coordinate
-    int8_t m_plainSources[GX_MAX_TEXCOORD] = {};
+    uint8_t m_plainCoords = 0;  // bit per coordinate: the vertex's as it is
+    uint8_t m_matrixCoords = 0; // bit per coordinate: through its matrix's columns (of three rows or two)
+    uint8_t m_threeRows = 0;
+    int8_t m_coordSources[GX_MAX_TEXCOORD] = {};
 #if defined(__SSE2__)
     Columns m_position, m_projection;
+    Columns m_coordColumns[GX_MAX_TEXCOORD];
 #endif
 };
 
@@ -209,13 +213,22 @@ TransformPlan PlanTransform(const VertexState& state)
     for (int coord = 0; coord < state.m_numTexGens; ++coord)
     {
         const TexGen& texGen = state.m_texGens[coord];
-        if (texGen.m_source >= GX_TG_TEX0 && texGen.m_source <= GX_TG_TEX7 &&
-            !state.m_desc[GX_VA_TEX0MTXIDX + coord] && texGen.m_matrix >= GX_IDENTITY &&
-            !texGen.m_normalize && texGen.m_postMatrix == GX_PTIDENTITY)
+        if (!(texGen.m_source >= GX_TG_TEX0 && texGen.m_source <= GX_TG_TEX7) ||
+            state.m_desc[GX_VA_TEX0MTXIDX + coord] || texGen.m_normalize ||
+            texGen.m_postMatrix != GX_PTIDENTITY)
+            continue;
+        const uint8_t bit = static_cast<uint8_t>(1u << coord);
+        plan.m_coordSources[coord] = static_cast<int8_t>(texGen.m_source - GX_TG_TEX0);
+        if (texGen.m_matrix >= GX_IDENTITY)
+            plan.m_plainCoords |= bit;
+#if defined(__SSE2__)
+        else
         {
-            plan.m_plainCoords |= static_cast<uint8_t>(1u << coord);
-            plan.m_plainSources[coord] = static_cast<int8_t>(texGen.m_source - GX_TG_TEX0);
+            plan.m_matrixCoords |= bit;
+            plan.m_threeRows |= texGen.m_func == GX_TG_MTX3x4 ? bit : 0;
+            plan.m_coordColumns[coord] = ColumnsOf(state.m_matrices + texGen.m_matrix);
         }
+#endif
     }
     return plan;
 }
@@ -285,12 +298,26 @@ void TransformVertex(const VertexState& state, const TransformPlan& plan, const 
     for (int coord = 0; coord < state.m_numTexGens; ++coord)
     {
         float* target = out.m_varyings + 8 + 3 * coord;
-        if (plan.m_plainCoords & (1u << coord))
+        const unsigned bit = 1u << coord;
+        if (plan.m_plainCoords & bit)
         {
-            const float* tex = vertex.m_tex[plan.m_plainSources[coord]];
+            const float* tex = vertex.m_tex[plan.m_coordSources[coord]];
             target[0] = tex[0], target[1] = tex[1], target[2] = 1.0f;
             continue;
         }
+#if defined(__SSE2__)
+        if (plan.m_matrixCoords & bit)
+        {
+            // MultiplyRows's products of (s, t, 1, 1): three rows, or two and a q of 1.
+            const float* tex = vertex.m_tex[plan.m_coordSources[coord]];
+            const __m128 one = _mm_set1_ps(1.0f);
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, ColumnProducts(plan.m_coordColumns[coord], _mm_set1_ps(tex[0]),
+                                               _mm_set1_ps(tex[1]), one, one));
+            target[0] = lanes[0], target[1] = lanes[1], target[2] = plan.m_threeRows & bit ? lanes[2] : 1.0f;
+            continue;
+        }
+#endif
         const TexGen& texGen = state.m_texGens[coord];
         float in[4] = {0, 0, 1, 1};
         if (texGen.m_source == GX_TG_POS)
