@@ -626,6 +626,22 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
     return x0 == left && x1 == right && y0 == top && y1 == bottom ? CLEARCOVER::EXACTLY : CLEARCOVER::ALL;
 }
 
+// Shades a triangle's pixels in [x0, x1) x [y0, y1) through the span stages (apart from the packed
+// pipeline's path, whose tiles would otherwise each set a span's arrays aside on the stack).
+[[gnu::noinline]] void ShadeSpansInTile(const Triangle& triangle, const DrawState& state, bool depthTest,
+                                        int x0, int x1, int y0, int y1, Gpu& gpu)
+{
+    const float* planes = triangle.Planes();
+    Span span;
+    ForEachRun(triangle, x0, x1, y0, y1,
+               [&](int low, int high, int py)
+               {
+                   ShadeSpan(triangle, state, depthTest, planes, low, high, py,
+                             gpu.m_color.data() + py * GX_EFB_WIDTH, gpu.m_depth.data() + py * GX_EFB_WIDTH,
+                             span);
+               });
+}
+
 void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, int tileY, TILEBOUNDS& bounds,
                         Gpu& gpu)
 {
@@ -705,11 +721,7 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
 #endif
     if (gpu.m_pendingClear.m_tiles[tileY * TILES_X + tileX])
         TakePendingClear(gpu, tileY * TILES_X + tileX, false);
-    Span span;
-    ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
-        ShadeSpan(triangle, state, depthTest, planes, low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
-                  gpu.m_depth.data() + py * GX_EFB_WIDTH, span);
-    });
+    ShadeSpansInTile(triangle, state, depthTest, x0, x1, y0, y1, gpu);
 }
 
 // Calls visit(tile) for every tile a set-up triangle's box touches.
