@@ -133,39 +133,40 @@ struct EdgeLanes
 #endif
 
 // The rows' runs of a box at most VECTORS * EdgeLanes::N pixels wide whose edge values all fit 32 bits:
-// every pixel's three edge values found at once in lanes (each row's start plus the pixel's steps across),
+// every pixel's three edge values found at once in lanes (the first row's start plus the pixel's steps
+// across, each row after it the row above's plus the steps down, the same integers where they all fit),
 // the pixels where all three are >= 0 as bits, the run from the lowest to the highest (the covered pixels of
 // a row are one run). The same pixels as the quotients of ForEachTriangleRun, without a division a row.
 template <int VECTORS, class Run>
 void ForEachTriangleRunInLanes(const TriangleEdges& edgeSet, int x0, int x1, int y0, int y1, const Run& run)
 {
     typedef EdgeLanes L;
-    int32_t start[3], down[3];
-    typename L::V steps[3][VECTORS]; // each pixel's steps across from the row's first
+    typename L::V values[3][VECTORS], down[3];
     for (int e = 0; e < 3; ++e)
     {
-        start[e] = static_cast<int32_t>(edgeSet.m_rowStart[e]),
-        down[e] = static_cast<int32_t>(edgeSet.m_stepY[e]);
+        const typename L::V start = L::Set(static_cast<int32_t>(edgeSet.m_rowStart[e]));
+        down[e] = L::Set(static_cast<int32_t>(edgeSet.m_stepY[e]));
         for (int v = 0; v < VECTORS; ++v)
-            steps[e][v] = L::Steps(static_cast<int32_t>(edgeSet.m_stepX[e]), v * L::N);
+            values[e][v] = L::Add(start, L::Steps(static_cast<int32_t>(edgeSet.m_stepX[e]), v * L::N));
     }
     const uint32_t inBox = x1 - x0 >= 32 ? ~0u : (1u << (x1 - x0)) - 1;
     const typename L::V below = L::Set(-1);
     for (int py = y0; py < y1; ++py)
     {
-        const typename L::V s0 = L::Set(start[0]), s1 = L::Set(start[1]), s2 = L::Set(start[2]);
         uint32_t covered = 0;
         for (int v = 0; v < VECTORS; ++v)
         {
-            const typename L::V inside = L::And(L::And(L::Greater(L::Add(s0, steps[0][v]), below),
-                                                       L::Greater(L::Add(s1, steps[1][v]), below)),
-                                                L::Greater(L::Add(s2, steps[2][v]), below));
+            const typename L::V inside =
+                L::And(L::And(L::Greater(values[0][v], below), L::Greater(values[1][v], below)),
+                       L::Greater(values[2][v], below));
             covered |= L::Bits(inside) << (v * L::N);
         }
         covered &= inBox;
         if (covered)
             run(x0 + __builtin_ctz(covered), x0 + 32 - __builtin_clz(covered), py);
-        start[0] += down[0], start[1] += down[1], start[2] += down[2];
+        for (int e = 0; e < 3; ++e)
+            for (int v = 0; v < VECTORS; ++v)
+                values[e][v] = L::Add(values[e][v], down[e]);
     }
 }
 #endif
