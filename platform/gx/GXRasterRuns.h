@@ -182,11 +182,32 @@ void ForEachTriangleRun(const TriangleEdges& edgeSet, int x0, int x1, int y0, in
     if (x1 - x0 <= TILE)
     {
         constexpr int64_t FITS = int64_t(1) << 31;
+#if defined(__AVX2__)
+        // The three edges' reaches at once (each array's three as four lanes, the fourth left out): a step
+        // is below 2^32 (TriangleEdges), so its product with the box's side is that of the low halves.
+        auto magnitudes = [](__m256i values)
+        {
+            const __m256i negative = _mm256_cmpgt_epi64(_mm256_setzero_si256(), values);
+            return _mm256_sub_epi64(_mm256_xor_si256(values, negative), negative);
+        };
+        const __m256i rowStarts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(edgeSet.m_rowStart));
+        const __m256i stepsX = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(edgeSet.m_stepX));
+        const __m256i stepsY = _mm256_maskload_epi64(reinterpret_cast<const long long*>(edgeSet.m_stepY),
+                                                     _mm256_setr_epi64x(-1, -1, -1, 0));
+        const __m256i reach = _mm256_add_epi64(
+            _mm256_add_epi64(magnitudes(rowStarts),
+                             _mm256_mul_epu32(magnitudes(stepsY), _mm256_set1_epi64x(y1 - y0))),
+            _mm256_mul_epu32(magnitudes(stepsX), _mm256_set1_epi64x(x1 - x0)));
+        const bool fits =
+            (_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(FITS), reach))) &
+             7) == 7;
+#else
         bool fits = true;
         for (int e = 0; e < 3; ++e)
             fits = fits && std::abs(edgeSet.m_rowStart[e]) + std::abs(edgeSet.m_stepY[e]) * (y1 - y0) +
                                    std::abs(edgeSet.m_stepX[e]) * (x1 - x0) <
                                FITS;
+#endif
         if (fits)
         {
             static_assert(TILE == 4 * EdgeLanes::N || TILE == 8 * EdgeLanes::N);
