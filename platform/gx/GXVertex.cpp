@@ -234,8 +234,8 @@ TransformPlan PlanTransform(const VertexState& state)
 }
 
 // Transforms a vertex read into clip space with its colours and coordinates, as `plan` (PlanTransform) says.
-void TransformVertex(const VertexState& state, const TransformPlan& plan, const RawVertex& vertex,
-                     ClipVertex& out)
+[[gnu::always_inline]] inline void TransformVertex(const VertexState& state, const TransformPlan& plan,
+                                                   const RawVertex& vertex, ClipVertex& out)
 {
     const bool lit = plan.m_lit;
     float eye[4] = {0, 0, 0, 1.0f};
