@@ -328,6 +328,38 @@ template <class L> void PackedShader<L>::SetUpState()
         m_clampResult[c] = !bytes[packed.m_results[c]];
 }
 
+// A linear sample read at its coordinate (no near form, no offsets).
+template <class L> bool PackedShader<L>::LinearAtCoordinate(int k) const
+{
+    const PackedSample& read = m_state.m_packedStages.m_samples[k];
+    return m_nearForms[k] < 0 && read.m_coord >= 0 && read.m_offsets < 0 && m_laneSamples[k].m_linear;
+}
+
+// A triangle's samples that may take the values of the uniform tiles of the level they read in place
+// (TakeUniformSamples): its linear samples at their coordinates, without offsets, where the level's uniform
+// tiles are found (for a triangle whose box holds at least a quarter as many pixels as the level has texels,
+// once for the work) and the coordinate's q is flat or most of the level's tiles are uniform. Set for every
+// triangle, a kept form's too: the box and q are the triangle's.
+template <class L> [[gnu::always_inline]] inline void PackedShader<L>::SetUpUniformSamples(int boxPixels)
+{
+    const PackedStages& packed = m_state.m_packedStages;
+    m_uniformSamples = 0;
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+    {
+        TiledTexelReader<L>& linear = m_laneSamples[k].m_linear;
+        const TextureView& view = m_state.m_textures[packed.m_samples[k].m_map];
+        if (!linear || !view.m_uniform)
+            continue;
+        UniformTiles& tiles = *view.m_uniform;
+        const bool large = 4 * static_cast<int64_t>(boxPixels) >= view.m_widths[0] * view.m_heights[0];
+        linear.ReadUniform(tiles.Found() || (large && tiles.Find()) ? &tiles : nullptr);
+        if (LinearAtCoordinate(k) && linear.ReadsUniform() &&
+            (m_flatQ[packed.m_samples[k].m_coord] || linear.ReadsMostlyUniform()) &&
+            !(packed.m_offsetSamples & (1u << k)))
+            m_uniformSamples |= 1u << k;
+    }
+}
+
 template <class L>
 void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float* planes, const double* z,
                                     float originX, float originY, int boxPixels, int firstColumn, int columns,
@@ -437,38 +469,6 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     if (m_fill)
         PrepareFill();
     Place(place, firstColumn, columns);
-}
-
-// A linear sample read at its coordinate (no near form, no offsets).
-template <class L> bool PackedShader<L>::LinearAtCoordinate(int k) const
-{
-    const PackedSample& read = m_state.m_packedStages.m_samples[k];
-    return m_nearForms[k] < 0 && read.m_coord >= 0 && read.m_offsets < 0 && m_laneSamples[k].m_linear;
-}
-
-// A triangle's samples that may take the values of the uniform tiles of the level they read in place
-// (TakeUniformSamples): its linear samples at their coordinates, without offsets, where the level's uniform
-// tiles are found (for a triangle whose box holds at least a quarter as many pixels as the level has texels,
-// once for the work) and the coordinate's q is flat or most of the level's tiles are uniform. Set for every
-// triangle, a kept form's too: the box and q are the triangle's.
-template <class L> void PackedShader<L>::SetUpUniformSamples(int boxPixels)
-{
-    const PackedStages& packed = m_state.m_packedStages;
-    m_uniformSamples = 0;
-    for (int k = 0; k < packed.m_sampleCount; ++k)
-    {
-        TiledTexelReader<L>& linear = m_laneSamples[k].m_linear;
-        const TextureView& view = m_state.m_textures[packed.m_samples[k].m_map];
-        if (!linear || !view.m_uniform)
-            continue;
-        UniformTiles& tiles = *view.m_uniform;
-        const bool large = 4 * static_cast<int64_t>(boxPixels) >= view.m_widths[0] * view.m_heights[0];
-        linear.ReadUniform(tiles.Found() || (large && tiles.Find()) ? &tiles : nullptr);
-        if (LinearAtCoordinate(k) && linear.ReadsUniform() &&
-            (m_flatQ[packed.m_samples[k].m_coord] || linear.ReadsMostlyUniform()) &&
-            !(packed.m_offsetSamples & (1u << k)))
-            m_uniformSamples |= 1u << k;
-    }
 }
 
 template <class L> void PackedShader<L>::SetUpForm(const PackedPlace& place, const float* planes)
