@@ -479,8 +479,9 @@ bool Culled(const VertexState& state, float area)
 // Clips, culls and hands one triangle to the rasteriser through emit(a, b, c, varyings); `screens` and
 // `flags` are its corners' screen vertices and VertexFlags (the screen vertex read only where it was found).
 template <class Emit>
-void DrawTriangle(const VertexState& state, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
-                  const ScreenVertex* const screens[3], const uint8_t flags[3], const Emit& emit)
+[[gnu::always_inline]] inline void
+DrawTriangle(const VertexState& state, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+             const ScreenVertex* const screens[3], const uint8_t flags[3], const Emit& emit)
 {
     const int varyings = VaryingCount(state);
     // Inside every clip plane: clipping would keep the three corners as they are.
