@@ -174,7 +174,8 @@ void ForEachTriangleRunInLanes(const TriangleEdges& edgeSet, int x0, int x1, int
 // Calls run(x0, x1, py) with the covered pixels [x0, x1) of every row py of a triangle's edges' box that has
 // any.
 template <class Run>
-void ForEachTriangleRun(const TriangleEdges& edgeSet, int x0, int x1, int y0, int y1, const Run& run)
+[[gnu::always_inline]] inline void ForEachTriangleRun(const TriangleEdges& edgeSet, int x0, int x1, int y0, int y1,
+                                                      const Run& run)
 {
 #if defined(__SSE2__)
     // A box at most a tile wide whose edge values fit 32 bits at every pixel (a tile's triangles' do): its
