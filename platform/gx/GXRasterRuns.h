@@ -50,7 +50,7 @@ struct TriangleEdges
 {
     int64_t m_stepX[3], m_rowStart[3], m_stepY[3];
 
-    TriangleEdges(const int32_t* xs, const int32_t* ys, int x0, int y0)
+    [[gnu::always_inline]] TriangleEdges(const int32_t* xs, const int32_t* ys, int x0, int y0)
     {
 #if defined(__AVX2__)
         // The three edges' TriangleEdge at once, in the same integers: a corner lies within +-2^19 sixteenths
