@@ -311,7 +311,7 @@ bool AlikeButForDecodedTexels(const DrawState& a, const DrawState& b)
 
 // The work's index of the GPU's draw state: its last while nothing the state is made of has changed (a check
 // small enough to go in line at every draw).
-uint32_t CurrentState(Gpu& gpu)
+[[gnu::always_inline]] inline uint32_t CurrentState(Gpu& gpu)
 {
     const Work& work = W();
     const VertexState& vertex = gpu.m_vertex;
