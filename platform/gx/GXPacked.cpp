@@ -236,6 +236,38 @@ template <class L> void PackedShader<L>::SetUpState()
         m_clampResult[c] = !bytes[packed.m_results[c]];
 }
 
+// A linear sample read at its coordinate (no near form, no offsets).
+template <class L> bool PackedShader<L>::LinearAtCoordinate(int k) const
+{
+    const PackedSample& read = m_state.m_packedStages.m_samples[k];
+    return m_nearForms[k] < 0 && read.m_coord >= 0 && read.m_offsets < 0 && m_laneSamples[k].m_linear;
+}
+
+// A triangle's samples that may take the values of the uniform tiles of the level they read in place
+// (TakeUniformSamples): its linear samples at their coordinates, without offsets, where the level's uniform
+// tiles are found (for a triangle whose box holds at least a quarter as many pixels as the level has texels,
+// once for the work) and the coordinate's q is flat or most of the level's tiles are uniform. Set for every
+// triangle, a kept form's too: the box and q are the triangle's.
+template <class L> [[gnu::always_inline]] inline void PackedShader<L>::SetUpUniformSamples(int boxPixels)
+{
+    const PackedStages& packed = m_state.m_packedStages;
+    m_uniformSamples = 0;
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+    {
+        TiledTexelReader<L>& linear = m_laneSamples[k].m_linear;
+        const TextureView& view = m_state.m_textures[packed.m_samples[k].m_map];
+        if (!linear || !view.m_uniform)
+            continue;
+        UniformTiles& tiles = *view.m_uniform;
+        const bool large = 4 * static_cast<int64_t>(boxPixels) >= view.m_widths[0] * view.m_heights[0];
+        linear.ReadUniform(tiles.Found() || (large && tiles.Find()) ? &tiles : nullptr);
+        if (LinearAtCoordinate(k) && linear.ReadsUniform() &&
+            (m_flatQ[packed.m_samples[k].m_coord] || linear.ReadsMostlyUniform()) &&
+            !(packed.m_offsetSamples & (1u << k)))
+            m_uniformSamples |= 1u << k;
+    }
+}
+
 template <class L>
 void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float* planes, const double* z,
                                     float originX, float originY, int boxPixels, int firstColumn, int columns,
@@ -307,8 +339,11 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
         const float* planeQ = planes + 3 + 24 + 9 * coord + 6;
         m_flatQ[coord] = Flat(planeQ);
         m_invQ[coord] = Reciprocal(planeQ[0]);
-        for (int plane = 0; plane < 3; ++plane)
-            lanes(9 + 3 * coord + plane);
+        // Its s, t and q planes, nine floats one after another in both.
+        const float* values = planes + 3 * (9 + 3 * coord);
+        Float* lanesOf = m_planeLanes[9 + 3 * coord];
+        for (int i = 0; i < 9; ++i)
+            lanesOf[i] = L::SetF(values[i]);
     }
     // A triangle that covers at least a quarter as many pixels as the level has texels has it decoded
     // whole; a smaller one reads it in lanes once other draws have. The decoded copies the samples read are
@@ -342,38 +377,6 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     if (m_fill)
         PrepareFill();
     Place(place, firstColumn, columns);
-}
-
-// A linear sample read at its coordinate (no near form, no offsets).
-template <class L> bool PackedShader<L>::LinearAtCoordinate(int k) const
-{
-    const PackedSample& read = m_state.m_packedStages.m_samples[k];
-    return m_nearForms[k] < 0 && read.m_coord >= 0 && read.m_offsets < 0 && m_laneSamples[k].m_linear;
-}
-
-// A triangle's samples that may take the values of the uniform tiles of the level they read in place
-// (TakeUniformSamples): its linear samples at their coordinates, without offsets, where the level's uniform
-// tiles are found (for a triangle whose box holds at least a quarter as many pixels as the level has texels,
-// once for the work) and the coordinate's q is flat or most of the level's tiles are uniform. Set for every
-// triangle, a kept form's too: the box and q are the triangle's.
-template <class L> void PackedShader<L>::SetUpUniformSamples(int boxPixels)
-{
-    const PackedStages& packed = m_state.m_packedStages;
-    m_uniformSamples = 0;
-    for (int k = 0; k < packed.m_sampleCount; ++k)
-    {
-        TiledTexelReader<L>& linear = m_laneSamples[k].m_linear;
-        const TextureView& view = m_state.m_textures[packed.m_samples[k].m_map];
-        if (!linear || !view.m_uniform)
-            continue;
-        UniformTiles& tiles = *view.m_uniform;
-        const bool large = 4 * static_cast<int64_t>(boxPixels) >= view.m_widths[0] * view.m_heights[0];
-        linear.ReadUniform(tiles.Found() || (large && tiles.Find()) ? &tiles : nullptr);
-        if (LinearAtCoordinate(k) && linear.ReadsUniform() &&
-            (m_flatQ[packed.m_samples[k].m_coord] || linear.ReadsMostlyUniform()) &&
-            !(packed.m_offsetSamples & (1u << k)))
-            m_uniformSamples |= 1u << k;
-    }
 }
 
 template <class L> void PackedShader<L>::SetUpForm(const PackedPlace& place, const float* planes)
@@ -566,7 +569,7 @@ template <class L> void PackedShader<L>::Place(const PackedPlace& place, int fir
     m_firstColumn = firstColumn;
     m_columns = columns;
     m_tileEnd = firstColumn / PACKED_RUN_COLUMNS * PACKED_RUN_COLUMNS + PACKED_RUN_COLUMNS;
-    if (m_moveCacheCount > 0)
+    if (m_moveCacheCount > 0) // (a call that empties none costs some thirty instructions a tile)
         ResetMoveCaches();
     if (m_planKey && place.m_tile >= 0)
     {

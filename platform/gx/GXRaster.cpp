@@ -337,7 +337,7 @@ bool AlikeButForDecodedTexels(const DrawState& a, const DrawState& b)
 
 // The work's index of the GPU's draw state: its last while nothing the state is made of has changed (a check
 // small enough to go in line at every draw).
-uint32_t CurrentState(Gpu& gpu)
+[[gnu::always_inline]] inline uint32_t CurrentState(Gpu& gpu)
 {
     const Work& work = W();
     const VertexState& vertex = gpu.m_vertex;
@@ -652,6 +652,22 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
     return x0 == left && x1 == right && y0 == top && y1 == bottom ? CLEARCOVER::EXACTLY : CLEARCOVER::ALL;
 }
 
+// Shades a triangle's pixels in [x0, x1) x [y0, y1) through the span stages (apart from the packed
+// pipeline's path, whose tiles would otherwise each set a span's arrays aside on the stack).
+[[gnu::noinline]] void ShadeSpansInTile(const Triangle& triangle, const DrawState& state, bool depthTest,
+                                        int x0, int x1, int y0, int y1, Gpu& gpu)
+{
+    const float* planes = triangle.Planes();
+    Span span;
+    ForEachRun(triangle, x0, x1, y0, y1,
+               [&](int low, int high, int py)
+               {
+                   ShadeSpan(triangle, state, depthTest, planes, low, high, py,
+                             gpu.m_color.data() + py * GX_EFB_WIDTH, gpu.m_depth.data() + py * GX_EFB_WIDTH,
+                             span);
+               });
+}
+
 // Draws a triangle's pixels in a tile's rows [firstRow, endRow) (the tile's, or a part's of them: LeadJob).
 void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, int tileY, int firstRow,
                         int endRow, TILEBOUNDS& bounds, Gpu& gpu)
@@ -737,11 +753,7 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
 #endif
     if (gpu.m_pendingClear.m_tiles[tile])
         TakePendingClear(gpu, tile, false);
-    Span span;
-    ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) {
-        ShadeSpan(triangle, state, depthTest, planes, low, high, py, gpu.m_color.data() + py * GX_EFB_WIDTH,
-                  gpu.m_depth.data() + py * GX_EFB_WIDTH, span);
-    });
+    ShadeSpansInTile(triangle, state, depthTest, x0, x1, y0, y1, gpu);
 }
 
 // Calls visit(tile) for every tile a set-up triangle's box touches.
@@ -749,8 +761,11 @@ template <class Visit> void ForEachTile(const Triangle& triangle, const Visit& v
 {
     // The bounds read once: a visit that writes a bin may write over the triangle as far as the compiler
     // knows.
-    const int firstX = triangle.m_minX / TILE, lastX = (triangle.m_maxX - 1) / TILE;
-    const int firstY = triangle.m_minY / TILE, lastY = (triangle.m_maxY - 1) / TILE;
+    // (Its box lies inside the scissor, in the EFB: no bound is negative.)
+    const int firstX = static_cast<unsigned>(triangle.m_minX) / TILE,
+              lastX = static_cast<unsigned>(triangle.m_maxX - 1) / TILE;
+    const int firstY = static_cast<unsigned>(triangle.m_minY) / TILE,
+              lastY = static_cast<unsigned>(triangle.m_maxY - 1) / TILE;
     for (int ty = firstY; ty <= lastY; ++ty)
         for (int tx = firstX; tx <= lastX; ++tx)
             visit(ty * TILES_X + tx);

@@ -5,6 +5,7 @@
 #include "gx/GXInternal.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #if defined(__SSE2__)
@@ -49,13 +50,45 @@ struct TriangleEdges
 {
     int64_t m_stepX[3], m_rowStart[3], m_stepY[3];
 
-    TriangleEdges(const int32_t* xs, const int32_t* ys, int x0, int y0)
+    [[gnu::always_inline]] TriangleEdges(const int32_t* xs, const int32_t* ys, int x0, int y0)
     {
+#if defined(__AVX2__)
+        // The three edges' TriangleEdge at once, in the same integers: a corner lies within +-2^19 sixteenths
+        // (window positions are limited to +-16384 pixels), so the differences of corners and pixel centres
+        // fit 32 bits and their products 64, as they do there (the fourth lanes are left out).
+        const __m128i ax = _mm_setr_epi32(xs[0], xs[1], xs[2], 0),
+                      ay = _mm_setr_epi32(ys[0], ys[1], ys[2], 0);
+        const __m128i bx = _mm_setr_epi32(xs[1], xs[2], xs[0], 0),
+                      by = _mm_setr_epi32(ys[1], ys[2], ys[0], 0);
+        const __m128i dx = _mm_sub_epi32(bx, ax), dy = _mm_sub_epi32(by, ay);
+        const __m128i toX = _mm_sub_epi32(_mm_set1_epi32(x0 * SUBPIXEL + SUBPIXEL / 2), ax);
+        const __m128i toY = _mm_sub_epi32(_mm_set1_epi32(y0 * SUBPIXEL + SUBPIXEL / 2), ay);
+        // Pixel centres on a top or left edge are covered, those on the others not: 1 less elsewhere.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i topLeft = _mm_or_si128(
+            _mm_and_si128(_mm_cmpeq_epi32(dy, zero), _mm_cmpgt_epi32(dx, zero)), _mm_cmpgt_epi32(zero, dy));
+        const __m128i bias = _mm_add_epi32(_mm_set1_epi32(1), topLeft);
+        auto wide = [](__m128i lanes) { return _mm256_cvtepi32_epi64(lanes); };
+        const __m256i rowStart = _mm256_sub_epi64(
+            _mm256_sub_epi64(_mm256_mul_epi32(wide(dx), wide(toY)), _mm256_mul_epi32(wide(dy), wide(toX))),
+            wide(bias));
+        static_assert(SUBPIXEL == 16);
+        // Each array's three as four lanes, the fourth written over by the array after it (the last's left
+        // out).
+        static_assert(offsetof(TriangleEdges, m_rowStart) == offsetof(TriangleEdges, m_stepX) + 3 * 8 &&
+                      offsetof(TriangleEdges, m_stepY) == offsetof(TriangleEdges, m_rowStart) + 3 * 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(m_stepX),
+                            wide(_mm_slli_epi32(_mm_sub_epi32(zero, dy), 4)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(m_rowStart), rowStart);
+        _mm256_maskstore_epi64(reinterpret_cast<long long*>(m_stepY), _mm256_setr_epi64x(-1, -1, -1, 0),
+                               wide(_mm_slli_epi32(dx, 4)));
+#else
         for (int e = 0; e < 3; ++e)
         {
             const TriangleEdge edge(xs, ys, e, (e + 1) % 3, x0, y0);
             m_rowStart[e] = edge.m_rowStart, m_stepX[e] = edge.m_stepX, m_stepY[e] = edge.m_stepY;
         }
+#endif
     }
 };
 
@@ -100,39 +133,40 @@ struct EdgeLanes
 #endif
 
 // The rows' runs of a box at most VECTORS * EdgeLanes::N pixels wide whose edge values all fit 32 bits:
-// every pixel's three edge values found at once in lanes (each row's start plus the pixel's steps across),
+// every pixel's three edge values found at once in lanes (the first row's start plus the pixel's steps
+// across, each row after it the row above's plus the steps down, the same integers where they all fit),
 // the pixels where all three are >= 0 as bits, the run from the lowest to the highest (the covered pixels of
 // a row are one run). The same pixels as the quotients of ForEachTriangleRun, without a division a row.
 template <int VECTORS, class Run>
 void ForEachTriangleRunInLanes(const TriangleEdges& edgeSet, int x0, int x1, int y0, int y1, const Run& run)
 {
     typedef EdgeLanes L;
-    int32_t start[3], down[3];
-    typename L::V steps[3][VECTORS]; // each pixel's steps across from the row's first
+    typename L::V values[3][VECTORS], down[3];
     for (int e = 0; e < 3; ++e)
     {
-        start[e] = static_cast<int32_t>(edgeSet.m_rowStart[e]),
-        down[e] = static_cast<int32_t>(edgeSet.m_stepY[e]);
+        const typename L::V start = L::Set(static_cast<int32_t>(edgeSet.m_rowStart[e]));
+        down[e] = L::Set(static_cast<int32_t>(edgeSet.m_stepY[e]));
         for (int v = 0; v < VECTORS; ++v)
-            steps[e][v] = L::Steps(static_cast<int32_t>(edgeSet.m_stepX[e]), v * L::N);
+            values[e][v] = L::Add(start, L::Steps(static_cast<int32_t>(edgeSet.m_stepX[e]), v * L::N));
     }
     const uint32_t inBox = x1 - x0 >= 32 ? ~0u : (1u << (x1 - x0)) - 1;
     const typename L::V below = L::Set(-1);
     for (int py = y0; py < y1; ++py)
     {
-        const typename L::V s0 = L::Set(start[0]), s1 = L::Set(start[1]), s2 = L::Set(start[2]);
         uint32_t covered = 0;
         for (int v = 0; v < VECTORS; ++v)
         {
-            const typename L::V inside = L::And(L::And(L::Greater(L::Add(s0, steps[0][v]), below),
-                                                       L::Greater(L::Add(s1, steps[1][v]), below)),
-                                                L::Greater(L::Add(s2, steps[2][v]), below));
+            const typename L::V inside =
+                L::And(L::And(L::Greater(values[0][v], below), L::Greater(values[1][v], below)),
+                       L::Greater(values[2][v], below));
             covered |= L::Bits(inside) << (v * L::N);
         }
         covered &= inBox;
         if (covered)
             run(x0 + __builtin_ctz(covered), x0 + 32 - __builtin_clz(covered), py);
-        start[0] += down[0], start[1] += down[1], start[2] += down[2];
+        for (int e = 0; e < 3; ++e)
+            for (int v = 0; v < VECTORS; ++v)
+                values[e][v] = L::Add(values[e][v], down[e]);
     }
 }
 #endif
@@ -140,7 +174,8 @@ void ForEachTriangleRunInLanes(const TriangleEdges& edgeSet, int x0, int x1, int
 // Calls run(x0, x1, py) with the covered pixels [x0, x1) of every row py of a triangle's edges' box that has
 // any.
 template <class Run>
-void ForEachTriangleRun(const TriangleEdges& edgeSet, int x0, int x1, int y0, int y1, const Run& run)
+[[gnu::always_inline]] inline void ForEachTriangleRun(const TriangleEdges& edgeSet, int x0, int x1, int y0, int y1,
+                                                      const Run& run)
 {
 #if defined(__SSE2__)
     // A box at most a tile wide whose edge values fit 32 bits at every pixel (a tile's triangles' do): its
@@ -148,11 +183,32 @@ void ForEachTriangleRun(const TriangleEdges& edgeSet, int x0, int x1, int y0, in
     if (x1 - x0 <= TILE)
     {
         constexpr int64_t FITS = int64_t(1) << 31;
+#if defined(__AVX2__)
+        // The three edges' reaches at once (each array's three as four lanes, the fourth left out): a step
+        // is below 2^32 (TriangleEdges), so its product with the box's side is that of the low halves.
+        auto magnitudes = [](__m256i values)
+        {
+            const __m256i negative = _mm256_cmpgt_epi64(_mm256_setzero_si256(), values);
+            return _mm256_sub_epi64(_mm256_xor_si256(values, negative), negative);
+        };
+        const __m256i rowStarts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(edgeSet.m_rowStart));
+        const __m256i stepsX = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(edgeSet.m_stepX));
+        const __m256i stepsY = _mm256_maskload_epi64(reinterpret_cast<const long long*>(edgeSet.m_stepY),
+                                                     _mm256_setr_epi64x(-1, -1, -1, 0));
+        const __m256i reach = _mm256_add_epi64(
+            _mm256_add_epi64(magnitudes(rowStarts),
+                             _mm256_mul_epu32(magnitudes(stepsY), _mm256_set1_epi64x(y1 - y0))),
+            _mm256_mul_epu32(magnitudes(stepsX), _mm256_set1_epi64x(x1 - x0)));
+        const bool fits =
+            (_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(FITS), reach))) &
+             7) == 7;
+#else
         bool fits = true;
         for (int e = 0; e < 3; ++e)
             fits = fits && std::abs(edgeSet.m_rowStart[e]) + std::abs(edgeSet.m_stepY[e]) * (y1 - y0) +
                                    std::abs(edgeSet.m_stepX[e]) * (x1 - x0) <
                                FITS;
+#endif
         if (fits)
         {
             static_assert(TILE == 4 * EdgeLanes::N || TILE == 8 * EdgeLanes::N);

@@ -29,16 +29,31 @@ struct ClipVertex
 };
 
 #if defined(__SSE2__)
-// Four rows' products with `in` at once, each row's sum in MultiplyRows's order.
+// Four rows as their columns, the products of ColumnProducts.
+struct Columns
+{
+    __m128 m_columns[4];
+};
+
+inline Columns ColumnsOf(const float (*rows)[4])
+{
+    Columns out{{_mm_loadu_ps(rows[0]), _mm_loadu_ps(rows[1]), _mm_loadu_ps(rows[2]), _mm_loadu_ps(rows[3])}};
+    _MM_TRANSPOSE4_PS(out.m_columns[0], out.m_columns[1], out.m_columns[2], out.m_columns[3]);
+    return out;
+}
+
+// Four rows' products with (x, y, z, w) at once, each row's sum in MultiplyRows's order.
+inline __m128 ColumnProducts(const Columns& rows, __m128 x, __m128 y, __m128 z, __m128 w)
+{
+    const __m128* c = rows.m_columns;
+    return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], x), _mm_mul_ps(c[1], y)), _mm_mul_ps(c[2], z)),
+                      _mm_mul_ps(c[3], w));
+}
+
 inline __m128 RowProducts(const float (*rows)[4], const float in[4])
 {
-    __m128 c0 = _mm_loadu_ps(rows[0]), c1 = _mm_loadu_ps(rows[1]), c2 = _mm_loadu_ps(rows[2]),
-           c3 = _mm_loadu_ps(rows[3]);
-    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-    return _mm_add_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[0])), _mm_mul_ps(c1, _mm_set1_ps(in[1]))),
-                   _mm_mul_ps(c2, _mm_set1_ps(in[2]))),
-        _mm_mul_ps(c3, _mm_set1_ps(in[3])));
+    return ColumnProducts(ColumnsOf(rows), _mm_set1_ps(in[0]), _mm_set1_ps(in[1]), _mm_set1_ps(in[2]),
+                          _mm_set1_ps(in[3]));
 }
 #endif
 
@@ -154,26 +169,103 @@ void Light(const VertexState& state, const ChannelCtrl& ctrl, int channel, const
     }
 }
 
-// Transforms a vertex read into clip space with its colours and coordinates (`lit`: LitChannels).
-void TransformVertex(const VertexState& state, bool lit, const RawVertex& vertex, ClipVertex& out)
+// What every vertex of a primitive transforms alike, found once a primitive (PlanTransform): whether a
+// channel is lit (LitChannels), which channels are the vertex's colours as they are (unlit, colour and
+// alpha of the vertex), which coordinates are a vertex coordinate through a matrix the coordinate's
+// generation gives (no normalising, no post-transform): as it is (s and t the vertex's, q 1) where the matrix
+// is the identity, else through that matrix's columns; and, where no vertex gives its own position matrix,
+// that matrix's and the projection's columns.
+struct TransformPlan
 {
-    const float position[4] = {vertex.m_pos[0], vertex.m_pos[1], vertex.m_pos[2], 1.0f};
-    const float(*matrix)[4] = state.m_matrices + vertex.m_posMatrix;
+    bool m_lit = false;
+    bool m_fixedMatrix = false;
+    uint8_t m_vertexColors = 0; // bit per channel
+    uint8_t m_plainCoords = 0;  // bit per coordinate: the vertex's as it is
+    uint8_t m_matrixCoords = 0; // bit per coordinate: through its matrix's columns (of three rows or two)
+    uint8_t m_threeRows = 0;
+    int8_t m_coordSources[GX_MAX_TEXCOORD] = {};
+#if defined(__SSE2__)
+    Columns m_position, m_projection;
+    Columns m_coordColumns[GX_MAX_TEXCOORD];
+#endif
+};
+
+TransformPlan PlanTransform(const VertexState& state)
+{
+    TransformPlan plan;
+    plan.m_lit = LitChannels(state);
+    plan.m_fixedMatrix = state.m_desc[GX_VA_PNMTXIDX] == GX_NONE;
+#if defined(__SSE2__)
+    if (plan.m_fixedMatrix)
+    {
+        plan.m_position = ColumnsOf(state.m_matrices + static_cast<uint8_t>(state.m_currentMatrix));
+        plan.m_projection = ColumnsOf(state.m_projection);
+    }
+#endif
+    for (int channel = 0; channel < state.m_numChans; ++channel)
+    {
+        const ChannelCtrl& rgb = state.m_channels[channel];
+        const ChannelCtrl& alpha = state.m_channels[2 + channel];
+        if (!rgb.m_enable && !alpha.m_enable && rgb.m_materialSource == GX_SRC_VTX &&
+            alpha.m_materialSource == GX_SRC_VTX)
+            plan.m_vertexColors |= static_cast<uint8_t>(1u << channel);
+    }
+    for (int coord = 0; coord < state.m_numTexGens; ++coord)
+    {
+        const TexGen& texGen = state.m_texGens[coord];
+        if (!(texGen.m_source >= GX_TG_TEX0 && texGen.m_source <= GX_TG_TEX7) ||
+            state.m_desc[GX_VA_TEX0MTXIDX + coord] || texGen.m_normalize ||
+            texGen.m_postMatrix != GX_PTIDENTITY)
+            continue;
+        const uint8_t bit = static_cast<uint8_t>(1u << coord);
+        plan.m_coordSources[coord] = static_cast<int8_t>(texGen.m_source - GX_TG_TEX0);
+        if (texGen.m_matrix >= GX_IDENTITY)
+            plan.m_plainCoords |= bit;
+#if defined(__SSE2__)
+        else
+        {
+            plan.m_matrixCoords |= bit;
+            plan.m_threeRows |= texGen.m_func == GX_TG_MTX3x4 ? bit : 0;
+            plan.m_coordColumns[coord] = ColumnsOf(state.m_matrices + texGen.m_matrix);
+        }
+#endif
+    }
+    return plan;
+}
+
+// Transforms a vertex read into clip space with its colours and coordinates, as `plan` (PlanTransform) says.
+[[gnu::always_inline]] inline void TransformVertex(const VertexState& state, const TransformPlan& plan,
+                                                   const RawVertex& vertex, ClipVertex& out)
+{
+    const bool lit = plan.m_lit;
     float eye[4] = {0, 0, 0, 1.0f};
-    const float(*projection)[4] = state.m_projection;
 #if defined(__SSE2__)
     // Both products four rows at a time, each row's sum in MultiplyRows's order (its fourth lane of the
     // position matrix, the row after it, left out).
     {
         static_assert(sizeof(state.m_matrices) / sizeof(state.m_matrices[0]) >= 30 + 4);
-        alignas(16) float eyeLanes[4];
-        _mm_store_ps(eyeLanes, RowProducts(matrix, position));
-        eye[0] = eyeLanes[0], eye[1] = eyeLanes[1], eye[2] = eyeLanes[2];
-        _mm_storeu_ps(out.m_clip, RowProducts(projection, eye));
+        const Columns position =
+            plan.m_fixedMatrix ? plan.m_position : ColumnsOf(state.m_matrices + vertex.m_posMatrix);
+        const Columns& projection = plan.m_fixedMatrix ? plan.m_projection : ColumnsOf(state.m_projection);
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128 eyeLanes =
+            ColumnProducts(position, _mm_set1_ps(vertex.m_pos[0]), _mm_set1_ps(vertex.m_pos[1]),
+                           _mm_set1_ps(vertex.m_pos[2]), one);
+        _mm_storeu_ps(out.m_clip,
+                      ColumnProducts(projection, _mm_shuffle_ps(eyeLanes, eyeLanes, _MM_SHUFFLE(0, 0, 0, 0)),
+                                     _mm_shuffle_ps(eyeLanes, eyeLanes, _MM_SHUFFLE(1, 1, 1, 1)),
+                                     _mm_shuffle_ps(eyeLanes, eyeLanes, _MM_SHUFFLE(2, 2, 2, 2)), one));
+        if (lit)
+        {
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, eyeLanes);
+            eye[0] = lanes[0], eye[1] = lanes[1], eye[2] = lanes[2];
+        }
     }
 #else
-    MultiplyRows(matrix, position, 3, eye);
-    MultiplyRows(projection, eye, 4, out.m_clip);
+    const float position[4] = {vertex.m_pos[0], vertex.m_pos[1], vertex.m_pos[2], 1.0f};
+    MultiplyRows(state.m_matrices + vertex.m_posMatrix, position, 3, eye);
+    MultiplyRows(state.m_projection, eye, 4, out.m_clip);
 #endif
 
     // The normal in eye space, which only lit channels read.
@@ -188,8 +280,7 @@ void TransformVertex(const VertexState& state, bool lit, const RawVertex& vertex
         float* color = out.m_varyings + 4 * channel;
         const ChannelCtrl& rgb = state.m_channels[channel];
         const ChannelCtrl& alpha = state.m_channels[2 + channel];
-        if (!rgb.m_enable && !alpha.m_enable && rgb.m_materialSource == GX_SRC_VTX &&
-            alpha.m_materialSource == GX_SRC_VTX)
+        if (plan.m_vertexColors & (1u << channel))
             std::memcpy(color, vertex.m_color[channel], 4 * sizeof(float));
         else if (!rgb.m_enable && !alpha.m_enable)
         {
@@ -206,6 +297,27 @@ void TransformVertex(const VertexState& state, bool lit, const RawVertex& vertex
 
     for (int coord = 0; coord < state.m_numTexGens; ++coord)
     {
+        float* target = out.m_varyings + 8 + 3 * coord;
+        const unsigned bit = 1u << coord;
+        if (plan.m_plainCoords & bit)
+        {
+            const float* tex = vertex.m_tex[plan.m_coordSources[coord]];
+            target[0] = tex[0], target[1] = tex[1], target[2] = 1.0f;
+            continue;
+        }
+#if defined(__SSE2__)
+        if (plan.m_matrixCoords & bit)
+        {
+            // MultiplyRows's products of (s, t, 1, 1): three rows, or two and a q of 1.
+            const float* tex = vertex.m_tex[plan.m_coordSources[coord]];
+            const __m128 one = _mm_set1_ps(1.0f);
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, ColumnProducts(plan.m_coordColumns[coord], _mm_set1_ps(tex[0]),
+                                               _mm_set1_ps(tex[1]), one, one));
+            target[0] = lanes[0], target[1] = lanes[1], target[2] = plan.m_threeRows & bit ? lanes[2] : 1.0f;
+            continue;
+        }
+#endif
         const TexGen& texGen = state.m_texGens[coord];
         float in[4] = {0, 0, 1, 1};
         if (texGen.m_source == GX_TG_POS)
@@ -243,7 +355,6 @@ void TransformVertex(const VertexState& state, bool lit, const RawVertex& vertex
             const float post[4] = {stq[0], stq[1], stq[2], 1.0f};
             MultiplyRows(state.m_postMatrices + (texGen.m_postMatrix - GX_PTTEXMTX0), post, 3, stq);
         }
-        float* target = out.m_varyings + 8 + 3 * coord;
         target[0] = stq[0], target[1] = stq[1], target[2] = stq[2];
     }
 }
@@ -368,8 +479,9 @@ bool Culled(const VertexState& state, float area)
 // Clips, culls and hands one triangle to the rasteriser through emit(a, b, c, varyings); `screens` and
 // `flags` are its corners' screen vertices and VertexFlags (the screen vertex read only where it was found).
 template <class Emit>
-void DrawTriangle(const VertexState& state, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
-                  const ScreenVertex* const screens[3], const uint8_t flags[3], const Emit& emit)
+[[gnu::always_inline]] inline void
+DrawTriangle(const VertexState& state, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+             const ScreenVertex* const screens[3], const uint8_t flags[3], const Emit& emit)
 {
     const int varyings = VaryingCount(state);
     // Inside every clip plane: clipping would keep the three corners as they are.
@@ -552,7 +664,7 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
 {
     const size_t vertexSize = reading.m_vertexSize;
     const int varyings = VaryingCount(state);
-    const bool lit = LitChannels(state);
+    const TransformPlan plan = PlanTransform(state);
     // How each attribute is read whole (ReadWhole), and whether every one is, found once for the primitive.
     WholeRead wholes[GX_VA_MAX_ATTR];
     bool whole = true;
@@ -588,9 +700,10 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
                 return false;
         }
         ClipVertex& vertex = out.m_vertices[place];
-        TransformVertex(state, lit, raw, vertex);
-        out.m_flags[place] = VertexFlags(vertex);
-        if (out.m_flags[place] & VERTEX_IN_FRONT)
+        TransformVertex(state, plan, raw, vertex);
+        const uint8_t flags = VertexFlags(vertex);
+        out.m_flags[place] = flags;
+        if (flags & VERTEX_IN_FRONT)
             ToScreen(state, vertex, varyings, out.m_screens[place]);
         return true;
     };
@@ -613,34 +726,50 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
         cache.m_firsts.resize(static_cast<size_t>(count));
     uint32_t* const firsts = cache.m_firsts.data();
     const int first = stored;
-    for (int i = 0; i < count; ++i)
+    // The cache's arrays and the places as locals: a byte stored to one may be any value as far as the
+    // compiler knows, which would read their addresses again a vertex.
+    bool* const used = cache.m_used;
+    uint8_t* const older = cache.m_older;
+    VertexCache::Key* const keys = cache.m_keys;
+    uint32_t* const slotPlaces = cache.m_places;
+    uint32_t* const places = out.m_places;
+    // Keys of at most 8 bytes have a second word of 0, and are told apart by their first alone.
+    auto lookUp = [&](auto oneWord)
     {
-        const VertexCache::Key key = CacheKey(data + static_cast<size_t>(i) * vertexSize, vertexSize, end);
-        const uint64_t mixed = (key.m_words[0] ^ key.m_words[1] * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
-        const uint32_t set = static_cast<uint32_t>(mixed >> 40) % VertexCache::SETS;
-        // Both ways compared without a branch apiece; a vertex found takes its way, another the way its set
-        // used longer ago.
-        static_assert(VertexCache::WAYS == 2);
-        auto holds = [&](uint32_t at)
+        for (int i = 0; i < count; ++i)
         {
-            const VertexCache::Key& kept = cache.m_keys[at];
-            return cache.m_used[at] &
-                   (((kept.m_words[0] ^ key.m_words[0]) | (kept.m_words[1] ^ key.m_words[1])) == 0);
-        };
-        const uint32_t slot0 = set * VertexCache::WAYS;
-        const bool inFirst = holds(slot0), inSecond = holds(slot0 + 1);
-        const bool found = inFirst | inSecond;
-        const uint32_t way = found ? uint32_t(inSecond) : cache.m_older[set];
-        cache.m_older[set] = static_cast<uint8_t>(1 - way);
-        const uint32_t slot = slot0 + way;
-        const uint32_t place = found ? cache.m_places[slot] : static_cast<uint32_t>(stored);
-        out.m_places[i] = place;
-        firsts[stored - first] = static_cast<uint32_t>(i);
-        stored += found ? 0 : 1;
-        cache.m_used[slot] = true;
-        cache.m_keys[slot] = key;
-        cache.m_places[slot] = place;
-    }
+            const VertexCache::Key key =
+                CacheKey(data + static_cast<size_t>(i) * vertexSize, vertexSize, end);
+            const uint64_t second = oneWord ? 0 : key.m_words[1];
+            const uint64_t mixed = (key.m_words[0] ^ second * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
+            const uint32_t set = static_cast<uint32_t>(mixed >> 40) % VertexCache::SETS;
+            // Both ways compared without a branch apiece; a vertex found takes its way, another the way its
+            // set used longer ago.
+            static_assert(VertexCache::WAYS == 2);
+            auto holds = [&](uint32_t at)
+            {
+                const VertexCache::Key& kept = keys[at];
+                return used[at] & (((kept.m_words[0] ^ key.m_words[0]) | (kept.m_words[1] ^ second)) == 0);
+            };
+            const uint32_t slot0 = set * VertexCache::WAYS;
+            const bool inFirst = holds(slot0), inSecond = holds(slot0 + 1);
+            const bool found = inFirst | inSecond;
+            const uint32_t way = found ? uint32_t(inSecond) : older[set];
+            older[set] = static_cast<uint8_t>(1 - way);
+            const uint32_t slot = slot0 + way;
+            const uint32_t place = found ? slotPlaces[slot] : static_cast<uint32_t>(stored);
+            places[i] = place;
+            firsts[stored - first] = static_cast<uint32_t>(i);
+            stored += found ? 0 : 1;
+            used[slot] = true;
+            keys[slot] = {{key.m_words[0], second}};
+            slotPlaces[slot] = place;
+        }
+    };
+    if (vertexSize <= 8)
+        lookUp(std::true_type());
+    else
+        lookUp(std::false_type());
     for (int place = first; place < stored; ++place)
         if (!transform(static_cast<int>(firsts[place - first]), place))
             return -1;

@@ -126,11 +126,20 @@ struct WholeRead
         INDEX16,     // host order
         INDEX16_BIG, // a display list's
     };
+    // What it stores: a colour's four bytes, or floats of so many bytes as 3 (a position, a normal) or 2 (a
+    // coordinate).
+    enum Store : uint8_t
+    {
+        COLOR_BYTES,
+        FLOATS3_OF_12,
+        FLOATS3_OF_8,
+        FLOATS2_OF_8,
+        FLOATS2_OF_4,
+        STORES
+    };
     bool m_whole = false;
-    Index m_index = DIRECT;
     uint8_t m_size = 0; // its components' bytes
-    // The floats it stores: 3 (a position, a normal), 2 (a coordinate), 0 (a colour's bytes).
-    uint8_t m_floats = 0;
+    uint8_t m_kind = 0; // its index form and its store as one value (KindOf), which ReadWhole switches on
     uint16_t m_target = 0;           // its first float's place in RawVertex, in bytes
     uint16_t m_at = 0;               // its bytes' place in the vertex's stream bytes
     const uint8_t* m_base = nullptr; // its array (indexed)
@@ -138,6 +147,11 @@ struct WholeRead
     // The bytes a read may reach in the array (no bound where the host did not give its size).
     size_t m_limit = 0;
 };
+
+constexpr uint8_t KindOf(WholeRead::Index index, WholeRead::Store store)
+{
+    return static_cast<uint8_t>(static_cast<int>(index) * WholeRead::STORES + static_cast<int>(store));
+}
 
 inline WholeRead WholeReadOf(const VertexState& state, const AttributeRead& read, size_t at, bool bigEndian)
 {
@@ -148,39 +162,47 @@ inline WholeRead WholeReadOf(const VertexState& state, const AttributeRead& read
     const int attribute = read.m_attribute;
     whole.m_size = read.m_size;
     size_t target;
+    int floats = 0; // the floats it stores: 3 (a position, a normal), 2 (a coordinate), 0 (a colour's bytes)
     if (read.m_form == FORM_COLOR_BYTES)
         target = offsetof(RawVertex, m_color) + (attribute - GX_VA_CLR0) * 4 * sizeof(float);
     else if (attribute == GX_VA_POS || attribute == GX_VA_NRM)
     {
         target = attribute == GX_VA_POS ? offsetof(RawVertex, m_pos) : offsetof(RawVertex, m_normal);
-        whole.m_floats = 3;
+        floats = 3;
     }
     else
     {
         target = offsetof(RawVertex, m_tex) + (attribute - GX_VA_TEX0) * 2 * sizeof(float);
-        whole.m_floats = 2;
+        floats = 2;
     }
     whole.m_target = static_cast<uint16_t>(target);
+    const WholeRead::Store store = floats == 0   ? WholeRead::COLOR_BYTES
+                                   : floats == 3 ? (whole.m_size == 12 ? WholeRead::FLOATS3_OF_12
+                                                                       : WholeRead::FLOATS3_OF_8)
+                                                 : (whole.m_size == 8 ? WholeRead::FLOATS2_OF_8
+                                                                      : WholeRead::FLOATS2_OF_4);
     if (read.m_desc == GX_DIRECT)
     {
         whole.m_whole = !bigEndian;
+        whole.m_kind = KindOf(WholeRead::DIRECT, store);
         return whole;
     }
     const ArrayBinding& array = state.m_arrays[ArrayId(state, attribute)];
     whole.m_whole = array.m_base != nullptr;
-    whole.m_index = read.m_desc == GX_INDEX8 ? WholeRead::INDEX8
-                                             : (bigEndian ? WholeRead::INDEX16_BIG : WholeRead::INDEX16);
+    const WholeRead::Index index = read.m_desc == GX_INDEX8 ? WholeRead::INDEX8
+                                   : (bigEndian ? WholeRead::INDEX16_BIG : WholeRead::INDEX16);
     whole.m_base = array.m_base;
     whole.m_stride = array.m_stride;
     whole.m_limit = array.m_size == 0 ? SIZE_MAX : size_t(array.m_size);
+    whole.m_kind = KindOf(index, store);
     return whole;
 }
 
-// Stores an attribute of a whole form from `at` into the vertex, as the reads a component at a time give it.
-inline void StoreWhole(const WholeRead& read, const uint8_t* at, RawVertex& vertex)
+// Stores an attribute of a whole form from `at` into `out`, its first float's place in the vertex, as the
+// reads a component at a time give it.
+template <WholeRead::Store STORE> [[gnu::always_inline]] inline void StoreWhole(const uint8_t* at, float* out)
 {
-    float* const out = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(&vertex) + read.m_target);
-    if (read.m_floats == 0)
+    if constexpr (STORE == WholeRead::COLOR_BYTES)
     {
 #if defined(__SSE4_1__)
         uint32_t bytes;
@@ -192,46 +214,77 @@ inline void StoreWhole(const WholeRead& read, const uint8_t* at, RawVertex& vert
 #endif
         return;
     }
-    // Copies of a size the compiler knows (a copy of a size it does not is a call).
-    float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    if (read.m_size == 12)
-        std::memcpy(values, at, 12);
-    else if (read.m_size == 8)
-        std::memcpy(values, at, 8);
     else
-        std::memcpy(values, at, 4);
+    {
+        constexpr size_t SIZE =
+            STORE == WholeRead::FLOATS3_OF_12 ? 12 : (STORE == WholeRead::FLOATS2_OF_4 ? 4 : 8);
+        constexpr size_t FLOATS =
+            STORE == WholeRead::FLOATS3_OF_12 || STORE == WholeRead::FLOATS3_OF_8 ? 3 : 2;
+        float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        std::memcpy(values, at, SIZE);
         // A value not finite (every exponent bit set) reads as 0.
 #if defined(__SSE2__)
-    const __m128 lanes = _mm_loadu_ps(values);
-    const __m128 magnitudes = _mm_and_ps(lanes, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-    _mm_storeu_ps(values, _mm_and_ps(lanes, _mm_cmplt_ps(magnitudes, _mm_set1_ps(INFINITY))));
+        const __m128 lanes = _mm_loadu_ps(values);
+        const __m128 magnitudes = _mm_and_ps(lanes, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+        _mm_storeu_ps(values, _mm_and_ps(lanes, _mm_cmplt_ps(magnitudes, _mm_set1_ps(INFINITY))));
 #else
-    for (float& value : values)
-        value = std::isfinite(value) ? value : 0.0f;
+        for (float& value : values)
+            value = std::isfinite(value) ? value : 0.0f;
 #endif
-    if (read.m_floats == 3)
-        std::memcpy(out, values, 3 * sizeof(float));
+        std::memcpy(out, values, FLOATS * sizeof(float));
+    }
+}
+
+// Reads an attribute of a whole form (m_whole) of the index form INDEX and the store STORE whose stream bytes
+// lie at `at`: false where its index reaches past its array.
+template <WholeRead::Index INDEX, WholeRead::Store STORE>
+[[gnu::always_inline]] inline bool ReadWholeOf(const WholeRead& read, const uint8_t* at, RawVertex& vertex)
+{
+    float* const out = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(&vertex) + read.m_target);
+    if constexpr (INDEX == WholeRead::DIRECT)
+    {
+        StoreWhole<STORE>(at, out);
+        return true;
+    }
     else
-        std::memcpy(out, values, 2 * sizeof(float));
+    {
+        const uint32_t index = INDEX == WholeRead::INDEX8    ? at[0]
+                               : INDEX == WholeRead::INDEX16 ? uint32_t(at[1]) << 8 | at[0]
+                                                             : uint32_t(at[0]) << 8 | at[1];
+        const size_t offset = static_cast<size_t>(index) * read.m_stride;
+        if (offset + read.m_size > read.m_limit)
+            return false;
+        StoreWhole<STORE>(read.m_base + offset, out);
+        return true;
+    }
 }
 
 // Reads an attribute of a whole form (m_whole) whose stream bytes lie at `at`: false where its index reaches
-// past its array (it is then read by components, which tell the failure).
-inline bool ReadWhole(const WholeRead& read, const uint8_t* at, RawVertex& vertex)
+// past its array (it is then read by components, which tell the failure). One switch on its kind, each case
+// the reading of its form alone.
+[[gnu::always_inline]] inline bool ReadWhole(const WholeRead& read, const uint8_t* at, RawVertex& vertex)
 {
-    if (read.m_index == WholeRead::DIRECT)
+#define KORVAN_WHOLE_CASES(INDEX)                                                                            \
+    case KindOf(INDEX, WholeRead::COLOR_BYTES):                                                              \
+        return ReadWholeOf<INDEX, WholeRead::COLOR_BYTES>(read, at, vertex);                                 \
+    case KindOf(INDEX, WholeRead::FLOATS3_OF_12):                                                            \
+        return ReadWholeOf<INDEX, WholeRead::FLOATS3_OF_12>(read, at, vertex);                               \
+    case KindOf(INDEX, WholeRead::FLOATS3_OF_8):                                                             \
+        return ReadWholeOf<INDEX, WholeRead::FLOATS3_OF_8>(read, at, vertex);                                \
+    case KindOf(INDEX, WholeRead::FLOATS2_OF_8):                                                             \
+        return ReadWholeOf<INDEX, WholeRead::FLOATS2_OF_8>(read, at, vertex);                                \
+    case KindOf(INDEX, WholeRead::FLOATS2_OF_4):                                                             \
+        return ReadWholeOf<INDEX, WholeRead::FLOATS2_OF_4>(read, at, vertex);
+    switch (read.m_kind)
     {
-        StoreWhole(read, at, vertex);
-        return true;
-    }
-    const uint32_t index = read.m_index == WholeRead::INDEX8    ? at[0]
-                           : read.m_index == WholeRead::INDEX16 ? uint32_t(at[1]) << 8 | at[0]
-                                                                : uint32_t(at[0]) << 8 | at[1];
-    const size_t offset = static_cast<size_t>(index) * read.m_stride;
-    if (offset + read.m_size > read.m_limit)
+        KORVAN_WHOLE_CASES(WholeRead::DIRECT)
+        KORVAN_WHOLE_CASES(WholeRead::INDEX8)
+        KORVAN_WHOLE_CASES(WholeRead::INDEX16)
+        KORVAN_WHOLE_CASES(WholeRead::INDEX16_BIG)
+    default:
         return false;
-    StoreWhole(read, read.m_base + offset, vertex);
-    return true;
+    }
+#undef KORVAN_WHOLE_CASES
 }
 
 // Reads the components of one attribute, from the stream (direct) or from its array (indexed), `whole` its
