@@ -30,6 +30,34 @@ std::vector<uint8_t> LightsOverBlack()
         }
     return level;
 }
+
+// The glow's two stages: the rasterised colour times a constant, then the colour's inputs (a, b, c, d) with
+// the previous alpha times the texels'. Where `projected`, q varies a little across each picture (its
+// coordinates are not affine).
+void GlowStages(bool projected, GXColor konst, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c,
+                GXTevColorArg d)
+{
+    if (projected)
+    {
+        Mtx projection = {{1.0f, 0, 0, 0}, {0, 1.0f, 0, 0}, {0.002f, -0.001f, 0, 1.0f}};
+        GXLoadTexMtxImm(projection, GX_TEXMTX0, GX_MTX3x4);
+        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX0);
+    }
+    GXSetNumTevStages(2);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevKColor(GX_KCOLOR0, konst);
+    GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
+    GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_RASA, GX_CA_KONST, GX_CA_ZERO);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+    GXSetTevColorIn(GX_TEVSTAGE1, a, b, c, d);
+    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
+    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+}
 } // namespace
 
 // The picture magnified, at its own size, reduced and past its edges (clamped, repeated, mirrored), through
@@ -77,26 +105,8 @@ TEST_F(GXPacked, UniformTilesGiveTheSpanStagesPixels)
                 auto setUp = [&]
                 {
                     LoadTexture(level, 96, 80, GX_TF_RGBA8, wrap, GX_LINEAR);
-                    if (projected) // q varies a little across each picture (its coordinates are not affine)
-                    {
-                        Mtx projection = {{1.0f, 0, 0, 0}, {0, 1.0f, 0, 0}, {0.002f, -0.001f, 0, 1.0f}};
-                        GXLoadTexMtxImm(projection, GX_TEXMTX0, GX_MTX3x4);
-                        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX0);
-                    }
-                    GXSetNumTevStages(2);
-                    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-                    GXSetTevKColor(GX_KCOLOR0, {255, 255, 255, 204});
-                    GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
-                    GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
-                    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO);
-                    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_RASA, GX_CA_KONST, GX_CA_ZERO);
-                    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-                    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-                    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
-                    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO);
-                    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
-                    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-                    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                    GlowStages(projected, {255, 255, 255, 204}, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC,
+                               GX_CC_ZERO);
                     const bool alphaFails = blend == ALPHA_FAILS_LATE || blend == ALPHA_FAILS_EARLY;
                     GXSetAlphaCompare(alphaFails ? GX_GREATER : GX_GEQUAL, alphaFails ? 0 : 1, GX_AOP_AND,
                                       GX_ALWAYS, 0);
@@ -161,26 +171,8 @@ TEST_F(GXPacked, UniformTilesUnderVaryingColoursGiveTheSpanStagesPixels)
                 auto setUp = [&]
                 {
                     LoadTexture(level, 96, 80, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR);
-                    if (projected)
-                    {
-                        Mtx projection = {{1.0f, 0, 0, 0}, {0, 1.0f, 0, 0}, {0.002f, -0.001f, 0, 1.0f}};
-                        GXLoadTexMtxImm(projection, GX_TEXMTX0, GX_MTX3x4);
-                        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_TEX0, GX_TEXMTX0);
-                    }
-                    GXSetNumTevStages(2);
-                    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-                    GXSetTevKColor(GX_KCOLOR0, {255, 230, 255, 204});
-                    GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
-                    GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
-                    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO);
-                    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_RASA, GX_CA_KONST, GX_CA_ZERO);
-                    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-                    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-                    GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
-                    GXSetTevColorIn(GX_TEVSTAGE1, inputs.m_a, inputs.m_b, inputs.m_c, inputs.m_d);
-                    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
-                    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-                    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                    GlowStages(projected, {255, 230, 255, 204}, inputs.m_a, inputs.m_b, inputs.m_c,
+                               inputs.m_d);
                     GXSetAlphaCompare(alphaFails ? GX_GREATER : GX_GEQUAL, alphaFails ? 0 : 1, GX_AOP_AND,
                                       GX_ALWAYS, 0);
                     GXSetZCompLoc(GX_FALSE);
