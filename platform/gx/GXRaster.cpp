@@ -185,10 +185,8 @@ struct Work
     uint8_t m_numChans = 0xFF, m_numTexGens = 0xFF;
     uint32_t m_texelsGeneration = 0;
     uint64_t m_pass = 0; // told apart from every other work drawn (NextPass)
-    // The tiles drawn first (PickLeadTiles), heaviest first, and whether each tile is one of them; each as
-    // the jobs of its parts (LeadJob).
-    uint16_t m_leadTiles[TILES_X * TILES_Y];
-    int m_leadCount = 0;
+    // The jobs of the tiles drawn first (PickLeadTiles), heaviest first, a job for each part of a tile
+    // (LeadJob), and whether each tile is one of them.
     bool m_lead[TILES_X * TILES_Y] = {};
     LeadJob m_leadJobs[MAX_TILE_PARTS * TILES_X * TILES_Y];
     int m_leadJobCount = 0;
@@ -198,9 +196,9 @@ struct Work
 
     void Clear()
     {
-        for (int i = 0; i < m_leadCount; ++i)
-            m_lead[m_leadTiles[i]] = false;
-        m_leadCount = m_leadJobCount = 0;
+        for (int i = 0; i < m_leadJobCount; ++i)
+            m_lead[m_leadJobs[i].m_tile] = false;
+        m_leadJobCount = 0;
         if (m_triangleCount > 0)
             for (int tile = 0; tile < TILES_X * TILES_Y; ++tile)
                 m_bins[tile].clear(), m_extents[tile] = BinExtent();
@@ -1158,20 +1156,21 @@ int PickLeadTiles(Work& work, int threads, Gpu& gpu)
     for (const RecordWords& bin : work.m_bins)
         words += bin.size();
     const size_t heavy = words / (2 * static_cast<size_t>(threads));
-    int& count = work.m_leadCount;
+    uint16_t leads[TILES_X * TILES_Y];
+    int count = 0;
     for (int tile = 0; tile < TILES_X * TILES_Y; ++tile)
         if (work.m_bins[tile].size() > heavy)
         {
             int at = count++;
-            for (; at > 0 && work.m_bins[work.m_leadTiles[at - 1]].size() < work.m_bins[tile].size(); --at)
-                work.m_leadTiles[at] = work.m_leadTiles[at - 1];
-            work.m_leadTiles[at] = static_cast<uint16_t>(tile);
+            for (; at > 0 && work.m_bins[leads[at - 1]].size() < work.m_bins[tile].size(); --at)
+                leads[at] = leads[at - 1];
+            leads[at] = static_cast<uint16_t>(tile);
             work.m_lead[tile] = true;
         }
     const DepthBounds& bounds = gpu.m_depthBounds;
     for (int lead = 0; lead < count; ++lead)
     {
-        const int tile = work.m_leadTiles[lead];
+        const int tile = leads[lead];
         const size_t share = 2 * heavy + 1, shares = (work.m_bins[tile].size() + share - 1) / share;
         const int parts = static_cast<int>(std::clamp<size_t>(shares, 1, MAX_TILE_PARTS));
         if (parts > 1 && gpu.m_pendingClear.m_tiles[tile])
