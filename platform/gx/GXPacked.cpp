@@ -62,6 +62,26 @@ template <class L> inline typename L::Int ColorBytesLanes(typename L::Float valu
 }
 
 // The bit (1 << pixel) of each 32-bit lane of a group's half.
+// A channel's four colour planes (value, across, down each, one after another) a component a lane: which are
+// flat (a bit each; none where 1/w is not flat), and their values times 1/w (`w`) made bytes.
+inline int ChannelFlats(const float* varying, bool flatW, float w, int32_t bytes[4])
+{
+    const __m128 first = _mm_loadu_ps(varying), second = _mm_loadu_ps(varying + 4),
+                 third = _mm_loadu_ps(varying + 8);
+    const __m128 values = _mm_shuffle_ps(first, _mm_shuffle_ps(second, third, _MM_SHUFFLE(1, 1, 2, 2)),
+                                         _MM_SHUFFLE(2, 0, 3, 0));
+    const __m128 across =
+        _mm_shuffle_ps(_mm_shuffle_ps(first, second, _MM_SHUFFLE(0, 0, 1, 1)),
+                       _mm_shuffle_ps(second, third, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 down =
+        _mm_shuffle_ps(_mm_shuffle_ps(first, second, _MM_SHUFFLE(1, 1, 2, 2)),
+                       _mm_shuffle_ps(third, third, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 zero = _mm_setzero_ps();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes),
+                     ColorBytesLanes<Lanes8>(_mm_mul_ps(values, _mm_set1_ps(w))));
+    return flatW ? _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(across, zero), _mm_cmpeq_ps(down, zero))) : 0;
+}
+
 template <class L> inline typename L::Int PixelBits(int half)
 {
     alignas(32) static const int bits[16] = {1,   2,   4,    8,    16,   32,   64,    128,
@@ -132,110 +152,6 @@ PackedShader<L>::PackedShader(const DrawState& state, const float* planes, const
     SetUpTriangle(state, planes, z, originX, originY, boxPixels, firstColumn, columns, place);
 }
 
-template <class L> void PackedShader<L>::SetUpState()
-{
-    const DrawState& state = m_state;
-    const PixelState& pixel = state.m_pixel;
-    m_sourceAlpha = pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_SRCALPHA &&
-                    pixel.m_blendDestination == GX_BL_INVSRCALPHA;
-    m_copySource = pixel.m_blendMode == GX_BM_NONE ||
-                   (pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendSource == GX_BL_ONE &&
-                    pixel.m_blendDestination == GX_BL_ZERO);
-    m_blackKeeps = (pixel.m_blendMode == GX_BM_BLEND && pixel.m_blendDestination == GX_BL_ONE) ||
-                   pixel.m_blendMode == GX_BM_SUBTRACT;
-    m_constantFactor =
-        !m_copySource && pixel.m_blendMode == GX_BM_BLEND &&
-        (ConstantBlendFactor(pixel.m_blendSource) || ConstantBlendFactor(pixel.m_blendDestination));
-    if (m_constantFactor)
-    {
-        m_sourceFactorConstant = ConstantBlendFactor(pixel.m_blendSource);
-        m_blendFactors[0] = BlendFactorLanes<L>(pixel.m_blendSource);
-        m_blendFactors[1] = BlendFactorLanes<L>(pixel.m_blendDestination);
-    }
-    m_depthForm = 2 * (pixel.m_zFunction & 7) + int(pixel.m_zUpdate != 0);
-    const PackedStages& packed = state.m_packedStages;
-    for (int k = 0; k < packed.m_sampleCount; ++k)
-        new (&m_laneSamples[k]) LaneSample; // its members' initialisers alone, no zeroing
-    for (int k = 0; k < packed.m_sampleCount; ++k)
-    {
-        const PackedSample& read = packed.m_samples[k];
-        const TextureView& view = state.m_textures[read.m_map];
-        LaneSample& sample = m_laneSamples[k];
-        if (read.m_offsets >= 0)
-        {
-            for (int r = 0; r < 2; ++r)
-                for (int i = 0; i < 3; ++i)
-                    sample.m_rows[r][i] = L::SetF(read.m_rows[r][i]);
-            sample.m_width = L::SetF(static_cast<float>(view.m_widths[0]));
-            sample.m_height = L::SetF(static_cast<float>(view.m_heights[0]));
-        }
-        if (read.m_coord < 0 || view.m_needsLod)
-            continue;
-        if (view.m_magFilter != GX_NEAR)
-        {
-            sample.m_linear.Prepare(view);
-            continue;
-        }
-        if (view.m_tiled == TiledTexels::NONE && !view.m_decoded)
-            continue;
-        sample.m_s = NearTexelLanes<L>(view.m_widths[0], view.m_wrapS);
-        sample.m_t = NearTexelLanes<L>(view.m_heights[0], view.m_wrapT);
-        if (!sample.m_s.Exact() || !sample.m_t.Exact())
-            continue;
-        sample.m_rowPairs = L::Set32(1 | view.m_widths[0] << 16);
-        sample.m_texelCount = view.m_widths[0] * view.m_heights[0];
-        if (view.m_decoded)
-        {
-            sample.m_readsDecoded = true; // which copy it reads is the triangle's choice
-            continue;
-        }
-        // The pairs' factor fits 16 bits; an I8 level's bytes are read as its aligned words.
-        if (view.m_tiled == TiledTexels::RGBA8 && (view.m_widths[0] + 3) / 4 * 64 < 32768)
-        {
-            sample.m_rgba8 = view.m_levels[0];
-            sample.m_tilePairs = L::Set32(64 | ((view.m_widths[0] + 3) / 4 * 64) << 16);
-        }
-        if (view.m_tiled == TiledTexels::I8 && (view.m_widths[0] + 7) / 8 * 32 < 32768 &&
-            reinterpret_cast<uintptr_t>(view.m_levels[0]) % 4 == 0)
-        {
-            sample.m_i8 = view.m_levels[0];
-            sample.m_i8Bytes = static_cast<int>(LevelSize(GX_TF_I8, view.m_widths[0], view.m_heights[0]));
-            sample.m_tilePairs = L::Set32(32 | ((view.m_widths[0] + 7) / 8 * 32) << 16);
-        }
-        if (!sample.m_rgba8 && !sample.m_i8)
-            sample.m_tiled.Prepare(view);
-    }
-    if (packed.m_fused >= 0)
-        m_fusedRun = FusedRun<L>(packed.m_fused);
-    else
-    {
-        m_opRunCount = 0;
-        for (int k = 0; k < packed.m_opCount; ++k)
-        {
-            const OpRun run = PickOpRun<L>(packed.m_ops[k]);
-            if (m_opRunCount > 0 && m_opRuns[m_opRunCount - 1].m_run == run)
-                ++m_opRuns[m_opRunCount - 1].m_count;
-            else
-                m_opRuns[m_opRunCount++] = {run, static_cast<uint8_t>(k), 1};
-        }
-    }
-    for (int i = 0; i < packed.m_constantCount; ++i)
-        m_table[PACKED_CONSTANTS + i] = L::Set16(packed.m_constants[i]);
-    // The rows that hold bytes: the channels' colours, the texels, the constants of 0..255 and what the
-    // ops clamp to them or copy from such a row; a result read from one needs no clamp.
-    bool bytes[PACKED_ROWS] = {};
-    std::fill(bytes + PACKED_CHANNELS, bytes + PACKED_TEMPS, true);
-    for (int i = 0; i < packed.m_constantCount; ++i)
-        bytes[PACKED_CONSTANTS + i] = packed.m_constants[i] >= 0 && packed.m_constants[i] <= 255;
-    for (int k = 0; k < packed.m_opCount; ++k)
-    {
-        const PackedOp& op = packed.m_ops[k];
-        bytes[op.m_output] = op.m_copy ? bytes[op.m_inputs[3]] : op.m_op.m_low >= 0 && op.m_op.m_high <= 255;
-    }
-    for (int c = 0; c < 4; ++c)
-        m_clampResult[c] = !bytes[packed.m_results[c]];
-}
-
 // A linear sample read at its coordinate (no near form, no offsets).
 template <class L> bool PackedShader<L>::LinearAtCoordinate(int k) const
 {
@@ -303,25 +219,8 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
                 m_table[PACKED_CHANNELS + 4 * channel + c] = L::Zero();
             continue;
         }
-        // The channel's four planes (value, across, down each) a component a lane: which are flat (Flat),
-        // and their values times 1/w made bytes (ColorByte).
-        const float* varying = planes + 3 + 12 * channel;
-        const __m128 first = _mm_loadu_ps(varying), second = _mm_loadu_ps(varying + 4),
-                     third = _mm_loadu_ps(varying + 8);
-        const __m128 values = _mm_shuffle_ps(first, _mm_shuffle_ps(second, third, _MM_SHUFFLE(1, 1, 2, 2)),
-                                             _MM_SHUFFLE(2, 0, 3, 0));
-        const __m128 across =
-            _mm_shuffle_ps(_mm_shuffle_ps(first, second, _MM_SHUFFLE(0, 0, 1, 1)),
-                           _mm_shuffle_ps(second, third, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 down =
-            _mm_shuffle_ps(_mm_shuffle_ps(first, second, _MM_SHUFFLE(1, 1, 2, 2)),
-                           _mm_shuffle_ps(third, third, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 zero = _mm_setzero_ps();
-        const int flat =
-            m_flatW ? _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(across, zero), _mm_cmpeq_ps(down, zero))) : 0;
-        alignas(16) int32_t bytes[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(bytes),
-                        ColorBytesLanes<Lanes8>(_mm_mul_ps(values, _mm_set1_ps(m_w))));
+        int32_t bytes[4];
+        const int flat = ChannelFlats(planes + 3 + 12 * channel, m_flatW, m_w, bytes);
         for (int c = 0; c < 4; ++c)
         {
             if (flat & (1 << c))
@@ -377,6 +276,73 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     if (m_fill)
         PrepareFill();
     Place(place, firstColumn, columns);
+}
+
+template <class L>
+bool PackedShader<L>::PairWith(const DrawState& triangleState, const float* planes, const double* z,
+                               float originX, float originY, int boxPixels)
+{
+    const DrawState& state = m_state;
+    const PackedStages& packed = state.m_packedStages;
+    auto same = [](auto a, auto b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    if (!m_gatherRows || m_fill || m_uniformSamples || state.m_indirect || Flat(planes) != m_flatW ||
+        (m_flatW && !same(Reciprocal(planes[0]), m_w)))
+        return false;
+    const bool flatDepth = z[1] == 0.0 && z[2] == 0.0;
+    if (flatDepth != m_flatDepth || (flatDepth && !same(z[0], m_z[0])))
+        return false;
+    // The flat colour components and their bytes, as SetUpTriangle finds them.
+    unsigned varying = 0;
+    for (int k = 0; k < m_varyingColorCount; ++k)
+        varying |= 1u << m_varyingColors[k];
+    for (int channel = 0; channel < 2 && channel < state.m_numChans; ++channel)
+    {
+        if (!packed.m_usesChannel[channel])
+            continue;
+        int32_t bytes[4];
+        const int flat = ChannelFlats(planes + 3 + 12 * channel, m_flatW, m_w, bytes);
+        for (int c = 0; c < 4; ++c)
+        {
+            const int component = 4 * channel + c;
+            if (((flat >> c) & 1) == ((varying >> component) & 1) ||
+                ((flat >> c) & 1 && (L::First32(m_table[PACKED_CHANNELS + component]) & 0xFFFF) != bytes[c]))
+                return false;
+        }
+    }
+    for (unsigned coords = packed.m_coords; coords; coords &= coords - 1)
+    {
+        const float* planeQ = planes + 3 + 24 + 9 * __builtin_ctz(coords) + 6;
+        const int coord = __builtin_ctz(coords);
+        if (Flat(planeQ) != m_flatQ[coord] || (m_flatQ[coord] && !same(Reciprocal(planeQ[0]), m_invQ[coord])))
+            return false;
+    }
+    for (int k = 0; k < packed.m_sampleCount; ++k)
+    {
+        const LaneSample& sample = m_laneSamples[k];
+        if (!sample.m_readsDecoded)
+            continue;
+        DecodedTexels& decoded = *triangleState.m_textures[packed.m_samples[k].m_map].m_decoded;
+        const bool large = 4 * static_cast<int64_t>(boxPixels) >= sample.m_texelCount;
+        if ((large ? decoded.Level() : decoded.Complete()) != sample.m_decoded)
+            return false;
+    }
+    // The planes the groups read: 1/w's unless flat, the varying colours', the coordinates'.
+    auto lanes = [&](int plane)
+    {
+        for (int i = 0; i < 3; ++i)
+            m_secondPlaneLanes[plane][i] = L::SetF(planes[3 * plane + i]);
+    };
+    if (!m_flatW)
+        lanes(0);
+    for (int k = 0; k < m_varyingColorCount; ++k)
+        lanes(1 + m_varyingColors[k]);
+    for (unsigned coords = packed.m_coords; coords; coords &= coords - 1)
+        for (int plane = 9 + 3 * __builtin_ctz(coords), i = 0; i < 3; ++i)
+            lanes(plane + i);
+    m_secondZ = z;
+    m_secondOriginX = originX;
+    m_secondOriginY = originY;
+    return true;
 }
 
 template <class L> void PackedShader<L>::SetUpForm(const PackedPlace& place, const float* planes)
@@ -627,9 +593,10 @@ template <class L> inline typename PackedShader<L>::Floats PackedShader<L>::Grou
 }
 
 template <class L>
-inline void PackedShader<L>::CoordinateAt(int coord, const Floats& fx, const Floats& fy, Floats* s, Floats* t) const
+inline void PackedShader<L>::CoordinateAt(const Float (*planeLanes)[3], int coord, const Floats& fx,
+                                          const Floats& fy, Floats* s, Floats* t) const
 {
-    const Float(*planeS)[3] = m_planeLanes + 9 + 3 * coord;
+    const Float(*planeS)[3] = planeLanes + 9 + 3 * coord;
     Floats invQ;
     if (m_flatQ[coord])
         invQ.m_low = invQ.m_high = L::SetF(m_invQ[coord]);
@@ -992,10 +959,29 @@ template <class L> [[gnu::always_inline]] inline typename L::Int PackedShader<L>
 }
 
 template <class L>
-template <bool GATHERED>
-[[gnu::always_inline]] inline bool PackedShader<L>::StartGroup(const GroupRows& rows, Int z24[2], unsigned* alive)
+[[gnu::always_inline]] inline typename L::Float PackedShader<L>::SecondLanes(unsigned second, int half)
+{
+    return L::NotEqualF(L::ToFloat(L::And(L::Set32(static_cast<int>(second)), PixelBits<L>(half))),
+                        L::ZeroF());
+}
+
+template <class L>
+[[gnu::always_inline]] inline typename PackedShader<L>::Floats
+PackedShader<L>::Pick(const Float masks[2], const Floats& first, const Floats& second)
+{
+    return {L::OrF(L::AndF(masks[0], second.m_low), L::AndNotF(masks[0], first.m_low)),
+            L::OrF(L::AndF(masks[1], second.m_high), L::AndNotF(masks[1], first.m_high))};
+}
+
+template <class L>
+template <bool GATHERED, bool PAIRED>
+[[gnu::always_inline]] inline bool PackedShader<L>::StartGroup(const GroupRows& rows, Int z24[2],
+                                                               unsigned* alive, unsigned second)
 {
     const Floats& fx = rows.m_fx;
+    Float masks[2];
+    if constexpr (PAIRED)
+        masks[0] = SecondLanes(second, 0), masks[1] = SecondLanes(second, 1);
     if (m_depthTest)
     {
         if (m_flatDepth)
@@ -1004,6 +990,13 @@ template <bool GATHERED>
         {
             z24[0] = L::Depth(m_z, fx.m_low, rows.m_fy.m_low);
             z24[1] = L::Depth(m_z, fx.m_high, rows.m_fy.m_high);
+            if constexpr (PAIRED)
+            {
+                const Int secondLow = L::Depth(m_secondZ, rows.m_secondFx.m_low, rows.m_secondFy.m_low);
+                const Int secondHigh = L::Depth(m_secondZ, rows.m_secondFx.m_high, rows.m_secondFy.m_high);
+                z24[0] = Select<L>(L::Bits(masks[0]), secondLow, z24[0]);
+                z24[1] = Select<L>(L::Bits(masks[1]), secondHigh, z24[1]);
+            }
         }
         else
         {
@@ -1022,12 +1015,18 @@ template <bool GATHERED>
         w.m_low = w.m_high = L::SetF(m_w);
     else
     {
-        const Floats value = PlaneAt(m_planeLanes[0], fx, rows.m_fy);
+        Floats value = PlaneAt(m_planeLanes[0], fx, rows.m_fy);
+        if constexpr (PAIRED)
+            value = Pick(masks, value, PlaneAt(m_secondPlaneLanes[0], rows.m_secondFx, rows.m_secondFy));
         w = {ReciprocalLanes<L>(value.m_low), ReciprocalLanes<L>(value.m_high)};
     }
     for (int k = 0; k < m_varyingColorCount; ++k)
     {
-        const Floats value = PlaneAt(m_planeLanes[1 + m_varyingColors[k]], fx, rows.m_fy);
+        Floats value = PlaneAt(m_planeLanes[1 + m_varyingColors[k]], fx, rows.m_fy);
+        if constexpr (PAIRED)
+            value =
+                Pick(masks, value,
+                     PlaneAt(m_secondPlaneLanes[1 + m_varyingColors[k]], rows.m_secondFx, rows.m_secondFy));
         m_table[PACKED_CHANNELS + m_varyingColors[k]] =
             L::Packs32(ColorBytesLanes<L>(L::MulF(value.m_low, w.m_low)),
                        ColorBytesLanes<L>(L::MulF(value.m_high, w.m_high)));
@@ -1091,14 +1090,26 @@ template <bool GATHERED>
 }
 
 template <class L>
-[[gnu::always_inline]] inline void PackedShader<L>::ReadSamples(const GroupRows& rows, int count)
+template <bool PAIRED>
+[[gnu::always_inline]] inline void PackedShader<L>::ReadSamples(const GroupRows& rows, int count,
+                                                                unsigned second)
 {
     const PackedStages& packed = m_state.m_packedStages;
     Floats sLanes[GX_MAX_TEXCOORD], tLanes[GX_MAX_TEXCOORD];
+    Float masks[2];
+    if constexpr (PAIRED)
+        masks[0] = SecondLanes(second, 0), masks[1] = SecondLanes(second, 1);
     for (unsigned coords = m_groupCoords; coords; coords &= coords - 1)
     {
         const int coord = __builtin_ctz(coords);
         CoordinateAt(coord, rows.m_fx, rows.m_fy, &sLanes[coord], &tLanes[coord]);
+        if constexpr (PAIRED)
+        {
+            Floats s, t;
+            CoordinateAt(m_secondPlaneLanes, coord, rows.m_secondFx, rows.m_secondFy, &s, &t);
+            sLanes[coord] = Pick(masks, sLanes[coord], s);
+            tLanes[coord] = Pick(masks, tLanes[coord], t);
+        }
     }
     for (int k = 0; k < packed.m_sampleCount; ++k)
         if (!m_readOnlyToMove[k])
@@ -1314,10 +1325,26 @@ template <class L> bool PackedShader<L>::LeavesPixels(unsigned uniform)
     return m_blackKeeps && black && !depthWritten;
 }
 
+template <class L>
+void PackedShader<L>::ShadePair(const PackedRun* runs, int second, int count, uint32_t* color,
+                                uint32_t* depth)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const size_t row = static_cast<size_t>(runs[k].m_py) * GX_EFB_WIDTH;
+        if (k < second)
+            GatherRow(runs[k].m_x0, runs[k].m_x1, runs[k].m_py, color + row, depth + row);
+        else
+            GatherRow<true>(runs[k].m_x0, runs[k].m_x1, runs[k].m_py, color + row, depth + row);
+    }
+    Flush();
+}
+
 template <class L> void PackedShader<L>::ShadeGatheredGroup()
 {
     ShadeGathered(L::COUNT);
     m_gathered -= L::COUNT;
+    m_secondLanes >>= L::COUNT;
     for (int32_t* at : {m_gatherX, m_gatherY, m_gatherOffsets})
         std::copy(at + L::COUNT, at + L::COUNT + GATHERED_ROW, at);
 }
@@ -1343,9 +1370,26 @@ template <class L> void PackedShader<L>::ShadeGathered(int count)
     rows.m_whole = (1u << L::COUNT) - 1;
     unsigned alive = rows.m_whole;
     Int z24[2] = {L::Zero(), L::Zero()};
-    if (!StartGroup<true>(rows, z24, &alive))
-        return;
-    ReadSamples(rows, L::COUNT);
+    // The pixels of a paired triangle (ShadePair) take its planes from its origin, the lanes past `count`
+    // the last pixel's.
+    unsigned second = m_secondLanes;
+    if (second >> (count - 1) & 1)
+        second |= ~((1u << count) - 1);
+    second &= rows.m_whole;
+    if (second)
+    {
+        rows.m_secondFx = offsets(m_gatherX, m_secondOriginX);
+        rows.m_secondFy = offsets(m_gatherY, m_secondOriginY);
+        if (!StartGroup<true, true>(rows, z24, &alive, second))
+            return;
+        ReadSamples<true>(rows, L::COUNT, second);
+    }
+    else
+    {
+        if (!StartGroup<true>(rows, z24, &alive))
+            return;
+        ReadSamples(rows, L::COUNT);
+    }
     RunOps();
     FinishGroup<true>(rows, z24, alive, L::COUNT);
 }

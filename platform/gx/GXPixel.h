@@ -299,6 +299,8 @@ template <class L> class PackedShader
 public:
     PackedShader(const DrawState& state, const float* planes, const double* z, float originX, float originY,
                  int boxPixels, int firstColumn, int columns, const PackedPlace& place);
+    // The widest row whose pixels are gathered (GatherRow).
+    static constexpr int GATHERED_ROW = 8;
 
     // Shades the pixels [x0, x1) of row py, all covered by the triangle: a row its plan holds through the
     // fused row routine where it has one, else a group at a time.
@@ -318,12 +320,25 @@ public:
     // The runs of a triangle in a tile, each shaded as Shade shades it in the EFB's colour and depth
     // (rows of GX_EFB_WIDTH), then Flush.
     void ShadeRuns(const PackedRun* runs, int count, uint32_t* color, uint32_t* depth);
+    // Takes a second triangle of the shader's state, the next in the tile (`triangleState` as SetUpTriangle
+    // takes it), into the groups of the next ShadePair, where its pixels take its own planes, depth plane
+    // and origin: where the shader gathers rows (and does not fill nor spare uniform samples) and every value
+    // the set-up takes once over a triangle is the same for the second (which planes are flat and their
+    // values, 1/w and each 1/q of a flat q, a flat depth, the samples' decoded copies). False where not,
+    // the shader as it was.
+    bool PairWith(const DrawState& triangleState, const float* planes, const double* z, float originX,
+                  float originY, int boxPixels);
+    // The runs [0, second) of the shader's triangle and [second, count) of the one PairWith took, none
+    // wider than GATHERED_ROW and no two of them on the same pixel, gathered and shaded in shared groups,
+    // then Flush.
+    void ShadePair(const PackedRun* runs, int second, int count, uint32_t* color, uint32_t* depth);
     void Flush()
     {
         if (m_gathered > 0)
         {
             ShadeGathered(m_gathered);
             m_gathered = 0;
+            m_secondLanes = 0;
         }
     }
     // Moves the shader to another tile of its triangle, its runs in the `columns` from `firstColumn` of
@@ -380,7 +395,8 @@ private:
     // The pixels of rows of at most GATHERED_ROW gathered lane by lane (m_gatherRows): each one's column,
     // row and place from the first gathered row's colour and depth (m_gatherColor, m_gatherDepth), a row's
     // pixels added with one store whatever their number.
-    static constexpr int GATHERED_ROW = 8;
+    // SECOND: the row is the paired triangle's (ShadePair), its pixels marked in m_secondLanes.
+    template <bool SECOND = false>
     void GatherRow(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
     {
         static_assert(GATHERED_ROW == 8 && L::COUNT >= GATHERED_ROW);
@@ -395,6 +411,8 @@ private:
         put(m_gatherX, _mm_add_epi32(_mm_set1_epi32(x0), iota), four);
         put(m_gatherY, _mm_set1_epi32(py), _mm_setzero_si128());
         put(m_gatherOffsets, _mm_add_epi32(_mm_set1_epi32(offset), iota), four);
+        if constexpr (SECOND)
+            m_secondLanes |= ((1u << (x1 - x0)) - 1) << m_gathered;
         m_gathered += x1 - x0;
         if (m_gathered >= L::COUNT)
             ShadeGatheredGroup();
@@ -411,6 +429,7 @@ private:
     struct GroupRows
     {
         Floats m_fx, m_fy;
+        Floats m_secondFx, m_secondFy; // a paired group's offsets from the second triangle's origin
         float m_fyValues[2];
         uint32_t* m_color[2];
         uint32_t* m_depth[2];
@@ -436,7 +455,9 @@ private:
     // A group's depth, its early depth test of `alive` and its varying colours into the table; false where
     // no pixel is left. Then its results' alpha compare, late depth test, blend and store (`count`: the
     // pixels of a single row's group). GATHERED: a group of gathered pixels.
-    template <bool GATHERED = false> bool StartGroup(const GroupRows& rows, Int z24[2], unsigned* alive);
+    // PAIRED: a gathered group some of whose pixels (`second`) are the paired triangle's.
+    template <bool GATHERED = false, bool PAIRED = false>
+    bool StartGroup(const GroupRows& rows, Int z24[2], unsigned* alive, unsigned second = 0);
     template <bool GATHERED = false>
     void FinishGroup(const GroupRows& rows, const Int z24[2], unsigned alive, int count);
     void RunOps();
@@ -445,10 +466,21 @@ private:
     Floats PlaneAt(const Float* plane, const Floats& fx, const Floats& fy) const;
     // The pixel centres' offsets from the origin along x of the group at column x.
     Floats GroupX(int x) const;
-    // The group's lanes of a coordinate.
-    void CoordinateAt(int coord, const Floats& fx, const Floats& fy, Floats* s, Floats* t) const;
-    // A group's samples read at its rows' coordinates (`count`: the pixels of a single row's group).
-    void ReadSamples(const GroupRows& rows, int count);
+    // The group's lanes of a coordinate (of the planes `planeLanes`: m_planeLanes, or the paired
+    // triangle's).
+    void CoordinateAt(int coord, const Floats& fx, const Floats& fy, Floats* s, Floats* t) const
+    {
+        CoordinateAt(m_planeLanes, coord, fx, fy, s, t);
+    }
+    void CoordinateAt(const Float (*planeLanes)[3], int coord, const Floats& fx, const Floats& fy, Floats* s,
+                      Floats* t) const;
+    // A group's samples read at its rows' coordinates (`count`: the pixels of a single row's group; PAIRED
+    // as StartGroup's).
+    template <bool PAIRED = false> void ReadSamples(const GroupRows& rows, int count, unsigned second = 0);
+    // Of a paired group's half: the lanes of `second`'s pixels set, and the values of `first` and `second`
+    // picked by them.
+    static Float SecondLanes(unsigned second, int half);
+    static Floats Pick(const Float masks[2], const Floats& first, const Floats& second);
     // A group's depth test of a compare and update, constants; and of the state's (m_depthForm: the compare
     // * 2 + the update), each form inlined.
     template <int FUNCTION, bool UPDATE, bool GATHERED>
@@ -542,6 +574,12 @@ private:
     float m_invQ[GX_MAX_TEXCOORD];  // 1/q of the coordinates whose q is flat
     bool m_flatQ[GX_MAX_TEXCOORD];
     Float m_planeLanes[1 + 8 + 3 * GX_MAX_TEXCOORD][3]; // the planes read by the groups, in lanes
+    // The paired triangle's (PairWith): its planes with gradients in lanes, its depth plane and origin, and
+    // which gathered pixels are its, a bit each from m_gatherX's first.
+    Float m_secondPlaneLanes[1 + 8 + 3 * GX_MAX_TEXCOORD][3];
+    const double* m_secondZ = nullptr;
+    float m_secondOriginX = 0.0f, m_secondOriginY = 0.0f;
+    uint32_t m_secondLanes = 0;
     // Samples whose texel lanes need no wrap afterwards, nearest ones of a decoded level or of a level read
     // in place (RGBA8 and I8 by their own forms, the other TiledTexels through the reader), linear ones of
     // a level read in place (every TiledTexels); and a sample's indirect matrix.

@@ -666,16 +666,46 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
                });
 }
 
-// Draws a triangle's pixels in a tile's rows [firstRow, endRow) (the tile's, or a part's of them: LeadJob).
-void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, int tileY, int firstRow,
-                        int endRow, TILEBOUNDS& bounds, Gpu& gpu)
+// The part [x0, x1) x [y0, y1) of a triangle's box in a tile's rows.
+struct TileBox
+{
+    int m_x0, m_x1, m_y0, m_y1;
+};
+
+TileBox BoxInTile(const Triangle& triangle, int tileX, int firstRow, int endRow)
+{
+    return {std::max<int>(triangle.m_minX, tileX * TILE), std::min<int>(triangle.m_maxX, tileX * TILE + TILE),
+            std::max<int>(triangle.m_minY, firstRow), std::min<int>(triangle.m_maxY, endRow)};
+}
+
+// Whether runs [first, count), a second triangle's after the first's (each of those in a row of its own, in
+// order), share no pixel with the first's, and none of them all is wider than `widest`.
+bool RunsApart(const PackedRun* runs, int first, int count, int widest)
+{
+    for (int k = 0; k < count; ++k)
+        if (runs[k].m_x1 - runs[k].m_x0 > widest)
+            return false;
+    for (int k = first, j = 0; k < count; ++k)
+    {
+        while (j < first && runs[j].m_py < runs[k].m_py)
+            ++j;
+        if (j < first && runs[j].m_py == runs[k].m_py && runs[j].m_x0 < runs[k].m_x1 &&
+            runs[k].m_x0 < runs[j].m_x1)
+            return false;
+    }
+    return true;
+}
+
+// Draws a triangle's pixels in a tile's rows [firstRow, endRow) (the tile's, or a part's of them: LeadJob);
+// where `next`, the tile's next triangle, is shaded with it in shared groups (PackedShader::PairWith), true:
+// it is drawn too.
+bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triangle* next, int tileX,
+                        int tileY, int firstRow, int endRow, TILEBOUNDS& bounds, Gpu& gpu)
 {
     const DrawState& state = work.m_states[triangle.m_state];
     const float* planes = triangle.Planes();
-    const int x0 = std::max<int>(triangle.m_minX, tileX * TILE);
-    const int x1 = std::min<int>(triangle.m_maxX, tileX * TILE + TILE);
-    const int y0 = std::max<int>(triangle.m_minY, firstRow);
-    const int y1 = std::min<int>(triangle.m_maxY, endRow);
+    const TileBox box = BoxInTile(triangle, tileX, firstRow, endRow);
+    const int x0 = box.m_x0, x1 = box.m_x1, y0 = box.m_y0, y1 = box.m_y1;
     const int tile = tileY * TILES_X + tileX;
     // The tile's depth bounds spare the depth reads of a compare that passes at every pixel and writes
     // nothing, and the whole triangle where it fails at every pixel; a depth write widens them.
@@ -685,7 +715,7 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
         const uint32_t low = triangle.m_zLow, high = triangle.m_zHigh;
         const TILEDEPTH depth = TileDepth(state.m_pixel.m_zFunction, low, high, bounds.m_low, bounds.m_high);
         if (depth == TILEDEPTH::FAILS)
-            return;
+            return false;
         if (state.m_pixel.m_zUpdate)
         {
             bounds.m_low = std::min(bounds.m_low, low);
@@ -695,10 +725,11 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
             depthTest = false;
     }
     if (y0 >= y1)
-        return; // outside the part's rows
+        return false; // outside the part's rows
 #if defined(__SSE2__)
     if (state.m_packed)
     {
+        bool drewNext = false;
         const int boxPixels = (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
         PackedPlace place;
         // A part of a tile keeps no texel plans (they are the whole tile's).
@@ -719,7 +750,39 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
             static thread_local KeptShaders<SHADER> kept;
             SHADER& shader = kept.Get(work.m_pass, triangle.m_index, x0, x1 - x0, place, state, planes,
                                       triangle.m_z, triangle.OriginX(), triangle.OriginY(), boxPixels);
-            shader.SetDepthTest(depthTest);
+            // The tile's next triangle of the state, whose pixels lie apart from these, shaded in the same
+            // groups where the shader takes it (a billboard quad's halves: a few pixels each, one group).
+            const int first = count;
+            bool nextDepthTest = false;
+            if (next && next->m_state == triangle.m_state && triangle.m_halves == 1 && next->m_halves == 1)
+            {
+                const TileBox nextBox = BoxInTile(*next, tileX, firstRow, endRow);
+                nextDepthTest = state.m_depthTest;
+                const TILEDEPTH nextDepth = nextDepthTest
+                                                ? TileDepth(state.m_pixel.m_zFunction, next->m_zLow,
+                                                            next->m_zHigh, bounds.m_low, bounds.m_high)
+                                                : TILEDEPTH::PASSES;
+                if (nextDepthTest && !state.m_pixel.m_zUpdate && nextDepth == TILEDEPTH::PASSES)
+                    nextDepthTest = false;
+                if (nextDepth != TILEDEPTH::FAILS && nextBox.m_y0 < nextBox.m_y1 &&
+                    nextBox.m_x0 < nextBox.m_x1)
+                    ForEachRun(*next, nextBox.m_x0, nextBox.m_x1, nextBox.m_y0, nextBox.m_y1,
+                               [&](int low, int high, int py) {
+                                   runs[count++] = {low, high, py};
+                               });
+                drewNext = count > first && RunsApart(runs, first, count, SHADER::GATHERED_ROW) &&
+                           shader.PairWith(state, next->Planes(), next->m_z, next->OriginX(), next->OriginY(),
+                                           (next->m_maxX - next->m_minX) * (next->m_maxY - next->m_minY));
+                if (!drewNext)
+                    count = first;
+                else if (nextDepthTest && state.m_pixel.m_zUpdate)
+                {
+                    bounds.m_low = std::min(bounds.m_low, next->m_zLow);
+                    bounds.m_high = std::max(bounds.m_high, next->m_zHigh);
+                }
+            }
+            // (A compare that passes at every pixel and writes nothing gives the pixels no compare gives.)
+            shader.SetDepthTest(depthTest || (drewNext && nextDepthTest));
             // The tile's pending clear is written first, unless the triangle fills its pixels: all of them
             // with colour and depth (the clear dropped), or exactly them (the fill's values kept in its
             // stead, and nothing drawn).
@@ -736,7 +799,10 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
                 TakePendingClear(gpu, tile,
                                  cover == CLEARCOVER::ALL && shader.FillColor() && shader.FillDepth());
             }
-            shader.ShadeRuns(runs, count, gpu.m_color.data(), gpu.m_depth.data());
+            if (drewNext)
+                shader.ShadePair(runs, first, count, gpu.m_color.data(), gpu.m_depth.data());
+            else
+                shader.ShadeRuns(runs, count, gpu.m_color.data(), gpu.m_depth.data());
         };
 #if defined(__AVX2__)
         // A triangle at most eight pixels wide in the tile (a glyph's) fills no group of sixteen with a
@@ -744,14 +810,17 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
         // moves are a row's), else groups of sixteen, which gather its narrow rows' pixels under the blends
         // that allow it (none, source alpha, a factor of 0 or 255).
         if (PackedLanes() == 16 && (x1 - x0 > 8 || state.m_packedStages.m_offsetSamples == 0))
-            return shade(static_cast<PackedShader<Lanes16>*>(nullptr));
+            shade(static_cast<PackedShader<Lanes16>*>(nullptr));
+        else
 #endif
-        return shade(static_cast<PackedShader<Lanes8>*>(nullptr));
+            shade(static_cast<PackedShader<Lanes8>*>(nullptr));
+        return drewNext;
     }
 #endif
     if (gpu.m_pendingClear.m_tiles[tile])
         TakePendingClear(gpu, tile, false);
     ShadeSpansInTile(triangle, state, depthTest, x0, x1, y0, y1, gpu);
+    return false;
 }
 
 // Calls visit(tile) for every tile a set-up triangle's box touches.
@@ -1223,7 +1292,10 @@ struct TileJob
             for (int line = RECORD_LINES_AHEAD; line < RECORD_LINES_AHEAD + 3; ++line)
                 askFor(records.data() + at, line);
             at += triangle.m_words;
-            DrawTriangleInTile(work, triangle, tileX, tileY, firstRow, endRow, bounds, gpu);
+            const Triangle* next =
+                at < records.size() ? reinterpret_cast<const Triangle*>(records.data() + at) : nullptr;
+            if (DrawTriangleInTile(work, triangle, next, tileX, tileY, firstRow, endRow, bounds, gpu))
+                at += next->m_words;
         }
         if (part.m_part == 0)
         {

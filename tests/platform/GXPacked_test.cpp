@@ -11,6 +11,7 @@
 #include "gx/GXTexture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -708,6 +709,76 @@ TEST_F(GXPacked, SmallTrianglesOfOneStateEachGiveTheSpanStagesPixels)
                         << " lanes: first difference at " << FirstDifference(packed, reference);
                 }
             }
+}
+
+// Billboard quads drawn as two triangles each, (a, b, d) and (d, c, a), a few pixels wide and turned: the
+// halves of one in a tile are shaded in the same groups, each pixel with its own half's planes. Some quads
+// tilt away (1/w not flat), some have a colour at each corner, some cross a tile's edge, and every fifth is
+// drawn over the one before. (Triangles that share pixels sharing no group: the narrow rows' tests.)
+TEST_F(GXPacked, BillboardQuadHalvesGiveTheSpanStagesPixels)
+{
+    auto scene = []
+    {
+        Mtx44 projection;
+        C_MTXPerspective(projection, 60.0f, 640.0f / 456.0f, 0.5f, 100.0f);
+        GXSetProjection(projection, GX_PERSPECTIVE);
+        GXSetCullMode(GX_CULL_NONE);
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6 * 150);
+        for (int i = 0; i < 150; ++i)
+        {
+            const int place = i % 5 == 4 ? i - 1 : i;
+            const float cx = 24.7f + static_cast<float>(place % 15) * 5.3f + (place % 15 == 7 ? 1.4f : 0.0f);
+            const float cy = 20.2f + static_cast<float>(place / 15) * 4.9f;
+            const float half = 1.5f + 0.6f * static_cast<float>(i % 4), turn = 0.37f * static_cast<float>(i);
+            const float depth = 0.3f + 0.005f * static_cast<float>(i), tilt = i % 3 == 0 ? 0.08f : 0.0f;
+            const uint32_t rgba = 0x20406080u + 0x1B2D3F11u * static_cast<uint32_t>(i);
+            const bool shaded = i % 2 == 1;
+            auto corner = [&](int k)
+            {
+                const float u = k & 1 ? 1.0f : -1.0f, v = k & 2 ? 1.0f : -1.0f;
+                const float x = cx + half * (u * std::cos(turn) - v * std::sin(turn));
+                const float y = cy + half * (u * std::sin(turn) + v * std::cos(turn));
+                const float distance = 0.9f + 0.4f * depth + tilt * u;
+                GXPosition3f32((x / 320.0f - 1.0f) * distance * 0.8083f,
+                               (1.0f - y / 228.0f) * distance * 0.5774f, -distance);
+                GXColor1u32(shaded ? rgba + 0x30405060u * static_cast<uint32_t>(k) : rgba);
+                GXTexCoord2f32(0.1f + 0.8f * static_cast<float>(k & 1),
+                               0.2f + 0.7f * static_cast<float>(k >> 1));
+            };
+            for (int k : {0, 1, 3, 3, 2, 0})
+                corner(k);
+        }
+        GXEnd();
+    };
+    const std::pair<const char*, std::function<void()>> setUps[] = {
+        {"linear RGBA8 modulated, source-alpha blend, depth less-equal with update",
+         [&]
+         {
+             LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_CLAMP, GX_LINEAR);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+             GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+         }},
+        {"nearest paletted C8 (decoded), depth less without update",
+         [&]
+         {
+             LoadTexture(m_c8, 16, 16, GX_TF_C8, GX_REPEAT, GX_NEAR);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+             GXSetZMode(GX_TRUE, GX_LESS, GX_FALSE);
+         }},
+        {"vertex colours alone, additive blend, depth not-equal with update",
+         [&]
+         {
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+             GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+             GXSetZMode(GX_TRUE, GX_NEQUAL, GX_TRUE);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+         }},
+    };
+    for (const auto& [name, setUp] : setUps)
+        ExpectSpanStagesPixels(name, setUp, scene);
 }
 
 // A shader taken over by a triangle of a state alike to its own (a texture loaded again) reads that
