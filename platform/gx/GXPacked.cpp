@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -64,7 +65,7 @@ template <class L> inline typename L::Int ColorBytesLanes(typename L::Float valu
 // The bit (1 << pixel) of each 32-bit lane of a group's half.
 // A channel's four colour planes (value, across, down each, one after another) a component a lane: which are
 // flat (a bit each; none where 1/w is not flat), and their values times 1/w (`w`) made bytes.
-inline int ChannelFlats(const float* varying, bool flatW, float w, int32_t bytes[4])
+inline int ChannelFlats(const float* varying, bool flatW, float w, __m128i* bytes)
 {
     const __m128 first = _mm_loadu_ps(varying), second = _mm_loadu_ps(varying + 4),
                  third = _mm_loadu_ps(varying + 8);
@@ -77,8 +78,7 @@ inline int ChannelFlats(const float* varying, bool flatW, float w, int32_t bytes
         _mm_shuffle_ps(_mm_shuffle_ps(first, second, _MM_SHUFFLE(1, 1, 2, 2)),
                        _mm_shuffle_ps(third, third, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
     const __m128 zero = _mm_setzero_ps();
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes),
-                     ColorBytesLanes<Lanes8>(_mm_mul_ps(values, _mm_set1_ps(w))));
+    *bytes = ColorBytesLanes<Lanes8>(_mm_mul_ps(values, _mm_set1_ps(w)));
     return flatW ? _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(across, zero), _mm_cmpeq_ps(down, zero))) : 0;
 }
 
@@ -219,8 +219,10 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
                 m_table[PACKED_CHANNELS + 4 * channel + c] = L::Zero();
             continue;
         }
-        int32_t bytes[4];
-        const int flat = ChannelFlats(planes + 3 + 12 * channel, m_flatW, m_w, bytes);
+        const int flat = ChannelFlats(planes + 3 + 12 * channel, m_flatW, m_w, &m_channelBytes[channel]);
+        m_channelFlats[channel] = flat;
+        alignas(16) int32_t bytes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(bytes), m_channelBytes[channel]);
         for (int c = 0; c < 4; ++c)
         {
             if (flat & (1 << c))
@@ -279,66 +281,38 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
 }
 
 template <class L>
-bool PackedShader<L>::PairWith(const DrawState& triangleState, const float* planes, const double* z,
-                               float originX, float originY, int boxPixels)
+bool PackedShader<L>::PairWith(const float* planes, const double* z, float originX, float originY)
 {
     const DrawState& state = m_state;
     const PackedStages& packed = state.m_packedStages;
-    auto same = [](auto a, auto b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
     if (!m_gatherRows || m_fill || m_uniformSamples || state.m_indirect || Flat(planes) != m_flatW ||
         (m_flatW && !same(Reciprocal(planes[0]), m_w)))
         return false;
     const bool flatDepth = z[1] == 0.0 && z[2] == 0.0;
-    if (flatDepth != m_flatDepth || (flatDepth && !same(z[0], m_z[0])))
+    if (flatDepth != m_flatDepth ||
+        (flatDepth && std::bit_cast<uint64_t>(z[0]) != std::bit_cast<uint64_t>(m_z[0])))
         return false;
     // The flat colour components and their bytes, as SetUpTriangle finds them.
-    unsigned varying = 0;
-    for (int k = 0; k < m_varyingColorCount; ++k)
-        varying |= 1u << m_varyingColors[k];
     for (int channel = 0; channel < 2 && channel < state.m_numChans; ++channel)
     {
         if (!packed.m_usesChannel[channel])
             continue;
-        int32_t bytes[4];
-        const int flat = ChannelFlats(planes + 3 + 12 * channel, m_flatW, m_w, bytes);
-        for (int c = 0; c < 4; ++c)
-        {
-            const int component = 4 * channel + c;
-            if (((flat >> c) & 1) == ((varying >> component) & 1) ||
-                ((flat >> c) & 1 && (L::First32(m_table[PACKED_CHANNELS + component]) & 0xFFFF) != bytes[c]))
-                return false;
-        }
+        __m128i bytes;
+        const int flat = ChannelFlats(planes + 3 + 12 * channel, m_flatW, m_w, &bytes);
+        const int sameBytes =
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(bytes, m_channelBytes[channel])));
+        if (flat != m_channelFlats[channel] || (sameBytes & flat) != flat)
+            return false;
     }
     for (unsigned coords = packed.m_coords; coords; coords &= coords - 1)
     {
-        const float* planeQ = planes + 3 + 24 + 9 * __builtin_ctz(coords) + 6;
         const int coord = __builtin_ctz(coords);
+        const float* planeQ = planes + 3 * (9 + 3 * coord + 2);
         if (Flat(planeQ) != m_flatQ[coord] || (m_flatQ[coord] && !same(Reciprocal(planeQ[0]), m_invQ[coord])))
             return false;
     }
-    for (int k = 0; k < packed.m_sampleCount; ++k)
-    {
-        const LaneSample& sample = m_laneSamples[k];
-        if (!sample.m_readsDecoded)
-            continue;
-        DecodedTexels& decoded = *triangleState.m_textures[packed.m_samples[k].m_map].m_decoded;
-        const bool large = 4 * static_cast<int64_t>(boxPixels) >= sample.m_texelCount;
-        if ((large ? decoded.Level() : decoded.Complete()) != sample.m_decoded)
-            return false;
-    }
-    // The planes the groups read: 1/w's unless flat, the varying colours', the coordinates'.
-    auto lanes = [&](int plane)
-    {
-        for (int i = 0; i < 3; ++i)
-            m_secondPlaneLanes[plane][i] = L::SetF(planes[3 * plane + i]);
-    };
-    if (!m_flatW)
-        lanes(0);
-    for (int k = 0; k < m_varyingColorCount; ++k)
-        lanes(1 + m_varyingColors[k]);
-    for (unsigned coords = packed.m_coords; coords; coords &= coords - 1)
-        for (int plane = 9 + 3 * __builtin_ctz(coords), i = 0; i < 3; ++i)
-            lanes(plane + i);
+    m_secondPlanes = planes;
     m_secondZ = z;
     m_secondOriginX = originX;
     m_secondOriginY = originY;
@@ -593,10 +567,9 @@ template <class L> inline typename PackedShader<L>::Floats PackedShader<L>::Grou
 }
 
 template <class L>
-inline void PackedShader<L>::CoordinateAt(const Float (*planeLanes)[3], int coord, const Floats& fx,
+inline void PackedShader<L>::CoordinateAt(const Float (*planeS)[3], int coord, const Floats& fx,
                                           const Floats& fy, Floats* s, Floats* t) const
 {
-    const Float(*planeS)[3] = planeLanes + 9 + 3 * coord;
     Floats invQ;
     if (m_flatQ[coord])
         invQ.m_low = invQ.m_high = L::SetF(m_invQ[coord]);
@@ -974,6 +947,15 @@ PackedShader<L>::Pick(const Float masks[2], const Floats& first, const Floats& s
 }
 
 template <class L>
+[[gnu::always_inline]] inline typename PackedShader<L>::Floats
+PackedShader<L>::SecondPlaneAt(int plane, const GroupRows& rows) const
+{
+    const float* values = m_secondPlanes + 3 * plane;
+    const Float lanes[3] = {L::SetF(values[0]), L::SetF(values[1]), L::SetF(values[2])};
+    return PlaneAt(lanes, rows.m_secondFx, rows.m_secondFy);
+}
+
+template <class L>
 template <bool GATHERED, bool PAIRED>
 [[gnu::always_inline]] inline bool PackedShader<L>::StartGroup(const GroupRows& rows, Int z24[2],
                                                                unsigned* alive, unsigned second)
@@ -1017,16 +999,14 @@ template <bool GATHERED, bool PAIRED>
     {
         Floats value = PlaneAt(m_planeLanes[0], fx, rows.m_fy);
         if constexpr (PAIRED)
-            value = Pick(masks, value, PlaneAt(m_secondPlaneLanes[0], rows.m_secondFx, rows.m_secondFy));
+            value = Pick(masks, value, SecondPlaneAt(0, rows));
         w = {ReciprocalLanes<L>(value.m_low), ReciprocalLanes<L>(value.m_high)};
     }
     for (int k = 0; k < m_varyingColorCount; ++k)
     {
         Floats value = PlaneAt(m_planeLanes[1 + m_varyingColors[k]], fx, rows.m_fy);
         if constexpr (PAIRED)
-            value =
-                Pick(masks, value,
-                     PlaneAt(m_secondPlaneLanes[1 + m_varyingColors[k]], rows.m_secondFx, rows.m_secondFy));
+            value = Pick(masks, value, SecondPlaneAt(1 + m_varyingColors[k], rows));
         m_table[PACKED_CHANNELS + m_varyingColors[k]] =
             L::Packs32(ColorBytesLanes<L>(L::MulF(value.m_low, w.m_low)),
                        ColorBytesLanes<L>(L::MulF(value.m_high, w.m_high)));
@@ -1106,7 +1086,11 @@ template <bool PAIRED>
         if constexpr (PAIRED)
         {
             Floats s, t;
-            CoordinateAt(m_secondPlaneLanes, coord, rows.m_secondFx, rows.m_secondFy, &s, &t);
+            Float planeS[3][3];
+            for (int plane = 0; plane < 3; ++plane)
+                for (int i = 0; i < 3; ++i)
+                    planeS[plane][i] = L::SetF(m_secondPlanes[3 * (9 + 3 * coord + plane) + i]);
+            CoordinateAt(planeS, coord, rows.m_secondFx, rows.m_secondFy, &s, &t);
             sLanes[coord] = Pick(masks, sLanes[coord], s);
             tLanes[coord] = Pick(masks, tLanes[coord], t);
         }

@@ -320,14 +320,13 @@ public:
     // The runs of a triangle in a tile, each shaded as Shade shades it in the EFB's colour and depth
     // (rows of GX_EFB_WIDTH), then Flush.
     void ShadeRuns(const PackedRun* runs, int count, uint32_t* color, uint32_t* depth);
-    // Takes a second triangle of the shader's state, the next in the tile (`triangleState` as SetUpTriangle
-    // takes it), into the groups of the next ShadePair, where its pixels take its own planes, depth plane
-    // and origin: where the shader gathers rows (and does not fill nor spare uniform samples) and every value
-    // the set-up takes once over a triangle is the same for the second (which planes are flat and their
-    // values, 1/w and each 1/q of a flat q, a flat depth, the samples' decoded copies). False where not,
-    // the shader as it was.
-    bool PairWith(const DrawState& triangleState, const float* planes, const double* z, float originX,
-                  float originY, int boxPixels);
+    // Takes a second triangle of the shader's draw state, the next in the tile, into the groups of the next
+    // ShadePair, where its pixels take its own planes (read from `planes` then), depth plane and origin:
+    // where the shader gathers rows (and does not fill nor spare uniform samples) and every value the
+    // set-up takes once over a triangle is the same for the second (which planes are flat, the flat colours'
+    // bytes, 1/w and each 1/q where flat, a flat depth). Its samples read the copies of the state's textures
+    // the shader's triangle chose (the same texels). False where not, the shader as it was.
+    bool PairWith(const float* planes, const double* z, float originX, float originY);
     // The runs [0, second) of the shader's triangle and [second, count) of the one PairWith took, none
     // wider than GATHERED_ROW and no two of them on the same pixel, gathered and shaded in shared groups,
     // then Flush.
@@ -470,9 +469,9 @@ private:
     // triangle's).
     void CoordinateAt(int coord, const Floats& fx, const Floats& fy, Floats* s, Floats* t) const
     {
-        CoordinateAt(m_planeLanes, coord, fx, fy, s, t);
+        CoordinateAt(m_planeLanes + 9 + 3 * coord, coord, fx, fy, s, t);
     }
-    void CoordinateAt(const Float (*planeLanes)[3], int coord, const Floats& fx, const Floats& fy, Floats* s,
+    void CoordinateAt(const Float (*planeS)[3], int coord, const Floats& fx, const Floats& fy, Floats* s,
                       Floats* t) const;
     // A group's samples read at its rows' coordinates (`count`: the pixels of a single row's group; PAIRED
     // as StartGroup's).
@@ -481,6 +480,8 @@ private:
     // picked by them.
     static Float SecondLanes(unsigned second, int half);
     static Floats Pick(const Float masks[2], const Floats& first, const Floats& second);
+    // Plane `plane` (1/w's, a colour's: SetUpTriangle's) of the paired triangle at a group's pixels.
+    Floats SecondPlaneAt(int plane, const GroupRows& rows) const;
     // A group's depth test of a compare and update, constants; and of the state's (m_depthForm: the compare
     // * 2 + the update), each form inlined.
     template <int FUNCTION, bool UPDATE, bool GATHERED>
@@ -574,9 +575,11 @@ private:
     float m_invQ[GX_MAX_TEXCOORD];  // 1/q of the coordinates whose q is flat
     bool m_flatQ[GX_MAX_TEXCOORD];
     Float m_planeLanes[1 + 8 + 3 * GX_MAX_TEXCOORD][3]; // the planes read by the groups, in lanes
-    // The paired triangle's (PairWith): its planes with gradients in lanes, its depth plane and origin, and
-    // which gathered pixels are its, a bit each from m_gatherX's first.
-    Float m_secondPlaneLanes[1 + 8 + 3 * GX_MAX_TEXCOORD][3];
+    int m_channelFlats[2] = {};     // a channel's flat components, a bit each (SetUpTriangle)
+    __m128i m_channelBytes[2] = {}; // and their bytes, a 32-bit lane each
+    // The paired triangle's (PairWith): its planes, depth plane and origin, and which gathered pixels are
+    // its, a bit each from m_gatherX's first.
+    const float* m_secondPlanes = nullptr;
     const double* m_secondZ = nullptr;
     float m_secondOriginX = 0.0f, m_secondOriginY = 0.0f;
     uint32_t m_secondLanes = 0;

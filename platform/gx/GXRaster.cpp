@@ -771,8 +771,7 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
                                    runs[count++] = {low, high, py};
                                });
                 drewNext = count > first && RunsApart(runs, first, count, SHADER::GATHERED_ROW) &&
-                           shader.PairWith(state, next->Planes(), next->m_z, next->OriginX(), next->OriginY(),
-                                           (next->m_maxX - next->m_minX) * (next->m_maxY - next->m_minY));
+                           shader.PairWith(next->Planes(), next->m_z, next->OriginX(), next->OriginY());
                 if (!drewNext)
                     count = first;
                 else if (nextDepthTest && state.m_pixel.m_zUpdate)
