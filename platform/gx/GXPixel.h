@@ -299,8 +299,11 @@ template <class L> class PackedShader
 public:
     PackedShader(const DrawState& state, const float* planes, const double* z, float originX, float originY,
                  int boxPixels, int firstColumn, int columns, const PackedPlace& place);
-    // The widest row whose pixels are gathered (GatherRow).
+    // The pixels of a group; the widest row whose pixels are gathered (GatherRow), and whether the shader
+    // gathers them.
+    static constexpr int GROUP_PIXELS = L::COUNT;
     static constexpr int GATHERED_ROW = 8;
+    bool GathersRows() const { return m_gatherRows && !m_fill; }
 
     // Shades the pixels [x0, x1) of row py, all covered by the triangle: a row its plan holds through the
     // fused row routine where it has one, else a group at a time.

@@ -678,13 +678,10 @@ TileBox BoxInTile(const Triangle& triangle, int tileX, int firstRow, int endRow)
             std::max<int>(triangle.m_minY, firstRow), std::min<int>(triangle.m_maxY, endRow)};
 }
 
-// Whether runs [first, count), a second triangle's after the first's (each of those in a row of its own, in
-// order), share no pixel with the first's, and none of them all is wider than `widest`.
-bool RunsApart(const PackedRun* runs, int first, int count, int widest)
+// Whether runs [first, count), a second triangle's after the first's (each triangle's in a row of its own, in
+// order), share no pixel with the first's.
+bool RunsApart(const PackedRun* runs, int first, int count)
 {
-    for (int k = 0; k < count; ++k)
-        if (runs[k].m_x1 - runs[k].m_x0 > widest)
-            return false;
     for (int k = first, j = 0; k < count; ++k)
     {
         while (j < first && runs[j].m_py < runs[k].m_py)
@@ -743,18 +740,28 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
         auto shade = [&](auto* none) {
             typedef std::remove_pointer_t<decltype(none)> SHADER;
             PackedRun runs[2 * TILE];
-            int count = 0;
-            ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) { runs[count++] = {low, high, py}; });
+            int count = 0, widest = 0, pixels = 0;
+            auto keep = [&](int low, int high, int py)
+            {
+                runs[count++] = {low, high, py};
+                widest = std::max(widest, high - low);
+                pixels += high - low;
+            };
+            ForEachRun(triangle, x0, x1, y0, y1, keep);
             if (count == 0)
                 return;
             static thread_local KeptShaders<SHADER> kept;
             SHADER& shader = kept.Get(work.m_pass, triangle.m_index, x0, x1 - x0, place, state, planes,
                                       triangle.m_z, triangle.OriginX(), triangle.OriginY(), boxPixels);
             // The tile's next triangle of the state, whose pixels lie apart from these, shaded in the same
-            // groups where the shader takes it (a billboard quad's halves: a few pixels each, one group).
-            const int first = count;
+            // groups where the shader takes it and they fill fewer groups so (a billboard quad's halves: a
+            // few pixels each, one group).
+            const int first = count, firstPixels = pixels;
+            constexpr int GROUP = SHADER::GROUP_PIXELS;
+            auto groups = [](int n) { return (n + GROUP - 1) / GROUP; };
             bool nextDepthTest = false;
-            if (next && next->m_state == triangle.m_state && triangle.m_halves == 1 && next->m_halves == 1)
+            if (next && firstPixels % GROUP != 0 && widest <= SHADER::GATHERED_ROW && shader.GathersRows() &&
+                next->m_state == triangle.m_state && triangle.m_halves == 1 && next->m_halves == 1)
             {
                 const TileBox nextBox = BoxInTile(*next, tileX, firstRow, endRow);
                 nextDepthTest = state.m_depthTest;
@@ -766,11 +773,10 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
                     nextDepthTest = false;
                 if (nextDepth != TILEDEPTH::FAILS && nextBox.m_y0 < nextBox.m_y1 &&
                     nextBox.m_x0 < nextBox.m_x1)
-                    ForEachRun(*next, nextBox.m_x0, nextBox.m_x1, nextBox.m_y0, nextBox.m_y1,
-                               [&](int low, int high, int py) {
-                                   runs[count++] = {low, high, py};
-                               });
-                drewNext = count > first && RunsApart(runs, first, count, SHADER::GATHERED_ROW) &&
+                    ForEachRun(*next, nextBox.m_x0, nextBox.m_x1, nextBox.m_y0, nextBox.m_y1, keep);
+                drewNext = count > first && widest <= SHADER::GATHERED_ROW &&
+                           groups(pixels) < groups(firstPixels) + groups(pixels - firstPixels) &&
+                           RunsApart(runs, first, count) &&
                            shader.PairWith(next->Planes(), next->m_z, next->OriginX(), next->OriginY());
                 if (!drewNext)
                     count = first;
