@@ -299,9 +299,7 @@ template <class L> class PackedShader
 public:
     PackedShader(const DrawState& state, const float* planes, const double* z, float originX, float originY,
                  int boxPixels, int firstColumn, int columns, const PackedPlace& place);
-    // The pixels of a group; the widest row whose pixels are gathered (GatherRow), and whether the shader
-    // gathers them.
-    static constexpr int GROUP_PIXELS = L::COUNT;
+    // The widest row whose pixels are gathered (GatherRow), and whether the shader gathers them.
     static constexpr int GATHERED_ROW = 8;
     bool GathersRows() const { return m_gatherRows && !m_fill; }
 

@@ -740,12 +740,11 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
         auto shade = [&](auto* none) {
             typedef std::remove_pointer_t<decltype(none)> SHADER;
             PackedRun runs[2 * TILE];
-            int count = 0, widest = 0, pixels = 0;
+            int count = 0, widest = 0;
             auto keep = [&](int low, int high, int py)
             {
                 runs[count++] = {low, high, py};
                 widest = std::max(widest, high - low);
-                pixels += high - low;
             };
             ForEachRun(triangle, x0, x1, y0, y1, keep);
             if (count == 0)
@@ -754,13 +753,10 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
             SHADER& shader = kept.Get(work.m_pass, triangle.m_index, x0, x1 - x0, place, state, planes,
                                       triangle.m_z, triangle.OriginX(), triangle.OriginY(), boxPixels);
             // The tile's next triangle of the state, whose pixels lie apart from these, shaded in the same
-            // groups where the shader takes it and they fill fewer groups so (a billboard quad's halves: a
-            // few pixels each, one group).
-            const int first = count, firstPixels = pixels;
-            constexpr int GROUP = SHADER::GROUP_PIXELS;
-            auto groups = [](int n) { return (n + GROUP - 1) / GROUP; };
+            // groups where the shader takes it (a billboard quad's halves: a few pixels each, one group).
+            const int first = count;
             bool nextDepthTest = false;
-            if (next && firstPixels % GROUP != 0 && widest <= SHADER::GATHERED_ROW && shader.GathersRows() &&
+            if (next && widest <= SHADER::GATHERED_ROW && shader.GathersRows() &&
                 next->m_state == triangle.m_state && triangle.m_halves == 1 && next->m_halves == 1)
             {
                 const TileBox nextBox = BoxInTile(*next, tileX, firstRow, endRow);
@@ -774,9 +770,7 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
                 if (nextDepth != TILEDEPTH::FAILS && nextBox.m_y0 < nextBox.m_y1 &&
                     nextBox.m_x0 < nextBox.m_x1)
                     ForEachRun(*next, nextBox.m_x0, nextBox.m_x1, nextBox.m_y0, nextBox.m_y1, keep);
-                drewNext = count > first && widest <= SHADER::GATHERED_ROW &&
-                           groups(pixels) < groups(firstPixels) + groups(pixels - firstPixels) &&
-                           RunsApart(runs, first, count) &&
+                drewNext = count > first && widest <= SHADER::GATHERED_ROW && RunsApart(runs, first, count) &&
                            shader.PairWith(next->Planes(), next->m_z, next->OriginX(), next->OriginY());
                 if (!drewNext)
                     count = first;
