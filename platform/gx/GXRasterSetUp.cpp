@@ -323,12 +323,12 @@ SQUARE SetUpSquare(const PixelState& pixel, uint32_t stateIndex, const DrawState
     {
         const __m128i index = _mm_add_epi32(_mm_set1_epi32(i), lane);
         // A channel's colour of the state's, or a coordinate's value given.
-        const __m128i given =
-            _mm_or_si128(_mm_cmpgt_epi32(colourEnd, index),
-                         _mm_andnot_si128(_mm_cmpgt_epi32(coordsFirst, index), _mm_cmpgt_epi32(varyingEnd, index)));
+        const __m128i given = _mm_or_si128(
+            _mm_cmpgt_epi32(colourEnd, index),
+            _mm_andnot_si128(_mm_cmpgt_epi32(coordsFirst, index), _mm_cmpgt_epi32(varyingEnd, index)));
         const __m128 values = _mm_and_ps(_mm_loadu_ps(centre.m_varyings + i), _mm_castsi128_ps(given));
-        outOfRange |= _mm_movemask_ps(
-            _mm_cmpnlt_ps(_mm_and_ps(values, magnitude), _mm_set1_ps(SQUARE_VALUES_BELOW)));
+        outOfRange |=
+            _mm_movemask_ps(_mm_cmpnlt_ps(_mm_and_ps(values, magnitude), _mm_set1_ps(SQUARE_VALUES_BELOW)));
         // (v0, 0, 0, v1), (0, 0, v2, 0), (0, v3, 0, 0).
         float* plane = planes + 3 * (i + 1);
         _mm_storeu_ps(plane, _mm_and_ps(_mm_shuffle_ps(values, values, _MM_SHUFFLE(1, 0, 0, 0)), first));
