@@ -713,7 +713,15 @@ void DrawTriangleInTile(const Work& work, const Triangle& triangle, int tileX, i
             typedef std::remove_pointer_t<decltype(none)> SHADER;
             PackedRun runs[2 * TILE];
             int count = 0;
-            ForEachRun(triangle, x0, x1, y0, y1, [&](int low, int high, int py) { runs[count++] = {low, high, py}; });
+            // A point's square covering its box has every row of it as one run (ForEachRun's), found here.
+            if (triangle.m_coversBox && triangle.m_halves == 2)
+                for (int py = y0; py < y1; ++py)
+                    runs[count++] = {x0, x1, py};
+            else
+                ForEachRun(triangle, x0, x1, y0, y1,
+                           [&](int low, int high, int py) {
+                               runs[count++] = {low, high, py};
+                           });
             if (count == 0)
                 return;
             static thread_local KeptShaders<SHADER> kept;
