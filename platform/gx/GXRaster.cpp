@@ -772,6 +772,9 @@ template <class Visit> void ForEachTile(const Triangle& triangle, const Visit& v
               lastX = static_cast<unsigned>(triangle.m_maxX - 1) / TILE;
     const int firstY = static_cast<unsigned>(triangle.m_minY) / TILE,
               lastY = static_cast<unsigned>(triangle.m_maxY - 1) / TILE;
+    // Most of a particle burst's squares lie in one tile.
+    if (firstX == lastX && firstY == lastY)
+        return visit(firstY * TILES_X + firstX);
     for (int ty = firstY; ty <= lastY; ++ty)
         for (int tx = firstX; tx <= lastX; ++tx)
             visit(ty * TILES_X + tx);

@@ -876,8 +876,8 @@ bool TransformPointBlock(const VertexState& state, const VertexReading& reading,
             _mm_storeu_ps(out.m_vertices[place].m_clip, clips[k]);
             ScreenVertex& screen = out.m_screens[place];
             _mm_storeu_ps(&screen.m_x, screens[k]);
-            // The varyings as the transform leaves them (a colour of a channel not in use +0), times 1/w four
-            // at a time.
+            // The varyings as the transform leaves them (a colour read whole is bytes, which its clamp to
+            // 0..255 keeps; one of a channel not in use +0), times 1/w four at a time.
             alignas(16) float values[MAX_VARYINGS];
             const __m128 zero = _mm_setzero_ps();
             _mm_store_ps(values, zero), _mm_store_ps(values + 4, zero);
