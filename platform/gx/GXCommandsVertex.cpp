@@ -320,7 +320,18 @@ void GXEnd()
     stream.m_inBegin = false;
     const size_t offset = stream.m_vertexBase + stream.m_vertexData.size();
     const size_t size = stream.m_immediateBytes;
-    stream.m_vertexData.insert(stream.m_vertexData.end(), stream.m_immediate.begin(), stream.m_immediate.begin() + size);
+    // A short primitive's bytes (a sprite's six) are copied as sixteen at once, those past them then dropped.
+    constexpr size_t SHORT_BYTES = 16;
+    if (size <= SHORT_BYTES && stream.m_immediate.size() >= SHORT_BYTES)
+    {
+        const size_t at = stream.m_vertexData.size();
+        stream.m_vertexData.insert(stream.m_vertexData.end(), stream.m_immediate.begin(),
+                                   stream.m_immediate.begin() + SHORT_BYTES);
+        stream.m_vertexData.resize(at + size);
+    }
+    else
+        stream.m_vertexData.insert(stream.m_vertexData.end(), stream.m_immediate.begin(),
+                                   stream.m_immediate.begin() + size);
     const uint8_t primitive = stream.m_primitive, format = stream.m_format;
     const uint16_t count = stream.m_count;
     if ((primitive & 0xF8) == GX_POINTS && size <= UINT32_MAX)
