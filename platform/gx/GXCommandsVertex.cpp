@@ -246,9 +246,24 @@ void DrawImmediate(uint8_t primitive, uint8_t format, uint16_t count, size_t off
         Log("GXEnd: the vertex data (%zu bytes) does not match %d vertices of the descriptor", size, count);
 }
 
+// A new point run of one step `word` (of `bytes` of vertex data, just added where it is a primitive, where
+// the run's data start). Apart from the steps added to an open run, which are far more (sprites open one a
+// batch and add two steps a sprite): theirs is then the short path of a few loads and stores.
+[[gnu::noinline]] void OpenPointRun(Stream& stream, uint64_t word, uint32_t bytes)
+{
+    const PointRun run = {stream.m_vertexBase + stream.m_vertexData.size() - bytes, 0};
+    const size_t offset = stream.m_payload.size();
+    stream.m_payload.resize(offset + POINT_RUN_WORDS + 1);
+    std::memcpy(stream.m_payload.data() + offset, &run, sizeof(run));
+    stream.m_payload[offset + POINT_RUN_WORDS] = word;
+    stream.m_commands.push_back({nullptr, offset});
+    stream.m_pointRunOpen = true;
+    stream.m_pointRunFirst = stream.m_issued;
+}
+
 // A point size or a point primitive (whose vertex data were just added to the stream) issued as a step of
 // the open point run, or of a new one.
-void IssuePointStep(const PointStep& step)
+inline void IssuePointStep(const PointStep& step)
 {
     Stream& stream = S();
     uint64_t word;
@@ -257,17 +272,7 @@ void IssuePointStep(const PointStep& step)
         stream.m_executed <= stream.m_pointRunFirst)
         stream.m_payload.push_back(word);
     else
-    {
-        // A new run, whose vertex data start at this step's (just added where it is a primitive).
-        const PointRun run = {stream.m_vertexBase + stream.m_vertexData.size() - step.m_bytes, 0};
-        const size_t offset = stream.m_payload.size();
-        stream.m_payload.resize(offset + POINT_RUN_WORDS + 1);
-        std::memcpy(stream.m_payload.data() + offset, &run, sizeof(run));
-        stream.m_payload[offset + POINT_RUN_WORDS] = word;
-        stream.m_commands.push_back({nullptr, offset});
-        stream.m_pointRunOpen = true;
-        stream.m_pointRunFirst = stream.m_issued;
-    }
+        OpenPointRun(stream, word, step.m_bytes);
     stream.m_pointRunEnd = stream.m_issued + 1;
     CountIssued(stream);
 }
@@ -315,7 +320,18 @@ void GXEnd()
     stream.m_inBegin = false;
     const size_t offset = stream.m_vertexBase + stream.m_vertexData.size();
     const size_t size = stream.m_immediateBytes;
-    stream.m_vertexData.insert(stream.m_vertexData.end(), stream.m_immediate.begin(), stream.m_immediate.begin() + size);
+    // A short primitive's bytes (a sprite's six) are copied as sixteen at once, those past them then dropped.
+    constexpr size_t SHORT_BYTES = 16;
+    if (size <= SHORT_BYTES && stream.m_immediate.size() >= SHORT_BYTES)
+    {
+        const size_t at = stream.m_vertexData.size();
+        stream.m_vertexData.insert(stream.m_vertexData.end(), stream.m_immediate.begin(),
+                                   stream.m_immediate.begin() + SHORT_BYTES);
+        stream.m_vertexData.resize(at + size);
+    }
+    else
+        stream.m_vertexData.insert(stream.m_vertexData.end(), stream.m_immediate.begin(),
+                                   stream.m_immediate.begin() + size);
     const uint8_t primitive = stream.m_primitive, format = stream.m_format;
     const uint16_t count = stream.m_count;
     if ((primitive & 0xF8) == GX_POINTS && size <= UINT32_MAX)

@@ -746,7 +746,12 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
                 runs[count++] = {low, high, py};
                 widest = std::max(widest, high - low);
             };
-            ForEachRun(triangle, x0, x1, y0, y1, keep);
+            // A point's square covering its box has every row of it as one run (ForEachRun's), found here.
+            if (triangle.m_coversBox && triangle.m_halves == 2)
+                for (int py = y0; py < y1; ++py)
+                    keep(x0, x1, py);
+            else
+                ForEachRun(triangle, x0, x1, y0, y1, keep);
             if (count == 0)
                 return;
             static thread_local KeptShaders<SHADER> kept;
@@ -832,6 +837,9 @@ template <class Visit> void ForEachTile(const Triangle& triangle, const Visit& v
               lastX = static_cast<unsigned>(triangle.m_maxX - 1) / TILE;
     const int firstY = static_cast<unsigned>(triangle.m_minY) / TILE,
               lastY = static_cast<unsigned>(triangle.m_maxY - 1) / TILE;
+    // Most of a particle burst's squares lie in one tile.
+    if (firstX == lastX && firstY == lastY)
+        return visit(firstY * TILES_X + firstX);
     for (int ty = firstY; ty <= lastY; ++ty)
         for (int tx = firstX; tx <= lastX; ++tx)
             visit(ty * TILES_X + tx);

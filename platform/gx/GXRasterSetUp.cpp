@@ -300,6 +300,46 @@ SQUARE SetUpSquare(const PixelState& pixel, uint32_t stateIndex, const DrawState
     SetDepthBounds(centre.m_z, centre.m_z, triangle);
     // Every plane the value at a, its gradients +0 but an offset s's across and an offset t's down: the
     // values of the state's channels' colours, then of its coordinates, each below the bound.
+    const int colours = std::min(4 * state.m_numChans, varyings);
+#if defined(__SSE2__)
+    // Every plane written whole, four varyings' at a time (+0 where a varying has no value: a channel the
+    // state leaves out, one past those given), the magnitudes against the bound at once (a value not a
+    // number fails it, as one compared alone), with no zeroing first.
+    float* planes = StartPlanes(stateIndex, state, record, false);
+    planes[0] = centre.m_invW, planes[1] = 0.0f, planes[2] = 0.0f;
+    const int planeFloats = 3 * (1 + 8 + 3 * state.m_numTexGens);
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    const __m128i colourEnd = _mm_set1_epi32(colours), varyingEnd = _mm_set1_epi32(varyings),
+                  coordsFirst = _mm_set1_epi32(8);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 first = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, -1)),
+                 second = _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, 0)),
+                 third = _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, 0));
+    int outOfRange = 0;
+    // The groups end at most at the last varying's (MAX_VARYINGS, a multiple of 4): the last one's planes
+    // past the record's (zeros) stay inside its room.
+    static_assert(MAX_VARYINGS % 4 == 0);
+    for (int i = 0; 3 * (i + 1) < planeFloats; i += 4)
+    {
+        const __m128i index = _mm_add_epi32(_mm_set1_epi32(i), lane);
+        // A channel's colour of the state's, or a coordinate's value given.
+        const __m128i given = _mm_or_si128(
+            _mm_cmpgt_epi32(colourEnd, index),
+            _mm_andnot_si128(_mm_cmpgt_epi32(coordsFirst, index), _mm_cmpgt_epi32(varyingEnd, index)));
+        const __m128 values = _mm_and_ps(_mm_loadu_ps(centre.m_varyings + i), _mm_castsi128_ps(given));
+        outOfRange |=
+            _mm_movemask_ps(_mm_cmpnlt_ps(_mm_and_ps(values, magnitude), _mm_set1_ps(SQUARE_VALUES_BELOW)));
+        // (v0, 0, 0, v1), (0, 0, v2, 0), (0, v3, 0, 0).
+        float* plane = planes + 3 * (i + 1);
+        _mm_storeu_ps(plane, _mm_and_ps(_mm_shuffle_ps(values, values, _MM_SHUFFLE(1, 0, 0, 0)), first));
+        _mm_storeu_ps(plane + 4, _mm_and_ps(_mm_shuffle_ps(values, values, _MM_SHUFFLE(0, 2, 0, 0)), second));
+        _mm_storeu_ps(plane + 8, _mm_and_ps(_mm_shuffle_ps(values, values, _MM_SHUFFLE(0, 0, 3, 0)), third));
+    }
+    if (planeFloats & 1)
+        planes[planeFloats] = 0.0f; // the last word's padding
+    if (outOfRange)
+        return SQUARE::BY_CORNERS;
+#else
     float* planes = StartPlanes(stateIndex, state, record);
     planes[0] = centre.m_invW;
     bool inRange = true;
@@ -312,10 +352,11 @@ SQUARE SetUpSquare(const PixelState& pixel, uint32_t stateIndex, const DrawState
             planes[3 * (i + 1)] = value;
         }
     };
-    values(0, std::min(4 * state.m_numChans, varyings));
+    values(0, colours);
     values(8, varyings);
     if (!inRange)
         return SQUARE::BY_CORNERS;
+#endif
     const float still = 0.0f * centre.m_invW, moved = point.m_offset * centre.m_invW;
     for (int coord = 0; coord < state.m_numTexGens; ++coord)
     {

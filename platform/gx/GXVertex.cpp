@@ -776,6 +776,139 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
     return stored;
 }
 
+#if defined(__SSE2__)
+// Reads and transforms a block of `count` points from `data` into `out` as TransformVertices does, four at a
+// time, where their form is the sprites' (the current position matrix, unlit channels of the vertex's
+// colours, coordinates that are the vertex's as they are or through their matrices' columns, every attribute
+// read whole): each point's clip position and screen vertex, the same values to the bit (the same products
+// and sums in lanes, a point a lane; each attribute's reads of the four after one look at its form). Neither
+// the points' clip-space varyings nor their flags are kept: a point reads its clip w and depth and its screen
+// vertex alone (DrawPoint). False, with nothing of `out` to read, where the form is another or a read fails.
+bool TransformPointBlock(const VertexState& state, const VertexReading& reading, const uint8_t* data,
+                         const uint8_t* end, int count, const TransformedVertices& out)
+{
+    const TransformPlan plan = PlanTransform(state);
+    const unsigned channels = (1u << state.m_numChans) - 1, coords = (1u << state.m_numTexGens) - 1;
+    if (!plan.m_fixedMatrix || plan.m_lit || (plan.m_vertexColors & channels) != channels ||
+        ((plan.m_plainCoords | plan.m_matrixCoords) & coords) != coords)
+        return false;
+    const size_t vertexSize = reading.m_vertexSize;
+    if (static_cast<size_t>(end - data) < vertexSize * static_cast<size_t>(count))
+        return false;
+    WholeRead wholes[GX_VA_MAX_ATTR];
+    const int attributes = reading.m_count;
+    for (int a = 0, at = 0; a < attributes; at += reading.m_reads[a++].m_bytes)
+    {
+        wholes[a] = WholeReadOf(state, reading.m_reads[a], static_cast<size_t>(at), false);
+        if (!wholes[a].m_whole)
+            return false;
+    }
+    // What the transform reads of an attribute the vertices do not give, once: a form's reads write the
+    // same fields at every point.
+    RawVertex raws[4];
+    for (RawVertex& raw : raws)
+    {
+        std::fill(std::begin(raw.m_normal), std::end(raw.m_normal), 0.0f);
+        std::fill(&raw.m_color[0][0], &raw.m_color[0][0] + 8, 255.0f);
+        std::fill(&raw.m_tex[0][0], &raw.m_tex[0][0] + 2 * GX_MAX_TEXCOORD, 0.0f);
+    }
+    const float(*const position)[4] = state.m_matrices + static_cast<uint8_t>(state.m_currentMatrix);
+    const float(*const projection)[4] = state.m_projection;
+    const float* const viewport = state.m_viewport;
+    const int varyings = VaryingCount(state);
+    const __m128 one = _mm_set1_ps(1.0f);
+    // A row's products in ColumnProducts's order, ((m0 x + m1 y) + m2 z) + m3 1.
+    auto row = [&](const float* m, __m128 x, __m128 y, __m128 z)
+    {
+        return _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[0]), x), _mm_mul_ps(_mm_set1_ps(m[1]), y)),
+                       _mm_mul_ps(_mm_set1_ps(m[2]), z)),
+            _mm_mul_ps(_mm_set1_ps(m[3]), one));
+    };
+    for (int first = 0; first < count; first += 4)
+    {
+        // The lanes past the block repeat its last point.
+        const int lanes = std::min(4, count - first);
+        const uint8_t* at[4];
+        for (int k = 0; k < 4; ++k)
+            at[k] = data + static_cast<size_t>(first + std::min(k, lanes - 1)) * vertexSize;
+        for (int a = 0; a < attributes; ++a)
+            if (!ReadWholeOfFour(wholes[a], at, raws))
+                return false;
+        __m128 x = _mm_loadu_ps(raws[0].m_pos), y = _mm_loadu_ps(raws[1].m_pos),
+               z = _mm_loadu_ps(raws[2].m_pos), w = _mm_loadu_ps(raws[3].m_pos);
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        const __m128 eye0 = row(position[0], x, y, z), eye1 = row(position[1], x, y, z),
+                     eye2 = row(position[2], x, y, z);
+        __m128 clip[4];
+        for (int r = 0; r < 4; ++r)
+            clip[r] = row(projection[r], eye0, eye1, eye2);
+        // ToScreen's arithmetic (x and y limited to +-16384, depth to 0..1, a value not a number kept).
+        const __m128 invW = _mm_div_ps(one, clip[3]);
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 sign = _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN));
+        const __m128 sx = _mm_mul_ps(clip[0], invW), sy = _mm_xor_ps(_mm_mul_ps(clip[1], invW), sign);
+        auto limit = [](__m128 v)
+        { return _mm_max_ps(_mm_set1_ps(-16384.0f), _mm_min_ps(_mm_set1_ps(16384.0f), v)); };
+        __m128 screenX =
+            limit(_mm_add_ps(_mm_set1_ps(viewport[0]),
+                             _mm_mul_ps(_mm_mul_ps(_mm_add_ps(sx, one), _mm_set1_ps(viewport[2])), half)));
+        __m128 screenY =
+            limit(_mm_add_ps(_mm_set1_ps(viewport[1]),
+                             _mm_mul_ps(_mm_mul_ps(_mm_add_ps(sy, one), _mm_set1_ps(viewport[3])), half)));
+        const __m128 depth =
+            _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_set1_ps(viewport[5]),
+                                             _mm_mul_ps(_mm_mul_ps(clip[2], invW),
+                                                        _mm_set1_ps(viewport[5] - viewport[4]))),
+                                  _mm_set1_ps(state.m_zScale)),
+                       _mm_set1_ps(state.m_zOffset));
+        __m128 screenZ = _mm_andnot_ps(_mm_cmplt_ps(depth, _mm_setzero_ps()), _mm_min_ps(one, depth));
+        __m128 screenW = invW;
+        _MM_TRANSPOSE4_PS(screenX, screenY, screenZ, screenW);
+        const __m128 screens[4] = {screenX, screenY, screenZ, screenW};
+        __m128 clips[4] = {clip[0], clip[1], clip[2], clip[3]};
+        _MM_TRANSPOSE4_PS(clips[0], clips[1], clips[2], clips[3]);
+        alignas(16) float invWs[4];
+        _mm_store_ps(invWs, invW);
+        for (int k = 0; k < lanes; ++k)
+        {
+            const int place = first + k;
+            _mm_storeu_ps(out.m_vertices[place].m_clip, clips[k]);
+            ScreenVertex& screen = out.m_screens[place];
+            _mm_storeu_ps(&screen.m_x, screens[k]);
+            // The varyings as the transform leaves them (a colour read whole is bytes, which its clamp to
+            // 0..255 keeps; one of a channel not in use +0), times 1/w four at a time.
+            alignas(16) float values[MAX_VARYINGS];
+            const __m128 zero = _mm_setzero_ps();
+            _mm_store_ps(values, zero), _mm_store_ps(values + 4, zero);
+            _mm_store_ps(values + (varyings - 1) / 4 * 4, zero); // past the last coordinate's
+            const RawVertex& raw = raws[k];
+            std::memcpy(values, raw.m_color, 4 * sizeof(float) * state.m_numChans);
+            for (int coord = 0; coord < state.m_numTexGens; ++coord)
+            {
+                const float* tex = raw.m_tex[plan.m_coordSources[coord]];
+                float* target = values + 8 + 3 * coord;
+                const unsigned bit = 1u << coord;
+                if (plan.m_plainCoords & bit)
+                {
+                    target[0] = tex[0], target[1] = tex[1], target[2] = 1.0f;
+                    continue;
+                }
+                alignas(16) float products[4];
+                _mm_store_ps(products, ColumnProducts(plan.m_coordColumns[coord], _mm_set1_ps(tex[0]),
+                                                      _mm_set1_ps(tex[1]), one, one));
+                target[0] = products[0], target[1] = products[1];
+                target[2] = plan.m_threeRows & bit ? products[2] : 1.0f;
+            }
+            const __m128 lanesInvW = _mm_set1_ps(invWs[k]);
+            for (int i = 0; i < varyings; i += 4)
+                _mm_storeu_ps(screen.m_varyings + i, _mm_mul_ps(_mm_load_ps(values + i), lanesInvW));
+        }
+    }
+    return true;
+}
+#endif
+
 // The transformed vertices of a primitive or of a part of one, on the thread that transforms them (one store
 // a thread, kept from primitive to primitive): the stream's [m_first, m_first + m_count) and, for a fan whose
 // part starts past it, the fan's first vertex after them.
@@ -1265,7 +1398,10 @@ size_t DrawPointSteps(Gpu& gpu, const PointStep* steps, size_t count, const uint
         store.Reserve(BLOCK_POINTS);
         const TransformedVertices out = store.Out();
         // Its reads cannot fail: every attribute's bytes are there and no index is bounded.
-        TransformVertices(state, format, reading, data, end, false, false, points, out, 0);
+#if defined(__SSE2__)
+        if (!TransformPointBlock(state, reading, data, end, points, out))
+#endif
+            TransformVertices(state, format, reading, data, end, false, false, points, out, 0);
         PointSquare squares[BLOCK_POINTS];
         int squareCount = 0, varyings = 0;
         auto keep = [&](const PointSquare& point, int pointVaryings)
@@ -1279,58 +1415,6 @@ size_t DrawPointSteps(Gpu& gpu, const PointStep* steps, size_t count, const uint
         EmitPoints(gpu, squares, squareCount, varyings);
         data += static_cast<size_t>(points) * vertexSize;
         at = last;
-    }
-}
-
-void ExecuteDisplayList(Gpu& gpu, const uint8_t* list, uint32_t size)
-{
-    uint32_t at = 0;
-    while (at < size)
-    {
-        const uint8_t command = list[at];
-        if (command == 0x00 || command == 0x48)
-        {
-            ++at;
-            continue;
-        }
-        if (command >= 0x80 && command <= 0xBF)
-        {
-            if (size - at < 3)
-            {
-                Log("GXCallDisplayList: a draw command cut off at byte %u", at);
-                return;
-            }
-            const uint16_t count = static_cast<uint16_t>(list[at + 1] << 8 | list[at + 2]);
-            size_t used = 0;
-            if (!DrawPrimitive(gpu, command & 0xF8, command & 7, count, list + at + 3, size - at - 3, true, &used))
-            {
-                Log("GXCallDisplayList: the draw at byte %u does not fit its %d vertices", at, count);
-                return;
-            }
-            at += 3 + static_cast<uint32_t>(used);
-            continue;
-        }
-        uint32_t length = 0;
-        switch (command)
-        {
-        case 0x08: length = 6; break;
-        case 0x61: length = 5; break;
-        case 0x20:
-        case 0x28:
-        case 0x30:
-        case 0x38: length = 5; break;
-        case 0x10:
-            if (size - at >= 3)
-                length = 5 + 4 * ((static_cast<uint32_t>(list[at + 1] << 8 | list[at + 2]) & 0xF) + 1);
-            break;
-        default: break;
-        }
-        if (length == 0)
-        {
-            Log("GXCallDisplayList: unknown command 0x%02X at byte %u", command, at);
-            return;
-        }
-        at += length;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -259,23 +260,21 @@ template <WholeRead::Index INDEX, WholeRead::Store STORE>
     }
 }
 
-// Reads an attribute of a whole form (m_whole) whose stream bytes lie at `at`: false where its index reaches
-// past its array (it is then read by components, which tell the failure). One switch on its kind, each case
-// the reading of its form alone.
-[[gnu::always_inline]] inline bool ReadWhole(const WholeRead& read, const uint8_t* at, RawVertex& vertex)
+// Calls read(index, store) with a whole kind's index form and store as constants (std::integral_constant),
+// one switch on the kind, and returns what it returns: false for a kind of none.
+template <class Read> [[gnu::always_inline]] inline bool OnWholeKind(uint8_t kind, const Read& read)
 {
+#define KORVAN_WHOLE_CASE(INDEX, STORE)                                                                      \
+    case KindOf(INDEX, STORE):                                                                               \
+        return read(std::integral_constant<WholeRead::Index, INDEX>(),                                       \
+                    std::integral_constant<WholeRead::Store, STORE>());
 #define KORVAN_WHOLE_CASES(INDEX)                                                                            \
-    case KindOf(INDEX, WholeRead::COLOR_BYTES):                                                              \
-        return ReadWholeOf<INDEX, WholeRead::COLOR_BYTES>(read, at, vertex);                                 \
-    case KindOf(INDEX, WholeRead::FLOATS3_OF_12):                                                            \
-        return ReadWholeOf<INDEX, WholeRead::FLOATS3_OF_12>(read, at, vertex);                               \
-    case KindOf(INDEX, WholeRead::FLOATS3_OF_8):                                                             \
-        return ReadWholeOf<INDEX, WholeRead::FLOATS3_OF_8>(read, at, vertex);                                \
-    case KindOf(INDEX, WholeRead::FLOATS2_OF_8):                                                             \
-        return ReadWholeOf<INDEX, WholeRead::FLOATS2_OF_8>(read, at, vertex);                                \
-    case KindOf(INDEX, WholeRead::FLOATS2_OF_4):                                                             \
-        return ReadWholeOf<INDEX, WholeRead::FLOATS2_OF_4>(read, at, vertex);
-    switch (read.m_kind)
+    KORVAN_WHOLE_CASE(INDEX, WholeRead::COLOR_BYTES)                                                         \
+    KORVAN_WHOLE_CASE(INDEX, WholeRead::FLOATS3_OF_12)                                                       \
+    KORVAN_WHOLE_CASE(INDEX, WholeRead::FLOATS3_OF_8)                                                        \
+    KORVAN_WHOLE_CASE(INDEX, WholeRead::FLOATS2_OF_8)                                                        \
+    KORVAN_WHOLE_CASE(INDEX, WholeRead::FLOATS2_OF_4)
+    switch (kind)
     {
         KORVAN_WHOLE_CASES(WholeRead::DIRECT)
         KORVAN_WHOLE_CASES(WholeRead::INDEX8)
@@ -285,6 +284,33 @@ template <WholeRead::Index INDEX, WholeRead::Store STORE>
         return false;
     }
 #undef KORVAN_WHOLE_CASES
+#undef KORVAN_WHOLE_CASE
+}
+
+// Reads an attribute of a whole form (m_whole) whose stream bytes lie at `at`: false where its index reaches
+// past its array (it is then read by components, which tell the failure). One switch on its kind, each case
+// the reading of its form alone.
+[[gnu::always_inline]] inline bool ReadWhole(const WholeRead& read, const uint8_t* at, RawVertex& vertex)
+{
+    return OnWholeKind(
+        read.m_kind, [&](auto index, auto store) [[gnu::always_inline]]
+        { return ReadWholeOf<decltype(index)::value, decltype(store)::value>(read, at, vertex); });
+}
+
+// The same attribute of four vertices whose stream bytes lie at at[k], into vertices[k], with one switch on
+// its kind for the four: false where an index of any reaches past its array.
+[[gnu::always_inline]] inline bool ReadWholeOfFour(const WholeRead& read, const uint8_t* const (&at)[4],
+                                                   RawVertex (&vertices)[4])
+{
+    return OnWholeKind(read.m_kind,
+                       [&](auto index, auto store) [[gnu::always_inline]]
+                       {
+                           bool read4 = true;
+                           for (int k = 0; k < 4; ++k)
+                               read4 &= ReadWholeOf<decltype(index)::value, decltype(store)::value>(
+                                   read, at[k] + read.m_at, vertices[k]);
+                           return read4;
+                       });
 }
 
 // Reads the components of one attribute, from the stream (direct) or from its array (indexed), `whole` its
