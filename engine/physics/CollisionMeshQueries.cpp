@@ -732,14 +732,15 @@ bool WalkCapsule(const FacesOctreeNode& node, CAPSULE& capsule, GATHER& out)
 
 float COLLISIONMESHRESOURCE::SqrDistPointToAABB(const VECTOR3& p, const VECTOR3& min, const VECTOR3& max)
 {
+    // Each side's square added where the point lies beyond it, 0 elsewhere (the sum never below 0, so adding 0
+    // changes nothing): chosen without branches, the sides a point lies beyond being hard to foresee.
     float squared = 0.0f;
     for (int axis = 0; axis < 3; ++axis)
     {
         const float v = Axis(p, axis), lo = Axis(min, axis), hi = Axis(max, axis);
-        if (v < lo)
-            squared += (lo - v) * (lo - v);
-        if (v > hi)
-            squared += (v - hi) * (v - hi);
+        const float below = (lo - v) * (lo - v), above = (v - hi) * (v - hi);
+        squared += v < lo ? below : 0.0f;
+        squared += v > hi ? above : 0.0f;
     }
     return squared;
 }
@@ -1004,10 +1005,11 @@ bool COLLISIONMESHRESOURCE::LocalSegment(const VECTOR3& from, const VECTOR3& to,
         localFrom = scaledDown(from - m_position);
         localTo = scaledDown(to - m_position);
     }
-    // The root's box test first, as the walk would make it, before the segment's direction is worked out.
-    return !(min(localFrom.x, localTo.x) > root->m_boxMax.x || max(localFrom.x, localTo.x) < root->m_boxMin.x ||
-             min(localFrom.y, localTo.y) > root->m_boxMax.y || max(localFrom.y, localTo.y) < root->m_boxMin.y ||
-             min(localFrom.z, localTo.z) > root->m_boxMax.z || max(localFrom.z, localTo.z) < root->m_boxMin.z);
+    // The root's box test first, as the walk would make it, before the segment's direction is worked out; its
+    // six comparisons joined without branches (which of them fails is hard to foresee).
+    return !((min(localFrom.x, localTo.x) > root->m_boxMax.x) | (max(localFrom.x, localTo.x) < root->m_boxMin.x) |
+             (min(localFrom.y, localTo.y) > root->m_boxMax.y) | (max(localFrom.y, localTo.y) < root->m_boxMin.y) |
+             (min(localFrom.z, localTo.z) > root->m_boxMax.z) | (max(localFrom.z, localTo.z) < root->m_boxMin.z));
 }
 
 bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& localFrom, const VECTOR3& localTo, VECTOR3& point,
@@ -1139,15 +1141,14 @@ public:
 
     void Offer(COLLISIONMESHRESOURCE* copy)
     {
+        // Written to the batch either way and kept there only when the segment reaches the copy's box (whether
+        // it does is hard to foresee).
         CANDIDATE& candidate = m_batch[m_count];
-        if (!copy->LocalSegment(m_from, m_to, candidate.m_from, candidate.m_to))
-        {
-            ++m_offered;
-            return;
-        }
+        const bool reaches = copy->LocalSegment(m_from, m_to, candidate.m_from, candidate.m_to);
         candidate.m_copy = copy;
         candidate.m_order = m_offered++;
-        if (++m_count == BATCH)
+        m_count += reaches;
+        if (m_count == BATCH)
             Search();
     }
     // True when any copy was hit; the outputs are the kept hit's.
