@@ -284,14 +284,14 @@ struct NEARESTRAY : RAYSEGMENT
     }
     // Whether the node's coarse box lets the segment through to a nearer crossing: what Skips(lo, hi) gives
     // for it, worked out with fewer steps one after the other. A coarse box is never inverted (its lower
-    // corner at or below its upper) and never NaN, and for a segment with finite ends neither are the slabs'
-    // ends, so that per axis the near end is the lower face's where the inverse is positive and the upper
-    // face's where it is negative, with no minimum or maximum taken, and the segment enters beyond where it
-    // leaves exactly when one of the entries (0 and the near ends) lies beyond one of the leavings (the
-    // limit and the far ends): the sixteen comparisons of the entries in lanes 0 to 3 (the fourth lane's
-    // slab is 0) with the leavings turned lane by lane (the fourth lane's the limit). A near end is never
-    // beyond its own axis's far end, so those comparisons add nothing. (A segment with an end not finite
-    // crosses no face, whatever the walk reaches.)
+    // corner at or below its upper) and never NaN, its lower corner never infinity nor its upper minus
+    // infinity, and for a segment of finite length neither are the slabs' ends NaN, so that per axis the near
+    // end is the lower face's where the inverse is positive and the upper face's where it is negative, with
+    // no minimum or maximum taken; and the segment enters beyond where it leaves exactly when one of the
+    // entries (0 and the near ends) lies beyond one of the leavings (the limit and the far ends): the sixteen
+    // comparisons of the entries in lanes 0 to 3 (the fourth lane's slab is 0) with the leavings turned lane by
+    // lane (the fourth lane's the limit), rather than the greatest entry against the least leaving. (A segment
+    // whose ends or length are not finite crosses no face, whatever the walk reaches.)
     bool Skips(const FLATFACENODE& node) const
     {
         __m128 lo, hi;
