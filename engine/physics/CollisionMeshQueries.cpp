@@ -268,7 +268,10 @@ struct NEARESTRAY : RAYSEGMENT
 #endif
     }
     // The share in lane 3 (the other lanes 0).
-    static __m128 LeaveFourth(__m128 leave) { return _mm_shuffle_ps(_mm_setzero_ps(), leave, 0x10); }
+    static __m128 LeaveFourth(__m128 leave)
+    {
+        return _mm_shuffle_ps(_mm_setzero_ps(), leave, 0x10);
+    }
 
     // Whether the node can hold no face the segment crosses nearer than the best so far: the segment's box
     // misses the node's, the segment passes beside its box, or it enters the box beyond the best distance
@@ -289,9 +292,9 @@ struct NEARESTRAY : RAYSEGMENT
     // end is the lower face's where the inverse is positive and the upper face's where it is negative, with
     // no minimum or maximum taken; and the segment enters beyond where it leaves exactly when one of the
     // entries (0 and the near ends) lies beyond one of the leavings (the limit and the far ends): the sixteen
-    // comparisons of the entries in lanes 0 to 3 (the fourth lane's slab is 0) with the leavings turned lane by
-    // lane (the fourth lane's the limit), rather than the greatest entry against the least leaving. (A segment
-    // whose ends or length are not finite crosses no face, whatever the walk reaches.)
+    // comparisons of the entries in lanes 0 to 3 (the fourth lane's slab is 0) with the leavings turned lane
+    // by lane (the fourth lane's the limit), rather than the greatest entry against the least leaving. (A
+    // segment whose ends or length are not finite crosses no face, whatever the walk reaches.)
     bool Skips(const FLATFACENODE& node) const
     {
         __m128 lo, hi;
@@ -732,8 +735,8 @@ bool WalkCapsule(const FacesOctreeNode& node, CAPSULE& capsule, GATHER& out)
 
 float COLLISIONMESHRESOURCE::SqrDistPointToAABB(const VECTOR3& p, const VECTOR3& min, const VECTOR3& max)
 {
-    // Each side's square added where the point lies beyond it, 0 elsewhere (the sum never below 0, so adding 0
-    // changes nothing): chosen without branches, the sides a point lies beyond being hard to foresee.
+    // Each side's square added where the point lies beyond it, 0 elsewhere (the sum never below 0, so adding
+    // 0 changes nothing): chosen without branches, the sides a point lies beyond being hard to foresee.
     float squared = 0.0f;
     for (int axis = 0; axis < 3; ++axis)
     {
@@ -1007,9 +1010,10 @@ bool COLLISIONMESHRESOURCE::LocalSegment(const VECTOR3& from, const VECTOR3& to,
     }
     // The root's box test first, as the walk would make it, before the segment's direction is worked out; its
     // six comparisons joined without branches (which of them fails is hard to foresee).
-    return !((min(localFrom.x, localTo.x) > root->m_boxMax.x) | (max(localFrom.x, localTo.x) < root->m_boxMin.x) |
-             (min(localFrom.y, localTo.y) > root->m_boxMax.y) | (max(localFrom.y, localTo.y) < root->m_boxMin.y) |
-             (min(localFrom.z, localTo.z) > root->m_boxMax.z) | (max(localFrom.z, localTo.z) < root->m_boxMin.z));
+    return !(
+        (min(localFrom.x, localTo.x) > root->m_boxMax.x) | (max(localFrom.x, localTo.x) < root->m_boxMin.x) |
+        (min(localFrom.y, localTo.y) > root->m_boxMax.y) | (max(localFrom.y, localTo.y) < root->m_boxMin.y) |
+        (min(localFrom.z, localTo.z) > root->m_boxMax.z) | (max(localFrom.z, localTo.z) < root->m_boxMin.z));
 }
 
 bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& localFrom, const VECTOR3& localTo, VECTOR3& point,
@@ -1141,8 +1145,8 @@ public:
 
     void Offer(COLLISIONMESHRESOURCE* copy)
     {
-        // Written to the batch either way and kept there only when the segment reaches the copy's box (whether
-        // it does is hard to foresee).
+        // Written to the batch either way and kept there only when the segment reaches the copy's box
+        // (whether it does is hard to foresee).
         CANDIDATE& candidate = m_batch[m_count];
         const bool reaches = copy->LocalSegment(m_from, m_to, candidate.m_from, candidate.m_to);
         candidate.m_copy = copy;

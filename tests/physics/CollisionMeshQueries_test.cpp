@@ -788,7 +788,8 @@ TEST_F(CollisionMeshTest, TheRayWalksMatchTheReadTreeWhereTheBoxesAreInvertedOrI
             VECTOR3 from(unit(random), top, unit(random)), to(unit(random), bottom, unit(random));
             if (i % 2)
                 std::swap(from, to);
-            hits += ExpectTheReferenceWalks(copy, from, to, i % 5 == 4 ? 3 : 0, name + " " + std::to_string(i));
+            hits +=
+                ExpectTheReferenceWalks(copy, from, to, i % 5 == 4 ? 3 : 0, name + " " + std::to_string(i));
         }
         EXPECT_GT(hits, 150) << name;
     }
