@@ -239,16 +239,38 @@ struct NEARESTRAY : RAYSEGMENT
 {
     NEARESTRAY(const VECTOR3& from, const VECTOR3& to, float stop) : RAYSEGMENT(from, to), m_stop(stop)
     {
-#ifdef COLMESH_PAIR_LANES
-        // In the fourth lane no box is ever apart: nothing lies below minus infinity or above infinity.
+        // In the fourth lane no box is ever apart (nothing lies below minus infinity or above infinity), and
+        // the inverse of 0 brings its slab to 0 at both ends.
         const __m128 fourth = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
-        m_minPair = Pair(_mm_blendv_ps(m_minLanes, _mm_set1_ps(-INFINITY), fourth));
-        m_maxPair = Pair(_mm_blendv_ps(m_maxLanes, _mm_set1_ps(INFINITY), fourth));
-        m_inversePair = Pair(m_inverseLanes);
+        m_minCoarse = Select(fourth, _mm_set1_ps(-INFINITY), m_minLanes);
+        m_maxCoarse = Select(fourth, _mm_set1_ps(INFINITY), m_maxLanes);
+        m_inverseCoarse = _mm_andnot_ps(fourth, m_inverseLanes);
+        m_nearHigh = _mm_cmplt_ps(m_inverseCoarse, _mm_setzero_ps());
+        m_leaveFourth = LeaveFourth(m_leaveLane);
+#ifdef COLMESH_PAIR_LANES
+        m_minPair = Pair(m_minCoarse);
+        m_maxPair = Pair(m_maxCoarse);
+        m_inversePair = Pair(m_inverseCoarse);
+        m_nearHighPair = Pair(m_nearHigh);
         m_toLowPair = Pair(m_toLowLanes);
         m_toHighPair = Pair(m_toHighLanes);
-        m_leavePair = Pair(m_leaveLane);
+        m_leavePair = Pair(m_leaveFourth);
 #endif
+    }
+
+    // Lanes of `a` where the mask is set, of `b` elsewhere.
+    static __m128 Select(__m128 mask, __m128 a, __m128 b)
+    {
+#ifdef __SSE4_1__
+        return _mm_blendv_ps(b, a, mask);
+#else
+        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+#endif
+    }
+    // The share in lane 3 (the other lanes 0).
+    static __m128 LeaveFourth(__m128 leave)
+    {
+        return _mm_shuffle_ps(_mm_setzero_ps(), leave, 0x10);
     }
 
     // Whether the node can hold no face the segment crosses nearer than the best so far: the segment's box
@@ -263,12 +285,40 @@ struct NEARESTRAY : RAYSEGMENT
         Crossing(lo, hi, m_leaveLane, enter, leave);
         return (_mm_movemask_ps(apart) & 7) | _mm_comigt_ss(enter, leave);
     }
-    // Whether the node's coarse box lets the segment through to a nearer crossing.
+    // Whether the node's coarse box lets the segment through to a nearer crossing: what Skips(lo, hi) gives
+    // for it, worked out with fewer steps one after the other. A coarse box is never inverted (its lower
+    // corner at or below its upper) and never NaN, its lower corner never infinity nor its upper minus
+    // infinity, and for a segment of finite length neither are the slabs' ends NaN, so that per axis the near
+    // end is the lower face's where the inverse is positive and the upper face's where it is negative, with
+    // no minimum or maximum taken; and the segment enters beyond where it leaves exactly when one of the
+    // entries (0 and the near ends) lies beyond one of the leavings (the limit and the far ends): the sixteen
+    // comparisons of the entries in lanes 0 to 3 (the fourth lane's slab is 0) with the leavings turned lane
+    // by lane (the fourth lane's the limit), rather than the greatest entry against the least leaving. (A
+    // segment whose ends or length are not finite crosses no face, whatever the walk reaches.)
     bool Skips(const FLATFACENODE& node) const
     {
         __m128 lo, hi;
         CoarseBox(node, lo, hi);
-        return Skips(lo, hi);
+        const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(m_minCoarse, hi), _mm_cmplt_ps(m_maxCoarse, lo));
+        const __m128 low = _mm_mul_ps(_mm_add_ps(lo, m_toLowLanes), m_inverseCoarse);
+        const __m128 high = _mm_mul_ps(_mm_add_ps(hi, m_toHighLanes), m_inverseCoarse);
+        const __m128 enter = Select(m_nearHigh, high, low);
+        const __m128 leave = WithLimit(Select(m_nearHigh, low, high));
+        const __m128 beyond = _mm_or_ps(
+            _mm_or_ps(_mm_cmpgt_ps(enter, leave), _mm_cmpgt_ps(enter, _mm_shuffle_ps(leave, leave, 0x39))),
+            _mm_or_ps(_mm_cmpgt_ps(enter, _mm_shuffle_ps(leave, leave, 0x4E)),
+                      _mm_cmpgt_ps(enter, _mm_shuffle_ps(leave, leave, 0x93))));
+        return _mm_movemask_ps(_mm_or_ps(apart, beyond)) != 0;
+    }
+    // The leavings with the limit in lane 3 (where the slab gives 0).
+    __m128 WithLimit(__m128 far) const
+    {
+#ifdef __SSE4_1__
+        return _mm_blend_ps(far, m_leaveFourth, 8);
+#else
+        const __m128 fourth = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+        return _mm_or_ps(_mm_andnot_ps(fourth, far), m_leaveFourth);
+#endif
     }
     // Whether each of two nodes can hold a nearer crossing by their coarse boxes: bit 0 the first, bit 1 the
     // second. With AVX both tests run side by side in the two halves of the registers, each half computing
@@ -284,19 +334,16 @@ struct NEARESTRAY : RAYSEGMENT
             _mm256_or_ps(_mm256_cmp_ps(m_minPair, hi, _CMP_GT_OS), _mm256_cmp_ps(m_maxPair, lo, _CMP_LT_OS));
         const __m256 low = _mm256_mul_ps(_mm256_add_ps(lo, m_toLowPair), m_inversePair);
         const __m256 high = _mm256_mul_ps(_mm256_add_ps(hi, m_toHighPair), m_inversePair);
-        const __m256 near = _mm256_min_ps(low, high), far = _mm256_max_ps(low, high);
-        // Lane 0 of each half as the scalar forms of Skips give it.
-        const __m256 enter =
-            _mm256_max_ps(_mm256_max_ps(_mm256_setzero_ps(), near),
-                          _mm256_max_ps(_mm256_permute_ps(near, 1), _mm256_permute_ps(near, 2)));
-        const __m256 leave =
-            _mm256_min_ps(_mm256_min_ps(m_leavePair, far),
-                          _mm256_min_ps(_mm256_permute_ps(far, 1), _mm256_permute_ps(far, 2)));
-        // A half fails where its boxes are apart along an axis or, in its lane 0, the segment enters beyond
-        // its leaving: bits 0 to 3 the first node's, 4 to 7 the second's.
-        const __m256 firstLane = _mm256_castsi256_ps(_mm256_setr_epi32(-1, 0, 0, 0, -1, 0, 0, 0));
-        const int fails = _mm256_movemask_ps(
-            _mm256_or_ps(apart, _mm256_and_ps(_mm256_cmp_ps(enter, leave, _CMP_GT_OQ), firstLane)));
+        // Each half as the single test of Skips(node) gives it.
+        const __m256 enter = _mm256_blendv_ps(low, high, m_nearHighPair);
+        const __m256 leave = _mm256_blend_ps(_mm256_blendv_ps(high, low, m_nearHighPair), m_leavePair, 0x88);
+        const __m256 beyond =
+            _mm256_or_ps(_mm256_or_ps(_mm256_cmp_ps(enter, leave, _CMP_GT_OQ),
+                                      _mm256_cmp_ps(enter, _mm256_permute_ps(leave, 0x39), _CMP_GT_OQ)),
+                         _mm256_or_ps(_mm256_cmp_ps(enter, _mm256_permute_ps(leave, 0x4E), _CMP_GT_OQ),
+                                      _mm256_cmp_ps(enter, _mm256_permute_ps(leave, 0x93), _CMP_GT_OQ)));
+        // Bits 0 to 3 the first node's failures, 4 to 7 the second's.
+        const int fails = _mm256_movemask_ps(_mm256_or_ps(apart, beyond));
         return ((fails & 0xF) == 0) | (fails < 0x10) << 1;
 #else
         return (Skips(first) ? 0 : 1) | (Skips(second) ? 0 : 2);
@@ -307,8 +354,9 @@ struct NEARESTRAY : RAYSEGMENT
         m_best = best;
         m_limit = Limit(best);
         m_leaveLane = LeaveLane(m_limit);
+        m_leaveFourth = LeaveFourth(m_leaveLane);
 #ifdef COLMESH_PAIR_LANES
-        m_leavePair = Pair(m_leaveLane);
+        m_leavePair = Pair(m_leaveFourth);
 #endif
     }
     float Limit(float best) const { return best + 1e-4f * (best + m_length); }
@@ -325,12 +373,15 @@ struct NEARESTRAY : RAYSEGMENT
     // The entry distance beyond which a node is skipped, and that as a share of the segment, at most 1.
     float m_limit = Limit(FLT_MAX);
     __m128 m_leaveLane = LeaveLane(m_limit);
+    // The coarse boxes' test: the segment's box with minus and plus infinity in lane 3, the inverses with 0
+    // there, the axes whose inverse is negative and the share of the limit in lane 3.
+    __m128 m_minCoarse, m_maxCoarse, m_inverseCoarse, m_nearHigh, m_leaveFourth;
     const FACEQUAD* m_quad = nullptr;
     int m_lane = 0;
 #ifdef COLMESH_PAIR_LANES
-    // The box test's values in both halves for Passes.
+    // The coarse test's values in both halves for Passes.
     static __m256 Pair(__m128 lanes) { return _mm256_set_m128(lanes, lanes); }
-    __m256 m_minPair, m_maxPair, m_inversePair, m_toLowPair, m_toHighPair, m_leavePair;
+    __m256 m_minPair, m_maxPair, m_inversePair, m_nearHighPair, m_toLowPair, m_toHighPair, m_leavePair;
 #endif
 };
 
@@ -684,14 +735,15 @@ bool WalkCapsule(const FacesOctreeNode& node, CAPSULE& capsule, GATHER& out)
 
 float COLLISIONMESHRESOURCE::SqrDistPointToAABB(const VECTOR3& p, const VECTOR3& min, const VECTOR3& max)
 {
+    // Each side's square added where the point lies beyond it, 0 elsewhere (the sum never below 0, so adding
+    // 0 changes nothing): chosen without branches, the sides a point lies beyond being hard to foresee.
     float squared = 0.0f;
     for (int axis = 0; axis < 3; ++axis)
     {
         const float v = Axis(p, axis), lo = Axis(min, axis), hi = Axis(max, axis);
-        if (v < lo)
-            squared += (lo - v) * (lo - v);
-        if (v > hi)
-            squared += (v - hi) * (v - hi);
+        const float below = (lo - v) * (lo - v), above = (v - hi) * (v - hi);
+        squared += v < lo ? below : 0.0f;
+        squared += v > hi ? above : 0.0f;
     }
     return squared;
 }
@@ -956,10 +1008,12 @@ bool COLLISIONMESHRESOURCE::LocalSegment(const VECTOR3& from, const VECTOR3& to,
         localFrom = scaledDown(from - m_position);
         localTo = scaledDown(to - m_position);
     }
-    // The root's box test first, as the walk would make it, before the segment's direction is worked out.
-    return !(min(localFrom.x, localTo.x) > root->m_boxMax.x || max(localFrom.x, localTo.x) < root->m_boxMin.x ||
-             min(localFrom.y, localTo.y) > root->m_boxMax.y || max(localFrom.y, localTo.y) < root->m_boxMin.y ||
-             min(localFrom.z, localTo.z) > root->m_boxMax.z || max(localFrom.z, localTo.z) < root->m_boxMin.z);
+    // The root's box test first, as the walk would make it, before the segment's direction is worked out; its
+    // six comparisons joined without branches (which of them fails is hard to foresee).
+    return !(
+        (min(localFrom.x, localTo.x) > root->m_boxMax.x) | (max(localFrom.x, localTo.x) < root->m_boxMin.x) |
+        (min(localFrom.y, localTo.y) > root->m_boxMax.y) | (max(localFrom.y, localTo.y) < root->m_boxMin.y) |
+        (min(localFrom.z, localTo.z) > root->m_boxMax.z) | (max(localFrom.z, localTo.z) < root->m_boxMin.z));
 }
 
 bool COLLISIONMESHRESOURCE::NearestHit(const VECTOR3& localFrom, const VECTOR3& localTo, VECTOR3& point,
@@ -1091,15 +1145,14 @@ public:
 
     void Offer(COLLISIONMESHRESOURCE* copy)
     {
+        // Written to the batch either way and kept there only when the segment reaches the copy's box
+        // (whether it does is hard to foresee).
         CANDIDATE& candidate = m_batch[m_count];
-        if (!copy->LocalSegment(m_from, m_to, candidate.m_from, candidate.m_to))
-        {
-            ++m_offered;
-            return;
-        }
+        const bool reaches = copy->LocalSegment(m_from, m_to, candidate.m_from, candidate.m_to);
         candidate.m_copy = copy;
         candidate.m_order = m_offered++;
-        if (++m_count == BATCH)
+        m_count += reaches;
+        if (m_count == BATCH)
             Search();
     }
     // True when any copy was hit; the outputs are the kept hit's.

@@ -219,15 +219,18 @@ uint16_t HalfBeside(float value, bool upper)
     return half(low);
 }
 
-// Whether the node keeps its read box beside its quads: it holds faces, a corner is not finite, or a child's
-// box reaches outside its own.
+// Whether the node keeps its read box beside its quads: it holds faces, a corner is not finite, the box is
+// inverted along an axis (its lower corner above its upper) or a child's box reaches outside its own.
 bool KeepsBox(const FacesOctreeNode& node)
 {
     if (node.m_faceCount > 0)
         return true;
     for (int axis = 0; axis < 3; ++axis)
-        if (!std::isfinite((&node.m_boxMin.x)[axis]) || !std::isfinite((&node.m_boxMax.x)[axis]))
+    {
+        const float low = (&node.m_boxMin.x)[axis], high = (&node.m_boxMax.x)[axis];
+        if (!std::isfinite(low) || !std::isfinite(high) || low > high)
             return true;
+    }
     if (!node.Descends())
         return false;
     for (const FacesOctreeNode* child : node.m_child)
@@ -236,6 +239,23 @@ bool KeepsBox(const FacesOctreeNode& node)
                   (&child->m_boxMax.x)[axis] <= (&node.m_boxMax.x)[axis]))
                 return true;
     return false;
+}
+
+// A coarse box's lower and upper faces along an axis from the read box's: the halves beside them, rounded
+// outwards, so that the coarse box holds the read one. An inverted axis takes the halves beside its faces the
+// other way round and one with a face not finite minus and plus infinity, so that the coarse box is never
+// inverted and its faces are never NaN, the lower never infinity nor the upper minus infinity (the read box,
+// which such a node keeps, decides).
+void CoarseAxis(float low, float high, uint16_t& lowHalf, uint16_t& highHalf)
+{
+    if (!std::isfinite(low) || !std::isfinite(high))
+    {
+        lowHalf = 0xFC00;
+        highHalf = 0x7C00;
+        return;
+    }
+    lowHalf = HalfBeside(std::min(low, high), false);
+    highHalf = HalfBeside(std::max(low, high), true);
 }
 
 // The bytes of the subtree's nodes, read boxes and quads.
@@ -328,10 +348,8 @@ struct LAYOUTWRITER
             FLATFACENODE& flat = At<FLATFACENODE>(at[s]);
             flat = FLATFACENODE{};
             for (int axis = 0; axis < 3; ++axis)
-            {
-                flat.m_low[axis] = HalfBeside((&node.m_boxMin.x)[axis], false);
-                flat.m_high[axis] = HalfBeside((&node.m_boxMax.x)[axis], true);
-            }
+                CoarseAxis((&node.m_boxMin.x)[axis], (&node.m_boxMax.x)[axis], flat.m_low[axis],
+                           flat.m_high[axis]);
             flat.m_splitValue = node.m_splitValue;
             flat.m_splitAxis = node.Descends() ? static_cast<uint16_t>(node.m_splitAxis) : 0;
             if (KeepsBox(node))

@@ -750,6 +750,51 @@ TEST_F(CollisionMeshTest, TheRayWalksMatchTheReadTreeWhereTheBoxesAreNoHalfPreci
     EXPECT_GT(hits, 300);
 }
 
+// A tree whose boxes are inverted along y (each node's lower and upper y swapped, as a file may hold them) or
+// reach to infinity: the walks give the reference walk's hits for rays across the mesh's whole height.
+TEST_F(CollisionMeshTest, TheRayWalksMatchTheReadTreeWhereTheBoxesAreInvertedOrInfinite)
+{
+    for (const bool inverted : {true, false})
+    {
+        modeltools::COLMESH mesh = Generated(14, 60, 13u);
+        mesh.m_leafFaces = 3;
+        const std::string name = inverted ? "inverted" : "infinite";
+        WriteMesh(name + ".kcm", mesh);
+        COLLISIONMESHMASTER* master = NewMesh(name.c_str(), (name + ".kcm").c_str());
+        COLLISIONMESHRESOURCE* copy = Place(master);
+        ASSERT_NE(copy, nullptr);
+        auto* tree = const_cast<FacesOctree*>(master->GetTree());
+        const float bottom = tree->m_root->m_boxMin.y - 1.0f, top = tree->m_root->m_boxMax.y + 1.0f;
+        std::vector<FacesOctreeNode*> nodes{tree->m_root};
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            FacesOctreeNode& node = *nodes[i];
+            if (inverted)
+                std::swap(node.m_boxMin.y, node.m_boxMax.y);
+            else if (node.m_faceCount == 0 && i > 0)
+            {
+                node.m_boxMin = VECTOR3(-INFINITY, node.m_boxMin.y, -INFINITY);
+                node.m_boxMax = VECTOR3(node.m_boxMax.x, INFINITY, INFINITY);
+            }
+            if (node.Descends())
+                nodes.insert(nodes.end(), {node.m_child[0], node.m_child[1]});
+        }
+        ASSERT_TRUE(tree->LayOut(master->GetVertexPositions(), master->GetFaceVertices()));
+        std::mt19937 random(47);
+        std::uniform_real_distribution<float> unit(0.0f, 14.0f);
+        int hits = 0;
+        for (int i = 0; i < 200; ++i)
+        {
+            VECTOR3 from(unit(random), top, unit(random)), to(unit(random), bottom, unit(random));
+            if (i % 2)
+                std::swap(from, to);
+            hits +=
+                ExpectTheReferenceWalks(copy, from, to, i % 5 == 4 ? 3 : 0, name + " " + std::to_string(i));
+        }
+        EXPECT_GT(hits, 150) << name;
+    }
+}
+
 // Segments on a flat grid that graze it: through a vertex or along an edge, parallel to it, ending on it or
 // just past it.
 TEST_F(CollisionMeshTest, RaysAlongEdgesParallelOrEndingOnTheFacesHitAsTheTestSays)
