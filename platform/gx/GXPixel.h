@@ -302,15 +302,31 @@ public:
 
     // Shades the pixels [x0, x1) of row py, all covered by the triangle: a row its plan holds through the
     // fused row routine where it has one, else a group at a time.
-    // Where the state gathers rows, the pixels of a row of at most eight are gathered, a group shaded as
-    // soon as the rows gathered fill one. Flush shades what is left waiting. `colorRow` and `depthRow` are
-    // the same row of the colour and the depth buffer.
+    // Where the state gathers rows, a row of at most GATHERED_SPLIT pixels is gathered (in two pieces past
+    // eight), and so are the last pixels of a longer one past its whole groups where they are at most eight:
+    // they fill fewer lanes gathered than a group of their own. A group is shaded as soon as the pieces
+    // gathered fill one; Flush shades what is left waiting. `colorRow` and `depthRow` are the same row of
+    // the colour and the depth buffer.
     void Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
     {
         if (m_fill && (!m_depthTest || m_fillDepth))
             return Fill(x0, x1, colorRow, depthRow);
-        if (m_gatherRows && x1 - x0 <= GATHERED_ROW)
-            return GatherRow(x0, x1, py, colorRow, depthRow);
+        if (m_gatherRows)
+        {
+            const int width = x1 - x0, rest = width % L::COUNT;
+            if (width <= GATHERED_SPLIT)
+            {
+                if (width > GATHERED_ROW)
+                    GatherRow(x0, x0 + GATHERED_ROW, py, colorRow, depthRow), x0 += GATHERED_ROW;
+                return GatherRow(x0, x1, py, colorRow, depthRow);
+            }
+            if (rest > 0 && rest <= GATHERED_ROW)
+            {
+                // The whole groups first, the last ending where the rest starts (it reads no pixel past).
+                ShadeGroups(x0, x1 - rest, py, colorRow, depthRow);
+                return GatherRow(x1 - rest, x1, py, colorRow, depthRow);
+            }
+        }
         if (m_fusedRowRun && m_plan->Holds(py - m_firstRow, x0, x1))
             return m_fusedRowRun(m_fusedRowJob, m_plan->Reads(py - m_firstRow, 0), x0, x1, colorRow);
         ShadeGroups(x0, x1, py, colorRow, depthRow);
@@ -381,6 +397,9 @@ private:
     // row and place from the first gathered row's colour and depth (m_gatherColor, m_gatherDepth), a row's
     // pixels added with one store whatever their number.
     static constexpr int GATHERED_ROW = 8;
+    // A gathered group costs about a third more than a group of one row (each lane's own position, the
+    // texels of several rows): a row of up to 12 pixels is cheaper gathered in two pieces than a group.
+    static constexpr int GATHERED_SPLIT = L::COUNT == 16 ? 12 : GATHERED_ROW;
     void GatherRow(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
     {
         static_assert(GATHERED_ROW == 8 && L::COUNT >= GATHERED_ROW);
