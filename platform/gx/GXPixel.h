@@ -420,13 +420,15 @@ private:
     }
     // A whole group of the gathered pixels shaded, those past it (fewer than a row's) moved to the front.
     void ShadeGatheredGroup();
-    // The first `count` gathered pixels shaded as a group, the lanes past them taking the last one again
-    // (the same values, stored again at the same place).
+    // The first `count` gathered pixels shaded as a group, the lanes past them in their half taking the
+    // last one again (the same values, stored again at the same place); where they fill the first half
+    // alone, the second half's lanes are its copy, and neither read, sampled nor written.
     void ShadeGathered(int count);
     // Where a group's halves lie: their pixel centres' offsets, their rows' (fy, and as floats for the
     // depth), the first m_reach[h] pixels of each half's colour and depth, and the bits of those pixels;
     // a gathered group (GATHERED below) has every lane's pixel at m_color[h] and m_depth[h] plus its
-    // m_offsets, its rows in m_fy.
+    // m_offsets, its rows in m_fy, and its pixels in its first m_halves halves (the lanes past them left
+    // out: neither read nor written).
     struct GroupRows
     {
         Floats m_fx, m_fy;
@@ -436,19 +438,23 @@ private:
         int m_reach[2];
         unsigned m_whole;
         const int32_t* m_offsets;
+        int m_halves;
     };
     // A half group's colours or depths (`at`: the rows' m_color or m_depth), and their store.
     template <bool GATHERED> static Int LoadPixels(uint32_t* const* at, const GroupRows& rows, int half)
     {
         if constexpr (GATHERED)
-            return L::LoadAt(at[half], rows.m_offsets + half * (L::COUNT / 2));
+            return half < rows.m_halves ? L::LoadAt(at[half], rows.m_offsets + half * (L::COUNT / 2)) : L::Zero();
         else
             return L::LoadFirst(at[half], rows.m_reach[half]);
     }
     template <bool GATHERED> static void StorePixels(uint32_t* const* at, const GroupRows& rows, int half, Int value)
     {
         if constexpr (GATHERED)
-            L::StoreAt(at[half], rows.m_offsets + half * (L::COUNT / 2), value);
+        {
+            if (half < rows.m_halves)
+                L::StoreAt(at[half], rows.m_offsets + half * (L::COUNT / 2), value);
+        }
         else
             L::StoreFirst(at[half], rows.m_reach[half], value);
     }
