@@ -1336,9 +1336,13 @@ template <class L> void PackedShader<L>::ShadeGatheredGroup()
 template <class L> void PackedShader<L>::ShadeGathered(int count)
 {
     constexpr int HALF = L::COUNT / 2;
-    for (int i = count; i < L::COUNT; ++i)
+    const int halves = count > HALF ? 2 : 1, lanes = HALF * halves;
+    for (int i = count; i < lanes; ++i)
         m_gatherX[i] = m_gatherX[count - 1], m_gatherY[i] = m_gatherY[count - 1],
         m_gatherOffsets[i] = m_gatherOffsets[count - 1];
+    if (halves == 1)
+        for (int32_t* at : {m_gatherX, m_gatherY, m_gatherOffsets})
+            std::copy(at, at + HALF, at + HALF);
     // The pixel centres' offsets from the origin, as GroupX and a row's fy find them.
     const Float half = L::SetF(0.5f);
     auto offsets = [&](const int32_t* at, float origin) -> Floats {
@@ -1351,7 +1355,8 @@ template <class L> void PackedShader<L>::ShadeGathered(int count)
     rows.m_color[0] = rows.m_color[1] = m_gatherColor;
     rows.m_depth[0] = rows.m_depth[1] = m_gatherDepth;
     rows.m_offsets = m_gatherOffsets;
-    rows.m_whole = (1u << L::COUNT) - 1;
+    rows.m_halves = halves;
+    rows.m_whole = (1u << lanes) - 1;
     unsigned alive = rows.m_whole;
     Int z24[2] = {L::Zero(), L::Zero()};
     // The pixels of a paired triangle (ShadePair) take its planes from its origin, the lanes past `count`
@@ -1360,22 +1365,24 @@ template <class L> void PackedShader<L>::ShadeGathered(int count)
     if (second >> (count - 1) & 1)
         second |= ~((1u << count) - 1);
     second &= rows.m_whole;
+    if (halves == 1) // the second half a copy of the first, each lane with its pixel's triangle
+        second |= second << HALF;
     if (second)
     {
         rows.m_secondFx = offsets(m_gatherX, m_secondOriginX);
         rows.m_secondFy = offsets(m_gatherY, m_secondOriginY);
         if (!StartGroup<true, true>(rows, z24, &alive, second))
             return;
-        ReadSamples<true>(rows, L::COUNT, second);
+        ReadSamples<true>(rows, lanes, second);
     }
     else
     {
         if (!StartGroup<true>(rows, z24, &alive))
             return;
-        ReadSamples(rows, L::COUNT);
+        ReadSamples(rows, lanes);
     }
     RunOps();
-    FinishGroup<true>(rows, z24, alive, L::COUNT);
+    FinishGroup<true>(rows, z24, alive, lanes);
 }
 
 template class PackedShader<Lanes8>;

@@ -305,15 +305,31 @@ public:
 
     // Shades the pixels [x0, x1) of row py, all covered by the triangle: a row its plan holds through the
     // fused row routine where it has one, else a group at a time.
-    // Where the state gathers rows, the pixels of a row of at most eight are gathered, a group shaded as
-    // soon as the rows gathered fill one. Flush shades what is left waiting. `colorRow` and `depthRow` are
-    // the same row of the colour and the depth buffer.
+    // Where the state gathers rows, a row of at most GATHERED_SPLIT pixels is gathered (in two pieces past
+    // eight), and so are the last pixels of a longer one past its whole groups where they are at most eight:
+    // they fill fewer lanes gathered than a group of their own. A group is shaded as soon as the pieces
+    // gathered fill one; Flush shades what is left waiting. `colorRow` and `depthRow` are the same row of
+    // the colour and the depth buffer.
     void Shade(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
     {
         if (m_fill && (!m_depthTest || m_fillDepth))
             return Fill(x0, x1, colorRow, depthRow);
-        if (m_gatherRows && x1 - x0 <= GATHERED_ROW)
-            return GatherRow(x0, x1, py, colorRow, depthRow);
+        if (m_gatherRows)
+        {
+            const int width = x1 - x0, rest = width % L::COUNT;
+            if (width <= GATHERED_SPLIT)
+            {
+                if (width > GATHERED_ROW)
+                    GatherRow(x0, x0 + GATHERED_ROW, py, colorRow, depthRow), x0 += GATHERED_ROW;
+                return GatherRow(x0, x1, py, colorRow, depthRow);
+            }
+            if (rest > 0 && rest <= GATHERED_ROW)
+            {
+                // The whole groups first, the last ending where the rest starts (it reads no pixel past).
+                ShadeGroups(x0, x1 - rest, py, colorRow, depthRow);
+                return GatherRow(x1 - rest, x1, py, colorRow, depthRow);
+            }
+        }
         if (m_fusedRowRun && m_plan->Holds(py - m_firstRow, x0, x1))
             return m_fusedRowRun(m_fusedRowJob, m_plan->Reads(py - m_firstRow, 0), x0, x1, colorRow);
         ShadeGroups(x0, x1, py, colorRow, depthRow);
@@ -392,6 +408,9 @@ private:
             std::fill(depthRow + x0, depthRow + x1, m_fillDepthValue);
     }
     void ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
+    // A gathered group costs about a third more than a group of one row (each lane's own position, the
+    // texels of several rows): a row of up to 12 pixels is cheaper gathered in two pieces than a group.
+    static constexpr int GATHERED_SPLIT = L::COUNT == 16 ? 12 : GATHERED_ROW;
     // The pixels of rows of at most GATHERED_ROW gathered lane by lane (m_gatherRows): each one's column,
     // row and place from the first gathered row's colour and depth (m_gatherColor, m_gatherDepth), a row's
     // pixels added with one store whatever their number.
@@ -419,13 +438,15 @@ private:
     }
     // A whole group of the gathered pixels shaded, those past it (fewer than a row's) moved to the front.
     void ShadeGatheredGroup();
-    // The first `count` gathered pixels shaded as a group, the lanes past them taking the last one again
-    // (the same values, stored again at the same place).
+    // The first `count` gathered pixels shaded as a group, the lanes past them in their half taking the
+    // last one again (the same values, stored again at the same place); where they fill the first half
+    // alone, the second half's lanes are its copy, and neither read, sampled nor written.
     void ShadeGathered(int count);
     // Where a group's halves lie: their pixel centres' offsets, their rows' (fy, and as floats for the
     // depth), the first m_reach[h] pixels of each half's colour and depth, and the bits of those pixels;
     // a gathered group (GATHERED below) has every lane's pixel at m_color[h] and m_depth[h] plus its
-    // m_offsets, its rows in m_fy.
+    // m_offsets, its rows in m_fy, and its pixels in its first m_halves halves (the lanes past them left
+    // out: neither read nor written).
     struct GroupRows
     {
         Floats m_fx, m_fy;
@@ -436,19 +457,23 @@ private:
         int m_reach[2];
         unsigned m_whole;
         const int32_t* m_offsets;
+        int m_halves;
     };
     // A half group's colours or depths (`at`: the rows' m_color or m_depth), and their store.
     template <bool GATHERED> static Int LoadPixels(uint32_t* const* at, const GroupRows& rows, int half)
     {
         if constexpr (GATHERED)
-            return L::LoadAt(at[half], rows.m_offsets + half * (L::COUNT / 2));
+            return half < rows.m_halves ? L::LoadAt(at[half], rows.m_offsets + half * (L::COUNT / 2)) : L::Zero();
         else
             return L::LoadFirst(at[half], rows.m_reach[half]);
     }
     template <bool GATHERED> static void StorePixels(uint32_t* const* at, const GroupRows& rows, int half, Int value)
     {
         if constexpr (GATHERED)
-            L::StoreAt(at[half], rows.m_offsets + half * (L::COUNT / 2), value);
+        {
+            if (half < rows.m_halves)
+                L::StoreAt(at[half], rows.m_offsets + half * (L::COUNT / 2), value);
+        }
         else
             L::StoreFirst(at[half], rows.m_reach[half], value);
     }

@@ -634,6 +634,76 @@ TEST_F(GXPacked, NarrowTexturedRowsGiveTheSpanStagesPixels)
                 }
 }
 
+// Triangles whose rows in a tile take every width from one pixel to the tile's: a vertical left side and a
+// slanted right one, at several places against the tiles' edges, so that a row of a few pixels, of a group
+// and a few more, and of whole groups and a few more each start at every column of a tile. Where the blend
+// lets rows be gathered, a row is shaded in pieces (its whole groups and the rest, or two short pieces):
+// each pixel must be shaded once, at its own place, and added once under an additive blend. Drawn with its
+// depth written, then again over itself compared (the same depths pass, where the triangles meet others
+// fail), untextured and with linear and nearest samples.
+TEST_F(GXPacked, RowsOfEveryWidthGiveTheSpanStagesPixels)
+{
+    auto wedges = []
+    {
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 12);
+        for (int i = 0; i < 12; ++i)
+        {
+            const float x = 32.0f * static_cast<float>(i % 6) + 2.7f * static_cast<float>(i) + 0.35f;
+            const float y = 20.5f + 41.0f * static_cast<float>(i / 6),
+                        width = 34.0f + static_cast<float>(i % 5);
+            const float depth = 0.25f + 0.03f * static_cast<float>(i);
+            const uint32_t rgba = 0x30507090u + 0x1D2B3947u * static_cast<uint32_t>(i);
+            const float s = 0.1f * static_cast<float>(i % 4);
+            Corner(x, y, depth, rgba, s, 0.1f);
+            Corner(x + width, y + 38.0f, depth + 0.2f, rgba ^ 0x5F3F7F1Fu, s + 1.3f, 1.2f);
+            Corner(x, y + 38.0f, depth + 0.1f, rgba + 0x20406080u, s, 1.4f);
+        }
+        GXEnd();
+    };
+    const std::pair<const char*, std::function<void()>> samples[] = {
+        {"untextured",
+         []
+         {
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+             GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+         }},
+        {"linear RGBA8 repeated", [&] { LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR); }},
+        {"linear IA8 clamped", [&] { LoadTexture(m_ia8, 24, 16, GX_TF_IA8, GX_CLAMP, GX_LINEAR); }},
+        {"nearest C8 (decoded) mirrored", [&] { LoadTexture(m_c8, 16, 16, GX_TF_C8, GX_MIRROR, GX_NEAR); }},
+    };
+    struct Blend
+    {
+        const char* m_name;
+        GXBlendMode m_mode;
+        GXBlendFactor m_source, m_destination;
+    };
+    const Blend blends[] = {{"no blend", GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO},
+                            {"source alpha", GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA},
+                            {"additive", GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE}};
+    for (size_t which = 0; which < std::size(samples); ++which)
+        for (const Blend& blend : blends)
+        {
+            auto setUp = [&]
+            {
+                if (which > 0)
+                {
+                    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+                    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+                }
+                samples[which].second();
+                GXSetBlendMode(blend.m_mode, blend.m_source, blend.m_destination, GX_LO_CLEAR);
+            };
+            auto scene = [&]
+            {
+                GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+                wedges();
+                GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+                wedges();
+            };
+            ExpectSpanStagesPixels(std::string(samples[which].first) + ", " + blend.m_name, setUp, scene);
+        }
+}
+
 // Many small triangles of one draw state in the same tiles (a particle burst's), each unlike the one before:
 // flat or varying colours, flat or sloped depth, inside the clip volume or cut by it, and now and then one
 // whose box holds a quarter of the texture's texels (which decodes it whole). A shader a tile thread took
