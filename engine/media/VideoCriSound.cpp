@@ -29,6 +29,8 @@ AXUserCallback s_previousCallback = nullptr;
 // (PASS_POLL), then sleeps on the pass signal until it is done (woken as it ends: the callback runs on the
 // thread that shows the frames).
 std::atomic<uint64_t> s_passes{0};
+// Passes the callback asked for (each with one resume of the thread).
+std::atomic<uint64_t> s_asked{0};
 struct PASSSIGNAL
 {
     std::mutex m_lock;
@@ -46,6 +48,22 @@ constexpr std::chrono::seconds PASS_WAIT_BOUND{3};
 // microseconds, and a sleeper's own waking as many again, five times a retrace (a pass taking longer, its PCM
 // callback waiting for the decoder, is slept through).
 constexpr std::chrono::microseconds PASS_POLL{150};
+// How long the thread polls for the next pass before it suspends itself: a retrace's audio frames are mixed
+// one after another, their passes asked for microseconds apart (the last of them is slept through).
+constexpr std::chrono::microseconds NEXT_PASS_POLL{50};
+
+// Polls `done` for at most `limit`, yielding the core between looks: true once it holds.
+template <class Done> bool PollFor(const Done& done, std::chrono::microseconds limit)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() - start >= limit)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 class MutexHold
 {
@@ -112,6 +130,9 @@ void* CriSmpMvSoundWii::Process(void*)
             ++s_passes;
         }
         PassSignal().m_done.notify_all();
+        // A resume that came while it polled is pending, and the suspension returns at once (one pass a
+        // resume either way).
+        PollFor([] { return s_asked != s_passes; }, NEXT_PASS_POLL);
         OSSuspendThread(OSGetCurrentThread());
     }
     s_end = true;
@@ -136,12 +157,10 @@ void CriSmpMvSoundWii::SoundAxCallback()
     if (!s_end && AnyOutput())
     {
         const uint64_t before = s_passes;
+        ++s_asked;
         OSResumeThread(&g_cri_smpmv_sound_whole_thread);
         auto done = [before] { return s_passes != before; };
-        const auto polled = std::chrono::steady_clock::now();
-        while (!done() && std::chrono::steady_clock::now() - polled < PASS_POLL)
-            std::this_thread::yield();
-        if (!done())
+        if (!PollFor(done, PASS_POLL))
         {
             std::unique_lock<std::mutex> hold(PassSignal().m_lock);
             PassSignal().m_done.wait_for(hold, PASS_WAIT_BOUND, done);
