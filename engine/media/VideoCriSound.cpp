@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "ax/AX.h"
 #include "foundation/Log.h"
@@ -24,9 +25,12 @@ std::atomic<bool> s_act{false};
 std::atomic<bool> s_end{false};
 int s_initCount = 0;
 AXUserCallback s_previousCallback = nullptr;
-// Refill passes done by the thread: the audio-frame callback sleeps on the pass signal until the one it
-// asked for is done (woken as it ends, not by polls: the callback runs on the thread that shows the frames).
+// Refill passes done by the thread: the audio-frame callback polls for the one it asked for a moment
+// (PASS_POLL), then sleeps on the pass signal until it is done (woken as it ends: the callback runs on the
+// thread that shows the frames).
 std::atomic<uint64_t> s_passes{0};
+// Passes the callback asked for (each with one resume of the thread).
+std::atomic<uint64_t> s_asked{0};
 struct PASSSIGNAL
 {
     std::mutex m_lock;
@@ -40,6 +44,26 @@ PASSSIGNAL& PassSignal()
 
 // Bound of the callback's wait for a refill pass (the kit's PCM callback waits at most 2 s for decoding).
 constexpr std::chrono::seconds PASS_WAIT_BOUND{3};
+// How long the callback polls for its pass before it sleeps: the thread's waking and a pass take some tens of
+// microseconds, and a sleeper's own waking as many again, five times a retrace (a pass taking longer, its PCM
+// callback waiting for the decoder, is slept through).
+constexpr std::chrono::microseconds PASS_POLL{150};
+// How long the thread polls for the next pass before it suspends itself: a retrace's audio frames are mixed
+// one after another, their passes asked for microseconds apart (the last of them is slept through).
+constexpr std::chrono::microseconds NEXT_PASS_POLL{50};
+
+// Polls `done` for at most `limit`, yielding the core between looks: true once it holds.
+template <class Done> bool PollFor(const Done& done, std::chrono::microseconds limit)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() - start >= limit)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 class MutexHold
 {
@@ -106,20 +130,41 @@ void* CriSmpMvSoundWii::Process(void*)
             ++s_passes;
         }
         PassSignal().m_done.notify_all();
+        // A resume that came while it polled is pending, and the suspension returns at once (one pass a
+        // resume either way).
+        PollFor([] { return s_asked != s_passes; }, NEXT_PASS_POLL);
         OSSuspendThread(OSGetCurrentThread());
     }
     s_end = true;
     return nullptr;
 }
 
+namespace
+{
+// Whether the table holds an output for a refill pass to take (one not yet created counts: the pass skips it
+// itself). With none the pass has nothing to do, and the audio-frame callback does not wait for it: the
+// thread's round trip takes tens of microseconds, five times a retrace, on the thread that shows the frames.
+bool AnyOutput()
+{
+    MutexHold hold(&g_cri_smpmv_sound_whole_mutex);
+    return std::any_of(std::begin(g_cri_smpmv_sound_object_table), std::end(g_cri_smpmv_sound_object_table),
+                       [](const CriSmpMvSoundWii* output) { return output != nullptr; });
+}
+} // namespace
+
 void CriSmpMvSoundWii::SoundAxCallback()
 {
-    if (!s_end)
+    if (!s_end && AnyOutput())
     {
-        std::unique_lock<std::mutex> hold(PassSignal().m_lock);
         const uint64_t before = s_passes;
+        ++s_asked;
         OSResumeThread(&g_cri_smpmv_sound_whole_thread);
-        PassSignal().m_done.wait_for(hold, PASS_WAIT_BOUND, [before] { return s_passes != before; });
+        auto done = [before] { return s_passes != before; };
+        if (!PollFor(done, PASS_POLL))
+        {
+            std::unique_lock<std::mutex> hold(PassSignal().m_lock);
+            PassSignal().m_done.wait_for(hold, PASS_WAIT_BOUND, done);
+        }
     }
     if (s_previousCallback)
         s_previousCallback();

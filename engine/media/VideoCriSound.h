@@ -1,7 +1,8 @@
 // The film sound output: CriSmpMvSoundWii plays a clip's 16-bit PCM, pulled from the movie kit, on the audio
 // library's voices (one voice a channel) through looping rings of RING_SAMPLES samples, and reports the
 // samples played as the kit's audio clock. One process-wide film sound thread, woken at every audio frame,
-// refills the rings of up to MAX_OUTPUTS outputs under the film sound lock. The voices are ordinary voices,
+// refills the rings of up to MAX_OUTPUTS outputs under the film sound lock (and polls a moment for the next
+// frame's wake-up before it sleeps). The voices are ordinary voices,
 // so the master volume's global mute silences film sound too.
 #pragma once
 
@@ -30,7 +31,9 @@ public:
     // Null (with the message) before any Initialize, or when the heap is full.
     static CriSmpMvSoundWii* Create(CriHeap heap);
     // The audio-frame callback: wakes the film sound thread for one refill of every output and waits for it
-    // (so the frame is mixed from the same rings on every run), then calls the callback hooked before.
+    // (so the frame is mixed from the same rings on every run; polling a moment before it sleeps), then calls
+    // the callback hooked before. With no output in the table there is nothing to refill and it does not wake
+    // the thread.
     static void SoundAxCallback();
     // The output in a slot of the process-wide table (tests).
     static CriSmpMvSoundWii* GetSlot(int slot);

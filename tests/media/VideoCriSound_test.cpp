@@ -231,3 +231,16 @@ TEST_F(VideoCriSoundTest, AVolumeSetWhileTheVoicesAreDroppedSeesThemWholeOrNotAt
         EXPECT_EQ(output->GetVoice(c), nullptr);
     AXFreeVoice(dropped);
 }
+
+TEST_F(VideoCriSoundTest, AnOutputMadeAfterFramesMixedWithoutAnyIsRefilledAtTheNextFrame)
+{
+    // Frames mixed while the table holds no output: there is nothing to refill.
+    Mix(3);
+    SOUNDOUT* output = Output(1);
+    PCMSOURCE source;
+    output->SetCallbackGetSint16PcmData(&PCMSOURCE::Give, &source);
+    output->Start();
+    Mix(1);
+    EXPECT_EQ(source.m_next, 1440u) << "the frame's refill fills the whole ring";
+    EXPECT_TRUE(output->VoicesStarted());
+}
