@@ -223,16 +223,19 @@ struct Lanes8
     }
     // The RGBA8 texels of a tile row from column `column` (0..3) of the tile at `row` (a row of four texels'
     // A, R bytes, their G, B bytes 32 further on), running on into the next tile, as the words Gather
-    // reads at their offsets and 30 past them: A | R << 8 and G << 16 | B << 24 (the rest zero).
+    // reads at their offsets and 30 past them: A | R << 8 and G << 16 | B << 24 (the rest zero). The next
+    // tile is read only where the texels reach it (the level's last tile has none after it).
     static void Rgba8RowTexels(const uint8_t* row, int column, Int* ar, Int* gb)
     {
         auto texels = [&](const uint8_t* at)
         {
-            const __m128i both = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)),
-                                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 64)));
+            const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+            if (column == 0)
+                return first;
+            const __m128i both =
+                _mm_unpacklo_epi64(first, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + 64)));
             switch (column)
             {
-            case 0: return both;
             case 1: return _mm_srli_si128(both, 2);
             case 2: return _mm_srli_si128(both, 4);
             default: return _mm_srli_si128(both, 6);
