@@ -139,22 +139,9 @@ void* CriSmpMvSoundWii::Process(void*)
     return nullptr;
 }
 
-namespace
-{
-// Whether the table holds an output for a refill pass to take (one not yet created counts: the pass skips it
-// itself). With none the pass has nothing to do, and the audio-frame callback does not wait for it: the
-// thread's round trip takes tens of microseconds, five times a retrace, on the thread that shows the frames.
-bool AnyOutput()
-{
-    MutexHold hold(&g_cri_smpmv_sound_whole_mutex);
-    return std::any_of(std::begin(g_cri_smpmv_sound_object_table), std::end(g_cri_smpmv_sound_object_table),
-                       [](const CriSmpMvSoundWii* output) { return output != nullptr; });
-}
-} // namespace
-
 void CriSmpMvSoundWii::SoundAxCallback()
 {
-    if (!s_end && AnyOutput())
+    if (!s_end)
     {
         const uint64_t before = s_passes;
         ++s_asked;

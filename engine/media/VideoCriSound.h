@@ -32,8 +32,7 @@ public:
     static CriSmpMvSoundWii* Create(CriHeap heap);
     // The audio-frame callback: wakes the film sound thread for one refill of every output and waits for it
     // (so the frame is mixed from the same rings on every run; polling a moment before it sleeps), then calls
-    // the callback hooked before. With no output in the table there is nothing to refill and it does not wake
-    // the thread.
+    // the callback hooked before.
     static void SoundAxCallback();
     // The output in a slot of the process-wide table (tests).
     static CriSmpMvSoundWii* GetSlot(int slot);
