@@ -118,6 +118,17 @@ protected:
         GXDrawDone();
     }
 
+    // An 8 x 8 I8 texture of varied texels (i * 53 % 256), LINEAR, repeated along s and clamped along t,
+    // over `texels`.
+    static void InitVariedTexture(std::vector<uint8_t>& texels, GXTexObj* texture)
+    {
+        texels.resize(64);
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = static_cast<uint8_t>(i * 53 % 256);
+        GXInitTexObj(texture, texels.data(), 8, 8, GX_TF_I8, GX_REPEAT, GX_CLAMP, GX_FALSE);
+        GXInitTexObjLOD(texture, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    }
+
     static uint32_t Pixel(int x, int y)
     {
         return HostGXReadColor(static_cast<uint16_t>(x), static_cast<uint16_t>(y));

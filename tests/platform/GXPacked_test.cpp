@@ -509,6 +509,22 @@ TEST_F(GXPacked, EveryDepthCompareGivesTheSpanStagesPixels)
         }
 }
 
+namespace
+{
+// The blends the narrow rows' cases draw under: none, source alpha, additive and one that reads the
+// destination's colour.
+struct NamedBlend
+{
+    const char* m_name;
+    GXBlendMode m_mode;
+    GXBlendFactor m_source, m_destination;
+};
+const NamedBlend NARROW_ROW_BLENDS[] = {{"no blend", GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO},
+                                        {"source alpha", GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA},
+                                        {"additive", GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE},
+                                        {"destination colour", GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_SRCALPHA}};
+} // namespace
+
 // Untextured triangles whose rows are at most half a group wide in a tile (a dense mesh's, drawn two rows
 // to a group), overlapping and crossing tile edges, with colour and depth gradients: drawn once with their
 // depth written and again under each blend form (none, source alpha, a factor of 0 or 255, a general one
@@ -518,19 +534,9 @@ TEST_F(GXPacked, EveryDepthCompareGivesTheSpanStagesPixels)
 TEST_F(GXPacked, NarrowUntexturedRowsGiveTheSpanStagesPixels)
 {
     auto strips = [](bool perspective) { NarrowStrips(perspective, false); };
-    struct Blend
-    {
-        const char* m_name;
-        GXBlendMode m_mode;
-        GXBlendFactor m_source, m_destination;
-    };
-    const Blend blends[] = {{"no blend", GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO},
-                            {"source alpha", GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA},
-                            {"additive", GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE},
-                            {"destination colour", GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_SRCALPHA}};
     const GXCompare compares[] = {GX_LEQUAL, GX_GREATER};
     for (bool perspective : {false, true})
-        for (const Blend& blend : blends)
+        for (const NamedBlend& blend : NARROW_ROW_BLENDS)
             for (GXCompare compare : compares)
                 for (int form = 0; form < 4; ++form)
                 {
@@ -591,19 +597,9 @@ TEST_F(GXPacked, NarrowTexturedRowsGiveTheSpanStagesPixels)
                               GX_ITW_OFF, GX_FALSE, GX_FALSE, GX_ITBA_OFF);
          }},
     };
-    struct Blend
-    {
-        const char* m_name;
-        GXBlendMode m_mode;
-        GXBlendFactor m_source, m_destination;
-    };
-    const Blend blends[] = {{"no blend", GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO},
-                            {"source alpha", GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA},
-                            {"additive", GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE},
-                            {"destination colour", GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_SRCALPHA}};
     for (bool perspective : {false, true})
         for (size_t which = 0; which < std::size(samples); ++which)
-            for (const Blend& blend : blends)
+            for (const NamedBlend& blend : NARROW_ROW_BLENDS)
                 for (bool alphaCompare : {false, true})
                 {
                     // The coordinates divided by q are the linear and the moved samples' alike; the alpha
@@ -671,17 +667,8 @@ TEST_F(GXPacked, RowsOfEveryWidthGiveTheSpanStagesPixels)
         {"linear IA8 clamped", [&] { LoadTexture(m_ia8, 24, 16, GX_TF_IA8, GX_CLAMP, GX_LINEAR); }},
         {"nearest C8 (decoded) mirrored", [&] { LoadTexture(m_c8, 16, 16, GX_TF_C8, GX_MIRROR, GX_NEAR); }},
     };
-    struct Blend
-    {
-        const char* m_name;
-        GXBlendMode m_mode;
-        GXBlendFactor m_source, m_destination;
-    };
-    const Blend blends[] = {{"no blend", GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO},
-                            {"source alpha", GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA},
-                            {"additive", GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE}};
     for (size_t which = 0; which < std::size(samples); ++which)
-        for (const Blend& blend : blends)
+        for (const NamedBlend& blend : NARROW_ROW_BLENDS)
         {
             auto setUp = [&]
             {

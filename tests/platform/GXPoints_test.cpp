@@ -40,12 +40,9 @@ TEST_F(GXPoints, SpriteBlocksTransformAsPointsAloneOnEveryThreadCount)
         sprite.m_rgba = static_cast<uint32_t>(next() * 4294967295.0f) | 0x40000000u;
         sprite.m_st[0] = next(), sprite.m_st[1] = next();
     }
-    std::vector<uint8_t> texels(64);
-    for (size_t i = 0; i < texels.size(); ++i)
-        texels[i] = static_cast<uint8_t>(i * 53 % 256);
+    std::vector<uint8_t> texels;
     GXTexObj texture;
-    GXInitTexObj(&texture, texels.data(), 8, 8, GX_TF_I8, GX_REPEAT, GX_CLAMP, GX_FALSE);
-    GXInitTexObjLOD(&texture, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    InitVariedTexture(texels, &texture);
     Mtx44 projection;
     C_MTXPerspective(projection, 53.0f, 640.0f / 456.0f, 0.5f, 14.0f);
     // Turned about y, then about x (no product of the turn 0 or 1), moved 9 away; a depth range inside 0..1.

@@ -948,12 +948,9 @@ TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
         projection[0][column] = projection[1][column] = 0.0f;
     projection[0][0] = 1.0f / 256, projection[0][3] = -1.0f;
     projection[1][1] = -1.0f / 256, projection[1][3] = 1.0f;
-    std::vector<uint8_t> texels(64);
-    for (size_t i = 0; i < texels.size(); ++i)
-        texels[i] = static_cast<uint8_t>(i * 53 % 256);
+    std::vector<uint8_t> texels;
     GXTexObj texture;
-    GXInitTexObj(&texture, texels.data(), 8, 8, GX_TF_I8, GX_REPEAT, GX_CLAMP, GX_FALSE);
-    GXInitTexObjLOD(&texture, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    InitVariedTexture(texels, &texture);
     struct Point
     {
         float x, y, depth, s, t;
