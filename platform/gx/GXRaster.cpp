@@ -666,6 +666,34 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
                });
 }
 
+// A triangle's depth compare against the tile's depth bounds where its state compares (PASSES where not).
+TILEDEPTH DepthAgainstBounds(const DrawState& state, const Triangle& triangle, const TILEBOUNDS& bounds)
+{
+    return state.m_depthTest ? TileDepth(state.m_pixel.m_zFunction, triangle.m_zLow, triangle.m_zHigh,
+                                         bounds.m_low, bounds.m_high)
+                             : TILEDEPTH::PASSES;
+}
+
+// Whether a triangle's pixels need the depth compare: not where its state has none, nor where it passes at
+// every pixel and writes nothing.
+bool NeedsDepthTest(const DrawState& state, TILEDEPTH depth)
+{
+    return state.m_depthTest && (state.m_pixel.m_zUpdate || depth != TILEDEPTH::PASSES);
+}
+
+// Whether a triangle's pixels write their depths (which widens the tile's bounds).
+bool WritesDepth(const DrawState& state)
+{
+    return state.m_depthTest && state.m_pixel.m_zUpdate;
+}
+
+// The tile's depth bounds widened by a triangle's depths, once it writes them.
+void WidenBounds(TILEBOUNDS& bounds, const Triangle& triangle)
+{
+    bounds.m_low = std::min(bounds.m_low, triangle.m_zLow);
+    bounds.m_high = std::max(bounds.m_high, triangle.m_zHigh);
+}
+
 // The part [x0, x1) x [y0, y1) of a triangle's box in a tile's rows.
 struct TileBox
 {
@@ -706,21 +734,12 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
     const int tile = tileY * TILES_X + tileX;
     // The tile's depth bounds spare the depth reads of a compare that passes at every pixel and writes
     // nothing, and the whole triangle where it fails at every pixel; a depth write widens them.
-    bool depthTest = state.m_depthTest;
-    if (depthTest)
-    {
-        const uint32_t low = triangle.m_zLow, high = triangle.m_zHigh;
-        const TILEDEPTH depth = TileDepth(state.m_pixel.m_zFunction, low, high, bounds.m_low, bounds.m_high);
-        if (depth == TILEDEPTH::FAILS)
-            return false;
-        if (state.m_pixel.m_zUpdate)
-        {
-            bounds.m_low = std::min(bounds.m_low, low);
-            bounds.m_high = std::max(bounds.m_high, high);
-        }
-        else if (depth == TILEDEPTH::PASSES)
-            depthTest = false;
-    }
+    const TILEDEPTH depth = DepthAgainstBounds(state, triangle, bounds);
+    if (depth == TILEDEPTH::FAILS)
+        return false;
+    const bool depthTest = NeedsDepthTest(state, depth);
+    if (WritesDepth(state))
+        WidenBounds(bounds, triangle);
     if (y0 >= y1)
         return false; // outside the part's rows
 #if defined(__SSE2__)
@@ -765,13 +784,8 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
                 next->m_state == triangle.m_state && triangle.m_halves == 1 && next->m_halves == 1)
             {
                 const TileBox nextBox = BoxInTile(*next, tileX, firstRow, endRow);
-                nextDepthTest = state.m_depthTest;
-                const TILEDEPTH nextDepth = nextDepthTest
-                                                ? TileDepth(state.m_pixel.m_zFunction, next->m_zLow,
-                                                            next->m_zHigh, bounds.m_low, bounds.m_high)
-                                                : TILEDEPTH::PASSES;
-                if (nextDepthTest && !state.m_pixel.m_zUpdate && nextDepth == TILEDEPTH::PASSES)
-                    nextDepthTest = false;
+                const TILEDEPTH nextDepth = DepthAgainstBounds(state, *next, bounds);
+                nextDepthTest = NeedsDepthTest(state, nextDepth);
                 if (nextDepth != TILEDEPTH::FAILS && nextBox.m_y0 < nextBox.m_y1 &&
                     nextBox.m_x0 < nextBox.m_x1)
                     ForEachRun(*next, nextBox.m_x0, nextBox.m_x1, nextBox.m_y0, nextBox.m_y1, keep);
@@ -779,11 +793,8 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
                            shader.PairWith(next->Planes(), next->m_z, next->OriginX(), next->OriginY());
                 if (!drewNext)
                     count = first;
-                else if (nextDepthTest && state.m_pixel.m_zUpdate)
-                {
-                    bounds.m_low = std::min(bounds.m_low, next->m_zLow);
-                    bounds.m_high = std::max(bounds.m_high, next->m_zHigh);
-                }
+                else if (WritesDepth(state))
+                    WidenBounds(bounds, *next);
             }
             // (A compare that passes at every pixel and writes nothing gives the pixels no compare gives.)
             shader.SetDepthTest(depthTest || (drewNext && nextDepthTest));
