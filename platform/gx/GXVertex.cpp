@@ -580,6 +580,100 @@ struct TransformedVertices
     uint32_t* m_places;
 };
 
+#if defined(__SSE2__)
+// Whether every vertex of a primitive transforms as four in lanes do (TransformFourPositions,
+// PlannedVaryings): the current position matrix, unlit channels of the vertex's colours, coordinates that are
+// the vertex's as they are or through their matrices' columns.
+bool FourInLanes(const VertexState& state, const TransformPlan& plan)
+{
+    const unsigned channels = (1u << state.m_numChans) - 1, coords = (1u << state.m_numTexGens) - 1;
+    return plan.m_fixedMatrix && !plan.m_lit && (plan.m_vertexColors & channels) == channels &&
+           ((plan.m_plainCoords | plan.m_matrixCoords) & coords) == coords;
+}
+
+// Four vertices' clip positions (x, y, z and w of the four, a vertex a lane) and screen values, the same to
+// the bit as TransformVertex's products and sums and ToScreen's arithmetic give each of them.
+struct FourPositions
+{
+    __m128 m_clip[4];
+    __m128 m_x, m_y, m_z, m_invW;
+};
+
+[[gnu::always_inline]] inline FourPositions TransformFourPositions(const VertexState& state,
+                                                                   const RawVertex (&raws)[4])
+{
+    const float(*const position)[4] = state.m_matrices + static_cast<uint8_t>(state.m_currentMatrix);
+    const float(*const projection)[4] = state.m_projection;
+    const float* const viewport = state.m_viewport;
+    const __m128 one = _mm_set1_ps(1.0f);
+    // A row's products in ColumnProducts's order, ((m0 x + m1 y) + m2 z) + m3 1.
+    auto row = [&](const float* m, __m128 x, __m128 y, __m128 z)
+    {
+        return _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[0]), x), _mm_mul_ps(_mm_set1_ps(m[1]), y)),
+                       _mm_mul_ps(_mm_set1_ps(m[2]), z)),
+            _mm_mul_ps(_mm_set1_ps(m[3]), one));
+    };
+    __m128 x = _mm_loadu_ps(raws[0].m_pos), y = _mm_loadu_ps(raws[1].m_pos), z = _mm_loadu_ps(raws[2].m_pos),
+           w = _mm_loadu_ps(raws[3].m_pos);
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    const __m128 eye0 = row(position[0], x, y, z), eye1 = row(position[1], x, y, z),
+                 eye2 = row(position[2], x, y, z);
+    FourPositions four;
+    for (int r = 0; r < 4; ++r)
+        four.m_clip[r] = row(projection[r], eye0, eye1, eye2);
+    const __m128* const clip = four.m_clip;
+    // ToScreen's arithmetic (x and y limited to +-16384, depth to 0..1, a value not a number kept).
+    const __m128 invW = _mm_div_ps(one, clip[3]);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 sign = _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN));
+    const __m128 sx = _mm_mul_ps(clip[0], invW), sy = _mm_xor_ps(_mm_mul_ps(clip[1], invW), sign);
+    auto limit = [](__m128 v)
+    { return _mm_max_ps(_mm_set1_ps(-16384.0f), _mm_min_ps(_mm_set1_ps(16384.0f), v)); };
+    four.m_x = limit(_mm_add_ps(_mm_set1_ps(viewport[0]),
+                                _mm_mul_ps(_mm_mul_ps(_mm_add_ps(sx, one), _mm_set1_ps(viewport[2])), half)));
+    four.m_y = limit(_mm_add_ps(_mm_set1_ps(viewport[1]),
+                                _mm_mul_ps(_mm_mul_ps(_mm_add_ps(sy, one), _mm_set1_ps(viewport[3])), half)));
+    const __m128 depth = _mm_add_ps(
+        _mm_mul_ps(_mm_add_ps(_mm_set1_ps(viewport[5]),
+                              _mm_mul_ps(_mm_mul_ps(clip[2], invW), _mm_set1_ps(viewport[5] - viewport[4]))),
+                   _mm_set1_ps(state.m_zScale)),
+        _mm_set1_ps(state.m_zOffset));
+    four.m_z = _mm_andnot_ps(_mm_cmplt_ps(depth, _mm_setzero_ps()), _mm_min_ps(one, depth));
+    four.m_invW = invW;
+    return four;
+}
+
+// The varyings TransformVertex gives a vertex of a form FourInLanes takes: the colours of the channels in use
+// (read whole, bytes, which their clamp to 0..255 keeps) and each coordinate's s, t and q.
+[[gnu::always_inline]] inline void PlannedVaryings(const VertexState& state, const TransformPlan& plan,
+                                                   const RawVertex& raw, float* varyings)
+{
+    // Each channel's colour copied at a size known at once (a copy of a size found as it runs is a call).
+    if (state.m_numChans > 0)
+        std::memcpy(varyings, raw.m_color[0], 4 * sizeof(float));
+    if (state.m_numChans > 1)
+        std::memcpy(varyings + 4, raw.m_color[1], 4 * sizeof(float));
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (int coord = 0; coord < state.m_numTexGens; ++coord)
+    {
+        const float* tex = raw.m_tex[plan.m_coordSources[coord]];
+        float* target = varyings + 8 + 3 * coord;
+        const unsigned bit = 1u << coord;
+        if (plan.m_plainCoords & bit)
+        {
+            target[0] = tex[0], target[1] = tex[1], target[2] = 1.0f;
+            continue;
+        }
+        alignas(16) float products[4];
+        _mm_store_ps(products, ColumnProducts(plan.m_coordColumns[coord], _mm_set1_ps(tex[0]),
+                                              _mm_set1_ps(tex[1]), one, one));
+        target[0] = products[0], target[1] = products[1];
+        target[2] = plan.m_threeRows & bit ? products[2] : 1.0f;
+    }
+}
+#endif
+
 // Reads and transforms the `count` vertices of a primitive's stream from `data` (each vertexSize bytes) into
 // `out`, from its place `stored` on (a vertex found again in the cache takes the place of the first), and
 // gives each stream vertex's place; returns the places then used, or -1 when a vertex cannot be read.
@@ -635,14 +729,106 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
             ToScreen(state, vertex, varyings, out.m_screens[place]);
         return true;
     };
+#if defined(__SSE2__)
+    // A primitive whose vertices four transform in lanes (FourInLanes), every attribute read whole and every
+    // vertex's bytes in the stream, has them read and transformed four at a time: the same values and flags
+    // to the bit as one at a time (TransformVertex, VertexFlags, ToScreen), each attribute's reads of the
+    // four after one look at its form.
+    const bool inLanes = whole && FourInLanes(state, plan) &&
+                         static_cast<size_t>(end - data) >= vertexSize * static_cast<size_t>(count);
+    // What the transform reads of an attribute the vertices do not give, once: a form's reads write the same
+    // fields at every vertex.
+    RawVertex raws[4];
+    if (inLanes)
+        for (RawVertex& raw : raws)
+        {
+            std::fill(std::begin(raw.m_normal), std::end(raw.m_normal), 0.0f);
+            std::fill(&raw.m_color[0][0], &raw.m_color[0][0] + 8, 255.0f);
+            std::fill(&raw.m_tex[0][0], &raw.m_tex[0][0] + 2 * GX_MAX_TEXCOORD, 0.0f);
+        }
+    // Stream vertices indices[0, lanes) into places [place, place + lanes), the lanes past them repeating the
+    // last; a four with an index past its array is read again a vertex at a time (which tells the failure).
+    auto transformFour = [&](const int(&indices)[4], int lanes, int place) __attribute__((always_inline))
+    {
+        const uint8_t* at[4];
+        for (int k = 0; k < 4; ++k)
+            at[k] = data + static_cast<size_t>(indices[k]) * vertexSize;
+        for (int a = 0; a < attributes; ++a)
+            if (!ReadWholeOfFour(wholes[a], at, raws))
+            {
+                for (int k = 0; k < lanes; ++k)
+                    if (!transform(indices[k], place + k))
+                        return false;
+                return true;
+            }
+        const FourPositions four = TransformFourPositions(state, raws);
+        // VertexFlags's planes four vertices at a time.
+        const __m128* const clip = four.m_clip;
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 band = _mm_mul_ps(_mm_set1_ps(GUARD_BAND), clip[3]);
+        auto atLeastZero = [&](__m128 distance) { return _mm_cmpge_ps(distance, zero); };
+        const __m128 sides = _mm_and_ps(
+            _mm_and_ps(atLeastZero(_mm_sub_ps(band, clip[0])), atLeastZero(_mm_add_ps(band, clip[0]))),
+            _mm_and_ps(atLeastZero(_mm_sub_ps(band, clip[1])), atLeastZero(_mm_add_ps(band, clip[1]))));
+        const __m128 others = _mm_and_ps(
+            _mm_and_ps(atLeastZero(_mm_add_ps(clip[2], clip[3])),
+                       atLeastZero(_mm_xor_ps(clip[2], _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN))))),
+            atLeastZero(_mm_sub_ps(clip[3], _mm_set1_ps(1e-6f))));
+        const int insides = _mm_movemask_ps(_mm_and_ps(sides, others));
+        const int behinds = _mm_movemask_ps(_mm_cmple_ps(clip[3], zero));
+        __m128 screenX = four.m_x, screenY = four.m_y, screenZ = four.m_z, screenW = four.m_invW;
+        _MM_TRANSPOSE4_PS(screenX, screenY, screenZ, screenW);
+        const __m128 screens[4] = {screenX, screenY, screenZ, screenW};
+        __m128 clips[4] = {clip[0], clip[1], clip[2], clip[3]};
+        _MM_TRANSPOSE4_PS(clips[0], clips[1], clips[2], clips[3]);
+        alignas(16) float invWs[4];
+        _mm_store_ps(invWs, four.m_invW);
+        for (int k = 0; k < lanes; ++k)
+        {
+            ClipVertex& vertex = out.m_vertices[place + k];
+            _mm_storeu_ps(vertex.m_clip, clips[k]);
+            PlannedVaryings(state, plan, raws[k], vertex.m_varyings);
+            const uint8_t flags = static_cast<uint8_t>((insides >> k & 1 ? VERTEX_INSIDE : 0) |
+                                                       (behinds >> k & 1 ? 0 : VERTEX_IN_FRONT));
+            out.m_flags[place + k] = flags;
+            if (!(flags & VERTEX_IN_FRONT))
+                continue;
+            ScreenVertex& screen = out.m_screens[place + k];
+            _mm_storeu_ps(&screen.m_x, screens[k]);
+            // ToScreen's varyings times 1/w, four at a time.
+            const __m128 lanesInvW = _mm_set1_ps(invWs[k]);
+            for (int i = 0; i < varyings; i += 4)
+                _mm_storeu_ps(screen.m_varyings + i,
+                              _mm_mul_ps(_mm_loadu_ps(vertex.m_varyings + i), lanesInvW));
+        }
+        return true;
+    };
+#endif
+    // Stream vertices index(0) to index(n - 1) into places [place, place + n): false when one cannot be read.
+    auto transformRun = [&](int n, int place, auto index)
+    {
+        int done = 0;
+#if defined(__SSE2__)
+        for (; inLanes && done < n; done += 4)
+        {
+            const int lanes = std::min(4, n - done);
+            const int indices[4] = {index(done), index(done + std::min(1, lanes - 1)),
+                                    index(done + std::min(2, lanes - 1)), index(done + lanes - 1)};
+            if (!transformFour(indices, lanes, place + done))
+                return false;
+        }
+#endif
+        for (; done < n; ++done)
+            if (!transform(index(done), place + done))
+                return false;
+        return true;
+    };
     if (!useCache)
     {
+        if (!transformRun(count, stored, [](int i) { return i; }))
+            return -1;
         for (int i = 0; i < count; ++i)
-        {
-            if (!transform(i, stored))
-                return -1;
             out.m_places[i] = static_cast<uint32_t>(stored++);
-        }
         return stored;
     }
     // Vertices repeat in indexed lists: the same vertex bytes within one primitive give the same result
@@ -698,9 +884,8 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
         lookUp(std::true_type());
     else
         lookUp(std::false_type());
-    for (int place = first; place < stored; ++place)
-        if (!transform(static_cast<int>(firsts[place - first]), place))
-            return -1;
+    if (!transformRun(stored - first, first, [&](int i) { return static_cast<int>(firsts[i]); }))
+        return -1;
     return stored;
 }
 
@@ -716,9 +901,7 @@ bool TransformPointBlock(const VertexState& state, const VertexReading& reading,
                          const uint8_t* end, int count, const TransformedVertices& out)
 {
     const TransformPlan plan = PlanTransform(state);
-    const unsigned channels = (1u << state.m_numChans) - 1, coords = (1u << state.m_numTexGens) - 1;
-    if (!plan.m_fixedMatrix || plan.m_lit || (plan.m_vertexColors & channels) != channels ||
-        ((plan.m_plainCoords | plan.m_matrixCoords) & coords) != coords)
+    if (!FourInLanes(state, plan))
         return false;
     const size_t vertexSize = reading.m_vertexSize;
     if (static_cast<size_t>(end - data) < vertexSize * static_cast<size_t>(count))
@@ -740,19 +923,7 @@ bool TransformPointBlock(const VertexState& state, const VertexReading& reading,
         std::fill(&raw.m_color[0][0], &raw.m_color[0][0] + 8, 255.0f);
         std::fill(&raw.m_tex[0][0], &raw.m_tex[0][0] + 2 * GX_MAX_TEXCOORD, 0.0f);
     }
-    const float(*const position)[4] = state.m_matrices + static_cast<uint8_t>(state.m_currentMatrix);
-    const float(*const projection)[4] = state.m_projection;
-    const float* const viewport = state.m_viewport;
     const int varyings = VaryingCount(state);
-    const __m128 one = _mm_set1_ps(1.0f);
-    // A row's products in ColumnProducts's order, ((m0 x + m1 y) + m2 z) + m3 1.
-    auto row = [&](const float* m, __m128 x, __m128 y, __m128 z)
-    {
-        return _mm_add_ps(
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[0]), x), _mm_mul_ps(_mm_set1_ps(m[1]), y)),
-                       _mm_mul_ps(_mm_set1_ps(m[2]), z)),
-            _mm_mul_ps(_mm_set1_ps(m[3]), one));
-    };
     for (int first = 0; first < count; first += 4)
     {
         // The lanes past the block repeat its last point.
@@ -763,71 +934,27 @@ bool TransformPointBlock(const VertexState& state, const VertexReading& reading,
         for (int a = 0; a < attributes; ++a)
             if (!ReadWholeOfFour(wholes[a], at, raws))
                 return false;
-        __m128 x = _mm_loadu_ps(raws[0].m_pos), y = _mm_loadu_ps(raws[1].m_pos),
-               z = _mm_loadu_ps(raws[2].m_pos), w = _mm_loadu_ps(raws[3].m_pos);
-        _MM_TRANSPOSE4_PS(x, y, z, w);
-        const __m128 eye0 = row(position[0], x, y, z), eye1 = row(position[1], x, y, z),
-                     eye2 = row(position[2], x, y, z);
-        __m128 clip[4];
-        for (int r = 0; r < 4; ++r)
-            clip[r] = row(projection[r], eye0, eye1, eye2);
-        // ToScreen's arithmetic (x and y limited to +-16384, depth to 0..1, a value not a number kept).
-        const __m128 invW = _mm_div_ps(one, clip[3]);
-        const __m128 half = _mm_set1_ps(0.5f);
-        const __m128 sign = _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN));
-        const __m128 sx = _mm_mul_ps(clip[0], invW), sy = _mm_xor_ps(_mm_mul_ps(clip[1], invW), sign);
-        auto limit = [](__m128 v)
-        { return _mm_max_ps(_mm_set1_ps(-16384.0f), _mm_min_ps(_mm_set1_ps(16384.0f), v)); };
-        __m128 screenX =
-            limit(_mm_add_ps(_mm_set1_ps(viewport[0]),
-                             _mm_mul_ps(_mm_mul_ps(_mm_add_ps(sx, one), _mm_set1_ps(viewport[2])), half)));
-        __m128 screenY =
-            limit(_mm_add_ps(_mm_set1_ps(viewport[1]),
-                             _mm_mul_ps(_mm_mul_ps(_mm_add_ps(sy, one), _mm_set1_ps(viewport[3])), half)));
-        const __m128 depth =
-            _mm_add_ps(_mm_mul_ps(_mm_add_ps(_mm_set1_ps(viewport[5]),
-                                             _mm_mul_ps(_mm_mul_ps(clip[2], invW),
-                                                        _mm_set1_ps(viewport[5] - viewport[4]))),
-                                  _mm_set1_ps(state.m_zScale)),
-                       _mm_set1_ps(state.m_zOffset));
-        __m128 screenZ = _mm_andnot_ps(_mm_cmplt_ps(depth, _mm_setzero_ps()), _mm_min_ps(one, depth));
-        __m128 screenW = invW;
+        const FourPositions four = TransformFourPositions(state, raws);
+        __m128 screenX = four.m_x, screenY = four.m_y, screenZ = four.m_z, screenW = four.m_invW;
         _MM_TRANSPOSE4_PS(screenX, screenY, screenZ, screenW);
         const __m128 screens[4] = {screenX, screenY, screenZ, screenW};
-        __m128 clips[4] = {clip[0], clip[1], clip[2], clip[3]};
+        __m128 clips[4] = {four.m_clip[0], four.m_clip[1], four.m_clip[2], four.m_clip[3]};
         _MM_TRANSPOSE4_PS(clips[0], clips[1], clips[2], clips[3]);
         alignas(16) float invWs[4];
-        _mm_store_ps(invWs, invW);
+        _mm_store_ps(invWs, four.m_invW);
         for (int k = 0; k < lanes; ++k)
         {
             const int place = first + k;
             _mm_storeu_ps(out.m_vertices[place].m_clip, clips[k]);
             ScreenVertex& screen = out.m_screens[place];
             _mm_storeu_ps(&screen.m_x, screens[k]);
-            // The varyings as the transform leaves them (a colour read whole is bytes, which its clamp to
-            // 0..255 keeps; one of a channel not in use +0), times 1/w four at a time.
+            // The varyings as the transform leaves them (one of a channel not in use +0), times 1/w four at a
+            // time.
             alignas(16) float values[MAX_VARYINGS];
             const __m128 zero = _mm_setzero_ps();
             _mm_store_ps(values, zero), _mm_store_ps(values + 4, zero);
             _mm_store_ps(values + (varyings - 1) / 4 * 4, zero); // past the last coordinate's
-            const RawVertex& raw = raws[k];
-            std::memcpy(values, raw.m_color, 4 * sizeof(float) * state.m_numChans);
-            for (int coord = 0; coord < state.m_numTexGens; ++coord)
-            {
-                const float* tex = raw.m_tex[plan.m_coordSources[coord]];
-                float* target = values + 8 + 3 * coord;
-                const unsigned bit = 1u << coord;
-                if (plan.m_plainCoords & bit)
-                {
-                    target[0] = tex[0], target[1] = tex[1], target[2] = 1.0f;
-                    continue;
-                }
-                alignas(16) float products[4];
-                _mm_store_ps(products, ColumnProducts(plan.m_coordColumns[coord], _mm_set1_ps(tex[0]),
-                                                      _mm_set1_ps(tex[1]), one, one));
-                target[0] = products[0], target[1] = products[1];
-                target[2] = plan.m_threeRows & bit ? products[2] : 1.0f;
-            }
+            PlannedVaryings(state, plan, raws[k], values);
             const __m128 lanesInvW = _mm_set1_ps(invWs[k]);
             for (int i = 0; i < varyings; i += 4)
                 _mm_storeu_ps(screen.m_varyings + i, _mm_mul_ps(_mm_load_ps(values + i), lanesInvW));
