@@ -674,6 +674,84 @@ struct FourPositions
 }
 #endif
 
+#if defined(__SSE2__)
+// Reads and transforms the stream vertices index(0) to index(n - 1) of a primitive whose vertices four
+// transform in lanes (FourInLanes), each attribute read whole (`wholes`) and every vertex's bytes in the
+// stream, into places [place, place + n) of `out`, four at a time: the same values and flags to the bit as
+// one at a time (TransformVertex, VertexFlags, ToScreen), each attribute's reads of the four after one look
+// at its form. False where a read fails (an index past its array), with nothing of `out` to read.
+template <class Index>
+[[gnu::noinline]] bool TransformFours(const VertexState& state, const TransformPlan& plan,
+                                      const WholeRead* wholes, int attributes, const uint8_t* data,
+                                      size_t vertexSize, int varyings, const TransformedVertices& out, int n,
+                                      int first, const Index& index)
+{
+    // What the transform reads of an attribute the vertices do not give, once: a form's reads write the same
+    // fields at every vertex.
+    RawVertex raws[4];
+    for (RawVertex& raw : raws)
+    {
+        std::fill(std::begin(raw.m_normal), std::end(raw.m_normal), 0.0f);
+        std::fill(&raw.m_color[0][0], &raw.m_color[0][0] + 8, 255.0f);
+        std::fill(&raw.m_tex[0][0], &raw.m_tex[0][0] + 2 * GX_MAX_TEXCOORD, 0.0f);
+    }
+    for (int done = 0; done < n; done += 4)
+    {
+        // The lanes past the vertices repeat the last.
+        const int lanes = std::min(4, n - done), place = first + done;
+        const int indices[4] = {index(done), index(done + std::min(1, lanes - 1)),
+                                index(done + std::min(2, lanes - 1)), index(done + lanes - 1)};
+        const uint8_t* at[4];
+        for (int k = 0; k < 4; ++k)
+            at[k] = data + static_cast<size_t>(indices[k]) * vertexSize;
+        for (int a = 0; a < attributes; ++a)
+            if (!ReadWholeOfFour(wholes[a], at, raws))
+                return false;
+        const FourPositions four = TransformFourPositions(state, raws);
+        // VertexFlags's planes four vertices at a time.
+        const __m128* const clip = four.m_clip;
+        const __m128 zero = _mm_setzero_ps();
+        const __m128 band = _mm_mul_ps(_mm_set1_ps(GUARD_BAND), clip[3]);
+        auto atLeastZero = [&](__m128 distance) { return _mm_cmpge_ps(distance, zero); };
+        const __m128 sides = _mm_and_ps(
+            _mm_and_ps(atLeastZero(_mm_sub_ps(band, clip[0])), atLeastZero(_mm_add_ps(band, clip[0]))),
+            _mm_and_ps(atLeastZero(_mm_sub_ps(band, clip[1])), atLeastZero(_mm_add_ps(band, clip[1]))));
+        const __m128 others = _mm_and_ps(
+            _mm_and_ps(atLeastZero(_mm_add_ps(clip[2], clip[3])),
+                       atLeastZero(_mm_xor_ps(clip[2], _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN))))),
+            atLeastZero(_mm_sub_ps(clip[3], _mm_set1_ps(1e-6f))));
+        const int insides = _mm_movemask_ps(_mm_and_ps(sides, others));
+        const int behinds = _mm_movemask_ps(_mm_cmple_ps(clip[3], zero));
+        __m128 screenX = four.m_x, screenY = four.m_y, screenZ = four.m_z, screenW = four.m_invW;
+        _MM_TRANSPOSE4_PS(screenX, screenY, screenZ, screenW);
+        const __m128 screens[4] = {screenX, screenY, screenZ, screenW};
+        __m128 clips[4] = {clip[0], clip[1], clip[2], clip[3]};
+        _MM_TRANSPOSE4_PS(clips[0], clips[1], clips[2], clips[3]);
+        alignas(16) float invWs[4];
+        _mm_store_ps(invWs, four.m_invW);
+        for (int k = 0; k < lanes; ++k)
+        {
+            ClipVertex& vertex = out.m_vertices[place + k];
+            _mm_storeu_ps(vertex.m_clip, clips[k]);
+            PlannedVaryings(state, plan, raws[k], vertex.m_varyings);
+            const uint8_t flags = static_cast<uint8_t>((insides >> k & 1 ? VERTEX_INSIDE : 0) |
+                                                       (behinds >> k & 1 ? 0 : VERTEX_IN_FRONT));
+            out.m_flags[place + k] = flags;
+            if (!(flags & VERTEX_IN_FRONT))
+                continue;
+            ScreenVertex& screen = out.m_screens[place + k];
+            _mm_storeu_ps(&screen.m_x, screens[k]);
+            // ToScreen's varyings times 1/w, four at a time.
+            const __m128 lanesInvW = _mm_set1_ps(invWs[k]);
+            for (int i = 0; i < varyings; i += 4)
+                _mm_storeu_ps(screen.m_varyings + i,
+                              _mm_mul_ps(_mm_loadu_ps(vertex.m_varyings + i), lanesInvW));
+        }
+    }
+    return true;
+}
+#endif
+
 // Reads and transforms the `count` vertices of a primitive's stream from `data` (each vertexSize bytes) into
 // `out`, from its place `stored` on (a vertex found again in the cache takes the place of the first), and
 // gives each stream vertex's place; returns the places then used, or -1 when a vertex cannot be read.
@@ -731,104 +809,31 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
     };
 #if defined(__SSE2__)
     // A primitive whose vertices four transform in lanes (FourInLanes), every attribute read whole and every
-    // vertex's bytes in the stream, has them read and transformed four at a time: the same values and flags
-    // to the bit as one at a time (TransformVertex, VertexFlags, ToScreen), each attribute's reads of the
-    // four after one look at its form.
+    // vertex's bytes in the stream, has them read and transformed four at a time (TransformFours); where a
+    // read fails there (an index past its array) they are read again one at a time, which tells the failure.
     const bool inLanes = whole && FourInLanes(state, plan) &&
                          static_cast<size_t>(end - data) >= vertexSize * static_cast<size_t>(count);
-    // What the transform reads of an attribute the vertices do not give, once: a form's reads write the same
-    // fields at every vertex.
-    RawVertex raws[4];
-    if (inLanes)
-        for (RawVertex& raw : raws)
-        {
-            std::fill(std::begin(raw.m_normal), std::end(raw.m_normal), 0.0f);
-            std::fill(&raw.m_color[0][0], &raw.m_color[0][0] + 8, 255.0f);
-            std::fill(&raw.m_tex[0][0], &raw.m_tex[0][0] + 2 * GX_MAX_TEXCOORD, 0.0f);
-        }
-    // Stream vertices indices[0, lanes) into places [place, place + lanes), the lanes past them repeating the
-    // last; a four with an index past its array is read again a vertex at a time (which tells the failure).
-    auto transformFour = [&](const int(&indices)[4], int lanes, int place) __attribute__((always_inline))
-    {
-        const uint8_t* at[4];
-        for (int k = 0; k < 4; ++k)
-            at[k] = data + static_cast<size_t>(indices[k]) * vertexSize;
-        for (int a = 0; a < attributes; ++a)
-            if (!ReadWholeOfFour(wholes[a], at, raws))
-            {
-                for (int k = 0; k < lanes; ++k)
-                    if (!transform(indices[k], place + k))
-                        return false;
-                return true;
-            }
-        const FourPositions four = TransformFourPositions(state, raws);
-        // VertexFlags's planes four vertices at a time.
-        const __m128* const clip = four.m_clip;
-        const __m128 zero = _mm_setzero_ps();
-        const __m128 band = _mm_mul_ps(_mm_set1_ps(GUARD_BAND), clip[3]);
-        auto atLeastZero = [&](__m128 distance) { return _mm_cmpge_ps(distance, zero); };
-        const __m128 sides = _mm_and_ps(
-            _mm_and_ps(atLeastZero(_mm_sub_ps(band, clip[0])), atLeastZero(_mm_add_ps(band, clip[0]))),
-            _mm_and_ps(atLeastZero(_mm_sub_ps(band, clip[1])), atLeastZero(_mm_add_ps(band, clip[1]))));
-        const __m128 others = _mm_and_ps(
-            _mm_and_ps(atLeastZero(_mm_add_ps(clip[2], clip[3])),
-                       atLeastZero(_mm_xor_ps(clip[2], _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN))))),
-            atLeastZero(_mm_sub_ps(clip[3], _mm_set1_ps(1e-6f))));
-        const int insides = _mm_movemask_ps(_mm_and_ps(sides, others));
-        const int behinds = _mm_movemask_ps(_mm_cmple_ps(clip[3], zero));
-        __m128 screenX = four.m_x, screenY = four.m_y, screenZ = four.m_z, screenW = four.m_invW;
-        _MM_TRANSPOSE4_PS(screenX, screenY, screenZ, screenW);
-        const __m128 screens[4] = {screenX, screenY, screenZ, screenW};
-        __m128 clips[4] = {clip[0], clip[1], clip[2], clip[3]};
-        _MM_TRANSPOSE4_PS(clips[0], clips[1], clips[2], clips[3]);
-        alignas(16) float invWs[4];
-        _mm_store_ps(invWs, four.m_invW);
-        for (int k = 0; k < lanes; ++k)
-        {
-            ClipVertex& vertex = out.m_vertices[place + k];
-            _mm_storeu_ps(vertex.m_clip, clips[k]);
-            PlannedVaryings(state, plan, raws[k], vertex.m_varyings);
-            const uint8_t flags = static_cast<uint8_t>((insides >> k & 1 ? VERTEX_INSIDE : 0) |
-                                                       (behinds >> k & 1 ? 0 : VERTEX_IN_FRONT));
-            out.m_flags[place + k] = flags;
-            if (!(flags & VERTEX_IN_FRONT))
-                continue;
-            ScreenVertex& screen = out.m_screens[place + k];
-            _mm_storeu_ps(&screen.m_x, screens[k]);
-            // ToScreen's varyings times 1/w, four at a time.
-            const __m128 lanesInvW = _mm_set1_ps(invWs[k]);
-            for (int i = 0; i < varyings; i += 4)
-                _mm_storeu_ps(screen.m_varyings + i,
-                              _mm_mul_ps(_mm_loadu_ps(vertex.m_varyings + i), lanesInvW));
-        }
-        return true;
+    auto transformFours = [&](int n, int place, auto index) {
+        return TransformFours(state, plan, wholes, attributes, data, vertexSize, varyings, out, n, place,
+                              index);
     };
 #endif
-    // Stream vertices index(0) to index(n - 1) into places [place, place + n): false when one cannot be read.
-    auto transformRun = [&](int n, int place, auto index)
-    {
-        int done = 0;
-#if defined(__SSE2__)
-        for (; inLanes && done < n; done += 4)
-        {
-            const int lanes = std::min(4, n - done);
-            const int indices[4] = {index(done), index(done + std::min(1, lanes - 1)),
-                                    index(done + std::min(2, lanes - 1)), index(done + lanes - 1)};
-            if (!transformFour(indices, lanes, place + done))
-                return false;
-        }
-#endif
-        for (; done < n; ++done)
-            if (!transform(index(done), place + done))
-                return false;
-        return true;
-    };
     if (!useCache)
     {
-        if (!transformRun(count, stored, [](int i) { return i; }))
-            return -1;
+#if defined(__SSE2__)
+        if (inLanes && transformFours(count, stored, [](int i) { return i; }))
+        {
+            for (int i = 0; i < count; ++i)
+                out.m_places[i] = static_cast<uint32_t>(stored++);
+            return stored;
+        }
+#endif
         for (int i = 0; i < count; ++i)
+        {
+            if (!transform(i, stored))
+                return -1;
             out.m_places[i] = static_cast<uint32_t>(stored++);
+        }
         return stored;
     }
     // Vertices repeat in indexed lists: the same vertex bytes within one primitive give the same result
@@ -884,8 +889,13 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
         lookUp(std::true_type());
     else
         lookUp(std::false_type());
-    if (!transformRun(stored - first, first, [&](int i) { return static_cast<int>(firsts[i]); }))
-        return -1;
+#if defined(__SSE2__)
+    if (inLanes && transformFours(stored - first, first, [&](int i) { return static_cast<int>(firsts[i]); }))
+        return stored;
+#endif
+    for (int place = first; place < stored; ++place)
+        if (!transform(static_cast<int>(firsts[place - first]), place))
+            return -1;
     return stored;
 }
 
