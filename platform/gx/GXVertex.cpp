@@ -672,14 +672,13 @@ struct FourPositions
         target[2] = plan.m_threeRows & bit ? products[2] : 1.0f;
     }
 }
-#endif
 
-#if defined(__SSE2__)
 // Reads and transforms the stream vertices index(0) to index(n - 1) of a primitive whose vertices four
 // transform in lanes (FourInLanes), each attribute read whole (`wholes`) and every vertex's bytes in the
-// stream, into places [place, place + n) of `out`, four at a time: the same values and flags to the bit as
+// stream, into places [first, first + n) of `out`, four at a time: the same values and flags to the bit as
 // one at a time (TransformVertex, VertexFlags, ToScreen), each attribute's reads of the four after one look
-// at its form. False where a read fails (an index past its array), with nothing of `out` to read.
+// at its form. False where a read fails (an index past its array), with nothing of `out` to read. Out of
+// line, so that the loops of one vertex at a time stay as they were.
 template <class Index>
 [[gnu::noinline]] bool TransformFours(const VertexState& state, const TransformPlan& plan,
                                       const WholeRead* wholes, int attributes, const uint8_t* data,
