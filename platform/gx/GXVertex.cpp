@@ -2,6 +2,7 @@
 // generation, primitive assembly, clipping and culling.
 #include "gx/GXInternal.h"
 #include "gx/GXLighting.h"
+#include "gx/GXVertexCache.h"
 #include "gx/GXVertexRead.h"
 #include "host/HostAllocator.h"
 
@@ -524,52 +525,6 @@ void TriangleCorners(uint8_t primitive, int t, int corners[3])
 // most this many.
 constexpr int TRIANGLE_PART = 512;
 
-// Where the transformed vertices of the running primitive lie, by their stream bytes (the GPU runs one
-// primitive at a time), in sets of two slots: a vertex takes the slot its set used longer ago, so that an
-// indexed mesh's vertices stay while its next row of triangles comes back to them. A slot holds the place
-// of the vertex in the primitive's store, which keeps every vertex the primitive transformed: a vertex
-// found again is not copied, its stream vertex points at the same place.
-struct VertexCache
-{
-    static constexpr int SETS = 512, WAYS = 2, SLOTS = SETS * WAYS;
-    static constexpr size_t KEY_BYTES = 16;
-    static constexpr int MIN_VERTICES = 64;
-    // A vertex's bytes (at most KEY_BYTES), zero past them, as two words.
-    struct Key
-    {
-        uint64_t m_words[2];
-    };
-    bool m_used[SLOTS];
-    uint8_t m_older[SETS]; // the way a set fills next
-    Key m_keys[SLOTS];
-    uint32_t m_places[SLOTS];
-    std::vector<uint32_t> m_firsts; // the stream vertices seen first, by their places from the primitive's first
-};
-
-// One a thread: the threads that transform parts of a primitive each keep their own.
-VertexCache& Cache()
-{
-    static thread_local std::unique_ptr<VertexCache> cache(new VertexCache);
-    return *cache;
-}
-
-// The cache key of the `size` bytes (at most KEY_BYTES) at `bytes`, of a stream that ends at `end`.
-VertexCache::Key CacheKey(const uint8_t* bytes, size_t size, const uint8_t* end)
-{
-    VertexCache::Key key{{0, 0}};
-    if (static_cast<size_t>(end - bytes) >= VertexCache::KEY_BYTES)
-    {
-        std::memcpy(key.m_words, bytes, VertexCache::KEY_BYTES);
-        if (size < 8)
-            key.m_words[0] &= (uint64_t(1) << (8 * size)) - 1, key.m_words[1] = 0;
-        else if (size < 16)
-            key.m_words[1] &= (uint64_t(1) << (8 * (size - 8))) - 1;
-    }
-    else
-        std::memcpy(key.m_words, bytes, size);
-    return key;
-}
-
 // Transformed vertices: each with its VertexFlags and, in front, its screen vertex, and for each stream
 // vertex the place of its transformed vertex.
 struct TransformedVertices
@@ -851,14 +806,18 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
     VertexCache::Key* const keys = cache.m_keys;
     uint32_t* const slotPlaces = cache.m_places;
     uint32_t* const places = out.m_places;
-    // Keys of at most 8 bytes have a second word of 0, and are told apart by their first alone.
+    // Keys of at most 8 bytes have a second word of 0, and are told apart by their first alone: a slot used
+    // in the primitive keeps its first word alone.
+    const uint64_t oneWordMask = vertexSize < 8 ? (uint64_t(1) << (8 * vertexSize)) - 1 : ~uint64_t(0);
     auto lookUp = [&](auto oneWord)
     {
         for (int i = 0; i < count; ++i)
         {
+            const uint8_t* const bytes = data + static_cast<size_t>(i) * vertexSize;
             const VertexCache::Key key =
-                CacheKey(data + static_cast<size_t>(i) * vertexSize, vertexSize, end);
-            const uint64_t second = oneWord ? 0 : key.m_words[1];
+                oneWord ? VertexCache::Key{{OneWordKey(bytes, vertexSize, oneWordMask, end), 0}}
+                        : CacheKey(bytes, vertexSize, end);
+            const uint64_t second = key.m_words[1];
             const uint64_t mixed = (key.m_words[0] ^ second * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
             const uint32_t set = static_cast<uint32_t>(mixed >> 40) % VertexCache::SETS;
             // Both ways compared without a branch apiece; a vertex found takes its way, another the way its
@@ -867,7 +826,11 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
             auto holds = [&](uint32_t at)
             {
                 const VertexCache::Key& kept = keys[at];
-                return used[at] & (((kept.m_words[0] ^ key.m_words[0]) | (kept.m_words[1] ^ second)) == 0);
+                if constexpr (decltype(oneWord)::value)
+                    return used[at] & (kept.m_words[0] == key.m_words[0]);
+                else
+                    return used[at] &
+                           (((kept.m_words[0] ^ key.m_words[0]) | (kept.m_words[1] ^ second)) == 0);
             };
             const uint32_t slot0 = set * VertexCache::WAYS;
             const bool inFirst = holds(slot0), inSecond = holds(slot0 + 1);
@@ -880,7 +843,9 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
             firsts[stored - first] = static_cast<uint32_t>(i);
             stored += found ? 0 : 1;
             used[slot] = true;
-            keys[slot] = {{key.m_words[0], second}};
+            keys[slot].m_words[0] = key.m_words[0];
+            if constexpr (!decltype(oneWord)::value)
+                keys[slot].m_words[1] = second;
             slotPlaces[slot] = place;
         }
     };
