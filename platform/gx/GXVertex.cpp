@@ -1083,57 +1083,6 @@ template <class Emit> void DrawPoint(const VertexState& state, PointLook look, c
     emit(PointSquare{&centre, half, offset, state.m_pointTexOffsetsOn}, VaryingCount(state));
 }
 
-// Whether a read of vertices whose bytes the data hold may fail: an indexed attribute without its array, or
-// with the size the host gave it (an index may lie past it).
-bool ReadsMayFail(const VertexState& state, const VertexReading& reading)
-{
-    bool mayFail = false;
-    for (int a = 0; a < reading.m_count; ++a)
-    {
-        const AttributeRead& read = reading.m_reads[a];
-        const ArrayBinding& array = state.m_arrays[ArrayId(state, read.m_attribute)];
-        mayFail = mayFail || (read.m_desc != GX_DIRECT && (!array.m_base || array.m_size != 0));
-    }
-    return mayFail;
-}
-
-// Whether every vertex of a primitive (its `count` from data, whose bytes hold them) can be read, as
-// TransformVertices finds it, with the same message for an index past its array: each indexed attribute's
-// array given and, where the host gave the array's size, every index inside it.
-bool IndicesReadable(const VertexState& state, const VertexReading& reading, const uint8_t* data, int count,
-                     bool bigEndian)
-{
-    if (!ReadsMayFail(state, reading))
-        return true;
-    for (int i = 0; i < count; ++i)
-    {
-        const uint8_t* at = data + static_cast<size_t>(i) * reading.m_vertexSize;
-        for (int a = 0; a < reading.m_count; ++a)
-        {
-            const AttributeRead& read = reading.m_reads[a];
-            if (read.m_desc == GX_DIRECT)
-            {
-                at += read.m_size;
-                continue;
-            }
-            const size_t indexBytes = read.m_desc == GX_INDEX8 ? 1 : 2;
-            Reader reader{at, at + indexBytes, bigEndian};
-            const uint32_t index = indexBytes == 1 ? reader.U8() : reader.U16();
-            at += indexBytes;
-            const int arrayId = ArrayId(state, read.m_attribute);
-            const ArrayBinding& array = state.m_arrays[arrayId];
-            if (!array.m_base)
-                return false;
-            if (array.m_size != 0 && static_cast<size_t>(index) * array.m_stride + read.m_size > array.m_size)
-            {
-                LogIndexPastArray(index, arrayId, array.m_size);
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 // --- short primitives recorded for the tile threads ---
 
 // A primitive too short for parts, recorded on several tile threads with what its vertices are read,

@@ -1,6 +1,8 @@
 // Reading vertices by descriptor and format (GXVertexRead.h).
 #include "gx/GXVertexRead.h"
 
+#include <algorithm>
+
 namespace gx
 {
 namespace
@@ -181,6 +183,99 @@ const VertexReading& Reading(const VertexState& state, uint8_t format)
 void LogIndexPastArray(uint32_t index, int arrayId, uint32_t size)
 {
     Log("GX: index %u of attribute %d reaches past its array of %u bytes", index, arrayId, size);
+}
+
+// Whether a read of vertices whose bytes the data hold may fail: an indexed attribute without its array, or
+// with the size the host gave it (an index may lie past it).
+bool ReadsMayFail(const VertexState& state, const VertexReading& reading)
+{
+    bool mayFail = false;
+    for (int a = 0; a < reading.m_count; ++a)
+    {
+        const AttributeRead& read = reading.m_reads[a];
+        const ArrayBinding& array = state.m_arrays[ArrayId(state, read.m_attribute)];
+        mayFail = mayFail || (read.m_desc != GX_DIRECT && (!array.m_base || array.m_size != 0));
+    }
+    return mayFail;
+}
+
+namespace
+{
+// The highest of `count` indices `stride` bytes apart from `at`, of 8 bits or of 16 in either byte order.
+template <int Bytes, bool BigEndianBytes> uint32_t HighestIndex(const uint8_t* at, size_t stride, int count)
+{
+    uint32_t highest = 0;
+    for (int i = 0; i < count; ++i, at += stride)
+    {
+        const uint32_t index = Bytes == 1       ? at[0]
+                               : BigEndianBytes ? static_cast<uint32_t>(at[0] << 8 | at[1])
+                                                : static_cast<uint32_t>(at[0] | at[1] << 8);
+        highest = std::max(highest, index);
+    }
+    return highest;
+}
+} // namespace
+
+// Whether every vertex of a primitive (its `count` from data, whose bytes hold them) can be read, as
+// TransformVertices finds it, with the same message for an index past its array: each indexed attribute's
+// array given and, where the host gave the array's size, every index inside it. Each indexed attribute's
+// highest index is found first, and only a primitive that fails is gone through vertex by vertex, to fail at
+// the vertex and attribute reading them in turn does.
+bool IndicesReadable(const VertexState& state, const VertexReading& reading, const uint8_t* data, int count,
+                     bool bigEndian)
+{
+    if (!ReadsMayFail(state, reading))
+        return true;
+    bool readable = true;
+    size_t offset = 0;
+    for (int a = 0; a < reading.m_count && readable; ++a)
+    {
+        const AttributeRead& read = reading.m_reads[a];
+        if (read.m_desc == GX_DIRECT)
+        {
+            offset += read.m_size;
+            continue;
+        }
+        const ArrayBinding& array = state.m_arrays[ArrayId(state, read.m_attribute)];
+        const uint8_t* at = data + offset;
+        const size_t stride = reading.m_vertexSize;
+        const uint32_t highest = read.m_desc == GX_INDEX8 ? HighestIndex<1, false>(at, stride, count)
+                                 : bigEndian              ? HighestIndex<2, true>(at, stride, count)
+                                                          : HighestIndex<2, false>(at, stride, count);
+        readable =
+            array.m_base && (array.m_size == 0 ||
+                             static_cast<size_t>(highest) * array.m_stride + read.m_size <= array.m_size);
+        offset += read.m_desc == GX_INDEX8 ? 1 : 2;
+    }
+    if (readable || count == 0)
+        return true;
+    for (int i = 0; i < count; ++i)
+    {
+        const uint8_t* at = data + static_cast<size_t>(i) * reading.m_vertexSize;
+        for (int a = 0; a < reading.m_count; ++a)
+        {
+            const AttributeRead& read = reading.m_reads[a];
+            if (read.m_desc == GX_DIRECT)
+            {
+                at += read.m_size;
+                continue;
+            }
+            const size_t indexBytes = read.m_desc == GX_INDEX8 ? 1 : 2;
+            Reader reader{at, at + indexBytes, bigEndian};
+            const uint32_t index = indexBytes == 1 ? reader.U8() : reader.U16();
+            at += indexBytes;
+            const int arrayId = ArrayId(state, read.m_attribute);
+            const ArrayBinding& array = state.m_arrays[arrayId];
+            if (!array.m_base)
+                return false;
+            if (array.m_size != 0 && static_cast<size_t>(index) * array.m_stride + read.m_size > array.m_size)
+            {
+                LogIndexPastArray(index, arrayId, array.m_size);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void ReadAttributeComponents(const VertexState& state, uint8_t format, const AttributeRead& read, Reader& stream,

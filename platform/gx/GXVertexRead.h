@@ -109,6 +109,14 @@ inline int ArrayId(const VertexState& state, int attribute)
 
 void LogIndexPastArray(uint32_t index, int arrayId, uint32_t size);
 
+// Whether a read of vertices whose bytes the data hold may fail: an indexed attribute without its array, or
+// with the size the host gave it (an index may lie past it).
+bool ReadsMayFail(const VertexState& state, const VertexReading& reading);
+// Whether every vertex of a primitive (its `count` from data, whose bytes hold them) can be read, with the
+// message a read in turn gives for the first index past its array.
+bool IndicesReadable(const VertexState& state, const VertexReading& reading, const uint8_t* data, int count,
+                     bool bigEndian);
+
 // Reads the components of one attribute one by one (ReadAttribute's forms not read whole, and the failures).
 void ReadAttributeComponents(const VertexState& state, uint8_t format, const AttributeRead& read, Reader& stream,
                              RawVertex& vertex);
