@@ -80,16 +80,20 @@ bool PackedShader<L>::JoinSquare(const DrawState& triangleState, const float* pl
 }
 
 template <class L>
-void PackedShader<L>::ShadeSquares(const PackedRun* runs, const int* ends, int squares, uint32_t* color,
-                                   uint32_t* depth)
+void PackedShader<L>::ShadeSquares(const PackedRun* runs, const int* ends, int squares, unsigned flushes,
+                                   uint32_t* color, uint32_t* depth)
 {
     for (int square = 0, k = 0; square < squares; ++square)
+    {
+        if (flushes >> square & 1)
+            Flush();
         for (; k < ends[square]; ++k)
         {
             const size_t row = static_cast<size_t>(runs[k].m_py) * GX_EFB_WIDTH;
             GatherRow<false, true>(runs[k].m_x0, runs[k].m_x1, runs[k].m_py, color + row, depth + row,
                                    square);
         }
+    }
     Flush();
     m_joined = 0;
     // The flat colours' rows the groups took lane by lane, the square's own again (SetUpTriangle's).
@@ -100,11 +104,13 @@ void PackedShader<L>::ShadeSquares(const PackedRun* runs, const int* ends, int s
 
 template bool PackedShader<Lanes8>::JoinSquare(const DrawState&, const float*, const double*, float, float,
                                                int);
-template void PackedShader<Lanes8>::ShadeSquares(const PackedRun*, const int*, int, uint32_t*, uint32_t*);
+template void PackedShader<Lanes8>::ShadeSquares(const PackedRun*, const int*, int, unsigned, uint32_t*,
+                                                 uint32_t*);
 #if defined(__AVX2__)
 template bool PackedShader<Lanes16>::JoinSquare(const DrawState&, const float*, const double*, float, float,
                                                 int);
-template void PackedShader<Lanes16>::ShadeSquares(const PackedRun*, const int*, int, uint32_t*, uint32_t*);
+template void PackedShader<Lanes16>::ShadeSquares(const PackedRun*, const int*, int, unsigned, uint32_t*,
+                                                  uint32_t*);
 #endif
 
 } // namespace gx

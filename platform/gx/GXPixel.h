@@ -388,9 +388,12 @@ public:
     bool JoinSquare(const DrawState& triangleState, const float* planes, const double* z, float originX,
                     float originY, int boxPixels);
     // The runs of the shader's square, [0, ends[0]), and of the squares JoinSquare took, [ends[j - 1],
-    // ends[j]) the j-th's, none wider than GATHERED_ROW and no two on the same pixel, gathered and shaded in
-    // shared groups, then Flush; the shader is then its own square's again.
-    void ShadeSquares(const PackedRun* runs, const int* ends, int squares, uint32_t* color, uint32_t* depth);
+    // ends[j]) the j-th's, none wider than GATHERED_ROW, gathered and shaded in shared groups, then Flush;
+    // the groups gathered before a square of `flushes` (a bit each) are shaded before it is gathered, so no
+    // two pixels of a group are the same where none of the squares between such squares share one. The
+    // shader is then its own square's again.
+    void ShadeSquares(const PackedRun* runs, const int* ends, int squares, unsigned flushes, uint32_t* color,
+                      uint32_t* depth);
     void Flush()
     {
         if (m_gathered > 0)

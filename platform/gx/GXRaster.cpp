@@ -687,15 +687,16 @@ constexpr int MAX_JOINED_RUNS = 4 * TILE;
 // The point squares after `square` (a square's record, IsSquare, whose runs in the tile, [0, count) of
 // `runs`, are the rows of `box`, its pixels there) in [after, end) that join its shader's groups
 // (PackedShader::JoinSquare): each square of its state or one alike to it (the next batch's) whose pixels
-// there are at most GATHERED_ROW wide and apart from the squares taken, as long as they come one after
-// another, their runs added and the end of each square's in `ends`; the records of
+// there are at most GATHERED_ROW wide, as long as they come one after another, their runs added and the end
+// of each square's in `ends`; a square whose pixels meet those of one taken since the last such square is
+// shaded after the groups gathered before it (a bit in `flushes`); the records of
 // those whose depth compare fails everywhere or without rows in [firstRow, endRow) are passed over with
 // them, each taking its turn with the tile's depth bounds. The squares shaded (1: the first alone), the
 // words passed over in `words`, and whether a joined one compares depth in `depthTest`.
 template <class SHADER>
 int JoinSquares(const Work& work, const Triangle& square, const TileBox& box, const uint64_t* after,
                 const uint64_t* end, int tileX, int firstRow, int endRow, SHADER& shader, PackedRun* runs,
-                int& count, int* ends, TILEBOUNDS& bounds, size_t* words, bool* depthTest)
+                int& count, int* ends, unsigned* flushes, TILEBOUNDS& bounds, size_t* words, bool* depthTest)
 {
     ends[0] = count;
     if (box.m_x1 - box.m_x0 > SHADER::GATHERED_ROW || !shader.GathersRows())
@@ -703,7 +704,7 @@ int JoinSquares(const Work& work, const Triangle& square, const TileBox& box, co
     const uint32_t like = work.m_states[square.m_state].m_like;
     TileBox boxes[SHADER::JOINED_SQUARES];
     boxes[0] = box;
-    int squares = 1;
+    int squares = 1, apartFrom = 0; // the squares taken since the last flush: [apartFrom, squares)
     for (const uint64_t* at = after; at < end && squares < SHADER::JOINED_SQUARES;)
     {
         const Triangle& next = *reinterpret_cast<const Triangle*>(at);
@@ -715,11 +716,9 @@ int JoinSquares(const Work& work, const Triangle& square, const TileBox& box, co
         if (nextBox.m_x1 - nextBox.m_x0 > SHADER::GATHERED_ROW || count + rows > MAX_JOINED_RUNS)
             break;
         bool apart = true;
-        for (int k = 0; k < squares && apart; ++k)
+        for (int k = apartFrom; k < squares && apart; ++k)
             apart = nextBox.m_x1 <= boxes[k].m_x0 || boxes[k].m_x1 <= nextBox.m_x0 ||
                     nextBox.m_y1 <= boxes[k].m_y0 || boxes[k].m_y1 <= nextBox.m_y0;
-        if (!apart)
-            break;
         const TILEDEPTH nextDepth = DepthAgainstBounds(state, next, bounds);
         if (nextDepth != TILEDEPTH::FAILS && rows > 0)
         {
@@ -727,6 +726,8 @@ int JoinSquares(const Work& work, const Triangle& square, const TileBox& box, co
                                    (next.m_maxX - next.m_minX) * (next.m_maxY - next.m_minY)))
                 break;
             *depthTest = *depthTest || NeedsDepthTest(state, nextDepth);
+            if (!apart)
+                *flushes |= 1u << squares, apartFrom = squares;
             for (int py = nextBox.m_y0; py < nextBox.m_y1; ++py)
                 runs[count++] = {nextBox.m_x0, nextBox.m_x1, py};
             ends[squares] = count;
@@ -807,10 +808,11 @@ size_t DrawTriangleInTile(const Work& work, const Triangle& triangle, const uint
             const int first = count;
             bool nextDepthTest = false, squaresDepthTest = false;
             int squareEnds[SHADER::JOINED_SQUARES];
-            const int squares =
-                square ? JoinSquares(work, triangle, covered, after, end, tileX, firstRow, endRow, shader,
-                                     runs, count, squareEnds, bounds, &joinedWords, &squaresDepthTest)
-                       : 1;
+            unsigned flushes = 0;
+            const int squares = square ? JoinSquares(work, triangle, covered, after, end, tileX, firstRow,
+                                                     endRow, shader, runs, count, squareEnds, &flushes,
+                                                     bounds, &joinedWords, &squaresDepthTest)
+                                       : 1;
             if (next && widest <= SHADER::GATHERED_ROW && shader.GathersRows() &&
                 next->m_state == triangle.m_state && triangle.m_halves == 1 && next->m_halves == 1)
             {
@@ -846,7 +848,8 @@ size_t DrawTriangleInTile(const Work& work, const Triangle& triangle, const uint
                                  cover == CLEARCOVER::ALL && shader.FillColor() && shader.FillDepth());
             }
             if (squares > 1)
-                shader.ShadeSquares(runs, squareEnds, squares, gpu.m_color.data(), gpu.m_depth.data());
+                shader.ShadeSquares(runs, squareEnds, squares, flushes, gpu.m_color.data(),
+                                    gpu.m_depth.data());
             else if (drewNext)
                 shader.ShadePair(runs, first, count, gpu.m_color.data(), gpu.m_depth.data());
             else
