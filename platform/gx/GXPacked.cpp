@@ -565,35 +565,32 @@ inline void PackedShader<L>::CoordinateAt(const Float (*planeS)[3], int coord, c
 }
 
 #if defined(__AVX2__)
-// The values of a joined group's lanes, each its slot's (m_slot... arrays of PackedShader).
+// The values of a joined group's half (a slot's values in one register of eight, aligned), each lane its
+// slot's: permutes rather than gathers, which take many times as long.
+static_assert(PackedShader<Lanes16>::JOINED_SQUARES == 8);
 inline __m256 SlotLanes(const float* values, __m256i slots)
 {
-    return _mm256_i32gather_ps(values, slots, 4);
-}
-inline __m128 SlotLanes(const float* values, __m128i slots)
-{
-    return _mm_i32gather_ps(values, slots, 4);
+    return _mm256_permutevar8x32_ps(_mm256_load_ps(values), slots);
 }
 inline __m256i SlotLanes(const int32_t* values, __m256i slots)
 {
-    return _mm256_i32gather_epi32(values, slots, 4);
-}
-inline __m128i SlotLanes(const int32_t* values, __m128i slots)
-{
-    return _mm_i32gather_epi32(values, slots, 4);
+    return _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(values)), slots);
 }
 
 template <class L>
 void PackedShader<L>::JoinedCoordinateAt(int coord, const GroupRows& rows, Floats* s, Floats* t) const
 {
-    const float(*values)[JOINED_SQUARES] = m_slotCoords[coord];
-    auto lanes = [&](int i) -> Floats {
-        return {SlotLanes(values[i], rows.m_slots[0]), SlotLanes(values[i], rows.m_slots[1])};
-    };
-    const Floats invQ = lanes(0);
-    const Floats planeS[3] = {lanes(1), lanes(2), lanes(3)}, planeT[3] = {lanes(4), lanes(5), lanes(6)};
-    *s = Times(PlaneAt(planeS, rows.m_fx, rows.m_fy), invQ);
-    *t = Times(PlaneAt(planeT, rows.m_fx, rows.m_fy), invQ);
+    if constexpr (L::COUNT == 16)
+    {
+        const float(*values)[JOINED_SQUARES] = m_slotCoords[coord];
+        auto lanes = [&](int i) -> Floats {
+            return {SlotLanes(values[i], rows.m_slots[0]), SlotLanes(values[i], rows.m_slots[1])};
+        };
+        const Floats invQ = lanes(0);
+        const Floats planeS[3] = {lanes(1), lanes(2), lanes(3)}, planeT[3] = {lanes(4), lanes(5), lanes(6)};
+        *s = Times(PlaneAt(planeS, rows.m_fx, rows.m_fy), invQ);
+        *t = Times(PlaneAt(planeT, rows.m_fx, rows.m_fy), invQ);
+    }
 }
 #endif
 
@@ -1387,14 +1384,15 @@ template <class L> void PackedShader<L>::ShadeGathered(int count)
     Floats originX = {L::SetF(m_originX), L::SetF(m_originX)},
            originY = {L::SetF(m_originY), L::SetF(m_originY)};
 #if defined(__AVX2__)
-    if (m_joined)
-    {
-        rows.m_slots[0] = L::Load(m_gatherSlots), rows.m_slots[1] = L::Load(m_gatherSlots + HALF);
-        originX = {SlotLanes(m_slotOrigins[0], rows.m_slots[0]),
-                   SlotLanes(m_slotOrigins[0], rows.m_slots[1])};
-        originY = {SlotLanes(m_slotOrigins[1], rows.m_slots[0]),
-                   SlotLanes(m_slotOrigins[1], rows.m_slots[1])};
-    }
+    if constexpr (L::COUNT == 16)
+        if (m_joined)
+        {
+            rows.m_slots[0] = L::Load(m_gatherSlots), rows.m_slots[1] = L::Load(m_gatherSlots + HALF);
+            originX = {SlotLanes(m_slotOrigins[0], rows.m_slots[0]),
+                       SlotLanes(m_slotOrigins[0], rows.m_slots[1])};
+            originY = {SlotLanes(m_slotOrigins[1], rows.m_slots[0]),
+                       SlotLanes(m_slotOrigins[1], rows.m_slots[1])};
+        }
 #endif
     rows.m_fx = offsets(m_gatherX, originX);
     rows.m_fy = offsets(m_gatherY, originY);
@@ -1416,9 +1414,12 @@ template <class L> void PackedShader<L>::ShadeGathered(int count)
     if (m_joined) // (squares join only where groups are of sixteen lanes)
     {
 #if defined(__AVX2__)
-        if (!StartGroup<true, false, true>(rows, z24, &alive))
-            return;
-        ReadSamples<false, true>(rows, lanes);
+        if constexpr (L::COUNT == 16)
+        {
+            if (!StartGroup<true, false, true>(rows, z24, &alive))
+                return;
+            ReadSamples<false, true>(rows, lanes);
+        }
 #endif
     }
     else if (second)

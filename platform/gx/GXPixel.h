@@ -378,7 +378,7 @@ public:
     // then Flush.
     void ShadePair(const PackedRun* runs, int second, int count, uint32_t* color, uint32_t* depth);
     // The most squares that share a visit's groups (JoinSquare), the shader's own among them.
-    static constexpr int JOINED_SQUARES = 16;
+    static constexpr int JOINED_SQUARES = 8;
     // Takes a point's square of the draw state `triangleState` (the shader's square's), a square that comes
     // after the shader's own in the tile (with those taken before it), into the groups of the next
     // ShadeSquares, each of its pixels with its own origin, depth, flat colours and coordinates: where the
