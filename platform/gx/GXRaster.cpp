@@ -746,9 +746,10 @@ int JoinSquares(const Work& work, const Triangle& square, const TileBox& box, co
 // the tile's records after it lie in [after, end). Returns the words of those drawn with it, which the tile
 // then passes over: the next triangle shaded in shared groups (PackedShader::PairWith), or the squares that
 // join a square's (JoinSquares), 0 where none.
-size_t DrawTriangleInTile(const Work& work, const Triangle& triangle, const uint64_t* after,
-                          const uint64_t* end, int tileX, int tileY, int firstRow, int endRow,
-                          TILEBOUNDS& bounds, Gpu& gpu)
+[[gnu::always_inline]] inline size_t DrawTriangleInTile(const Work& work, const Triangle& triangle,
+                                                        const uint64_t* after, const uint64_t* end, int tileX,
+                                                        int tileY, int firstRow, int endRow,
+                                                        TILEBOUNDS& bounds, Gpu& gpu)
 {
     const Triangle* next = after < end ? reinterpret_cast<const Triangle*>(after) : nullptr;
     const DrawState& state = work.m_states[triangle.m_state];
