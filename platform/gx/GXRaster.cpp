@@ -680,6 +680,18 @@ bool RunsApart(const PackedRun* runs, int first, int count)
     return true;
 }
 
+// How many 64-byte lines of a tile's records are asked for ahead of the one being drawn (a record of the
+// mesh's triangles is three lines).
+constexpr int RECORD_LINES_AHEAD = 8;
+
+// Asks for the 64-byte lines [first, end) from `from` (addresses past a bin, worked out as integers, are
+// only asked for).
+inline void AskForLines(const uint64_t* from, int first, int end)
+{
+    for (int line = first; line < end; ++line)
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(from) + 64 * line));
+}
+
 #if defined(__SSE2__)
 // The most runs a tile's visit shades: a pair's, or a square's and those of the squares joined to it.
 constexpr int MAX_JOINED_RUNS = 4 * TILE;
@@ -701,6 +713,8 @@ int JoinSquares(const Work& work, const Triangle& square, const TileBox& box, co
     ends[0] = count;
     if (box.m_x1 - box.m_x0 > SHADER::GATHERED_ROW || !shader.GathersRows())
         return 1;
+    // The records it may take, read at once one after another (a point's record is four lines).
+    AskForLines(after, 0, 4 * SHADER::JOINED_SQUARES);
     const uint32_t like = work.m_states[square.m_state].m_like;
     TileBox boxes[SHADER::JOINED_SQUARES];
     boxes[0] = box;
@@ -1261,10 +1275,6 @@ void Prefetch(const Work& work, int tile, int firstRow, int endRow, Gpu& gpu)
         }
 }
 
-// How many 64-byte lines of a tile's records are asked for ahead of the one being drawn (a record of the
-// mesh's triangles is three lines).
-constexpr int RECORD_LINES_AHEAD = 8;
-
 // Picks the tiles of a work the threads take first: those whose bins hold more than a share of the work's
 // records (half a thread's), heaviest first. A tile of hundreds of small triangles (a model drawn small into
 // a texture) takes hundreds of microseconds: taken in its turn in a band, it would hold up the run's end
@@ -1329,14 +1339,9 @@ struct TileJob
         const int endRow = tileY * TILE + TILE * (part.m_part + 1) / part.m_parts;
         Prefetch(work, tile, firstRow, endRow, gpu);
         // The next tile's first records, and while a record is drawn the lines a few records on: a work's
-        // records outgrow the core's cache, and a tile's bin is read once, front to back. (Addresses past a
-        // bin, worked out as integers, are only asked for.)
-        auto askFor = [](const uint64_t* from, int line) {
-            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(from) + 64 * line));
-        };
+        // records outgrow the core's cache, and a tile's bin is read once, front to back.
         if (tile + 1 < TILES_X * TILES_Y && !work.m_bins[tile + 1].empty())
-            for (int line = 0; line < RECORD_LINES_AHEAD; ++line)
-                askFor(work.m_bins[tile + 1].data(), line);
+            AskForLines(work.m_bins[tile + 1].data(), 0, RECORD_LINES_AHEAD);
         DepthBounds& kept = gpu.m_depthBounds;
         TILEBOUNDS bounds = part.m_parts > 1 ? TILEBOUNDS{part.m_low, part.m_high}
                                              : TILEBOUNDS{kept.m_low[tile], kept.m_high[tile]};
@@ -1344,8 +1349,7 @@ struct TileJob
         for (size_t at = 0; at < records.size();)
         {
             const Triangle& triangle = *reinterpret_cast<const Triangle*>(records.data() + at);
-            for (int line = RECORD_LINES_AHEAD; line < RECORD_LINES_AHEAD + 3; ++line)
-                askFor(records.data() + at, line);
+            AskForLines(records.data() + at, RECORD_LINES_AHEAD, RECORD_LINES_AHEAD + 3);
             at += triangle.m_words;
             at += DrawTriangleInTile(work, triangle, records.data() + at, records.data() + records.size(),
                                      tileX, tileY, firstRow, endRow, bounds, gpu);
