@@ -52,36 +52,7 @@ template <class L> inline typename L::Float ReciprocalLanes(typename L::Float va
     return L::AndF(nonzero, L::DivF(L::SetF(1.0f), safe));
 }
 
-// ColorByte() of a half group's lanes (max and min give their second operand for NaN and for equal zeros,
-// as the comparisons of ColorByte do).
-template <class L> inline typename L::Int ColorBytesLanes(typename L::Float value)
-{
-    typename L::Float rounded = L::AddF(value, L::SetF(0.5f));
-    rounded = L::MaxF(rounded, L::ZeroF());
-    rounded = L::MinF(rounded, L::SetF(255.0f));
-    return L::Truncate(rounded);
-}
-
 // The bit (1 << pixel) of each 32-bit lane of a group's half.
-// A channel's four colour planes (value, across, down each, one after another) a component a lane: which are
-// flat (a bit each; none where 1/w is not flat), and their values times 1/w (`w`) made bytes.
-inline int ChannelFlats(const float* varying, bool flatW, float w, __m128i* bytes)
-{
-    const __m128 first = _mm_loadu_ps(varying), second = _mm_loadu_ps(varying + 4),
-                 third = _mm_loadu_ps(varying + 8);
-    const __m128 values = _mm_shuffle_ps(first, _mm_shuffle_ps(second, third, _MM_SHUFFLE(1, 1, 2, 2)),
-                                         _MM_SHUFFLE(2, 0, 3, 0));
-    const __m128 across =
-        _mm_shuffle_ps(_mm_shuffle_ps(first, second, _MM_SHUFFLE(0, 0, 1, 1)),
-                       _mm_shuffle_ps(second, third, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 down =
-        _mm_shuffle_ps(_mm_shuffle_ps(first, second, _MM_SHUFFLE(1, 1, 2, 2)),
-                       _mm_shuffle_ps(third, third, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 zero = _mm_setzero_ps();
-    *bytes = ColorBytesLanes<Lanes8>(_mm_mul_ps(values, _mm_set1_ps(w)));
-    return flatW ? _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(across, zero), _mm_cmpeq_ps(down, zero))) : 0;
-}
-
 template <class L> inline typename L::Int PixelBits(int half)
 {
     alignas(32) static const int bits[16] = {1,   2,   4,    8,    16,   32,   64,    128,
@@ -192,6 +163,7 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     const DrawState& state = m_state;
     const PackedStages& packed = state.m_packedStages;
     m_z = z;
+    m_planes = planes;
     m_originX = originX;
     m_originY = originY;
     m_depthTest = state.m_depthTest;
@@ -554,8 +526,18 @@ template <class L>
 inline typename PackedShader<L>::Floats PackedShader<L>::PlaneAt(const Float* plane, const Floats& fx,
                                                                  const Floats& fy) const
 {
-    return {L::AddF(L::AddF(plane[0], L::MulF(plane[1], fx.m_low)), L::MulF(plane[2], fy.m_low)),
-            L::AddF(L::AddF(plane[0], L::MulF(plane[1], fx.m_high)), L::MulF(plane[2], fy.m_high))};
+    const Floats lanes[3] = {{plane[0], plane[0]}, {plane[1], plane[1]}, {plane[2], plane[2]}};
+    return PlaneAt(lanes, fx, fy);
+}
+
+template <class L>
+inline typename PackedShader<L>::Floats PackedShader<L>::PlaneAt(const Floats* plane, const Floats& fx,
+                                                                 const Floats& fy)
+{
+    return {L::AddF(L::AddF(plane[0].m_low, L::MulF(plane[1].m_low, fx.m_low)),
+                    L::MulF(plane[2].m_low, fy.m_low)),
+            L::AddF(L::AddF(plane[0].m_high, L::MulF(plane[1].m_high, fx.m_high)),
+                    L::MulF(plane[2].m_high, fy.m_high))};
 }
 
 template <class L> inline typename PackedShader<L>::Floats PackedShader<L>::GroupX(int x) const
@@ -578,10 +560,39 @@ inline void PackedShader<L>::CoordinateAt(const Float (*planeS)[3], int coord, c
         const Floats q = PlaneAt(planeS[2], fx, fy);
         invQ = {ReciprocalLanes<L>(q.m_low), ReciprocalLanes<L>(q.m_high)};
     }
-    const Floats sValue = PlaneAt(planeS[0], fx, fy), tValue = PlaneAt(planeS[1], fx, fy);
-    *s = {L::MulF(sValue.m_low, invQ.m_low), L::MulF(sValue.m_high, invQ.m_high)};
-    *t = {L::MulF(tValue.m_low, invQ.m_low), L::MulF(tValue.m_high, invQ.m_high)};
+    *s = Times(PlaneAt(planeS[0], fx, fy), invQ);
+    *t = Times(PlaneAt(planeS[1], fx, fy), invQ);
 }
+
+#if defined(__AVX2__)
+// The values of a joined group's half (a slot's values in one register of eight, aligned), each lane its
+// slot's: permutes rather than gathers, which take many times as long.
+static_assert(PackedShader<Lanes16>::JOINED_SQUARES == 8);
+inline __m256 SlotLanes(const float* values, __m256i slots)
+{
+    return _mm256_permutevar8x32_ps(_mm256_load_ps(values), slots);
+}
+inline __m256i SlotLanes(const int32_t* values, __m256i slots)
+{
+    return _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(values)), slots);
+}
+
+template <class L>
+void PackedShader<L>::JoinedCoordinateAt(int coord, const GroupRows& rows, Floats* s, Floats* t) const
+{
+    if constexpr (L::COUNT == 16)
+    {
+        const float(*values)[JOINED_SQUARES] = m_slotCoords[coord];
+        auto lanes = [&](int i) -> Floats {
+            return {SlotLanes(values[i], rows.m_slots[0]), SlotLanes(values[i], rows.m_slots[1])};
+        };
+        const Floats invQ = lanes(0);
+        const Floats planeS[3] = {lanes(1), lanes(2), lanes(3)}, planeT[3] = {lanes(4), lanes(5), lanes(6)};
+        *s = Times(PlaneAt(planeS, rows.m_fx, rows.m_fy), invQ);
+        *t = Times(PlaneAt(planeT, rows.m_fx, rows.m_fy), invQ);
+    }
+}
+#endif
 
 // A group's depth test (GX_LEQUAL and the rest on 24-bit values, which compare alike signed) of the pixels
 // in `alive`, a bit each, against the depths of the group's rows (GroupRows); the passing pixels are written
@@ -956,17 +967,28 @@ PackedShader<L>::SecondPlaneAt(int plane, const GroupRows& rows) const
 }
 
 template <class L>
-template <bool GATHERED, bool PAIRED>
+template <bool GATHERED, bool PAIRED, bool JOINED>
 [[gnu::always_inline]] inline bool PackedShader<L>::StartGroup(const GroupRows& rows, Int z24[2],
                                                                unsigned* alive, unsigned second)
 {
     const Floats& fx = rows.m_fx;
+    if constexpr (JOINED) // every colour is flat (JoinSquare): each lane's its square's
+        for (int channel = 0; channel < 2 && channel < m_state.m_numChans; ++channel)
+            for (int c = 0; c < 4 && m_state.m_packedStages.m_usesChannel[channel]; ++c)
+            {
+                const int32_t* bytes = m_slotBytes[4 * channel + c];
+                m_table[PACKED_CHANNELS + 4 * channel + c] =
+                    L::Packs32(SlotLanes(bytes, rows.m_slots[0]), SlotLanes(bytes, rows.m_slots[1]));
+            }
     Float masks[2];
     if constexpr (PAIRED)
         masks[0] = SecondLanes(second, 0), masks[1] = SecondLanes(second, 1);
     if (m_depthTest)
     {
-        if (m_flatDepth)
+        if constexpr (JOINED)
+            z24[0] = SlotLanes(m_slotDepths, rows.m_slots[0]),
+            z24[1] = SlotLanes(m_slotDepths, rows.m_slots[1]);
+        else if (m_flatDepth)
             z24[0] = z24[1] = m_depth;
         else if constexpr (GATHERED)
         {
@@ -1070,7 +1092,7 @@ template <bool GATHERED>
 }
 
 template <class L>
-template <bool PAIRED>
+template <bool PAIRED, bool JOINED>
 [[gnu::always_inline]] inline void PackedShader<L>::ReadSamples(const GroupRows& rows, int count,
                                                                 unsigned second)
 {
@@ -1082,6 +1104,11 @@ template <bool PAIRED>
     for (unsigned coords = m_groupCoords; coords; coords &= coords - 1)
     {
         const int coord = __builtin_ctz(coords);
+        if constexpr (JOINED)
+        {
+            JoinedCoordinateAt(coord, rows, &sLanes[coord], &tLanes[coord]);
+            continue;
+        }
         CoordinateAt(coord, rows.m_fx, rows.m_fy, &sLanes[coord], &tLanes[coord]);
         if constexpr (PAIRED)
         {
@@ -1331,6 +1358,8 @@ template <class L> void PackedShader<L>::ShadeGatheredGroup()
     m_secondLanes >>= L::COUNT;
     for (int32_t* at : {m_gatherX, m_gatherY, m_gatherOffsets})
         std::copy(at + L::COUNT, at + L::COUNT + GATHERED_ROW, at);
+    if (m_joined)
+        std::copy(m_gatherSlots + L::COUNT, m_gatherSlots + L::COUNT + GATHERED_ROW, m_gatherSlots);
 }
 
 template <class L> void PackedShader<L>::ShadeGathered(int count)
@@ -1339,19 +1368,34 @@ template <class L> void PackedShader<L>::ShadeGathered(int count)
     const int halves = count > HALF ? 2 : 1, lanes = HALF * halves;
     for (int i = count; i < lanes; ++i)
         m_gatherX[i] = m_gatherX[count - 1], m_gatherY[i] = m_gatherY[count - 1],
-        m_gatherOffsets[i] = m_gatherOffsets[count - 1];
+        m_gatherOffsets[i] = m_gatherOffsets[count - 1], m_gatherSlots[i] = m_gatherSlots[count - 1];
     if (halves == 1)
-        for (int32_t* at : {m_gatherX, m_gatherY, m_gatherOffsets})
+        for (int32_t* at : {m_gatherX, m_gatherY, m_gatherOffsets, m_gatherSlots})
             std::copy(at, at + HALF, at + HALF);
-    // The pixel centres' offsets from the origin, as GroupX and a row's fy find them.
+    // The pixel centres' offsets from the origin (each lane's its square's where squares are joined), as
+    // GroupX and a row's fy find them.
     const Float half = L::SetF(0.5f);
-    auto offsets = [&](const int32_t* at, float origin) -> Floats {
-        return {L::SubF(L::AddF(L::ToFloat(L::Load(at)), half), L::SetF(origin)),
-                L::SubF(L::AddF(L::ToFloat(L::Load(at + HALF)), half), L::SetF(origin))};
+    auto offsets = [&](const int32_t* at, const Floats& origin) -> Floats
+    {
+        return {L::SubF(L::AddF(L::ToFloat(L::Load(at)), half), origin.m_low),
+                L::SubF(L::AddF(L::ToFloat(L::Load(at + HALF)), half), origin.m_high)};
     };
     GroupRows rows;
-    rows.m_fx = offsets(m_gatherX, m_originX);
-    rows.m_fy = offsets(m_gatherY, m_originY);
+    Floats originX = {L::SetF(m_originX), L::SetF(m_originX)},
+           originY = {L::SetF(m_originY), L::SetF(m_originY)};
+#if defined(__AVX2__)
+    if constexpr (L::COUNT == 16)
+        if (m_joined)
+        {
+            rows.m_slots[0] = L::Load(m_gatherSlots), rows.m_slots[1] = L::Load(m_gatherSlots + HALF);
+            originX = {SlotLanes(m_slotOrigins[0], rows.m_slots[0]),
+                       SlotLanes(m_slotOrigins[0], rows.m_slots[1])};
+            originY = {SlotLanes(m_slotOrigins[1], rows.m_slots[0]),
+                       SlotLanes(m_slotOrigins[1], rows.m_slots[1])};
+        }
+#endif
+    rows.m_fx = offsets(m_gatherX, originX);
+    rows.m_fy = offsets(m_gatherY, originY);
     rows.m_color[0] = rows.m_color[1] = m_gatherColor;
     rows.m_depth[0] = rows.m_depth[1] = m_gatherDepth;
     rows.m_offsets = m_gatherOffsets;
@@ -1367,10 +1411,21 @@ template <class L> void PackedShader<L>::ShadeGathered(int count)
     second &= rows.m_whole;
     if (halves == 1) // the second half a copy of the first, each lane with its pixel's triangle
         second |= second << HALF;
-    if (second)
+    if (m_joined) // (squares join only where groups are of sixteen lanes)
     {
-        rows.m_secondFx = offsets(m_gatherX, m_secondOriginX);
-        rows.m_secondFy = offsets(m_gatherY, m_secondOriginY);
+#if defined(__AVX2__)
+        if constexpr (L::COUNT == 16)
+        {
+            if (!StartGroup<true, false, true>(rows, z24, &alive))
+                return;
+            ReadSamples<false, true>(rows, lanes);
+        }
+#endif
+    }
+    else if (second)
+    {
+        rows.m_secondFx = offsets(m_gatherX, {L::SetF(m_secondOriginX), L::SetF(m_secondOriginX)});
+        rows.m_secondFy = offsets(m_gatherY, {L::SetF(m_secondOriginY), L::SetF(m_secondOriginY)});
         if (!StartGroup<true, true>(rows, z24, &alive, second))
             return;
         ReadSamples<true>(rows, lanes, second);

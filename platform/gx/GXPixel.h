@@ -237,6 +237,35 @@ int PackedLanes();
 void SetPackedLanes(int lanes);
 
 #if defined(__SSE2__)
+// ColorByte() of a half group's lanes (max and min give their second operand for NaN and for equal zeros,
+// as the comparisons of ColorByte do).
+template <class L> inline typename L::Int ColorBytesLanes(typename L::Float value)
+{
+    typename L::Float rounded = L::AddF(value, L::SetF(0.5f));
+    rounded = L::MaxF(rounded, L::ZeroF());
+    rounded = L::MinF(rounded, L::SetF(255.0f));
+    return L::Truncate(rounded);
+}
+
+// A channel's four colour planes (value, across, down each, one after another) a component a lane: which are
+// flat (a bit each; none where 1/w is not flat), and their values times 1/w (`w`) made bytes.
+inline int ChannelFlats(const float* varying, bool flatW, float w, __m128i* bytes)
+{
+    const __m128 first = _mm_loadu_ps(varying), second = _mm_loadu_ps(varying + 4),
+                 third = _mm_loadu_ps(varying + 8);
+    const __m128 values = _mm_shuffle_ps(first, _mm_shuffle_ps(second, third, _MM_SHUFFLE(1, 1, 2, 2)),
+                                         _MM_SHUFFLE(2, 0, 3, 0));
+    const __m128 across =
+        _mm_shuffle_ps(_mm_shuffle_ps(first, second, _MM_SHUFFLE(0, 0, 1, 1)),
+                       _mm_shuffle_ps(second, third, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 down =
+        _mm_shuffle_ps(_mm_shuffle_ps(first, second, _MM_SHUFFLE(1, 1, 2, 2)),
+                       _mm_shuffle_ps(third, third, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 zero = _mm_setzero_ps();
+    *bytes = ColorBytesLanes<Lanes8>(_mm_mul_ps(values, _mm_set1_ps(w)));
+    return flatW ? _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(across, zero), _mm_cmpeq_ps(down, zero))) : 0;
+}
+
 // Recognised lists of component ops, each run as one straight-line routine over a group's table rows
 // (GXPackedFused.cpp): the list a state's ops are, op for op with their constants' values, or -1; and the
 // routine of a list.
@@ -348,6 +377,23 @@ public:
     // wider than GATHERED_ROW and no two of them on the same pixel, gathered and shaded in shared groups,
     // then Flush.
     void ShadePair(const PackedRun* runs, int second, int count, uint32_t* color, uint32_t* depth);
+    // The most squares that share a visit's groups (JoinSquare), the shader's own among them.
+    static constexpr int JOINED_SQUARES = 8;
+    // Takes a point's square of the draw state `triangleState` (the shader's square's), a square that comes
+    // after the shader's own in the tile (with those taken before it), into the groups of the next
+    // ShadeSquares, each of its pixels with its own origin, depth, flat colours and coordinates: where the
+    // shader gathers rows into groups of sixteen and its square, like this one, has every plane flat but
+    // coordinates' s and t (with q flat), and the square's own set-up would pick the same form (the same
+    // decoded copies, no uniform tiles read). False where not, the shader as it was.
+    bool JoinSquare(const DrawState& triangleState, const float* planes, const double* z, float originX,
+                    float originY, int boxPixels);
+    // The runs of the shader's square, [0, ends[0]), and of the squares JoinSquare took, [ends[j - 1],
+    // ends[j]) the j-th's, none wider than GATHERED_ROW, gathered and shaded in shared groups, then Flush;
+    // the groups gathered before a square of `flushes` (a bit each) are shaded before it is gathered, so no
+    // two pixels of a group are the same where none of the squares between such squares share one. The
+    // shader is then its own square's again.
+    void ShadeSquares(const PackedRun* runs, const int* ends, int squares, unsigned flushes, uint32_t* color,
+                      uint32_t* depth);
     void Flush()
     {
         if (m_gathered > 0)
@@ -414,9 +460,10 @@ private:
     // The pixels of rows of at most GATHERED_ROW gathered lane by lane (m_gatherRows): each one's column,
     // row and place from the first gathered row's colour and depth (m_gatherColor, m_gatherDepth), a row's
     // pixels added with one store whatever their number.
-    // SECOND: the row is the paired triangle's (ShadePair), its pixels marked in m_secondLanes.
-    template <bool SECOND = false>
-    void GatherRow(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow)
+    // SECOND: the row is the paired triangle's (ShadePair), its pixels marked in m_secondLanes; JOINED: the
+    // row is the square of slot `slot`'s (ShadeSquares), its pixels' slot in m_gatherSlots.
+    template <bool SECOND = false, bool JOINED = false>
+    void GatherRow(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow, int slot = 0)
     {
         static_assert(GATHERED_ROW == 8 && L::COUNT >= GATHERED_ROW);
         if (m_gathered == 0)
@@ -432,6 +479,8 @@ private:
         put(m_gatherOffsets, _mm_add_epi32(_mm_set1_epi32(offset), iota), four);
         if constexpr (SECOND)
             m_secondLanes |= ((1u << (x1 - x0)) - 1) << m_gathered;
+        if constexpr (JOINED)
+            put(m_gatherSlots, _mm_set1_epi32(slot), _mm_setzero_si128());
         m_gathered += x1 - x0;
         if (m_gathered >= L::COUNT)
             ShadeGatheredGroup();
@@ -458,6 +507,7 @@ private:
         unsigned m_whole;
         const int32_t* m_offsets;
         int m_halves;
+        Int m_slots[2]; // a joined group's (ShadeSquares): each lane's square's slot, a half each
     };
     // A half group's colours or depths (`at`: the rows' m_color or m_depth), and their store.
     template <bool GATHERED> static Int LoadPixels(uint32_t* const* at, const GroupRows& rows, int half)
@@ -480,8 +530,9 @@ private:
     // A group's depth, its early depth test of `alive` and its varying colours into the table; false where
     // no pixel is left. Then its results' alpha compare, late depth test, blend and store (`count`: the
     // pixels of a single row's group). GATHERED: a group of gathered pixels.
-    // PAIRED: a gathered group some of whose pixels (`second`) are the paired triangle's.
-    template <bool GATHERED = false, bool PAIRED = false>
+    // PAIRED: a gathered group some of whose pixels (`second`) are the paired triangle's. JOINED: a gathered
+    // group of joined squares' pixels, each lane's flat depth and colours its square's.
+    template <bool GATHERED = false, bool PAIRED = false, bool JOINED = false>
     bool StartGroup(const GroupRows& rows, Int z24[2], unsigned* alive, unsigned second = 0);
     template <bool GATHERED = false>
     void FinishGroup(const GroupRows& rows, const Int z24[2], unsigned alive, int count);
@@ -489,6 +540,12 @@ private:
     Int Result(int c) const;
     Floats PlaneAt(const Float* plane, const Floats& fx, Float fy) const;
     Floats PlaneAt(const Float* plane, const Floats& fx, const Floats& fy) const;
+    // PlaneAt of coefficients that differ from lane to lane, a half each.
+    static Floats PlaneAt(const Floats* plane, const Floats& fx, const Floats& fy);
+    static Floats Times(const Floats& a, const Floats& b)
+    {
+        return {L::MulF(a.m_low, b.m_low), L::MulF(a.m_high, b.m_high)};
+    }
     // The pixel centres' offsets from the origin along x of the group at column x.
     Floats GroupX(int x) const;
     // The group's lanes of a coordinate (of the planes `planeLanes`: m_planeLanes, or the paired
@@ -499,9 +556,12 @@ private:
     }
     void CoordinateAt(const Float (*planeS)[3], int coord, const Floats& fx, const Floats& fy, Floats* s,
                       Floats* t) const;
+    // A joined group's lanes of a coordinate, each from its square's planes (ShadeSquares).
+    void JoinedCoordinateAt(int coord, const GroupRows& rows, Floats* s, Floats* t) const;
     // A group's samples read at its rows' coordinates (`count`: the pixels of a single row's group; PAIRED
-    // as StartGroup's).
-    template <bool PAIRED = false> void ReadSamples(const GroupRows& rows, int count, unsigned second = 0);
+    // and JOINED as StartGroup's).
+    template <bool PAIRED = false, bool JOINED = false>
+    void ReadSamples(const GroupRows& rows, int count, unsigned second = 0);
     // Of a paired group's half: the lanes of `second`'s pixels set, and the values of `first` and `second`
     // picked by them.
     static Float SecondLanes(unsigned second, int half);
@@ -609,6 +669,15 @@ private:
     const double* m_secondZ = nullptr;
     float m_secondOriginX = 0.0f, m_secondOriginY = 0.0f;
     uint32_t m_secondLanes = 0;
+    // The squares joined to the shader's own (JoinSquare, ShadeSquares): each one's values in a slot, the
+    // shader's square's in slot 0, and the slots taken (0: none joined); each gathered pixel's slot.
+    const float* m_planes = nullptr; // the shader's triangle's (SetUpTriangle)
+    int m_joined = 0;
+    alignas(32) int32_t m_gatherSlots[L::COUNT + GATHERED_ROW] = {};
+    alignas(32) float m_slotOrigins[2][JOINED_SQUARES];
+    alignas(32) int32_t m_slotDepths[JOINED_SQUARES];
+    alignas(32) int32_t m_slotBytes[8][JOINED_SQUARES];                 // a colour component's byte
+    alignas(32) float m_slotCoords[GX_MAX_TEXCOORD][7][JOINED_SQUARES]; // 1/q, the s and the t plane
     // Samples whose texel lanes need no wrap afterwards, nearest ones of a decoded level or of a level read
     // in place (RGBA8 and I8 by their own forms, the other TiledTexels through the reader), linear ones of
     // a level read in place (every TiledTexels); and a sample's indirect matrix.

@@ -1,5 +1,6 @@
 // Rasterising: triangle set-up in 1/16-pixel fixed point, binning into 32 x 32 tiles, and drawing the
 // tiles (each tile's triangles in issue order, so any number of threads gives the same pixels).
+#include "gx/GXKeptShaders.h"
 #include "gx/GXPixel.h"
 #include "gx/GXRasterRuns.h"
 #include "gx/GXRasterSetUp.h"
@@ -454,6 +455,18 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, bool depthTest,
         BlendSpan(pixel, span, alive, colorRow + x0);
 }
 
+// Whether a record is a pair that is a square on the axes (a point's: a top left, b top right, c bottom
+// right, then a, c and d bottom left).
+bool AxisSquare(const Triangle& triangle)
+{
+    const int32_t* x = triangle.m_x;
+    const int32_t* y = triangle.m_y;
+    const int32_t* second = triangle.SecondCorners();
+    return triangle.m_halves == 2 && y[1] == y[0] && x[2] == x[1] && x[1] > x[0] && y[2] > y[1] &&
+           second[0] == x[0] && second[1] == x[2] && second[2] == x[0] && second[3] == y[0] &&
+           second[4] == y[2] && second[5] == y[2];
+}
+
 // Whether a triangle's record covers every pixel centre of [x0, x1) x [y0, y1): no edge of a triangle cuts
 // that box, or none of a pair's outer edges a-b, b-c, c-d and d-a (the shared one's functions, c-a in the
 // first half and a-c in the second, give each pixel centre of the box to one half alone by their biases).
@@ -462,19 +475,12 @@ bool EdgesCoverBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
     auto cuts = [&](const int32_t* xs, const int32_t* ys, int a, int b) {
         return TriangleEdge(xs, ys, a, b, x0, y0).Cuts(x0, x1, y0, y1);
     };
-    if (triangle.m_halves == 2)
-    {
-        // A pair that is a square on the axes (a point's: a top left, b top right, c bottom right, then a, c
-        // and d bottom left) covers the box where its first column's and row's pixel centres lie on or past
-        // its left and top edges (which take the centres on them) and its last column's and row's before its
-        // right and bottom edges (which do not): what the four edges' functions give.
-        const int32_t* x = triangle.m_x;
-        const int32_t* y = triangle.m_y;
-        const int32_t* second = triangle.SecondCorners();
-        if (y[1] == y[0] && x[2] == x[1] && x[1] > x[0] && y[2] > y[1] && second[0] == x[0] &&
-            second[1] == x[2] && second[2] == x[0] && second[3] == y[0] && second[4] == y[2] && second[5] == y[2])
-            return SquareCoversBox(x[0], x[1], y[0], y[2], x0, x1, y0, y1);
-    }
+    // A square on the axes covers the box where its first column's and row's pixel centres lie on or past its
+    // left and top edges (which take the centres on them) and its last column's and row's before its right
+    // and bottom edges (which do not): what the four edges' functions give.
+    if (AxisSquare(triangle))
+        return SquareCoversBox(triangle.m_x[0], triangle.m_x[1], triangle.m_y[0], triangle.m_y[2], x0, x1, y0,
+                               y1);
     if (cuts(triangle.m_x, triangle.m_y, 0, 1) || cuts(triangle.m_x, triangle.m_y, 1, 2))
         return false;
     if (triangle.m_halves == 1)
@@ -532,73 +538,6 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
             run(lows[py - y0], highs[py - y0], py);
 }
 
-#if defined(__SSE2__)
-// A thread's packed shaders of the last triangles it drew: a tile of a triangle whose shader the thread set
-// up in the same work takes it again, placed in the tile, rather than set one up anew (all but the place is
-// the triangle's; a picture's tiles hold two). A triangle of the draw state of the shader it replaces, or of
-// one alike to it (DrawState::m_like), takes that shader over, set up for the triangle alone (the particles'
-// many small triangles of one state, drawn in batches that each load their texture again).
-template <class SHADER> class KeptShaders
-{
-public:
-    KeptShaders() {}
-    KeptShaders(const KeptShaders&) = delete;
-    KeptShaders& operator=(const KeptShaders&) = delete;
-    ~KeptShaders()
-    {
-        for (Slot& slot : m_slots)
-            if (slot.m_shader)
-                slot.m_shader->~SHADER();
-        if (m_block)
-            HOSTALLOCATOR<unsigned char>().deallocate(m_block, BLOCK_BYTES);
-    }
-
-    SHADER& Get(uint64_t pass, uint32_t triangle, int firstColumn, int columns, const PackedPlace& place,
-                const DrawState& state, const float* planes, const double* z, float originX, float originY,
-                int boxPixels)
-    {
-        for (Slot& slot : m_slots)
-            if (slot.m_shader && slot.m_pass == pass && slot.m_triangle == triangle)
-            {
-                slot.m_shader->Place(place, firstColumn, columns);
-                return *slot.m_shader;
-            }
-        if (!m_block)
-            m_block = HOSTALLOCATOR<unsigned char>().allocate(BLOCK_BYTES);
-        const int index = m_next;
-        m_next = (m_next + 1) % SLOTS;
-        Slot& slot = m_slots[index];
-        if (slot.m_shader && slot.m_pass == pass && slot.m_shader->State().m_like == state.m_like)
-            slot.m_shader->SetUpTriangle(state, planes, z, originX, originY, boxPixels, firstColumn, columns,
-                                         place);
-        else
-        {
-            if (slot.m_shader)
-                slot.m_shader->~SHADER();
-            const uintptr_t first = (reinterpret_cast<uintptr_t>(m_block) + alignof(SHADER) - 1) /
-                                    alignof(SHADER) * alignof(SHADER);
-            slot.m_shader = new (reinterpret_cast<void*>(first + index * sizeof(SHADER)))
-                SHADER(state, planes, z, originX, originY, boxPixels, firstColumn, columns, place);
-        }
-        slot.m_pass = pass;
-        slot.m_triangle = triangle;
-        return *slot.m_shader;
-    }
-
-private:
-    static constexpr int SLOTS = 2;
-    static constexpr size_t BLOCK_BYTES = SLOTS * sizeof(SHADER) + alignof(SHADER);
-    struct Slot
-    {
-        SHADER* m_shader = nullptr;
-        uint64_t m_pass = 0;
-        uint32_t m_triangle = 0;
-    };
-    Slot m_slots[SLOTS];
-    int m_next = 0;
-    unsigned char* m_block = nullptr; // the slots' shaders, from its first aligned byte
-};
-#endif
 
 // What a triangle's depth compare does in a tile, by the depths its pixels there can take and the tile's bounds.
 enum class TILEDEPTH
@@ -706,6 +645,26 @@ TileBox BoxInTile(const Triangle& triangle, int tileX, int firstRow, int endRow)
             std::max<int>(triangle.m_minY, firstRow), std::min<int>(triangle.m_maxY, endRow)};
 }
 
+// The pixels of `box` (a part of its box) that a point's square covers, or any pair that is a square on the
+// axes (AxisSquare): the box's columns and rows whose centres lie before its right and bottom sides (each of
+// the box's lies on or past its left and top ones), as the edges' functions give them (empty: none).
+TileBox SquareInBox(const Triangle& square, TileBox box)
+{
+    if (square.m_coversBox)
+        return box;
+    // The first column whose centre (16 c + 8) is not before the right side, and the first such row.
+    auto end = [](int32_t side) { return (side - SUBPIXEL / 2 + SUBPIXEL - 1) >> 4; };
+    box.m_x1 = std::min(box.m_x1, end(square.m_x[1]));
+    box.m_y1 = std::min(box.m_y1, end(square.m_y[2]));
+    return box;
+}
+
+// Whether a record is a point's square or another square on the axes (SquareInBox takes its pixels).
+bool IsSquare(const Triangle& triangle)
+{
+    return triangle.m_halves == 2 && (triangle.m_coversBox || AxisSquare(triangle));
+}
+
 // Whether runs [first, count), a second triangle's after the first's (each triangle's in a row of its own, in
 // order), share no pixel with the first's.
 bool RunsApart(const PackedRun* runs, int first, int count)
@@ -721,12 +680,92 @@ bool RunsApart(const PackedRun* runs, int first, int count)
     return true;
 }
 
-// Draws a triangle's pixels in a tile's rows [firstRow, endRow) (the tile's, or a part's of them: LeadJob);
-// where `next`, the tile's next triangle, is shaded with it in shared groups (PackedShader::PairWith), true:
-// it is drawn too.
-bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triangle* next, int tileX,
-                        int tileY, int firstRow, int endRow, TILEBOUNDS& bounds, Gpu& gpu)
+// How many 64-byte lines of a tile's records are asked for ahead of the one being drawn (a record of the
+// mesh's triangles is three lines).
+constexpr int RECORD_LINES_AHEAD = 8;
+
+// Asks for the 64-byte lines [first, end) from `from` (addresses past a bin, worked out as integers, are
+// only asked for).
+inline void AskForLines(const uint64_t* from, int first, int end)
 {
+    for (int line = first; line < end; ++line)
+        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(from) + 64 * line));
+}
+
+#if defined(__SSE2__)
+// The most runs a tile's visit shades: a pair's, or a square's and those of the squares joined to it.
+constexpr int MAX_JOINED_RUNS = 4 * TILE;
+
+// The point squares after `square` (a square's record, IsSquare, whose runs in the tile, [0, count) of
+// `runs`, are the rows of `box`, its pixels there) in [after, end) that join its shader's groups
+// (PackedShader::JoinSquare): each square of its state or one alike to it (the next batch's) whose pixels
+// there are at most GATHERED_ROW wide, as long as they come one after another, their runs added and the end
+// of each square's in `ends`; a square whose pixels meet those of one taken since the last such square is
+// shaded after the groups gathered before it (a bit in `flushes`); the records of
+// those whose depth compare fails everywhere or without rows in [firstRow, endRow) are passed over with
+// them, each taking its turn with the tile's depth bounds. The squares shaded (1: the first alone), the
+// words passed over in `words`, and whether a joined one compares depth in `depthTest`.
+template <class SHADER>
+int JoinSquares(const Work& work, const Triangle& square, const TileBox& box, const uint64_t* after,
+                const uint64_t* end, int tileX, int firstRow, int endRow, SHADER& shader, PackedRun* runs,
+                int& count, int* ends, unsigned* flushes, TILEBOUNDS& bounds, size_t* words, bool* depthTest)
+{
+    ends[0] = count;
+    if (box.m_x1 - box.m_x0 > SHADER::GATHERED_ROW || !shader.GathersRows())
+        return 1;
+    // The records it may take, read at once one after another (a point's record is four lines).
+    AskForLines(after, 0, 4 * SHADER::JOINED_SQUARES);
+    const uint32_t like = work.m_states[square.m_state].m_like;
+    TileBox boxes[SHADER::JOINED_SQUARES];
+    boxes[0] = box;
+    int squares = 1, apartFrom = 0; // the squares taken since the last flush: [apartFrom, squares)
+    for (const uint64_t* at = after; at < end && squares < SHADER::JOINED_SQUARES;)
+    {
+        const Triangle& next = *reinterpret_cast<const Triangle*>(at);
+        const DrawState& state = work.m_states[next.m_state];
+        if (state.m_like != like || !IsSquare(next))
+            break;
+        const TileBox nextBox = SquareInBox(next, BoxInTile(next, tileX, firstRow, endRow));
+        const int rows = nextBox.m_x0 < nextBox.m_x1 ? std::max(0, nextBox.m_y1 - nextBox.m_y0) : 0;
+        if (nextBox.m_x1 - nextBox.m_x0 > SHADER::GATHERED_ROW || count + rows > MAX_JOINED_RUNS)
+            break;
+        bool apart = true;
+        for (int k = apartFrom; k < squares && apart; ++k)
+            apart = nextBox.m_x1 <= boxes[k].m_x0 || boxes[k].m_x1 <= nextBox.m_x0 ||
+                    nextBox.m_y1 <= boxes[k].m_y0 || boxes[k].m_y1 <= nextBox.m_y0;
+        const TILEDEPTH nextDepth = DepthAgainstBounds(state, next, bounds);
+        if (nextDepth != TILEDEPTH::FAILS && rows > 0)
+        {
+            if (!shader.JoinSquare(state, next.Planes(), next.m_z, next.OriginX(), next.OriginY(),
+                                   (next.m_maxX - next.m_minX) * (next.m_maxY - next.m_minY)))
+                break;
+            *depthTest = *depthTest || NeedsDepthTest(state, nextDepth);
+            if (!apart)
+                *flushes |= 1u << squares, apartFrom = squares;
+            for (int py = nextBox.m_y0; py < nextBox.m_y1; ++py)
+                runs[count++] = {nextBox.m_x0, nextBox.m_x1, py};
+            ends[squares] = count;
+            boxes[squares++] = nextBox;
+        }
+        if (nextDepth != TILEDEPTH::FAILS && WritesDepth(state))
+            WidenBounds(bounds, next);
+        at += next.m_words;
+        *words += next.m_words;
+    }
+    return squares;
+}
+#endif
+
+// Draws a triangle's pixels in a tile's rows [firstRow, endRow) (the tile's, or a part's of them: LeadJob);
+// the tile's records after it lie in [after, end). Returns the words of those drawn with it, which the tile
+// then passes over: the next triangle shaded in shared groups (PackedShader::PairWith), or the squares that
+// join a square's (JoinSquares), 0 where none.
+[[gnu::always_inline]] inline size_t DrawTriangleInTile(const Work& work, const Triangle& triangle,
+                                                        const uint64_t* after, const uint64_t* end, int tileX,
+                                                        int tileY, int firstRow, int endRow,
+                                                        TILEBOUNDS& bounds, Gpu& gpu)
+{
+    const Triangle* next = after < end ? reinterpret_cast<const Triangle*>(after) : nullptr;
     const DrawState& state = work.m_states[triangle.m_state];
     const float* planes = triangle.Planes();
     const TileBox box = BoxInTile(triangle, tileX, firstRow, endRow);
@@ -736,16 +775,17 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
     // nothing, and the whole triangle where it fails at every pixel; a depth write widens them.
     const TILEDEPTH depth = DepthAgainstBounds(state, triangle, bounds);
     if (depth == TILEDEPTH::FAILS)
-        return false;
+        return 0;
     const bool depthTest = NeedsDepthTest(state, depth);
     if (WritesDepth(state))
         WidenBounds(bounds, triangle);
     if (y0 >= y1)
-        return false; // outside the part's rows
+        return 0; // outside the part's rows
 #if defined(__SSE2__)
     if (state.m_packed)
     {
         bool drewNext = false;
+        size_t joinedWords = 0; // the squares' records drawn with a square's
         const int boxPixels = (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
         PackedPlace place;
         // A part of a tile keeps no texel plans (they are the whole tile's).
@@ -758,17 +798,19 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
         // shader.
         auto shade = [&](auto* none) {
             typedef std::remove_pointer_t<decltype(none)> SHADER;
-            PackedRun runs[2 * TILE];
+            PackedRun runs[MAX_JOINED_RUNS];
             int count = 0, widest = 0;
             auto keep = [&](int low, int high, int py)
             {
                 runs[count++] = {low, high, py};
                 widest = std::max(widest, high - low);
             };
-            // A point's square covering its box has every row of it as one run (ForEachRun's), found here.
-            if (triangle.m_coversBox && triangle.m_halves == 2)
-                for (int py = y0; py < y1; ++py)
-                    keep(x0, x1, py);
+            // A point's square has every row of its part of the box as one run (ForEachRun's), found here.
+            const bool square = IsSquare(triangle);
+            const TileBox covered = square ? SquareInBox(triangle, box) : box;
+            if (square)
+                for (int py = covered.m_y0; py < covered.m_y1 && covered.m_x0 < covered.m_x1; ++py)
+                    keep(covered.m_x0, covered.m_x1, py);
             else
                 ForEachRun(triangle, x0, x1, y0, y1, keep);
             if (count == 0)
@@ -779,7 +821,13 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
             // The tile's next triangle of the state, whose pixels lie apart from these, shaded in the same
             // groups where the shader takes it (a billboard quad's halves: a few pixels each, one group).
             const int first = count;
-            bool nextDepthTest = false;
+            bool nextDepthTest = false, squaresDepthTest = false;
+            int squareEnds[SHADER::JOINED_SQUARES];
+            unsigned flushes = 0;
+            const int squares = square ? JoinSquares(work, triangle, covered, after, end, tileX, firstRow,
+                                                     endRow, shader, runs, count, squareEnds, &flushes,
+                                                     bounds, &joinedWords, &squaresDepthTest)
+                                       : 1;
             if (next && widest <= SHADER::GATHERED_ROW && shader.GathersRows() &&
                 next->m_state == triangle.m_state && triangle.m_halves == 1 && next->m_halves == 1)
             {
@@ -797,7 +845,7 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
                     WidenBounds(bounds, *next);
             }
             // (A compare that passes at every pixel and writes nothing gives the pixels no compare gives.)
-            shader.SetDepthTest(depthTest || (drewNext && nextDepthTest));
+            shader.SetDepthTest(depthTest || (drewNext && nextDepthTest) || squaresDepthTest);
             // The tile's pending clear is written first, unless the triangle fills its pixels: all of them
             // with colour and depth (the clear dropped), or exactly them (the fill's values kept in its
             // stead, and nothing drawn).
@@ -814,7 +862,10 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
                 TakePendingClear(gpu, tile,
                                  cover == CLEARCOVER::ALL && shader.FillColor() && shader.FillDepth());
             }
-            if (drewNext)
+            if (squares > 1)
+                shader.ShadeSquares(runs, squareEnds, squares, flushes, gpu.m_color.data(),
+                                    gpu.m_depth.data());
+            else if (drewNext)
                 shader.ShadePair(runs, first, count, gpu.m_color.data(), gpu.m_depth.data());
             else
                 shader.ShadeRuns(runs, count, gpu.m_color.data(), gpu.m_depth.data());
@@ -829,13 +880,13 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
         else
 #endif
             shade(static_cast<PackedShader<Lanes8>*>(nullptr));
-        return drewNext;
+        return drewNext ? next->m_words : joinedWords;
     }
 #endif
     if (gpu.m_pendingClear.m_tiles[tile])
         TakePendingClear(gpu, tile, false);
     ShadeSpansInTile(triangle, state, depthTest, x0, x1, y0, y1, gpu);
-    return false;
+    return 0;
 }
 
 // Calls visit(tile) for every tile a set-up triangle's box touches.
@@ -1224,10 +1275,6 @@ void Prefetch(const Work& work, int tile, int firstRow, int endRow, Gpu& gpu)
         }
 }
 
-// How many 64-byte lines of a tile's records are asked for ahead of the one being drawn (a record of the
-// mesh's triangles is three lines).
-constexpr int RECORD_LINES_AHEAD = 8;
-
 // Picks the tiles of a work the threads take first: those whose bins hold more than a share of the work's
 // records (half a thread's), heaviest first. A tile of hundreds of small triangles (a model drawn small into
 // a texture) takes hundreds of microseconds: taken in its turn in a band, it would hold up the run's end
@@ -1292,14 +1339,9 @@ struct TileJob
         const int endRow = tileY * TILE + TILE * (part.m_part + 1) / part.m_parts;
         Prefetch(work, tile, firstRow, endRow, gpu);
         // The next tile's first records, and while a record is drawn the lines a few records on: a work's
-        // records outgrow the core's cache, and a tile's bin is read once, front to back. (Addresses past a
-        // bin, worked out as integers, are only asked for.)
-        auto askFor = [](const uint64_t* from, int line) {
-            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(from) + 64 * line));
-        };
+        // records outgrow the core's cache, and a tile's bin is read once, front to back.
         if (tile + 1 < TILES_X * TILES_Y && !work.m_bins[tile + 1].empty())
-            for (int line = 0; line < RECORD_LINES_AHEAD; ++line)
-                askFor(work.m_bins[tile + 1].data(), line);
+            AskForLines(work.m_bins[tile + 1].data(), 0, RECORD_LINES_AHEAD);
         DepthBounds& kept = gpu.m_depthBounds;
         TILEBOUNDS bounds = part.m_parts > 1 ? TILEBOUNDS{part.m_low, part.m_high}
                                              : TILEBOUNDS{kept.m_low[tile], kept.m_high[tile]};
@@ -1307,13 +1349,10 @@ struct TileJob
         for (size_t at = 0; at < records.size();)
         {
             const Triangle& triangle = *reinterpret_cast<const Triangle*>(records.data() + at);
-            for (int line = RECORD_LINES_AHEAD; line < RECORD_LINES_AHEAD + 3; ++line)
-                askFor(records.data() + at, line);
+            AskForLines(records.data() + at, RECORD_LINES_AHEAD, RECORD_LINES_AHEAD + 3);
             at += triangle.m_words;
-            const Triangle* next =
-                at < records.size() ? reinterpret_cast<const Triangle*>(records.data() + at) : nullptr;
-            if (DrawTriangleInTile(work, triangle, next, tileX, tileY, firstRow, endRow, bounds, gpu))
-                at += next->m_words;
+            at += DrawTriangleInTile(work, triangle, records.data() + at, records.data() + records.size(),
+                                     tileX, tileY, firstRow, endRow, bounds, gpu);
         }
         if (part.m_part == 0)
         {

@@ -1172,6 +1172,75 @@ TEST_F(GXRasterThreads, PointsInPerspectiveGiveThePixelsOfQuadsOfTheirCorners)
     HostGXSetPackedPipeline(true);
 }
 
+// Sprites of a few pixels in batches that each load their texture again, as the particle renderer's (each
+// batch a draw state alike to the one before but for its decoded copies), every fourth batch another texture
+// (a state not alike): the squares of a tile that share its groups across batches, and those that overlap
+// the ones before them, give the span stages' pixels, nearest and linear, on one thread and on four.
+TEST_F(GXRasterThreads, SpritesOfBatchesThatLoadTheirTextureAgainGiveTheSpanStagesPixels)
+{
+    // x and y in the window as they are (a projection of 1/256 and a viewport of 512).
+    Mtx44 projection;
+    C_MTXOrtho(projection, 0.0f, 456.0f, 0.0f, 640.0f, 0.0f, 1.0f);
+    for (int column = 0; column < 4; ++column)
+        projection[0][column] = projection[1][column] = 0.0f;
+    projection[0][0] = 1.0f / 256, projection[0][3] = -1.0f;
+    projection[1][1] = -1.0f / 256, projection[1][3] = 1.0f;
+    std::vector<uint8_t> texels[2] = {std::vector<uint8_t>(64), std::vector<uint8_t>(64)};
+    GXTexObj textures[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        for (size_t i = 0; i < 64; ++i)
+            texels[k][i] = static_cast<uint8_t>(i * (k ? 29 : 53) % 256);
+        GXInitTexObj(&textures[k], texels[k].data(), 8, 8, GX_TF_I8, GX_REPEAT, GX_CLAMP, GX_FALSE);
+    }
+    auto draw = [&]
+    {
+        ClearEfb({10, 20, 30, 255});
+        GXSetProjection(projection, GX_ORTHOGRAPHIC);
+        GXSetViewport(0, 0, 512, 512, 0, 1);
+        UseTexturedVertices();
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+        GXEnableTexOffsets(GX_TEXCOORD0, GX_FALSE, GX_TRUE);
+        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        for (int i = 0; i < 800; ++i)
+        {
+            if (i % 5 == 0)
+                GXLoadTexObj(&textures[i / 20 % 2], GX_TEXMAP0);
+            const float x = 130.0f + static_cast<float>(i % 40) * 5.75f + static_cast<float>(i % 7) / 16,
+                        y = 130.0f + static_cast<float>(i / 40) * 7.5f + static_cast<float>(i % 5) / 8;
+            GXSetPointSize(static_cast<uint8_t>(8 + i * 7 % 40), static_cast<GXTexOffset>(i % 6));
+            GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+            GXPosition3f32(x, y, -(0.2f + 0.03f * static_cast<float>(i % 17)));
+            GXColor1u32(static_cast<uint32_t>(i * 2654435761u) | 0x40u);
+            GXTexCoord2f32(0.1f * static_cast<float>(i % 9), 0.07f * static_cast<float>(i % 11));
+            GXEnd();
+        }
+        return Frame();
+    };
+    for (GXTexFilter filter : {GX_NEAR, GX_LINEAR})
+    {
+        for (GXTexObj& texture : textures)
+            GXInitTexObjLOD(&texture, filter, filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        HostGXSetThreadCount(1);
+        HostGXSetPackedPipeline(false);
+        const std::vector<uint32_t> spans = draw();
+        EXPECT_GT(
+            std::count_if(spans.begin(), spans.end(), [&](uint32_t pixel) { return pixel != spans[0]; }),
+            10000)
+            << "the sprites are drawn";
+        for (int threads : {1, 4})
+        {
+            HostGXSetThreadCount(threads);
+            HostGXSetPackedPipeline(true);
+            EXPECT_TRUE(draw() == spans) << "filter " << filter << ", " << threads << " threads";
+        }
+    }
+    HostGXSetThreadCount(1);
+    HostGXSetPackedPipeline(true);
+}
+
 // A tile that holds most of a frame's triangles (hundreds of small blended ones over one tile, beside a few
 // large ones) is drawn first on several threads: the pixels are those of one thread, each triangle drawn
 // once in every tile it touches.
