@@ -758,13 +758,21 @@ bool DrawTriangleInTile(const Work& work, const Triangle& triangle, const Triang
         // shader.
         auto shade = [&](auto* none) {
             typedef std::remove_pointer_t<decltype(none)> SHADER;
-            PackedRun runs[2 * TILE];
-            int count = 0, widest = 0;
-            auto keep = [&](int low, int high, int py)
+            // The runs and the widest of them in one record: a run's store is then known to leave its count
+            // and the widest as they were, which stay in registers along a triangle's rows.
+            struct
             {
-                runs[count++] = {low, high, py};
-                widest = std::max(widest, high - low);
+                PackedRun m_runs[2 * TILE];
+                int m_count = 0, m_widest = 0;
+            } found;
+            auto keep = [&found](int low, int high, int py)
+            {
+                found.m_runs[found.m_count++] = {low, high, py};
+                found.m_widest = std::max(found.m_widest, high - low);
             };
+            PackedRun* const runs = found.m_runs;
+            int& count = found.m_count;
+            const int& widest = found.m_widest;
             // A point's square covering its box has every row of it as one run (ForEachRun's), found here.
             if (triangle.m_coversBox && triangle.m_halves == 2)
                 for (int py = y0; py < y1; ++py)
