@@ -764,7 +764,7 @@ template <class L> struct PeriodicWrapLanes
     {
     }
 
-    typename L::Int operator()(typename L::Int texels) const
+    [[gnu::always_inline]] typename L::Int operator()(typename L::Int texels) const
     {
         typedef typename L::Int Int;
         const typename L::Float quotient = L::MulF(L::ToFloat(texels), m_inverse);

@@ -798,13 +798,21 @@ int JoinSquares(const Work& work, const Triangle& square, const TileBox& box, co
         // shader.
         auto shade = [&](auto* none) {
             typedef std::remove_pointer_t<decltype(none)> SHADER;
-            PackedRun runs[MAX_JOINED_RUNS];
-            int count = 0, widest = 0;
-            auto keep = [&](int low, int high, int py)
+            // The runs and the widest of them in one record: a run's store is then known to leave its count
+            // and the widest as they were, which stay in registers along a triangle's rows.
+            struct
             {
-                runs[count++] = {low, high, py};
-                widest = std::max(widest, high - low);
+                PackedRun m_runs[MAX_JOINED_RUNS];
+                int m_count = 0, m_widest = 0;
+            } found;
+            auto keep = [&found](int low, int high, int py)
+            {
+                found.m_runs[found.m_count++] = {low, high, py};
+                found.m_widest = std::max(found.m_widest, high - low);
             };
+            PackedRun* const runs = found.m_runs;
+            int& count = found.m_count;
+            const int& widest = found.m_widest;
             // A point's square has every row of its part of the box as one run (ForEachRun's), found here.
             const bool square = IsSquare(triangle);
             const TileBox covered = square ? SquareInBox(triangle, box) : box;

@@ -101,8 +101,7 @@ struct EdgeLanes
     static constexpr int N = 8;
     static V Set(int32_t value) { return _mm256_set1_epi32(value); }
     static V Add(V a, V b) { return _mm256_add_epi32(a, b); }
-    static V And(V a, V b) { return _mm256_and_si256(a, b); }
-    static V Greater(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
+    static V Or(V a, V b) { return _mm256_or_si256(a, b); }
     static uint32_t Bits(V a) { return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(a))); }
     // step * (first + lane) in each lane (the products fit: the caller checks the box's edge values do).
     static V Steps(int32_t step, int first)
@@ -119,8 +118,7 @@ struct EdgeLanes
     static constexpr int N = 4;
     static V Set(int32_t value) { return _mm_set1_epi32(value); }
     static V Add(V a, V b) { return _mm_add_epi32(a, b); }
-    static V And(V a, V b) { return _mm_and_si128(a, b); }
-    static V Greater(V a, V b) { return _mm_cmpgt_epi32(a, b); }
+    static V Or(V a, V b) { return _mm_or_si128(a, b); }
     static uint32_t Bits(V a) { return static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(a))); }
     static V Steps(int32_t step, int first)
     {
@@ -150,18 +148,13 @@ void ForEachTriangleRunInLanes(const TriangleEdges& edgeSet, int x0, int x1, int
             values[e][v] = L::Add(start, L::Steps(static_cast<int32_t>(edgeSet.m_stepX[e]), v * L::N));
     }
     const uint32_t inBox = x1 - x0 >= 32 ? ~0u : (1u << (x1 - x0)) - 1;
-    const typename L::V below = L::Set(-1);
     for (int py = y0; py < y1; ++py)
     {
-        uint32_t covered = 0;
+        // A pixel is covered where none of its three values is negative: where their bits' or has no sign.
+        uint32_t outside = 0;
         for (int v = 0; v < VECTORS; ++v)
-        {
-            const typename L::V inside =
-                L::And(L::And(L::Greater(values[0][v], below), L::Greater(values[1][v], below)),
-                       L::Greater(values[2][v], below));
-            covered |= L::Bits(inside) << (v * L::N);
-        }
-        covered &= inBox;
+            outside |= L::Bits(L::Or(L::Or(values[0][v], values[1][v]), values[2][v])) << (v * L::N);
+        const uint32_t covered = ~outside & inBox;
         if (covered)
             run(x0 + __builtin_ctz(covered), x0 + 32 - __builtin_clz(covered), py);
         for (int e = 0; e < 3; ++e)
