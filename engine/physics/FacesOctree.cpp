@@ -163,14 +163,21 @@ int QuadsOf(int faces)
     return (faces + 3) / 4;
 }
 
-// The nodes of the treelet under `top`, its first three levels in breadth-first order: slot s has its
+// The slots of a treelet of that many levels (1 to 3).
+int TreeletSlots(int levels)
+{
+    return (1 << levels) - 1;
+}
+
+// The nodes of the treelet under `top`, its first `levels` levels in breadth-first order: slot s has its
 // children at slots 2s + 1 and 2s + 2 (the slots of absent nodes stay null).
-void Treelet(const FacesOctreeNode& top, const FacesOctreeNode* (&slots)[FLATFACETREE::TREELET_NODES])
+void Treelet(const FacesOctreeNode& top, int levels,
+             const FacesOctreeNode* (&slots)[FLATFACETREE::TREELET_NODES])
 {
     for (const FacesOctreeNode*& slot : slots)
         slot = nullptr;
     slots[0] = &top;
-    for (int s = 0; 2 * s + 2 < FLATFACETREE::TREELET_NODES; ++s)
+    for (int s = 0; 2 * s + 2 < TreeletSlots(levels); ++s)
         if (slots[s] && slots[s]->Descends())
         {
             slots[2 * s + 1] = slots[s]->m_child[0];
@@ -269,6 +276,35 @@ uint64_t Bytes(const FacesOctreeNode& node)
     return bytes;
 }
 
+constexpr int TREELET_LEVELS = 3;
+static_assert((1 << TREELET_LEVELS) - 1 == FLATFACETREE::TREELET_NODES, "a treelet's levels fill its slots");
+
+// Counts the leaves at each level of the subtree (the node at `level`).
+void CountLeaves(const FacesOctreeNode& node, int level, int (&leaves)[COLMESH_MAX_TREE_DEPTH])
+{
+    if (!node.Descends())
+    {
+        ++leaves[std::min(level, COLMESH_MAX_TREE_DEPTH - 1)];
+        return;
+    }
+    CountLeaves(*node.m_child[0], level + 1, leaves);
+    CountLeaves(*node.m_child[1], level + 1, leaves);
+}
+
+// The levels of the root's treelet (1 to 3): those that make the level holding the most leaves (the deeper of
+// equals) the lowest of its treelets, so that the leaves lie in the treelets of their parents and
+// grandparents rather than in treelets of one or three nodes of their own.
+int RootTreeletLevels(const FacesOctreeNode& root)
+{
+    int leaves[COLMESH_MAX_TREE_DEPTH] = {};
+    CountLeaves(root, 0, leaves);
+    int most = 0;
+    for (int level = 1; level < COLMESH_MAX_TREE_DEPTH; ++level)
+        if (leaves[level] >= leaves[most])
+            most = level;
+    return most % TREELET_LEVELS + 1;
+}
+
 struct LAYOUTWRITER
 {
     char* m_block;
@@ -325,13 +361,14 @@ struct LAYOUTWRITER
         }
     }
 
-    // Writes the treelet under `top` (its nodes side by side, then the read boxes and quads of those that keep
-    // them) and, after it, the treelets below it; the offset of its first node. `lines` receives the cache
-    // lines the treelet with its boxes and quads may span, at most TREELET_PREFETCH_LINES.
-    uint32_t Write(const FacesOctreeNode& top, uint8_t& lines)
+    // Writes the treelet under `top` of that many levels (its nodes side by side, then the read boxes and
+    // quads of those that keep them) and, after it, the treelets of three levels below it; the offset of its
+    // first node. `lines` receives the cache lines the treelet with its boxes and quads may span, at most
+    // TREELET_PREFETCH_LINES.
+    uint32_t Write(const FacesOctreeNode& top, int levels, uint8_t& lines)
     {
         const FacesOctreeNode* slots[FLATFACETREE::TREELET_NODES];
-        Treelet(top, slots);
+        Treelet(top, levels, slots);
         uint32_t at[FLATFACETREE::TREELET_NODES];
         const uint32_t base = m_next;
         for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
@@ -364,15 +401,15 @@ struct LAYOUTWRITER
             if (!slots[s] || !slots[s]->Descends())
                 continue;
             FLATFACENODE& flat = At<FLATFACENODE>(at[s]);
-            if (2 * s + 2 < FLATFACETREE::TREELET_NODES)
+            if (2 * s + 2 < TreeletSlots(levels))
             {
                 flat.m_child[0] = at[2 * s + 1];
                 flat.m_child[1] = at[2 * s + 2];
                 continue;
             }
             uint8_t childLines[2];
-            flat.m_child[0] = Write(*slots[s]->m_child[0], childLines[0]);
-            flat.m_child[1] = Write(*slots[s]->m_child[1], childLines[1]);
+            flat.m_child[0] = Write(*slots[s]->m_child[0], TREELET_LEVELS, childLines[0]);
+            flat.m_child[1] = Write(*slots[s]->m_child[1], TREELET_LEVELS, childLines[1]);
             flat.m_childLines[0] = childLines[0];
             flat.m_childLines[1] = childLines[1];
         }
@@ -398,7 +435,7 @@ bool FacesOctree::LayOut(const float* positions, const uint16_t* faceVertices)
     char* block = static_cast<char*>(m_layoutBlock);
     LAYOUTWRITER writer{block, positions, faceVertices};
     uint8_t lines;
-    writer.Write(*m_root, lines);
+    writer.Write(*m_root, RootTreeletLevels(*m_root), lines);
     m_layout.m_block = block;
     for (int axis = 0; axis < 3; ++axis)
     {

@@ -120,7 +120,8 @@ static_assert(sizeof(FLATFACEBOX) == 32, "the quads after the box stay aligned f
 // same boxes, splits, children and faces, in the same order) in treelets: up to seven nodes side by side, a
 // node's first three levels in breadth-first order, followed by the read boxes and quads of those nodes that
 // keep them, so that a walk entering a treelet asks for its nodes and its faces at once; the treelets under a
-// treelet's lowest nodes follow it depth first.
+// treelet's lowest nodes follow it depth first. The root's treelet takes one to three levels, so that the
+// level holding the most leaves is the lowest of its treelets: the leaves lie in their parents' treelets.
 struct FLATFACETREE
 {
     static constexpr int TREELET_NODES = 7;
