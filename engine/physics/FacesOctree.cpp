@@ -163,7 +163,7 @@ int QuadsOf(int faces)
     return (faces + 3) / 4;
 }
 
-// The slots of a treelet of that many levels (1 to 3).
+// The slots of a treelet of that many levels (1 to 4).
 int TreeletSlots(int levels)
 {
     return (1 << levels) - 1;
@@ -277,7 +277,9 @@ uint64_t Bytes(const FacesOctreeNode& node)
 }
 
 constexpr int TREELET_LEVELS = 3;
-static_assert((1 << TREELET_LEVELS) - 1 == FLATFACETREE::TREELET_NODES, "a treelet's levels fill its slots");
+constexpr int LOWEST_TREELET_LEVELS = 4;
+static_assert((1 << LOWEST_TREELET_LEVELS) - 1 == FLATFACETREE::TREELET_NODES,
+              "a treelet's levels fill its slots");
 
 // Counts the leaves at each level of the subtree (the node at `level`).
 void CountLeaves(const FacesOctreeNode& node, int level, int (&leaves)[COLMESH_MAX_TREE_DEPTH])
@@ -291,10 +293,8 @@ void CountLeaves(const FacesOctreeNode& node, int level, int (&leaves)[COLMESH_M
     CountLeaves(*node.m_child[1], level + 1, leaves);
 }
 
-// The levels of the root's treelet (1 to 3): those that make the level holding the most leaves (the deeper of
-// equals) the lowest of its treelets, so that the leaves lie in the treelets of their parents and
-// grandparents rather than in treelets of one or three nodes of their own.
-int RootTreeletLevels(const FacesOctreeNode& root)
+// The level holding the most leaves (the deeper of equals).
+int LevelOfMostLeaves(const FacesOctreeNode& root)
 {
     int leaves[COLMESH_MAX_TREE_DEPTH] = {};
     CountLeaves(root, 0, leaves);
@@ -302,7 +302,23 @@ int RootTreeletLevels(const FacesOctreeNode& root)
     for (int level = 1; level < COLMESH_MAX_TREE_DEPTH; ++level)
         if (leaves[level] >= leaves[most])
             most = level;
-    return most % TREELET_LEVELS + 1;
+    return most;
+}
+
+// The levels of the treelet whose top lies at `level`, with the most leaves at `most`: four for the lowest
+// treelets, from three levels above `most` down to it, so that the leaves lie in the treelets of their
+// parents and grandparents rather than in treelets of one or three nodes of their own; the root's as many
+// (one to four) as lead to them in treelets of three; three elsewhere.
+int TreeletLevels(int level, int most)
+{
+    const int lowestTop = most - (LOWEST_TREELET_LEVELS - 1);
+    if (level > 0)
+        return level == lowestTop ? LOWEST_TREELET_LEVELS : TREELET_LEVELS;
+    if (lowestTop < 0)
+        return most + 1;
+    if (lowestTop == 0)
+        return LOWEST_TREELET_LEVELS;
+    return lowestTop % TREELET_LEVELS == 0 ? TREELET_LEVELS : lowestTop % TREELET_LEVELS;
 }
 
 struct LAYOUTWRITER
@@ -310,6 +326,8 @@ struct LAYOUTWRITER
     char* m_block;
     const float* m_positions;
     const uint16_t* m_faceVertices;
+    // The level holding the most leaves.
+    int m_mostLeaves;
     uint32_t m_next = 0;
 
     VECTOR3 Corner(int32_t face, int k) const
@@ -361,12 +379,13 @@ struct LAYOUTWRITER
         }
     }
 
-    // Writes the treelet under `top` of that many levels (its nodes side by side, then the read boxes and
-    // quads of those that keep them) and, after it, the treelets of three levels below it; the offset of its
-    // first node. `lines` receives the cache lines the treelet with its boxes and quads may span, at most
+    // Writes the treelet under `top`, which lies at `level` (its nodes side by side, then the read boxes and
+    // quads of those that keep them) and, after it, the treelets below it; the offset of its first node.
+    // `lines` receives the cache lines the treelet with its boxes and quads may span, at most
     // TREELET_PREFETCH_LINES.
-    uint32_t Write(const FacesOctreeNode& top, int levels, uint8_t& lines)
+    uint32_t Write(const FacesOctreeNode& top, int level, uint8_t& lines)
     {
+        const int levels = TreeletLevels(level, m_mostLeaves);
         const FacesOctreeNode* slots[FLATFACETREE::TREELET_NODES];
         Treelet(top, levels, slots);
         uint32_t at[FLATFACETREE::TREELET_NODES];
@@ -408,8 +427,8 @@ struct LAYOUTWRITER
                 continue;
             }
             uint8_t childLines[2];
-            flat.m_child[0] = Write(*slots[s]->m_child[0], TREELET_LEVELS, childLines[0]);
-            flat.m_child[1] = Write(*slots[s]->m_child[1], TREELET_LEVELS, childLines[1]);
+            flat.m_child[0] = Write(*slots[s]->m_child[0], level + levels, childLines[0]);
+            flat.m_child[1] = Write(*slots[s]->m_child[1], level + levels, childLines[1]);
             flat.m_childLines[0] = childLines[0];
             flat.m_childLines[1] = childLines[1];
         }
@@ -433,9 +452,9 @@ bool FacesOctree::LayOut(const float* positions, const uint16_t* faceVertices)
     if (!m_layoutBlock)
         return false;
     char* block = static_cast<char*>(m_layoutBlock);
-    LAYOUTWRITER writer{block, positions, faceVertices};
+    LAYOUTWRITER writer{block, positions, faceVertices, LevelOfMostLeaves(*m_root)};
     uint8_t lines;
-    writer.Write(*m_root, RootTreeletLevels(*m_root), lines);
+    writer.Write(*m_root, 0, lines);
     m_layout.m_block = block;
     for (int axis = 0; axis < 3; ++axis)
     {
