@@ -163,14 +163,21 @@ int QuadsOf(int faces)
     return (faces + 3) / 4;
 }
 
-// The nodes of the treelet under `top`, its first three levels in breadth-first order: slot s has its
+// The slots of a treelet of that many levels (1 to 4).
+int TreeletSlots(int levels)
+{
+    return (1 << levels) - 1;
+}
+
+// The nodes of the treelet under `top`, its first `levels` levels in breadth-first order: slot s has its
 // children at slots 2s + 1 and 2s + 2 (the slots of absent nodes stay null).
-void Treelet(const FacesOctreeNode& top, const FacesOctreeNode* (&slots)[FLATFACETREE::TREELET_NODES])
+void Treelet(const FacesOctreeNode& top, int levels,
+             const FacesOctreeNode* (&slots)[FLATFACETREE::TREELET_NODES])
 {
     for (const FacesOctreeNode*& slot : slots)
         slot = nullptr;
     slots[0] = &top;
-    for (int s = 0; 2 * s + 2 < FLATFACETREE::TREELET_NODES; ++s)
+    for (int s = 0; 2 * s + 2 < TreeletSlots(levels); ++s)
         if (slots[s] && slots[s]->Descends())
         {
             slots[2 * s + 1] = slots[s]->m_child[0];
@@ -269,11 +276,58 @@ uint64_t Bytes(const FacesOctreeNode& node)
     return bytes;
 }
 
+constexpr int TREELET_LEVELS = 3;
+constexpr int LOWEST_TREELET_LEVELS = 4;
+static_assert((1 << LOWEST_TREELET_LEVELS) - 1 == FLATFACETREE::TREELET_NODES,
+              "a treelet's levels fill its slots");
+
+// Counts the leaves at each level of the subtree (the node at `level`).
+void CountLeaves(const FacesOctreeNode& node, int level, int (&leaves)[COLMESH_MAX_TREE_DEPTH])
+{
+    if (!node.Descends())
+    {
+        ++leaves[std::min(level, COLMESH_MAX_TREE_DEPTH - 1)];
+        return;
+    }
+    CountLeaves(*node.m_child[0], level + 1, leaves);
+    CountLeaves(*node.m_child[1], level + 1, leaves);
+}
+
+// The level holding the most leaves (the deeper of equals).
+int LevelOfMostLeaves(const FacesOctreeNode& root)
+{
+    int leaves[COLMESH_MAX_TREE_DEPTH] = {};
+    CountLeaves(root, 0, leaves);
+    int most = 0;
+    for (int level = 1; level < COLMESH_MAX_TREE_DEPTH; ++level)
+        if (leaves[level] >= leaves[most])
+            most = level;
+    return most;
+}
+
+// The levels of the treelet whose top lies at `level`, with the most leaves at `most`: four for the lowest
+// treelets, from three levels above `most` down to it, so that the leaves lie in the treelets of their
+// parents and grandparents rather than in treelets of one or three nodes of their own; the root's as many
+// (one to four) as lead to them in treelets of three; three elsewhere.
+int TreeletLevels(int level, int most)
+{
+    const int lowestTop = most - (LOWEST_TREELET_LEVELS - 1);
+    if (level > 0)
+        return level == lowestTop ? LOWEST_TREELET_LEVELS : TREELET_LEVELS;
+    if (lowestTop < 0)
+        return most + 1;
+    if (lowestTop == 0)
+        return LOWEST_TREELET_LEVELS;
+    return lowestTop % TREELET_LEVELS == 0 ? TREELET_LEVELS : lowestTop % TREELET_LEVELS;
+}
+
 struct LAYOUTWRITER
 {
     char* m_block;
     const float* m_positions;
     const uint16_t* m_faceVertices;
+    // The level holding the most leaves.
+    int m_mostLeaves;
     uint32_t m_next = 0;
 
     VECTOR3 Corner(int32_t face, int k) const
@@ -325,13 +379,15 @@ struct LAYOUTWRITER
         }
     }
 
-    // Writes the treelet under `top` (its nodes side by side, then the read boxes and quads of those that keep
-    // them) and, after it, the treelets below it; the offset of its first node. `lines` receives the cache
-    // lines the treelet with its boxes and quads may span, at most TREELET_PREFETCH_LINES.
-    uint32_t Write(const FacesOctreeNode& top, uint8_t& lines)
+    // Writes the treelet under `top`, which lies at `level` (its nodes side by side, then the read boxes and
+    // quads of those that keep them) and, after it, the treelets below it; the offset of its first node.
+    // `lines` receives the cache lines the treelet with its boxes and quads may span, at most
+    // TREELET_PREFETCH_LINES.
+    uint32_t Write(const FacesOctreeNode& top, int level, uint8_t& lines)
     {
+        const int levels = TreeletLevels(level, m_mostLeaves);
         const FacesOctreeNode* slots[FLATFACETREE::TREELET_NODES];
-        Treelet(top, slots);
+        Treelet(top, levels, slots);
         uint32_t at[FLATFACETREE::TREELET_NODES];
         const uint32_t base = m_next;
         for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
@@ -364,15 +420,15 @@ struct LAYOUTWRITER
             if (!slots[s] || !slots[s]->Descends())
                 continue;
             FLATFACENODE& flat = At<FLATFACENODE>(at[s]);
-            if (2 * s + 2 < FLATFACETREE::TREELET_NODES)
+            if (2 * s + 2 < TreeletSlots(levels))
             {
                 flat.m_child[0] = at[2 * s + 1];
                 flat.m_child[1] = at[2 * s + 2];
                 continue;
             }
             uint8_t childLines[2];
-            flat.m_child[0] = Write(*slots[s]->m_child[0], childLines[0]);
-            flat.m_child[1] = Write(*slots[s]->m_child[1], childLines[1]);
+            flat.m_child[0] = Write(*slots[s]->m_child[0], level + levels, childLines[0]);
+            flat.m_child[1] = Write(*slots[s]->m_child[1], level + levels, childLines[1]);
             flat.m_childLines[0] = childLines[0];
             flat.m_childLines[1] = childLines[1];
         }
@@ -396,9 +452,9 @@ bool FacesOctree::LayOut(const float* positions, const uint16_t* faceVertices)
     if (!m_layoutBlock)
         return false;
     char* block = static_cast<char*>(m_layoutBlock);
-    LAYOUTWRITER writer{block, positions, faceVertices};
+    LAYOUTWRITER writer{block, positions, faceVertices, LevelOfMostLeaves(*m_root)};
     uint8_t lines;
-    writer.Write(*m_root, lines);
+    writer.Write(*m_root, 0, lines);
     m_layout.m_block = block;
     for (int axis = 0; axis < 3; ++axis)
     {

@@ -120,12 +120,15 @@ static_assert(sizeof(FLATFACEBOX) == 32, "the quads after the box stay aligned f
 // same boxes, splits, children and faces, in the same order) in treelets: up to seven nodes side by side, a
 // node's first three levels in breadth-first order, followed by the read boxes and quads of those nodes that
 // keep them, so that a walk entering a treelet asks for its nodes and its faces at once; the treelets under a
-// treelet's lowest nodes follow it depth first.
+// treelet's lowest nodes follow it depth first. The lowest treelets take four levels, from three above the
+// level holding the most leaves down to it, and the root's as many (one to four) as lead to them: the leaves
+// lie in the treelets of their parents and grandparents.
 struct FLATFACETREE
 {
-    static constexpr int TREELET_NODES = 7;
+    // A treelet's nodes, at most: fifteen (four levels) in the lowest treelets, seven (three) above them.
+    static constexpr int TREELET_NODES = 15;
     // The lines asked for when a walk enters a treelet, at most.
-    static constexpr int TREELET_PREFETCH_LINES = 24;
+    static constexpr int TREELET_PREFETCH_LINES = 40;
 
     const char* m_block = nullptr;
     // The root's box as read (no quads).

@@ -608,12 +608,39 @@ bool ExpectTheReferenceWalks(COLLISIONMESHRESOURCE* copy, const VECTOR3& from, c
     }
     return hit;
 }
+
+// The level (the root at 0) holding the most leaves of the tree, the deeper of equals.
+int LevelOfMostLeaves(const FacesOctreeNode& root)
+{
+    std::vector<int> leaves;
+    std::vector<std::pair<const FacesOctreeNode*, int>> open{{&root, 0}};
+    while (!open.empty())
+    {
+        const auto [node, level] = open.back();
+        open.pop_back();
+        if (!node->Descends())
+        {
+            leaves.resize(std::max(leaves.size(), static_cast<size_t>(level) + 1));
+            ++leaves[static_cast<size_t>(level)];
+            continue;
+        }
+        open.push_back({node->m_child[0], level + 1});
+        open.push_back({node->m_child[1], level + 1});
+    }
+    int most = 0;
+    for (int level = 0; level < static_cast<int>(leaves.size()); ++level)
+        if (leaves[static_cast<size_t>(level)] >= leaves[static_cast<size_t>(most)])
+            most = level;
+    return most;
+}
 } // namespace
 
 // Both ray walks against the reference walk over the read tree, on meshes whose trees differ in shape (leaves
-// of one face to many, inner nodes holding several quads of straddling faces): the nearest hit's face,
-// distance, point and normal and every hit's list to the bit, including rays through shared edges and
-// vertices, where the walk's order decides between tied faces, and stop distances that end the walk early.
+// of one face to many, inner nodes holding several quads of straddling faces, the level of most leaves
+// falling on each of a treelet's three levels, so that the root's treelet takes one, two and three): the
+// nearest hit's face, distance, point and normal and every hit's list to the bit, including rays through
+// shared edges and vertices, where the walk's order decides between tied faces, and stop distances that end
+// the walk early.
 TEST_F(CollisionMeshTest, TheRayWalksMatchTheWalkOfTheReadTreeToTheBit)
 {
     struct SHAPE
@@ -623,6 +650,8 @@ TEST_F(CollisionMeshTest, TheRayWalksMatchTheWalkOfTheReadTreeToTheBit)
     std::mt19937 random(41);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     int compared = 0, hits = 0;
+    // The levels of most leaves modulo three, which set where the layout's treelets start.
+    std::set<int> residues;
     for (const SHAPE& shape : shapes)
     {
         modeltools::COLMESH mesh = Generated(shape.n, shape.loose, 7u + static_cast<unsigned>(shape.n));
@@ -632,6 +661,7 @@ TEST_F(CollisionMeshTest, TheRayWalksMatchTheWalkOfTheReadTreeToTheBit)
         COLLISIONMESHMASTER* master = NewMesh(name.c_str(), (name + ".kcm").c_str());
         COLLISIONMESHRESOURCE* copy = Place(master);
         ASSERT_NE(copy, nullptr);
+        residues.insert(LevelOfMostLeaves(*master->GetTree()->m_root) % 3);
         const float n = static_cast<float>(shape.n);
         for (int i = 0; i < 600; ++i)
         {
@@ -662,6 +692,8 @@ TEST_F(CollisionMeshTest, TheRayWalksMatchTheWalkOfTheReadTreeToTheBit)
         }
     }
     EXPECT_GT(hits, compared * 3 / 4);
+    EXPECT_EQ(residues.size(), 3u)
+        << "the shapes lay the trees out with root treelets of one, two and three levels";
 }
 
 // Half-precision values as floats, by their fields: normal values, the largest, the smallest normal and
