@@ -129,6 +129,79 @@ protected:
         GXInitTexObjLOD(texture, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
     }
 
+    // A vertex of the perspective scenes: a position, an RGBA8 colour and a coordinate.
+    struct ColoredVertex
+    {
+        float m_position[3];
+        uint32_t m_rgba; // as its bytes lie in memory: r first
+        float m_st[2];
+    };
+    // A vertex form of the perspective scenes: channels, coordinates, and each coordinate's matrix and kind.
+    struct VertexLook
+    {
+        uint8_t m_chans, m_texGens;
+        uint32_t m_matrices[2];
+        GXTexGenType m_types[2];
+    };
+
+    // A perspective scene out to `farPlane`, seen through a view turned about y, then about x (no product of
+    // the turn 0 or 1) and moved 9 away, loaded into `positionMatrix`; a depth range inside 0..1; a texture
+    // matrix of two rows (GX_TEXMTX0) and one of three whose q divides s and t (GX_TEXMTX1); depth-tested
+    // alpha blending; the look's channels (the second unlit) and coordinates from the vertex's; the
+    // vertices' position, colour and coordinate indexed by 16 bits into `vertices`; one stage modulating the
+    // texture by the first channel, or passing the channel where the look has no coordinate.
+    static void SetUpPerspectiveScene(float farPlane, uint32_t positionMatrix, const VertexLook& look,
+                                      const ColoredVertex* vertices, const GXTexObj* texture)
+    {
+        Mtx44 projection;
+        C_MTXPerspective(projection, 53.0f, 640.0f / 456.0f, 0.5f, farPlane);
+        const float c = std::cos(0.2967f), s = std::sin(0.2967f), cx = std::cos(0.4111f),
+                    sx = std::sin(0.4111f);
+        Mtx view = {{c, 0.0f, s, 0.3f}, {sx * s, cx, -sx * c, -0.2f}, {-cx * s, sx, cx * c, -9.0f}};
+        const Mtx texture2 = {{0.75f, 0.3f, 0.1f, 0.05f}, {-0.2f, 1.3f, 0.0f, 0.4f}, {0, 0, 0, 0}};
+        const Mtx texture3 = {
+            {0.9f, 0.1f, 0.2f, 0.3f}, {0.15f, 0.8f, -0.1f, 0.2f}, {0.05f, -0.07f, 0.6f, 0.5f}};
+        GXSetProjection(projection, GX_PERSPECTIVE);
+        GXSetViewport(0.25f, -0.5f, 640, 456, 0.125f, 0.8f);
+        GXLoadPosMtxImm(view, positionMatrix);
+        GXSetCurrentMtx(positionMatrix);
+        GXLoadTexMtxImm(texture2, GX_TEXMTX0, GX_MTX2x4);
+        GXLoadTexMtxImm(texture3, GX_TEXMTX1, GX_MTX3x4);
+        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        GXSetNumChans(look.m_chans);
+        GXSetChanCtrl(GX_COLOR1A1, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+        GXClearVtxDesc();
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        GXSetArray(GX_VA_POS, vertices[0].m_position, sizeof(ColoredVertex));
+        GXSetArray(GX_VA_CLR0, &vertices[0].m_rgba, sizeof(ColoredVertex));
+        GXSetArray(GX_VA_TEX0, vertices[0].m_st, sizeof(ColoredVertex));
+        GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+        GXSetVtxDesc(GX_VA_CLR0, GX_INDEX16);
+        GXSetVtxDesc(GX_VA_TEX0, GX_INDEX16);
+        GXSetNumTexGens(look.m_texGens);
+        for (int coord = 0; coord < look.m_texGens; ++coord)
+            GXSetTexCoordGen(static_cast<GXTexCoordID>(coord), look.m_types[coord], GX_TG_TEX0,
+                             look.m_matrices[coord]);
+        GXLoadTexObj(texture, GX_TEXMAP0);
+        GXSetTevOrder(GX_TEVSTAGE0, look.m_texGens > 0 ? GX_TEXCOORD0 : GX_TEXCOORD_NULL,
+                      look.m_texGens > 0 ? GX_TEXMAP0 : GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, look.m_texGens > 0 ? GX_MODULATE : GX_PASSCLR);
+    }
+
+    // Every pixel's colour and depth, row by row.
+    static std::vector<uint32_t> ColorsAndDepths()
+    {
+        std::vector<uint32_t> frame;
+        frame.reserve(2 * 640 * 456);
+        for (int y = 0; y < 456; ++y)
+            for (int x = 0; x < 640; ++x)
+                frame.push_back(Pixel(x, y)), frame.push_back(Depth(x, y));
+        return frame;
+    }
+
     static uint32_t Pixel(int x, int y)
     {
         return HostGXReadColor(static_cast<uint16_t>(x), static_cast<uint16_t>(y));

@@ -771,6 +771,18 @@ TEST_F(GXRaster, PointsEdgesThroughPixelCentresKeepTheirLeftAndTopOnly)
 class GXRasterThreads : public GXFixture
 {
 protected:
+    // x and y in the window as they are: a projection of 1/256 under a viewport of 512 x 512.
+    static void UseWindowProjection()
+    {
+        Mtx44 projection;
+        C_MTXOrtho(projection, 0.0f, 456.0f, 0.0f, 640.0f, 0.0f, 1.0f);
+        for (int column = 0; column < 4; ++column)
+            projection[0][column] = projection[1][column] = 0.0f;
+        projection[0][0] = 1.0f / 256, projection[0][3] = -1.0f;
+        projection[1][1] = -1.0f / 256, projection[1][3] = 1.0f;
+        GXSetProjection(projection, GX_ORTHOGRAPHIC);
+        GXSetViewport(0, 0, 512, 512, 0, 1);
+    }
     // Sixty overlapping blended triangles with depth, drawn and read back (colour and depth).
     std::vector<uint32_t> DrawOverlappingTriangles();
     // The frame drawn so far, its colour and depth in one word a pixel.
@@ -942,12 +954,6 @@ TEST_F(GXRasterThreads, QuadsGiveThePixelsOfTheirTwoTriangles)
 // alpha-blended with depth; one and four threads, both pipelines.
 TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
 {
-    Mtx44 projection;
-    C_MTXOrtho(projection, 0.0f, 456.0f, 0.0f, 640.0f, 0.0f, 1.0f);
-    for (int column = 0; column < 4; ++column)
-        projection[0][column] = projection[1][column] = 0.0f;
-    projection[0][0] = 1.0f / 256, projection[0][3] = -1.0f;
-    projection[1][1] = -1.0f / 256, projection[1][3] = 1.0f;
     std::vector<uint8_t> texels;
     GXTexObj texture;
     InitVariedTexture(texels, &texture);
@@ -984,8 +990,7 @@ TEST_F(GXRasterThreads, PointsGiveThePixelsOfQuadsOfTheirCorners)
     auto draw = [&](Look look, bool quads)
     {
         ClearEfb({10, 20, 30, 255});
-        GXSetProjection(projection, GX_ORTHOGRAPHIC);
-        GXSetViewport(0, 0, 512, 512, 0, 1);
+        UseWindowProjection();
         GXSetScissor(150, 150, 280, 270); // cuts points at all four edges
         const bool textured = look != OPAQUE;
         UseColorVertices();
@@ -1178,13 +1183,6 @@ TEST_F(GXRasterThreads, PointsInPerspectiveGiveThePixelsOfQuadsOfTheirCorners)
 // the ones before them, give the span stages' pixels, nearest and linear, on one thread and on four.
 TEST_F(GXRasterThreads, SpritesOfBatchesThatLoadTheirTextureAgainGiveTheSpanStagesPixels)
 {
-    // x and y in the window as they are (a projection of 1/256 and a viewport of 512).
-    Mtx44 projection;
-    C_MTXOrtho(projection, 0.0f, 456.0f, 0.0f, 640.0f, 0.0f, 1.0f);
-    for (int column = 0; column < 4; ++column)
-        projection[0][column] = projection[1][column] = 0.0f;
-    projection[0][0] = 1.0f / 256, projection[0][3] = -1.0f;
-    projection[1][1] = -1.0f / 256, projection[1][3] = 1.0f;
     std::vector<uint8_t> texels[2] = {std::vector<uint8_t>(64), std::vector<uint8_t>(64)};
     GXTexObj textures[2];
     for (int k = 0; k < 2; ++k)
@@ -1196,8 +1194,7 @@ TEST_F(GXRasterThreads, SpritesOfBatchesThatLoadTheirTextureAgainGiveTheSpanStag
     auto draw = [&]
     {
         ClearEfb({10, 20, 30, 255});
-        GXSetProjection(projection, GX_ORTHOGRAPHIC);
-        GXSetViewport(0, 0, 512, 512, 0, 1);
+        UseWindowProjection();
         UseTexturedVertices();
         GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
         GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);

@@ -11,22 +11,15 @@
 
 namespace
 {
-struct MeshVertex
-{
-    float m_position[3];
-    uint32_t m_rgba; // as its bytes lie in memory: r first
-    float m_st[2];
-};
-
 constexpr int COLUMNS = 21, ROWS = 13;
 
 class GXVertexLanes : public GXFixture
 {
 protected:
     // A bumpy sheet of COLUMNS x ROWS vertices, wider than the view, its near edge behind the eye.
-    static std::vector<MeshVertex> Sheet()
+    static std::vector<ColoredVertex> Sheet()
     {
-        std::vector<MeshVertex> sheet(COLUMNS * ROWS);
+        std::vector<ColoredVertex> sheet(COLUMNS * ROWS);
         uint32_t seed = 47;
         auto next = [&seed]()
         {
@@ -36,7 +29,7 @@ protected:
         for (int row = 0; row < ROWS; ++row)
             for (int column = 0; column < COLUMNS; ++column)
             {
-                MeshVertex& vertex = sheet[row * COLUMNS + column];
+                ColoredVertex& vertex = sheet[row * COLUMNS + column];
                 vertex.m_position[0] = (column - COLUMNS / 2) * 3.7f + next() - 0.5f;
                 vertex.m_position[1] = (row - ROWS / 2) * 0.9f + next() - 0.5f;
                 vertex.m_position[2] = row * 1.9f - 14.0f + next() * 2.0f;
@@ -48,7 +41,7 @@ protected:
 
     // The sheet's cells as indexed triangles (two a cell), then as indexed quads, a short strip along its
     // middle row, a fan about one vertex, and its last rows' triangles with every attribute given directly.
-    static void DrawSheet(const std::vector<MeshVertex>& sheet)
+    static void DrawSheet(const std::vector<ColoredVertex>& sheet)
     {
         auto indexed = [](int vertex)
         {
@@ -90,7 +83,7 @@ protected:
                 for (int vertex : {at(column, row), at(column, row + 1), at(column + 1, row),
                                    at(column + 1, row), at(column, row + 1), at(column + 1, row + 1)})
                 {
-                    const MeshVertex& v = sheet[vertex];
+                    const ColoredVertex& v = sheet[vertex];
                     GXPosition3f32(v.m_position[0], v.m_position[1], v.m_position[2] + 0.25f);
                     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&v.m_rgba);
                     GXColor1u32(uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 |
@@ -103,23 +96,12 @@ protected:
 
 TEST_F(GXVertexLanes, VerticesInLanesTransformAsOneAtATime)
 {
-    const std::vector<MeshVertex> sheet = Sheet();
+    const std::vector<ColoredVertex> sheet = Sheet();
     std::vector<uint8_t> texels;
     GXTexObj texture;
     InitVariedTexture(texels, &texture);
-    Mtx44 projection;
-    C_MTXPerspective(projection, 53.0f, 640.0f / 456.0f, 0.5f, 30.0f);
-    const float c = std::cos(0.2967f), s = std::sin(0.2967f), cx = std::cos(0.4111f), sx = std::sin(0.4111f);
-    Mtx view = {{c, 0.0f, s, 0.3f}, {sx * s, cx, -sx * c, -0.2f}, {-cx * s, sx, cx * c, -9.0f}};
-    const Mtx texture2 = {{0.75f, 0.3f, 0.1f, 0.05f}, {-0.2f, 1.3f, 0.0f, 0.4f}, {0, 0, 0, 0}};
-    const Mtx texture3 = {{0.9f, 0.1f, 0.2f, 0.3f}, {0.15f, 0.8f, -0.1f, 0.2f}, {0.05f, -0.07f, 0.6f, 0.5f}};
     // One and two channels; no coordinate, the vertex's as it is, through a matrix of two rows or of three.
-    const struct
-    {
-        uint8_t m_chans, m_texGens;
-        uint32_t m_matrices[2];
-        GXTexGenType m_types[2];
-    } looks[] = {
+    const VertexLook looks[] = {
         {1, 0, {GX_IDENTITY, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}},
         {2, 1, {GX_IDENTITY, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}},
         {1, 1, {GX_TEXMTX0, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}},
@@ -142,43 +124,14 @@ TEST_F(GXVertexLanes, VerticesInLanesTransformAsOneAtATime)
             SetUp();
             HostGXSetThreadCount(runs[run].m_threads);
             ClearEfb({10, 20, 30, 255});
-            GXSetProjection(projection, GX_PERSPECTIVE);
-            GXSetViewport(0.25f, -0.5f, 640, 456, 0.125f, 0.8f);
-            GXLoadPosMtxImm(view, GX_PNMTX1);
-            GXSetCurrentMtx(GX_PNMTX1);
-            GXLoadTexMtxImm(texture2, GX_TEXMTX0, GX_MTX2x4);
-            GXLoadTexMtxImm(texture3, GX_TEXMTX1, GX_MTX3x4);
-            GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
-            GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-            GXSetNumChans(look.m_chans);
+            SetUpPerspectiveScene(30.0f, GX_PNMTX1, look, sheet.data(), &texture);
             // Lit by a white ambient and no light, a channel's colour is its material's: the vertex's.
             GXSetChanCtrl(GX_COLOR0A0, runs[run].m_lit ? GX_TRUE : GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0,
                           GX_DF_NONE, GX_AF_NONE);
             GXSetChanAmbColor(GX_COLOR0A0, {255, 255, 255, 255});
-            GXSetChanCtrl(GX_COLOR1A1, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
-            GXClearVtxDesc();
-            GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-            GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-            GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-            GXSetArray(GX_VA_POS, sheet[0].m_position, sizeof(MeshVertex));
-            GXSetArray(GX_VA_CLR0, &sheet[0].m_rgba, sizeof(MeshVertex));
-            GXSetArray(GX_VA_TEX0, sheet[0].m_st, sizeof(MeshVertex));
-            GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
-            GXSetVtxDesc(GX_VA_CLR0, GX_INDEX16);
-            GXSetVtxDesc(GX_VA_TEX0, GX_INDEX16);
-            GXSetNumTexGens(look.m_texGens);
-            for (int coord = 0; coord < look.m_texGens; ++coord)
-                GXSetTexCoordGen(static_cast<GXTexCoordID>(coord), look.m_types[coord], GX_TG_TEX0,
-                                 look.m_matrices[coord]);
-            GXLoadTexObj(&texture, GX_TEXMAP0);
-            GXSetTevOrder(GX_TEVSTAGE0, look.m_texGens > 0 ? GX_TEXCOORD0 : GX_TEXCOORD_NULL,
-                          look.m_texGens > 0 ? GX_TEXMAP0 : GX_TEXMAP_NULL, GX_COLOR0A0);
-            GXSetTevOp(GX_TEVSTAGE0, look.m_texGens > 0 ? GX_MODULATE : GX_PASSCLR);
             DrawSheet(sheet);
             GXDrawDone();
-            for (int y = 0; y < 456; ++y)
-                for (int x = 0; x < 640; ++x)
-                    frames[run].push_back(Pixel(x, y)), frames[run].push_back(Depth(x, y));
+            frames[run] = ColorsAndDepths();
             EXPECT_TRUE(Messages().empty());
             HostGXSetThreadCount(1);
         }
