@@ -128,6 +128,9 @@ struct FIELD
         rtcAttachGeometry(m_scene, geometry);
         rtcReleaseGeometry(geometry);
         rtcCommitScene(m_scene);
+        // The meshes are loaded: their files are read no more.
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
 
         std::mt19937 random(17);
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);

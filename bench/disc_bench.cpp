@@ -60,11 +60,12 @@ double Seconds(const timeval& time)
 // One headless run of `frames` frames in a child process.
 RunTimes TimedRun(int frames, int threads)
 {
+    std::string input = BootSkipInput(); // made here, so that the children share one file
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0)
     {
-        std::string framesText = std::to_string(frames), input = BootSkipInput();
+        std::string framesText = std::to_string(frames);
         std::vector<std::string> words = {"moonvale", "--disc", KORVAN_SAMPLE_DISC, "--headless", "--frames",
                                           framesText, "--input", input};
         std::vector<char*> argv;
@@ -151,5 +152,6 @@ int main(int argc, char** argv)
     THREADSREPORTER reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    std::remove(BootSkipInput().c_str());
     return 0;
 }

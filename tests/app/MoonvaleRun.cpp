@@ -31,11 +31,22 @@ TESTDISC::TESTDISC()
     m_root = made ? made : "";
 }
 
+// The disc's folder goes, and with it what its cases put beside it, named after it ("<root>-frames").
 TESTDISC::~TESTDISC()
 {
+    if (m_root.empty())
+        return;
     std::error_code error;
-    if (!m_root.empty())
-        std::filesystem::remove_all(m_root, error);
+    std::filesystem::remove_all(m_root, error);
+    const std::filesystem::path root(m_root);
+    const std::string besideIt = root.filename().string() + "-";
+    std::vector<std::filesystem::path> beside;
+    for (std::filesystem::directory_iterator entry(root.parent_path(), error), end; !error && entry != end;
+         entry.increment(error))
+        if (entry->path().filename().string().rfind(besideIt, 0) == 0)
+            beside.push_back(entry->path());
+    for (const std::filesystem::path& path : beside)
+        std::filesystem::remove_all(path, error);
 }
 
 void TESTDISC::Write(const std::string& path, const std::string& contents)

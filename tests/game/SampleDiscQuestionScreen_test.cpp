@@ -689,8 +689,10 @@ TEST(SampleDiscQuestionScreen, AQuickQuestionsChoiceShowsOnlyOnceEveryoneHasAnsw
             EXPECT_EQ(marks2[0].second, "Answered");
             EXPECT_EQ(marks2[1].second, arrow + "Down");
         }
-        for (const auto& mark : marks2)
-            if (!test.m_secondAnswerAt)
+        if (!test.m_secondAnswerAt)
+        {
+            for (const auto& mark : marks2)
                 EXPECT_NE(mark.second.rfind(arrow, 0), 0u) << mark.second;
+        }
     }
 }
