@@ -31,18 +31,19 @@ float Length(const VECTOR3& v)
     return std::sqrt(v.Dot(v));
 }
 
-// Rotation by degrees about a world axis (MATRIX4::SetRotation).
-MATRIX4 Rotation(float degrees, const VECTOR3& axis)
+// Rotation by degrees about a world axis given normalised (MATRIX4::SetRotation of the axis): the renderer
+// turns every particle about the same few axes, normalised once.
+MATRIX4 Rotation(float degrees, const VECTOR3& normal)
 {
     MATRIX4 m;
-    m.SetRotation(degrees, axis);
+    m.SetRotationAboutNormal(degrees, normal);
     return m;
 }
 
-// `m` turned by degrees about a world axis; a turn of 0 (the identity) leaves it as it is.
-MATRIX4 Turned(const MATRIX4& m, float degrees, const VECTOR3& axis)
+// `m` turned by degrees about a world axis given normalised; a turn of 0 (the identity) leaves it as it is.
+MATRIX4 Turned(const MATRIX4& m, float degrees, const VECTOR3& normal)
 {
-    return degrees == 0.0f ? m : m * Rotation(degrees, axis);
+    return degrees == 0.0f ? m : m * Rotation(degrees, normal);
 }
 } // namespace
 
@@ -249,9 +250,10 @@ template <int TECHNIQUE> void PARTICLERENDERER::_RenderParticle()
         cameraUp = camera->GetUp();
     }
     const VECTOR3 cameraRight = cameraUp.Cross(cameraForward);
-    // The quads that face the camera start from the same basis.
+    // The quads that face the camera start from the same basis and turn about its axes.
     MATRIX4 cameraBasis;
     cameraBasis.SetUpAndForward(cameraForward, cameraUp);
+    const VECTOR3 cameraAxes[3] = {cameraForward.Normal(), cameraUp.Normal(), cameraRight.Normal()};
     for (PARTICLEREF* reference = m_first; reference; reference = reference->m_next)
     {
         PARTICLEEMITTERRESOURCE* copy = reference->m_owner;
@@ -269,6 +271,7 @@ template <int TECHNIQUE> void PARTICLERENDERER::_RenderParticle()
         const VECTOR3 axisX = angle.TransformVector(VECTOR3(1.0f, 0.0f, 0.0f));
         const VECTOR3 axisY = angle.TransformVector(VECTOR3(0.0f, 1.0f, 0.0f));
         const VECTOR3 axisZ = angle.TransformVector(VECTOR3(0.0f, 0.0f, 1.0f));
+        const VECTOR3 copyAxes[3] = {axisZ.Normal(), axisY.Normal(), axisX.Normal()};
         const bool followSpeed = master->GetFollowSpeed();
         int seen = 0;
         for (int slot = 0; slot < copy->GetSlotCount() && seen < copy->GetLiveCount(); ++slot)
@@ -291,7 +294,7 @@ template <int TECHNIQUE> void PARTICLERENDERER::_RenderParticle()
                 moved = Length(motion);
             }
             MATRIX4 basis;
-            VECTOR3 axes[3];
+            const VECTOR3* axes = cameraAxes;
             if (TECHNIQUE == PARTICLETYPE_DECAL)
             {
                 VECTOR3 up = axisZ, forward = axisY;
@@ -311,16 +314,11 @@ template <int TECHNIQUE> void PARTICLERENDERER::_RenderParticle()
                     }
                 }
                 basis.SetUpAndForward(up, forward);
-                axes[0] = axisZ;
-                axes[1] = axisY;
-                axes[2] = axisX;
+                axes = copyAxes;
             }
             else
             {
                 basis = cameraBasis;
-                axes[0] = cameraForward;
-                axes[1] = cameraUp;
-                axes[2] = cameraRight;
                 if (TECHNIQUE == PARTICLETYPE_CAMERADECAL)
                 {
                     float turn = state.m_yaw;
@@ -329,7 +327,7 @@ template <int TECHNIQUE> void PARTICLERENDERER::_RenderParticle()
                         const VECTOR3 d = motion / moved;
                         turn += std::atan2(d.Dot(cameraUp), d.Dot(cameraRight)) / DEGREES_TO_RADIANS;
                     }
-                    basis = basis * Rotation(turn, cameraForward);
+                    basis = basis * Rotation(turn, cameraAxes[0]);
                 }
             }
             const MATRIX4 m = Turned(Turned(Turned(basis, -state.m_yaw, axes[0]), -state.m_yRot, axes[1]),

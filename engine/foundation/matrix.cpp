@@ -209,8 +209,12 @@ void MATRIX4::GetAnglesFromZXYMatrix(float& first, float& second, float& third) 
 
 void MATRIX4::SetRotation(float degrees, const VECTOR3& axis)
 {
-    const VECTOR3 n = axis.Normal();
-    const float x = n.x, y = n.y, z = n.z;
+    SetRotationAboutNormal(degrees, axis.Normal());
+}
+
+void MATRIX4::SetRotationAboutNormal(float degrees, const VECTOR3& normal)
+{
+    const float x = normal.x, y = normal.y, z = normal.z;
     const float angle = degrees * DEGREES_TO_RADIANS;
     const float c = std::cos(angle);
     const float s = std::sin(angle);
@@ -306,13 +310,6 @@ void MATRIX4::TransformCoord(VECTOR3* v) const
     *v = GetTransformedCoord(*v);
 }
 
-VECTOR3 MATRIX4::GetTransformedAsRotation(const VECTOR3& v) const
-{
-    return VECTOR3(v.x * m_e[0][0] + v.y * m_e[1][0] + v.z * m_e[2][0] + m_e[3][0],
-                   v.x * m_e[0][1] + v.y * m_e[1][1] + v.z * m_e[2][1] + m_e[3][1],
-                   v.x * m_e[0][2] + v.y * m_e[1][2] + v.z * m_e[2][2] + m_e[3][2]);
-}
-
 void MATRIX4::TransformAsRotation(VECTOR3* v) const
 {
     *v = GetTransformedAsRotation(*v);
@@ -356,11 +353,6 @@ MATRIX4 operator/(const MATRIX4& m, float f)
     MATRIX4 result = m;
     result *= 1.0f / f;
     return result;
-}
-
-VECTOR3 operator*(const VECTOR3& v, const MATRIX4& m)
-{
-    return m.GetTransformedAsRotation(v);
 }
 
 VECTOR4 operator*(const VECTOR4& v, const MATRIX4& m)

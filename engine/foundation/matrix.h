@@ -60,6 +60,8 @@ public:
 
     // Rotation about the normalised axis; a zero axis gives a uniform scale by cos(degrees).
     void SetRotation(float degrees, const VECTOR3& axis);
+    // The same about an axis already normalised (axis.Normal()), for many turns about one axis.
+    void SetRotationAboutNormal(float degrees, const VECTOR3& normal);
     void SetYRotation(float degrees);
     // Rows: right = (up x fw) normalised, up and fw as given; no translation.
     void SetUpAndForward(const VECTOR3& up, const VECTOR3& fw);
@@ -78,7 +80,12 @@ public:
     VECTOR3 GetTransformedCoord(const VECTOR3& v) const;
     void TransformCoord(VECTOR3* v) const;
     // (v, 1) x M without the divide: upper 3x3 and translation row.
-    VECTOR3 GetTransformedAsRotation(const VECTOR3& v) const;
+    VECTOR3 GetTransformedAsRotation(const VECTOR3& v) const
+    {
+        return VECTOR3(v.x * m_e[0][0] + v.y * m_e[1][0] + v.z * m_e[2][0] + m_e[3][0],
+                       v.x * m_e[0][1] + v.y * m_e[1][1] + v.z * m_e[2][1] + m_e[3][1],
+                       v.x * m_e[0][2] + v.y * m_e[1][2] + v.z * m_e[2][2] + m_e[3][2]);
+    }
     void TransformAsRotation(VECTOR3* v) const;
     // (n, 1) x transpose(inverse(M)), not divided, not normalised.
     VECTOR3 TransformNormal(const VECTOR3& n) const;
@@ -94,7 +101,10 @@ public:
 
 MATRIX4 operator*(const MATRIX4& a, const MATRIX4& b);
 MATRIX4 operator/(const MATRIX4& m, float f);
-VECTOR3 operator*(const VECTOR3& v, const MATRIX4& m);
+inline VECTOR3 operator*(const VECTOR3& v, const MATRIX4& m)
+{
+    return m.GetTransformedAsRotation(v);
+}
 VECTOR4 operator*(const VECTOR4& v, const MATRIX4& m);
 
 class MATRIX3

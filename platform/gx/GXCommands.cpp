@@ -221,10 +221,12 @@ void WriteImmediate(const void* data, size_t size)
         return;
     }
     // Room for twice the data so far: the values that follow are copied in line (WriteValues).
-    if (stream.m_immediate.size() - stream.m_immediateBytes < size)
-        stream.m_immediate.resize(std::max<size_t>(256, 2 * (stream.m_immediateBytes + size)));
-    std::memcpy(stream.m_immediate.data() + stream.m_immediateBytes, data, size);
-    stream.m_immediateBytes += size;
+    const size_t bytes = ImmediateBytes(stream);
+    if (stream.m_immediate.size() - bytes < size)
+        stream.m_immediate.resize(std::max<size_t>(256, 2 * (bytes + size)));
+    std::memcpy(stream.m_immediate.data() + bytes, data, size);
+    stream.m_write = stream.m_immediate.data() + bytes + size;
+    stream.m_writeEnd = stream.m_immediate.data() + stream.m_immediate.size();
 }
 
 } // namespace gx
@@ -243,12 +245,13 @@ GXFifoObj* GXInit(void* base, uint32_t size)
     stream.m_vertexBase = stream.m_vertexConsumed = 0;
     stream.m_next = 0;
     stream.m_fifo = {static_cast<uint8_t*>(base), base ? size - size % COMMAND_BYTES : 0};
+    stream.m_fifoHighWater = FifoCommands(stream) - FifoCommands(stream) / 8;
     stream.m_issued = stream.m_executed = 0;
     stream.m_pointRunOpen = false;
     stream.m_breakArmed = stream.m_breakFired = false;
     stream.m_drawDoneIssued = stream.m_drawDoneExecuted = 0;
     stream.m_inBegin = false;
-    stream.m_immediateBytes = 0;
+    stream.m_write = stream.m_writeEnd = nullptr;
     GX_CALL_LOG("GXInit(%s, %u)", Ptr(base), size);
     Gpu& gpu = G();
     Resolve(gpu);

@@ -58,6 +58,9 @@ struct Stream
     size_t m_vertexConsumed = 0;
 
     GXFifoObj m_fifo = {nullptr, 0};
+    // The waiting commands past which the FIFO counts as full (7/8 of what it holds), worked out as it is
+    // set; 0 without a FIFO.
+    uint64_t m_fifoHighWater = 0;
     uint64_t m_issued = 0;
     uint64_t m_executed = 0;
     // The last point run, open to more steps while it is the last command and the GPU has not begun it: the
@@ -93,9 +96,11 @@ struct Stream
     uint8_t m_primitive = 0;
     uint8_t m_format = 0;
     uint16_t m_count = 0;
-    // Its vertex data: the first m_immediateBytes of m_immediate (which holds at least as many).
+    // Its vertex data: m_immediate's bytes up to m_write, with room up to m_writeEnd (both null outside
+    // GXBegin/GXEnd, so a value written there finds no room and is logged).
     HOSTVECTOR<uint8_t> m_immediate;
-    size_t m_immediateBytes = 0;
+    uint8_t* m_write = nullptr;
+    uint8_t* m_writeEnd = nullptr;
 };
 
 // Initialised as a constant (no guard to check at each call: the calls take it many times a primitive).
@@ -153,8 +158,8 @@ inline void CountIssued(Stream& stream)
     ++stream.m_issued;
     if (stream.m_issued - stream.m_executed >= AUTO_FLUSH_COMMANDS)
         Drain();
-    if (stream.m_fifo.m_size && !stream.m_fifoWaitAbandoned &&
-        stream.m_issued - stream.m_executed >= FifoCommands(stream) - FifoCommands(stream) / 8)
+    if (stream.m_fifoHighWater && !stream.m_fifoWaitAbandoned &&
+        stream.m_issued - stream.m_executed >= stream.m_fifoHighWater)
         stream.m_fifoFull = true;
 }
 
@@ -212,16 +217,22 @@ Matrix34 CopyMatrix(const Mtx m, int rows);
 // Appends vertex data to the immediate primitive being written (logged outside GXBegin/GXEnd).
 void WriteImmediate(const void* data, size_t size);
 
+// The bytes of vertex data written since GXBegin.
+inline size_t ImmediateBytes(const Stream& stream)
+{
+    return static_cast<size_t>(stream.m_write - stream.m_immediate.data());
+}
+
 // The values one after another (an initializer list's elements are contiguous): a copy of their size in
 // line where the primitive's data has room for them, else through WriteImmediate.
 template <class T> void WriteValues(std::initializer_list<T> values)
 {
     const size_t size = values.size() * sizeof(T);
     Stream& stream = S();
-    if (stream.m_inBegin && stream.m_immediate.size() - stream.m_immediateBytes >= size)
+    if (static_cast<size_t>(stream.m_writeEnd - stream.m_write) >= size)
     {
-        std::memcpy(stream.m_immediate.data() + stream.m_immediateBytes, values.begin(), size);
-        stream.m_immediateBytes += size;
+        std::memcpy(stream.m_write, values.begin(), size);
+        stream.m_write += size;
         return;
     }
     WriteImmediate(values.begin(), size);

@@ -230,7 +230,8 @@ void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertexCount)
     stream.m_primitive = static_cast<uint8_t>(type);
     stream.m_format = static_cast<uint8_t>(format & 7);
     stream.m_count = vertexCount;
-    stream.m_immediateBytes = 0;
+    stream.m_write = stream.m_immediate.data();
+    stream.m_writeEnd = stream.m_write + stream.m_immediate.size();
 }
 
 namespace
@@ -319,7 +320,8 @@ void GXEnd()
     }
     stream.m_inBegin = false;
     const size_t offset = stream.m_vertexBase + stream.m_vertexData.size();
-    const size_t size = stream.m_immediateBytes;
+    const size_t size = ImmediateBytes(stream);
+    stream.m_write = stream.m_writeEnd = nullptr;
     // A short primitive's bytes (a sprite's six) are copied as sixteen at once, those past them then dropped.
     constexpr size_t SHORT_BYTES = 16;
     if (size <= SHORT_BYTES && stream.m_immediate.size() >= SHORT_BYTES)

@@ -14,16 +14,22 @@ bool PackedShader<L>::JoinSquare(const DrawState& triangleState, const float* pl
 #if defined(__AVX2__)
     const DrawState& state = m_state;
     const PackedStages& packed = state.m_packedStages;
-    if (L::COUNT != 16 || !GathersRows() || m_uniformSamples || state.m_indirect || !m_flatW ||
-        !m_flatDepth || m_varyingColorCount > 0 || m_joined == JOINED_SQUARES || !Flat(planes) ||
-        z[1] != 0.0 || z[2] != 0.0)
+    // What the shader's own square decides is looked at by the visit's first join alone: the shader stays
+    // as it is until ShadeSquares ends the visit.
+    if (m_joined == 0)
+    {
+        if (L::COUNT != 16 || !GathersRows() || m_uniformSamples || state.m_indirect || !m_flatW ||
+            !m_flatDepth || m_varyingColorCount > 0)
+            return false;
+        for (unsigned coords = packed.m_coords; coords; coords &= coords - 1)
+            if (!m_flatQ[__builtin_ctz(coords)])
+                return false;
+    }
+    if (m_joined == JOINED_SQUARES || !Flat(planes) || z[1] != 0.0 || z[2] != 0.0)
         return false;
     for (unsigned coords = packed.m_coords; coords; coords &= coords - 1)
-    {
-        const int coord = __builtin_ctz(coords);
-        if (!m_flatQ[coord] || !Flat(planes + 3 * (9 + 3 * coord + 2)))
+        if (!Flat(planes + 3 * (9 + 3 * __builtin_ctz(coords) + 2)))
             return false;
-    }
     // The copies its samples would read, and no uniform tiles read (SetUpTriangle, SetUpUniformSamples).
     for (int k = 0; k < packed.m_sampleCount; ++k)
     {
@@ -53,12 +59,13 @@ bool PackedShader<L>::JoinSquare(const DrawState& triangleState, const float* pl
         m_slotOrigins[0][slot] = x, m_slotOrigins[1][slot] = y;
         m_slotDepths[slot] = depth;
         for (int channel = 0; channel < 2 && channel < state.m_numChans; ++channel)
-        {
-            alignas(16) int32_t values[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(values), colors[channel]);
-            for (int c = 0; c < 4 && packed.m_usesChannel[channel]; ++c)
-                m_slotBytes[4 * channel + c][slot] = values[c];
-        }
+            if (packed.m_usesChannel[channel])
+            {
+                m_slotBytes[4 * channel][slot] = _mm_cvtsi128_si32(colors[channel]);
+                m_slotBytes[4 * channel + 1][slot] = _mm_extract_epi32(colors[channel], 1);
+                m_slotBytes[4 * channel + 2][slot] = _mm_extract_epi32(colors[channel], 2);
+                m_slotBytes[4 * channel + 3][slot] = _mm_extract_epi32(colors[channel], 3);
+            }
         for (unsigned coords = m_groupCoords; coords; coords &= coords - 1)
         {
             const int coord = __builtin_ctz(coords);

@@ -12,7 +12,9 @@ const void* CurrentThread()
     return &t_threadToken;
 }
 
-void LockContended(OSMutex* mutex)
+// The waits and wake-ups out of line, so that an uncontended lock and unlock (the host interrupt lock's,
+// taken at most GX calls) keep their few instructions without the slow paths' saved registers.
+[[gnu::noinline, gnu::cold]] void LockContended(OSMutex* mutex)
 {
     uint32_t state = mutex->m_state.exchange(2, std::memory_order_acquire);
     while (state != 0)
@@ -20,6 +22,11 @@ void LockContended(OSMutex* mutex)
         mutex->m_state.wait(2, std::memory_order_relaxed);
         state = mutex->m_state.exchange(2, std::memory_order_acquire);
     }
+}
+
+[[gnu::noinline, gnu::cold]] void WakeWaiter(OSMutex* mutex)
+{
+    mutex->m_state.notify_one();
 }
 } // namespace
 
@@ -54,7 +61,7 @@ void OSUnlockMutex(OSMutex* mutex)
         return;
     mutex->m_owner.store(nullptr, std::memory_order_relaxed);
     if (mutex->m_state.exchange(0, std::memory_order_release) == 2)
-        mutex->m_state.notify_one();
+        WakeWaiter(mutex);
 }
 
 bool OSTryLockMutex(OSMutex* mutex)

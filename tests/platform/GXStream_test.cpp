@@ -335,6 +335,42 @@ TEST_F(GXStream, ImmediateIndexedVerticesReadTheArrays)
     EXPECT_EQ(Messages().size(), 1u);
 }
 
+// Values written after a primitive's GXEnd, or before any GXBegin, are logged and land in no primitive: the
+// quads around them read only their own vertices (green, then blue where a stray value would make the
+// second one's data too long to draw).
+TEST_F(GXStream, VertexValuesOutsideAPrimitiveAreLoggedAndLeftOut)
+{
+    Arrays arrays(0, 0);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+    GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
+    GXSetArray(GX_VA_POS, arrays.m_positions, 12);
+    GXSetArray(GX_VA_CLR0, arrays.m_colors, 4);
+    auto quad = [](uint8_t color)
+    {
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        for (uint16_t i = 0; i < 4; ++i)
+        {
+            GXPosition1x16(i);
+            GXColor1x8(color);
+        }
+        GXEnd();
+    };
+    GXPosition1x16(3);
+    quad(1);
+    GXDrawDone();
+    EXPECT_EQ(Pixel(4, 4), Rgb(0, 255, 0));
+    GXColor1x8(0);
+    GXPosition3f32(1.0f, 2.0f, 3.0f);
+    quad(2);
+    GXDrawDone();
+    EXPECT_EQ(Pixel(4, 4), Rgb(0, 0, 255));
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), 3u);
+    for (const std::string& message : messages)
+        EXPECT_NE(message.find("outside GXBegin/GXEnd"), std::string::npos) << message;
+}
+
 // Primitives past the vertex cache's least length, of positions by 16-bit index with colours given directly
 // and of positions given directly with colours by 8-bit index, in host order: each vertex's attributes read
 // from their own places (triangle t in its own colour at (16 t, 40) and (16 t, 80)); one index past its
