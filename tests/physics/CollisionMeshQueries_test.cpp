@@ -646,7 +646,7 @@ TEST_F(CollisionMeshTest, TheRayWalksMatchTheWalkOfTheReadTreeToTheBit)
     struct SHAPE
     {
         int n, loose, leafFaces;
-    } shapes[] = {{24, 120, 1}, {30, 400, 6}, {20, 60, 40}};
+    } shapes[] = {{24, 120, 1}, {26, 400, 6}, {20, 60, 40}};
     std::mt19937 random(41);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     int compared = 0, hits = 0;

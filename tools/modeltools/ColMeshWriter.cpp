@@ -2,6 +2,7 @@
 #include "ColMeshWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -55,9 +56,27 @@ struct BUILDNODE
     std::vector<BUILDNODE> m_children;
 };
 
+// A box's surface area over two (the share of rays that reach a box within its parent goes by the ratio of
+// their areas); one with a side not finite gives infinity or NaN.
+double HalfArea(const VECTOR3& lo, const VECTOR3& hi)
+{
+    const double x = static_cast<double>(hi.x) - lo.x, y = static_cast<double>(hi.y) - lo.y,
+                 z = static_cast<double>(hi.z) - lo.z;
+    return x * y + y * z + z * x;
+}
+
+// A walk tests a node's faces four at a time.
+double Quads(size_t faces)
+{
+    return static_cast<double>((faces + 3) / 4);
+}
+
 class TREEBUILDER
 {
 public:
+    // The cost of a split's two child boxes tested, in tests of four faces.
+    static constexpr double CHILDREN_COST = 0.5;
+
     TREEBUILDER(const COLMESH& mesh) : m_mesh(mesh)
     {
         for (const COLMESHFACE& face : mesh.m_faces)
@@ -74,82 +93,162 @@ public:
         }
     }
 
-    // Splits at the median of the faces' centres on the box's longest axis: the faces wholly below or on the
-    // plane go to child 0, those wholly above or on it to child 1, those that cross it stay in the node. A
-    // node is a leaf when it is small, deep, or a split would not divide its faces.
+    // A node of more than m_leafFaces faces is split wherever a plane divides its faces, one of at most
+    // that many only where the split costs less than the node as a leaf; the split is the one of least cost (Cost) over the
+    // planes through the faces' lowest and highest coordinates on the three axes. The faces wholly at or
+    // below the plane go to child 0, those wholly at or above it to child 1, those that cross it stay in the
+    // node. A node is a leaf when it is deep or no plane divides its faces.
     void Build(BUILDNODE& node, std::vector<int> faces, int level, int* depth)
     {
         *depth = max(*depth, level);
-        node.m_min = m_faceMin[faces[0]];
-        node.m_max = m_faceMax[faces[0]];
-        for (int f : faces)
-        {
-            node.m_min = VECTOR3(min(node.m_min.x, m_faceMin[f].x), min(node.m_min.y, m_faceMin[f].y),
-                                 min(node.m_min.z, m_faceMin[f].z));
-            node.m_max = VECTOR3(max(node.m_max.x, m_faceMax[f].x), max(node.m_max.y, m_faceMax[f].y),
-                                 max(node.m_max.z, m_faceMax[f].z));
-        }
-        if (static_cast<int>(faces.size()) <= m_mesh.m_leafFaces || level >= COLMESH_MAX_TREE_DEPTH)
+        Bound(faces, node.m_min, node.m_max);
+        if (faces.size() <= 1 || level >= COLMESH_MAX_TREE_DEPTH)
         {
             node.m_faces = std::move(faces);
             return;
         }
-        const VECTOR3 size = node.m_max - node.m_min;
-        const int axis = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
-        // Of the medians of the faces' lowest, highest and middle coordinates and the middle of the box, the
-        // split that divides the faces with the fewest left straddling it (on a grid, a line between cells
-        // leaves none).
-        std::vector<float> lows, highs, centres;
-        for (int f : faces)
-        {
-            lows.push_back(Axis(m_faceMin[f], axis));
-            highs.push_back(Axis(m_faceMax[f], axis));
-            centres.push_back(0.5f * (lows.back() + highs.back()));
-        }
-        auto median = [](std::vector<float>& values)
-        {
-            std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2),
-                             values.end());
-            return values[values.size() / 2];
-        };
-        std::vector<int> sides[2], straddling;
-        float split = 0.0f;
-        size_t fewest = faces.size() + 1;
-        for (float candidate : {median(lows), median(highs), median(centres),
-                                0.5f * (Axis(node.m_min, axis) + Axis(node.m_max, axis))})
-        {
-            std::vector<int> below, above, across;
-            for (int f : faces)
-            {
-                if (Axis(m_faceMax[f], axis) <= candidate)
-                    below.push_back(f);
-                else if (Axis(m_faceMin[f], axis) >= candidate)
-                    above.push_back(f);
-                else
-                    across.push_back(f);
-            }
-            if (below.empty() || above.empty() || across.size() >= fewest)
-                continue;
-            fewest = across.size();
-            split = candidate;
-            sides[0].swap(below);
-            sides[1].swap(above);
-            straddling.swap(across);
-        }
-        if (sides[0].empty() || sides[1].empty())
+        const double area = HalfArea(node.m_min, node.m_max);
+        SPLIT best;
+        for (int axis = 0; axis < 3; ++axis)
+            BestOnAxis(faces, axis, area, best);
+        const bool small = static_cast<int>(faces.size()) <= m_mesh.m_leafFaces;
+        if (best.m_axis < 0 || (small && !(best.m_cost < Quads(faces.size()) * area)))
         {
             node.m_faces = std::move(faces);
             return;
         }
-        node.m_axis = axis;
-        node.m_split = split;
-        node.m_faces = std::move(straddling);
+        std::vector<int> sides[2];
+        for (int f : faces)
+        {
+            if (Axis(m_faceMax[f], best.m_axis) <= best.m_split)
+                sides[0].push_back(f);
+            else if (Axis(m_faceMin[f], best.m_axis) >= best.m_split)
+                sides[1].push_back(f);
+            else
+                node.m_faces.push_back(f);
+        }
+        node.m_axis = best.m_axis;
+        node.m_split = best.m_split;
         node.m_children.resize(2);
         for (int c = 0; c < 2; ++c)
             Build(node.m_children[static_cast<size_t>(c)], std::move(sides[c]), level + 1, depth);
     }
 
 private:
+    struct SPLIT
+    {
+        int m_axis = -1;
+        float m_split = 0.0f;
+        // Scaled by the node's half area.
+        double m_cost = 0.0;
+    };
+
+    // The box of the faces.
+    void Bound(const std::vector<int>& faces, VECTOR3& lo, VECTOR3& hi) const
+    {
+        lo = m_faceMin[faces[0]];
+        hi = m_faceMax[faces[0]];
+        for (int f : faces)
+            Grow(lo, hi, f);
+    }
+    void Grow(VECTOR3& lo, VECTOR3& hi, int f) const
+    {
+        lo = VECTOR3(min(lo.x, m_faceMin[f].x), min(lo.y, m_faceMin[f].y), min(lo.z, m_faceMin[f].z));
+        hi = VECTOR3(max(hi.x, m_faceMax[f].x), max(hi.y, m_faceMax[f].y), max(hi.z, m_faceMax[f].z));
+    }
+
+    // The expected tests of four faces below a node of half area `area`, split so: the two children's boxes,
+    // the faces kept in the node, and each child's faces as a leaf by the share of the node's rays that reach
+    // its box (the ratio of the areas); scaled by `area`. NaN (a box not finite) counts as no split.
+    static double Cost(double area, size_t crossing, double belowArea, size_t below, double aboveArea,
+                       size_t above)
+    {
+        const double cost =
+            (CHILDREN_COST + Quads(crossing)) * area + belowArea * Quads(below) + aboveArea * Quads(above);
+        return cost == cost ? cost : HUGE_VAL;
+    }
+
+    // The least-cost plane on the axis that puts faces on both sides, kept in `best` when it costs less (the
+    // first of equal costs, axis by axis, plane by rising plane). The planes are the faces' lowest and
+    // highest coordinates: between two of them the faces on each side are those of the lower one's plane or
+    // fewer. With no face crossing it, the plane is put in the middle of the gap between the two sides.
+    void BestOnAxis(const std::vector<int>& faces, int axis, double area, SPLIT& best) const
+    {
+        // A coordinate that is NaN counts as on neither side of any plane.
+        auto high = [&](int f)
+        {
+            const float v = Axis(m_faceMax[f], axis);
+            return v == v ? v : HUGE_VALF;
+        };
+        auto low = [&](int f)
+        {
+            const float v = Axis(m_faceMin[f], axis);
+            return v == v ? v : -HUGE_VALF;
+        };
+        const size_t n = faces.size();
+        std::vector<int> byHigh(faces), byLow(faces);
+        std::sort(byHigh.begin(), byHigh.end(), [&](int a, int b) { return high(a) < high(b); });
+        // Of equal lowest coordinates, the faces flat at it first: they lie below a plane there.
+        std::sort(byLow.begin(), byLow.end(),
+                  [&](int a, int b) { return low(a) < low(b) || (low(a) == low(b) && high(a) < high(b)); });
+        // The boxes of the first i faces by their highest coordinates and of the last n - i by their lowest.
+        std::vector<VECTOR3> belowMin(n + 1), belowMax(n + 1), aboveMin(n + 1), aboveMax(n + 1);
+        belowMin[1] = m_faceMin[byHigh[0]];
+        belowMax[1] = m_faceMax[byHigh[0]];
+        for (size_t i = 1; i <= n; ++i)
+        {
+            belowMin[i] = belowMin[max<size_t>(i - 1, 1)];
+            belowMax[i] = belowMax[max<size_t>(i - 1, 1)];
+            Grow(belowMin[i], belowMax[i], byHigh[i - 1]);
+        }
+        aboveMin[n - 1] = m_faceMin[byLow[n - 1]];
+        aboveMax[n - 1] = m_faceMax[byLow[n - 1]];
+        for (size_t i = n; i-- > 0;)
+        {
+            aboveMin[i] = aboveMin[min(i + 1, n - 1)];
+            aboveMax[i] = aboveMax[min(i + 1, n - 1)];
+            Grow(aboveMin[i], aboveMax[i], byLow[i]);
+        }
+        // The planes in rising order: the faces' finite lowest and highest coordinates merged.
+        size_t h = 0, l = 0;
+        while (h < n || l < n)
+        {
+            const float hv = h < n ? high(byHigh[h]) : HUGE_VALF, lv = l < n ? low(byLow[l]) : HUGE_VALF;
+            const float plane = min(hv, lv);
+            if (!std::isfinite(plane))
+                break;
+            while (h < n && high(byHigh[h]) <= plane)
+                ++h;
+            while (l < n && low(byLow[l]) < plane)
+                ++l;
+            const size_t below = h;
+            size_t notAbove = l;
+            while (notAbove < n && low(byLow[notAbove]) == plane && high(byLow[notAbove]) <= plane)
+                ++notAbove;
+            const size_t above = n - notAbove, crossing = n - below - above;
+            const double cost =
+                below == 0 || above == 0
+                    ? HUGE_VAL
+                    : Cost(area, crossing, HalfArea(belowMin[below], belowMax[below]), below,
+                           HalfArea(aboveMin[notAbove], aboveMax[notAbove]), above);
+            if (below > 0 && above > 0 && (best.m_axis < 0 || cost < best.m_cost))
+            {
+                best.m_axis = axis;
+                best.m_cost = cost;
+                best.m_split = plane;
+                if (crossing == 0)
+                {
+                    // Below and above meet or leave a gap: the plane in its middle, below the upper side.
+                    const float top = Axis(belowMax[below], axis), bottom = Axis(aboveMin[notAbove], axis);
+                    const float middle = 0.5f * top + 0.5f * bottom;
+                    best.m_split = middle >= top && middle < bottom ? middle : top;
+                }
+            }
+            while (l < n && low(byLow[l]) == plane)
+                ++l;
+        }
+    }
+
     const COLMESH& m_mesh;
     std::vector<VECTOR3> m_faceMin, m_faceMax;
 };

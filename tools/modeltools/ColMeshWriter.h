@@ -29,7 +29,8 @@ struct COLMESH
     bool m_faceMaterials = false;
     // A block of one (zero) vector per position follows the positions; the loader skips it.
     bool m_extraVectors = false;
-    // A node keeps at most this many faces before it is split.
+    // A node of more faces is split wherever a plane divides them, one of at most this many only where the
+    // split costs less than the node as a leaf (tools/modeltools/README.md).
     int m_leafFaces = 6;
 };
 
