@@ -115,6 +115,15 @@ struct Lanes8
     static Float AndF(Float a, Float b) { return _mm_and_ps(a, b); }
     static Float OrF(Float a, Float b) { return _mm_or_ps(a, b); }
     static Float AndNotF(Float a, Float b) { return _mm_andnot_ps(a, b); }
+    // The lanes of `whereSet` where `mask`'s lane is all ones, of `elsewhere` where it is zero.
+    static Float SelectF(Float mask, Float whereSet, Float elsewhere)
+    {
+#if defined(__SSE4_1__)
+        return _mm_blendv_ps(elsewhere, whereSet, mask);
+#else
+        return _mm_or_ps(_mm_and_ps(mask, whereSet), _mm_andnot_ps(mask, elsewhere));
+#endif
+    }
     static Int Truncate(Float a) { return _mm_cvttps_epi32(a); }
     static Float ToFloat(Int a) { return _mm_cvtepi32_ps(a); }
     static Int Bits(Float a) { return _mm_castps_si128(a); }
@@ -353,6 +362,10 @@ struct Lanes16
     static Float AndF(Float a, Float b) { return _mm256_and_ps(a, b); }
     static Float OrF(Float a, Float b) { return _mm256_or_ps(a, b); }
     static Float AndNotF(Float a, Float b) { return _mm256_andnot_ps(a, b); }
+    static Float SelectF(Float mask, Float whereSet, Float elsewhere)
+    {
+        return _mm256_blendv_ps(elsewhere, whereSet, mask);
+    }
     static Int Truncate(Float a) { return _mm256_cvttps_epi32(a); }
     static Float ToFloat(Int a) { return _mm256_cvtepi32_ps(a); }
     static Int Bits(Float a) { return _mm256_castps_si256(a); }
@@ -482,16 +495,22 @@ struct Lanes16
             DepthOfFour(z, _mm256_extractf128_ps(fx, 1), _mm256_cvtps_pd(_mm256_extractf128_ps(fy, 1))),
             DepthOfFour(z, _mm256_castps256_ps128(fx), _mm256_cvtps_pd(_mm256_castps256_ps128(fy))));
     }
+    // Lanes8's loads of each quarter; the stores lane by lane in order, straight from the register.
     static Int LoadAt(const uint32_t* base, const int32_t* offsets)
     {
         return _mm256_set_m128i(Lanes8::LoadAt(base, offsets + 4), Lanes8::LoadAt(base, offsets));
     }
     static void StoreAt(uint32_t* base, const int32_t* offsets, Int value)
     {
-        alignas(32) uint32_t values[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(values), value);
-        for (int i = 0; i < 8; ++i)
-            base[offsets[i]] = values[i];
+        const __m128i low = _mm256_castsi256_si128(value), high = _mm256_extracti128_si256(value, 1);
+        base[offsets[0]] = static_cast<uint32_t>(_mm_cvtsi128_si32(low));
+        base[offsets[1]] = static_cast<uint32_t>(_mm_extract_epi32(low, 1));
+        base[offsets[2]] = static_cast<uint32_t>(_mm_extract_epi32(low, 2));
+        base[offsets[3]] = static_cast<uint32_t>(_mm_extract_epi32(low, 3));
+        base[offsets[4]] = static_cast<uint32_t>(_mm_cvtsi128_si32(high));
+        base[offsets[5]] = static_cast<uint32_t>(_mm_extract_epi32(high, 1));
+        base[offsets[6]] = static_cast<uint32_t>(_mm_extract_epi32(high, 2));
+        base[offsets[7]] = static_cast<uint32_t>(_mm_extract_epi32(high, 3));
     }
 };
 #endif

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -250,45 +249,6 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     if (m_fill)
         PrepareFill();
     Place(place, firstColumn, columns);
-}
-
-template <class L>
-bool PackedShader<L>::PairWith(const float* planes, const double* z, float originX, float originY)
-{
-    const DrawState& state = m_state;
-    const PackedStages& packed = state.m_packedStages;
-    auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
-    if (!m_gatherRows || m_fill || m_uniformSamples || state.m_indirect || Flat(planes) != m_flatW ||
-        (m_flatW && !same(Reciprocal(planes[0]), m_w)))
-        return false;
-    const bool flatDepth = z[1] == 0.0 && z[2] == 0.0;
-    if (flatDepth != m_flatDepth ||
-        (flatDepth && std::bit_cast<uint64_t>(z[0]) != std::bit_cast<uint64_t>(m_z[0])))
-        return false;
-    // The flat colour components and their bytes, as SetUpTriangle finds them.
-    for (int channel = 0; channel < 2 && channel < state.m_numChans; ++channel)
-    {
-        if (!packed.m_usesChannel[channel])
-            continue;
-        __m128i bytes;
-        const int flat = ChannelFlats(planes + 3 + 12 * channel, m_flatW, m_w, &bytes);
-        const int sameBytes =
-            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(bytes, m_channelBytes[channel])));
-        if (flat != m_channelFlats[channel] || (sameBytes & flat) != flat)
-            return false;
-    }
-    for (unsigned coords = packed.m_coords; coords; coords &= coords - 1)
-    {
-        const int coord = __builtin_ctz(coords);
-        const float* planeQ = planes + 3 * (9 + 3 * coord + 2);
-        if (Flat(planeQ) != m_flatQ[coord] || (m_flatQ[coord] && !same(Reciprocal(planeQ[0]), m_invQ[coord])))
-            return false;
-    }
-    m_secondPlanes = planes;
-    m_secondZ = z;
-    m_secondOriginX = originX;
-    m_secondOriginY = originY;
-    return true;
 }
 
 template <class L> void PackedShader<L>::SetUpForm(const PackedPlace& place, const float* planes)
@@ -549,7 +509,8 @@ template <class L> inline typename PackedShader<L>::Floats PackedShader<L>::Grou
 }
 
 template <class L>
-inline void PackedShader<L>::CoordinateAt(const Float (*planeS)[3], int coord, const Floats& fx,
+template <class PlaneRow>
+inline void PackedShader<L>::CoordinateAt(const PlaneRow* planeS, int coord, const Floats& fx,
                                           const Floats& fy, Floats* s, Floats* t) const
 {
     Floats invQ;
@@ -950,26 +911,38 @@ template <class L>
 }
 
 template <class L>
+template <bool PAIRED>
 [[gnu::always_inline]] inline typename PackedShader<L>::Floats
-PackedShader<L>::Pick(const Float masks[2], const Floats& first, const Floats& second)
+PackedShader<L>::PlanesAt(int plane, const GroupRows& rows) const
 {
-    return {L::OrF(L::AndF(masks[0], second.m_low), L::AndNotF(masks[0], first.m_low)),
-            L::OrF(L::AndF(masks[1], second.m_high), L::AndNotF(masks[1], first.m_high))};
+    if constexpr (PAIRED)
+    {
+        Floats lanes[3];
+        PairedPlane(plane, rows, lanes);
+        return PlaneAt(lanes, rows.m_fx, rows.m_fy);
+    }
+    else
+        return PlaneAt(m_planeLanes[plane], rows.m_fx, rows.m_fy);
 }
 
+// Each lane's plane evaluated from its own triangle's coefficients and origin gives the value that triangle's
+// plane gives there: the same operations on the same operands, lane by lane.
 template <class L>
-[[gnu::always_inline]] inline typename PackedShader<L>::Floats
-PackedShader<L>::SecondPlaneAt(int plane, const GroupRows& rows) const
+[[gnu::always_inline]] inline void PackedShader<L>::PairedPlane(int plane, const GroupRows& rows,
+                                                                Floats lanes[3]) const
 {
-    const float* values = m_secondPlanes + 3 * plane;
-    const Float lanes[3] = {L::SetF(values[0]), L::SetF(values[1]), L::SetF(values[2])};
-    return PlaneAt(lanes, rows.m_secondFx, rows.m_secondFy);
+    for (int i = 0; i < 3; ++i)
+    {
+        const Float first = m_planeLanes[plane][i], second = L::SetF(m_secondPlanes[3 * plane + i]);
+        lanes[i] = {L::SelectF(rows.m_secondMasks[0], second, first),
+                    L::SelectF(rows.m_secondMasks[1], second, first)};
+    }
 }
 
 template <class L>
 template <bool GATHERED, bool PAIRED, bool JOINED>
 [[gnu::always_inline]] inline bool PackedShader<L>::StartGroup(const GroupRows& rows, Int z24[2],
-                                                               unsigned* alive, unsigned second)
+                                                               unsigned* alive)
 {
     const Floats& fx = rows.m_fx;
     if constexpr (JOINED) // every colour is flat (JoinSquare): each lane's its square's
@@ -980,9 +953,6 @@ template <bool GATHERED, bool PAIRED, bool JOINED>
                 m_table[PACKED_CHANNELS + 4 * channel + c] =
                     L::Packs32(SlotLanes(bytes, rows.m_slots[0]), SlotLanes(bytes, rows.m_slots[1]));
             }
-    Float masks[2];
-    if constexpr (PAIRED)
-        masks[0] = SecondLanes(second, 0), masks[1] = SecondLanes(second, 1);
     if (m_depthTest)
     {
         if constexpr (JOINED)
@@ -996,10 +966,10 @@ template <bool GATHERED, bool PAIRED, bool JOINED>
             z24[1] = L::Depth(m_z, fx.m_high, rows.m_fy.m_high);
             if constexpr (PAIRED)
             {
-                const Int secondLow = L::Depth(m_secondZ, rows.m_secondFx.m_low, rows.m_secondFy.m_low);
-                const Int secondHigh = L::Depth(m_secondZ, rows.m_secondFx.m_high, rows.m_secondFy.m_high);
-                z24[0] = Select<L>(L::Bits(masks[0]), secondLow, z24[0]);
-                z24[1] = Select<L>(L::Bits(masks[1]), secondHigh, z24[1]);
+                const Int secondLow = L::Depth(m_secondZ, fx.m_low, rows.m_fy.m_low);
+                const Int secondHigh = L::Depth(m_secondZ, fx.m_high, rows.m_fy.m_high);
+                z24[0] = Select<L>(L::Bits(rows.m_secondMasks[0]), secondLow, z24[0]);
+                z24[1] = Select<L>(L::Bits(rows.m_secondMasks[1]), secondHigh, z24[1]);
             }
         }
         else
@@ -1019,16 +989,12 @@ template <bool GATHERED, bool PAIRED, bool JOINED>
         w.m_low = w.m_high = L::SetF(m_w);
     else
     {
-        Floats value = PlaneAt(m_planeLanes[0], fx, rows.m_fy);
-        if constexpr (PAIRED)
-            value = Pick(masks, value, SecondPlaneAt(0, rows));
+        const Floats value = PlanesAt<PAIRED>(0, rows);
         w = {ReciprocalLanes<L>(value.m_low), ReciprocalLanes<L>(value.m_high)};
     }
     for (int k = 0; k < m_varyingColorCount; ++k)
     {
-        Floats value = PlaneAt(m_planeLanes[1 + m_varyingColors[k]], fx, rows.m_fy);
-        if constexpr (PAIRED)
-            value = Pick(masks, value, SecondPlaneAt(1 + m_varyingColors[k], rows));
+        const Floats value = PlanesAt<PAIRED>(1 + m_varyingColors[k], rows);
         m_table[PACKED_CHANNELS + m_varyingColors[k]] =
             L::Packs32(ColorBytesLanes<L>(L::MulF(value.m_low, w.m_low)),
                        ColorBytesLanes<L>(L::MulF(value.m_high, w.m_high)));
@@ -1093,14 +1059,10 @@ template <bool GATHERED>
 
 template <class L>
 template <bool PAIRED, bool JOINED>
-[[gnu::always_inline]] inline void PackedShader<L>::ReadSamples(const GroupRows& rows, int count,
-                                                                unsigned second)
+[[gnu::always_inline]] inline void PackedShader<L>::ReadSamples(const GroupRows& rows, int count)
 {
     const PackedStages& packed = m_state.m_packedStages;
     Floats sLanes[GX_MAX_TEXCOORD], tLanes[GX_MAX_TEXCOORD];
-    Float masks[2];
-    if constexpr (PAIRED)
-        masks[0] = SecondLanes(second, 0), masks[1] = SecondLanes(second, 1);
     for (unsigned coords = m_groupCoords; coords; coords &= coords - 1)
     {
         const int coord = __builtin_ctz(coords);
@@ -1109,18 +1071,15 @@ template <bool PAIRED, bool JOINED>
             JoinedCoordinateAt(coord, rows, &sLanes[coord], &tLanes[coord]);
             continue;
         }
-        CoordinateAt(coord, rows.m_fx, rows.m_fy, &sLanes[coord], &tLanes[coord]);
         if constexpr (PAIRED)
         {
-            Floats s, t;
-            Float planeS[3][3];
+            Floats planeS[3][3];
             for (int plane = 0; plane < 3; ++plane)
-                for (int i = 0; i < 3; ++i)
-                    planeS[plane][i] = L::SetF(m_secondPlanes[3 * (9 + 3 * coord + plane) + i]);
-            CoordinateAt(planeS, coord, rows.m_secondFx, rows.m_secondFy, &s, &t);
-            sLanes[coord] = Pick(masks, sLanes[coord], s);
-            tLanes[coord] = Pick(masks, tLanes[coord], t);
+                PairedPlane(9 + 3 * coord + plane, rows, planeS[plane]);
+            CoordinateAt(planeS, coord, rows.m_fx, rows.m_fy, &sLanes[coord], &tLanes[coord]);
         }
+        else
+            CoordinateAt(coord, rows.m_fx, rows.m_fy, &sLanes[coord], &tLanes[coord]);
     }
     for (int k = 0; k < packed.m_sampleCount; ++k)
         if (!m_readOnlyToMove[k])
@@ -1336,21 +1295,6 @@ template <class L> bool PackedShader<L>::LeavesPixels(unsigned uniform)
     return m_blackKeeps && black && !depthWritten;
 }
 
-template <class L>
-void PackedShader<L>::ShadePair(const PackedRun* runs, int second, int count, uint32_t* color,
-                                uint32_t* depth)
-{
-    for (int k = 0; k < count; ++k)
-    {
-        const size_t row = static_cast<size_t>(runs[k].m_py) * GX_EFB_WIDTH;
-        if (k < second)
-            GatherRow(runs[k].m_x0, runs[k].m_x1, runs[k].m_py, color + row, depth + row);
-        else
-            GatherRow<true>(runs[k].m_x0, runs[k].m_x1, runs[k].m_py, color + row, depth + row);
-    }
-    Flush();
-}
-
 template <class L> void PackedShader<L>::ShadeGatheredGroup()
 {
     ShadeGathered(L::COUNT);
@@ -1424,11 +1368,38 @@ template <class L> void PackedShader<L>::ShadeGathered(int count)
     }
     else if (second)
     {
-        rows.m_secondFx = offsets(m_gatherX, {L::SetF(m_secondOriginX), L::SetF(m_secondOriginX)});
-        rows.m_secondFy = offsets(m_gatherY, {L::SetF(m_secondOriginY), L::SetF(m_secondOriginY)});
-        if (!StartGroup<true, true>(rows, z24, &alive, second))
+        // Each lane's offsets from its own triangle's origin.
+        for (int h = 0; h < 2; ++h)
+            rows.m_secondMasks[h] = SecondLanes(second, h);
+        auto origin = [&](float first, float other) -> Floats
+        {
+            return {L::SelectF(rows.m_secondMasks[0], L::SetF(other), L::SetF(first)),
+                    L::SelectF(rows.m_secondMasks[1], L::SetF(other), L::SetF(first))};
+        };
+        rows.m_fx = offsets(m_gatherX, origin(m_originX, m_secondOriginX));
+        rows.m_fy = offsets(m_gatherY, origin(m_originY, m_secondOriginY));
+        if (halves == 1) // (as below)
+        {
+            rows.m_secondMasks[1] = rows.m_secondMasks[0];
+            rows.m_fx.m_high = rows.m_fx.m_low, rows.m_fy.m_high = rows.m_fy.m_low;
+            if (!StartGroup<true, true>(rows, z24, &alive))
+                return;
+            ReadSamples<true>(rows, lanes);
+        }
+        else
+        {
+            if (!StartGroup<true, true>(rows, z24, &alive))
+                return;
+            ReadSamples<true>(rows, lanes);
+        }
+    }
+    else if (halves == 1)
+    {
+        // The second half's lanes are the first's, and so are their values: found once.
+        rows.m_fx.m_high = rows.m_fx.m_low, rows.m_fy.m_high = rows.m_fy.m_low;
+        if (!StartGroup<true>(rows, z24, &alive))
             return;
-        ReadSamples<true>(rows, lanes, second);
+        ReadSamples(rows, lanes);
     }
     else
     {

@@ -489,17 +489,18 @@ private:
     void ShadeGatheredGroup();
     // The first `count` gathered pixels shaded as a group, the lanes past them in their half taking the
     // last one again (the same values, stored again at the same place); where they fill the first half
-    // alone, the second half's lanes are its copy, and neither read, sampled nor written.
+    // alone, the second half's lanes are its copy, and neither read, sampled nor written (their planes,
+    // depths and coordinates the first half's, found once).
     void ShadeGathered(int count);
-    // Where a group's halves lie: their pixel centres' offsets, their rows' (fy, and as floats for the
-    // depth), the first m_reach[h] pixels of each half's colour and depth, and the bits of those pixels;
-    // a gathered group (GATHERED below) has every lane's pixel at m_color[h] and m_depth[h] plus its
-    // m_offsets, its rows in m_fy, and its pixels in its first m_halves halves (the lanes past them left
-    // out: neither read nor written).
+    // Where a group's halves lie: their pixel centres' offsets (a paired group's each from its own
+    // triangle's origin), their rows' (fy, and as floats for the depth), the first m_reach[h] pixels of each
+    // half's colour and depth, and the bits of those pixels; a gathered group (GATHERED below) has every
+    // lane's pixel at m_color[h] and m_depth[h] plus its m_offsets, its rows in m_fy, and its pixels in its
+    // first m_halves halves (the lanes past them left out: neither read nor written).
     struct GroupRows
     {
         Floats m_fx, m_fy;
-        Floats m_secondFx, m_secondFy; // a paired group's offsets from the second triangle's origin
+        Float m_secondMasks[2]; // a paired group's lanes of the second triangle's pixels (SecondLanes)
         float m_fyValues[2];
         uint32_t* m_color[2];
         uint32_t* m_depth[2];
@@ -530,10 +531,10 @@ private:
     // A group's depth, its early depth test of `alive` and its varying colours into the table; false where
     // no pixel is left. Then its results' alpha compare, late depth test, blend and store (`count`: the
     // pixels of a single row's group). GATHERED: a group of gathered pixels.
-    // PAIRED: a gathered group some of whose pixels (`second`) are the paired triangle's. JOINED: a gathered
-    // group of joined squares' pixels, each lane's flat depth and colours its square's.
+    // PAIRED: a gathered group some of whose pixels (its rows' m_secondMasks) are the paired triangle's.
+    // JOINED: a gathered group of joined squares' pixels, each lane's flat depth and colours its square's.
     template <bool GATHERED = false, bool PAIRED = false, bool JOINED = false>
-    bool StartGroup(const GroupRows& rows, Int z24[2], unsigned* alive, unsigned second = 0);
+    bool StartGroup(const GroupRows& rows, Int z24[2], unsigned* alive);
     template <bool GATHERED = false>
     void FinishGroup(const GroupRows& rows, const Int z24[2], unsigned alive, int count);
     void RunOps();
@@ -554,20 +555,21 @@ private:
     {
         CoordinateAt(m_planeLanes + 9 + 3 * coord, coord, fx, fy, s, t);
     }
-    void CoordinateAt(const Float (*planeS)[3], int coord, const Floats& fx, const Floats& fy, Floats* s,
+    template <class PlaneRow>
+    void CoordinateAt(const PlaneRow* planeS, int coord, const Floats& fx, const Floats& fy, Floats* s,
                       Floats* t) const;
     // A joined group's lanes of a coordinate, each from its square's planes (ShadeSquares).
     void JoinedCoordinateAt(int coord, const GroupRows& rows, Floats* s, Floats* t) const;
     // A group's samples read at its rows' coordinates (`count`: the pixels of a single row's group; PAIRED
     // and JOINED as StartGroup's).
-    template <bool PAIRED = false, bool JOINED = false>
-    void ReadSamples(const GroupRows& rows, int count, unsigned second = 0);
-    // Of a paired group's half: the lanes of `second`'s pixels set, and the values of `first` and `second`
-    // picked by them.
+    template <bool PAIRED = false, bool JOINED = false> void ReadSamples(const GroupRows& rows, int count);
+    // Of a paired group's half: the lanes of `second`'s pixels set.
     static Float SecondLanes(unsigned second, int half);
-    static Floats Pick(const Float masks[2], const Floats& first, const Floats& second);
-    // Plane `plane` (1/w's, a colour's: SetUpTriangle's) of the paired triangle at a group's pixels.
-    Floats SecondPlaneAt(int plane, const GroupRows& rows) const;
+    // Plane `plane` (1/w's, a colour's, a coordinate's: SetUpTriangle's) of a paired group in lanes, each
+    // lane's coefficients its own triangle's (m_planeLanes, or the paired one's where its mask is set).
+    void PairedPlane(int plane, const GroupRows& rows, Floats lanes[3]) const;
+    // Plane `plane` at a group's pixels: of the shader's triangle, or (PAIRED) of each lane's own.
+    template <bool PAIRED> Floats PlanesAt(int plane, const GroupRows& rows) const;
     // A group's depth test of a compare and update, constants; and of the state's (m_depthForm: the compare
     // * 2 + the update), each form inlined.
     template <int FUNCTION, bool UPDATE, bool GATHERED>
