@@ -43,8 +43,21 @@ struct BinExtent
 
     void Add(const Triangle& triangle, bool depth)
     {
+#if defined(__SSE4_1__)
+        // The four bounds at once: the box's fields lie in the same order, the least of the first two and the
+        // most of the last two.
+        static_assert(offsetof(BinExtent, m_y0) == 2 && offsetof(BinExtent, m_x1) == 4 &&
+                      offsetof(BinExtent, m_y1) == 6 && offsetof(Triangle, m_minY) == offsetof(Triangle, m_minX) + 2 &&
+                      offsetof(Triangle, m_maxX) == offsetof(Triangle, m_minX) + 4 &&
+                      offsetof(Triangle, m_maxY) == offsetof(Triangle, m_minX) + 6);
+        const __m128i bounds = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(this));
+        const __m128i box = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&triangle.m_minX));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(this),
+                         _mm_blend_epi16(_mm_min_epi16(bounds, box), _mm_max_epi16(bounds, box), 0x0C));
+#else
         m_x0 = std::min(m_x0, triangle.m_minX), m_y0 = std::min(m_y0, triangle.m_minY);
         m_x1 = std::max(m_x1, triangle.m_maxX), m_y1 = std::max(m_y1, triangle.m_maxY);
+#endif
         m_depth = m_depth || depth;
     }
     void Add(const BinExtent& other)

@@ -207,8 +207,18 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
         const double ddx1 = dx1, ddy1 = dy1, ddx2 = dx2, ddy2 = dy2, areaD = ddx1 * ddy2 - ddx2 * ddy1;
         const double z0 = v[0]->m_z, z1 = v[1]->m_z, z2 = v[2]->m_z;
         triangle.m_z[0] = z0;
+#if defined(__SSE2__)
+        // Both gradients at once, each lane the same products, difference and quotient.
+        const __m128d differences = _mm_sub_pd(_mm_setr_pd(z1, z2), _mm_set1_pd(z0));
+        const __m128d crossed = _mm_shuffle_pd(differences, differences, 1);
+        _mm_storeu_pd(triangle.m_z + 1,
+                      _mm_div_pd(_mm_sub_pd(_mm_mul_pd(differences, _mm_setr_pd(ddy2, ddx1)),
+                                            _mm_mul_pd(crossed, _mm_setr_pd(ddy1, ddx2))),
+                                 _mm_set1_pd(areaD)));
+#else
         triangle.m_z[1] = ((z1 - z0) * ddy2 - (z2 - z0) * ddy1) / areaD;
         triangle.m_z[2] = ((z2 - z0) * ddx1 - (z1 - z0) * ddx2) / areaD;
+#endif
         SetDepthBounds(std::min({z0, z1, z2}), std::max({z0, z1, z2}), triangle);
     }
 
