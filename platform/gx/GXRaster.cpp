@@ -4,6 +4,7 @@
 #include "gx/GXPixel.h"
 #include "gx/GXRasterRuns.h"
 #include "gx/GXRasterSetUp.h"
+#include "gx/GXRasterStore.h"
 #include "gx/GXTilePool.h"
 #include "host/HostAllocator.h"
 
@@ -66,113 +67,6 @@ struct BinExtent
         m_x1 = std::max(m_x1, other.m_x1), m_y1 = std::max(m_y1, other.m_y1);
         m_depth = m_depth || other.m_depth;
     }
-};
-
-// Triangle records one after another, in 8-byte words, in the host's memory: the words of a long
-// primitive's parts get their places first (grown without a value) and are written there on the tile
-// threads, and a record binned is copied at once to the end, its room checked once.
-class RecordWords
-{
-public:
-    RecordWords() = default;
-    RecordWords(const RecordWords&) = delete;
-    RecordWords& operator=(const RecordWords&) = delete;
-    RecordWords(RecordWords&& other) noexcept { Swap(other); }
-    RecordWords& operator=(RecordWords&& other) noexcept
-    {
-        Swap(other);
-        return *this;
-    }
-    ~RecordWords() { HOSTALLOCATOR<uint64_t>().deallocate(m_words, m_capacity); }
-
-    size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
-    uint64_t* data() { return m_words; }
-    const uint64_t* data() const { return m_words; }
-    void clear() { m_size = 0; }
-    void resize(size_t size)
-    {
-        if (size > m_capacity)
-            Grow(size);
-        m_size = size;
-    }
-    void Append(const uint64_t* words, size_t count)
-    {
-        if (m_size + count > m_capacity)
-            Grow(m_size + count);
-        std::memcpy(m_words + m_size, words, count * sizeof(uint64_t));
-        m_size += count;
-    }
-
-private:
-    // Room for at least `size` words, twice as much as before at least (as a vector grows).
-    void Grow(size_t size)
-    {
-        const size_t capacity = std::max(size, 2 * m_capacity);
-        uint64_t* words = HOSTALLOCATOR<uint64_t>().allocate(capacity);
-        if (m_size > 0)
-            std::memcpy(words, m_words, m_size * sizeof(uint64_t));
-        HOSTALLOCATOR<uint64_t>().deallocate(m_words, m_capacity);
-        m_words = words;
-        m_capacity = capacity;
-    }
-    void Swap(RecordWords& other)
-    {
-        std::swap(m_words, other.m_words);
-        std::swap(m_size, other.m_size);
-        std::swap(m_capacity, other.m_capacity);
-    }
-
-    uint64_t* m_words = nullptr;
-    size_t m_size = 0, m_capacity = 0;
-};
-
-// The draw states of a work, by index. Each lives in a block of its own (a state is some 10 KB), and a work's
-// Clear ends its states but keeps their blocks for the next work's, so a state taken allocates nothing once a
-// work has held as many (a state's place stays the same while it lives).
-class DrawStates
-{
-public:
-    DrawStates() = default;
-    DrawStates(const DrawStates&) = delete;
-    DrawStates(DrawStates&& other) noexcept { Swap(other); }
-    DrawStates& operator=(DrawStates&& other) noexcept
-    {
-        Swap(other);
-        return *this;
-    }
-    ~DrawStates()
-    {
-        clear();
-        for (DrawState* block : m_blocks)
-            HOSTALLOCATOR<DrawState>().deallocate(block, 1);
-    }
-
-    DrawState& emplace_back()
-    {
-        if (m_count == m_blocks.size())
-            m_blocks.push_back(HOSTALLOCATOR<DrawState>().allocate(1));
-        return *new (m_blocks[m_count++]) DrawState;
-    }
-    size_t size() const { return m_count; }
-    DrawState& operator[](size_t index) { return *m_blocks[index]; }
-    const DrawState& operator[](size_t index) const { return *m_blocks[index]; }
-    void clear()
-    {
-        for (size_t i = 0; i < m_count; ++i)
-            m_blocks[i]->~DrawState();
-        m_count = 0;
-    }
-
-private:
-    void Swap(DrawStates& other)
-    {
-        std::swap(m_blocks, other.m_blocks);
-        std::swap(m_count, other.m_count);
-    }
-
-    HOSTVECTOR<DrawState*> m_blocks;
-    size_t m_count = 0;
 };
 
 // A heavy tile is drawn in parts of its rows on as many threads (at most MAX_TILE_PARTS): the parts' pixels
@@ -517,7 +411,14 @@ inline bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
 template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
 {
     if (triangle.m_halves == 1)
+    {
+#if defined(__AVX2__)
+        // A small triangle's narrow box (a particle's) in 32-bit lanes from the start.
+        if (x1 - x0 <= EdgeLanes::N && ForEachSmallTriangleRun(triangle.m_x, triangle.m_y, x0, x1, y0, y1, run))
+            return;
+#endif
         return ForEachTriangleRun(TriangleEdges(triangle.m_x, triangle.m_y, x0, y0), x0, x1, y0, y1, run);
+    }
     // The halves (a, b, c) and (a, c, d): where only their shared edge cuts the box, every row is one run.
     const int32_t* second = triangle.SecondCorners();
     if (CoversBox(triangle, x0, x1, y0, y1))
