@@ -579,6 +579,22 @@ bool IsSquare(const Triangle& triangle)
     return triangle.m_halves == 2 && (triangle.m_coversBox || AxisSquare(triangle));
 }
 
+// Whether two triangles' records share an edge run the opposite way (a quad's halves, their diagonal): its edge
+// function in one is the other's negated, and the top-left rule gives a pixel centre on it to one side alone
+// (the biases of an edge and of its reverse are 0 and 1), so no pixel centre lies inside both.
+bool ShareReversedEdge(const Triangle& first, const Triangle& second)
+{
+    for (int e = 2; e >= 0; --e)
+        for (int f = 2; f >= 0; --f)
+        {
+            const int e1 = e == 2 ? 0 : e + 1, f1 = f == 2 ? 0 : f + 1;
+            if (first.m_x[e] == second.m_x[f1] && first.m_y[e] == second.m_y[f1] && first.m_x[e1] == second.m_x[f] &&
+                first.m_y[e1] == second.m_y[f])
+                return true;
+        }
+    return false;
+}
+
 // Whether runs [first, count), a second triangle's after the first's (each triangle's in a row of its own, in
 // order), share no pixel with the first's.
 bool RunsApart(const PackedRun* runs, int first, int count)
@@ -759,7 +775,8 @@ int JoinSquares(const Work& work, const Triangle& square, const TileBox& box, co
                 if (nextDepth != TILEDEPTH::FAILS && nextBox.m_y0 < nextBox.m_y1 &&
                     nextBox.m_x0 < nextBox.m_x1)
                     ForEachRun(*next, nextBox.m_x0, nextBox.m_x1, nextBox.m_y0, nextBox.m_y1, keep);
-                drewNext = count > first && widest <= SHADER::GATHERED_ROW && RunsApart(runs, first, count) &&
+                drewNext = count > first && widest <= SHADER::GATHERED_ROW &&
+                           (ShareReversedEdge(triangle, *next) || RunsApart(runs, first, count)) &&
                            shader.PairWith(next->Planes(), next->m_z, next->OriginX(), next->OriginY());
                 if (!drewNext)
                     count = first;

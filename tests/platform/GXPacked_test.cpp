@@ -769,9 +769,11 @@ TEST_F(GXPacked, SmallTrianglesOfOneStateEachGiveTheSpanStagesPixels)
 }
 
 // Billboard quads drawn as two triangles each, (a, b, d) and (d, c, a), a few pixels wide and turned: the
-// halves of one in a tile are shaded in the same groups, each pixel with its own half's planes. Some quads
-// tilt away (1/w not flat), some have a colour at each corner, some cross a tile's edge, and every fifth is
-// drawn over the one before. (Triangles that share pixels sharing no group: the narrow rows' tests.)
+// halves of one in a tile are shaded in the same groups, each pixel with its own half's planes (the diagonal's
+// pixel centres each its one half's). Some quads tilt away (1/w not flat), some have a colour at each corner,
+// some cross a tile's edge, every fifth is drawn over the one before, and every seventh has c folded over the
+// diagonal to b's side (halves that share the diagonal the same way round and overlap: shaded apart).
+// (Triangles that share pixels sharing no group: the narrow rows' tests.)
 TEST_F(GXPacked, BillboardQuadHalvesGiveTheSpanStagesPixels)
 {
     auto scene = []
@@ -790,9 +792,11 @@ TEST_F(GXPacked, BillboardQuadHalvesGiveTheSpanStagesPixels)
             const float depth = 0.3f + 0.005f * static_cast<float>(i), tilt = i % 3 == 0 ? 0.08f : 0.0f;
             const uint32_t rgba = 0x20406080u + 0x1B2D3F11u * static_cast<uint32_t>(i);
             const bool shaded = i % 2 == 1;
+            const bool folded = i % 7 == 5;
             auto corner = [&](int k)
             {
-                const float u = k & 1 ? 1.0f : -1.0f, v = k & 2 ? 1.0f : -1.0f;
+                const bool fold = folded && k == 2;
+                const float u = fold ? 0.7f : k & 1 ? 1.0f : -1.0f, v = fold ? -0.3f : k & 2 ? 1.0f : -1.0f;
                 const float x = cx + half * (u * std::cos(turn) - v * std::sin(turn));
                 const float y = cy + half * (u * std::sin(turn) + v * std::cos(turn));
                 const float distance = 0.9f + 0.4f * depth + tilt * u;
