@@ -407,18 +407,13 @@ inline bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
 // gives them. A pair's halves lie on either side of their shared edge, whose pixel centres the top-left rule
 // gives to one of them: in a row their runs meet (a quad's halves, convex), and are given as one, or lie
 // apart, each given then. Where the shared edge is the only one that cuts the box in either half (a point's
-// square whose sides lie on the box's edges), every row of the box is one run.
-template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
+// square whose sides lie on the box's edges), every row of the box is one run. (A small triangle's narrow box,
+// a particle's, in 32-bit lanes from the start, in line: ForEachRun.)
+template <class Run>
+void ForEachRunOfRecord(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
 {
     if (triangle.m_halves == 1)
-    {
-#if defined(__AVX2__)
-        // A small triangle's narrow box (a particle's) in 32-bit lanes from the start.
-        if (x1 - x0 <= EdgeLanes::N && ForEachSmallTriangleRun(triangle.m_x, triangle.m_y, x0, x1, y0, y1, run))
-            return;
-#endif
         return ForEachTriangleRun(TriangleEdges(triangle.m_x, triangle.m_y, x0, y0), x0, x1, y0, y1, run);
-    }
     // The halves (a, b, c) and (a, c, d): where only their shared edge cuts the box, every row is one run.
     const int32_t* second = triangle.SecondCorners();
     if (CoversBox(triangle, x0, x1, y0, y1))
@@ -450,6 +445,18 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
     for (int py = y0; py < y1; ++py)
         if (lows[py - y0] < highs[py - y0])
             run(lows[py - y0], highs[py - y0], py);
+}
+
+template <class Run>
+[[gnu::always_inline]] inline void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1,
+                                              const Run& run)
+{
+#if defined(__AVX2__)
+    if (triangle.m_halves == 1 && x1 - x0 <= EdgeLanes::N &&
+        ForEachSmallTriangleRun(triangle.m_x, triangle.m_y, x0, x1, y0, y1, run))
+        return;
+#endif
+    ForEachRunOfRecord(triangle, x0, x1, y0, y1, run);
 }
 
 
