@@ -452,9 +452,8 @@ template <class Run>
                                               const Run& run)
 {
 #if defined(__AVX2__)
-    if (triangle.m_halves == 1 && x1 - x0 <= EdgeLanes::N &&
-        ForEachSmallTriangleRun(triangle.m_x, triangle.m_y, x0, x1, y0, y1, run))
-        return;
+    if (triangle.m_small && x1 - x0 <= EdgeLanes::N)
+        return ForEachSmallTriangleRun(triangle.m_x, triangle.m_y, x0, x1, y0, y1, run);
 #endif
     ForEachRunOfRecord(triangle, x0, x1, y0, y1, run);
 }

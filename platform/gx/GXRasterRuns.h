@@ -164,32 +164,28 @@ void ForEachTriangleRunInLanes(const TriangleEdges& edgeSet, int x0, int x1, int
 }
 #endif
 
-#if defined(__AVX2__)
 // The most a small triangle's corners lie apart on either axis (ForEachSmallTriangleRun), in 1/16 pixels.
 constexpr int32_t SMALL_TRIANGLE_SPAN = 1 << 11;
 
-// The runs of a box at most EdgeLanes::N pixels wide inside the box of a triangle of corners (xs[i], ys[i])
-// (its corners' bounds, or a part of them) whose corners lie less than SMALL_TRIANGLE_SPAN apart on both axes:
-// its three edge functions worked out at once in 32-bit lanes, the same integers as TriangleEdges's (a pixel
-// centre of the box lies within the corners' bounds, so every difference from a corner is below 2^11, every
-// product and edge value of the box below 2^24), so the same runs as ForEachTriangleRun's, without its
-// 64-bit values or their reach. Returns false, giving none, where the corners lie farther apart.
+// Whether corners that lie `spanX` and `spanY` sixteenths apart at most (the unsigned differences of their
+// bounds, exact for any corners) make a small triangle.
+inline bool SmallTriangle(uint32_t spanX, uint32_t spanY)
+{
+    return (spanX | spanY) < static_cast<uint32_t>(SMALL_TRIANGLE_SPAN);
+}
+
+#if defined(__AVX2__)
+// The runs of a box at most EdgeLanes::N pixels wide inside the box of a small triangle (SmallTriangle) of
+// corners (xs[i], ys[i]) (its corners' bounds, or a part of them): its three edge functions worked out at once
+// in 32-bit lanes, the same integers as TriangleEdges's (a pixel centre of the box lies within the corners'
+// bounds, so every difference from a corner is below 2^11, every product and edge value of the box below
+// 2^24), so the same runs as ForEachTriangleRun's, without its 64-bit values or their reach.
 template <class Run>
-[[gnu::always_inline]] inline bool ForEachSmallTriangleRun(const int32_t* xs, const int32_t* ys, int x0, int x1,
+[[gnu::always_inline]] inline void ForEachSmallTriangleRun(const int32_t* xs, const int32_t* ys, int x0, int x1,
                                                            int y0, int y1, const Run& run)
 {
     // (The fourth lanes repeat the first corner.)
     const __m128i ax = _mm_setr_epi32(xs[0], xs[1], xs[2], xs[0]), ay = _mm_setr_epi32(ys[0], ys[1], ys[2], ys[0]);
-    auto span = [](__m128i values)
-    {
-        const __m128i low = _mm_min_epi32(values, _mm_shuffle_epi32(values, _MM_SHUFFLE(1, 0, 3, 2)));
-        const __m128i high = _mm_max_epi32(values, _mm_shuffle_epi32(values, _MM_SHUFFLE(1, 0, 3, 2)));
-        return _mm_sub_epi32(_mm_max_epi32(high, _mm_shuffle_epi32(high, _MM_SHUFFLE(2, 3, 0, 1))),
-                             _mm_min_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(2, 3, 0, 1))));
-    };
-    // (Each span as an unsigned difference, exact for any corners: their or is below the bound where both are.)
-    if (static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_or_si128(span(ax), span(ay)))) >= SMALL_TRIANGLE_SPAN)
-        return false;
     const __m128i bx = _mm_setr_epi32(xs[1], xs[2], xs[0], xs[1]), by = _mm_setr_epi32(ys[1], ys[2], ys[0], ys[1]);
     const __m128i dx = _mm_sub_epi32(bx, ax), dy = _mm_sub_epi32(by, ay);
     const __m128i toX = _mm_sub_epi32(_mm_set1_epi32(x0 * SUBPIXEL + SUBPIXEL / 2), ax);
@@ -226,7 +222,6 @@ template <class Run>
         for (int e = 0; e < 3; ++e)
             values[e] = _mm256_add_epi32(values[e], steps[e]);
     }
-    return true;
 }
 #endif
 

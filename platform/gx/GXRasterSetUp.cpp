@@ -107,6 +107,7 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     triangle.m_words = static_cast<uint32_t>((sizeof(Triangle) + 3 * planeCount * sizeof(float) + 7) / 8);
     triangle.m_halves = 1;
     triangle.m_coversBox = false;
+    triangle.m_small = false;
     if (zeroed)
         std::fill(record.m_words + sizeof(Triangle) / 8, record.m_words + triangle.m_words, 0);
     return triangle.Planes();
@@ -130,6 +131,7 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     Triangle& triangle = record.m_triangle;
     triangle.m_words += 3;
     triangle.m_halves = 2;
+    triangle.m_small = false;
     std::memcpy(record.m_words + triangle.m_words - 3, corners, sizeof(corners));
 }
 
@@ -232,6 +234,15 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     const bool lastPlanes = false;
 #endif
     float* planes = StartPlanes(stateIndex, state, record, !lastPlanes);
+#if defined(__SSE4_1__)
+    // The corners' spans: the most less the least of each axis.
+    const __m128i spans = _mm_sub_epi32(_mm_srli_si128(corners, 8), corners);
+    triangle.m_small = SmallTriangle(static_cast<uint32_t>(_mm_cvtsi128_si32(spans)),
+                                     static_cast<uint32_t>(_mm_extract_epi32(spans, 1)));
+#else
+    triangle.m_small = SmallTriangle(static_cast<uint32_t>(maxX) - static_cast<uint32_t>(minX),
+                                     static_cast<uint32_t>(maxY) - static_cast<uint32_t>(minY));
+#endif
     SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
     int i = 0;
 #if defined(__SSE2__)
