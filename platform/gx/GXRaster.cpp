@@ -48,7 +48,8 @@ struct BinExtent
         // The four bounds at once: the box's fields lie in the same order, the least of the first two and the
         // most of the last two.
         static_assert(offsetof(BinExtent, m_y0) == 2 && offsetof(BinExtent, m_x1) == 4 &&
-                      offsetof(BinExtent, m_y1) == 6 && offsetof(Triangle, m_minY) == offsetof(Triangle, m_minX) + 2 &&
+                      offsetof(BinExtent, m_y1) == 6 &&
+                      offsetof(Triangle, m_minY) == offsetof(Triangle, m_minX) + 2 &&
                       offsetof(Triangle, m_maxX) == offsetof(Triangle, m_minX) + 4 &&
                       offsetof(Triangle, m_maxY) == offsetof(Triangle, m_minX) + 6);
         const __m128i bounds = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(this));
@@ -407,8 +408,8 @@ inline bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
 // gives them. A pair's halves lie on either side of their shared edge, whose pixel centres the top-left rule
 // gives to one of them: in a row their runs meet (a quad's halves, convex), and are given as one, or lie
 // apart, each given then. Where the shared edge is the only one that cuts the box in either half (a point's
-// square whose sides lie on the box's edges), every row of the box is one run. (A small triangle's narrow box,
-// a particle's, in 32-bit lanes from the start, in line: ForEachRun.)
+// square whose sides lie on the box's edges), every row of the box is one run. (A small triangle's narrow
+// box, a particle's, in 32-bit lanes from the start, in line: ForEachRun.)
 template <class Run>
 void ForEachRunOfRecord(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
 {
@@ -457,7 +458,6 @@ template <class Run>
 #endif
     ForEachRunOfRecord(triangle, x0, x1, y0, y1, run);
 }
-
 
 // What a triangle's depth compare does in a tile, by the depths its pixels there can take and the tile's bounds.
 enum class TILEDEPTH
@@ -585,17 +585,17 @@ bool IsSquare(const Triangle& triangle)
     return triangle.m_halves == 2 && (triangle.m_coversBox || AxisSquare(triangle));
 }
 
-// Whether two triangles' records share an edge run the opposite way (a quad's halves, their diagonal): its edge
-// function in one is the other's negated, and the top-left rule gives a pixel centre on it to one side alone
-// (the biases of an edge and of its reverse are 0 and 1), so no pixel centre lies inside both.
+// Whether two triangles' records share an edge run the opposite way (a quad's halves, their diagonal): its
+// edge function in one is the other's negated, and the top-left rule gives a pixel centre on it to one side
+// alone (the biases of an edge and of its reverse are 0 and 1), so no pixel centre lies inside both.
 bool ShareReversedEdge(const Triangle& first, const Triangle& second)
 {
     for (int e = 2; e >= 0; --e)
         for (int f = 2; f >= 0; --f)
         {
             const int e1 = e == 2 ? 0 : e + 1, f1 = f == 2 ? 0 : f + 1;
-            if (first.m_x[e] == second.m_x[f1] && first.m_y[e] == second.m_y[f1] && first.m_x[e1] == second.m_x[f] &&
-                first.m_y[e1] == second.m_y[f])
+            if (first.m_x[e] == second.m_x[f1] && first.m_y[e] == second.m_y[f1] &&
+                first.m_x[e1] == second.m_x[f] && first.m_y[e1] == second.m_y[f])
                 return true;
         }
     return false;

@@ -28,9 +28,9 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
 }
 
 #if defined(__SSE4_1__)
-// SetBox of the lanes (min x, min y, max x, max y): the four at once, the first pixels of the least corners and
-// the ends of the most, in the record's order, the first two no less than the scissor's and the last two no
-// more, each kept as its low 16 bits (the fields' conversion).
+// SetBox of the lanes (min x, min y, max x, max y): the four at once, the first pixels of the least corners
+// and the ends of the most, in the record's order, the first two no less than the scissor's and the last two
+// no more, each kept as its low 16 bits (the fields' conversion).
 [[gnu::always_inline]] inline bool SetBoxOfLanes(const PixelState& pixel, __m128i corners, Triangle& triangle)
 {
     // (Shifts that round down: SUBPIXEL is 16.)
@@ -39,13 +39,14 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
                   offsetof(Triangle, m_maxX) == offsetof(Triangle, m_minX) + 4 &&
                   offsetof(Triangle, m_maxY) == offsetof(Triangle, m_minX) + 6);
     const __m128i firsts = _mm_srai_epi32(_mm_add_epi32(corners, _mm_set1_epi32(SUBPIXEL / 2 - 1)), 4);
-    const __m128i ends = _mm_add_epi32(_mm_srai_epi32(_mm_sub_epi32(corners, _mm_set1_epi32(SUBPIXEL / 2)), 4),
-                                       _mm_set1_epi32(1));
+    const __m128i ends = _mm_add_epi32(
+        _mm_srai_epi32(_mm_sub_epi32(corners, _mm_set1_epi32(SUBPIXEL / 2)), 4), _mm_set1_epi32(1));
     const __m128i scissor =
         _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel.m_scissor)));
     const __m128i box = _mm_blend_epi16(_mm_max_epi32(firsts, scissor), _mm_min_epi32(ends, scissor), 0xF0);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&triangle.m_minX),
-                     _mm_shuffle_epi8(box, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1)));
+    _mm_storel_epi64(
+        reinterpret_cast<__m128i*>(&triangle.m_minX),
+        _mm_shuffle_epi8(box, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1)));
     return triangle.m_minX < triangle.m_maxX && triangle.m_minY < triangle.m_maxY;
 }
 #endif

@@ -769,11 +769,11 @@ TEST_F(GXPacked, SmallTrianglesOfOneStateEachGiveTheSpanStagesPixels)
 }
 
 // Billboard quads drawn as two triangles each, (a, b, d) and (d, c, a), a few pixels wide and turned: the
-// halves of one in a tile are shaded in the same groups, each pixel with its own half's planes (the diagonal's
-// pixel centres each its one half's). Some quads tilt away (1/w not flat), some have a colour at each corner,
-// some cross a tile's edge, every fifth is drawn over the one before, and every seventh has c folded over the
-// diagonal to b's side (halves that share the diagonal the same way round and overlap: shaded apart).
-// (Triangles that share pixels sharing no group: the narrow rows' tests.)
+// halves of one in a tile are shaded in the same groups, each pixel with its own half's planes (the
+// diagonal's pixel centres each its one half's). Some quads tilt away (1/w not flat), some have a colour at
+// each corner, some cross a tile's edge, every fifth is drawn over the one before, and every seventh has c
+// folded over the diagonal to b's side (halves that share the diagonal the same way round and overlap: shaded
+// apart). (Triangles that share pixels sharing no group: the narrow rows' tests.)
 TEST_F(GXPacked, BillboardQuadHalvesGiveTheSpanStagesPixels)
 {
     auto scene = []

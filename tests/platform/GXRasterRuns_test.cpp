@@ -115,13 +115,13 @@ TEST(GXRasterRuns, ASmallTrianglesRunsInLanesAreItsPixelsCentresInsideEveryEdge)
 {
     constexpr int32_t SPAN = gx::SMALL_TRIANGLE_SPAN;
     const Corners small[] = {
-        {{8, 56, 8}, {8, 8, 56}, 0, 0},                                       // upright, edges through centres
-        {{1613, 1660, 1650}, {402, 412, 459}, 100, 25},                       // a billboard's turned half
-        {{1650, 1603, 1613}, {459, 449, 402}, 100, 25},                       // its other half
-        {{40, 120, 40}, {56, 56, 136}, 2, 3},                                 // a diagonal through pixel centres
-        {{120, 40, 120}, {136, 136, 56}, 2, 3},                               // the other side of it
-        {{5000, 5003, 5001}, {3000, 3001, 3090}, 312, 187},                   // a sliver
-        {{-40, 60, 20}, {-30, -20, 70}, 0, 0},                                // corners left of and above the box
+        {{8, 56, 8}, {8, 8, 56}, 0, 0},                     // upright, edges through centres
+        {{1613, 1660, 1650}, {402, 412, 459}, 100, 25},     // a billboard's turned half
+        {{1650, 1603, 1613}, {459, 449, 402}, 100, 25},     // its other half
+        {{40, 120, 40}, {56, 56, 136}, 2, 3},               // a diagonal through pixel centres
+        {{120, 40, 120}, {136, 136, 56}, 2, 3},             // the other side of it
+        {{5000, 5003, 5001}, {3000, 3001, 3090}, 312, 187}, // a sliver
+        {{-40, 60, 20}, {-30, -20, 70}, 0, 0},              // corners left of and above the box
         {{9000, 9000 + SPAN - 1, 9000}, {700, 700, 700 + SPAN - 1}, 563, 43}, // at the span's bound
     };
     for (const Corners& corners : small)
@@ -131,7 +131,9 @@ TEST(GXRasterRuns, ASmallTrianglesRunsInLanesAreItsPixelsCentresInsideEveryEdge)
                 const int x1 = corners.m_x0 + width, y1 = corners.m_y0 + height;
                 std::vector<int> runs;
                 ForEachSmallTriangleRun(corners.m_x, corners.m_y, corners.m_x0, x1, corners.m_y0, y1,
-                                        [&](int low, int high, int py) { runs.insert(runs.end(), {low, high, py}); });
+                                        [&](int low, int high, int py) {
+                                            runs.insert(runs.end(), {low, high, py});
+                                        });
                 EXPECT_EQ(runs, CoveredByPixel(corners, x1, y1))
                     << "box " << width << " x " << height << " at (" << corners.m_x0 << ", " << corners.m_y0
                     << ") of corner (" << corners.m_x[0] << ", " << corners.m_y[0] << ")";

@@ -109,8 +109,8 @@ TEST(GXRasterSetUp, SquaresOfValuesTooLargeOrNotNumbersGoThroughTheirCorners)
     }
 }
 
-// A triangle is small (its runs then found in 32-bit lanes) where its corners lie less than 128 pixels apart on
-// both axes, whatever the scissor leaves of its box; a pair joined into one record is not.
+// A triangle is small (its runs then found in 32-bit lanes) where its corners lie less than 128 pixels apart
+// on both axes, whatever the scissor leaves of its box; a pair joined into one record is not.
 TEST(GXRasterSetUp, SmallTrianglesAreThoseOfCornersLessThan128PixelsApart)
 {
     struct Small
@@ -119,17 +119,18 @@ TEST(GXRasterSetUp, SmallTrianglesAreThoseOfCornersLessThan128PixelsApart)
         bool m_small;
     };
     const Small cases[] = {
-        {{10.0f, 14.0f, 11.0f}, {20.0f, 21.0f, 26.0f}, true},              // a particle's half
-        {{10.0f, 137.9f, 10.0f}, {20.0f, 20.0f, 147.9f}, true},            // just under 128 pixels both ways
-        {{10.0f, 138.0f, 10.0f}, {20.0f, 20.0f, 30.0f}, false},            // 128 across
-        {{10.0f, 20.0f, 10.0f}, {20.0f, 20.0f, 148.0f}, false},            // 128 down
-        {{-3000.0f, 300.0f, 200.0f}, {10.0f, 12.0f, 40.0f}, false},        // a corner far outside the scissor
-        {{1.0e9f, 300.0f, 200.0f}, {10.0f, 12.0f, 40.0f}, false},          // one past 32-bit sixteenths
+        {{10.0f, 14.0f, 11.0f}, {20.0f, 21.0f, 26.0f}, true},       // a particle's half
+        {{10.0f, 137.9f, 10.0f}, {20.0f, 20.0f, 147.9f}, true},     // just under 128 pixels both ways
+        {{10.0f, 138.0f, 10.0f}, {20.0f, 20.0f, 30.0f}, false},     // 128 across
+        {{10.0f, 20.0f, 10.0f}, {20.0f, 20.0f, 148.0f}, false},     // 128 down
+        {{-3000.0f, 300.0f, 200.0f}, {10.0f, 12.0f, 40.0f}, false}, // a corner far outside the scissor
+        {{1.0e9f, 300.0f, 200.0f}, {10.0f, 12.0f, 40.0f}, false},   // one past 32-bit sixteenths
     };
     auto state = std::make_unique<DrawState>();
     for (const Small& c : cases)
     {
-        ScreenVertex v[3] = {Centre(c.m_x[0], c.m_y[0]), Centre(c.m_x[1], c.m_y[1]), Centre(c.m_x[2], c.m_y[2])};
+        ScreenVertex v[3] = {Centre(c.m_x[0], c.m_y[0]), Centre(c.m_x[1], c.m_y[1]),
+                             Centre(c.m_x[2], c.m_y[2])};
         TriangleRecord record;
         bool notFinite = false;
         ASSERT_TRUE(SetUpTriangle(state->m_pixel, 0, *state, v[0], v[1], v[2], 8, record, &notFinite))
