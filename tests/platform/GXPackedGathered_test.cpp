@@ -273,7 +273,8 @@ TEST_F(GXPacked, SmallTrianglesOfOneStateEachGiveTheSpanStagesPixels)
 // diagonal's pixel centres each its one half's). Some quads tilt away (1/w not flat), some have a colour at
 // each corner, some cross a tile's edge, every fifth is drawn over the one before, and every seventh has c
 // folded over the diagonal to b's side (halves that share the diagonal the same way round and overlap: shaded
-// apart). (Triangles that share pixels sharing no group: the narrow rows' tests.)
+// apart); drawn with no face culled, then each face. (Triangles that share pixels sharing no group: the
+// narrow rows' tests.)
 TEST_F(GXPacked, BillboardQuadHalvesGiveTheSpanStagesPixels)
 {
     auto scene = []
@@ -281,35 +282,47 @@ TEST_F(GXPacked, BillboardQuadHalvesGiveTheSpanStagesPixels)
         Mtx44 projection;
         C_MTXPerspective(projection, 60.0f, 640.0f / 456.0f, 0.5f, 100.0f);
         GXSetProjection(projection, GX_PERSPECTIVE);
-        GXSetCullMode(GX_CULL_NONE);
-        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6 * 150);
-        for (int i = 0; i < 150; ++i)
+        // Each face culled in turn after none: a folded quad's halves of opposite windings, one culled, its
+        // other half then followed by the next quad's first.
+        for (GXCullMode cull : {GX_CULL_NONE, GX_CULL_FRONT, GX_CULL_BACK})
         {
-            const int place = i % 5 == 4 ? i - 1 : i;
-            const float cx = 24.7f + static_cast<float>(place % 15) * 5.3f + (place % 15 == 7 ? 1.4f : 0.0f);
-            const float cy = 20.2f + static_cast<float>(place / 15) * 4.9f;
-            const float half = 1.5f + 0.6f * static_cast<float>(i % 4), turn = 0.37f * static_cast<float>(i);
-            const float depth = 0.3f + 0.005f * static_cast<float>(i), tilt = i % 3 == 0 ? 0.08f : 0.0f;
-            const uint32_t rgba = 0x20406080u + 0x1B2D3F11u * static_cast<uint32_t>(i);
-            const bool shaded = i % 2 == 1;
-            const bool folded = i % 7 == 5;
-            auto corner = [&](int k)
+            GXSetCullMode(cull);
+            GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6 * 150);
+            for (int i = 0; i < 150; ++i)
             {
-                const bool fold = folded && k == 2;
-                const float u = fold ? 0.7f : k & 1 ? 1.0f : -1.0f, v = fold ? -0.3f : k & 2 ? 1.0f : -1.0f;
-                const float x = cx + half * (u * std::cos(turn) - v * std::sin(turn));
-                const float y = cy + half * (u * std::sin(turn) + v * std::cos(turn));
-                const float distance = 0.9f + 0.4f * depth + tilt * u;
-                GXPosition3f32((x / 320.0f - 1.0f) * distance * 0.8083f,
-                               (1.0f - y / 228.0f) * distance * 0.5774f, -distance);
-                GXColor1u32(shaded ? rgba + 0x30405060u * static_cast<uint32_t>(k) : rgba);
-                GXTexCoord2f32(0.1f + 0.8f * static_cast<float>(k & 1),
-                               0.2f + 0.7f * static_cast<float>(k >> 1));
-            };
-            for (int k : {0, 1, 3, 3, 2, 0})
-                corner(k);
+                const int place = i % 5 == 4 ? i - 1 : i;
+                const float cx =
+                    24.7f + static_cast<float>(place % 15) * 5.3f + (place % 15 == 7 ? 1.4f : 0.0f);
+                const float cy = 20.2f + static_cast<float>(place / 15) * 4.9f;
+                const float half = 1.5f + 0.6f * static_cast<float>(i % 4),
+                            turn = 0.37f * static_cast<float>(i);
+                const float depth = 0.3f + 0.005f * static_cast<float>(i), tilt = i % 3 == 0 ? 0.08f : 0.0f;
+                const uint32_t rgba = 0x20406080u + 0x1B2D3F11u * static_cast<uint32_t>(i);
+                const bool shaded = i % 2 == 1;
+                const bool folded = i % 7 == 5;
+                auto corner = [&](int k)
+                {
+                    const bool fold = folded && k == 2;
+                    const float u = fold    ? 0.7f
+                                    : k & 1 ? 1.0f
+                                            : -1.0f,
+                                v = fold    ? -0.3f
+                                    : k & 2 ? 1.0f
+                                            : -1.0f;
+                    const float x = cx + half * (u * std::cos(turn) - v * std::sin(turn));
+                    const float y = cy + half * (u * std::sin(turn) + v * std::cos(turn));
+                    const float distance = 0.9f + 0.4f * depth + tilt * u;
+                    GXPosition3f32((x / 320.0f - 1.0f) * distance * 0.8083f,
+                                   (1.0f - y / 228.0f) * distance * 0.5774f, -distance);
+                    GXColor1u32(shaded ? rgba + 0x30405060u * static_cast<uint32_t>(k) : rgba);
+                    GXTexCoord2f32(0.1f + 0.8f * static_cast<float>(k & 1),
+                                   0.2f + 0.7f * static_cast<float>(k >> 1));
+                };
+                for (int k : {0, 1, 3, 3, 2, 0})
+                    corner(k);
+            }
+            GXEnd();
         }
-        GXEnd();
     };
     const std::pair<const char*, std::function<void()>> setUps[] = {
         {"linear RGBA8 modulated, source-alpha blend, depth less-equal with update",
