@@ -4,6 +4,7 @@
 #include "gx/GXPixel.h"
 #include "gx/GXRasterRuns.h"
 #include "gx/GXRasterSetUp.h"
+#include "gx/GXRasterStore.h"
 #include "gx/GXTilePool.h"
 #include "host/HostAllocator.h"
 
@@ -43,8 +44,22 @@ struct BinExtent
 
     void Add(const Triangle& triangle, bool depth)
     {
+#if defined(__SSE4_1__)
+        // The four bounds at once: the box's fields lie in the same order, the least of the first two and the
+        // most of the last two.
+        static_assert(offsetof(BinExtent, m_y0) == 2 && offsetof(BinExtent, m_x1) == 4 &&
+                      offsetof(BinExtent, m_y1) == 6 &&
+                      offsetof(Triangle, m_minY) == offsetof(Triangle, m_minX) + 2 &&
+                      offsetof(Triangle, m_maxX) == offsetof(Triangle, m_minX) + 4 &&
+                      offsetof(Triangle, m_maxY) == offsetof(Triangle, m_minX) + 6);
+        const __m128i bounds = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(this));
+        const __m128i box = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&triangle.m_minX));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(this),
+                         _mm_blend_epi16(_mm_min_epi16(bounds, box), _mm_max_epi16(bounds, box), 0x0C));
+#else
         m_x0 = std::min(m_x0, triangle.m_minX), m_y0 = std::min(m_y0, triangle.m_minY);
         m_x1 = std::max(m_x1, triangle.m_maxX), m_y1 = std::max(m_y1, triangle.m_maxY);
+#endif
         m_depth = m_depth || depth;
     }
     void Add(const BinExtent& other)
@@ -53,113 +68,6 @@ struct BinExtent
         m_x1 = std::max(m_x1, other.m_x1), m_y1 = std::max(m_y1, other.m_y1);
         m_depth = m_depth || other.m_depth;
     }
-};
-
-// Triangle records one after another, in 8-byte words, in the host's memory: the words of a long
-// primitive's parts get their places first (grown without a value) and are written there on the tile
-// threads, and a record binned is copied at once to the end, its room checked once.
-class RecordWords
-{
-public:
-    RecordWords() = default;
-    RecordWords(const RecordWords&) = delete;
-    RecordWords& operator=(const RecordWords&) = delete;
-    RecordWords(RecordWords&& other) noexcept { Swap(other); }
-    RecordWords& operator=(RecordWords&& other) noexcept
-    {
-        Swap(other);
-        return *this;
-    }
-    ~RecordWords() { HOSTALLOCATOR<uint64_t>().deallocate(m_words, m_capacity); }
-
-    size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
-    uint64_t* data() { return m_words; }
-    const uint64_t* data() const { return m_words; }
-    void clear() { m_size = 0; }
-    void resize(size_t size)
-    {
-        if (size > m_capacity)
-            Grow(size);
-        m_size = size;
-    }
-    void Append(const uint64_t* words, size_t count)
-    {
-        if (m_size + count > m_capacity)
-            Grow(m_size + count);
-        std::memcpy(m_words + m_size, words, count * sizeof(uint64_t));
-        m_size += count;
-    }
-
-private:
-    // Room for at least `size` words, twice as much as before at least (as a vector grows).
-    void Grow(size_t size)
-    {
-        const size_t capacity = std::max(size, 2 * m_capacity);
-        uint64_t* words = HOSTALLOCATOR<uint64_t>().allocate(capacity);
-        if (m_size > 0)
-            std::memcpy(words, m_words, m_size * sizeof(uint64_t));
-        HOSTALLOCATOR<uint64_t>().deallocate(m_words, m_capacity);
-        m_words = words;
-        m_capacity = capacity;
-    }
-    void Swap(RecordWords& other)
-    {
-        std::swap(m_words, other.m_words);
-        std::swap(m_size, other.m_size);
-        std::swap(m_capacity, other.m_capacity);
-    }
-
-    uint64_t* m_words = nullptr;
-    size_t m_size = 0, m_capacity = 0;
-};
-
-// The draw states of a work, by index. Each lives in a block of its own (a state is some 10 KB), and a work's
-// Clear ends its states but keeps their blocks for the next work's, so a state taken allocates nothing once a
-// work has held as many (a state's place stays the same while it lives).
-class DrawStates
-{
-public:
-    DrawStates() = default;
-    DrawStates(const DrawStates&) = delete;
-    DrawStates(DrawStates&& other) noexcept { Swap(other); }
-    DrawStates& operator=(DrawStates&& other) noexcept
-    {
-        Swap(other);
-        return *this;
-    }
-    ~DrawStates()
-    {
-        clear();
-        for (DrawState* block : m_blocks)
-            HOSTALLOCATOR<DrawState>().deallocate(block, 1);
-    }
-
-    DrawState& emplace_back()
-    {
-        if (m_count == m_blocks.size())
-            m_blocks.push_back(HOSTALLOCATOR<DrawState>().allocate(1));
-        return *new (m_blocks[m_count++]) DrawState;
-    }
-    size_t size() const { return m_count; }
-    DrawState& operator[](size_t index) { return *m_blocks[index]; }
-    const DrawState& operator[](size_t index) const { return *m_blocks[index]; }
-    void clear()
-    {
-        for (size_t i = 0; i < m_count; ++i)
-            m_blocks[i]->~DrawState();
-        m_count = 0;
-    }
-
-private:
-    void Swap(DrawStates& other)
-    {
-        std::swap(m_blocks, other.m_blocks);
-        std::swap(m_count, other.m_count);
-    }
-
-    HOSTVECTOR<DrawState*> m_blocks;
-    size_t m_count = 0;
 };
 
 // A heavy tile is drawn in parts of its rows on as many threads (at most MAX_TILE_PARTS): the parts' pixels
@@ -500,8 +408,10 @@ inline bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
 // gives them. A pair's halves lie on either side of their shared edge, whose pixel centres the top-left rule
 // gives to one of them: in a row their runs meet (a quad's halves, convex), and are given as one, or lie
 // apart, each given then. Where the shared edge is the only one that cuts the box in either half (a point's
-// square whose sides lie on the box's edges), every row of the box is one run.
-template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
+// square whose sides lie on the box's edges), every row of the box is one run. (A small triangle's narrow
+// box, a particle's, in 32-bit lanes from the start, in line: ForEachRun.)
+template <class Run>
+void ForEachRunOfRecord(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
 {
     if (triangle.m_halves == 1)
         return ForEachTriangleRun(TriangleEdges(triangle.m_x, triangle.m_y, x0, y0), x0, x1, y0, y1, run);
@@ -538,6 +448,16 @@ template <class Run> void ForEachRun(const Triangle& triangle, int x0, int x1, i
             run(lows[py - y0], highs[py - y0], py);
 }
 
+template <class Run>
+[[gnu::always_inline]] inline void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1,
+                                              const Run& run)
+{
+#if defined(__AVX2__)
+    if (triangle.m_small && x1 - x0 <= EdgeLanes::N)
+        return ForEachSmallTriangleRun(triangle.m_x, triangle.m_y, x0, x1, y0, y1, run);
+#endif
+    ForEachRunOfRecord(triangle, x0, x1, y0, y1, run);
+}
 
 // What a triangle's depth compare does in a tile, by the depths its pixels there can take and the tile's bounds.
 enum class TILEDEPTH
@@ -663,6 +583,22 @@ TileBox SquareInBox(const Triangle& square, TileBox box)
 bool IsSquare(const Triangle& triangle)
 {
     return triangle.m_halves == 2 && (triangle.m_coversBox || AxisSquare(triangle));
+}
+
+// Whether two triangles' records share an edge run the opposite way (a quad's halves, their diagonal): its
+// edge function in one is the other's negated, and the top-left rule gives a pixel centre on it to one side
+// alone (the biases of an edge and of its reverse are 0 and 1), so no pixel centre lies inside both.
+bool ShareReversedEdge(const Triangle& first, const Triangle& second)
+{
+    for (int e = 2; e >= 0; --e)
+        for (int f = 2; f >= 0; --f)
+        {
+            const int e1 = e == 2 ? 0 : e + 1, f1 = f == 2 ? 0 : f + 1;
+            if (first.m_x[e] == second.m_x[f1] && first.m_y[e] == second.m_y[f1] &&
+                first.m_x[e1] == second.m_x[f] && first.m_y[e1] == second.m_y[f])
+                return true;
+        }
+    return false;
 }
 
 // Whether runs [first, count), a second triangle's after the first's (each triangle's in a row of its own, in
@@ -845,7 +781,8 @@ int JoinSquares(const Work& work, const Triangle& square, const TileBox& box, co
                 if (nextDepth != TILEDEPTH::FAILS && nextBox.m_y0 < nextBox.m_y1 &&
                     nextBox.m_x0 < nextBox.m_x1)
                     ForEachRun(*next, nextBox.m_x0, nextBox.m_x1, nextBox.m_y0, nextBox.m_y1, keep);
-                drewNext = count > first && widest <= SHADER::GATHERED_ROW && RunsApart(runs, first, count) &&
+                drewNext = count > first && widest <= SHADER::GATHERED_ROW &&
+                           (ShareReversedEdge(triangle, *next) || RunsApart(runs, first, count)) &&
                            shader.PairWith(next->Planes(), next->m_z, next->OriginX(), next->OriginY());
                 if (!drewNext)
                     count = first;

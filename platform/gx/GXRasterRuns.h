@@ -164,6 +164,68 @@ void ForEachTriangleRunInLanes(const TriangleEdges& edgeSet, int x0, int x1, int
 }
 #endif
 
+// The most a small triangle's corners lie apart on either axis (ForEachSmallTriangleRun), in 1/16 pixels.
+constexpr int32_t SMALL_TRIANGLE_SPAN = 1 << 11;
+
+// Whether corners that lie `spanX` and `spanY` sixteenths apart at most (the unsigned differences of their
+// bounds, exact for any corners) make a small triangle.
+inline bool SmallTriangle(uint32_t spanX, uint32_t spanY)
+{
+    return (spanX | spanY) < static_cast<uint32_t>(SMALL_TRIANGLE_SPAN);
+}
+
+#if defined(__AVX2__)
+// The runs of a box at most EdgeLanes::N pixels wide inside the box of a small triangle (SmallTriangle) of
+// corners (xs[i], ys[i]) (its corners' bounds, or a part of them): its three edge functions worked out at
+// once in 32-bit lanes, the same integers as TriangleEdges's (a pixel centre of the box lies within the
+// corners' bounds, so every difference from a corner is below 2^11, every product and edge value of the box
+// below 2^24), so the same runs as ForEachTriangleRun's, without its 64-bit values or their reach.
+template <class Run>
+[[gnu::always_inline]] inline void ForEachSmallTriangleRun(const int32_t* xs, const int32_t* ys, int x0,
+                                                           int x1, int y0, int y1, const Run& run)
+{
+    // (The fourth lanes repeat the first corner.)
+    const __m128i ax = _mm_setr_epi32(xs[0], xs[1], xs[2], xs[0]),
+                  ay = _mm_setr_epi32(ys[0], ys[1], ys[2], ys[0]);
+    const __m128i bx = _mm_setr_epi32(xs[1], xs[2], xs[0], xs[1]),
+                  by = _mm_setr_epi32(ys[1], ys[2], ys[0], ys[1]);
+    const __m128i dx = _mm_sub_epi32(bx, ax), dy = _mm_sub_epi32(by, ay);
+    const __m128i toX = _mm_sub_epi32(_mm_set1_epi32(x0 * SUBPIXEL + SUBPIXEL / 2), ax);
+    const __m128i toY = _mm_sub_epi32(_mm_set1_epi32(y0 * SUBPIXEL + SUBPIXEL / 2), ay);
+    // Pixel centres on a top or left edge are covered, those on the others not: 1 less elsewhere.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i topLeft = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi32(dy, zero), _mm_cmpgt_epi32(dx, zero)),
+                                         _mm_cmpgt_epi32(zero, dy));
+    const __m128i rowStart = _mm_sub_epi32(_mm_sub_epi32(_mm_mullo_epi32(dx, toY), _mm_mullo_epi32(dy, toX)),
+                                           _mm_add_epi32(_mm_set1_epi32(1), topLeft));
+    static_assert(SUBPIXEL == 16);
+    const __m128i across = _mm_slli_epi32(_mm_sub_epi32(zero, dy), 4), down = _mm_slli_epi32(dx, 4);
+    const __m256i columns = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i values[3], steps[3];
+    alignas(16) int32_t starts[4], acrosses[4], downs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(starts), rowStart);
+    _mm_store_si128(reinterpret_cast<__m128i*>(acrosses), across);
+    _mm_store_si128(reinterpret_cast<__m128i*>(downs), down);
+    for (int e = 0; e < 3; ++e)
+    {
+        values[e] = _mm256_add_epi32(_mm256_set1_epi32(starts[e]),
+                                     _mm256_mullo_epi32(_mm256_set1_epi32(acrosses[e]), columns));
+        steps[e] = _mm256_set1_epi32(downs[e]);
+    }
+    static_assert(EdgeLanes::N == 8);
+    const uint32_t inBox = (1u << (x1 - x0)) - 1;
+    for (int py = y0; py < y1; ++py)
+    {
+        const uint32_t covered =
+            ~EdgeLanes::Bits(_mm256_or_si256(_mm256_or_si256(values[0], values[1]), values[2])) & inBox;
+        if (covered)
+            run(x0 + __builtin_ctz(covered), x0 + 32 - __builtin_clz(covered), py);
+        for (int e = 0; e < 3; ++e)
+            values[e] = _mm256_add_epi32(values[e], steps[e]);
+    }
+}
+#endif
+
 // Calls run(x0, x1, py) with the covered pixels [x0, x1) of every row py of a triangle's edges' box that has
 // any.
 template <class Run>

@@ -27,12 +27,38 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     return static_cast<int32_t>(std::floor(value * SUBPIXEL + 0.5f));
 }
 
+#if defined(__SSE4_1__)
+// SetBox of the lanes (min x, min y, max x, max y): the four at once, the first pixels of the least corners
+// and the ends of the most, in the record's order, the first two no less than the scissor's and the last two
+// no more, each kept as its low 16 bits (the fields' conversion).
+[[gnu::always_inline]] inline bool SetBoxOfLanes(const PixelState& pixel, __m128i corners, Triangle& triangle)
+{
+    // (Shifts that round down: SUBPIXEL is 16.)
+    static_assert(SUBPIXEL == 16);
+    static_assert(offsetof(Triangle, m_minY) == offsetof(Triangle, m_minX) + 2 &&
+                  offsetof(Triangle, m_maxX) == offsetof(Triangle, m_minX) + 4 &&
+                  offsetof(Triangle, m_maxY) == offsetof(Triangle, m_minX) + 6);
+    const __m128i firsts = _mm_srai_epi32(_mm_add_epi32(corners, _mm_set1_epi32(SUBPIXEL / 2 - 1)), 4);
+    const __m128i ends = _mm_add_epi32(
+        _mm_srai_epi32(_mm_sub_epi32(corners, _mm_set1_epi32(SUBPIXEL / 2)), 4), _mm_set1_epi32(1));
+    const __m128i scissor =
+        _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel.m_scissor)));
+    const __m128i box = _mm_blend_epi16(_mm_max_epi32(firsts, scissor), _mm_min_epi32(ends, scissor), 0xF0);
+    _mm_storel_epi64(
+        reinterpret_cast<__m128i*>(&triangle.m_minX),
+        _mm_shuffle_epi8(box, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1)));
+    return triangle.m_minX < triangle.m_maxX && triangle.m_minY < triangle.m_maxY;
+}
+#endif
+
 // The pixels whose centre (16 p + 8) lies in [min, max] of x and y, inside the scissor, as the triangle's
 // box: false when it holds none.
 [[gnu::always_inline]] inline bool SetBox(const PixelState& pixel, int32_t minX, int32_t maxX, int32_t minY,
                                           int32_t maxY, Triangle& triangle)
 {
-    // (Shifts that round down: SUBPIXEL is 16.)
+#if defined(__SSE4_1__)
+    return SetBoxOfLanes(pixel, _mm_setr_epi32(minX, minY, maxX, maxY), triangle);
+#else
     static_assert(SUBPIXEL == 16);
     auto first = [](int32_t low) { return (low - SUBPIXEL / 2 + SUBPIXEL - 1) >> 4; };
     auto last = [](int32_t high) { return ((high - SUBPIXEL / 2) >> 4) + 1; };
@@ -41,6 +67,7 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     triangle.m_minY = static_cast<int16_t>(std::max(first(minY), static_cast<int>(pixel.m_scissor[1])));
     triangle.m_maxY = static_cast<int16_t>(std::min(last(maxY), static_cast<int>(pixel.m_scissor[3])));
     return triangle.m_minX < triangle.m_maxX && triangle.m_minY < triangle.m_maxY;
+#endif
 }
 
 // The bounds of the depths between the least and the most of the corners', one step wider.
@@ -81,6 +108,7 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     triangle.m_words = static_cast<uint32_t>((sizeof(Triangle) + 3 * planeCount * sizeof(float) + 7) / 8);
     triangle.m_halves = 1;
     triangle.m_coversBox = false;
+    triangle.m_small = false;
     if (zeroed)
         std::fill(record.m_words + sizeof(Triangle) / 8, record.m_words + triangle.m_words, 0);
     return triangle.Planes();
@@ -104,6 +132,7 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     Triangle& triangle = record.m_triangle;
     triangle.m_words += 3;
     triangle.m_halves = 2;
+    triangle.m_small = false;
     std::memcpy(record.m_words + triangle.m_words - 3, corners, sizeof(corners));
 }
 
@@ -129,10 +158,18 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
         return _mm_cvtps_epi32(_mm_floor_ps(
             _mm_add_ps(_mm_mul_ps(values, _mm_set1_ps(static_cast<float>(SUBPIXEL))), _mm_set1_ps(0.5f))));
     };
+    const __m128i first = subpixels(_mm_set_ps(b.m_y, b.m_x, a.m_y, a.m_x));
+    const __m128i last = subpixels(_mm_set_ps(c.m_y, c.m_x, c.m_y, c.m_x));
     alignas(16) int32_t firsts[4], lasts[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(firsts), subpixels(_mm_set_ps(b.m_y, b.m_x, a.m_y, a.m_x)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(lasts), subpixels(_mm_set_ps(0.0f, 0.0f, c.m_y, c.m_x)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lasts), last);
     x[0] = firsts[0], y[0] = firsts[1], x[1] = firsts[2], y[1] = firsts[3], x[2] = lasts[0], y[2] = lasts[1];
+    // The least and the most x and y of the three (lanes x, y, x, y: a's and c's, b's and c's), as the box's
+    // (min x, min y, max x, max y).
+    const __m128i low = _mm_min_epi32(first, last), high = _mm_max_epi32(first, last);
+    const __m128i corners =
+        _mm_unpacklo_epi64(_mm_min_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2))),
+                           _mm_max_epi32(high, _mm_shuffle_epi32(high, _MM_SHUFFLE(1, 0, 3, 2))));
 #else
     for (int i = 0; i < 3; ++i)
         x[i] = ToSubpixels(v[i]->m_x), y[i] = ToSubpixels(v[i]->m_y);
@@ -148,10 +185,15 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
         std::swap(y[1], y[2]);
         area = -area;
     }
+#if defined(__SSE4_1__)
+    if (!SetBoxOfLanes(pixel, corners, triangle))
+        return false;
+#else
     const int32_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
     const int32_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
     if (!SetBox(pixel, minX, maxX, minY, maxY, triangle))
         return false;
+#endif
     for (int e = 0; e < 3; ++e)
     {
         triangle.m_x[e] = x[e];
@@ -168,8 +210,18 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
         const double ddx1 = dx1, ddy1 = dy1, ddx2 = dx2, ddy2 = dy2, areaD = ddx1 * ddy2 - ddx2 * ddy1;
         const double z0 = v[0]->m_z, z1 = v[1]->m_z, z2 = v[2]->m_z;
         triangle.m_z[0] = z0;
+#if defined(__SSE2__)
+        // Both gradients at once, each lane the same products, difference and quotient.
+        const __m128d differences = _mm_sub_pd(_mm_setr_pd(z1, z2), _mm_set1_pd(z0));
+        const __m128d crossed = _mm_shuffle_pd(differences, differences, 1);
+        _mm_storeu_pd(triangle.m_z + 1,
+                      _mm_div_pd(_mm_sub_pd(_mm_mul_pd(differences, _mm_setr_pd(ddy2, ddx1)),
+                                            _mm_mul_pd(crossed, _mm_setr_pd(ddy1, ddx2))),
+                                 _mm_set1_pd(areaD)));
+#else
         triangle.m_z[1] = ((z1 - z0) * ddy2 - (z2 - z0) * ddy1) / areaD;
         triangle.m_z[2] = ((z2 - z0) * ddx1 - (z1 - z0) * ddx2) / areaD;
+#endif
         SetDepthBounds(std::min({z0, z1, z2}), std::max({z0, z1, z2}), triangle);
     }
 
@@ -183,6 +235,15 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     const bool lastPlanes = false;
 #endif
     float* planes = StartPlanes(stateIndex, state, record, !lastPlanes);
+#if defined(__SSE4_1__)
+    // The corners' spans: the most less the least of each axis.
+    const __m128i spans = _mm_sub_epi32(_mm_srli_si128(corners, 8), corners);
+    triangle.m_small = SmallTriangle(static_cast<uint32_t>(_mm_cvtsi128_si32(spans)),
+                                     static_cast<uint32_t>(_mm_extract_epi32(spans, 1)));
+#else
+    triangle.m_small = SmallTriangle(static_cast<uint32_t>(maxX) - static_cast<uint32_t>(minX),
+                                     static_cast<uint32_t>(maxY) - static_cast<uint32_t>(minY));
+#endif
     SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
     int i = 0;
 #if defined(__SSE2__)

@@ -33,6 +33,9 @@ struct Triangle
     // Whether it covers every pixel centre of its box (a point's square found so as it is set up), and so of
     // every part of it.
     bool m_coversBox;
+    // Whether it is one triangle whose corners lie close together (SmallTriangle), found as it is set up: the
+    // runs of its narrow parts are found in 32-bit lanes (ForEachSmallTriangleRun).
+    bool m_small;
 
     const float* Planes() const { return reinterpret_cast<const float*>(this + 1); }
     float* Planes() { return reinterpret_cast<float*>(this + 1); }
@@ -44,8 +47,7 @@ struct Triangle
     float OriginX() const { return m_x[0] / static_cast<float>(SUBPIXEL); }
     float OriginY() const { return m_y[0] / static_cast<float>(SUBPIXEL); }
 };
-static_assert(sizeof(Triangle) % 8 == 0 && alignof(Triangle) == 8,
-              "records follow each other in 8-byte words");
+static_assert(sizeof(Triangle) == 80 && alignof(Triangle) == 8, "records follow each other in 8-byte words");
 
 // Whether a square on the axes from (left, top) to (right, bottom), in 1/16 pixels, covers every pixel centre
 // of [x0, x1) x [y0, y1): its first column's and row's centres on or past its left and top edges (which take

@@ -1,5 +1,5 @@
 // A triangle's three edge functions worked out together against each edge's own, and its runs in a box
-// against its pixels one at a time.
+// against its pixels one at a time (a small triangle's found in 32-bit lanes too).
 #include "gx/GXRasterRuns.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 namespace
 {
+using gx::ForEachSmallTriangleRun;
 using gx::ForEachTriangleRun;
 using gx::TriangleEdge;
 using gx::TriangleEdges;
@@ -105,5 +106,39 @@ TEST(GXRasterRuns, TheRunsOfATilesBoxAreItsPixelsCentresInsideEveryEdge)
                     << ") of corner (" << corners.m_x[0] << ", " << corners.m_y[0] << ")";
             }
 }
+
+#if defined(__AVX2__)
+// A small triangle's runs in a narrow part of its box (a particle's in a tile) found in 32-bit lanes are its
+// pixels one at a time there: edges through pixel centres (the top-left rule's ties), slivers, both windings'
+// set-up order, corners at the span's bound.
+TEST(GXRasterRuns, ASmallTrianglesRunsInLanesAreItsPixelsCentresInsideEveryEdge)
+{
+    constexpr int32_t SPAN = gx::SMALL_TRIANGLE_SPAN;
+    const Corners small[] = {
+        {{8, 56, 8}, {8, 8, 56}, 0, 0},                     // upright, edges through centres
+        {{1613, 1660, 1650}, {402, 412, 459}, 100, 25},     // a billboard's turned half
+        {{1650, 1603, 1613}, {459, 449, 402}, 100, 25},     // its other half
+        {{40, 120, 40}, {56, 56, 136}, 2, 3},               // a diagonal through pixel centres
+        {{120, 40, 120}, {136, 136, 56}, 2, 3},             // the other side of it
+        {{5000, 5003, 5001}, {3000, 3001, 3090}, 312, 187}, // a sliver
+        {{-40, 60, 20}, {-30, -20, 70}, 0, 0},              // corners left of and above the box
+        {{9000, 9000 + SPAN - 1, 9000}, {700, 700, 700 + SPAN - 1}, 563, 43}, // at the span's bound
+    };
+    for (const Corners& corners : small)
+        for (int width : {1, 3, 8})
+            for (int height : {1, 4, 32})
+            {
+                const int x1 = corners.m_x0 + width, y1 = corners.m_y0 + height;
+                std::vector<int> runs;
+                ForEachSmallTriangleRun(corners.m_x, corners.m_y, corners.m_x0, x1, corners.m_y0, y1,
+                                        [&](int low, int high, int py) {
+                                            runs.insert(runs.end(), {low, high, py});
+                                        });
+                EXPECT_EQ(runs, CoveredByPixel(corners, x1, y1))
+                    << "box " << width << " x " << height << " at (" << corners.m_x0 << ", " << corners.m_y0
+                    << ") of corner (" << corners.m_x[0] << ", " << corners.m_y[0] << ")";
+            }
+}
+#endif
 
 } // namespace

@@ -1,5 +1,5 @@
 // A point's square set up from its centre against the set-up of its corners' two triangles, record word for
-// record word, over the states' channel and coordinate counts.
+// record word, over the states' channel and coordinate counts; which triangles' records are small.
 #include "gx/GXRasterSetUp.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +107,51 @@ TEST(GXRasterSetUp, SquaresOfValuesTooLargeOrNotNumbersGoThroughTheirCorners)
         EXPECT_EQ(SetUpSquare(state->m_pixel, 0, *state, point, 14, record), c.m_expected)
             << "varying " << c.m_varying;
     }
+}
+
+// A triangle is small (its runs then found in 32-bit lanes) where its corners lie less than 128 pixels apart
+// on both axes, whatever the scissor leaves of its box; a pair joined into one record is not.
+TEST(GXRasterSetUp, SmallTrianglesAreThoseOfCornersLessThan128PixelsApart)
+{
+    struct Small
+    {
+        float m_x[3], m_y[3];
+        bool m_small;
+    };
+    const Small cases[] = {
+        {{10.0f, 14.0f, 11.0f}, {20.0f, 21.0f, 26.0f}, true},       // a particle's half
+        {{10.0f, 137.9f, 10.0f}, {20.0f, 20.0f, 147.9f}, true},     // just under 128 pixels both ways
+        {{10.0f, 138.0f, 10.0f}, {20.0f, 20.0f, 30.0f}, false},     // 128 across
+        {{10.0f, 20.0f, 10.0f}, {20.0f, 20.0f, 148.0f}, false},     // 128 down
+        {{-3000.0f, 300.0f, 200.0f}, {10.0f, 12.0f, 40.0f}, false}, // a corner far outside the scissor
+        {{1.0e9f, 300.0f, 200.0f}, {10.0f, 12.0f, 40.0f}, false},   // one past 32-bit sixteenths
+    };
+    auto state = std::make_unique<DrawState>();
+    for (const Small& c : cases)
+    {
+        ScreenVertex v[3] = {Centre(c.m_x[0], c.m_y[0]), Centre(c.m_x[1], c.m_y[1]),
+                             Centre(c.m_x[2], c.m_y[2])};
+        TriangleRecord record;
+        bool notFinite = false;
+        ASSERT_TRUE(SetUpTriangle(state->m_pixel, 0, *state, v[0], v[1], v[2], 8, record, &notFinite))
+            << "corner (" << c.m_x[0] << ", " << c.m_y[0] << ")";
+        EXPECT_EQ(record.m_triangle.m_small, c.m_small) << "corner (" << c.m_x[0] << ", " << c.m_y[0] << ")";
+    }
+    // A point's square (its halves joined) is a pair, whose runs are found as one.
+    const ScreenVertex centre = Centre(100.3f, 57.6f);
+    TriangleRecord square;
+    ASSERT_EQ(SetUpSquare(state->m_pixel, 0, *state, {&centre, 2.5f, 0.5f, 0}, 8, square), SQUARE::SET_UP);
+    EXPECT_FALSE(square.m_triangle.m_small);
+    ScreenVertex corners[4];
+    PointCorners({&centre, 2.5f, 0.5f, 0}, 0, corners);
+    int records = 0;
+    SetUpQuad(state->m_pixel, 0, *state, corners[0], corners[1], corners[2], corners[3], 8,
+              [&](TriangleRecord& record)
+              {
+                  ++records;
+                  EXPECT_FALSE(record.m_triangle.m_small);
+              });
+    EXPECT_EQ(records, 1);
 }
 
 } // namespace
