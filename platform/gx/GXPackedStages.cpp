@@ -19,6 +19,11 @@ void SetPackedPipeline(bool enabled)
     s_packedEnabled = enabled;
 }
 
+bool PackedPipelineEnabled()
+{
+    return s_packedEnabled;
+}
+
 #if defined(__SSE2__)
 
 namespace
@@ -220,7 +225,6 @@ bool PreparePackedPipeline(DrawState& state)
         if (state.m_needsLod[coord])
             return false;
     PackedStages& packed = state.m_packedStages;
-    packed = PackedStages{};
     // The row each register component is read from: its own, or a constant's while its value is known;
     // and the range of its values.
     RegisterRows registers;
