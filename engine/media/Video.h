@@ -102,7 +102,6 @@ public:
 
     bool DoCloneAttributes(CMDBASE* source) override;
     int GetObjectVersion() override { return 1; }
-    void Step() override {}
     void OnAllLoaded() override;
 
     TEXTUREMASTER* GetFilmTexture() const { return m_filmTexture; }

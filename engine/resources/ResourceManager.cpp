@@ -82,6 +82,7 @@ RESOURCEMANAGER::~RESOURCEMANAGER()
         master = next;
     }
     m_firstMaster = m_lastMaster = nullptr;
+    m_firstStepped = m_lastStepped = nullptr;
     m_masterCount = 0;
     m_templateName.Clear();
 }
@@ -196,6 +197,21 @@ void RESOURCEMANAGER::AddMaster(RESOURCEMASTER* master)
     else
         m_firstMaster = master;
     m_lastMaster = master;
+    if (master->m_ownStep)
+    {
+        master->m_prevStepped = m_lastStepped;
+        master->m_nextStepped = nullptr;
+        if (m_lastStepped)
+            m_lastStepped->m_nextStepped = master;
+        else
+            m_firstStepped = master;
+        m_lastStepped = master;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_loadStateLock);
+        master->m_listed = true;
+        m_loadingMasters += master->GetLoadState() == RESOURCELOAD_LOADING;
+    }
     FIXEDSTRING<512, char> fullName;
     fullName.Print("%s:%s", GetResourceTypeCode(), master->GetName().S());
     master->m_registryKey = fullName.S();
@@ -218,6 +234,12 @@ bool RESOURCEMANAGER::RemoveMaster(const SAFEID& id)
     else
         m_lastMaster = master->m_prevMaster;
     master->m_nextMaster = master->m_prevMaster = nullptr;
+    UnlinkStepped(master);
+    {
+        std::lock_guard<std::mutex> lock(m_loadStateLock);
+        master->m_listed = false;
+        m_loadingMasters -= master->GetLoadState() == RESOURCELOAD_LOADING;
+    }
     g_resources->DeleteMaster(id);
     --m_masterCount;
     return true;
@@ -253,27 +275,32 @@ void RESOURCEMANAGER::Step()
     }
     if (RequiresResourceMasterUpdate())
     {
-        for (RESOURCEMASTER* master = m_firstMaster; master;)
+        for (RESOURCEMASTER* master = m_firstStepped; master;)
         {
-            RESOURCEMASTER* next = master->m_nextMaster;
+            RESOURCEMASTER* next = master->m_nextStepped;
             master->Step();
-            if (master->GetLoadState() == RESOURCELOAD_LOADING)
-                ready = false;
+            if (!master->m_ownStep)
+                UnlinkStepped(master);
             master = next;
         }
+        ready = m_loadingMasters.load() == 0;
     }
     else if (g_resources && !g_resources->AreResourcesReady())
-    {
-        for (RESOURCEMASTER* master = m_firstMaster; master; master = master->m_nextMaster)
-        {
-            if (master->GetLoadState() == RESOURCELOAD_LOADING)
-            {
-                ready = false;
-                break;
-            }
-        }
-    }
+        ready = m_loadingMasters.load() == 0;
     m_ready = ready;
+}
+
+void RESOURCEMANAGER::UnlinkStepped(RESOURCEMASTER* master)
+{
+    if (master->m_prevStepped)
+        master->m_prevStepped->m_nextStepped = master->m_nextStepped;
+    else if (m_firstStepped == master)
+        m_firstStepped = master->m_nextStepped;
+    if (master->m_nextStepped)
+        master->m_nextStepped->m_prevStepped = master->m_prevStepped;
+    else if (m_lastStepped == master)
+        m_lastStepped = master->m_prevStepped;
+    master->m_nextStepped = master->m_prevStepped = nullptr;
 }
 
 void RESOURCEMANAGER::QueueActiveResource(RESOURCE* copy)

@@ -1,8 +1,13 @@
 // RESOURCEMANAGER, the base of every resource manager: one per asset kind, with its four-letter type code.
 // It makes the kind's masters (NewMaster), keeps them in a list in the order they were added, reads the
 // kind's template file, answers name lookups for its kind (creating missing masters for the kinds that allow
-// it), and keeps and steps the list of its active copies.
+// it), and keeps and steps the list of its active copies. It steps only the masters with a step of their own
+// (RESOURCEMASTER::Step), and counts its loading masters as their load states change, so a frame's step
+// touches neither the others nor their states.
 #pragma once
+
+#include <atomic>
+#include <mutex>
 
 #include "foundation/ConstString.h"
 #include "foundation/SafeId.h"
@@ -35,7 +40,8 @@ public:
     virtual const char* GetResourceTypeCode();
     // Deletes every master through the root's registry.
     virtual ~RESOURCEMANAGER();
-    // Steps the active copies, then (when the kind asks for it) the masters, and notes readiness.
+    // Steps the active copies, then (when the kind asks for it) the masters with a step of their own in list
+    // order, and notes readiness: no master of the list loading.
     virtual void Step();
     // Whether a text without a type code names one of this kind's masters; false in the base.
     virtual bool CheckRecognizeType(const char* text);
@@ -92,6 +98,10 @@ public:
 
 private:
     friend class RESOURCES;
+    friend class RESOURCEMASTER;
+
+    // Takes the master out of the masters that are stepped (nothing where it is not among them).
+    void UnlinkStepped(RESOURCEMASTER* master);
 
     // "%s:%s" of the type code and the text unless the text already carries the code and a colon.
     void FullName(const char* text, FIXEDSTRING<512, char>& out);
@@ -100,7 +110,13 @@ private:
     bool m_ready = true;
     RESOURCEMASTER* m_firstMaster = nullptr;
     RESOURCEMASTER* m_lastMaster = nullptr;
+    RESOURCEMASTER* m_firstStepped = nullptr;
+    RESOURCEMASTER* m_lastStepped = nullptr;
     int m_masterCount = 0;
+    // The masters of the list that are loading (a loader thread may change a state: the lock keeps each
+    // change and its count together, and the list's joins and leaves).
+    std::mutex m_loadStateLock;
+    std::atomic<int> m_loadingMasters{0};
     bool m_hasTemplate = false;
     CONSTANTSTRING<char> m_templateName;
     RESOURCE* m_firstActive = nullptr;

@@ -37,7 +37,10 @@ RESOURCEMASTER::~RESOURCEMASTER()
 
 void RESOURCEMASTER::OnCopyCreated() {}
 void RESOURCEMASTER::OnCopyDestroyed() {}
-void RESOURCEMASTER::Step() {}
+void RESOURCEMASTER::Step()
+{
+    m_ownStep = false;
+}
 void RESOURCEMASTER::OnAllLoaded() {}
 void RESOURCEMASTER::OnLoad() {}
 
@@ -61,9 +64,22 @@ bool RESOURCEMASTER::IsLoadStateReady() const
     return state == RESOURCELOAD_READY || state == RESOURCELOAD_INITIAL;
 }
 
+void RESOURCEMASTER::SetLoadState(int state)
+{
+    if (!m_manager)
+    {
+        m_loadState = state;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_manager->m_loadStateLock);
+    const int before = m_loadState.exchange(state);
+    if (m_listed)
+        m_manager->m_loadingMasters += (state == RESOURCELOAD_LOADING) - (before == RESOURCELOAD_LOADING);
+}
+
 void RESOURCEMASTER::MarkNotReady()
 {
-    m_loadState = RESOURCELOAD_LOADING;
+    SetLoadState(RESOURCELOAD_LOADING);
     if (g_resources)
         g_resources->MarkNotReady();
 }

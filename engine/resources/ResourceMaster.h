@@ -46,6 +46,8 @@ public:
     virtual void OnCopyDestroyed();
     // A new copy of this master; a kind without copies logs and gives null.
     virtual RESOURCE* NewCopy();
+    // Its part of its kind's step each frame. The base's does nothing and marks the master as one without a
+    // step of its own, which its manager then steps no more.
     virtual void Step();
     virtual BGLOADINGITEM* GetBgLoadingItem();
     virtual void OnAllLoaded();
@@ -65,10 +67,10 @@ public:
     void ReleaseAllCopies();
     // Makes sure one copy exists.
     void LoadMinCopies();
-    void MarkNotQueried() { m_loadState = RESOURCELOAD_NOTQUERIED; }
+    void MarkNotQueried() { SetLoadState(RESOURCELOAD_NOTQUERIED); }
     // Loading: also lowers the root's ready flag.
     void MarkNotReady();
-    void MarkReady() { m_loadState = RESOURCELOAD_READY; }
+    void MarkReady() { SetLoadState(RESOURCELOAD_READY); }
 
     RESOURCEMANAGER* GetManager() const { return m_manager; }
     int GetLoadState() const { return m_loadState; }
@@ -91,6 +93,8 @@ private:
     void LoadOnMainThread(RESOURCE* copy);
     // Pops and deletes the free copy on top of the stack.
     void DeleteFreeCopy();
+    // The new load state, counted by the manager whose list holds the master (RESOURCEMANAGER::Step).
+    void SetLoadState(int state);
 
     int m_copyCount = 0;
     int m_usedCount = 0;
@@ -99,6 +103,12 @@ private:
     float m_lastUseTime = 0.0f;
     RESOURCEMASTER* m_nextMaster = nullptr;
     RESOURCEMASTER* m_prevMaster = nullptr;
+    // Its place among its manager's masters that have a step of their own (all of them until each is
+    // stepped once), in the order of the masters' list; whether the manager's list holds it.
+    RESOURCEMASTER* m_nextStepped = nullptr;
+    RESOURCEMASTER* m_prevStepped = nullptr;
+    bool m_ownStep = true;
+    bool m_listed = false;
     RESOURCE* m_firstUsedCopy = nullptr;
     RESOURCE* m_firstFreeCopy = nullptr;
     RESOURCEMANAGER* m_manager;

@@ -634,7 +634,8 @@ struct PackedSample
 };
 
 // One component of a stage as a group runs it: the TEV arithmetic of four table rows into a register's row,
-// or its d input copied there as it is.
+// or its d input copied there as it is. Set whole (an aggregate's members left out are zero), so a state's
+// unused ops are never written.
 struct PackedOp
 {
     uint8_t m_inputs[4];
@@ -644,8 +645,8 @@ struct PackedOp
     TevLaneOp m_op;
     // A compare op (GX_TEV_COMP_R8_GT and on; 0 for the others): d + (a OP b ? c : 0), clamped; R8, GR16 and
     // BGR24 compare the rows of a's and b's colour components r, g, b.
-    uint8_t m_compare = 0;
-    uint8_t m_compareRows[2][3] = {};
+    uint8_t m_compare;
+    uint8_t m_compareRows[2][3];
 };
 
 // What the packed pipeline takes of a draw state's stages, once a state. A component whose inputs are all

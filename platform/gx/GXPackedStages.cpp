@@ -19,6 +19,11 @@ void SetPackedPipeline(bool enabled)
     s_packedEnabled = enabled;
 }
 
+bool PackedPipelineEnabled()
+{
+    return s_packedEnabled;
+}
+
 #if defined(__SSE2__)
 
 namespace
@@ -220,7 +225,6 @@ bool PreparePackedPipeline(DrawState& state)
         if (state.m_needsLod[coord])
             return false;
     PackedStages& packed = state.m_packedStages;
-    packed = PackedStages{};
     // The row each register component is read from: its own, or a constant's while its value is known;
     // and the range of its values.
     RegisterRows registers;
@@ -255,7 +259,7 @@ bool PreparePackedPipeline(DrawState& state)
                     if (written >= 0 && written < 3)
                     {
                         const auto temp = static_cast<uint8_t>(PACKED_TEMPS + temps++);
-                        packed.m_ops[opCount++] = {{0, 0, 0, row}, temp, true, LERP_ANY, colorOp};
+                        packed.m_ops[opCount++] = {{0, 0, 0, row}, temp, true, LERP_ANY, colorOp, 0, {}};
                         row = temp;
                     }
                     compareRows[i][c] = row;
@@ -277,8 +281,7 @@ bool PreparePackedPipeline(DrawState& state)
             {
                 const auto own = static_cast<uint8_t>(PACKED_REGISTERS + output);
                 PackedOp& compare = packed.m_ops[opCount++];
-                compare = {{inputs[0], inputs[1], inputs[2], inputs[3]}, own, false, lerp, op};
-                compare.m_compare = code;
+                compare = {{inputs[0], inputs[1], inputs[2], inputs[3]}, own, false, lerp, op, code, {}};
                 std::memcpy(compare.m_compareRows, compareRows, sizeof(compareRows));
                 registers.Set(output, own, op.m_low, op.m_high);
                 continue;
@@ -298,14 +301,14 @@ bool PreparePackedPipeline(DrawState& state)
                 const uint8_t row = inputs[passed];
                 const bool written = row < PACKED_CHANNELS;
                 if (written && row != own)
-                    packed.m_ops[opCount++] = {{0, 0, 0, row}, own, true, lerp, op};
+                    packed.m_ops[opCount++] = {{0, 0, 0, row}, own, true, lerp, op, 0, {}};
                 registers.Set(output, written ? own : row, low, high);
             }
             else
             {
                 const auto own = static_cast<uint8_t>(PACKED_REGISTERS + output);
                 packed.m_ops[opCount++] = {
-                    {inputs[0], inputs[1], inputs[2], inputs[3]}, own, false, lerp, op};
+                    {inputs[0], inputs[1], inputs[2], inputs[3]}, own, false, lerp, op, 0, {}};
                 registers.Set(output, own, op.m_low, op.m_high);
             }
         }

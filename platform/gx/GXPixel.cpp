@@ -32,12 +32,48 @@ constexpr TevInput ALPHA_INPUTS[8] = {
 constexpr int BIAS_VALUES[3] = {0, 128, -128};
 } // namespace
 
+void CompileRegisterRows(DrawState& state)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            std::fill(state.m_registerRows[r][c], state.m_registerRows[r][c] + SPAN,
+                      state.m_pixel.m_registers[r][c]);
+}
+
+bool TevCompilesAlike(const DrawState& a, const DrawState& b)
+{
+    const PixelState& p = a.m_pixel;
+    const PixelState& q = b.m_pixel;
+    if (a.m_numTexGens != b.m_numTexGens || p.m_numStages != q.m_numStages ||
+        p.m_numIndStages != q.m_numIndStages ||
+        !std::equal(p.m_stages, p.m_stages + p.m_numStages, q.m_stages) ||
+        !std::equal(p.m_indOrders, p.m_indOrders + p.m_numIndStages, q.m_indOrders) ||
+        !std::equal(std::begin(p.m_indMatrices), std::end(p.m_indMatrices), q.m_indMatrices) ||
+        std::memcmp(p.m_registers, q.m_registers, sizeof(p.m_registers)) != 0 ||
+        std::memcmp(p.m_konst, q.m_konst, sizeof(p.m_konst)) != 0 ||
+        std::memcmp(p.m_swapTables, q.m_swapTables, sizeof(p.m_swapTables)) != 0)
+        return false;
+    for (int map = 0; map < GX_MAX_TEXMAP; ++map)
+        if (a.m_textures[map].m_valid != b.m_textures[map].m_valid ||
+            a.m_textures[map].m_needsLod != b.m_textures[map].m_needsLod)
+            return false;
+    return true;
+}
+
+void TakeCompiledTev(const DrawState& from, DrawState& to)
+{
+    std::copy(from.m_stages, from.m_stages + from.m_pixel.m_numStages, to.m_stages);
+    to.m_indirect = from.m_indirect;
+    to.m_packed = from.m_packed;
+#if defined(__SSE2__)
+    if (from.m_packed)
+        to.m_packedStages = from.m_packedStages;
+#endif
+}
+
 void CompileTev(DrawState& state)
 {
     const PixelState& pixel = state.m_pixel;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            std::fill(state.m_registerRows[r][c], state.m_registerRows[r][c] + SPAN, pixel.m_registers[r][c]);
     for (int index = 0; index < pixel.m_numStages; ++index)
     {
         const TevStage& stage = pixel.m_stages[index];

@@ -59,17 +59,25 @@ struct CompiledStage
 // Everything a drawn pixel needs, taken when a draw follows a state change.
 struct DrawState
 {
+    DrawState() = default;
+    // Begun from the GPU's pixel state, its other parts left for the state's taking to set.
+    explicit DrawState(const PixelState& pixel) : m_pixel(pixel) {}
+
     PixelState m_pixel;
     TextureView m_textures[GX_MAX_TEXMAP];
     CompiledStage m_stages[GX_MAX_TEVSTAGE];
     uint8_t m_numChans = 0;
     uint8_t m_numTexGens = 0;
-    int m_registerRows[4][4][SPAN]; // the registers' start values (PREV, REG0..2), a row each component
+    // The registers' start values (PREV, REG0..2), a row each component: the span stages' alone
+    // (CompileRegisterRows; a packed state reads its constants).
+    int m_registerRows[4][4][SPAN];
     bool m_needsLod[GX_MAX_TEXCOORD] = {}; // a stage samples a map with levels through this coordinate
     bool m_depthTest = false;       // depth is compared or written
     bool m_alphaAlways = false;     // every alpha passes the alpha compare
-    bool m_alphaPasses[256] = {};   // the alpha compare's result for each TEV output alpha
-    uint32_t m_alphaPassBits[8] = {}; // the same results a bit each, alpha a at bit a % 32 of word a / 32
+    // Set by CompilePixelTests: the alpha compare's result for each TEV output alpha, and the same results a
+    // bit each (alpha a at bit a % 32 of word a / 32).
+    bool m_alphaPasses[256];
+    uint32_t m_alphaPassBits[8];
     bool m_packed = false;          // drawn through the packed pipeline (GXPacked.cpp)
     bool m_indirect = false;        // a stage takes indirect offsets
     // The first of the consecutive states of its work that are alike to it but for their maps' decoded copies
@@ -116,6 +124,15 @@ inline int KonstValue(const PixelState& pixel, uint8_t select, int component)
 
 // Resolves the stages' inputs and constants (GXPixel.cpp).
 void CompileTev(DrawState& state);
+// The span stages' start rows of the registers (m_registerRows).
+void CompileRegisterRows(DrawState& state);
+// Whether the TEV of two states (their maps' texture views taken) compiles alike: the same stages, indirect
+// stages and matrices, registers, constants and swap tables, the same coordinates, and each map valid and
+// with levels of detail in both or in neither. CompileTev and PreparePackedPipeline read nothing else, so
+// one state's compiled stages and packed set-up serve the other (TakeCompiledTev).
+bool TevCompilesAlike(const DrawState& a, const DrawState& b);
+// The compiled stages, the indirect flag and the packed set-up of `from` given to `to` (TevCompilesAlike).
+void TakeCompiledTev(const DrawState& from, DrawState& to);
 
 inline bool Compare(uint8_t function, int a, int b)
 {
@@ -228,9 +245,10 @@ inline bool DepthPasses(const PixelState& pixel, uint32_t z24, uint32_t& depth)
 
 // Whether a draw state can be shaded in one pass over groups of pixels in 16-bit lanes, with the same
 // pixels as the span stages: arithmetic TEV ops only and no texture LOD; if so its stages are set up for
-// it. The switch turns it off (tests compare both pipelines).
+// it (into the set-up a new state holds). The switch turns it off (tests compare both pipelines).
 bool PreparePackedPipeline(DrawState& state);
 void SetPackedPipeline(bool enabled);
+bool PackedPipelineEnabled();
 // The packed pipeline's lanes a group: 16 where the GX is built for AVX2, else 8; set to 8 there, the
 // groups are of eight (tests compare both).
 int PackedLanes();

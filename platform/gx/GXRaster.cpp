@@ -196,8 +196,7 @@ bool AlikeButForDecodedTexels(const DrawState& a, const DrawState& b)
     for (TextureMap& map : gpu.m_pixel.m_maps)
         if (map.m_texels && map.m_texels->Stale())
             map.m_texels = std::make_shared<DecodedTexels>();
-    DrawState& state = work.m_states.emplace_back();
-    state.m_pixel = gpu.m_pixel;
+    DrawState& state = work.m_states.emplace_back(gpu.m_pixel);
     state.m_numChans = vertex.m_numChans;
     state.m_numTexGens = vertex.m_numTexGens;
     bool used[GX_MAX_TEXMAP] = {};
@@ -228,10 +227,21 @@ bool AlikeButForDecodedTexels(const DrawState& a, const DrawState& b)
         if (stage.m_map < GX_MAX_TEXMAP && stage.m_coord < GX_MAX_TEXCOORD && state.m_textures[stage.m_map].m_needsLod)
             state.m_needsLod[stage.m_coord] = true;
     }
-    CompileTev(state);
     CompilePixelTests(state);
-    state.m_packed = PreparePackedPipeline(state);
+    // A state's TEV compiles as the last one's did where their TEV settings are alike (a change of textures,
+    // blending or depth alone), unless the packed pipeline was switched since; the register rows are the span
+    // stages' alone.
     const uint32_t index = static_cast<uint32_t>(work.m_states.size() - 1);
+    const DrawState* last = index > 0 ? &work.m_states[index - 1] : nullptr;
+    if (last && last->m_packed == PackedPipelineEnabled() && TevCompilesAlike(*last, state))
+        TakeCompiledTev(*last, state);
+    else
+    {
+        CompileTev(state);
+        state.m_packed = PreparePackedPipeline(state);
+    }
+    if (!state.m_packed)
+        CompileRegisterRows(state);
     state.m_like = index > 0 && AlikeButForDecodedTexels(work.m_states[index - 1], state) ? work.m_states[index - 1].m_like
                                                                                             : index;
     gpu.m_pixelChanged = false;

@@ -95,11 +95,11 @@ public:
             HOSTALLOCATOR<DrawState>().deallocate(block, 1);
     }
 
-    DrawState& emplace_back()
+    DrawState& emplace_back(const PixelState& pixel)
     {
         if (m_count == m_blocks.size())
             m_blocks.push_back(HOSTALLOCATOR<DrawState>().allocate(1));
-        return *new (m_blocks[m_count++]) DrawState;
+        return *new (m_blocks[m_count++]) DrawState(pixel);
     }
     size_t size() const { return m_count; }
     DrawState& operator[](size_t index) { return *m_blocks[index]; }

@@ -136,6 +136,65 @@ TEST_F(GXTev, StageSetupsGiveTheCombinerFormula)
     }
 }
 
+// Two draws of one frame whose states differ in one TEV setting each give their own stages' result; those
+// whose states differ in blending or depth alone give the first draw's.
+TEST_F(GXTev, ConsecutiveDrawsOfAFrameEachGiveTheirOwnStages)
+{
+    const GXColor k0 = {40, 70, 20, 0}, k1 = {5, 15, 90, 0};
+    const int c0[3] = {C0.r, C0.g, C0.b}, c1[3] = {C1.r, C1.g, C1.b}, c2[3] = {C2.r, C2.g, C2.b};
+    const int konst0[3] = {k0.r, k0.g, k0.b}, konst1[3] = {k1.r, k1.g, k1.b};
+    auto sum = [](const int* d, const int* b)
+    {
+        return std::array<int, 3>{Clamp8(d[0] + Lerp(0, b[0], 255)), Clamp8(d[1] + Lerp(0, b[1], 255)),
+                                  Clamp8(d[2] + Lerp(0, b[2], 255))};
+    };
+    const int half[3] = {128, 128, 128};
+    const std::array<int, 3> first = sum(c0, konst0);
+    const int firstRow[3] = {first[0], first[1], first[2]};
+    struct Change
+    {
+        const char* m_name;
+        std::function<void()> m_change;
+        std::array<int, 3> m_expected;
+    };
+    const Change changes[] = {
+        {"register C0", [] { GXSetTevColor(GX_TEVREG0, C2); }, sum(c2, konst0)},
+        {"konst colour", [&] { GXSetTevKColor(GX_KCOLOR0, k1); }, sum(c0, konst1)},
+        {"konst selection", [] { GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_1_2); }, sum(c0, half)},
+        {"stage input", [] { Stage(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_KONST, GX_CC_ONE, GX_CC_C1); },
+         sum(c1, konst0)},
+        {"stage count",
+         []
+         {
+             GXSetNumTevStages(2);
+             Stage(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_C2, GX_CC_ONE, GX_CC_CPREV);
+         },
+         sum(firstRow, c2)},
+        {"blending alone", [] { GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR); }, first},
+        {"depth alone", [] { GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE); }, first},
+    };
+    for (int threads : {1, 4})
+        for (const Change& change : changes)
+        {
+            HostGXSetThreadCount(threads);
+            GXSetTevColor(GX_TEVREG0, C0);
+            GXSetTevKColor(GX_KCOLOR0, k0);
+            GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
+            GXSetNumTevStages(1);
+            Stage(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_KONST, GX_CC_ONE, GX_CC_C0);
+            GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+            GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+            Rect(0, 0, 4, 4, 0xFFFFFFFF);
+            change.m_change();
+            Rect(8, 0, 12, 4, 0xFFFFFFFF);
+            GXDrawDone();
+            EXPECT_EQ(Pixel(1, 1), Rgb(first[0], first[1], first[2]))
+                << change.m_name << ", " << threads << " threads";
+            EXPECT_EQ(Pixel(9, 1), Rgb(change.m_expected[0], change.m_expected[1], change.m_expected[2]))
+                << change.m_name << ", " << threads << " threads";
+        }
+}
+
 TEST_F(GXTev, PresetsModulateAndPassTheRasterisedColour)
 {
     UseTexturedVertices();

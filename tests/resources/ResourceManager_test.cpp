@@ -247,6 +247,56 @@ TEST_F(ResourcesTest, StepWalksActiveCopiesEvenWhenOneLeavesDuringItsStep)
     EXPECT_EQ(copies[2]->m_steps, 2);
 }
 
+// A master with a step of its own, which notes its name in a shared list at each step.
+class ORDERMASTER : public RESOURCEMASTER
+{
+public:
+    ORDERMASTER(RESOURCEMANAGER* manager, const char* name, std::vector<std::string>* steps)
+        : RESOURCEMASTER(manager, name), m_steps(steps)
+    {
+    }
+    void Step() override { m_steps->push_back(GetName().S()); }
+    std::vector<std::string>* m_steps;
+};
+
+TEST_F(ResourcesTest, StepStepsTheMastersWithAStepOfTheirOwnInListOrderAndCountsEveryLoadingMaster)
+{
+    TESTMANAGER* kind = AddKind("TEST", nullptr, 0);
+    std::vector<std::string> steps;
+    ORDERMASTER* a = new ORDERMASTER(kind, "a", &steps);
+    kind->AddMaster(a);
+    LOADMASTER* plain = AddLoadMaster(kind, "plain"); // the base's step alone
+    ORDERMASTER* b = new ORDERMASTER(kind, "b", &steps);
+    kind->AddMaster(b);
+    g_resources->Step();
+    g_resources->Step();
+    EXPECT_EQ(steps, (std::vector<std::string>{"a", "b", "a", "b"}));
+    EXPECT_TRUE(kind->IsReady());
+
+    // A master that is no longer stepped keeps its kind not ready while it loads, however often it is marked.
+    plain->MarkNotReady();
+    plain->MarkNotReady();
+    g_resources->Step();
+    EXPECT_FALSE(kind->IsReady());
+    plain->MarkReady();
+    g_resources->Step();
+    EXPECT_TRUE(kind->IsReady());
+
+    // Masters joining and leaving: a new one is stepped after the others, a removed one no more, and a
+    // loading master removed leaves its kind ready.
+    kind->AddMaster(new ORDERMASTER(kind, "c", &steps));
+    EXPECT_TRUE(kind->RemoveMaster(a->GetSafeId()));
+    plain->MarkNotReady();
+    steps.clear();
+    g_resources->Step();
+    EXPECT_EQ(steps, (std::vector<std::string>{"b", "c"}));
+    EXPECT_FALSE(kind->IsReady());
+    EXPECT_TRUE(kind->RemoveMaster(plain->GetSafeId()));
+    g_resources->Step();
+    EXPECT_TRUE(kind->IsReady());
+    EXPECT_EQ(steps, (std::vector<std::string>{"b", "c", "b", "c"}));
+}
+
 TEST_F(ResourcesTest, ALoadingMasterKeepsItsKindAndTheRootNotReady)
 {
     TESTMANAGER* stepped = AddKind("STEP", nullptr, 0);
