@@ -445,7 +445,7 @@ void GXSetChanCtrl(GXChannelID channel, GXBool enable, GXColorSrc ambientSource,
                               static_cast<uint8_t>(materialSource),
                               static_cast<uint8_t>(diffuse),
                               static_cast<uint8_t>(attenuation),
-                              lightMask & 0xFF};
+                              static_cast<uint8_t>(lightMask & 0xFF)};
     Issue([=] {
         ChangedVertex().m_channels[first] = ctrl;
         ChangedVertex().m_channels[last] = ctrl;

@@ -51,7 +51,9 @@ struct ChannelCtrl
     uint8_t m_materialSource = GX_SRC_REG;
     uint8_t m_diffuse = GX_DF_NONE;
     uint8_t m_attenuation = GX_AF_NONE;
-    uint32_t m_lightMask = 0;
+    // The eight lights' bits (one byte: the control has no padding, so a vertex state compared byte by byte
+    // reads no unset bytes).
+    uint8_t m_lightMask = 0;
 };
 
 struct VertexState
