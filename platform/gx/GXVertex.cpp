@@ -116,6 +116,9 @@ struct TransformPlan
 #if defined(__SSE2__)
     Columns m_position, m_projection;
     Columns m_coordColumns[GX_MAX_TEXCOORD];
+    // Each entry of a coordinate's matrix (its first three rows) in every lane, for four vertices a lane
+    // each.
+    __m128 m_coordEntries[GX_MAX_TEXCOORD][3][4];
 #endif
 };
 
@@ -156,6 +159,10 @@ TransformPlan PlanTransform(const VertexState& state)
             plan.m_matrixCoords |= bit;
             plan.m_threeRows |= texGen.m_func == GX_TG_MTX3x4 ? bit : 0;
             plan.m_coordColumns[coord] = ColumnsOf(state.m_matrices + texGen.m_matrix);
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 4; ++column)
+                    plan.m_coordEntries[coord][row][column] =
+                        _mm_set1_ps(state.m_matrices[texGen.m_matrix + row][column]);
         }
 #endif
     }
@@ -537,7 +544,7 @@ struct TransformedVertices
 
 #if defined(__SSE2__)
 // Whether every vertex of a primitive transforms as four in lanes do (TransformFourPositions,
-// PlannedVaryings): the current position matrix, unlit channels of the vertex's colours, coordinates that are
+// FourVaryings): the current position matrix, unlit channels of the vertex's colours, coordinates that are
 // the vertex's as they are or through their matrices' columns.
 bool FourInLanes(const VertexState& state, const TransformPlan& plan)
 {
@@ -599,32 +606,60 @@ struct FourPositions
     return four;
 }
 
-// The varyings TransformVertex gives a vertex of a form FourInLanes takes: the colours of the channels in use
-// (read whole, bytes, which their clamp to 0..255 keeps) and each coordinate's s, t and q.
-[[gnu::always_inline]] inline void PlannedVaryings(const VertexState& state, const TransformPlan& plan,
-                                                   const RawVertex& raw, float* varyings)
+// The varyings TransformVertex gives four vertices of a form FourInLanes takes, into targets[k] for the first
+// `lanes`: the colours of the channels in use (read whole, bytes, which their clamp to 0..255 keeps) and each
+// coordinate's s, t and q, found for the four at once (a vertex a lane: each lane the same products and sums
+// in the same order as the vertex's own) and written through one transpose. A coordinate's s, t, q are
+// followed by a +0, which the next coordinate's overwrites.
+[[gnu::always_inline]] inline void FourVaryings(const VertexState& state, const TransformPlan& plan,
+                                                const RawVertex (&raws)[4], int lanes,
+                                                float* const (&targets)[4])
 {
     // Each channel's colour copied at a size known at once (a copy of a size found as it runs is a call).
-    if (state.m_numChans > 0)
-        std::memcpy(varyings, raw.m_color[0], 4 * sizeof(float));
-    if (state.m_numChans > 1)
-        std::memcpy(varyings + 4, raw.m_color[1], 4 * sizeof(float));
+    for (int k = 0; k < lanes; ++k)
+    {
+        if (state.m_numChans > 0)
+            std::memcpy(targets[k], raws[k].m_color[0], 4 * sizeof(float));
+        if (state.m_numChans > 1)
+            std::memcpy(targets[k] + 4, raws[k].m_color[1], 4 * sizeof(float));
+    }
     const __m128 one = _mm_set1_ps(1.0f);
     for (int coord = 0; coord < state.m_numTexGens; ++coord)
     {
-        const float* tex = raw.m_tex[plan.m_coordSources[coord]];
-        float* target = varyings + 8 + 3 * coord;
+        // The four vertices' s and t, a vertex a lane.
+        const int source = plan.m_coordSources[coord];
+        auto pair = [&](int k)
+        { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(raws[k].m_tex[source]))); };
+        const __m128 low = _mm_unpacklo_ps(pair(0), pair(1)), high = _mm_unpacklo_ps(pair(2), pair(3));
+        __m128 s = _mm_movelh_ps(low, high), t = _mm_movehl_ps(high, low), q = one, after = _mm_setzero_ps();
         const unsigned bit = 1u << coord;
-        if (plan.m_plainCoords & bit)
+        if (!(plan.m_plainCoords & bit))
         {
-            target[0] = tex[0], target[1] = tex[1], target[2] = 1.0f;
-            continue;
+            // ColumnProducts's sums of (s, t, 1, 1), a row at a time: ((m0 s + m1 t) + m2 1) + m3 1.
+            const __m128(*const m)[4] = plan.m_coordEntries[coord];
+            auto row = [&](int r)
+            {
+                return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m[r][0], s), _mm_mul_ps(m[r][1], t)),
+                                             _mm_mul_ps(m[r][2], one)),
+                                  _mm_mul_ps(m[r][3], one));
+            };
+            const __m128 products[3] = {row(0), row(1), plan.m_threeRows & bit ? row(2) : one};
+            s = products[0], t = products[1], q = products[2];
         }
-        alignas(16) float products[4];
-        _mm_store_ps(products, ColumnProducts(plan.m_coordColumns[coord], _mm_set1_ps(tex[0]),
-                                              _mm_set1_ps(tex[1]), one, one));
-        target[0] = products[0], target[1] = products[1];
-        target[2] = plan.m_threeRows & bit ? products[2] : 1.0f;
+        _MM_TRANSPOSE4_PS(s, t, q, after);
+        const __m128 stq[4] = {s, t, q, after};
+        const int at = 8 + 3 * coord;
+        for (int k = 0; k < lanes; ++k)
+        {
+            // The last coordinate's +0 would lie past the varyings.
+            if (at + 4 <= MAX_VARYINGS)
+                _mm_storeu_ps(targets[k] + at, stq[k]);
+            else
+            {
+                _mm_storel_pi(reinterpret_cast<__m64*>(targets[k] + at), stq[k]);
+                _mm_store_ss(targets[k] + at + 2, _mm_movehl_ps(stq[k], stq[k]));
+            }
+        }
     }
 }
 
@@ -683,11 +718,14 @@ template <class Index>
         _MM_TRANSPOSE4_PS(clips[0], clips[1], clips[2], clips[3]);
         alignas(16) float invWs[4];
         _mm_store_ps(invWs, four.m_invW);
+        float* targets[4];
+        for (int k = 0; k < 4; ++k)
+            targets[k] = out.m_vertices[place + std::min(k, lanes - 1)].m_varyings;
+        FourVaryings(state, plan, raws, lanes, targets);
         for (int k = 0; k < lanes; ++k)
         {
             ClipVertex& vertex = out.m_vertices[place + k];
             _mm_storeu_ps(vertex.m_clip, clips[k]);
-            PlannedVaryings(state, plan, raws[k], vertex.m_varyings);
             const uint8_t flags = static_cast<uint8_t>((insides >> k & 1 ? VERTEX_INSIDE : 0) |
                                                        (behinds >> k & 1 ? 0 : VERTEX_IN_FRONT));
             out.m_flags[place + k] = flags;
@@ -916,22 +954,26 @@ bool TransformPointBlock(const VertexState& state, const VertexReading& reading,
         _MM_TRANSPOSE4_PS(clips[0], clips[1], clips[2], clips[3]);
         alignas(16) float invWs[4];
         _mm_store_ps(invWs, four.m_invW);
+        // The varyings as the transform leaves them (one of a channel not in use +0).
+        alignas(16) float values[4][MAX_VARYINGS];
+        const __m128 zero = _mm_setzero_ps();
+        for (int k = 0; k < lanes; ++k)
+        {
+            _mm_store_ps(values[k], zero), _mm_store_ps(values[k] + 4, zero);
+            _mm_store_ps(values[k] + (varyings - 1) / 4 * 4, zero); // past the last coordinate's
+        }
+        float* const targets[4] = {values[0], values[1], values[2], values[3]};
+        FourVaryings(state, plan, raws, lanes, targets);
         for (int k = 0; k < lanes; ++k)
         {
             const int place = first + k;
             _mm_storeu_ps(out.m_vertices[place].m_clip, clips[k]);
             ScreenVertex& screen = out.m_screens[place];
             _mm_storeu_ps(&screen.m_x, screens[k]);
-            // The varyings as the transform leaves them (one of a channel not in use +0), times 1/w four at a
-            // time.
-            alignas(16) float values[MAX_VARYINGS];
-            const __m128 zero = _mm_setzero_ps();
-            _mm_store_ps(values, zero), _mm_store_ps(values + 4, zero);
-            _mm_store_ps(values + (varyings - 1) / 4 * 4, zero); // past the last coordinate's
-            PlannedVaryings(state, plan, raws[k], values);
+            // Times 1/w four at a time.
             const __m128 lanesInvW = _mm_set1_ps(invWs[k]);
             for (int i = 0; i < varyings; i += 4)
-                _mm_storeu_ps(screen.m_varyings + i, _mm_mul_ps(_mm_load_ps(values + i), lanesInvW));
+                _mm_storeu_ps(screen.m_varyings + i, _mm_mul_ps(_mm_load_ps(values[k] + i), lanesInvW));
         }
     }
     return true;
