@@ -610,11 +610,17 @@ struct FourPositions
 // `lanes`: the colours of the channels in use (read whole, bytes, which their clamp to 0..255 keeps) and each
 // coordinate's s, t and q, found for the four at once (a vertex a lane: each lane the same products and sums
 // in the same order as the vertex's own) and written through one transpose. A coordinate's s, t, q are
-// followed by a +0, which the next coordinate's overwrites.
+// followed by a +0, which the next coordinate's overwrites. With SCREENS, each vertex's varyings times its 1/w
+// (`invW`, a vertex a lane) too, into screens[k], as ToScreen gives them (the colours' two fours, a channel
+// not in use as its target holds it; the coordinates' products found in lanes before their transpose).
+template <bool SCREENS>
 [[gnu::always_inline]] inline void FourVaryings(const VertexState& state, const TransformPlan& plan,
                                                 const RawVertex (&raws)[4], int lanes,
-                                                float* const (&targets)[4])
+                                                float* const (&targets)[4], __m128 invW,
+                                                float* const (&screens)[4])
 {
+    const __m128 invWs[4] = {_mm_shuffle_ps(invW, invW, 0x00), _mm_shuffle_ps(invW, invW, 0x55),
+                             _mm_shuffle_ps(invW, invW, 0xAA), _mm_shuffle_ps(invW, invW, 0xFF)};
     // Each channel's colour copied at a size known at once (a copy of a size found as it runs is a call).
     for (int k = 0; k < lanes; ++k)
     {
@@ -622,8 +628,31 @@ struct FourPositions
             std::memcpy(targets[k], raws[k].m_color[0], 4 * sizeof(float));
         if (state.m_numChans > 1)
             std::memcpy(targets[k] + 4, raws[k].m_color[1], 4 * sizeof(float));
+        if constexpr (SCREENS)
+        {
+            _mm_storeu_ps(screens[k], _mm_mul_ps(_mm_loadu_ps(targets[k]), invWs[k]));
+            _mm_storeu_ps(screens[k] + 4, _mm_mul_ps(_mm_loadu_ps(targets[k] + 4), invWs[k]));
+        }
     }
     const __m128 one = _mm_set1_ps(1.0f);
+    // Stores a coordinate's four vertices' values (a vertex a lane in s, t, q) at `at` of each vertex's
+    // varyings, each followed by a +0 where it lies inside them.
+    auto store = [&](__m128 s, __m128 t, __m128 q, int at, float* const (&to)[4])
+    {
+        __m128 after = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(s, t, q, after);
+        const __m128 stq[4] = {s, t, q, after};
+        for (int k = 0; k < lanes; ++k)
+        {
+            if (at + 4 <= MAX_VARYINGS)
+                _mm_storeu_ps(to[k] + at, stq[k]);
+            else
+            {
+                _mm_storel_pi(reinterpret_cast<__m64*>(to[k] + at), stq[k]);
+                _mm_store_ss(to[k] + at + 2, _mm_movehl_ps(stq[k], stq[k]));
+            }
+        }
+    };
     for (int coord = 0; coord < state.m_numTexGens; ++coord)
     {
         // The four vertices' s and t, a vertex a lane.
@@ -631,7 +660,7 @@ struct FourPositions
         auto pair = [&](int k)
         { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(raws[k].m_tex[source]))); };
         const __m128 low = _mm_unpacklo_ps(pair(0), pair(1)), high = _mm_unpacklo_ps(pair(2), pair(3));
-        __m128 s = _mm_movelh_ps(low, high), t = _mm_movehl_ps(high, low), q = one, after = _mm_setzero_ps();
+        __m128 s = _mm_movelh_ps(low, high), t = _mm_movehl_ps(high, low), q = one;
         const unsigned bit = 1u << coord;
         if (!(plan.m_plainCoords & bit))
         {
@@ -646,20 +675,10 @@ struct FourPositions
             const __m128 products[3] = {row(0), row(1), plan.m_threeRows & bit ? row(2) : one};
             s = products[0], t = products[1], q = products[2];
         }
-        _MM_TRANSPOSE4_PS(s, t, q, after);
-        const __m128 stq[4] = {s, t, q, after};
         const int at = 8 + 3 * coord;
-        for (int k = 0; k < lanes; ++k)
-        {
-            // The last coordinate's +0 would lie past the varyings.
-            if (at + 4 <= MAX_VARYINGS)
-                _mm_storeu_ps(targets[k] + at, stq[k]);
-            else
-            {
-                _mm_storel_pi(reinterpret_cast<__m64*>(targets[k] + at), stq[k]);
-                _mm_store_ss(targets[k] + at + 2, _mm_movehl_ps(stq[k], stq[k]));
-            }
-        }
+        store(s, t, q, at, targets);
+        if constexpr (SCREENS)
+            store(_mm_mul_ps(s, invW), _mm_mul_ps(t, invW), _mm_mul_ps(q, invW), at, screens);
     }
 }
 
@@ -672,7 +691,7 @@ struct FourPositions
 template <class Index>
 [[gnu::noinline]] bool TransformFours(const VertexState& state, const TransformPlan& plan,
                                       const WholeRead* wholes, int attributes, const uint8_t* data,
-                                      size_t vertexSize, int varyings, const TransformedVertices& out, int n,
+                                      size_t vertexSize, const TransformedVertices& out, int n,
                                       int first, const Index& index)
 {
     // What the transform reads of an attribute the vertices do not give, once: a form's reads write the same
@@ -716,28 +735,21 @@ template <class Index>
         const __m128 screens[4] = {screenX, screenY, screenZ, screenW};
         __m128 clips[4] = {clip[0], clip[1], clip[2], clip[3]};
         _MM_TRANSPOSE4_PS(clips[0], clips[1], clips[2], clips[3]);
-        alignas(16) float invWs[4];
-        _mm_store_ps(invWs, four.m_invW);
         float* targets[4];
+        float* screenTargets[4];
         for (int k = 0; k < 4; ++k)
+        {
             targets[k] = out.m_vertices[place + std::min(k, lanes - 1)].m_varyings;
-        FourVaryings(state, plan, raws, lanes, targets);
+            screenTargets[k] = out.m_screens[place + std::min(k, lanes - 1)].m_varyings;
+        }
+        // The screen vertex of one behind the eye is written too: nothing reads it (VERTEX_IN_FRONT).
+        FourVaryings<true>(state, plan, raws, lanes, targets, four.m_invW, screenTargets);
         for (int k = 0; k < lanes; ++k)
         {
-            ClipVertex& vertex = out.m_vertices[place + k];
-            _mm_storeu_ps(vertex.m_clip, clips[k]);
-            const uint8_t flags = static_cast<uint8_t>((insides >> k & 1 ? VERTEX_INSIDE : 0) |
-                                                       (behinds >> k & 1 ? 0 : VERTEX_IN_FRONT));
-            out.m_flags[place + k] = flags;
-            if (!(flags & VERTEX_IN_FRONT))
-                continue;
-            ScreenVertex& screen = out.m_screens[place + k];
-            _mm_storeu_ps(&screen.m_x, screens[k]);
-            // ToScreen's varyings times 1/w, four at a time.
-            const __m128 lanesInvW = _mm_set1_ps(invWs[k]);
-            for (int i = 0; i < varyings; i += 4)
-                _mm_storeu_ps(screen.m_varyings + i,
-                              _mm_mul_ps(_mm_loadu_ps(vertex.m_varyings + i), lanesInvW));
+            _mm_storeu_ps(out.m_vertices[place + k].m_clip, clips[k]);
+            out.m_flags[place + k] = static_cast<uint8_t>((insides >> k & 1 ? VERTEX_INSIDE : 0) |
+                                                          (behinds >> k & 1 ? 0 : VERTEX_IN_FRONT));
+            _mm_storeu_ps(&out.m_screens[place + k].m_x, screens[k]);
         }
     }
     return true;
@@ -806,8 +818,7 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
     const bool inLanes = whole && FourInLanes(state, plan) &&
                          static_cast<size_t>(end - data) >= vertexSize * static_cast<size_t>(count);
     auto transformFours = [&](int n, int place, auto index) {
-        return TransformFours(state, plan, wholes, attributes, data, vertexSize, varyings, out, n, place,
-                              index);
+        return TransformFours(state, plan, wholes, attributes, data, vertexSize, out, n, place, index);
     };
 #endif
     if (!useCache)
@@ -963,7 +974,7 @@ bool TransformPointBlock(const VertexState& state, const VertexReading& reading,
             _mm_store_ps(values[k] + (varyings - 1) / 4 * 4, zero); // past the last coordinate's
         }
         float* const targets[4] = {values[0], values[1], values[2], values[3]};
-        FourVaryings(state, plan, raws, lanes, targets);
+        FourVaryings<false>(state, plan, raws, lanes, targets, four.m_invW, targets);
         for (int k = 0; k < lanes; ++k)
         {
             const int place = first + k;
