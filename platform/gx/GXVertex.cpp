@@ -858,14 +858,17 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
     // Keys of at most 8 bytes have a second word of 0, and are told apart by their first alone: a slot used
     // in the primitive keeps its first word alone.
     const uint64_t oneWordMask = vertexSize < 8 ? (uint64_t(1) << (8 * vertexSize)) - 1 : ~uint64_t(0);
-    auto lookUp = [&](auto oneWord)
+    // The vertices [from, to), where `inStream` says each one's KEY_BYTES lie in the stream (its key's read
+    // then takes no look at the stream's end).
+    auto lookUp = [&](auto oneWord, auto inStream, int from, int to)
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = from; i < to; ++i)
         {
             const uint8_t* const bytes = data + static_cast<size_t>(i) * vertexSize;
+            const uint8_t* const keyEnd = inStream ? bytes + VertexCache::KEY_BYTES : end;
             const VertexCache::Key key =
-                oneWord ? VertexCache::Key{{OneWordKey(bytes, vertexSize, oneWordMask, end), 0}}
-                        : CacheKey(bytes, vertexSize, end);
+                oneWord ? VertexCache::Key{{OneWordKey(bytes, vertexSize, oneWordMask, keyEnd), 0}}
+                        : CacheKey(bytes, vertexSize, keyEnd);
             const uint64_t second = key.m_words[1];
             const uint64_t mixed = (key.m_words[0] ^ second * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
             const uint32_t set = static_cast<uint32_t>(mixed >> 40) % VertexCache::SETS;
@@ -898,10 +901,21 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
             slotPlaces[slot] = place;
         }
     };
+    const size_t streamBytes = static_cast<size_t>(end - data);
+    const int inStream =
+        streamBytes < VertexCache::KEY_BYTES
+            ? 0
+            : static_cast<int>(std::min<size_t>(count, (streamBytes - VertexCache::KEY_BYTES) / vertexSize + 1));
     if (vertexSize <= 8)
-        lookUp(std::true_type());
+    {
+        lookUp(std::true_type(), std::true_type(), 0, inStream);
+        lookUp(std::true_type(), std::false_type(), inStream, count);
+    }
     else
-        lookUp(std::false_type());
+    {
+        lookUp(std::false_type(), std::true_type(), 0, inStream);
+        lookUp(std::false_type(), std::false_type(), inStream, count);
+    }
 #if defined(__SSE2__)
     if (inLanes && transformFours(stored - first, first, [&](int i) { return static_cast<int>(firsts[i]); }))
         return stored;
