@@ -553,6 +553,16 @@ bool FourInLanes(const VertexState& state, const TransformPlan& plan)
            ((plan.m_plainCoords | plan.m_matrixCoords) & coords) == coords;
 }
 
+// Whether an indexed attribute of the reading (`wholes` its WholeReadOf) reads an array with a bound, which
+// an index may reach past (where none has, no index is compared with one: ReadWholeOf).
+bool BoundedArrays(const VertexReading& reading, const WholeRead* wholes)
+{
+    bool bounded = false;
+    for (int a = 0; a < reading.m_count; ++a)
+        bounded = bounded || (reading.m_reads[a].m_desc != GX_DIRECT && wholes[a].m_limit != SIZE_MAX);
+    return bounded;
+}
+
 // Four vertices' clip positions (x, y, z and w of the four, a vertex a lane) and screen values, the same to
 // the bit as TransformVertex's products and sums and ToScreen's arithmetic give each of them.
 struct FourPositions
@@ -688,7 +698,7 @@ template <bool SCREENS>
 // one at a time (TransformVertex, VertexFlags, ToScreen), each attribute's reads of the four after one look
 // at its form. False where a read fails (an index past its array), with nothing of `out` to read. Out of
 // line, so that the loops of one vertex at a time stay as they were.
-template <class Index>
+template <bool BOUNDED, class Index>
 [[gnu::noinline]] bool TransformFours(const VertexState& state, const TransformPlan& plan,
                                       const WholeRead* wholes, int attributes, const uint8_t* data,
                                       size_t vertexSize, const TransformedVertices& out, int n,
@@ -713,7 +723,7 @@ template <class Index>
         for (int k = 0; k < 4; ++k)
             at[k] = data + static_cast<size_t>(indices[k]) * vertexSize;
         for (int a = 0; a < attributes; ++a)
-            if (!ReadWholeOfFour(wholes[a], at, raws))
+            if (!ReadWholeOfFour<BOUNDED>(wholes[a], at, raws))
                 return false;
         const FourPositions four = TransformFourPositions(state, raws);
         // VertexFlags's planes four vertices at a time.
@@ -817,8 +827,13 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
     // read fails there (an index past its array) they are read again one at a time, which tells the failure.
     const bool inLanes = whole && FourInLanes(state, plan) &&
                          static_cast<size_t>(end - data) >= vertexSize * static_cast<size_t>(count);
-    auto transformFours = [&](int n, int place, auto index) {
-        return TransformFours(state, plan, wholes, attributes, data, vertexSize, out, n, place, index);
+    const bool bounded = BoundedArrays(reading, wholes);
+    auto transformFours = [&](int n, int place, auto index)
+    {
+        return bounded ? TransformFours<true>(state, plan, wholes, attributes, data, vertexSize, out, n,
+                                              place, index)
+                       : TransformFours<false>(state, plan, wholes, attributes, data, vertexSize, out, n,
+                                               place, index);
     };
 #endif
     if (!useCache)
@@ -933,7 +948,8 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
 // read whole): each point's clip position and screen vertex, the same values to the bit (the same products
 // and sums in lanes, a point a lane; each attribute's reads of the four after one look at its form). Neither
 // the points' clip-space varyings nor their flags are kept: a point reads its clip w and depth and its screen
-// vertex alone (DrawPoint). False, with nothing of `out` to read, where the form is another or a read fails.
+// vertex alone (DrawPoint). False, with nothing of `out` to read, where the form is another. Its reads cannot
+// fail (its caller's points read no array with a bound: ReadsMayFail), so no index is compared with a bound.
 bool TransformPointBlock(const VertexState& state, const VertexReading& reading, const uint8_t* data,
                          const uint8_t* end, int count, const TransformedVertices& out)
 {
@@ -969,7 +985,7 @@ bool TransformPointBlock(const VertexState& state, const VertexReading& reading,
         for (int k = 0; k < 4; ++k)
             at[k] = data + static_cast<size_t>(first + std::min(k, lanes - 1)) * vertexSize;
         for (int a = 0; a < attributes; ++a)
-            if (!ReadWholeOfFour(wholes[a], at, raws))
+            if (!ReadWholeOfFour<false>(wholes[a], at, raws))
                 return false;
         const FourPositions four = TransformFourPositions(state, raws);
         __m128 screenX = four.m_x, screenY = four.m_y, screenZ = four.m_z, screenW = four.m_invW;
