@@ -116,6 +116,9 @@ struct TransformPlan
 #if defined(__SSE2__)
     Columns m_position, m_projection;
     Columns m_coordColumns[GX_MAX_TEXCOORD];
+    // Each entry of a coordinate's matrix (its first three rows) in every lane, for four vertices a lane
+    // each.
+    __m128 m_coordEntries[GX_MAX_TEXCOORD][3][4];
 #endif
 };
 
@@ -156,6 +159,10 @@ TransformPlan PlanTransform(const VertexState& state)
             plan.m_matrixCoords |= bit;
             plan.m_threeRows |= texGen.m_func == GX_TG_MTX3x4 ? bit : 0;
             plan.m_coordColumns[coord] = ColumnsOf(state.m_matrices + texGen.m_matrix);
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 4; ++column)
+                    plan.m_coordEntries[coord][row][column] =
+                        _mm_set1_ps(state.m_matrices[texGen.m_matrix + row][column]);
         }
 #endif
     }
@@ -537,13 +544,23 @@ struct TransformedVertices
 
 #if defined(__SSE2__)
 // Whether every vertex of a primitive transforms as four in lanes do (TransformFourPositions,
-// PlannedVaryings): the current position matrix, unlit channels of the vertex's colours, coordinates that are
+// FourVaryings): the current position matrix, unlit channels of the vertex's colours, coordinates that are
 // the vertex's as they are or through their matrices' columns.
 bool FourInLanes(const VertexState& state, const TransformPlan& plan)
 {
     const unsigned channels = (1u << state.m_numChans) - 1, coords = (1u << state.m_numTexGens) - 1;
     return plan.m_fixedMatrix && !plan.m_lit && (plan.m_vertexColors & channels) == channels &&
            ((plan.m_plainCoords | plan.m_matrixCoords) & coords) == coords;
+}
+
+// Whether an indexed attribute of the reading (`wholes` its WholeReadOf) reads an array with a bound, which
+// an index may reach past (where none has, no index is compared with one: ReadWholeOf).
+bool BoundedArrays(const VertexReading& reading, const WholeRead* wholes)
+{
+    bool bounded = false;
+    for (int a = 0; a < reading.m_count; ++a)
+        bounded = bounded || (reading.m_reads[a].m_desc != GX_DIRECT && wholes[a].m_limit != SIZE_MAX);
+    return bounded;
 }
 
 // Four vertices' clip positions (x, y, z and w of the four, a vertex a lane) and screen values, the same to
@@ -599,32 +616,79 @@ struct FourPositions
     return four;
 }
 
-// The varyings TransformVertex gives a vertex of a form FourInLanes takes: the colours of the channels in use
-// (read whole, bytes, which their clamp to 0..255 keeps) and each coordinate's s, t and q.
-[[gnu::always_inline]] inline void PlannedVaryings(const VertexState& state, const TransformPlan& plan,
-                                                   const RawVertex& raw, float* varyings)
+// The varyings TransformVertex gives four vertices of a form FourInLanes takes, into targets[k] for the first
+// `lanes`: the colours of the channels in use (read whole, bytes, which their clamp to 0..255 keeps) and each
+// coordinate's s, t and q, found for the four at once (a vertex a lane: each lane the same products and sums
+// in the same order as the vertex's own) and written through one transpose. A coordinate's s, t, q are
+// followed by a +0, which the next coordinate's overwrites. With SCREENS, each vertex's varyings times its 1/w
+// (`invW`, a vertex a lane) too, into screens[k], as ToScreen gives them (the colours' two fours, a channel
+// not in use as its target holds it; the coordinates' products found in lanes before their transpose).
+template <bool SCREENS>
+[[gnu::always_inline]] inline void FourVaryings(const VertexState& state, const TransformPlan& plan,
+                                                const RawVertex (&raws)[4], int lanes,
+                                                float* const (&targets)[4], __m128 invW,
+                                                float* const (&screens)[4])
 {
+    const __m128 invWs[4] = {_mm_shuffle_ps(invW, invW, 0x00), _mm_shuffle_ps(invW, invW, 0x55),
+                             _mm_shuffle_ps(invW, invW, 0xAA), _mm_shuffle_ps(invW, invW, 0xFF)};
     // Each channel's colour copied at a size known at once (a copy of a size found as it runs is a call).
-    if (state.m_numChans > 0)
-        std::memcpy(varyings, raw.m_color[0], 4 * sizeof(float));
-    if (state.m_numChans > 1)
-        std::memcpy(varyings + 4, raw.m_color[1], 4 * sizeof(float));
+    for (int k = 0; k < lanes; ++k)
+    {
+        if (state.m_numChans > 0)
+            std::memcpy(targets[k], raws[k].m_color[0], 4 * sizeof(float));
+        if (state.m_numChans > 1)
+            std::memcpy(targets[k] + 4, raws[k].m_color[1], 4 * sizeof(float));
+        if constexpr (SCREENS)
+        {
+            _mm_storeu_ps(screens[k], _mm_mul_ps(_mm_loadu_ps(targets[k]), invWs[k]));
+            _mm_storeu_ps(screens[k] + 4, _mm_mul_ps(_mm_loadu_ps(targets[k] + 4), invWs[k]));
+        }
+    }
     const __m128 one = _mm_set1_ps(1.0f);
+    // Stores a coordinate's four vertices' values (a vertex a lane in s, t, q) at `at` of each vertex's
+    // varyings, each followed by a +0 where it lies inside them.
+    auto store = [&](__m128 s, __m128 t, __m128 q, int at, float* const (&to)[4])
+    {
+        __m128 after = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(s, t, q, after);
+        const __m128 stq[4] = {s, t, q, after};
+        for (int k = 0; k < lanes; ++k)
+        {
+            if (at + 4 <= MAX_VARYINGS)
+                _mm_storeu_ps(to[k] + at, stq[k]);
+            else
+            {
+                _mm_storel_pi(reinterpret_cast<__m64*>(to[k] + at), stq[k]);
+                _mm_store_ss(to[k] + at + 2, _mm_movehl_ps(stq[k], stq[k]));
+            }
+        }
+    };
     for (int coord = 0; coord < state.m_numTexGens; ++coord)
     {
-        const float* tex = raw.m_tex[plan.m_coordSources[coord]];
-        float* target = varyings + 8 + 3 * coord;
+        // The four vertices' s and t, a vertex a lane.
+        const int source = plan.m_coordSources[coord];
+        auto pair = [&](int k)
+        { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(raws[k].m_tex[source]))); };
+        const __m128 low = _mm_unpacklo_ps(pair(0), pair(1)), high = _mm_unpacklo_ps(pair(2), pair(3));
+        __m128 s = _mm_movelh_ps(low, high), t = _mm_movehl_ps(high, low), q = one;
         const unsigned bit = 1u << coord;
-        if (plan.m_plainCoords & bit)
+        if (!(plan.m_plainCoords & bit))
         {
-            target[0] = tex[0], target[1] = tex[1], target[2] = 1.0f;
-            continue;
+            // ColumnProducts's sums of (s, t, 1, 1), a row at a time: ((m0 s + m1 t) + m2 1) + m3 1.
+            const __m128(*const m)[4] = plan.m_coordEntries[coord];
+            auto row = [&](int r)
+            {
+                return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m[r][0], s), _mm_mul_ps(m[r][1], t)),
+                                             _mm_mul_ps(m[r][2], one)),
+                                  _mm_mul_ps(m[r][3], one));
+            };
+            const __m128 products[3] = {row(0), row(1), plan.m_threeRows & bit ? row(2) : one};
+            s = products[0], t = products[1], q = products[2];
         }
-        alignas(16) float products[4];
-        _mm_store_ps(products, ColumnProducts(plan.m_coordColumns[coord], _mm_set1_ps(tex[0]),
-                                              _mm_set1_ps(tex[1]), one, one));
-        target[0] = products[0], target[1] = products[1];
-        target[2] = plan.m_threeRows & bit ? products[2] : 1.0f;
+        const int at = 8 + 3 * coord;
+        store(s, t, q, at, targets);
+        if constexpr (SCREENS)
+            store(_mm_mul_ps(s, invW), _mm_mul_ps(t, invW), _mm_mul_ps(q, invW), at, screens);
     }
 }
 
@@ -634,10 +698,10 @@ struct FourPositions
 // one at a time (TransformVertex, VertexFlags, ToScreen), each attribute's reads of the four after one look
 // at its form. False where a read fails (an index past its array), with nothing of `out` to read. Out of
 // line, so that the loops of one vertex at a time stay as they were.
-template <class Index>
+template <bool BOUNDED, class Index>
 [[gnu::noinline]] bool TransformFours(const VertexState& state, const TransformPlan& plan,
                                       const WholeRead* wholes, int attributes, const uint8_t* data,
-                                      size_t vertexSize, int varyings, const TransformedVertices& out, int n,
+                                      size_t vertexSize, const TransformedVertices& out, int n,
                                       int first, const Index& index)
 {
     // What the transform reads of an attribute the vertices do not give, once: a form's reads write the same
@@ -659,7 +723,7 @@ template <class Index>
         for (int k = 0; k < 4; ++k)
             at[k] = data + static_cast<size_t>(indices[k]) * vertexSize;
         for (int a = 0; a < attributes; ++a)
-            if (!ReadWholeOfFour(wholes[a], at, raws))
+            if (!ReadWholeOfFour<BOUNDED>(wholes[a], at, raws))
                 return false;
         const FourPositions four = TransformFourPositions(state, raws);
         // VertexFlags's planes four vertices at a time.
@@ -681,25 +745,21 @@ template <class Index>
         const __m128 screens[4] = {screenX, screenY, screenZ, screenW};
         __m128 clips[4] = {clip[0], clip[1], clip[2], clip[3]};
         _MM_TRANSPOSE4_PS(clips[0], clips[1], clips[2], clips[3]);
-        alignas(16) float invWs[4];
-        _mm_store_ps(invWs, four.m_invW);
+        float* targets[4];
+        float* screenTargets[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            targets[k] = out.m_vertices[place + std::min(k, lanes - 1)].m_varyings;
+            screenTargets[k] = out.m_screens[place + std::min(k, lanes - 1)].m_varyings;
+        }
+        // The screen vertex of one behind the eye is written too: nothing reads it (VERTEX_IN_FRONT).
+        FourVaryings<true>(state, plan, raws, lanes, targets, four.m_invW, screenTargets);
         for (int k = 0; k < lanes; ++k)
         {
-            ClipVertex& vertex = out.m_vertices[place + k];
-            _mm_storeu_ps(vertex.m_clip, clips[k]);
-            PlannedVaryings(state, plan, raws[k], vertex.m_varyings);
-            const uint8_t flags = static_cast<uint8_t>((insides >> k & 1 ? VERTEX_INSIDE : 0) |
-                                                       (behinds >> k & 1 ? 0 : VERTEX_IN_FRONT));
-            out.m_flags[place + k] = flags;
-            if (!(flags & VERTEX_IN_FRONT))
-                continue;
-            ScreenVertex& screen = out.m_screens[place + k];
-            _mm_storeu_ps(&screen.m_x, screens[k]);
-            // ToScreen's varyings times 1/w, four at a time.
-            const __m128 lanesInvW = _mm_set1_ps(invWs[k]);
-            for (int i = 0; i < varyings; i += 4)
-                _mm_storeu_ps(screen.m_varyings + i,
-                              _mm_mul_ps(_mm_loadu_ps(vertex.m_varyings + i), lanesInvW));
+            _mm_storeu_ps(out.m_vertices[place + k].m_clip, clips[k]);
+            out.m_flags[place + k] = static_cast<uint8_t>((insides >> k & 1 ? VERTEX_INSIDE : 0) |
+                                                          (behinds >> k & 1 ? 0 : VERTEX_IN_FRONT));
+            _mm_storeu_ps(&out.m_screens[place + k].m_x, screens[k]);
         }
     }
     return true;
@@ -767,9 +827,13 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
     // read fails there (an index past its array) they are read again one at a time, which tells the failure.
     const bool inLanes = whole && FourInLanes(state, plan) &&
                          static_cast<size_t>(end - data) >= vertexSize * static_cast<size_t>(count);
-    auto transformFours = [&](int n, int place, auto index) {
-        return TransformFours(state, plan, wholes, attributes, data, vertexSize, varyings, out, n, place,
-                              index);
+    const bool bounded = BoundedArrays(reading, wholes);
+    auto transformFours = [&](int n, int place, auto index)
+    {
+        return bounded ? TransformFours<true>(state, plan, wholes, attributes, data, vertexSize, out, n,
+                                              place, index)
+                       : TransformFours<false>(state, plan, wholes, attributes, data, vertexSize, out, n,
+                                               place, index);
     };
 #endif
     if (!useCache)
@@ -809,14 +873,17 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
     // Keys of at most 8 bytes have a second word of 0, and are told apart by their first alone: a slot used
     // in the primitive keeps its first word alone.
     const uint64_t oneWordMask = vertexSize < 8 ? (uint64_t(1) << (8 * vertexSize)) - 1 : ~uint64_t(0);
-    auto lookUp = [&](auto oneWord)
+    // The vertices [from, to), where `inStream` says each one's KEY_BYTES lie in the stream (its key's read
+    // then takes no look at the stream's end).
+    auto lookUp = [&](auto oneWord, auto inStream, int from, int to)
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = from; i < to; ++i)
         {
             const uint8_t* const bytes = data + static_cast<size_t>(i) * vertexSize;
+            const uint8_t* const keyEnd = inStream ? bytes + VertexCache::KEY_BYTES : end;
             const VertexCache::Key key =
-                oneWord ? VertexCache::Key{{OneWordKey(bytes, vertexSize, oneWordMask, end), 0}}
-                        : CacheKey(bytes, vertexSize, end);
+                oneWord ? VertexCache::Key{{OneWordKey(bytes, vertexSize, oneWordMask, keyEnd), 0}}
+                        : CacheKey(bytes, vertexSize, keyEnd);
             const uint64_t second = key.m_words[1];
             const uint64_t mixed = (key.m_words[0] ^ second * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
             const uint32_t set = static_cast<uint32_t>(mixed >> 40) % VertexCache::SETS;
@@ -849,10 +916,21 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
             slotPlaces[slot] = place;
         }
     };
+    const size_t streamBytes = static_cast<size_t>(end - data);
+    const int inStream =
+        streamBytes < VertexCache::KEY_BYTES
+            ? 0
+            : static_cast<int>(std::min<size_t>(count, (streamBytes - VertexCache::KEY_BYTES) / vertexSize + 1));
     if (vertexSize <= 8)
-        lookUp(std::true_type());
+    {
+        lookUp(std::true_type(), std::true_type(), 0, inStream);
+        lookUp(std::true_type(), std::false_type(), inStream, count);
+    }
     else
-        lookUp(std::false_type());
+    {
+        lookUp(std::false_type(), std::true_type(), 0, inStream);
+        lookUp(std::false_type(), std::false_type(), inStream, count);
+    }
 #if defined(__SSE2__)
     if (inLanes && transformFours(stored - first, first, [&](int i) { return static_cast<int>(firsts[i]); }))
         return stored;
@@ -870,7 +948,8 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
 // read whole): each point's clip position and screen vertex, the same values to the bit (the same products
 // and sums in lanes, a point a lane; each attribute's reads of the four after one look at its form). Neither
 // the points' clip-space varyings nor their flags are kept: a point reads its clip w and depth and its screen
-// vertex alone (DrawPoint). False, with nothing of `out` to read, where the form is another or a read fails.
+// vertex alone (DrawPoint). False, with nothing of `out` to read, where the form is another. Its reads cannot
+// fail (its caller's points read no array with a bound: ReadsMayFail), so no index is compared with a bound.
 bool TransformPointBlock(const VertexState& state, const VertexReading& reading, const uint8_t* data,
                          const uint8_t* end, int count, const TransformedVertices& out)
 {
@@ -906,7 +985,7 @@ bool TransformPointBlock(const VertexState& state, const VertexReading& reading,
         for (int k = 0; k < 4; ++k)
             at[k] = data + static_cast<size_t>(first + std::min(k, lanes - 1)) * vertexSize;
         for (int a = 0; a < attributes; ++a)
-            if (!ReadWholeOfFour(wholes[a], at, raws))
+            if (!ReadWholeOfFour<false>(wholes[a], at, raws))
                 return false;
         const FourPositions four = TransformFourPositions(state, raws);
         __m128 screenX = four.m_x, screenY = four.m_y, screenZ = four.m_z, screenW = four.m_invW;
@@ -916,22 +995,26 @@ bool TransformPointBlock(const VertexState& state, const VertexReading& reading,
         _MM_TRANSPOSE4_PS(clips[0], clips[1], clips[2], clips[3]);
         alignas(16) float invWs[4];
         _mm_store_ps(invWs, four.m_invW);
+        // The varyings as the transform leaves them (one of a channel not in use +0).
+        alignas(16) float values[4][MAX_VARYINGS];
+        const __m128 zero = _mm_setzero_ps();
+        for (int k = 0; k < lanes; ++k)
+        {
+            _mm_store_ps(values[k], zero), _mm_store_ps(values[k] + 4, zero);
+            _mm_store_ps(values[k] + (varyings - 1) / 4 * 4, zero); // past the last coordinate's
+        }
+        float* const targets[4] = {values[0], values[1], values[2], values[3]};
+        FourVaryings<false>(state, plan, raws, lanes, targets, four.m_invW, targets);
         for (int k = 0; k < lanes; ++k)
         {
             const int place = first + k;
             _mm_storeu_ps(out.m_vertices[place].m_clip, clips[k]);
             ScreenVertex& screen = out.m_screens[place];
             _mm_storeu_ps(&screen.m_x, screens[k]);
-            // The varyings as the transform leaves them (one of a channel not in use +0), times 1/w four at a
-            // time.
-            alignas(16) float values[MAX_VARYINGS];
-            const __m128 zero = _mm_setzero_ps();
-            _mm_store_ps(values, zero), _mm_store_ps(values + 4, zero);
-            _mm_store_ps(values + (varyings - 1) / 4 * 4, zero); // past the last coordinate's
-            PlannedVaryings(state, plan, raws[k], values);
+            // Times 1/w four at a time.
             const __m128 lanesInvW = _mm_set1_ps(invWs[k]);
             for (int i = 0; i < varyings; i += 4)
-                _mm_storeu_ps(screen.m_varyings + i, _mm_mul_ps(_mm_load_ps(values + i), lanesInvW));
+                _mm_storeu_ps(screen.m_varyings + i, _mm_mul_ps(_mm_load_ps(values[k] + i), lanesInvW));
         }
     }
     return true;

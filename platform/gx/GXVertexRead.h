@@ -245,8 +245,9 @@ template <WholeRead::Store STORE> [[gnu::always_inline]] inline void StoreWhole(
 }
 
 // Reads an attribute of a whole form (m_whole) of the index form INDEX and the store STORE whose stream bytes
-// lie at `at`: false where its index reaches past its array.
-template <WholeRead::Index INDEX, WholeRead::Store STORE>
+// lie at `at`: false where its index reaches past its array. Without BOUNDED, for an array of no bound
+// (m_limit SIZE_MAX, which no index reaches past), the index is not compared.
+template <WholeRead::Index INDEX, WholeRead::Store STORE, bool BOUNDED = true>
 [[gnu::always_inline]] inline bool ReadWholeOf(const WholeRead& read, const uint8_t* at, RawVertex& vertex)
 {
     float* const out = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(&vertex) + read.m_target);
@@ -261,7 +262,7 @@ template <WholeRead::Index INDEX, WholeRead::Store STORE>
                                : INDEX == WholeRead::INDEX16 ? uint32_t(at[1]) << 8 | at[0]
                                                              : uint32_t(at[0]) << 8 | at[1];
         const size_t offset = static_cast<size_t>(index) * read.m_stride;
-        if (offset + read.m_size > read.m_limit)
+        if (BOUNDED && offset + read.m_size > read.m_limit)
             return false;
         StoreWhole<STORE>(read.m_base + offset, out);
         return true;
@@ -306,7 +307,8 @@ template <class Read> [[gnu::always_inline]] inline bool OnWholeKind(uint8_t kin
 }
 
 // The same attribute of four vertices whose stream bytes lie at at[k], into vertices[k], with one switch on
-// its kind for the four: false where an index of any reaches past its array.
+// its kind for the four: false where an index of any reaches past its array (BOUNDED as ReadWholeOf's).
+template <bool BOUNDED>
 [[gnu::always_inline]] inline bool ReadWholeOfFour(const WholeRead& read, const uint8_t* const (&at)[4],
                                                    RawVertex (&vertices)[4])
 {
@@ -315,7 +317,7 @@ template <class Read> [[gnu::always_inline]] inline bool OnWholeKind(uint8_t kin
                        {
                            bool read4 = true;
                            for (int k = 0; k < 4; ++k)
-                               read4 &= ReadWholeOf<decltype(index)::value, decltype(store)::value>(
+                               read4 &= ReadWholeOf<decltype(index)::value, decltype(store)::value, BOUNDED>(
                                    read, at[k] + read.m_at, vertices[k]);
                            return read4;
                        });

@@ -100,12 +100,18 @@ TEST_F(GXVertexLanes, VerticesInLanesTransformAsOneAtATime)
     std::vector<uint8_t> texels;
     GXTexObj texture;
     InitVariedTexture(texels, &texture);
-    // One and two channels; no coordinate, the vertex's as it is, through a matrix of two rows or of three.
-    const VertexLook looks[] = {
-        {1, 0, {GX_IDENTITY, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}},
-        {2, 1, {GX_IDENTITY, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}},
-        {1, 1, {GX_TEXMTX0, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}},
-        {1, 2, {GX_TEXMTX1, GX_TEXMTX0}, {GX_TG_MTX3x4, GX_TG_MTX2x4}},
+    // One and two channels; no coordinate, the vertex's as it is, through a matrix of two rows or of three;
+    // all eight coordinates.
+    const struct
+    {
+        VertexLook m_look;
+        bool m_everyCoord;
+    } cases[] = {
+        {{1, 0, {GX_IDENTITY, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}}, false},
+        {{2, 1, {GX_IDENTITY, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}}, false},
+        {{1, 1, {GX_TEXMTX0, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}}, false},
+        {{1, 2, {GX_TEXMTX1, GX_TEXMTX0}, {GX_TG_MTX3x4, GX_TG_MTX2x4}}, false},
+        {{1, 2, {GX_TEXMTX1, GX_TEXMTX0}, {GX_TG_MTX3x4, GX_TG_MTX2x4}}, true},
     };
     // One vertex at a time on one thread, then four at a time on one thread and on four.
     const struct
@@ -113,18 +119,32 @@ TEST_F(GXVertexLanes, VerticesInLanesTransformAsOneAtATime)
         bool m_lit;
         int m_threads;
     } runs[] = {{true, 1}, {false, 1}, {false, 4}};
-    for (const auto& look : looks)
+    for (const auto& lookCase : cases)
     {
+        const VertexLook& look = lookCase.m_look;
         std::vector<uint32_t> frames[3];
         for (int run = 0; run < 3; ++run)
         {
-            SCOPED_TRACE(testing::Message()
-                         << (runs[run].m_lit ? "lit, " : "unlit, ") << runs[run].m_threads << " threads, "
-                         << int(look.m_chans) << " channels, " << int(look.m_texGens) << " coordinates");
+            SCOPED_TRACE(testing::Message() << (runs[run].m_lit ? "lit, " : "unlit, ") << runs[run].m_threads
+                                            << " threads, " << int(look.m_chans) << " channels, "
+                                            << (lookCase.m_everyCoord ? GX_MAX_TEXCOORD : int(look.m_texGens))
+                                            << " coordinates");
             SetUp();
             HostGXSetThreadCount(runs[run].m_threads);
             ClearEfb({10, 20, 30, 255});
             SetUpPerspectiveScene(30.0f, GX_PNMTX1, look, sheet.data(), &texture);
+            if (lookCase.m_everyCoord)
+            {
+                GXSetNumTexGens(GX_MAX_TEXCOORD);
+                // Every coordinate, the last (whose q ends the varyings) through the matrix of three rows
+                // and drawn with.
+                for (int coord = 0; coord < GX_MAX_TEXCOORD; ++coord)
+                    GXSetTexCoordGen(static_cast<GXTexCoordID>(coord),
+                                     coord == GX_MAX_TEXCOORD - 1 ? GX_TG_MTX3x4 : GX_TG_MTX2x4, GX_TG_TEX0,
+                                     coord == GX_MAX_TEXCOORD - 1 ? GX_TEXMTX1
+                                                                  : (coord & 1 ? GX_TEXMTX0 : GX_IDENTITY));
+                GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD7, GX_TEXMAP0, GX_COLOR0A0);
+            }
             // Lit by a white ambient and no light, a channel's colour is its material's: the vertex's.
             GXSetChanCtrl(GX_COLOR0A0, runs[run].m_lit ? GX_TRUE : GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0,
                           GX_DF_NONE, GX_AF_NONE);
