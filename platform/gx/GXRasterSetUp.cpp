@@ -174,8 +174,14 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     for (int i = 0; i < 3; ++i)
         x[i] = ToSubpixels(v[i]->m_x), y[i] = ToSubpixels(v[i]->m_y);
 #endif
+    // The corners' differences wrap as 32-bit integers (a corner past their reach, taken as the least
+    // integer, gives a wrapped area), without a signed overflow.
+    auto difference = [](int32_t a, int32_t b) {
+        return static_cast<int64_t>(
+            static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)));
+    };
     int64_t area =
-        static_cast<int64_t>(x[1] - x[0]) * (y[2] - y[0]) - static_cast<int64_t>(x[2] - x[0]) * (y[1] - y[0]);
+        difference(x[1], x[0]) * difference(y[2], y[0]) - difference(x[2], x[0]) * difference(y[1], y[0]);
     if (area == 0)
         return false;
     if (area < 0)
