@@ -667,8 +667,9 @@ template <bool SCREENS>
     {
         // The four vertices' s and t, a vertex a lane.
         const int source = plan.m_coordSources[coord];
-        auto pair = [&](int k)
-        { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(raws[k].m_tex[source]))); };
+        auto pair = [&](int k) {
+            return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(raws[k].m_tex[source])));
+        };
         const __m128 low = _mm_unpacklo_ps(pair(0), pair(1)), high = _mm_unpacklo_ps(pair(2), pair(3));
         __m128 s = _mm_movelh_ps(low, high), t = _mm_movehl_ps(high, low), q = one;
         const unsigned bit = 1u << coord;
