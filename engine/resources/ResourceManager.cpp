@@ -20,6 +20,37 @@ bool Empty(const char* text)
 {
     return !text || !text[0];
 }
+
+// A master's pair of links in one of its manager's lists (all its masters, the stepped ones).
+using MASTERLINK = RESOURCEMASTER* RESOURCEMASTER::*;
+
+// Puts `master` last in the list from `first` to `last` that runs through its links `prev` and `next`.
+void LinkLast(RESOURCEMASTER* master, MASTERLINK prev, MASTERLINK next, RESOURCEMASTER*& first,
+              RESOURCEMASTER*& last)
+{
+    master->*prev = last;
+    master->*next = nullptr;
+    if (last)
+        last->*next = master;
+    else
+        first = master;
+    last = master;
+}
+
+// Takes `master` out of that list (nothing where it is not in it).
+void Unlink(RESOURCEMASTER* master, MASTERLINK prev, MASTERLINK next, RESOURCEMASTER*& first,
+            RESOURCEMASTER*& last)
+{
+    if (master->*prev)
+        (master->*prev)->*next = master->*next;
+    else if (first == master)
+        first = master->*next;
+    if (master->*next)
+        (master->*next)->*prev = master->*prev;
+    else if (last == master)
+        last = master->*prev;
+    master->*next = master->*prev = nullptr;
+}
 } // namespace
 
 bool RESOURCEMANAGER::RequiresResourceMasterUpdate() const
@@ -190,23 +221,11 @@ void RESOURCEMANAGER::AddMaster(RESOURCEMASTER* master)
     if (!master)
         return;
     master->m_manager = this;
-    master->m_prevMaster = m_lastMaster;
-    master->m_nextMaster = nullptr;
-    if (m_lastMaster)
-        m_lastMaster->m_nextMaster = master;
-    else
-        m_firstMaster = master;
-    m_lastMaster = master;
+    LinkLast(master, &RESOURCEMASTER::m_prevMaster, &RESOURCEMASTER::m_nextMaster, m_firstMaster,
+             m_lastMaster);
     if (master->m_ownStep)
-    {
-        master->m_prevStepped = m_lastStepped;
-        master->m_nextStepped = nullptr;
-        if (m_lastStepped)
-            m_lastStepped->m_nextStepped = master;
-        else
-            m_firstStepped = master;
-        m_lastStepped = master;
-    }
+        LinkLast(master, &RESOURCEMASTER::m_prevStepped, &RESOURCEMASTER::m_nextStepped, m_firstStepped,
+                 m_lastStepped);
     {
         std::lock_guard<std::mutex> lock(m_loadStateLock);
         master->m_listed = true;
@@ -225,15 +244,7 @@ bool RESOURCEMANAGER::RemoveMaster(const SAFEID& id)
     RESOURCEMASTER* master = g_resources ? g_resources->GetMaster(id) : nullptr;
     if (!master || master->m_manager != this)
         return false;
-    if (master->m_prevMaster)
-        master->m_prevMaster->m_nextMaster = master->m_nextMaster;
-    else
-        m_firstMaster = master->m_nextMaster;
-    if (master->m_nextMaster)
-        master->m_nextMaster->m_prevMaster = master->m_prevMaster;
-    else
-        m_lastMaster = master->m_prevMaster;
-    master->m_nextMaster = master->m_prevMaster = nullptr;
+    Unlink(master, &RESOURCEMASTER::m_prevMaster, &RESOURCEMASTER::m_nextMaster, m_firstMaster, m_lastMaster);
     UnlinkStepped(master);
     {
         std::lock_guard<std::mutex> lock(m_loadStateLock);
@@ -292,15 +303,8 @@ void RESOURCEMANAGER::Step()
 
 void RESOURCEMANAGER::UnlinkStepped(RESOURCEMASTER* master)
 {
-    if (master->m_prevStepped)
-        master->m_prevStepped->m_nextStepped = master->m_nextStepped;
-    else if (m_firstStepped == master)
-        m_firstStepped = master->m_nextStepped;
-    if (master->m_nextStepped)
-        master->m_nextStepped->m_prevStepped = master->m_prevStepped;
-    else if (m_lastStepped == master)
-        m_lastStepped = master->m_prevStepped;
-    master->m_nextStepped = master->m_prevStepped = nullptr;
+    Unlink(master, &RESOURCEMASTER::m_prevStepped, &RESOURCEMASTER::m_nextStepped, m_firstStepped,
+           m_lastStepped);
 }
 
 void RESOURCEMANAGER::QueueActiveResource(RESOURCE* copy)

@@ -46,6 +46,15 @@ struct Arrays
         for (int i = 0; i < 4; ++i)
             m_positions[i][0] = corners[i][0], m_positions[i][1] = corners[i][1], m_positions[i][2] = -0.5f;
     }
+    // The vertex form of the indexed cases: positions by 16-bit and colours by 8-bit indices into these.
+    void BindIndexed() const
+    {
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+        GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
+        GXSetArray(GX_VA_POS, m_positions, 12);
+        GXSetArray(GX_VA_CLR0, m_colors, 4);
+    }
 };
 
 struct Counter
@@ -73,11 +82,7 @@ using GXStream = GXFixture;
 TEST_F(GXStream, DisplayListOfIndexedTrianglesReadsBigEndianIndices)
 {
     Arrays arrays(10, 10);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
-    GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
-    GXSetArray(GX_VA_POS, arrays.m_positions, 12);
-    GXSetArray(GX_VA_CLR0, arrays.m_colors, 4);
+    arrays.BindIndexed();
     // Two triangles of one colour each (the flat colour of vertices 0 and 2), with NOP padding.
     std::vector<uint8_t> list = {0x90};
     PutBe16(list, 6);
@@ -311,11 +316,7 @@ TEST_F(GXStream, RandomDisplayListBytesNeverCrashOrHang)
 TEST_F(GXStream, ImmediateIndexedVerticesReadTheArrays)
 {
     Arrays arrays(0, 0);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
-    GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
-    GXSetArray(GX_VA_POS, arrays.m_positions, 12);
-    GXSetArray(GX_VA_CLR0, arrays.m_colors, 4);
+    arrays.BindIndexed();
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
     for (uint16_t i = 0; i < 4; ++i)
     {
@@ -341,11 +342,7 @@ TEST_F(GXStream, ImmediateIndexedVerticesReadTheArrays)
 TEST_F(GXStream, VertexValuesOutsideAPrimitiveAreLoggedAndLeftOut)
 {
     Arrays arrays(0, 0);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
-    GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
-    GXSetArray(GX_VA_POS, arrays.m_positions, 12);
-    GXSetArray(GX_VA_CLR0, arrays.m_colors, 4);
+    arrays.BindIndexed();
     auto quad = [](uint8_t color)
     {
         GXBegin(GX_QUADS, GX_VTXFMT0, 4);
