@@ -2,11 +2,12 @@
 // position matrix, some corners behind the eye or past the guard band: vertices of that form are transformed
 // four at a time, and the same vertices with their channel lit by a white ambient and no light (which gives
 // each colour as it is) one at a time; both give the same colours and depths bit for bit, on one thread and
-// on four.
+// on four. Short primitives, whose last four lanes are one, two or three vertices, too.
 #include "GXFixture.h"
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace
@@ -39,39 +40,40 @@ protected:
         return sheet;
     }
 
+    static void Indexed(int vertex)
+    {
+        const uint16_t index = static_cast<uint16_t>(vertex);
+        GXPosition1x16(index);
+        GXColor1x16(index);
+        GXTexCoord1x16(index);
+    }
+    static int At(int column, int row) { return row * COLUMNS + column; }
+
     // The sheet's cells as indexed triangles (two a cell), then as indexed quads, a short strip along its
     // middle row, a fan about one vertex, and its last rows' triangles with every attribute given directly.
     static void DrawSheet(const std::vector<ColoredVertex>& sheet)
     {
-        auto indexed = [](int vertex)
-        {
-            const uint16_t index = static_cast<uint16_t>(vertex);
-            GXPosition1x16(index);
-            GXColor1x16(index);
-            GXTexCoord1x16(index);
-        };
-        auto at = [](int column, int row) { return row * COLUMNS + column; };
         GXBegin(GX_TRIANGLES, GX_VTXFMT0, static_cast<uint16_t>((COLUMNS - 1) * (ROWS - 1) * 6));
         for (int row = 0; row + 1 < ROWS; ++row)
             for (int column = 0; column + 1 < COLUMNS; ++column)
-                for (int vertex : {at(column, row), at(column + 1, row), at(column, row + 1),
-                                   at(column, row + 1), at(column + 1, row), at(column + 1, row + 1)})
-                    indexed(vertex);
+                for (int vertex : {At(column, row), At(column + 1, row), At(column, row + 1),
+                                   At(column, row + 1), At(column + 1, row), At(column + 1, row + 1)})
+                    Indexed(vertex);
         GXEnd();
         GXBegin(GX_QUADS, GX_VTXFMT0, static_cast<uint16_t>((COLUMNS - 1) * (ROWS - 1) * 4));
         for (int row = 0; row + 1 < ROWS; ++row)
             for (int column = 0; column + 1 < COLUMNS; ++column)
                 for (int vertex :
-                     {at(column, row + 1), at(column + 1, row + 1), at(column + 1, row), at(column, row)})
-                    indexed(vertex);
+                     {At(column, row + 1), At(column + 1, row + 1), At(column + 1, row), At(column, row)})
+                    Indexed(vertex);
         GXEnd();
         GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, 2 * COLUMNS - 1);
         for (int v = 0; v < 2 * COLUMNS - 1; ++v)
-            indexed(at(v / 2, ROWS / 2 + (v & 1)));
+            Indexed(At(v / 2, ROWS / 2 + (v & 1)));
         GXEnd();
         GXBegin(GX_TRIANGLEFAN, GX_VTXFMT0, 7);
-        for (int vertex : {at(10, 6), at(9, 5), at(10, 5), at(11, 5), at(11, 6), at(11, 7), at(10, 7)})
-            indexed(vertex);
+        for (int vertex : {At(10, 6), At(9, 5), At(10, 5), At(11, 5), At(11, 6), At(11, 7), At(10, 7)})
+            Indexed(vertex);
         GXEnd();
         GXClearVtxDesc();
         GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
@@ -80,8 +82,8 @@ protected:
         GXBegin(GX_TRIANGLES, GX_VTXFMT0, static_cast<uint16_t>((COLUMNS - 1) * 3 * 6));
         for (int row = ROWS - 4; row + 1 < ROWS; ++row)
             for (int column = 0; column + 1 < COLUMNS; ++column)
-                for (int vertex : {at(column, row), at(column, row + 1), at(column + 1, row),
-                                   at(column + 1, row), at(column, row + 1), at(column + 1, row + 1)})
+                for (int vertex : {At(column, row), At(column, row + 1), At(column + 1, row),
+                                   At(column + 1, row), At(column, row + 1), At(column + 1, row + 1)})
                 {
                     const ColoredVertex& v = sheet[vertex];
                     GXPosition3f32(v.m_position[0], v.m_position[1], v.m_position[2] + 0.25f);
@@ -92,81 +94,124 @@ protected:
                 }
         GXEnd();
     }
+
+    // The frames of `draw` with each case's look: one vertex at a time on one thread, then four at a time on
+    // one thread and on four; the three the same bit for bit, and at least `least` pixels drawn.
+    void ExpectLanesAsOneAtATime(const std::function<void()>& draw, int least)
+    {
+        const std::vector<ColoredVertex> sheet = Sheet();
+        std::vector<uint8_t> texels;
+        GXTexObj texture;
+        InitVariedTexture(texels, &texture);
+        // One and two channels; no coordinate, the vertex's as it is, through a matrix of two rows or of
+        // three; all eight coordinates.
+        const struct
+        {
+            VertexLook m_look;
+            bool m_everyCoord;
+        } cases[] = {
+            {{1, 0, {GX_IDENTITY, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}}, false},
+            {{2, 1, {GX_IDENTITY, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}}, false},
+            {{1, 1, {GX_TEXMTX0, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}}, false},
+            {{1, 2, {GX_TEXMTX1, GX_TEXMTX0}, {GX_TG_MTX3x4, GX_TG_MTX2x4}}, false},
+            {{1, 2, {GX_TEXMTX1, GX_TEXMTX0}, {GX_TG_MTX3x4, GX_TG_MTX2x4}}, true},
+        };
+        // One vertex at a time on one thread, then four at a time on one thread and on four.
+        const struct
+        {
+            bool m_lit;
+            int m_threads;
+        } runs[] = {{true, 1}, {false, 1}, {false, 4}};
+        for (const auto& lookCase : cases)
+        {
+            const VertexLook& look = lookCase.m_look;
+            std::vector<uint32_t> frames[3];
+            for (int run = 0; run < 3; ++run)
+            {
+                SCOPED_TRACE(testing::Message()
+                             << (runs[run].m_lit ? "lit, " : "unlit, ") << runs[run].m_threads << " threads, "
+                             << int(look.m_chans) << " channels, "
+                             << (lookCase.m_everyCoord ? GX_MAX_TEXCOORD : int(look.m_texGens))
+                             << " coordinates");
+                SetUp();
+                HostGXSetThreadCount(runs[run].m_threads);
+                ClearEfb({10, 20, 30, 255});
+                SetUpPerspectiveScene(30.0f, GX_PNMTX1, look, sheet.data(), &texture);
+                if (lookCase.m_everyCoord)
+                {
+                    GXSetNumTexGens(GX_MAX_TEXCOORD);
+                    // Every coordinate, the last (whose q ends the varyings) through the matrix of three rows
+                    // and drawn with.
+                    for (int coord = 0; coord < GX_MAX_TEXCOORD; ++coord)
+                        GXSetTexCoordGen(
+                            static_cast<GXTexCoordID>(coord),
+                            coord == GX_MAX_TEXCOORD - 1 ? GX_TG_MTX3x4 : GX_TG_MTX2x4, GX_TG_TEX0,
+                            coord == GX_MAX_TEXCOORD - 1 ? GX_TEXMTX1
+                                                         : (coord & 1 ? GX_TEXMTX0 : GX_IDENTITY));
+                    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD7, GX_TEXMAP0, GX_COLOR0A0);
+                }
+                // Lit by a white ambient and no light, a channel's colour is its material's: the vertex's.
+                GXSetChanCtrl(GX_COLOR0A0, runs[run].m_lit ? GX_TRUE : GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0,
+                              GX_DF_NONE, GX_AF_NONE);
+                GXSetChanAmbColor(GX_COLOR0A0, {255, 255, 255, 255});
+                draw();
+                GXDrawDone();
+                frames[run] = ColorsAndDepths();
+                EXPECT_TRUE(Messages().empty());
+                HostGXSetThreadCount(1);
+            }
+            int drawn = 0;
+            for (size_t i = 0; i < frames[0].size(); i += 2)
+                drawn += frames[0][i + 1] != GX_MAX_Z24;
+            EXPECT_GE(drawn, least);
+            for (int run = 1; run < 3; ++run)
+            {
+                int differ = 0;
+                for (size_t i = 0; i < frames[0].size(); ++i)
+                    differ += frames[0][i] != frames[run][i];
+                EXPECT_EQ(differ, 0) << "run " << run;
+            }
+        }
+    }
 };
 
 TEST_F(GXVertexLanes, VerticesInLanesTransformAsOneAtATime)
 {
     const std::vector<ColoredVertex> sheet = Sheet();
-    std::vector<uint8_t> texels;
-    GXTexObj texture;
-    InitVariedTexture(texels, &texture);
-    // One and two channels; no coordinate, the vertex's as it is, through a matrix of two rows or of three;
-    // all eight coordinates.
-    const struct
+    // The sheet fills most of the view.
+    ExpectLanesAsOneAtATime([&] { DrawSheet(sheet); }, 100000);
+}
+
+// Primitives of 3, 6, 7 and 5 vertices (their last four lanes three, two, three and one vertices), each on
+// cells of its own, and an indexed list of 138 vertices of which 38 are seen first (its last lanes two).
+TEST_F(GXVertexLanes, ShortPrimitivesInLanesTransformAsOneAtATime)
+{
+    auto draw = []
     {
-        VertexLook m_look;
-        bool m_everyCoord;
-    } cases[] = {
-        {{1, 0, {GX_IDENTITY, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}}, false},
-        {{2, 1, {GX_IDENTITY, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}}, false},
-        {{1, 1, {GX_TEXMTX0, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}}, false},
-        {{1, 2, {GX_TEXMTX1, GX_TEXMTX0}, {GX_TG_MTX3x4, GX_TG_MTX2x4}}, false},
-        {{1, 2, {GX_TEXMTX1, GX_TEXMTX0}, {GX_TG_MTX3x4, GX_TG_MTX2x4}}, true},
+        auto primitive = [](GXPrimitive type, std::initializer_list<int> vertices)
+        {
+            GXBegin(type, GX_VTXFMT0, static_cast<uint16_t>(vertices.size()));
+            for (int vertex : vertices)
+                Indexed(vertex);
+            GXEnd();
+        };
+        primitive(GX_TRIANGLES, {At(4, 6), At(5, 6), At(4, 7)});
+        primitive(GX_TRIANGLES, {At(7, 6), At(8, 6), At(7, 7), At(7, 7), At(8, 6), At(8, 7)});
+        primitive(GX_TRIANGLESTRIP,
+                  {At(10, 6), At(10, 7), At(11, 6), At(11, 7), At(12, 6), At(12, 7), At(13, 6)});
+        primitive(GX_TRIANGLEFAN, {At(15, 7), At(14, 6), At(15, 6), At(16, 6), At(16, 7)});
+        // Two triangles a cell over 11 cells of rows 8 and 9 and one of row 10.
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 2 * 11 * 6 + 6);
+        for (int row = 8; row < 10; ++row)
+            for (int column = 4; column < 15; ++column)
+                for (int vertex : {At(column, row), At(column + 1, row), At(column, row + 1),
+                                   At(column, row + 1), At(column + 1, row), At(column + 1, row + 1)})
+                    Indexed(vertex);
+        for (int vertex : {At(4, 10), At(5, 10), At(4, 11), At(4, 11), At(5, 10), At(5, 11)})
+            Indexed(vertex);
+        GXEnd();
     };
-    // One vertex at a time on one thread, then four at a time on one thread and on four.
-    const struct
-    {
-        bool m_lit;
-        int m_threads;
-    } runs[] = {{true, 1}, {false, 1}, {false, 4}};
-    for (const auto& lookCase : cases)
-    {
-        const VertexLook& look = lookCase.m_look;
-        std::vector<uint32_t> frames[3];
-        for (int run = 0; run < 3; ++run)
-        {
-            SCOPED_TRACE(testing::Message() << (runs[run].m_lit ? "lit, " : "unlit, ") << runs[run].m_threads
-                                            << " threads, " << int(look.m_chans) << " channels, "
-                                            << (lookCase.m_everyCoord ? GX_MAX_TEXCOORD : int(look.m_texGens))
-                                            << " coordinates");
-            SetUp();
-            HostGXSetThreadCount(runs[run].m_threads);
-            ClearEfb({10, 20, 30, 255});
-            SetUpPerspectiveScene(30.0f, GX_PNMTX1, look, sheet.data(), &texture);
-            if (lookCase.m_everyCoord)
-            {
-                GXSetNumTexGens(GX_MAX_TEXCOORD);
-                // Every coordinate, the last (whose q ends the varyings) through the matrix of three rows
-                // and drawn with.
-                for (int coord = 0; coord < GX_MAX_TEXCOORD; ++coord)
-                    GXSetTexCoordGen(static_cast<GXTexCoordID>(coord),
-                                     coord == GX_MAX_TEXCOORD - 1 ? GX_TG_MTX3x4 : GX_TG_MTX2x4, GX_TG_TEX0,
-                                     coord == GX_MAX_TEXCOORD - 1 ? GX_TEXMTX1
-                                                                  : (coord & 1 ? GX_TEXMTX0 : GX_IDENTITY));
-                GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD7, GX_TEXMAP0, GX_COLOR0A0);
-            }
-            // Lit by a white ambient and no light, a channel's colour is its material's: the vertex's.
-            GXSetChanCtrl(GX_COLOR0A0, runs[run].m_lit ? GX_TRUE : GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0,
-                          GX_DF_NONE, GX_AF_NONE);
-            GXSetChanAmbColor(GX_COLOR0A0, {255, 255, 255, 255});
-            DrawSheet(sheet);
-            GXDrawDone();
-            frames[run] = ColorsAndDepths();
-            EXPECT_TRUE(Messages().empty());
-            HostGXSetThreadCount(1);
-        }
-        int drawn = 0;
-        for (size_t i = 0; i < frames[0].size(); i += 2)
-            drawn += frames[0][i + 1] != GX_MAX_Z24;
-        EXPECT_GT(drawn, 100000) << "the sheet fills most of the view";
-        for (int run = 1; run < 3; ++run)
-        {
-            int differ = 0;
-            for (size_t i = 0; i < frames[0].size(); ++i)
-                differ += frames[0][i] != frames[run][i];
-            EXPECT_EQ(differ, 0) << "run " << run;
-        }
-    }
+    ExpectLanesAsOneAtATime(draw, 2000);
 }
 
 } // namespace
