@@ -199,8 +199,13 @@ bool FoursOf(const VertexState& state, const TransformPlan& plan, const WholeRea
             _mm_and_ps(atLeastZero(_mm_add_ps(clip[2], clip[3])),
                        atLeastZero(_mm_xor_ps(clip[2], _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN))))),
             atLeastZero(_mm_sub_ps(clip[3], _mm_set1_ps(1e-6f))));
-        const int insides = _mm_movemask_ps(_mm_and_ps(sides, others));
-        const int behinds = _mm_movemask_ps(_mm_cmple_ps(clip[3], zero));
+        const unsigned insides = static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(sides, others)));
+        const unsigned inFronts = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpnle_ps(clip[3], zero)));
+        // In front: w not at or below 0 (one not a number included). Each lane's flags a byte, lane k's at
+        // bit 8k: a lane's bit of a mask moved to its byte's first bit by one product (the four shifted
+        // copies' bits lie apart, so none carries into another).
+        auto bytes = [](unsigned mask) { return (mask * 0x00204081u) & 0x01010101u; };
+        const uint32_t laneFlags = bytes(insides) * VERTEX_INSIDE | bytes(inFronts) * VERTEX_IN_FRONT;
         __m128 screenX = four.m_x, screenY = four.m_y, screenZ = four.m_z, screenW = four.m_invW;
         _MM_TRANSPOSE4_PS(screenX, screenY, screenZ, screenW);
         const __m128 screens[4] = {screenX, screenY, screenZ, screenW};
@@ -218,8 +223,7 @@ bool FoursOf(const VertexState& state, const TransformPlan& plan, const WholeRea
         for (int k = 0; k < 4; ++k)
         {
             _mm_storeu_ps(out.m_vertices[places[k]].m_clip, clips[k]);
-            out.m_flags[places[k]] = static_cast<uint8_t>((insides >> k & 1 ? VERTEX_INSIDE : 0) |
-                                                          (behinds >> k & 1 ? 0 : VERTEX_IN_FRONT));
+            out.m_flags[places[k]] = static_cast<uint8_t>(laneFlags >> 8 * k);
             _mm_storeu_ps(&out.m_screens[places[k]].m_x, screens[k]);
         }
     }
