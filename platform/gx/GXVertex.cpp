@@ -549,8 +549,10 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
     const bool inLanes = whole && FourInLanes(state, plan) &&
                          static_cast<size_t>(end - data) >= vertexSize * static_cast<size_t>(count);
     const bool bounded = BoundedArrays(reading, wholes);
-    auto transformFours = [&](int n, int place, const uint32_t* firsts)
-    { return TransformFours(state, plan, wholes, attributes, bounded, data, vertexSize, out, n, place, firsts); };
+    auto transformFours = [&](int n, int place, const uint32_t* firsts) {
+        return TransformFours(state, plan, wholes, attributes, bounded, data, vertexSize, out, n, place,
+                              firsts);
+    };
 #endif
     if (!useCache)
     {

@@ -87,8 +87,8 @@ struct FourPositions
 // at once (a vertex a lane: each lane the same products and sums in the same order as the vertex's own) and
 // written through one transpose. A coordinate's s, t, q are followed by a +0, which the next coordinate's
 // overwrites. With SCREENS, each vertex's varyings times its 1/w (`invW`, a vertex a lane) too, into
-// screens[k], as ToScreen gives them (the colours' two fours, a channel not in use as its target holds it; the
-// coordinates' products found in lanes before their transpose).
+// screens[k], as ToScreen gives them (the colours' two fours, a channel not in use as its target holds it;
+// the coordinates' products found in lanes before their transpose).
 template <bool SCREENS>
 [[gnu::always_inline]] inline void FourVaryings(const VertexState& state, const TransformPlan& plan,
                                                 const RawVertex (&raws)[4], float* const (&targets)[4],
@@ -112,7 +112,7 @@ template <bool SCREENS>
     const __m128 one = _mm_set1_ps(1.0f);
     // Stores a coordinate's four vertices' values (a vertex a lane in s, t, q) at `at` of each vertex's
     // varyings, each followed by a +0 where it lies inside them.
-    auto store = [&](__m128 s, __m128 t, __m128 q, int at, float* const (&to)[4])
+    auto store = [&](__m128 s, __m128 t, __m128 q, int at, float* const(&to)[4])
     {
         __m128 after = _mm_setzero_ps();
         _MM_TRANSPOSE4_PS(s, t, q, after);
@@ -178,8 +178,8 @@ bool FoursOf(const VertexState& state, const TransformPlan& plan, const WholeRea
     {
         // The lanes past the vertices repeat the last, and write its place again with the same values.
         const int last = std::min(3, n - done - 1);
-        const int places[4] = {first + done, first + done + std::min(1, last), first + done + std::min(2, last),
-                               first + done + last};
+        const int places[4] = {first + done, first + done + std::min(1, last),
+                               first + done + std::min(2, last), first + done + last};
         const uint8_t* at[4];
         for (int k = 0; k < 4; ++k)
             at[k] = data + static_cast<size_t>(index(places[k] - first)) * vertexSize;
@@ -232,15 +232,16 @@ bool FoursOf(const VertexState& state, const TransformPlan& plan, const WholeRea
 
 } // namespace
 
-bool TransformFours(const VertexState& state, const TransformPlan& plan, const WholeRead* wholes, int attributes,
-                    bool bounded, const uint8_t* data, size_t vertexSize, const TransformedVertices& out, int n,
-                    int first, const uint32_t* firsts)
+bool TransformFours(const VertexState& state, const TransformPlan& plan, const WholeRead* wholes,
+                    int attributes, bool bounded, const uint8_t* data, size_t vertexSize,
+                    const TransformedVertices& out, int n, int first, const uint32_t* firsts)
 {
     auto inOrder = [](int i) { return i; };
     auto listed = [firsts](int i) { return static_cast<int>(firsts[i]); };
     if (bounded)
-        return firsts ? FoursOf<true>(state, plan, wholes, attributes, data, vertexSize, out, n, first, listed)
-                      : FoursOf<true>(state, plan, wholes, attributes, data, vertexSize, out, n, first, inOrder);
+        return firsts
+                   ? FoursOf<true>(state, plan, wholes, attributes, data, vertexSize, out, n, first, listed)
+                   : FoursOf<true>(state, plan, wholes, attributes, data, vertexSize, out, n, first, inOrder);
     return firsts ? FoursOf<false>(state, plan, wholes, attributes, data, vertexSize, out, n, first, listed)
                   : FoursOf<false>(state, plan, wholes, attributes, data, vertexSize, out, n, first, inOrder);
 }

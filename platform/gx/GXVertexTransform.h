@@ -68,8 +68,8 @@ constexpr float GUARD_BAND = 4.0f;
 // has it as a corner reads its screen position rather than work it out again.
 enum : uint8_t
 {
-    VERTEX_INSIDE = 1,      // inside every clip plane
-    VERTEX_IN_FRONT = 2,    // w not at or below 0: its screen position was found
+    VERTEX_INSIDE = 1,   // inside every clip plane
+    VERTEX_IN_FRONT = 2, // w not at or below 0: its screen position was found
 };
 
 // Transformed vertices: each with its VertexFlags and, in front, its screen vertex, and for each stream
@@ -98,9 +98,9 @@ bool BoundedArrays(const VertexReading& reading, const WholeRead* wholes);
 // stream, four at a time: the same values and flags to the bit as one at a time (TransformVertex,
 // VertexFlags, ToScreen). With `bounded` (BoundedArrays) each index is compared with its array's bound. False
 // where a read fails (an index past its array), with nothing of `out` to read.
-bool TransformFours(const VertexState& state, const TransformPlan& plan, const WholeRead* wholes, int attributes,
-                    bool bounded, const uint8_t* data, size_t vertexSize, const TransformedVertices& out, int n,
-                    int first, const uint32_t* firsts);
+bool TransformFours(const VertexState& state, const TransformPlan& plan, const WholeRead* wholes,
+                    int attributes, bool bounded, const uint8_t* data, size_t vertexSize,
+                    const TransformedVertices& out, int n, int first, const uint32_t* firsts);
 
 // Reads and transforms a block of `count` points from `data` into `out` as TransformVertices does, four at a
 // time, where their form is the sprites' (the current position matrix, unlit channels of the vertex's
