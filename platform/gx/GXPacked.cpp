@@ -1268,8 +1268,6 @@ template <class L> bool PackedShader<L>::LeavesPixels(unsigned uniform)
             vary(PACKED_SAMPLES + 4 * __builtin_ctz(samples) + c);
     if (m_varyingColorCount == 0 && samplesVarying == 0)
         RunOps();
-    else if (m_fusedRun)
-        return false;
     else
         for (int r = 0; r < m_opRunCount; ++r)
             for (int i = m_opRuns[r].m_first; i < m_opRuns[r].m_first + m_opRuns[r].m_count; ++i)

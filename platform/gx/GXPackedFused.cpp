@@ -107,7 +107,23 @@ constexpr FusedList FILM_CONVERSION = {
     {PREV_R, PREV_G, PREV_B},
 };
 
-constexpr const FusedList* FUSED_LISTS[] = {&FILM_CONVERSION};
+// A texture's colour and alpha times the rasterised colour's (channel 0), the commonest single stage: each
+// component b * c over an a of 0 and a d of 0, clamped; the texel as b (the modulating preset) or as c.
+template <bool TEXEL_FIRST> constexpr FusedOp Modulated(int c)
+{
+    const FusedInput texel = Row(SampleRow(0, c)), colour = Row(PACKED_CHANNELS + c);
+    return Arithmetic(Constant(0), TEXEL_FIRST ? texel : colour, TEXEL_FIRST ? colour : texel, Constant(0),
+                      PREV_R + c, LERP_WITHOUT_A, CLAMPED_ADD);
+}
+template <bool TEXEL_FIRST>
+constexpr FusedList MODULATED = {
+    4,
+    {Modulated<TEXEL_FIRST>(0), Modulated<TEXEL_FIRST>(1), Modulated<TEXEL_FIRST>(2),
+     Modulated<TEXEL_FIRST>(3)},
+    {PREV_R, PREV_G, PREV_B},
+};
+
+constexpr const FusedList* FUSED_LISTS[] = {&FILM_CONVERSION, &MODULATED<true>, &MODULATED<false>};
 
 bool SameOp(const TevLaneOp& a, const TevLaneOp& b)
 {

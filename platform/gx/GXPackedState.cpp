@@ -84,19 +84,17 @@ template <class L> void PackedShader<L>::SetUpState()
         if (!sample.m_rgba8 && !sample.m_i8)
             sample.m_tiled.Prepare(view);
     }
+    // The op runs are set up for a recognised list too: LeavesPixels runs its ops one by one.
     if (packed.m_fused >= 0)
         m_fusedRun = FusedRun<L>(packed.m_fused);
-    else
+    m_opRunCount = 0;
+    for (int k = 0; k < packed.m_opCount; ++k)
     {
-        m_opRunCount = 0;
-        for (int k = 0; k < packed.m_opCount; ++k)
-        {
-            const OpRun run = PickOpRun<L>(packed.m_ops[k]);
-            if (m_opRunCount > 0 && m_opRuns[m_opRunCount - 1].m_run == run)
-                ++m_opRuns[m_opRunCount - 1].m_count;
-            else
-                m_opRuns[m_opRunCount++] = {run, static_cast<uint8_t>(k), 1};
-        }
+        const OpRun run = PickOpRun<L>(packed.m_ops[k]);
+        if (m_opRunCount > 0 && m_opRuns[m_opRunCount - 1].m_run == run)
+            ++m_opRuns[m_opRunCount - 1].m_count;
+        else
+            m_opRuns[m_opRunCount++] = {run, static_cast<uint8_t>(k), 1};
     }
     for (int i = 0; i < packed.m_constantCount; ++i)
         m_table[PACKED_CONSTANTS + i] = L::Set16(packed.m_constants[i]);

@@ -947,3 +947,47 @@ TEST_F(GXPacked, ClearsLeftToTheTilesGiveTheSpanStagesPixels)
         ExpectSpanStagesPixels(test.name, [] {}, scene);
     }
 }
+
+// A texture times the rasterised colour (the modulating preset, the texel as b, and the texel as c), the
+// commonest stage, runs as one routine: every texel byte under colours of 0, 1, 127, 128, 254 and 255, at its
+// own size, and the fixture's scene of gradients, through a plain store and a source-alpha blend, must give
+// the span stages' pixels.
+TEST_F(GXPacked, ModulatedStagesGiveTheSpanStagesPixels)
+{
+    std::vector<uint8_t> everyByte(GXGetTexBufferSize(64, 64, GX_TF_RGBA8, GX_FALSE, 0));
+    for (size_t i = 0; i < everyByte.size(); ++i)
+        everyByte[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    auto scene = []
+    {
+        const uint32_t colours[] = {0x00000000, 0xFFFFFFFF, 0x7F7F7F7F, 0x80808080, 0x01FE80FF, 0xFE017F01};
+        for (int k = 0; k < 6; ++k)
+        {
+            const float x = 8.0f + 72.0f * k;
+            TexturedRect(x, 8.0f, x + 64.0f, 72.0f, 0, 0, 1, 1, colours[k]);
+        }
+        Scene();
+    };
+    for (const bool texelFirst : {true, false})
+        for (const bool blended : {false, true})
+        {
+            auto setUp = [&]
+            {
+                LoadTexture(everyByte, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
+                GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+                if (texelFirst)
+                    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+                else
+                {
+                    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXC, GX_CC_ZERO);
+                    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_RASA, GX_CA_TEXA, GX_CA_ZERO);
+                    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                }
+                if (blended)
+                    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+            };
+            ExpectSpanStagesPixels(std::string(texelFirst ? "texel as b" : "texel as c") +
+                                       (blended ? ", source-alpha blend" : ", stored"),
+                                   setUp, scene);
+        }
+}

@@ -183,4 +183,15 @@ TEST_F(GXPacked, UniformTilesUnderVaryingColoursGiveTheSpanStagesPixels)
                                            (alphaFails ? ", alpha fails" : ""),
                                        setUp, pictures);
             }
+    // Under a white constant the stages are the vertices' colour times the texels, run as one routine (whose
+    // ops the uniform tiles' check runs one by one).
+    ExpectSpanStagesPixels(
+        "colour times texels, a white constant",
+        [&]
+        {
+            LoadTexture(level, 96, 80, GX_TF_RGBA8, GX_REPEAT, GX_LINEAR);
+            GlowStages(false, {255, 255, 255, 255}, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO);
+            GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_LO_CLEAR);
+        },
+        pictures);
 }
