@@ -500,20 +500,23 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
                     nextBox.m_x0 < nextBox.m_x1)
                     ForEachRun(*next, nextBox.m_x0, nextBox.m_x1, nextBox.m_y0, nextBox.m_y1, keep);
                 drewNext = count > first && widest <= SHADER::GATHERED_ROW &&
-                           (ShareReversedEdge(triangle, *next) || RunsApart(runs, first, runs + first, count - first)) &&
+                           (ShareReversedEdge(triangle, *next) ||
+                            RunsApart(runs, first, runs + first, count - first)) &&
                            shader.PairWith(next->Planes(), next->m_z, next->OriginX(), next->OriginY());
                 if (!drewNext)
                     count = first;
                 else if (WritesDepth(state))
                     WidenBounds(bounds, *next);
             }
-            // The triangles after the pair, where a third joins them (a run of billboard quads' halves).
+            // The triangles after the pair, where a third joins them (a run of billboard quads' halves; only
+            // a pair of flat depth planes starts one, which is looked at before the call).
             int triangleEnds[SHADER::JOINED_SQUARES] = {first};
             const int triangles =
-                drewNext ? JoinTriangles(state, triangle, *next, after + next->m_words, end, tileX, firstRow,
-                                         endRow, shader, keep, runs, count, found.m_widest, triangleEnds,
-                                         &flushes, bounds, &joinedWords, &nextDepthTest)
-                         : 0;
+                drewNext && triangle.m_z[1] == 0.0 && triangle.m_z[2] == 0.0
+                    ? JoinTriangles(state, triangle, *next, after + next->m_words, end, tileX, firstRow,
+                                    endRow, shader, keep, runs, count, found.m_widest, triangleEnds, &flushes,
+                                    bounds, &joinedWords, &nextDepthTest)
+                    : 0;
             // (A compare that passes at every pixel and writes nothing gives the pixels no compare gives.)
             shader.SetDepthTest(depthTest || (drewNext && nextDepthTest) || squaresDepthTest);
             // The tile's pending clear is written first, unless the triangle fills its pixels: all of them

@@ -309,22 +309,39 @@ int JoinSquares(const DrawStates& states, const Triangle& square, const TileBox&
     return squares;
 }
 
+// The most pixels of a triangle's box that JoinTriangles takes after a pair: a group of sixteen's.
+constexpr int JOINED_TRIANGLE_PIXELS = 16;
+
 // The triangles after a pair shaded in shared groups (`triangle` and `second`, one record after the other,
 // whose runs in the tile are [0, ends[0]) and [ends[0], count) of `runs`) that join the shader's groups with
 // them, each pixel with its own triangle's values (PackedShader::JoinSquare, where every plane but the
-// coordinates' s and t is flat): the records in [after, end) of the pair's state, one after another, each
-// with pixels in the tile's rows [firstRow, endRow) at most GATHERED_ROW wide, its runs found by `keep` (which
-// adds them to `runs`, `count` and `widest`) and the end of each triangle's in `ends`; a triangle whose pixels
-// meet those of one taken since the last such triangle is shaded after the groups gathered before it (a bit
-// in `flushes`). Each takes its turn with the tile's depth bounds. The triangles shaded in joined groups (0:
-// none, the pair shaded as a pair), the words of the records after the pair taken in `words`, and whether
-// a taken one compares depth in `depthTest`.
+// coordinates' s and t is flat): the records in [after, end) of the pair's state, one after another, each a
+// small triangle wholly in the tile's rows [firstRow, endRow) (below) with pixels there, its runs found by
+// `keep` (which adds them to `runs`, `count` and `widest`; at most GATHERED_ROW wide) and the end of each
+// triangle's in `ends`; a triangle whose pixels meet those of one taken since the last such triangle is
+// shaded after the groups gathered before it (a bit in `flushes`). Each takes its turn with the tile's depth
+// bounds. The triangles shaded in joined groups (0: none, the pair shaded as a pair), the words of the
+// records after the pair taken in `words`, and whether a taken one compares depth in `depthTest`.
 template <class SHADER, class Keep>
 int JoinTriangles(const DrawState& state, const Triangle& triangle, const Triangle& second,
-                  const uint64_t* after, const uint64_t* end, int tileX, int firstRow, int endRow, SHADER& shader,
-                  const Keep& keep, PackedRun* runs, int& count, int& widest, int* ends, unsigned* flushes,
-                  TILEBOUNDS& bounds, size_t* words, bool* depthTest)
+                  const uint64_t* after, const uint64_t* end, int tileX, int firstRow, int endRow,
+                  SHADER& shader, const Keep& keep, PackedRun* runs, int& count, int& widest, int* ends,
+                  unsigned* flushes, TILEBOUNDS& bounds, size_t* words, bool* depthTest)
 {
+    // What a record decides alone, looked at before its runs are found: of the pair's state, one triangle, a
+    // depth plane without gradients (JoinSquare's), and a box of at most JOINED_TRIANGLE_PIXELS wholly in the
+    // tile's rows (a larger triangle's groups, full of its own pixels, cost more in slots than its set-up
+    // saves, and a triangle of several tiles may find its shader kept from the one before, KeptShaders).
+    auto joins = [&](const Triangle& next, const TileBox& box)
+    {
+        return next.m_state == triangle.m_state && next.m_halves == 1 && next.m_z[1] == 0.0 &&
+               next.m_z[2] == 0.0 && box.m_x0 == next.m_minX && box.m_x1 == next.m_maxX &&
+               box.m_y0 == next.m_minY && box.m_y1 == next.m_maxY && box.m_x0 < box.m_x1 &&
+               box.m_y0 < box.m_y1 && (box.m_x1 - box.m_x0) * (box.m_y1 - box.m_y0) <= JOINED_TRIANGLE_PIXELS;
+    };
+    if (after >= end || !joins(*reinterpret_cast<const Triangle*>(after),
+                               BoxInTile(*reinterpret_cast<const Triangle*>(after), tileX, firstRow, endRow)))
+        return 0;
     auto boxPixels = [](const Triangle& t) { return (t.m_maxX - t.m_minX) * (t.m_maxY - t.m_minY); };
     const Triangle* taken[SHADER::JOINED_SQUARES] = {&triangle, &second};
     TileBox boxes[SHADER::JOINED_SQUARES] = {BoxInTile(triangle, tileX, firstRow, endRow),
@@ -335,11 +352,8 @@ int JoinTriangles(const DrawState& state, const Triangle& triangle, const Triang
     for (const uint64_t* at = after; at < end && triangles < SHADER::JOINED_SQUARES;)
     {
         const Triangle& next = *reinterpret_cast<const Triangle*>(at);
-        // (A depth plane with gradients never joins: looked at before the runs are found.)
-        if (next.m_state != triangle.m_state || next.m_halves != 1 || next.m_z[1] != 0.0 || next.m_z[2] != 0.0)
-            break;
         const TileBox box = BoxInTile(next, tileX, firstRow, endRow);
-        if (box.m_x0 >= box.m_x1 || box.m_y0 >= box.m_y1 || count + box.m_y1 - box.m_y0 > MAX_JOINED_RUNS)
+        if (!joins(next, box) || count + box.m_y1 - box.m_y0 > MAX_JOINED_RUNS)
             break;
         const TILEDEPTH depth = DepthAgainstBounds(state, next, bounds);
         if (depth == TILEDEPTH::FAILS)
@@ -350,7 +364,8 @@ int JoinTriangles(const DrawState& state, const Triangle& triangle, const Triang
             secondJoined = shader.JoinSquare(state, second.Planes(), second.m_z, second.OriginX(),
                                              second.OriginY(), boxPixels(second));
         if (!secondJoined || count == before || widest > SHADER::GATHERED_ROW ||
-            !shader.JoinSquare(state, next.Planes(), next.m_z, next.OriginX(), next.OriginY(), boxPixels(next)))
+            !shader.JoinSquare(state, next.Planes(), next.m_z, next.OriginX(), next.OriginY(),
+                               boxPixels(next)))
         {
             count = before, widest = widestBefore;
             break;

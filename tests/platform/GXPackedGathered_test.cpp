@@ -390,7 +390,7 @@ TEST_F(GXPacked, RunsOfSmallQuadsInATileGiveTheSpanStagesPixels)
                     tileX + 7.3f + static_cast<float>(place % 2) * 10.1f + (place != j ? 1.7f : 0.0f);
                 const float cy =
                     tileY + 7.6f + static_cast<float>(place / 2) * 10.4f + (place != j ? 1.1f : 0.0f);
-                const float half = 2.5f + 0.7f * static_cast<float>(j),
+                const float half = 1.4f + 0.3f * static_cast<float>(j),
                             turn = 0.41f * static_cast<float>(c * 4 + j);
                 const float depth = 0.3f + 0.011f * static_cast<float>(c * 4 + j);
                 const uint32_t rgba = 0x30507090u + 0x1B2D3F11u * static_cast<uint32_t>(c * 4 + j);
