@@ -490,6 +490,10 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
                                                      endRow, shader, runs, count, squareEnds, &flushes,
                                                      bounds, &joinedWords, &squaresDepthTest)
                                        : 1;
+            // The runs' ends of the triangles taken after a pair into the same slots (JoinTriangles), 0 where
+            // none.
+            int triangleEnds[SHADER::JOINED_SQUARES];
+            int triangles = 0;
             if (next && widest <= SHADER::GATHERED_ROW && shader.GathersRows() &&
                 next->m_state == triangle.m_state && triangle.m_halves == 1 && next->m_halves == 1)
             {
@@ -499,24 +503,31 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
                 if (nextDepth != TILEDEPTH::FAILS && nextBox.m_y0 < nextBox.m_y1 &&
                     nextBox.m_x0 < nextBox.m_x1)
                     ForEachRun(*next, nextBox.m_x0, nextBox.m_x1, nextBox.m_y0, nextBox.m_y1, keep);
-                drewNext = count > first && widest <= SHADER::GATHERED_ROW &&
-                           (ShareReversedEdge(triangle, *next) ||
-                            RunsApart(runs, first, runs + first, count - first)) &&
-                           shader.PairWith(next->Planes(), next->m_z, next->OriginX(), next->OriginY());
+                const bool apart = count > first && widest <= SHADER::GATHERED_ROW &&
+                                   (ShareReversedEdge(triangle, *next) ||
+                                    RunsApart(runs, first, runs + first, count - first));
+                // Where triangles after it join the pair (a run of billboard quads' halves; only a pair of
+                // flat depth planes starts one, which is looked at before the call), the second is taken
+                // into the slots with them, without PairWith.
+                if (apart && triangle.m_z[1] == 0.0 && triangle.m_z[2] == 0.0)
+                {
+                    const TILEBOUNDS pairBounds = bounds;
+                    if (WritesDepth(state))
+                        WidenBounds(bounds, *next);
+                    triangleEnds[0] = first;
+                    triangles = JoinTriangles(state, triangle, *next, after + next->m_words, end, tileX,
+                                              firstRow, endRow, shader, keep, runs, count, found.m_widest,
+                                              triangleEnds, &flushes, bounds, &joinedWords, &nextDepthTest);
+                    if (triangles == 0)
+                        bounds = pairBounds;
+                }
+                drewNext = apart && (triangles > 0 || shader.PairWith(next->Planes(), next->m_z,
+                                                                      next->OriginX(), next->OriginY()));
                 if (!drewNext)
                     count = first;
-                else if (WritesDepth(state))
+                else if (WritesDepth(state) && triangles == 0)
                     WidenBounds(bounds, *next);
             }
-            // The triangles after the pair, where a third joins them (a run of billboard quads' halves; only
-            // a pair of flat depth planes starts one, which is looked at before the call).
-            int triangleEnds[SHADER::JOINED_SQUARES] = {first};
-            const int triangles =
-                drewNext && triangle.m_z[1] == 0.0 && triangle.m_z[2] == 0.0
-                    ? JoinTriangles(state, triangle, *next, after + next->m_words, end, tileX, firstRow,
-                                    endRow, shader, keep, runs, count, found.m_widest, triangleEnds, &flushes,
-                                    bounds, &joinedWords, &nextDepthTest)
-                    : 0;
             // (A compare that passes at every pixel and writes nothing gives the pixels no compare gives.)
             shader.SetDepthTest(depthTest || (drewNext && nextDepthTest) || squaresDepthTest);
             // The tile's pending clear is written first, unless the triangle fills its pixels: all of them
