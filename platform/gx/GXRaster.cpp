@@ -412,8 +412,8 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
 
 // Draws a triangle's pixels in a tile's rows [firstRow, endRow) (the tile's, or a part's of them: LeadJob);
 // the tile's records after it lie in [after, end). Returns the words of those drawn with it, which the tile
-// then passes over: the next triangle shaded in shared groups (PackedShader::PairWith), or the squares that
-// join a square's (JoinSquares), 0 where none.
+// then passes over: the next triangle shaded in shared groups (PackedShader::PairWith) and the small ones
+// joined to the two (JoinTriangles), or the squares that join a square's (JoinSquares), 0 where none.
 [[gnu::always_inline]] inline size_t DrawTriangleInTile(const Work& work, const Triangle& triangle,
                                                         const uint64_t* after, const uint64_t* end, int tileX,
                                                         int tileY, int firstRow, int endRow,
@@ -486,9 +486,9 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
             bool nextDepthTest = false, squaresDepthTest = false;
             int squareEnds[SHADER::JOINED_SQUARES];
             unsigned flushes = 0;
-            const int squares = square ? JoinSquares(work.m_states, triangle, covered, after, end, tileX, firstRow,
-                                                     endRow, shader, runs, count, squareEnds, &flushes,
-                                                     bounds, &joinedWords, &squaresDepthTest)
+            const int squares = square ? JoinSquares(work.m_states, triangle, covered, after, end, tileX,
+                                                     firstRow, endRow, shader, runs, count, squareEnds,
+                                                     &flushes, bounds, &joinedWords, &squaresDepthTest)
                                        : 1;
             // The runs' ends of the triangles taken after a pair into the same slots (JoinTriangles), 0 where
             // none.

@@ -312,16 +312,17 @@ int JoinSquares(const DrawStates& states, const Triangle& square, const TileBox&
 // The most pixels of a triangle's box that JoinTriangles takes after a pair: a group of sixteen's.
 constexpr int JOINED_TRIANGLE_PIXELS = 16;
 
-// The triangles after a pair shaded in shared groups (`triangle` and `second`, one record after the other,
-// whose runs in the tile are [0, ends[0]) and [ends[0], count) of `runs`) that join the shader's groups with
-// them, each pixel with its own triangle's values (PackedShader::JoinSquare, where every plane but the
-// coordinates' s and t is flat): the records in [after, end) of the pair's state, one after another, each a
-// small triangle wholly in the tile's rows [firstRow, endRow) (below) with pixels there, its runs found by
-// `keep` (which adds them to `runs`, `count` and `widest`; at most GATHERED_ROW wide) and the end of each
-// triangle's in `ends`; a triangle whose pixels meet those of one taken since the last such triangle is
-// shaded after the groups gathered before it (a bit in `flushes`). Each takes its turn with the tile's depth
-// bounds. The triangles shaded in joined groups (0: none, the pair shaded as a pair), the words of the
-// records after the pair taken in `words`, and whether a taken one compares depth in `depthTest`.
+// The triangles after a pair that may share gathered groups (`triangle` and `second`, one record after the
+// other, whose pixels lie apart, their runs in the tile [0, ends[0]) and [ends[0], count) of `runs`) that
+// join the shader's groups with them, the second first, each pixel with its own triangle's values
+// (PackedShader::JoinSquare, where every plane but the coordinates' s and t is flat): the records in
+// [after, end) of the pair's state, one after another, each a small triangle wholly in the tile's rows
+// [firstRow, endRow) (below) with pixels there, its runs found by `keep` (which adds them to `runs`, `count`
+// and `widest`; at most GATHERED_ROW wide) and the end of each triangle's in `ends`; a triangle whose pixels
+// meet those of one taken since the last such triangle is shaded after the groups gathered before it (a bit
+// in `flushes`). Each takes its turn with the tile's depth bounds. The triangles shaded in joined groups (0:
+// none, the second not taken, and the pair left to PairWith), the words of the records after the pair taken
+// in `words`, and whether a taken one compares depth in `depthTest`.
 template <class SHADER, class Keep>
 int JoinTriangles(const DrawState& state, const Triangle& triangle, const Triangle& second,
                   const uint64_t* after, const uint64_t* end, int tileX, int firstRow, int endRow,
