@@ -399,7 +399,8 @@ public:
     static constexpr int JOINED_SQUARES = 8;
     // Takes a point's square of the draw state `triangleState` (the shader's square's), a square that comes
     // after the shader's own in the tile (with those taken before it), into the groups of the next
-    // ShadeSquares, each of its pixels with its own origin, depth, flat colours and coordinates: where the
+    // ShadeSquares (so too a triangle after a pair's two, the pair's second first: JoinTriangles), each of
+    // its pixels with its own origin, depth, flat colours and coordinates: where the
     // shader gathers rows into groups of sixteen and its square, like this one, has every plane flat but
     // coordinates' s and t (with q flat), and the square's own set-up would pick the same form (the same
     // decoded copies, no uniform tiles read). False where not, the shader as it was.

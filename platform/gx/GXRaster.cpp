@@ -5,6 +5,7 @@
 #include "gx/GXRasterRuns.h"
 #include "gx/GXRasterSetUp.h"
 #include "gx/GXRasterStore.h"
+#include "gx/GXRasterTile.h"
 #include "gx/GXTilePool.h"
 #include "host/HostAllocator.h"
 
@@ -373,132 +374,6 @@ void ShadeSpan(const Triangle& triangle, const DrawState& state, bool depthTest,
         BlendSpan(pixel, span, alive, colorRow + x0);
 }
 
-// Whether a record is a pair that is a square on the axes (a point's: a top left, b top right, c bottom
-// right, then a, c and d bottom left).
-bool AxisSquare(const Triangle& triangle)
-{
-    const int32_t* x = triangle.m_x;
-    const int32_t* y = triangle.m_y;
-    const int32_t* second = triangle.SecondCorners();
-    return triangle.m_halves == 2 && y[1] == y[0] && x[2] == x[1] && x[1] > x[0] && y[2] > y[1] &&
-           second[0] == x[0] && second[1] == x[2] && second[2] == x[0] && second[3] == y[0] &&
-           second[4] == y[2] && second[5] == y[2];
-}
-
-// Whether a triangle's record covers every pixel centre of [x0, x1) x [y0, y1): no edge of a triangle cuts
-// that box, or none of a pair's outer edges a-b, b-c, c-d and d-a (the shared one's functions, c-a in the
-// first half and a-c in the second, give each pixel centre of the box to one half alone by their biases).
-bool EdgesCoverBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
-{
-    auto cuts = [&](const int32_t* xs, const int32_t* ys, int a, int b) {
-        return TriangleEdge(xs, ys, a, b, x0, y0).Cuts(x0, x1, y0, y1);
-    };
-    // A square on the axes covers the box where its first column's and row's pixel centres lie on or past its
-    // left and top edges (which take the centres on them) and its last column's and row's before its right
-    // and bottom edges (which do not): what the four edges' functions give.
-    if (AxisSquare(triangle))
-        return SquareCoversBox(triangle.m_x[0], triangle.m_x[1], triangle.m_y[0], triangle.m_y[2], x0, x1, y0,
-                               y1);
-    if (cuts(triangle.m_x, triangle.m_y, 0, 1) || cuts(triangle.m_x, triangle.m_y, 1, 2))
-        return false;
-    if (triangle.m_halves == 1)
-        return !cuts(triangle.m_x, triangle.m_y, 2, 0);
-    const int32_t* second = triangle.SecondCorners();
-    return !cuts(second, second + 3, 1, 2) && !cuts(second, second + 3, 2, 0);
-}
-
-// Whether a triangle's record covers every pixel centre of [x0, x1) x [y0, y1) (inside its box): one that
-// covers its whole box (Triangle::m_coversBox) covers every part of it, without its edges' test.
-inline bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
-{
-    return triangle.m_coversBox || EdgesCoverBox(triangle, x0, x1, y0, y1);
-}
-
-// The runs of a triangle's record inside [x0, x1) x [y0, y1) (at most a tile's rows), as ForEachTriangleRun
-// gives them. A pair's halves lie on either side of their shared edge, whose pixel centres the top-left rule
-// gives to one of them: in a row their runs meet (a quad's halves, convex), and are given as one, or lie
-// apart, each given then. Where the shared edge is the only one that cuts the box in either half (a point's
-// square whose sides lie on the box's edges), every row of the box is one run. (A small triangle's narrow
-// box, a particle's, in 32-bit lanes from the start, in line: ForEachRun.)
-template <class Run>
-void ForEachRunOfRecord(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
-{
-    if (triangle.m_halves == 1)
-        return ForEachTriangleRun(TriangleEdges(triangle.m_x, triangle.m_y, x0, y0), x0, x1, y0, y1, run);
-    // The halves (a, b, c) and (a, c, d): where only their shared edge cuts the box, every row is one run.
-    const int32_t* second = triangle.SecondCorners();
-    if (CoversBox(triangle, x0, x1, y0, y1))
-    {
-        for (int py = y0; py < y1; ++py)
-            run(x0, x1, py);
-        return;
-    }
-    const TriangleEdges firstEdges(triangle.m_x, triangle.m_y, x0, y0);
-    const TriangleEdges secondEdges(second, second + 3, x0, y0);
-    int lows[TILE], highs[TILE];
-    std::fill(lows, lows + (y1 - y0), 0);
-    std::fill(highs, highs + (y1 - y0), 0);
-    ForEachTriangleRun(firstEdges, x0, x1, y0, y1, [&](int low, int high, int py) {
-        lows[py - y0] = low, highs[py - y0] = high;
-    });
-    ForEachTriangleRun(secondEdges, x0, x1, y0, y1, [&](int low, int high, int py) {
-        int& firstLow = lows[py - y0];
-        int& firstHigh = highs[py - y0];
-        if (firstLow == firstHigh)
-            firstLow = low, firstHigh = high;
-        else if (high == firstLow)
-            firstLow = low;
-        else if (low == firstHigh)
-            firstHigh = high;
-        else
-            run(low, high, py);
-    });
-    for (int py = y0; py < y1; ++py)
-        if (lows[py - y0] < highs[py - y0])
-            run(lows[py - y0], highs[py - y0], py);
-}
-
-template <class Run>
-[[gnu::always_inline]] inline void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1,
-                                              const Run& run)
-{
-#if defined(__AVX2__)
-    if (triangle.m_small && x1 - x0 <= EdgeLanes::N)
-        return ForEachSmallTriangleRun(triangle.m_x, triangle.m_y, x0, x1, y0, y1, run);
-#endif
-    ForEachRunOfRecord(triangle, x0, x1, y0, y1, run);
-}
-
-// What a triangle's depth compare does in a tile, by the depths its pixels there can take and the tile's bounds.
-enum class TILEDEPTH
-{
-    COMPARED, // may pass or fail
-    PASSES,   // passes at every pixel
-    FAILS,    // fails at every pixel
-};
-
-TILEDEPTH TileDepth(uint8_t function, uint32_t low, uint32_t high, uint32_t tileLow, uint32_t tileHigh)
-{
-    switch (function)
-    {
-    case GX_NEVER: return TILEDEPTH::FAILS;
-    case GX_LESS: return high < tileLow ? TILEDEPTH::PASSES : (low >= tileHigh ? TILEDEPTH::FAILS : TILEDEPTH::COMPARED);
-    case GX_EQUAL: return high < tileLow || low > tileHigh ? TILEDEPTH::FAILS : TILEDEPTH::COMPARED;
-    case GX_LEQUAL: return high <= tileLow ? TILEDEPTH::PASSES : (low > tileHigh ? TILEDEPTH::FAILS : TILEDEPTH::COMPARED);
-    case GX_GREATER: return low > tileHigh ? TILEDEPTH::PASSES : (high <= tileLow ? TILEDEPTH::FAILS : TILEDEPTH::COMPARED);
-    case GX_NEQUAL: return high < tileLow || low > tileHigh ? TILEDEPTH::PASSES : TILEDEPTH::COMPARED;
-    case GX_GEQUAL: return low >= tileHigh ? TILEDEPTH::PASSES : (high < tileLow ? TILEDEPTH::FAILS : TILEDEPTH::COMPARED);
-    default: return TILEDEPTH::PASSES;
-    }
-}
-
-// The depth bounds of the tile being drawn, kept by its thread while it draws the tile's triangles and
-// stored once it is done (the bounds of neighbouring tiles share cache lines).
-struct TILEBOUNDS
-{
-    uint32_t m_low, m_high;
-};
-
 // How a triangle with pixels in a tile meets the pixels the tile's pending clear marks (PendingClear), by the
 // part [x0, x1) x [y0, y1) of its box in the tile.
 enum class CLEARCOVER
@@ -535,177 +410,10 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
                });
 }
 
-// A triangle's depth compare against the tile's depth bounds where its state compares (PASSES where not).
-TILEDEPTH DepthAgainstBounds(const DrawState& state, const Triangle& triangle, const TILEBOUNDS& bounds)
-{
-    return state.m_depthTest ? TileDepth(state.m_pixel.m_zFunction, triangle.m_zLow, triangle.m_zHigh,
-                                         bounds.m_low, bounds.m_high)
-                             : TILEDEPTH::PASSES;
-}
-
-// Whether a triangle's pixels need the depth compare: not where its state has none, nor where it passes at
-// every pixel and writes nothing.
-bool NeedsDepthTest(const DrawState& state, TILEDEPTH depth)
-{
-    return state.m_depthTest && (state.m_pixel.m_zUpdate || depth != TILEDEPTH::PASSES);
-}
-
-// Whether a triangle's pixels write their depths (which widens the tile's bounds).
-bool WritesDepth(const DrawState& state)
-{
-    return state.m_depthTest && state.m_pixel.m_zUpdate;
-}
-
-// The tile's depth bounds widened by a triangle's depths, once it writes them.
-void WidenBounds(TILEBOUNDS& bounds, const Triangle& triangle)
-{
-    bounds.m_low = std::min(bounds.m_low, triangle.m_zLow);
-    bounds.m_high = std::max(bounds.m_high, triangle.m_zHigh);
-}
-
-// The part [x0, x1) x [y0, y1) of a triangle's box in a tile's rows.
-struct TileBox
-{
-    int m_x0, m_x1, m_y0, m_y1;
-};
-
-TileBox BoxInTile(const Triangle& triangle, int tileX, int firstRow, int endRow)
-{
-    return {std::max<int>(triangle.m_minX, tileX * TILE), std::min<int>(triangle.m_maxX, tileX * TILE + TILE),
-            std::max<int>(triangle.m_minY, firstRow), std::min<int>(triangle.m_maxY, endRow)};
-}
-
-// The pixels of `box` (a part of its box) that a point's square covers, or any pair that is a square on the
-// axes (AxisSquare): the box's columns and rows whose centres lie before its right and bottom sides (each of
-// the box's lies on or past its left and top ones), as the edges' functions give them (empty: none).
-TileBox SquareInBox(const Triangle& square, TileBox box)
-{
-    if (square.m_coversBox)
-        return box;
-    // The first column whose centre (16 c + 8) is not before the right side, and the first such row.
-    auto end = [](int32_t side) { return (side - SUBPIXEL / 2 + SUBPIXEL - 1) >> 4; };
-    box.m_x1 = std::min(box.m_x1, end(square.m_x[1]));
-    box.m_y1 = std::min(box.m_y1, end(square.m_y[2]));
-    return box;
-}
-
-// Whether a record is a point's square or another square on the axes (SquareInBox takes its pixels).
-bool IsSquare(const Triangle& triangle)
-{
-    return triangle.m_halves == 2 && (triangle.m_coversBox || AxisSquare(triangle));
-}
-
-// Whether two triangles' records share an edge run the opposite way (a quad's halves, their diagonal): its
-// edge function in one is the other's negated, and the top-left rule gives a pixel centre on it to one side
-// alone (the biases of an edge and of its reverse are 0 and 1), so no pixel centre lies inside both.
-bool ShareReversedEdge(const Triangle& first, const Triangle& second)
-{
-    for (int e = 2; e >= 0; --e)
-        for (int f = 2; f >= 0; --f)
-        {
-            const int e1 = e == 2 ? 0 : e + 1, f1 = f == 2 ? 0 : f + 1;
-            if (first.m_x[e] == second.m_x[f1] && first.m_y[e] == second.m_y[f1] &&
-                first.m_x[e1] == second.m_x[f] && first.m_y[e1] == second.m_y[f])
-                return true;
-        }
-    return false;
-}
-
-// Whether runs [first, count), a second triangle's after the first's (each triangle's in a row of its own, in
-// order), share no pixel with the first's.
-bool RunsApart(const PackedRun* runs, int first, int count)
-{
-    for (int k = first, j = 0; k < count; ++k)
-    {
-        while (j < first && runs[j].m_py < runs[k].m_py)
-            ++j;
-        if (j < first && runs[j].m_py == runs[k].m_py && runs[j].m_x0 < runs[k].m_x1 &&
-            runs[k].m_x0 < runs[j].m_x1)
-            return false;
-    }
-    return true;
-}
-
-// How many 64-byte lines of a tile's records are asked for ahead of the one being drawn (a record of the
-// mesh's triangles is three lines).
-constexpr int RECORD_LINES_AHEAD = 8;
-
-// Asks for the 64-byte lines [first, end) from `from` (addresses past a bin, worked out as integers, are
-// only asked for).
-inline void AskForLines(const uint64_t* from, int first, int end)
-{
-    for (int line = first; line < end; ++line)
-        __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(from) + 64 * line));
-}
-
-#if defined(__SSE2__)
-// The most runs a tile's visit shades: a pair's, or a square's and those of the squares joined to it.
-constexpr int MAX_JOINED_RUNS = 4 * TILE;
-
-// The point squares after `square` (a square's record, IsSquare, whose runs in the tile, [0, count) of
-// `runs`, are the rows of `box`, its pixels there) in [after, end) that join its shader's groups
-// (PackedShader::JoinSquare): each square of its state or one alike to it (the next batch's) whose pixels
-// there are at most GATHERED_ROW wide, as long as they come one after another, their runs added and the end
-// of each square's in `ends`; a square whose pixels meet those of one taken since the last such square is
-// shaded after the groups gathered before it (a bit in `flushes`); the records of
-// those whose depth compare fails everywhere or without rows in [firstRow, endRow) are passed over with
-// them, each taking its turn with the tile's depth bounds. The squares shaded (1: the first alone), the
-// words passed over in `words`, and whether a joined one compares depth in `depthTest`.
-template <class SHADER>
-int JoinSquares(const Work& work, const Triangle& square, const TileBox& box, const uint64_t* after,
-                const uint64_t* end, int tileX, int firstRow, int endRow, SHADER& shader, PackedRun* runs,
-                int& count, int* ends, unsigned* flushes, TILEBOUNDS& bounds, size_t* words, bool* depthTest)
-{
-    ends[0] = count;
-    if (box.m_x1 - box.m_x0 > SHADER::GATHERED_ROW || !shader.GathersRows())
-        return 1;
-    // The records it may take, read at once one after another (a point's record is four lines).
-    AskForLines(after, 0, 4 * SHADER::JOINED_SQUARES);
-    const uint32_t like = work.m_states[square.m_state].m_like;
-    TileBox boxes[SHADER::JOINED_SQUARES];
-    boxes[0] = box;
-    int squares = 1, apartFrom = 0; // the squares taken since the last flush: [apartFrom, squares)
-    for (const uint64_t* at = after; at < end && squares < SHADER::JOINED_SQUARES;)
-    {
-        const Triangle& next = *reinterpret_cast<const Triangle*>(at);
-        const DrawState& state = work.m_states[next.m_state];
-        if (state.m_like != like || !IsSquare(next))
-            break;
-        const TileBox nextBox = SquareInBox(next, BoxInTile(next, tileX, firstRow, endRow));
-        const int rows = nextBox.m_x0 < nextBox.m_x1 ? std::max(0, nextBox.m_y1 - nextBox.m_y0) : 0;
-        if (nextBox.m_x1 - nextBox.m_x0 > SHADER::GATHERED_ROW || count + rows > MAX_JOINED_RUNS)
-            break;
-        bool apart = true;
-        for (int k = apartFrom; k < squares && apart; ++k)
-            apart = nextBox.m_x1 <= boxes[k].m_x0 || boxes[k].m_x1 <= nextBox.m_x0 ||
-                    nextBox.m_y1 <= boxes[k].m_y0 || boxes[k].m_y1 <= nextBox.m_y0;
-        const TILEDEPTH nextDepth = DepthAgainstBounds(state, next, bounds);
-        if (nextDepth != TILEDEPTH::FAILS && rows > 0)
-        {
-            if (!shader.JoinSquare(state, next.Planes(), next.m_z, next.OriginX(), next.OriginY(),
-                                   (next.m_maxX - next.m_minX) * (next.m_maxY - next.m_minY)))
-                break;
-            *depthTest = *depthTest || NeedsDepthTest(state, nextDepth);
-            if (!apart)
-                *flushes |= 1u << squares, apartFrom = squares;
-            for (int py = nextBox.m_y0; py < nextBox.m_y1; ++py)
-                runs[count++] = {nextBox.m_x0, nextBox.m_x1, py};
-            ends[squares] = count;
-            boxes[squares++] = nextBox;
-        }
-        if (nextDepth != TILEDEPTH::FAILS && WritesDepth(state))
-            WidenBounds(bounds, next);
-        at += next.m_words;
-        *words += next.m_words;
-    }
-    return squares;
-}
-#endif
-
 // Draws a triangle's pixels in a tile's rows [firstRow, endRow) (the tile's, or a part's of them: LeadJob);
 // the tile's records after it lie in [after, end). Returns the words of those drawn with it, which the tile
-// then passes over: the next triangle shaded in shared groups (PackedShader::PairWith), or the squares that
-// join a square's (JoinSquares), 0 where none.
+// then passes over: the next triangle shaded in shared groups (PackedShader::PairWith) and the small ones
+// joined to the two (JoinTriangles), or the squares that join a square's (JoinSquares), 0 where none.
 [[gnu::always_inline]] inline size_t DrawTriangleInTile(const Work& work, const Triangle& triangle,
                                                         const uint64_t* after, const uint64_t* end, int tileX,
                                                         int tileY, int firstRow, int endRow,
@@ -778,10 +486,14 @@ int JoinSquares(const Work& work, const Triangle& square, const TileBox& box, co
             bool nextDepthTest = false, squaresDepthTest = false;
             int squareEnds[SHADER::JOINED_SQUARES];
             unsigned flushes = 0;
-            const int squares = square ? JoinSquares(work, triangle, covered, after, end, tileX, firstRow,
-                                                     endRow, shader, runs, count, squareEnds, &flushes,
-                                                     bounds, &joinedWords, &squaresDepthTest)
+            const int squares = square ? JoinSquares(work.m_states, triangle, covered, after, end, tileX,
+                                                     firstRow, endRow, shader, runs, count, squareEnds,
+                                                     &flushes, bounds, &joinedWords, &squaresDepthTest)
                                        : 1;
+            // The runs' ends of the triangles taken after a pair into the same slots (JoinTriangles), 0 where
+            // none.
+            int triangleEnds[SHADER::JOINED_SQUARES];
+            int triangles = 0;
             if (next && widest <= SHADER::GATHERED_ROW && shader.GathersRows() &&
                 next->m_state == triangle.m_state && triangle.m_halves == 1 && next->m_halves == 1)
             {
@@ -791,12 +503,29 @@ int JoinSquares(const Work& work, const Triangle& square, const TileBox& box, co
                 if (nextDepth != TILEDEPTH::FAILS && nextBox.m_y0 < nextBox.m_y1 &&
                     nextBox.m_x0 < nextBox.m_x1)
                     ForEachRun(*next, nextBox.m_x0, nextBox.m_x1, nextBox.m_y0, nextBox.m_y1, keep);
-                drewNext = count > first && widest <= SHADER::GATHERED_ROW &&
-                           (ShareReversedEdge(triangle, *next) || RunsApart(runs, first, count)) &&
-                           shader.PairWith(next->Planes(), next->m_z, next->OriginX(), next->OriginY());
+                const bool apart = count > first && widest <= SHADER::GATHERED_ROW &&
+                                   (ShareReversedEdge(triangle, *next) ||
+                                    RunsApart(runs, first, runs + first, count - first));
+                // Where triangles after it join the pair (a run of billboard quads' halves; only a pair of
+                // flat depth planes starts one, which is looked at before the call), the second is taken
+                // into the slots with them, without PairWith.
+                if (apart && triangle.m_z[1] == 0.0 && triangle.m_z[2] == 0.0)
+                {
+                    const TILEBOUNDS pairBounds = bounds;
+                    if (WritesDepth(state))
+                        WidenBounds(bounds, *next);
+                    triangleEnds[0] = first;
+                    triangles = JoinTriangles(state, triangle, *next, after + next->m_words, end, tileX,
+                                              firstRow, endRow, shader, keep, runs, count, found.m_widest,
+                                              triangleEnds, &flushes, bounds, &joinedWords, &nextDepthTest);
+                    if (triangles == 0)
+                        bounds = pairBounds;
+                }
+                drewNext = apart && (triangles > 0 || shader.PairWith(next->Planes(), next->m_z,
+                                                                      next->OriginX(), next->OriginY()));
                 if (!drewNext)
                     count = first;
-                else if (WritesDepth(state))
+                else if (WritesDepth(state) && triangles == 0)
                     WidenBounds(bounds, *next);
             }
             // (A compare that passes at every pixel and writes nothing gives the pixels no compare gives.)
@@ -820,6 +549,9 @@ int JoinSquares(const Work& work, const Triangle& square, const TileBox& box, co
             if (squares > 1)
                 shader.ShadeSquares(runs, squareEnds, squares, flushes, gpu.m_color.data(),
                                     gpu.m_depth.data());
+            else if (triangles > 0)
+                shader.ShadeSquares(runs, triangleEnds, triangles, flushes, gpu.m_color.data(),
+                                    gpu.m_depth.data());
             else if (drewNext)
                 shader.ShadePair(runs, first, count, gpu.m_color.data(), gpu.m_depth.data());
             else
@@ -835,7 +567,7 @@ int JoinSquares(const Work& work, const Triangle& square, const TileBox& box, co
         else
 #endif
             shade(static_cast<PackedShader<Lanes8>*>(nullptr));
-        return drewNext ? next->m_words : joinedWords;
+        return drewNext ? next->m_words + joinedWords : joinedWords;
     }
 #endif
     if (gpu.m_pendingClear.m_tiles[tile])

@@ -354,3 +354,84 @@ TEST_F(GXPacked, BillboardQuadHalvesGiveTheSpanStagesPixels)
     for (const auto& [name, setUp] : setUps)
         ExpectSpanStagesPixels(name, setUp, scene);
 }
+
+// Small billboard quads in clusters of two to four inside one tile each, (a, b, d) and (d, c, a): runs of up
+// to eight triangles of a state in a tile, shaded in shared groups, each pixel with its own triangle's flat
+// depth, 1/w, 1/q and colour (every quad at its own distance). In some clusters a quad lies over the one two
+// before it (not the one it follows) or the second over the first (each shaded after the groups gathered
+// before it), in some the state changes after the first quad (an alpha compare that passes where alpha is
+// above 128), and in some the quads tilt away (no flat plane).
+TEST_F(GXPacked, RunsOfSmallQuadsInATileGiveTheSpanStagesPixels)
+{
+    auto scene = []
+    {
+        Mtx44 projection;
+        C_MTXPerspective(projection, 60.0f, 640.0f / 456.0f, 0.5f, 100.0f);
+        GXSetProjection(projection, GX_PERSPECTIVE);
+        for (int c = 0; c < 12; ++c)
+        {
+            const int quads = 2 + c % 3;
+            const bool over = c % 4 == 1, changed = c % 4 == 3, tilted = c % 5 == 2;
+            const float tileX = 32.0f * static_cast<float>(2 + c % 6),
+                        tileY = 32.0f * static_cast<float>(2 + c / 6);
+            for (int j = 0; j < quads; ++j)
+            {
+                if (j == 0 || (changed && j == 1))
+                {
+                    if (j > 0)
+                        GXEnd();
+                    if (changed && j == 1)
+                        GXSetAlphaCompare(GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0);
+                    GXBegin(GX_TRIANGLES, GX_VTXFMT0,
+                            static_cast<uint16_t>(6 * (changed && j == 0 ? 1 : quads - j)));
+                }
+                const int place = over && j >= 2 ? j - 2 : c % 4 == 2 && j == 1 ? 0 : j;
+                const float cx =
+                    tileX + 7.3f + static_cast<float>(place % 2) * 10.1f + (place != j ? 1.7f : 0.0f);
+                const float cy =
+                    tileY + 7.6f + static_cast<float>(place / 2) * 10.4f + (place != j ? 1.1f : 0.0f);
+                const float half = 1.4f + 0.3f * static_cast<float>(j),
+                            turn = 0.41f * static_cast<float>(c * 4 + j);
+                const float depth = 0.3f + 0.011f * static_cast<float>(c * 4 + j);
+                const uint32_t rgba = 0x30507090u + 0x1B2D3F11u * static_cast<uint32_t>(c * 4 + j);
+                auto corner = [&](int k)
+                {
+                    const float u = k & 1 ? 1.0f : -1.0f, v = k & 2 ? 1.0f : -1.0f;
+                    const float x = cx + half * (u * std::cos(turn) - v * std::sin(turn));
+                    const float y = cy + half * (u * std::sin(turn) + v * std::cos(turn));
+                    const float distance = 0.9f + 0.4f * depth + (tilted ? 0.07f * u : 0.0f);
+                    GXPosition3f32((x / 320.0f - 1.0f) * distance * 0.8083f,
+                                   (1.0f - y / 228.0f) * distance * 0.5774f, -distance);
+                    GXColor1u32(rgba);
+                    GXTexCoord2f32(0.1f + 0.8f * static_cast<float>(k & 1),
+                                   0.2f + 0.7f * static_cast<float>(k >> 1));
+                };
+                for (int k : {0, 1, 3, 3, 2, 0})
+                    corner(k);
+            }
+            GXEnd();
+            GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+        }
+    };
+    const std::pair<const char*, std::function<void()>> setUps[] = {
+        {"linear RGBA8 modulated, source-alpha blend, depth less-equal with update",
+         [&]
+         {
+             LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_CLAMP, GX_LINEAR);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+             GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+         }},
+        {"vertex colours alone, additive blend, depth less with update",
+         [&]
+         {
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+             GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+             GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+         }},
+    };
+    for (const auto& [name, setUp] : setUps)
+        ExpectSpanStagesPixels(name, setUp, scene);
+}
