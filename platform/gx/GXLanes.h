@@ -13,7 +13,9 @@
 
 #include "gx/GX.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -666,6 +668,24 @@ struct PackedStages
     int16_t m_constants[PACKED_MAX_CONSTANTS];
     bool m_usesChannel[2] = {};
     int m_fused = -1; // the recognised op list the ops are (FusedOpsOf), or -1
+
+    // Takes `other`'s set-up, its ops, samples and constants up to their counts alone (a state's readers go no
+    // further): a few hundred bytes where the whole is some 3.4 KB.
+    void TakeUsed(const PackedStages& other)
+    {
+        std::copy(other.m_ops, other.m_ops + other.m_opCount, m_ops);
+        m_opCount = other.m_opCount;
+        std::copy(std::begin(other.m_results), std::end(other.m_results), m_results);
+        std::copy(other.m_samples, other.m_samples + other.m_sampleCount, m_samples);
+        m_sampleCount = other.m_sampleCount;
+        m_coords = other.m_coords;
+        m_samplesRead = other.m_samplesRead;
+        m_offsetSamples = other.m_offsetSamples;
+        std::copy(other.m_constants, other.m_constants + other.m_constantCount, m_constants);
+        m_constantCount = other.m_constantCount;
+        std::copy(std::begin(other.m_usesChannel), std::end(other.m_usesChannel), m_usesChannel);
+        m_fused = other.m_fused;
+    }
 };
 
 // One component of a group's 0x00RRGGBB pixels (two registers) in 16-bit lanes.
