@@ -656,11 +656,19 @@ struct PackedOp
 // copy or nothing; a register read before any stage writes it reads its start value as a constant.
 struct PackedStages
 {
+    // Begun with no ops, samples or constants, none of their places written (a draw state begins one).
+    PackedStages() {}
+
     PackedOp m_ops[4 * GX_MAX_TEVSTAGE]; // in stage order, each stage's in component order
     int m_opCount = 0;
     uint8_t m_results[4] = {}; // the rows of the TEV's r, g, b, a after the last stage
     int m_sampleCount = 0;
-    PackedSample m_samples[PACKED_MAX_SAMPLES]; // the distinct samples in stage order, each after its offsets
+    // The distinct samples in stage order, each after its offsets, each set whole as it is added: the places
+    // past m_sampleCount are never read, nor written as the set-up begins (some 800 bytes a state).
+    union
+    {
+        PackedSample m_samples[PACKED_MAX_SAMPLES];
+    };
     unsigned m_coords = 0;                      // the coordinates the samples read, a bit each
     unsigned m_samplesRead = 0;                 // the samples whose rows an op or a result reads, a bit each
     unsigned m_offsetSamples = 0;               // the samples that are another's offsets, a bit each
