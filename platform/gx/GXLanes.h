@@ -13,7 +13,9 @@
 
 #include "gx/GX.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -654,11 +656,19 @@ struct PackedOp
 // copy or nothing; a register read before any stage writes it reads its start value as a constant.
 struct PackedStages
 {
+    // Begun with no ops, samples or constants, none of their places written (a draw state begins one).
+    PackedStages() {}
+
     PackedOp m_ops[4 * GX_MAX_TEVSTAGE]; // in stage order, each stage's in component order
     int m_opCount = 0;
     uint8_t m_results[4] = {}; // the rows of the TEV's r, g, b, a after the last stage
     int m_sampleCount = 0;
-    PackedSample m_samples[PACKED_MAX_SAMPLES]; // the distinct samples in stage order, each after its offsets
+    // The distinct samples in stage order, each after its offsets, each set whole as it is added: the places
+    // past m_sampleCount are never read, nor written as the set-up begins (some 800 bytes a state).
+    union
+    {
+        PackedSample m_samples[PACKED_MAX_SAMPLES];
+    };
     unsigned m_coords = 0;                      // the coordinates the samples read, a bit each
     unsigned m_samplesRead = 0;                 // the samples whose rows an op or a result reads, a bit each
     unsigned m_offsetSamples = 0;               // the samples that are another's offsets, a bit each
@@ -666,6 +676,24 @@ struct PackedStages
     int16_t m_constants[PACKED_MAX_CONSTANTS];
     bool m_usesChannel[2] = {};
     int m_fused = -1; // the recognised op list the ops are (FusedOpsOf), or -1
+
+    // Takes `other`'s set-up, its ops, samples and constants up to their counts alone (a state's readers go no
+    // further): a few hundred bytes where the whole is some 3.4 KB.
+    void TakeUsed(const PackedStages& other)
+    {
+        std::copy(other.m_ops, other.m_ops + other.m_opCount, m_ops);
+        m_opCount = other.m_opCount;
+        std::copy(std::begin(other.m_results), std::end(other.m_results), m_results);
+        std::copy(other.m_samples, other.m_samples + other.m_sampleCount, m_samples);
+        m_sampleCount = other.m_sampleCount;
+        m_coords = other.m_coords;
+        m_samplesRead = other.m_samplesRead;
+        m_offsetSamples = other.m_offsetSamples;
+        std::copy(other.m_constants, other.m_constants + other.m_constantCount, m_constants);
+        m_constantCount = other.m_constantCount;
+        std::copy(std::begin(other.m_usesChannel), std::end(other.m_usesChannel), m_usesChannel);
+        m_fused = other.m_fused;
+    }
 };
 
 // One component of a group's 0x00RRGGBB pixels (two registers) in 16-bit lanes.

@@ -67,7 +67,7 @@ void TakeCompiledTev(const DrawState& from, DrawState& to)
     to.m_packed = from.m_packed;
 #if defined(__SSE2__)
     if (from.m_packed)
-        to.m_packedStages = from.m_packedStages;
+        to.m_packedStages.TakeUsed(from.m_packedStages);
 #endif
 }
 
