@@ -261,6 +261,14 @@ struct NEARESTRAY : RAYSEGMENT
             m_slotNearHigh[axis] = _mm_cmplt_ps(m_slotInverse[axis], _mm_setzero_ps());
         }
         m_slotLeave = _mm_shuffle_ps(m_leaveLane, m_leaveLane, 0);
+#ifdef COLMESH_PAIR_LANES
+        m_pairMin = _mm256_set_m128(m_slotMin[1], m_slotMin[0]);
+        m_pairMax = _mm256_set_m128(m_slotMax[1], m_slotMax[0]);
+        m_pairInverse = _mm256_set_m128(m_slotInverse[1], m_slotInverse[0]);
+        m_pairToLow = _mm256_set_m128(m_slotToLow[1], m_slotToLow[0]);
+        m_pairToHigh = _mm256_set_m128(m_slotToHigh[1], m_slotToHigh[0]);
+        m_pairNearHigh = _mm256_set_m128(m_slotNearHigh[1], m_slotNearHigh[0]);
+#endif
     }
 
     // Lanes of `a` where the mask is set, of `b` elsewhere.
@@ -295,6 +303,28 @@ struct NEARESTRAY : RAYSEGMENT
     // comparison of every entry with every leaving. An empty slot's box is inverted: the caller masks it.
     int Passes(const FLATFACENODE& node) const
     {
+#ifdef COLMESH_PAIR_LANES
+        // x and y side by side in the halves of the AVX registers, z after them.
+        const __m256 loXY = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(node.m_low[0])));
+        const __m256 hiXY = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(node.m_high[0])));
+        const __m256 apartXY =
+            _mm256_or_ps(_mm256_cmp_ps(m_pairMin, hiXY, _CMP_GT_OS), _mm256_cmp_ps(m_pairMax, loXY, _CMP_LT_OS));
+        const __m256 lowXY = _mm256_mul_ps(_mm256_add_ps(loXY, m_pairToLow), m_pairInverse);
+        const __m256 highXY = _mm256_mul_ps(_mm256_add_ps(hiXY, m_pairToHigh), m_pairInverse);
+        const __m256 nearXY = _mm256_blendv_ps(lowXY, highXY, m_pairNearHigh);
+        const __m256 farXY = _mm256_blendv_ps(highXY, lowXY, m_pairNearHigh);
+        const __m128 lo = Halves(node.m_low[2]), hi = Halves(node.m_high[2]);
+        const __m128 apart = _mm_or_ps(_mm_or_ps(_mm256_castps256_ps128(apartXY), _mm256_extractf128_ps(apartXY, 1)),
+                                       _mm_or_ps(_mm_cmpgt_ps(m_slotMin[2], hi), _mm_cmplt_ps(m_slotMax[2], lo)));
+        const __m128 low = _mm_mul_ps(_mm_add_ps(lo, m_slotToLow[2]), m_slotInverse[2]);
+        const __m128 high = _mm_mul_ps(_mm_add_ps(hi, m_slotToHigh[2]), m_slotInverse[2]);
+        const __m128 enter =
+            _mm_max_ps(_mm_max_ps(_mm256_castps256_ps128(nearXY), _mm256_extractf128_ps(nearXY, 1)),
+                       _mm_max_ps(_mm_setzero_ps(), Select(m_slotNearHigh[2], high, low)));
+        const __m128 leave = _mm_min_ps(_mm_min_ps(_mm256_castps256_ps128(farXY), _mm256_extractf128_ps(farXY, 1)),
+                                        _mm_min_ps(m_slotLeave, Select(m_slotNearHigh[2], low, high)));
+        return ~_mm_movemask_ps(_mm_or_ps(apart, _mm_cmpgt_ps(enter, leave))) & 15;
+#else
         __m128 apart = _mm_setzero_ps(), enter = _mm_setzero_ps(), leave = m_slotLeave;
         for (int axis = 0; axis < 3; ++axis)
         {
@@ -307,6 +337,7 @@ struct NEARESTRAY : RAYSEGMENT
             leave = _mm_min_ps(leave, Select(m_slotNearHigh[axis], low, high));
         }
         return ~_mm_movemask_ps(_mm_or_ps(apart, _mm_cmpgt_ps(enter, leave))) & 15;
+#endif
     }
     void SetBest(float best)
     {
@@ -333,6 +364,10 @@ struct NEARESTRAY : RAYSEGMENT
     // whether the inverse is negative, in every lane; the share of the limit in every lane.
     __m128 m_slotMin[3], m_slotMax[3], m_slotInverse[3], m_slotToLow[3], m_slotToHigh[3], m_slotNearHigh[3];
     __m128 m_slotLeave;
+#ifdef COLMESH_PAIR_LANES
+    // The slots' test's values of x in the lower half, of y in the upper.
+    __m256 m_pairMin, m_pairMax, m_pairInverse, m_pairToLow, m_pairToHigh, m_pairNearHigh;
+#endif
     const FACEQUAD* m_quad = nullptr;
     int m_lane = 0;
 };
