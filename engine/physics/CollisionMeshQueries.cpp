@@ -424,12 +424,13 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
     for (;;)
     {
         const bool leaf = slot & FLATFACENODE::LEAF_SLOT;
-        const FLATFACENODE& node = tree.Node(slot);
+        // A leaf is no node: its slot leads to its read box.
+        const FLATFACENODE* node = leaf ? nullptr : &tree.Node(slot);
         const FLATFACEBOX& box = tree.Box(leaf ? slot : slot + sizeof(FLATFACENODE));
-        if (!((leaf || node.KeepsBox()) && ray.Skips(BoxLow(box), BoxHigh(box))))
+        if (!((leaf || node->KeepsBox()) && ray.Skips(BoxLow(box), BoxHigh(box))))
         {
             const FACEQUAD* quads = box.Quads();
-            const uint32_t quadCount = leaf || node.KeepsBox() ? box.m_quadCount : 0;
+            const uint32_t quadCount = leaf || node->KeepsBox() ? box.m_quadCount : 0;
             for (uint32_t q = 0; q < quadCount; ++q)
             {
                 __m128 distances;
@@ -451,15 +452,15 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                         return;
                 }
             }
-            if (!leaf && node.Slots())
+            if (!leaf && node->Slots())
             {
-                const int passes = ray.Passes(node) & node.Slots();
+                const int passes = ray.Passes(*node) & node->Slots();
                 // The side of a split the walk takes first, and whether it takes the other one too; a side
                 // taken by one child has the split infinity, whose lower side holds every finite start.
                 auto side = [&](int k, int& second)
                 {
-                    const int axis = node.m_axis[k];
-                    const float split = node.m_split[k];
+                    const int axis = node->m_axis[k];
+                    const float split = node->m_split[k];
                     const float start = (&ray.m_from.x)[axis];
                     second = CrossesSplit(start - split, (&ray.m_to.x)[axis] - split);
                     return static_cast<int>(!(split >= start));
@@ -475,7 +476,7 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                 const int before = count;
                 for (int i = 0; i < 4; ++i)
                 {
-                    pending[count] = {node.m_slot[order[i]], node.m_lines[order[i]]};
+                    pending[count] = {node->m_slot[order[i]], node->m_lines[order[i]]};
                     count += reached[i] & passes >> order[i];
                 }
                 // The first lines of each slot put aside load while the walk goes on.
@@ -516,8 +517,9 @@ struct GATHER
 bool WalkAll(const FLATFACETREE& tree, uint32_t slot, const RAYSEGMENT& ray, GATHER& out)
 {
     const bool leaf = slot & FLATFACENODE::LEAF_SLOT;
-    const FLATFACENODE& node = tree.Node(slot);
-    const bool keepsBox = leaf || node.KeepsBox();
+    // A leaf is no node: its slot leads to its read box.
+    const FLATFACENODE* node = leaf ? nullptr : &tree.Node(slot);
+    const bool keepsBox = leaf || node->KeepsBox();
     const FLATFACEBOX& box = tree.Box(leaf ? slot : slot + sizeof(FLATFACENODE));
     if (keepsBox && ray.Misses(BoxLow(box), BoxHigh(box)))
         return false;
@@ -542,8 +544,8 @@ bool WalkAll(const FLATFACETREE& tree, uint32_t slot, const RAYSEGMENT& ray, GAT
     // The first and last of the two sides of split k the walk takes (the same for a segment not crossing it).
     auto sides = [&](int k, int& first, int& last)
     {
-        const int axis = node.m_axis[k];
-        const float split = node.m_split[k];
+        const int axis = node->m_axis[k];
+        const float split = node->m_split[k];
         const float start = Axis(ray.m_from, axis);
         const bool crosses = CrossesSplit(start - split, Axis(ray.m_to, axis) - split);
         first = crosses ? 0 : !(split >= start);
@@ -559,12 +561,12 @@ bool WalkAll(const FLATFACETREE& tree, uint32_t slot, const RAYSEGMENT& ray, GAT
         {
             if (out.Full())
                 return appended;
-            if (!(node.Slots() >> k & 1))
+            if (!(node->Slots() >> k & 1))
                 continue;
             __m128 lo, hi;
-            SlotBox(node, k, lo, hi);
+            SlotBox(*node, k, lo, hi);
             if (!ray.Misses(lo, hi))
-                appended = WalkAll(tree, node.m_slot[k], ray, out) || appended;
+                appended = WalkAll(tree, node->m_slot[k], ray, out) || appended;
         }
     }
     return appended;
