@@ -93,17 +93,23 @@ __m128 BoxHigh(const FLATFACEBOX& box)
     return _mm_loadu_ps(box.m_boxMax);
 }
 
-// Lanes x, y, z of a node's coarse box's corners (the fourth lanes take no part).
-void CoarseBox(const FLATFACENODE& node, __m128& lo, __m128& hi)
+// Lanes x, y, z of the coarse box in a node's slot (the fourth lanes 0).
+void SlotBox(const FLATFACENODE& node, int slot, __m128& lo, __m128& hi)
+{
+    lo = _mm_setr_ps(HalfToFloat(node.m_low[0][slot]), HalfToFloat(node.m_low[1][slot]),
+                     HalfToFloat(node.m_low[2][slot]), 0.0f);
+    hi = _mm_setr_ps(HalfToFloat(node.m_high[0][slot]), HalfToFloat(node.m_high[1][slot]),
+                     HalfToFloat(node.m_high[2][slot]), 0.0f);
+}
+
+// Four half-precision values as floats.
+__m128 Halves(const uint16_t (&halves)[4])
 {
 #ifdef __F16C__
-    const __m128i halves = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&node));
-    lo = _mm_cvtph_ps(halves);
-    hi = _mm_cvtph_ps(_mm_srli_si128(halves, 8));
+    return _mm_cvtph_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(halves)));
 #else
-    lo = _mm_setr_ps(HalfToFloat(node.m_low[0]), HalfToFloat(node.m_low[1]), HalfToFloat(node.m_low[2]), 0.0f);
-    hi = _mm_setr_ps(HalfToFloat(node.m_high[0]), HalfToFloat(node.m_high[1]), HalfToFloat(node.m_high[2]),
-                     0.0f);
+    return _mm_setr_ps(HalfToFloat(halves[0]), HalfToFloat(halves[1]), HalfToFloat(halves[2]),
+                       HalfToFloat(halves[3]));
 #endif
 }
 
@@ -239,22 +245,29 @@ struct NEARESTRAY : RAYSEGMENT
 {
     NEARESTRAY(const VECTOR3& from, const VECTOR3& to, float stop) : RAYSEGMENT(from, to), m_stop(stop)
     {
-        // In the fourth lane no box is ever apart (nothing lies below minus infinity or above infinity), and
-        // the inverse of 0 brings its slab to 0 at both ends.
-        const __m128 fourth = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
-        m_minCoarse = Select(fourth, _mm_set1_ps(-INFINITY), m_minLanes);
-        m_maxCoarse = Select(fourth, _mm_set1_ps(INFINITY), m_maxLanes);
-        m_inverseCoarse = _mm_andnot_ps(fourth, m_inverseLanes);
-        m_nearHigh = _mm_cmplt_ps(m_inverseCoarse, _mm_setzero_ps());
-        m_leaveFourth = LeaveFourth(m_leaveLane);
+        alignas(16) float values[5][4];
+        _mm_store_ps(values[0], m_minLanes);
+        _mm_store_ps(values[1], m_maxLanes);
+        _mm_store_ps(values[2], m_inverseLanes);
+        _mm_store_ps(values[3], m_toLowLanes);
+        _mm_store_ps(values[4], m_toHighLanes);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            m_slotMin[axis] = _mm_set1_ps(values[0][axis]);
+            m_slotMax[axis] = _mm_set1_ps(values[1][axis]);
+            m_slotInverse[axis] = _mm_set1_ps(values[2][axis]);
+            m_slotToLow[axis] = _mm_set1_ps(values[3][axis]);
+            m_slotToHigh[axis] = _mm_set1_ps(values[4][axis]);
+            m_slotNearHigh[axis] = _mm_cmplt_ps(m_slotInverse[axis], _mm_setzero_ps());
+        }
+        m_slotLeave = _mm_shuffle_ps(m_leaveLane, m_leaveLane, 0);
 #ifdef COLMESH_PAIR_LANES
-        m_minPair = Pair(m_minCoarse);
-        m_maxPair = Pair(m_maxCoarse);
-        m_inversePair = Pair(m_inverseCoarse);
-        m_nearHighPair = Pair(m_nearHigh);
-        m_toLowPair = Pair(m_toLowLanes);
-        m_toHighPair = Pair(m_toHighLanes);
-        m_leavePair = Pair(m_leaveFourth);
+        m_pairMin = _mm256_set_m128(m_slotMin[1], m_slotMin[0]);
+        m_pairMax = _mm256_set_m128(m_slotMax[1], m_slotMax[0]);
+        m_pairInverse = _mm256_set_m128(m_slotInverse[1], m_slotInverse[0]);
+        m_pairToLow = _mm256_set_m128(m_slotToLow[1], m_slotToLow[0]);
+        m_pairToHigh = _mm256_set_m128(m_slotToHigh[1], m_slotToHigh[0]);
+        m_pairNearHigh = _mm256_set_m128(m_slotNearHigh[1], m_slotNearHigh[0]);
 #endif
     }
 
@@ -266,11 +279,6 @@ struct NEARESTRAY : RAYSEGMENT
 #else
         return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 #endif
-    }
-    // The share in lane 3 (the other lanes 0).
-    static __m128 LeaveFourth(__m128 leave)
-    {
-        return _mm_shuffle_ps(_mm_setzero_ps(), leave, 0x10);
     }
 
     // Whether the node can hold no face the segment crosses nearer than the best so far: the segment's box
@@ -285,68 +293,50 @@ struct NEARESTRAY : RAYSEGMENT
         Crossing(lo, hi, m_leaveLane, enter, leave);
         return (_mm_movemask_ps(apart) & 7) | _mm_comigt_ss(enter, leave);
     }
-    // Whether the node's coarse box lets the segment through to a nearer crossing: what Skips(lo, hi) gives
-    // for it, worked out with fewer steps one after the other. A coarse box is never inverted (its lower
-    // corner at or below its upper) and never NaN, its lower corner never infinity nor its upper minus
-    // infinity, and for a segment of finite length neither are the slabs' ends NaN, so that per axis the near
-    // end is the lower face's where the inverse is positive and the upper face's where it is negative, with
-    // no minimum or maximum taken; and the segment enters beyond where it leaves exactly when one of the
-    // entries (0 and the near ends) lies beyond one of the leavings (the limit and the far ends): the sixteen
-    // comparisons of the entries in lanes 0 to 3 (the fourth lane's slab is 0) with the leavings turned lane
-    // by lane (the fourth lane's the limit), rather than the greatest entry against the least leaving. (A
-    // segment whose ends or length are not finite crosses no face, whatever the walk reaches.)
-    bool Skips(const FLATFACENODE& node) const
-    {
-        __m128 lo, hi;
-        CoarseBox(node, lo, hi);
-        const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(m_minCoarse, hi), _mm_cmplt_ps(m_maxCoarse, lo));
-        const __m128 low = _mm_mul_ps(_mm_add_ps(lo, m_toLowLanes), m_inverseCoarse);
-        const __m128 high = _mm_mul_ps(_mm_add_ps(hi, m_toHighLanes), m_inverseCoarse);
-        const __m128 enter = Select(m_nearHigh, high, low);
-        const __m128 leave = WithLimit(Select(m_nearHigh, low, high));
-        const __m128 beyond = _mm_or_ps(
-            _mm_or_ps(_mm_cmpgt_ps(enter, leave), _mm_cmpgt_ps(enter, _mm_shuffle_ps(leave, leave, 0x39))),
-            _mm_or_ps(_mm_cmpgt_ps(enter, _mm_shuffle_ps(leave, leave, 0x4E)),
-                      _mm_cmpgt_ps(enter, _mm_shuffle_ps(leave, leave, 0x93))));
-        return _mm_movemask_ps(_mm_or_ps(apart, beyond)) != 0;
-    }
-    // The leavings with the limit in lane 3 (where the slab gives 0).
-    __m128 WithLimit(__m128 far) const
-    {
-#ifdef __SSE4_1__
-        return _mm_blend_ps(far, m_leaveFourth, 8);
-#else
-        const __m128 fourth = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
-        return _mm_or_ps(_mm_andnot_ps(fourth, far), m_leaveFourth);
-#endif
-    }
-    // Whether each of two nodes can hold a nearer crossing by their coarse boxes: bit 0 the first, bit 1 the
-    // second. With AVX both tests run side by side in the two halves of the registers, each half computing
-    // what Skips computes.
-    int Passes(const FLATFACENODE& first, const FLATFACENODE& second) const
+    // The slots of the node whose coarse boxes let the segment through to a nearer crossing, a bit each: what
+    // Skips(lo, hi) gives for each box, the four worked out side by side (a lane a slot, an axis after the
+    // other) with fewer steps. A coarse box is never inverted (its lower corner at or below its upper) and
+    // never NaN, its lower corner never infinity nor its upper minus infinity, and for a segment of finite
+    // length neither are the slabs' ends NaN, so that per axis the near end is the lower face's where the
+    // inverse is positive and the upper face's where it is negative, with no minimum or maximum taken, and
+    // the latest entry (0 and the near ends) against the earliest leaving (the limit and the far ends) is the
+    // comparison of every entry with every leaving. An empty slot's box is inverted: the caller masks it.
+    int Passes(const FLATFACENODE& node) const
     {
 #ifdef COLMESH_PAIR_LANES
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&first));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&second));
-        const __m256 lo = _mm256_cvtph_ps(_mm_unpacklo_epi64(a, b));
-        const __m256 hi = _mm256_cvtph_ps(_mm_unpackhi_epi64(a, b));
-        const __m256 apart =
-            _mm256_or_ps(_mm256_cmp_ps(m_minPair, hi, _CMP_GT_OS), _mm256_cmp_ps(m_maxPair, lo, _CMP_LT_OS));
-        const __m256 low = _mm256_mul_ps(_mm256_add_ps(lo, m_toLowPair), m_inversePair);
-        const __m256 high = _mm256_mul_ps(_mm256_add_ps(hi, m_toHighPair), m_inversePair);
-        // Each half as the single test of Skips(node) gives it.
-        const __m256 enter = _mm256_blendv_ps(low, high, m_nearHighPair);
-        const __m256 leave = _mm256_blend_ps(_mm256_blendv_ps(high, low, m_nearHighPair), m_leavePair, 0x88);
-        const __m256 beyond =
-            _mm256_or_ps(_mm256_or_ps(_mm256_cmp_ps(enter, leave, _CMP_GT_OQ),
-                                      _mm256_cmp_ps(enter, _mm256_permute_ps(leave, 0x39), _CMP_GT_OQ)),
-                         _mm256_or_ps(_mm256_cmp_ps(enter, _mm256_permute_ps(leave, 0x4E), _CMP_GT_OQ),
-                                      _mm256_cmp_ps(enter, _mm256_permute_ps(leave, 0x93), _CMP_GT_OQ)));
-        // Bits 0 to 3 the first node's failures, 4 to 7 the second's.
-        const int fails = _mm256_movemask_ps(_mm256_or_ps(apart, beyond));
-        return ((fails & 0xF) == 0) | (fails < 0x10) << 1;
+        // x and y side by side in the halves of the AVX registers, z after them.
+        const __m256 loXY = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(node.m_low[0])));
+        const __m256 hiXY = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(node.m_high[0])));
+        const __m256 apartXY =
+            _mm256_or_ps(_mm256_cmp_ps(m_pairMin, hiXY, _CMP_GT_OS), _mm256_cmp_ps(m_pairMax, loXY, _CMP_LT_OS));
+        const __m256 lowXY = _mm256_mul_ps(_mm256_add_ps(loXY, m_pairToLow), m_pairInverse);
+        const __m256 highXY = _mm256_mul_ps(_mm256_add_ps(hiXY, m_pairToHigh), m_pairInverse);
+        const __m256 nearXY = _mm256_blendv_ps(lowXY, highXY, m_pairNearHigh);
+        const __m256 farXY = _mm256_blendv_ps(highXY, lowXY, m_pairNearHigh);
+        const __m128 lo = Halves(node.m_low[2]), hi = Halves(node.m_high[2]);
+        const __m128 apart = _mm_or_ps(_mm_or_ps(_mm256_castps256_ps128(apartXY), _mm256_extractf128_ps(apartXY, 1)),
+                                       _mm_or_ps(_mm_cmpgt_ps(m_slotMin[2], hi), _mm_cmplt_ps(m_slotMax[2], lo)));
+        const __m128 low = _mm_mul_ps(_mm_add_ps(lo, m_slotToLow[2]), m_slotInverse[2]);
+        const __m128 high = _mm_mul_ps(_mm_add_ps(hi, m_slotToHigh[2]), m_slotInverse[2]);
+        const __m128 enter =
+            _mm_max_ps(_mm_max_ps(_mm256_castps256_ps128(nearXY), _mm256_extractf128_ps(nearXY, 1)),
+                       _mm_max_ps(_mm_setzero_ps(), Select(m_slotNearHigh[2], high, low)));
+        const __m128 leave = _mm_min_ps(_mm_min_ps(_mm256_castps256_ps128(farXY), _mm256_extractf128_ps(farXY, 1)),
+                                        _mm_min_ps(m_slotLeave, Select(m_slotNearHigh[2], low, high)));
+        return ~_mm_movemask_ps(_mm_or_ps(apart, _mm_cmpgt_ps(enter, leave))) & 15;
 #else
-        return (Skips(first) ? 0 : 1) | (Skips(second) ? 0 : 2);
+        __m128 apart = _mm_setzero_ps(), enter = _mm_setzero_ps(), leave = m_slotLeave;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const __m128 lo = Halves(node.m_low[axis]), hi = Halves(node.m_high[axis]);
+            apart = _mm_or_ps(
+                apart, _mm_or_ps(_mm_cmpgt_ps(m_slotMin[axis], hi), _mm_cmplt_ps(m_slotMax[axis], lo)));
+            const __m128 low = _mm_mul_ps(_mm_add_ps(lo, m_slotToLow[axis]), m_slotInverse[axis]);
+            const __m128 high = _mm_mul_ps(_mm_add_ps(hi, m_slotToHigh[axis]), m_slotInverse[axis]);
+            enter = _mm_max_ps(enter, Select(m_slotNearHigh[axis], high, low));
+            leave = _mm_min_ps(leave, Select(m_slotNearHigh[axis], low, high));
+        }
+        return ~_mm_movemask_ps(_mm_or_ps(apart, _mm_cmpgt_ps(enter, leave))) & 15;
 #endif
     }
     void SetBest(float best)
@@ -354,10 +344,7 @@ struct NEARESTRAY : RAYSEGMENT
         m_best = best;
         m_limit = Limit(best);
         m_leaveLane = LeaveLane(m_limit);
-        m_leaveFourth = LeaveFourth(m_leaveLane);
-#ifdef COLMESH_PAIR_LANES
-        m_leavePair = Pair(m_leaveFourth);
-#endif
+        m_slotLeave = _mm_shuffle_ps(m_leaveLane, m_leaveLane, 0);
     }
     float Limit(float best) const { return best + 1e-4f * (best + m_length); }
     // The limit as a share of the segment (a millionth above it, so that no node is skipped that the entry
@@ -373,30 +360,23 @@ struct NEARESTRAY : RAYSEGMENT
     // The entry distance beyond which a node is skipped, and that as a share of the segment, at most 1.
     float m_limit = Limit(FLT_MAX);
     __m128 m_leaveLane = LeaveLane(m_limit);
-    // The coarse boxes' test: the segment's box with minus and plus infinity in lane 3, the inverses with 0
-    // there, the axes whose inverse is negative and the share of the limit in lane 3.
-    __m128 m_minCoarse, m_maxCoarse, m_inverseCoarse, m_nearHigh, m_leaveFourth;
+    // The slots' test: per axis the segment's box, the inverse of its extent, the offsets to its start, and
+    // whether the inverse is negative, in every lane; the share of the limit in every lane.
+    __m128 m_slotMin[3], m_slotMax[3], m_slotInverse[3], m_slotToLow[3], m_slotToHigh[3], m_slotNearHigh[3];
+    __m128 m_slotLeave;
+#ifdef COLMESH_PAIR_LANES
+    // The slots' test's values of x in the lower half, of y in the upper.
+    __m256 m_pairMin, m_pairMax, m_pairInverse, m_pairToLow, m_pairToHigh, m_pairNearHigh;
+#endif
     const FACEQUAD* m_quad = nullptr;
     int m_lane = 0;
-#ifdef COLMESH_PAIR_LANES
-    // The coarse test's values in both halves for Passes.
-    static __m256 Pair(__m128 lanes) { return _mm256_set_m128(lanes, lanes); }
-    __m256 m_minPair, m_maxPair, m_inversePair, m_nearHighPair, m_toLowPair, m_toHighPair, m_leavePair;
-#endif
 };
 
-void Prefetch(const void* at, std::size_t bytes)
+// The lines a walk asks for when it takes a slot up (none for 0), two at a time: an odd count asks for the
+// line after them too (a request past the block is dropped, never a fault).
+void PrefetchSlot(const FLATFACETREE& tree, uint32_t slot, int lines)
 {
-    const char* first = static_cast<const char*>(at);
-    for (std::size_t line = 0; line < bytes; line += 64)
-        __builtin_prefetch(first + line);
-}
-
-// The lines of a treelet with its quads (none for 0 lines), asked for two at a time: an odd count asks for
-// the line after them too (the next treelet's; a request past the block is dropped, never a fault).
-void PrefetchTreelet(const FLATFACENODE& first, int lines)
-{
-    const char* at = reinterpret_cast<const char*>(&first);
+    const char* at = reinterpret_cast<const char*>(&tree.Box(slot));
     for (int line = 0; line < lines; line += 2)
     {
         __builtin_prefetch(at + 64 * line);
@@ -404,53 +384,53 @@ void PrefetchTreelet(const FLATFACENODE& first, int lines)
     }
 }
 
-// The walk from the root, depth first without recursion. A node that can hold no nearer crossing gives
-// nothing; its faces that the segment crosses nearer than the best so far become the best, in the node's
-// order; then, when the segment crosses the node's split strictly, the child on the side of its start is
-// walked first and the other one only when the first gave no hit (the best did not change meanwhile, which
-// is what a walk of the first reports); otherwise only the child on the side of its start (child 0 with the
-// start on the plane). A hit at or below the stop distance ends the walk. The caller has tested the root's box
-// (with no best yet, Entry giving 1 or less is the walk's own test passing).
+// The walk from the root, depth first without recursion, as the walk of the read tree goes: a node that can
+// hold no nearer crossing gives nothing; its faces that the segment crosses nearer than the best so far
+// become the best, in the node's order; then, when the segment crosses the node's split strictly, the child
+// on the side of its start is walked first and the other one only when the first gave no hit (the best did
+// not change meanwhile, which is what a walk of the first reports); otherwise only the child on the side of
+// its start (child 0 with the start on the plane). A hit at or below the stop distance ends the walk. The
+// caller has tested the root's box (with no best yet, Entry giving 1 or less is the walk's own test passing).
 //
-// The children put aside are walked only while the best stays what it was when they were put aside, so a new
-// best drops them all (the walk would end at the first of them). Children within their parent's treelet are
-// tested together at the parent, which gives what their own tests would: nothing changes the best between the
-// parent's faces and the near child, nor between putting the far child aside and taking it up again (it is
-// taken up only if the best has not changed). A child that fails its test is then neither entered nor put
-// aside.
+// A laid-out node holds its children, or where a child takes two slots that child's children, in the order
+// the read tree's walk would reach them: the side of the node's split chosen as for the children, within it
+// the side of the child's split. Those the walk would reach are tested together at the node and put aside in
+// that order (the first to be taken up last put), those whose coarse boxes fail left out. The slots put aside
+// are taken up only while the best stays what it was when they were put aside, so a new best drops them all
+// (the walk of the read tree would end at the first of them); so nothing changes the best between a slot's
+// test and its walk, which gives what its own test would then. A child taking two slots holds no faces, and
+// its coarse box holds its children's (the lower corners rounded down and the upper up from a box that holds
+// theirs), so where its test would fail theirs fail too.
 //
 // The coarse boxes hold the read ones, so the walk reaches every node the read boxes would let it reach; a
-// node that keeps its read box is tested by it before its faces and children (the root's passes where the
-// caller's test passed), so it gives what it gives with the read boxes alone. A node whose coarse box passes
-// where its read box would not holds no faces and keeps its children within its box, so where the nodes
-// under it that hold faces are tested by their read boxes, they fail too (the best only falls meanwhile):
-// the faces tested are the ones the read boxes lead to, in the same order.
+// node or leaf that keeps its read box is tested by it before its faces and children (the root's passes where
+// the caller's test passed), so it gives what it gives with the read boxes alone. A node whose coarse box
+// passes where its read box would not holds no faces and keeps its children within its box, so where the
+// nodes under it that hold faces are tested by their read boxes, they fail too (the best only falls
+// meanwhile): the faces tested are the ones the read boxes lead to, in the same order.
 void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
 {
-    struct FARCHILD
+    // Each node on the way down keeps up to three slots aside, the last one reached up to four (a node a
+    // level of the read tree at most).
+    struct PENDING
     {
-        uint32_t m_node;
-        // The lines of the treelet the child starts; 0 for a child within its parent's treelet, whose box was
-        // tested at its parent (a treelet takes at least one line).
-        uint32_t m_treeletLines;
+        uint32_t m_slot;
+        // The lines asked for when it is taken up.
+        uint32_t m_lines;
     };
-    FARCHILD pending[COLMESH_MAX_TREE_DEPTH];
+    PENDING pending[3 * COLMESH_MAX_TREE_DEPTH + 1];
     int count = 0;
-    uint32_t index = 0;
-    // The node's box already passed at its parent (or, for the root, the caller's test of its read box).
-    bool passed = true;
+    uint32_t slot = 0;
     for (;;)
     {
-        const FLATFACENODE& node = tree.Node(index);
-        const FLATFACEBOX& box = tree.Box(node.m_box);
-        // A node's read box and first quad load while its coarse box is tested.
-        if (node.m_box)
-            Prefetch(&box, sizeof(FLATFACEBOX) + sizeof(FACEQUAD));
-        if ((passed || !ray.Skips(node)) &&
-            !(node.m_box && ray.Skips(BoxLow(box), BoxHigh(box))))
+        const bool leaf = slot & FLATFACENODE::LEAF_SLOT;
+        // A leaf is no node: its slot leads to its read box.
+        const FLATFACENODE* node = leaf ? nullptr : &tree.Node(slot);
+        const FLATFACEBOX& box = tree.Box(leaf ? slot : slot + sizeof(FLATFACENODE));
+        if (!((leaf || node->KeepsBox()) && ray.Skips(BoxLow(box), BoxHigh(box))))
         {
             const FACEQUAD* quads = box.Quads();
-            const uint32_t quadCount = node.m_box ? box.m_quadCount : 0;
+            const uint32_t quadCount = leaf || node->KeepsBox() ? box.m_quadCount : 0;
             for (uint32_t q = 0; q < quadCount; ++q)
             {
                 __m128 distances;
@@ -472,62 +452,43 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                         return;
                 }
             }
-            if (node.HasChildren())
+            if (!leaf && node->Slots())
             {
-                // A node with children has a split axis of 0, 1 or 2.
-                const int axis = node.m_splitAxis;
-                const float split = node.m_splitValue;
-                const float start = (&ray.m_from.x)[axis];
-                const float d0 = start - split, d1 = (&ray.m_to.x)[axis] - split;
-                const bool crosses = CrossesSplit(d0, d1);
-                // The near child when the segment crosses (child 1 when split < start), the start's side when it
-                // does not (child 0 when split >= start): the same choice, as a segment that crosses has
-                // neither its start nor the split NaN.
-                const int next = !(split >= start);
-                const uint32_t nearChild = node.m_child[next], farChild = node.m_child[1 - next];
-                if (node.m_childLines[0] == 0)
+                const int passes = ray.Passes(*node) & node->Slots();
+                // The side of a split the walk takes first, and whether it takes the other one too; a side
+                // taken by one child has the split infinity, whose lower side holds every finite start.
+                auto side = [&](int k, int& second)
                 {
-                    // Both children in this treelet, side by side: both boxes tested here.
-                    const int passes = ray.Passes(tree.Node(nearChild), tree.Node(farChild));
-                    const bool farPasses = crosses && (passes & 2);
-                    pending[count] = {farChild, 0};
-                    passed = true;
-                    if (passes & 1)
-                    {
-                        count += farPasses;
-                        index = nearChild;
-                        continue;
-                    }
-                    if (farPasses)
-                    {
-                        index = farChild;
-                        continue;
-                    }
-                }
-                else
+                    const int axis = node->m_axis[k];
+                    const float split = node->m_split[k];
+                    const float start = (&ray.m_from.x)[axis];
+                    second = CrossesSplit(start - split, (&ray.m_to.x)[axis] - split);
+                    return static_cast<int>(!(split >= start));
+                };
+                int crosses, nearCrosses, farCrosses;
+                const int nearSide = side(0, crosses);
+                const int nearFirst = 2 * nearSide + side(1 + nearSide, nearCrosses);
+                const int farFirst = 2 * (1 - nearSide) + side(2 - nearSide, farCrosses);
+                // Put aside in the reverse order of the walk, each kept only where the walk reaches it and
+                // its box passes: the far side's second and first slots, the near side's second and first.
+                const int order[4] = {farFirst ^ 1, farFirst, nearFirst ^ 1, nearFirst};
+                const int reached[4] = {crosses & farCrosses, crosses, nearCrosses, 1};
+                const int before = count;
+                for (int i = 0; i < 4; ++i)
                 {
-                    // Children that start treelets of their own: the near one tested when entered, the far one
-                    // (when the segment crosses the split) when taken up again. Worked out without branches (the
-                    // sides a walk takes are hard to foresee): the far child is written to the stack either way
-                    // and kept there only when the segment crosses the split.
-                    pending[count] = {farChild, node.m_childLines[1 - next]};
-                    count += crosses;
-                    index = nearChild;
-                    const int lines = node.m_childLines[next];
-                    // Entering a treelet: its nodes and their quads load together, not one level after the
-                    // other.
-                    PrefetchTreelet(tree.Node(index), lines);
-                    passed = false;
-                    continue;
+                    pending[count] = {node->m_slot[order[i]], node->m_lines[order[i]]};
+                    count += reached[i] & passes >> order[i];
                 }
+                // The first lines of each slot put aside load while the walk goes on.
+                for (int i = before; i < count; ++i)
+                    PrefetchSlot(tree, pending[i].m_slot, 2);
             }
         }
         if (count == 0)
             return;
-        const FARCHILD& far = pending[--count];
-        index = far.m_node;
-        passed = far.m_treeletLines == 0;
-        PrefetchTreelet(tree.Node(index), far.m_treeletLines);
+        const PENDING& next = pending[--count];
+        slot = next.m_slot;
+        PrefetchSlot(tree, slot, static_cast<int>(next.m_lines));
     }
 }
 
@@ -549,21 +510,22 @@ struct GATHER
     }
 };
 
-// Every crossing under the node, by the same boxes as the nearest walk's (a node whose coarse box lets the
-// segment through where its read box would not leads to no face the read boxes would not).
-bool WalkAll(const FLATFACETREE& tree, uint32_t index, const RAYSEGMENT& ray, GATHER& out)
+// Every crossing under the slot (the root's node at 0), whose coarse box the segment passes through, by the
+// same boxes as the nearest walk's (a node whose coarse box lets the segment through where its read box would
+// not leads to no face the read boxes would not), in the read tree's order: a node's faces, then both
+// children in turn where the segment crosses its split, else the child on the side of its start.
+bool WalkAll(const FLATFACETREE& tree, uint32_t slot, const RAYSEGMENT& ray, GATHER& out)
 {
-    const FLATFACENODE& node = tree.Node(index);
-    __m128 lo, hi;
-    CoarseBox(node, lo, hi);
-    if (ray.Misses(lo, hi))
+    const bool leaf = slot & FLATFACENODE::LEAF_SLOT;
+    // A leaf is no node: its slot leads to its read box.
+    const FLATFACENODE* node = leaf ? nullptr : &tree.Node(slot);
+    const bool keepsBox = leaf || node->KeepsBox();
+    const FLATFACEBOX& box = tree.Box(leaf ? slot : slot + sizeof(FLATFACENODE));
+    if (keepsBox && ray.Misses(BoxLow(box), BoxHigh(box)))
         return false;
     bool appended = false;
-    const FLATFACEBOX& box = tree.Box(node.m_box);
-    if (node.m_box && ray.Misses(BoxLow(box), BoxHigh(box)))
-        return false;
     const FACEQUAD* quads = box.Quads();
-    const uint32_t quadCount = node.m_box ? box.m_quadCount : 0;
+    const uint32_t quadCount = keepsBox ? box.m_quadCount : 0;
     for (uint32_t q = 0; q < quadCount && !out.Full(); ++q)
     {
         __m128 distances;
@@ -577,19 +539,37 @@ bool WalkAll(const FLATFACETREE& tree, uint32_t index, const RAYSEGMENT& ray, GA
             appended = true;
         }
     }
-    if (!node.HasChildren() || out.Full())
+    if (leaf)
         return appended;
-    const int axis = node.m_splitAxis;
-    const float split = node.m_splitValue;
-    const float start = Axis(ray.m_from, axis);
-    if (CrossesSplit(start - split, Axis(ray.m_to, axis) - split))
+    // The first and last of the two sides of split k the walk takes (the same for a segment not crossing it).
+    auto sides = [&](int k, int& first, int& last)
     {
-        appended = WalkAll(tree, node.m_child[0], ray, out) || appended;
-        if (!out.Full())
-            appended = WalkAll(tree, node.m_child[1], ray, out) || appended;
-        return appended;
+        const int axis = node->m_axis[k];
+        const float split = node->m_split[k];
+        const float start = Axis(ray.m_from, axis);
+        const bool crosses = CrossesSplit(start - split, Axis(ray.m_to, axis) - split);
+        first = crosses ? 0 : !(split >= start);
+        last = crosses ? 1 : first;
+    };
+    int firstSide, lastSide;
+    sides(0, firstSide, lastSide);
+    for (int side = firstSide; side <= lastSide; ++side)
+    {
+        int first, last;
+        sides(1 + side, first, last);
+        for (int k = 2 * side + first; k <= 2 * side + last; ++k)
+        {
+            if (out.Full())
+                return appended;
+            if (!(node->Slots() >> k & 1))
+                continue;
+            __m128 lo, hi;
+            SlotBox(*node, k, lo, hi);
+            if (!ray.Misses(lo, hi))
+                appended = WalkAll(tree, node->m_slot[k], ray, out) || appended;
+        }
     }
-    return WalkAll(tree, split >= start ? node.m_child[0] : node.m_child[1], ray, out) || appended;
+    return appended;
 }
 
 // Both children, each while there is room.
@@ -1063,7 +1043,10 @@ bool COLLISIONMESHRESOURCE::RayAllCollisions(const VECTOR3& from, const VECTOR3&
         {GetMesh()->GetVertexPositions(), GetMesh()->GetFaceVertices()}, contacts, count, max, GetSafeId()};
     if (out.Full())
         return false;
-    return WalkAll(GetMesh()->GetTree()->GetLayout(), 0, ray, out);
+    const FLATFACETREE& tree = GetMesh()->GetTree()->GetLayout();
+    if (ray.Misses(BoxLow(tree.m_rootCoarse), BoxHigh(tree.m_rootCoarse)))
+        return false;
+    return WalkAll(tree, 0, ray, out);
 }
 
 bool COLLISIONMESHRESOURCE::SphereCollision(const VECTOR3& centre, float radius, ColMeshContact* contacts,

@@ -163,28 +163,6 @@ int QuadsOf(int faces)
     return (faces + 3) / 4;
 }
 
-// The slots of a treelet of that many levels (1 to 4).
-int TreeletSlots(int levels)
-{
-    return (1 << levels) - 1;
-}
-
-// The nodes of the treelet under `top`, its first `levels` levels in breadth-first order: slot s has its
-// children at slots 2s + 1 and 2s + 2 (the slots of absent nodes stay null).
-void Treelet(const FacesOctreeNode& top, int levels,
-             const FacesOctreeNode* (&slots)[FLATFACETREE::TREELET_NODES])
-{
-    for (const FacesOctreeNode*& slot : slots)
-        slot = nullptr;
-    slots[0] = &top;
-    for (int s = 0; 2 * s + 2 < TreeletSlots(levels); ++s)
-        if (slots[s] && slots[s]->Descends())
-        {
-            slots[2 * s + 1] = slots[s]->m_child[0];
-            slots[2 * s + 2] = slots[s]->m_child[1];
-        }
-}
-
 constexpr uint32_t NODE_BYTES = sizeof(FLATFACENODE);
 constexpr uint32_t BOX_BYTES = sizeof(FLATFACEBOX);
 constexpr uint32_t QUAD_BYTES = sizeof(FACEQUAD);
@@ -265,60 +243,54 @@ void CoarseAxis(float low, float high, uint16_t& lowHalf, uint16_t& highHalf)
     highHalf = HalfBeside(std::max(low, high), true);
 }
 
-// The bytes of the subtree's nodes, read boxes and quads.
+// Whether a child of the read node takes two slots, its children's: it holds no faces, has two children and
+// keeps no read box (its box holds theirs, so that their tests pass only where its own would).
+bool TakesTwoSlots(const FacesOctreeNode& child)
+{
+    return child.Descends() && !KeepsBox(child);
+}
+
+// The read nodes in the four slots of the laid-out node of `node` (null for an empty slot): each child's
+// children where it takes two slots, else the child itself, a leaf without faces left out (a walk reaching
+// it finds nothing).
+void Slots(const FacesOctreeNode& node, const FacesOctreeNode* (&slots)[4])
+{
+    for (const FacesOctreeNode*& slot : slots)
+        slot = nullptr;
+    if (!node.Descends())
+        return;
+    for (int side = 0; side < 2; ++side)
+    {
+        const FacesOctreeNode& child = *node.m_child[side];
+        if (TakesTwoSlots(child))
+        {
+            slots[2 * side] = child.m_child[0];
+            slots[2 * side + 1] = child.m_child[1];
+        }
+        else
+            slots[2 * side] = &child;
+        for (int k = 2 * side; k < 2 * side + 2; ++k)
+            if (slots[k] && !slots[k]->Descends() && slots[k]->m_faceCount <= 0)
+                slots[k] = nullptr;
+    }
+}
+
+// A read box with its quads.
+uint64_t BoxBytes(const FacesOctreeNode& node)
+{
+    return BOX_BYTES + QUAD_BYTES * static_cast<uint64_t>(QuadsOf(node.m_faceCount));
+}
+
+// The bytes of the laid-out node of `node` and of everything under it.
 uint64_t Bytes(const FacesOctreeNode& node)
 {
-    uint64_t bytes = NODE_BYTES;
-    if (KeepsBox(node))
-        bytes += BOX_BYTES + QUAD_BYTES * static_cast<uint64_t>(QuadsOf(node.m_faceCount));
-    if (node.Descends())
-        bytes += Bytes(*node.m_child[0]) + Bytes(*node.m_child[1]);
+    uint64_t bytes = NODE_BYTES + (KeepsBox(node) ? BoxBytes(node) : 0);
+    const FacesOctreeNode* slots[4];
+    Slots(node, slots);
+    for (const FacesOctreeNode* slot : slots)
+        if (slot)
+            bytes += slot->Descends() ? Bytes(*slot) : BoxBytes(*slot);
     return bytes;
-}
-
-constexpr int TREELET_LEVELS = 3;
-constexpr int LOWEST_TREELET_LEVELS = 4;
-static_assert((1 << LOWEST_TREELET_LEVELS) - 1 == FLATFACETREE::TREELET_NODES,
-              "a treelet's levels fill its slots");
-
-// Counts the leaves at each level of the subtree (the node at `level`).
-void CountLeaves(const FacesOctreeNode& node, int level, int (&leaves)[COLMESH_MAX_TREE_DEPTH])
-{
-    if (!node.Descends())
-    {
-        ++leaves[std::min(level, COLMESH_MAX_TREE_DEPTH - 1)];
-        return;
-    }
-    CountLeaves(*node.m_child[0], level + 1, leaves);
-    CountLeaves(*node.m_child[1], level + 1, leaves);
-}
-
-// The level holding the most leaves (the deeper of equals).
-int LevelOfMostLeaves(const FacesOctreeNode& root)
-{
-    int leaves[COLMESH_MAX_TREE_DEPTH] = {};
-    CountLeaves(root, 0, leaves);
-    int most = 0;
-    for (int level = 1; level < COLMESH_MAX_TREE_DEPTH; ++level)
-        if (leaves[level] >= leaves[most])
-            most = level;
-    return most;
-}
-
-// The levels of the treelet whose top lies at `level`, with the most leaves at `most`: four for the lowest
-// treelets, from three levels above `most` down to it, so that the leaves lie in the treelets of their
-// parents and grandparents rather than in treelets of one or three nodes of their own; the root's as many
-// (one to four) as lead to them in treelets of three; three elsewhere.
-int TreeletLevels(int level, int most)
-{
-    const int lowestTop = most - (LOWEST_TREELET_LEVELS - 1);
-    if (level > 0)
-        return level == lowestTop ? LOWEST_TREELET_LEVELS : TREELET_LEVELS;
-    if (lowestTop < 0)
-        return most + 1;
-    if (lowestTop == 0)
-        return LOWEST_TREELET_LEVELS;
-    return lowestTop % TREELET_LEVELS == 0 ? TREELET_LEVELS : lowestTop % TREELET_LEVELS;
 }
 
 struct LAYOUTWRITER
@@ -326,8 +298,6 @@ struct LAYOUTWRITER
     char* m_block;
     const float* m_positions;
     const uint16_t* m_faceVertices;
-    // The level holding the most leaves.
-    int m_mostLeaves;
     uint32_t m_next = 0;
 
     VECTOR3 Corner(int32_t face, int k) const
@@ -337,10 +307,9 @@ struct LAYOUTWRITER
     }
     template <class T> T& At(uint32_t offset) const { return *reinterpret_cast<T*>(m_block + offset); }
 
-    // The node's read box and its faces' quads.
-    void Box(const FacesOctreeNode& node, FLATFACENODE& flat)
+    // The node's read box and its faces' quads, at the next offset.
+    void Box(const FacesOctreeNode& node)
     {
-        flat.m_box = m_next;
         FLATFACEBOX& box = At<FLATFACEBOX>(m_next);
         box = FLATFACEBOX{};
         for (int axis = 0; axis < 3; ++axis)
@@ -379,60 +348,71 @@ struct LAYOUTWRITER
         }
     }
 
-    // Writes the treelet under `top`, which lies at `level` (its nodes side by side, then the read boxes and
-    // quads of those that keep them) and, after it, the treelets below it; the offset of its first node.
-    // `lines` receives the cache lines the treelet with its boxes and quads may span, at most
-    // TREELET_PREFETCH_LINES.
-    uint32_t Write(const FacesOctreeNode& top, int level, uint8_t& lines)
+    // The cache lines from the one holding `from` to the one holding the byte before `to` (the block starts a
+    // line), at most GROUP_LINES.
+    static uint8_t Lines(uint32_t from, uint32_t to)
     {
-        const int levels = TreeletLevels(level, m_mostLeaves);
-        const FacesOctreeNode* slots[FLATFACETREE::TREELET_NODES];
-        Treelet(top, levels, slots);
-        uint32_t at[FLATFACETREE::TREELET_NODES];
-        const uint32_t base = m_next;
-        for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
-            if (slots[s])
-            {
-                at[s] = m_next;
-                m_next += NODE_BYTES;
-            }
-        for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
+        return static_cast<uint8_t>(
+            std::min<uint32_t>((to - 1) / 64 - from / 64 + 1, FLATFACETREE::GROUP_LINES));
+    }
+
+    // Writes the laid-out node of `node` (with its read box and quads where it keeps them), its leaves, then
+    // the nodes of its other slots; the node's offset. `grouped`: a walk asks for the node's whole subtree
+    // when it takes the node up.
+    uint32_t Write(const FacesOctreeNode& node, bool grouped)
+    {
+        const uint32_t at = m_next;
+        m_next += NODE_BYTES;
+        FLATFACENODE flat{};
+        if (KeepsBox(node))
         {
-            if (!slots[s])
+            flat.m_flags |= FLATFACENODE::KEEPS_BOX;
+            Box(node);
+        }
+        const FacesOctreeNode* slots[4];
+        Slots(node, slots);
+        if (node.Descends())
+        {
+            flat.m_split[0] = node.m_splitValue;
+            flat.m_axis[0] = static_cast<uint8_t>(node.m_splitAxis);
+            for (int side = 0; side < 2; ++side)
+            {
+                const FacesOctreeNode& child = *node.m_child[side];
+                const bool two = TakesTwoSlots(child);
+                flat.m_split[1 + side] = two ? child.m_splitValue : INFINITY;
+                flat.m_axis[1 + side] = two ? static_cast<uint8_t>(child.m_splitAxis) : 0;
+            }
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            flat.m_low[0][k] = flat.m_low[1][k] = flat.m_low[2][k] = 0x7C00;
+            flat.m_high[0][k] = flat.m_high[1][k] = flat.m_high[2][k] = 0xFC00;
+            if (!slots[k])
                 continue;
-            const FacesOctreeNode& node = *slots[s];
-            FLATFACENODE& flat = At<FLATFACENODE>(at[s]);
-            flat = FLATFACENODE{};
+            flat.m_flags |= static_cast<uint8_t>(1 << (FLATFACENODE::SLOTS_SHIFT + k));
             for (int axis = 0; axis < 3; ++axis)
-                CoarseAxis((&node.m_boxMin.x)[axis], (&node.m_boxMax.x)[axis], flat.m_low[axis],
-                           flat.m_high[axis]);
-            flat.m_splitValue = node.m_splitValue;
-            flat.m_splitAxis = node.Descends() ? static_cast<uint16_t>(node.m_splitAxis) : 0;
-            if (KeepsBox(node))
-                Box(node, flat);
+                CoarseAxis((&slots[k]->m_boxMin.x)[axis], (&slots[k]->m_boxMax.x)[axis], flat.m_low[axis][k],
+                           flat.m_high[axis][k]);
         }
-        // The lines from the one of its first node to the one of its last quad (the block starts a line).
-        const uint64_t first = base / 64;
-        const uint64_t last = (m_next - 1) / 64;
-        lines = static_cast<uint8_t>(std::min<uint64_t>(last - first + 1, FLATFACETREE::TREELET_PREFETCH_LINES));
-        for (int s = 0; s < FLATFACETREE::TREELET_NODES; ++s)
-        {
-            if (!slots[s] || !slots[s]->Descends())
-                continue;
-            FLATFACENODE& flat = At<FLATFACENODE>(at[s]);
-            if (2 * s + 2 < TreeletSlots(levels))
+        for (int k = 0; k < 4; ++k)
+            if (slots[k] && !slots[k]->Descends())
             {
-                flat.m_child[0] = at[2 * s + 1];
-                flat.m_child[1] = at[2 * s + 2];
-                continue;
+                const uint32_t from = m_next;
+                flat.m_slot[k] = from | FLATFACENODE::LEAF_SLOT;
+                Box(*slots[k]);
+                flat.m_lines[k] = grouped ? 0 : Lines(from, m_next);
             }
-            uint8_t childLines[2];
-            flat.m_child[0] = Write(*slots[s]->m_child[0], level + levels, childLines[0]);
-            flat.m_child[1] = Write(*slots[s]->m_child[1], level + levels, childLines[1]);
-            flat.m_childLines[0] = childLines[0];
-            flat.m_childLines[1] = childLines[1];
-        }
-        return base;
+        for (int k = 0; k < 4; ++k)
+            if (slots[k] && slots[k]->Descends())
+            {
+                // A subtree of that many bytes spans GROUP_LINES at most wherever it starts.
+                const bool group = !grouped && Bytes(*slots[k]) <= FLATFACETREE::GROUP_LINES * 64u - 63;
+                const uint32_t from = m_next;
+                flat.m_slot[k] = Write(*slots[k], grouped || group);
+                flat.m_lines[k] = grouped ? 0 : Lines(from, group ? m_next : from + NODE_BYTES);
+            }
+        At<FLATFACENODE>(at) = flat;
+        return at;
     }
 };
 } // namespace
@@ -452,14 +432,17 @@ bool FacesOctree::LayOut(const float* positions, const uint16_t* faceVertices)
     if (!m_layoutBlock)
         return false;
     char* block = static_cast<char*>(m_layoutBlock);
-    LAYOUTWRITER writer{block, positions, faceVertices, LevelOfMostLeaves(*m_root)};
-    uint8_t lines;
-    writer.Write(*m_root, 0, lines);
+    LAYOUTWRITER writer{block, positions, faceVertices};
+    writer.Write(*m_root, false);
     m_layout.m_block = block;
     for (int axis = 0; axis < 3; ++axis)
     {
         m_layout.m_root.m_boxMin[axis] = (&m_root->m_boxMin.x)[axis];
         m_layout.m_root.m_boxMax[axis] = (&m_root->m_boxMax.x)[axis];
+        uint16_t low, high;
+        CoarseAxis((&m_root->m_boxMin.x)[axis], (&m_root->m_boxMax.x)[axis], low, high);
+        m_layout.m_rootCoarse.m_boxMin[axis] = HalfToFloat(low);
+        m_layout.m_rootCoarse.m_boxMax[axis] = HalfToFloat(high);
     }
     return true;
 }

@@ -5,9 +5,9 @@
 // side; each node's box bounds its faces and those of its subtree. The walks of the mesh queries reject a
 // whole subtree by one box test.
 //
-// For the ray walks the loader also lays the read tree out (FLATFACETREE): the same nodes with coarse boxes, in
-// treelets that load at once with their faces, each node's faces as quads of triangles ready for the
-// segment-triangle test.
+// For the ray walks the loader also lays the read tree out (FLATFACETREE): the same nodes with coarse boxes,
+// two levels to a node with up to four children's boxes side by side, each node's faces as quads of triangles
+// ready for the segment-triangle test.
 //
 // Mesh memory: three Boost pools over the heap "CollisionMesh", one for 4-byte values (positions, face
 // numbers), one for 2-byte values (face vertices and materials) and one for tree nodes, and the laid-out
@@ -75,34 +75,51 @@ inline float HalfToFloat(uint16_t half)
     return half & 0x8000 ? -value : value;
 }
 
-// A node of the laid-out tree: its box coarse, its split, its children and where its read box and its faces'
-// quads lie; 32 bytes. The box's corners are kept in half precision, the lower rounded down and the upper up,
-// so that it holds the read box and a walk that the read box lets through passes it too. A node keeps its
-// read box beside its quads (FLATFACEBOX) where it holds faces, a child's box reaches outside its own or a
-// corner is not finite: the read box then decides; every other node's box holds its subtree. Nodes and quads
-// lie in one block and are found by their offsets in it, in bytes.
+// A node of the laid-out tree: the node's split and those of its children, and up to four slots below it,
+// each a node of the laid-out tree or a leaf (its read box and quads, FLATFACEBOX), with their boxes coarse
+// side by side; 96 bytes. A child of the read node that holds no faces, has two children and keeps no read box
+// takes two slots, its children's; any other child one, the slot after it empty (a leaf without faces none).
+// Slots 0 and 1 lie on the lower side of the node's split, 2 and 3 on the upper side, the first of each pair
+// on the lower side of that child's split; a side taken by one child has the split infinity on axis 0, whose
+// lower side every finite start lies on and which no such segment crosses.
+//
+// A coarse box's corners are kept in half precision, the lower rounded down and the upper up, so that it
+// holds the read box and a walk that the read box lets through passes it too. A node keeps its read box, with
+// its quads, right after it, and a leaf holds its read box, where the node holds faces, a child's box reaches
+// outside its own or a corner is not finite: the read box then decides; every other node's box holds its
+// subtree. Nodes and leaves lie in one block and are found by their offsets in it, in bytes.
 struct FLATFACENODE
 {
-    // Lanes x, y, z of the lower corner, then the split axis (0 x, 1 y, 2 z for a node with children).
-    uint16_t m_low[3];
-    uint16_t m_splitAxis;
-    // Lanes x, y, z of the upper corner, then, when the children start treelets of their own, the cache lines
-    // each treelet takes with its boxes and quads (at most TREELET_PREFETCH_LINES); 0 when the child lies in
-    // this node's treelet. The fourth lanes take no part in the box tests.
-    uint16_t m_high[3];
-    uint8_t m_childLines[2];
-    float m_splitValue;
-    // The offset of the node's read box and quads; 0 for a node without.
-    uint32_t m_box;
-    // The children's offsets; 0 for a node without children (the root, at offset 0, is no child).
-    uint32_t m_child[2];
+    // Per axis x, y, z the four slots' lower faces, then their upper faces. An empty slot's box is inverted
+    // (infinity below, minus infinity above).
+    uint16_t m_low[3][4];
+    uint16_t m_high[3][4];
+    // The slots' offsets, with LEAF_SLOT set for a leaf; 0 for an empty slot (the root, at offset 0, is in no
+    // slot).
+    uint32_t m_slot[4];
+    // The node's split, then the splits of the lower side's child and of the upper side's.
+    float m_split[3];
+    uint8_t m_axis[3];
+    // KEEPS_BOX, and a bit per slot that is not empty (SLOTS_SHIFT up).
+    uint8_t m_flags;
+    // The cache lines a walk asks for at once when it takes a slot up: the slot's whole subtree (which lies
+    // in one run of the block) where it spans at most GROUP_LINES and this node's does not, none where this
+    // node's does (they were asked for with it), else the slot's node or leaf alone (GROUP_LINES at most).
+    uint8_t m_lines[4];
+    // Keeps what follows the node on 16 bytes.
+    uint32_t m_padding[3];
 
-    bool HasChildren() const { return m_child[1] != 0; }
+    static constexpr uint32_t LEAF_SLOT = 1;
+    static constexpr uint8_t KEEPS_BOX = 1;
+    static constexpr int SLOTS_SHIFT = 4;
+
+    bool KeepsBox() const { return m_flags & KEEPS_BOX; }
+    int Slots() const { return m_flags >> SLOTS_SHIFT; }
 };
 
-static_assert(sizeof(FLATFACENODE) == 32, "a node takes half a cache line");
+static_assert(sizeof(FLATFACENODE) == 96, "a node keeps what follows it aligned for vector loads");
 
-// A node's box as read and the quads of its faces, which follow it; 32 bytes.
+// A node's or a leaf's box as read and the quads of its faces, which follow it; 32 bytes.
 struct FLATFACEBOX
 {
     float m_boxMin[3];
@@ -117,30 +134,28 @@ struct FLATFACEBOX
 static_assert(sizeof(FLATFACEBOX) == 32, "the quads after the box stay aligned for vector loads");
 
 // The face tree laid out for the ray walks, made once when the mesh loads: the same tree as the nodes' (the
-// same boxes, splits, children and faces, in the same order) in treelets: up to seven nodes side by side, a
-// node's first three levels in breadth-first order, followed by the read boxes and quads of those nodes that
-// keep them, so that a walk entering a treelet asks for its nodes and its faces at once; the treelets under a
-// treelet's lowest nodes follow it depth first. The lowest treelets take four levels, from three above the
-// level holding the most leaves down to it, and the root's as many (one to four) as lead to them: the leaves
-// lie in the treelets of their parents and grandparents.
+// same boxes, splits and faces, in the same order) in nodes of up to four slots, so that a walk tests up to
+// four boxes at once and goes down two levels of the read tree a node. The root's node lies at offset 0; each
+// node is followed by its read box and quads where it keeps them, then its leaves in slot order, then the
+// nodes of its other slots with theirs, depth first.
 struct FLATFACETREE
 {
-    // A treelet's nodes, at most: fifteen (four levels) in the lowest treelets, seven (three) above them.
-    static constexpr int TREELET_NODES = 15;
-    // The lines asked for when a walk enters a treelet, at most.
-    static constexpr int TREELET_PREFETCH_LINES = 40;
+    // The lines a walk asks for at once, at most.
+    static constexpr int GROUP_LINES = 40;
 
     const char* m_block = nullptr;
-    // The root's box as read (no quads).
+    // The root's box as read, and coarse (no quads).
     FLATFACEBOX m_root{};
+    FLATFACEBOX m_rootCoarse{};
 
     const FLATFACENODE& Node(uint32_t offset) const
     {
         return *reinterpret_cast<const FLATFACENODE*>(m_block + offset);
     }
+    // The read box after a node that keeps it, or a leaf's (the slot's offset, LEAF_SLOT set or not).
     const FLATFACEBOX& Box(uint32_t offset) const
     {
-        return *reinterpret_cast<const FLATFACEBOX*>(m_block + offset);
+        return *reinterpret_cast<const FLATFACEBOX*>(m_block + (offset & ~FLATFACENODE::LEAF_SLOT));
     }
 };
 

@@ -609,35 +609,36 @@ bool ExpectTheReferenceWalks(COLLISIONMESHRESOURCE* copy, const VECTOR3& from, c
     return hit;
 }
 
-// The level (the root at 0) holding the most leaves of the tree, the deeper of equals.
-int LevelOfMostLeaves(const FacesOctreeNode& root)
+// The ways the read tree's children stand below their parents, a bit each: 1 a child without faces with two
+// children (which may stand for its children in its parent's laid-out node), 2 a child with faces and
+// children, 4 a leaf beside a sibling with children.
+int ChildKinds(const FacesOctreeNode& root)
 {
-    std::vector<int> leaves;
-    std::vector<std::pair<const FacesOctreeNode*, int>> open{{&root, 0}};
+    int kinds = 0;
+    std::vector<const FacesOctreeNode*> open{&root};
     while (!open.empty())
     {
-        const auto [node, level] = open.back();
+        const FacesOctreeNode* node = open.back();
         open.pop_back();
         if (!node->Descends())
-        {
-            leaves.resize(std::max(leaves.size(), static_cast<size_t>(level) + 1));
-            ++leaves[static_cast<size_t>(level)];
             continue;
+        for (int side = 0; side < 2; ++side)
+        {
+            const FacesOctreeNode* child = node->m_child[side];
+            if (child->Descends())
+                kinds |= child->m_faceCount > 0 ? 2 : 1;
+            else if (node->m_child[1 - side]->Descends())
+                kinds |= 4;
+            open.push_back(child);
         }
-        open.push_back({node->m_child[0], level + 1});
-        open.push_back({node->m_child[1], level + 1});
     }
-    int most = 0;
-    for (int level = 0; level < static_cast<int>(leaves.size()); ++level)
-        if (leaves[static_cast<size_t>(level)] >= leaves[static_cast<size_t>(most)])
-            most = level;
-    return most;
+    return kinds;
 }
 } // namespace
 
 // Both ray walks against the reference walk over the read tree, on meshes whose trees differ in shape (leaves
-// of one face to many, inner nodes holding several quads of straddling faces, the level of most leaves
-// falling on each of a treelet's three levels, so that the root's treelet takes one, two and three): the
+// of one face to many, inner nodes holding several quads of straddling faces, children without faces, with
+// faces and leaves beside inner nodes, which the layout lays out in two slots or one): the
 // nearest hit's face, distance, point and normal and every hit's list to the bit, including rays through
 // shared edges and vertices, where the walk's order decides between tied faces, and stop distances that end
 // the walk early.
@@ -650,8 +651,7 @@ TEST_F(CollisionMeshTest, TheRayWalksMatchTheWalkOfTheReadTreeToTheBit)
     std::mt19937 random(41);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     int compared = 0, hits = 0;
-    // The levels of most leaves modulo three, which set where the layout's treelets start.
-    std::set<int> residues;
+    int kinds = 0;
     for (const SHAPE& shape : shapes)
     {
         modeltools::COLMESH mesh = Generated(shape.n, shape.loose, 7u + static_cast<unsigned>(shape.n));
@@ -661,7 +661,7 @@ TEST_F(CollisionMeshTest, TheRayWalksMatchTheWalkOfTheReadTreeToTheBit)
         COLLISIONMESHMASTER* master = NewMesh(name.c_str(), (name + ".kcm").c_str());
         COLLISIONMESHRESOURCE* copy = Place(master);
         ASSERT_NE(copy, nullptr);
-        residues.insert(LevelOfMostLeaves(*master->GetTree()->m_root) % 3);
+        kinds |= ChildKinds(*master->GetTree()->m_root);
         const float n = static_cast<float>(shape.n);
         for (int i = 0; i < 600; ++i)
         {
@@ -692,8 +692,7 @@ TEST_F(CollisionMeshTest, TheRayWalksMatchTheWalkOfTheReadTreeToTheBit)
         }
     }
     EXPECT_GT(hits, compared * 3 / 4);
-    EXPECT_EQ(residues.size(), 3u)
-        << "the shapes lay the trees out with root treelets of one, two and three levels";
+    EXPECT_EQ(kinds, 7) << "the shapes hold every kind of child";
 }
 
 // Half-precision values as floats, by their fields: normal values, the largest, the smallest normal and
