@@ -9,7 +9,6 @@
 
 namespace
 {
-using gx::ForEachSmallTriangleRun;
 using gx::ForEachTriangleRun;
 using gx::TriangleEdge;
 using gx::TriangleEdges;
@@ -108,6 +107,8 @@ TEST(GXRasterRuns, TheRunsOfATilesBoxAreItsPixelsCentresInsideEveryEdge)
 }
 
 #if defined(__AVX2__)
+using gx::ForEachSmallTriangleRun;
+
 // A small triangle's runs in a narrow part of its box (a particle's in a tile) found in 32-bit lanes are its
 // pixels one at a time there: edges through pixel centres (the top-left rule's ties), slivers, both windings'
 // set-up order, corners at the span's bound.
