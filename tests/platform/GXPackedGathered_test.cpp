@@ -23,6 +23,39 @@ const NamedBlend NARROW_ROW_BLENDS[] = {{"no blend", GX_BM_NONE, GX_BL_ONE, GX_B
                                         {"source alpha", GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA},
                                         {"additive", GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE},
                                         {"destination colour", GX_BM_BLEND, GX_BL_DSTCLR, GX_BL_SRCALPHA}};
+
+// A billboard's corner (u, v) of its square, turned about its centre (cx, cy) in window pixels and sent at a
+// distance from the eye, with its colour and corner k's texture coordinates over the texture's middle.
+void BillboardCorner(float cx, float cy, float half, float turn, float u, float v, float distance,
+                     uint32_t rgba, int k)
+{
+    const float x = cx + half * (u * std::cos(turn) - v * std::sin(turn));
+    const float y = cy + half * (u * std::sin(turn) + v * std::cos(turn));
+    GXPosition3f32((x / 320.0f - 1.0f) * distance * 0.8083f, (1.0f - y / 228.0f) * distance * 0.5774f,
+                   -distance);
+    GXColor1u32(rgba);
+    GXTexCoord2f32(0.1f + 0.8f * static_cast<float>(k & 1), 0.2f + 0.7f * static_cast<float>(k >> 1));
+}
+
+// The billboards' textured state (its texture loaded by the case): the texels modulated by the vertex colour,
+// blended by source alpha, depth compared less-or-equal and written.
+void ModulateBlendAndWriteDepth()
+{
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+}
+
+// The billboards' untextured state: the vertex colours alone, added to the target's, depth compared as given
+// and written.
+void AddVertexColours(GXCompare depthCompare)
+{
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    GXSetZMode(GX_TRUE, depthCompare, GX_TRUE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+}
 } // namespace
 
 // Untextured triangles whose rows are at most half a group wide in a tile (a dense mesh's, drawn two rows
@@ -309,14 +342,8 @@ TEST_F(GXPacked, BillboardQuadHalvesGiveTheSpanStagesPixels)
                                 v = fold    ? -0.3f
                                     : k & 2 ? 1.0f
                                             : -1.0f;
-                    const float x = cx + half * (u * std::cos(turn) - v * std::sin(turn));
-                    const float y = cy + half * (u * std::sin(turn) + v * std::cos(turn));
-                    const float distance = 0.9f + 0.4f * depth + tilt * u;
-                    GXPosition3f32((x / 320.0f - 1.0f) * distance * 0.8083f,
-                                   (1.0f - y / 228.0f) * distance * 0.5774f, -distance);
-                    GXColor1u32(shaded ? rgba + 0x30405060u * static_cast<uint32_t>(k) : rgba);
-                    GXTexCoord2f32(0.1f + 0.8f * static_cast<float>(k & 1),
-                                   0.2f + 0.7f * static_cast<float>(k >> 1));
+                    BillboardCorner(cx, cy, half, turn, u, v, 0.9f + 0.4f * depth + tilt * u,
+                                    shaded ? rgba + 0x30405060u * static_cast<uint32_t>(k) : rgba, k);
                 };
                 for (int k : {0, 1, 3, 3, 2, 0})
                     corner(k);
@@ -329,10 +356,7 @@ TEST_F(GXPacked, BillboardQuadHalvesGiveTheSpanStagesPixels)
          [&]
          {
              LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_CLAMP, GX_LINEAR);
-             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
-             GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
-             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+             ModulateBlendAndWriteDepth();
          }},
         {"nearest paletted C8 (decoded), depth less without update",
          [&]
@@ -343,13 +367,7 @@ TEST_F(GXPacked, BillboardQuadHalvesGiveTheSpanStagesPixels)
              GXSetZMode(GX_TRUE, GX_LESS, GX_FALSE);
          }},
         {"vertex colours alone, additive blend, depth not-equal with update",
-         [&]
-         {
-             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-             GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
-             GXSetZMode(GX_TRUE, GX_NEQUAL, GX_TRUE);
-             GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
-         }},
+         [] { AddVertexColours(GX_NEQUAL); }},
     };
     for (const auto& [name, setUp] : setUps)
         ExpectSpanStagesPixels(name, setUp, scene);
@@ -397,14 +415,8 @@ TEST_F(GXPacked, RunsOfSmallQuadsInATileGiveTheSpanStagesPixels)
                 auto corner = [&](int k)
                 {
                     const float u = k & 1 ? 1.0f : -1.0f, v = k & 2 ? 1.0f : -1.0f;
-                    const float x = cx + half * (u * std::cos(turn) - v * std::sin(turn));
-                    const float y = cy + half * (u * std::sin(turn) + v * std::cos(turn));
-                    const float distance = 0.9f + 0.4f * depth + (tilted ? 0.07f * u : 0.0f);
-                    GXPosition3f32((x / 320.0f - 1.0f) * distance * 0.8083f,
-                                   (1.0f - y / 228.0f) * distance * 0.5774f, -distance);
-                    GXColor1u32(rgba);
-                    GXTexCoord2f32(0.1f + 0.8f * static_cast<float>(k & 1),
-                                   0.2f + 0.7f * static_cast<float>(k >> 1));
+                    BillboardCorner(cx, cy, half, turn, u, v,
+                                    0.9f + 0.4f * depth + (tilted ? 0.07f * u : 0.0f), rgba, k);
                 };
                 for (int k : {0, 1, 3, 3, 2, 0})
                     corner(k);
@@ -418,19 +430,9 @@ TEST_F(GXPacked, RunsOfSmallQuadsInATileGiveTheSpanStagesPixels)
          [&]
          {
              LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_CLAMP, GX_LINEAR);
-             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-             GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
-             GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
-             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+             ModulateBlendAndWriteDepth();
          }},
-        {"vertex colours alone, additive blend, depth less with update",
-         [&]
-         {
-             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
-             GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
-             GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
-             GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
-         }},
+        {"vertex colours alone, additive blend, depth less with update", [] { AddVertexColours(GX_LESS); }},
     };
     for (const auto& [name, setUp] : setUps)
         ExpectSpanStagesPixels(name, setUp, scene);
