@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
-#include <iterator>
+#include <cstddef>
 
 #if defined(__SSE2__)
 namespace gx
@@ -28,6 +27,62 @@ bool BoundedArrays(const VertexReading& reading, const WholeRead* wholes)
 namespace
 {
 
+// Four vertices' attributes as the lanes take them, each read straight from its bytes (WholeLanes), a
+// vertex's at its lane's place; what the vertices do not give as the transform reads it (a channel's colour
+// 255, a coordinate 0).
+struct FourAttributes
+{
+    __m128 m_positions[4];               // each vertex's x, y, z, then +0
+    __m128 m_colors[2][4];               // each channel's of each vertex, 0..255
+    __m128 m_coords[GX_MAX_TEXCOORD][4]; // each attribute coordinate's s and t of each vertex, then +0s
+
+    FourAttributes()
+    {
+        const __m128 white = _mm_set1_ps(255.0f), zero = _mm_setzero_ps();
+        for (int k = 0; k < 4; ++k)
+        {
+            m_positions[k] = zero;
+            m_colors[0][k] = m_colors[1][k] = white;
+            for (__m128(&coord)[4] : m_coords)
+                coord[k] = zero;
+        }
+    }
+};
+
+// Reads the same attribute of four vertices whose stream bytes lie at at[k] into `four`, with one switch on
+// its kind for the four: false where an index of any reaches past its array (BOUNDED as WholeSource's). A
+// normal is read for its bound alone: no unlit channel reads it.
+template <bool BOUNDED>
+[[gnu::always_inline]] inline bool ReadFour(const WholeRead& read, const uint8_t* const (&at)[4],
+                                            FourAttributes& four)
+{
+    return OnWholeKind(
+        read.m_kind,
+        [&](auto index, auto store) [[gnu::always_inline]]
+        {
+            constexpr WholeRead::Index INDEX = decltype(index)::value;
+            constexpr WholeRead::Store STORE = decltype(store)::value;
+            const uint8_t* from[4];
+            for (int k = 0; k < 4; ++k)
+                from[k] = WholeSource<INDEX, BOUNDED>(read, at[k] + read.m_at);
+            if constexpr (BOUNDED)
+                if (!from[0] || !from[1] || !from[2] || !from[3])
+                    return false;
+            __m128* lanes;
+            if constexpr (STORE == WholeRead::COLOR_BYTES)
+                lanes = four.m_colors[(read.m_target - offsetof(RawVertex, m_color)) / (4 * sizeof(float))];
+            else if constexpr (STORE == WholeRead::FLOATS2_OF_8 || STORE == WholeRead::FLOATS2_OF_4)
+                lanes = four.m_coords[(read.m_target - offsetof(RawVertex, m_tex)) / (2 * sizeof(float))];
+            else if (read.m_target == offsetof(RawVertex, m_pos))
+                lanes = four.m_positions;
+            else
+                return true;
+            for (int k = 0; k < 4; ++k)
+                lanes[k] = WholeLanes<STORE>(from[k]);
+            return true;
+        });
+}
+
 // Four vertices' clip positions (x, y, z and w of the four, a vertex a lane) and screen values, the same to
 // the bit as TransformVertex's products and sums and ToScreen's arithmetic give each of them.
 struct FourPositions
@@ -36,29 +91,52 @@ struct FourPositions
     __m128 m_x, m_y, m_z, m_invW;
 };
 
-[[gnu::always_inline]] inline FourPositions TransformFourPositions(const VertexState& state,
-                                                                   const RawVertex (&raws)[4])
+// What four vertices' positions transform by, each value in every lane, set once a primitive (the state
+// stays the same through it): the current position matrix's first three rows and the projection's four, the
+// viewport's and the depth's values ToScreen takes.
+struct PositionEntries
 {
-    const float(*const position)[4] = state.m_matrices + static_cast<uint8_t>(state.m_currentMatrix);
-    const float(*const projection)[4] = state.m_projection;
-    const float* const viewport = state.m_viewport;
+    __m128 m_position[3][4];
+    __m128 m_projection[4][4];
+    __m128 m_left, m_top, m_width, m_height, m_far, m_depthRange, m_zScale, m_zOffset;
+
+    explicit PositionEntries(const VertexState& state)
+    {
+        const float(*const position)[4] = state.m_matrices + static_cast<uint8_t>(state.m_currentMatrix);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+            {
+                if (r < 3)
+                    m_position[r][c] = _mm_set1_ps(position[r][c]);
+                m_projection[r][c] = _mm_set1_ps(state.m_projection[r][c]);
+            }
+        const float* const viewport = state.m_viewport;
+        m_left = _mm_set1_ps(viewport[0]), m_top = _mm_set1_ps(viewport[1]);
+        m_width = _mm_set1_ps(viewport[2]), m_height = _mm_set1_ps(viewport[3]);
+        m_far = _mm_set1_ps(viewport[5]), m_depthRange = _mm_set1_ps(viewport[5] - viewport[4]);
+        m_zScale = _mm_set1_ps(state.m_zScale), m_zOffset = _mm_set1_ps(state.m_zOffset);
+    }
+};
+
+[[gnu::always_inline]] inline FourPositions TransformFourPositions(const PositionEntries& entries,
+                                                                   const FourAttributes& given)
+{
     const __m128 one = _mm_set1_ps(1.0f);
     // A row's products in ColumnProducts's order, ((m0 x + m1 y) + m2 z) + m3 1.
-    auto row = [&](const float* m, __m128 x, __m128 y, __m128 z)
+    auto row = [&](const __m128(&m)[4], __m128 x, __m128 y, __m128 z)
     {
         return _mm_add_ps(
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[0]), x), _mm_mul_ps(_mm_set1_ps(m[1]), y)),
-                       _mm_mul_ps(_mm_set1_ps(m[2]), z)),
-            _mm_mul_ps(_mm_set1_ps(m[3]), one));
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(m[0], x), _mm_mul_ps(m[1], y)), _mm_mul_ps(m[2], z)),
+            _mm_mul_ps(m[3], one));
     };
-    __m128 x = _mm_loadu_ps(raws[0].m_pos), y = _mm_loadu_ps(raws[1].m_pos), z = _mm_loadu_ps(raws[2].m_pos),
-           w = _mm_loadu_ps(raws[3].m_pos);
+    __m128 x = given.m_positions[0], y = given.m_positions[1], z = given.m_positions[2],
+           w = given.m_positions[3];
     _MM_TRANSPOSE4_PS(x, y, z, w);
-    const __m128 eye0 = row(position[0], x, y, z), eye1 = row(position[1], x, y, z),
-                 eye2 = row(position[2], x, y, z);
+    const __m128 eye0 = row(entries.m_position[0], x, y, z), eye1 = row(entries.m_position[1], x, y, z),
+                 eye2 = row(entries.m_position[2], x, y, z);
     FourPositions four;
     for (int r = 0; r < 4; ++r)
-        four.m_clip[r] = row(projection[r], eye0, eye1, eye2);
+        four.m_clip[r] = row(entries.m_projection[r], eye0, eye1, eye2);
     const __m128* const clip = four.m_clip;
     // ToScreen's arithmetic (x and y limited to +-16384, depth to 0..1, a value not a number kept).
     const __m128 invW = _mm_div_ps(one, clip[3]);
@@ -67,15 +145,14 @@ struct FourPositions
     const __m128 sx = _mm_mul_ps(clip[0], invW), sy = _mm_xor_ps(_mm_mul_ps(clip[1], invW), sign);
     auto limit = [](__m128 v)
     { return _mm_max_ps(_mm_set1_ps(-16384.0f), _mm_min_ps(_mm_set1_ps(16384.0f), v)); };
-    four.m_x = limit(_mm_add_ps(_mm_set1_ps(viewport[0]),
-                                _mm_mul_ps(_mm_mul_ps(_mm_add_ps(sx, one), _mm_set1_ps(viewport[2])), half)));
-    four.m_y = limit(_mm_add_ps(_mm_set1_ps(viewport[1]),
-                                _mm_mul_ps(_mm_mul_ps(_mm_add_ps(sy, one), _mm_set1_ps(viewport[3])), half)));
+    four.m_x =
+        limit(_mm_add_ps(entries.m_left, _mm_mul_ps(_mm_mul_ps(_mm_add_ps(sx, one), entries.m_width), half)));
+    four.m_y =
+        limit(_mm_add_ps(entries.m_top, _mm_mul_ps(_mm_mul_ps(_mm_add_ps(sy, one), entries.m_height), half)));
     const __m128 depth = _mm_add_ps(
-        _mm_mul_ps(_mm_add_ps(_mm_set1_ps(viewport[5]),
-                              _mm_mul_ps(_mm_mul_ps(clip[2], invW), _mm_set1_ps(viewport[5] - viewport[4]))),
-                   _mm_set1_ps(state.m_zScale)),
-        _mm_set1_ps(state.m_zOffset));
+        _mm_mul_ps(_mm_add_ps(entries.m_far, _mm_mul_ps(_mm_mul_ps(clip[2], invW), entries.m_depthRange)),
+                   entries.m_zScale),
+        entries.m_zOffset);
     four.m_z = _mm_andnot_ps(_mm_cmplt_ps(depth, _mm_setzero_ps()), _mm_min_ps(one, depth));
     four.m_invW = invW;
     return four;
@@ -91,18 +168,17 @@ struct FourPositions
 // the coordinates' products found in lanes before their transpose).
 template <bool SCREENS>
 [[gnu::always_inline]] inline void FourVaryings(const VertexState& state, const TransformPlan& plan,
-                                                const RawVertex (&raws)[4], float* const (&targets)[4],
+                                                const FourAttributes& given, float* const (&targets)[4],
                                                 __m128 invW, float* const (&screens)[4])
 {
     const __m128 invWs[4] = {_mm_shuffle_ps(invW, invW, 0x00), _mm_shuffle_ps(invW, invW, 0x55),
                              _mm_shuffle_ps(invW, invW, 0xAA), _mm_shuffle_ps(invW, invW, 0xFF)};
-    // Each channel's colour copied at a size known at once (a copy of a size found as it runs is a call).
     for (int k = 0; k < 4; ++k)
     {
         if (state.m_numChans > 0)
-            std::memcpy(targets[k], raws[k].m_color[0], 4 * sizeof(float));
+            _mm_storeu_ps(targets[k], given.m_colors[0][k]);
         if (state.m_numChans > 1)
-            std::memcpy(targets[k] + 4, raws[k].m_color[1], 4 * sizeof(float));
+            _mm_storeu_ps(targets[k] + 4, given.m_colors[1][k]);
         if constexpr (SCREENS)
         {
             _mm_storeu_ps(screens[k], _mm_mul_ps(_mm_loadu_ps(targets[k]), invWs[k]));
@@ -131,11 +207,8 @@ template <bool SCREENS>
     for (int coord = 0; coord < state.m_numTexGens; ++coord)
     {
         // The four vertices' s and t, a vertex a lane.
-        const int source = plan.m_coordSources[coord];
-        auto pair = [&](int k) {
-            return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(raws[k].m_tex[source])));
-        };
-        const __m128 low = _mm_unpacklo_ps(pair(0), pair(1)), high = _mm_unpacklo_ps(pair(2), pair(3));
+        const __m128(&pairs)[4] = given.m_coords[plan.m_coordSources[coord]];
+        const __m128 low = _mm_unpacklo_ps(pairs[0], pairs[1]), high = _mm_unpacklo_ps(pairs[2], pairs[3]);
         __m128 s = _mm_movelh_ps(low, high), t = _mm_movehl_ps(high, low), q = one;
         const unsigned bit = 1u << coord;
         if (!(plan.m_plainCoords & bit))
@@ -166,14 +239,9 @@ bool FoursOf(const VertexState& state, const TransformPlan& plan, const WholeRea
              const Index& index)
 {
     // What the transform reads of an attribute the vertices do not give, once: a form's reads write the same
-    // fields at every vertex.
-    RawVertex raws[4];
-    for (RawVertex& raw : raws)
-    {
-        std::fill(std::begin(raw.m_normal), std::end(raw.m_normal), 0.0f);
-        std::fill(&raw.m_color[0][0], &raw.m_color[0][0] + 8, 255.0f);
-        std::fill(&raw.m_tex[0][0], &raw.m_tex[0][0] + 2 * GX_MAX_TEXCOORD, 0.0f);
-    }
+    // lanes at every four.
+    FourAttributes given;
+    const PositionEntries entries(state);
     for (int done = 0; done < n; done += 4)
     {
         // The lanes past the vertices repeat the last, and write its place again with the same values.
@@ -184,9 +252,9 @@ bool FoursOf(const VertexState& state, const TransformPlan& plan, const WholeRea
         for (int k = 0; k < 4; ++k)
             at[k] = data + static_cast<size_t>(index(places[k] - first)) * vertexSize;
         for (int a = 0; a < attributes; ++a)
-            if (!ReadWholeOfFour<BOUNDED>(wholes[a], at, raws))
+            if (!ReadFour<BOUNDED>(wholes[a], at, given))
                 return false;
-        const FourPositions four = TransformFourPositions(state, raws);
+        const FourPositions four = TransformFourPositions(entries, given);
         // VertexFlags's planes four vertices at a time.
         const __m128* const clip = four.m_clip;
         const __m128 zero = _mm_setzero_ps();
@@ -219,7 +287,7 @@ bool FoursOf(const VertexState& state, const TransformPlan& plan, const WholeRea
             screenTargets[k] = out.m_screens[places[k]].m_varyings;
         }
         // The screen vertex of one behind the eye is written too: nothing reads it (VERTEX_IN_FRONT).
-        FourVaryings<true>(state, plan, raws, targets, four.m_invW, screenTargets);
+        FourVaryings<true>(state, plan, given, targets, four.m_invW, screenTargets);
         for (int k = 0; k < 4; ++k)
         {
             _mm_storeu_ps(out.m_vertices[places[k]].m_clip, clips[k]);
@@ -263,15 +331,10 @@ bool TransformPointBlock(const VertexState& state, const VertexReading& reading,
         if (!wholes[a].m_whole)
             return false;
     }
-    // What the transform reads of an attribute the vertices do not give, once: a form's reads write the
-    // same fields at every point.
-    RawVertex raws[4];
-    for (RawVertex& raw : raws)
-    {
-        std::fill(std::begin(raw.m_normal), std::end(raw.m_normal), 0.0f);
-        std::fill(&raw.m_color[0][0], &raw.m_color[0][0] + 8, 255.0f);
-        std::fill(&raw.m_tex[0][0], &raw.m_tex[0][0] + 2 * GX_MAX_TEXCOORD, 0.0f);
-    }
+    // What the transform reads of an attribute the points do not give, once: a form's reads write the same
+    // lanes at every four.
+    FourAttributes given;
+    const PositionEntries entries(state);
     const int varyings = VaryingCount(state);
     for (int first = 0; first < count; first += 4)
     {
@@ -281,9 +344,9 @@ bool TransformPointBlock(const VertexState& state, const VertexReading& reading,
         for (int k = 0; k < 4; ++k)
             at[k] = data + static_cast<size_t>(first + std::min(k, lanes - 1)) * vertexSize;
         for (int a = 0; a < attributes; ++a)
-            if (!ReadWholeOfFour<false>(wholes[a], at, raws))
+            if (!ReadFour<false>(wholes[a], at, given))
                 return false;
-        const FourPositions four = TransformFourPositions(state, raws);
+        const FourPositions four = TransformFourPositions(entries, given);
         __m128 screenX = four.m_x, screenY = four.m_y, screenZ = four.m_z, screenW = four.m_invW;
         _MM_TRANSPOSE4_PS(screenX, screenY, screenZ, screenW);
         const __m128 screens[4] = {screenX, screenY, screenZ, screenW};
@@ -300,7 +363,7 @@ bool TransformPointBlock(const VertexState& state, const VertexReading& reading,
             _mm_store_ps(values[k] + (varyings - 1) / 4 * 4, zero); // past the last coordinate's
         }
         float* const targets[4] = {values[0], values[1], values[2], values[3]};
-        FourVaryings<false>(state, plan, raws, targets, four.m_invW, targets);
+        FourVaryings<false>(state, plan, given, targets, four.m_invW, targets);
         for (int k = 0; k < lanes; ++k)
         {
             const int place = first + k;

@@ -207,20 +207,55 @@ inline WholeRead WholeReadOf(const VertexState& state, const AttributeRead& read
     return whole;
 }
 
-// Stores an attribute of a whole form from `at` into `out`, its first float's place in the vertex, as the
-// reads a component at a time give it.
-template <WholeRead::Store STORE> [[gnu::always_inline]] inline void StoreWhole(const uint8_t* at, float* out)
+#if defined(__SSE2__)
+// An attribute of a whole form's values from `at` in lanes, as the reads a component at a time give them: a
+// colour's four, or its floats (a value not finite, every exponent bit set, read as 0) followed by +0s.
+template <WholeRead::Store STORE> [[gnu::always_inline]] inline __m128 WholeLanes(const uint8_t* at)
 {
     if constexpr (STORE == WholeRead::COLOR_BYTES)
     {
 #if defined(__SSE4_1__)
         uint32_t bytes;
         std::memcpy(&bytes, at, 4);
-        _mm_storeu_ps(out, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(bytes)))));
+        return _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(bytes))));
 #else
+        return _mm_setr_ps(at[0], at[1], at[2], at[3]);
+#endif
+    }
+    else
+    {
+        constexpr size_t SIZE =
+            STORE == WholeRead::FLOATS3_OF_12 ? 12 : (STORE == WholeRead::FLOATS2_OF_4 ? 4 : 8);
+        float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        std::memcpy(values, at, SIZE);
+        const __m128 lanes = _mm_loadu_ps(values);
+        const __m128 magnitudes = _mm_and_ps(lanes, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+        return _mm_and_ps(lanes, _mm_cmplt_ps(magnitudes, _mm_set1_ps(INFINITY)));
+    }
+}
+#endif
+
+// Stores an attribute of a whole form from `at` into `out`, its first float's place in the vertex, as the
+// reads a component at a time give it.
+template <WholeRead::Store STORE> [[gnu::always_inline]] inline void StoreWhole(const uint8_t* at, float* out)
+{
+#if defined(__SSE2__)
+    const __m128 lanes = WholeLanes<STORE>(at);
+    if constexpr (STORE == WholeRead::COLOR_BYTES)
+        _mm_storeu_ps(out, lanes);
+    else
+    {
+        constexpr size_t FLOATS =
+            STORE == WholeRead::FLOATS3_OF_12 || STORE == WholeRead::FLOATS3_OF_8 ? 3 : 2;
+        float values[4];
+        _mm_storeu_ps(values, lanes);
+        std::memcpy(out, values, FLOATS * sizeof(float));
+    }
+#else
+    if constexpr (STORE == WholeRead::COLOR_BYTES)
+    {
         for (int i = 0; i < 4; ++i)
             out[i] = at[i];
-#endif
         return;
     }
     else
@@ -232,30 +267,22 @@ template <WholeRead::Store STORE> [[gnu::always_inline]] inline void StoreWhole(
         float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         std::memcpy(values, at, SIZE);
         // A value not finite (every exponent bit set) reads as 0.
-#if defined(__SSE2__)
-        const __m128 lanes = _mm_loadu_ps(values);
-        const __m128 magnitudes = _mm_and_ps(lanes, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-        _mm_storeu_ps(values, _mm_and_ps(lanes, _mm_cmplt_ps(magnitudes, _mm_set1_ps(INFINITY))));
-#else
         for (float& value : values)
             value = std::isfinite(value) ? value : 0.0f;
-#endif
         std::memcpy(out, values, FLOATS * sizeof(float));
     }
+#endif
 }
 
-// Reads an attribute of a whole form (m_whole) of the index form INDEX and the store STORE whose stream bytes
-// lie at `at`: false where its index reaches past its array. Without BOUNDED, for an array of no bound
-// (m_limit SIZE_MAX, which no index reaches past), the index is not compared.
-template <WholeRead::Index INDEX, WholeRead::Store STORE, bool BOUNDED = true>
-[[gnu::always_inline]] inline bool ReadWholeOf(const WholeRead& read, const uint8_t* at, RawVertex& vertex)
+// Where an attribute of a whole form (m_whole) of the index form INDEX whose stream bytes lie at `at` has its
+// values: the stream's bytes (direct) or its array's at its index; null where the index reaches past its
+// array. Without BOUNDED, for an array of no bound (m_limit SIZE_MAX, which no index reaches past), the index
+// is not compared.
+template <WholeRead::Index INDEX, bool BOUNDED = true>
+[[gnu::always_inline]] inline const uint8_t* WholeSource(const WholeRead& read, const uint8_t* at)
 {
-    float* const out = reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(&vertex) + read.m_target);
     if constexpr (INDEX == WholeRead::DIRECT)
-    {
-        StoreWhole<STORE>(at, out);
-        return true;
-    }
+        return at;
     else
     {
         const uint32_t index = INDEX == WholeRead::INDEX8    ? at[0]
@@ -263,10 +290,21 @@ template <WholeRead::Index INDEX, WholeRead::Store STORE, bool BOUNDED = true>
                                                              : uint32_t(at[0]) << 8 | at[1];
         const size_t offset = static_cast<size_t>(index) * read.m_stride;
         if (BOUNDED && offset + read.m_size > read.m_limit)
-            return false;
-        StoreWhole<STORE>(read.m_base + offset, out);
-        return true;
+            return nullptr;
+        return read.m_base + offset;
     }
+}
+
+// Reads an attribute of a whole form (m_whole) of the index form INDEX and the store STORE whose stream bytes
+// lie at `at`: false where its index reaches past its array.
+template <WholeRead::Index INDEX, WholeRead::Store STORE>
+[[gnu::always_inline]] inline bool ReadWholeOf(const WholeRead& read, const uint8_t* at, RawVertex& vertex)
+{
+    const uint8_t* const from = WholeSource<INDEX>(read, at);
+    if (!from)
+        return false;
+    StoreWhole<STORE>(from, reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(&vertex) + read.m_target));
+    return true;
 }
 
 // Calls read(index, store) with a whole kind's index form and store as constants (std::integral_constant),
@@ -304,23 +342,6 @@ template <class Read> [[gnu::always_inline]] inline bool OnWholeKind(uint8_t kin
     return OnWholeKind(
         read.m_kind, [&](auto index, auto store) [[gnu::always_inline]]
         { return ReadWholeOf<decltype(index)::value, decltype(store)::value>(read, at, vertex); });
-}
-
-// The same attribute of four vertices whose stream bytes lie at at[k], into vertices[k], with one switch on
-// its kind for the four: false where an index of any reaches past its array (BOUNDED as ReadWholeOf's).
-template <bool BOUNDED>
-[[gnu::always_inline]] inline bool ReadWholeOfFour(const WholeRead& read, const uint8_t* const (&at)[4],
-                                                   RawVertex (&vertices)[4])
-{
-    return OnWholeKind(read.m_kind,
-                       [&](auto index, auto store) [[gnu::always_inline]]
-                       {
-                           bool read4 = true;
-                           for (int k = 0; k < 4; ++k)
-                               read4 &= ReadWholeOf<decltype(index)::value, decltype(store)::value, BOUNDED>(
-                                   read, at[k] + read.m_at, vertices[k]);
-                           return read4;
-                       });
 }
 
 // Reads the components of one attribute, from the stream (direct) or from its array (indexed), `whole` its

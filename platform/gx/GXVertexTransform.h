@@ -89,7 +89,7 @@ struct TransformedVertices
 bool FourInLanes(const VertexState& state, const TransformPlan& plan);
 
 // Whether an indexed attribute of the reading (`wholes` its WholeReadOf) reads an array with a bound, which
-// an index may reach past (where none has, no index is compared with one: ReadWholeOf).
+// an index may reach past (where none has, no index is compared with one: WholeSource).
 bool BoundedArrays(const VertexReading& reading, const WholeRead* wholes);
 
 // Reads and transforms the stream vertices of places [first, first + n) of `out` (the place's stream vertex

@@ -95,9 +95,11 @@ protected:
         GXEnd();
     }
 
-    // The frames of `draw` with each case's look: one vertex at a time on one thread, then four at a time on
-    // one thread and on four; the three the same bit for bit, and at least `least` pixels drawn.
-    void ExpectLanesAsOneAtATime(const std::function<void()>& draw, int least)
+    // The frames of `draw` with each case's look, its coordinates generated from `source`: one vertex at a
+    // time on one thread, then four at a time on one thread and on four; the three the same bit for bit, and
+    // at least `least` pixels drawn.
+    void ExpectLanesAsOneAtATime(const std::function<void()>& draw, int least,
+                                 GXTexGenSrc source = GX_TG_TEX0)
     {
         const std::vector<ColoredVertex> sheet = Sheet();
         std::vector<uint8_t> texels;
@@ -137,17 +139,20 @@ protected:
                 HostGXSetThreadCount(runs[run].m_threads);
                 ClearEfb({10, 20, 30, 255});
                 SetUpPerspectiveScene(30.0f, GX_PNMTX1, look, sheet.data(), &texture);
+                for (int coord = 0; coord < look.m_texGens; ++coord)
+                    GXSetTexCoordGen(static_cast<GXTexCoordID>(coord), look.m_types[coord], source,
+                                     look.m_matrices[coord]);
                 if (lookCase.m_everyCoord)
                 {
                     GXSetNumTexGens(GX_MAX_TEXCOORD);
                     // Every coordinate, the last (whose q ends the varyings) through the matrix of three rows
                     // and drawn with.
                     for (int coord = 0; coord < GX_MAX_TEXCOORD; ++coord)
-                        GXSetTexCoordGen(
-                            static_cast<GXTexCoordID>(coord),
-                            coord == GX_MAX_TEXCOORD - 1 ? GX_TG_MTX3x4 : GX_TG_MTX2x4, GX_TG_TEX0,
-                            coord == GX_MAX_TEXCOORD - 1 ? GX_TEXMTX1
-                                                         : (coord & 1 ? GX_TEXMTX0 : GX_IDENTITY));
+                        GXSetTexCoordGen(static_cast<GXTexCoordID>(coord),
+                                         coord == GX_MAX_TEXCOORD - 1 ? GX_TG_MTX3x4 : GX_TG_MTX2x4, source,
+                                         coord == GX_MAX_TEXCOORD - 1
+                                             ? GX_TEXMTX1
+                                             : (coord & 1 ? GX_TEXMTX0 : GX_IDENTITY));
                     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD7, GX_TEXMAP0, GX_COLOR0A0);
                 }
                 // Lit by a white ambient and no light, a channel's colour is its material's: the vertex's.
@@ -212,6 +217,152 @@ TEST_F(GXVertexLanes, ShortPrimitivesInLanesTransformAsOneAtATime)
         GXEnd();
     };
     ExpectLanesAsOneAtATime(draw, 2000);
+}
+
+// Each attribute form the lanes read (a position of three components or two, a normal, which they read for
+// its bound alone, a colour of four bytes or none, a coordinate of two components or one, a second
+// coordinate attribute the coordinates are generated from), its values given directly or through 8-bit or
+// 16-bit indices into arrays of no bound or of one the last index reaches exactly; some positions and
+// coordinates not finite (every exponent bit set), which read as 0.
+TEST_F(GXVertexLanes, AttributeFormsInLanesReadAsOneAtATime)
+{
+    struct Form
+    {
+        const char* m_name;
+        uint8_t m_desc; // of every attribute given
+        bool m_twoPositionComponents, m_normal, m_color, m_oneCoordComponent, m_secondCoord, m_bounded,
+            m_notFinite;
+    };
+    const Form forms[] = {
+        {"8-bit indices", GX_INDEX8, false, false, true, false, false, false, false},
+        {"positions x y", GX_INDEX16, true, false, true, false, false, false, false},
+        {"positions x y, direct", GX_DIRECT, true, false, true, false, false, false, false},
+        {"a normal", GX_INDEX16, false, true, true, false, false, false, false},
+        {"a normal, direct", GX_DIRECT, false, true, true, false, false, false, false},
+        {"no colour", GX_INDEX8, false, false, false, false, false, false, false},
+        {"coordinates s", GX_INDEX16, false, false, true, true, false, false, false},
+        {"the second coordinate", GX_INDEX16, false, false, true, false, true, false, false},
+        {"the second coordinate, direct", GX_DIRECT, false, true, true, false, true, false, false},
+        {"bounded arrays", GX_INDEX16, false, true, true, false, true, true, false},
+        {"bounded arrays, 8-bit indices", GX_INDEX8, true, false, true, true, false, true, false},
+        {"values not finite", GX_INDEX16, false, false, true, false, true, false, true},
+        {"values not finite, direct", GX_DIRECT, true, false, true, false, true, false, true},
+    };
+    // Rows 0 to 10 of the sheet: 231 vertices, every index within 8 bits.
+    constexpr int LAST_ROW = 10, LAST = (LAST_ROW + 1) * COLUMNS - 1;
+    std::vector<ColoredVertex> sheet = Sheet();
+    std::vector<ColoredVertex> notFinite = sheet;
+    for (int vertex = 0; vertex <= LAST; vertex += 7)
+    {
+        notFinite[vertex].m_position[vertex % 3] = vertex & 8 ? INFINITY : NAN;
+        notFinite[vertex + 3].m_st[vertex & 1] = vertex & 16 ? -INFINITY : NAN;
+    }
+    for (const Form& form : forms)
+    {
+        SCOPED_TRACE(form.m_name);
+        const std::vector<ColoredVertex>& vertices = form.m_notFinite ? notFinite : sheet;
+        auto emit = [&](int vertex)
+        {
+            const ColoredVertex& v = vertices[vertex];
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&v.m_rgba);
+            switch (form.m_desc)
+            {
+            case GX_DIRECT:
+                if (form.m_twoPositionComponents)
+                    GXPosition2f32(v.m_position[0], v.m_position[1]);
+                else
+                    GXPosition3f32(v.m_position[0], v.m_position[1], v.m_position[2]);
+                if (form.m_normal)
+                    GXNormal3f32(v.m_st[0], v.m_st[1], vertices[vertex + 1].m_position[0]);
+                if (form.m_color)
+                    GXColor1u32(uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 |
+                                uint32_t(bytes[2]) << 8 | bytes[3]);
+                GXTexCoord2f32(v.m_st[0], v.m_st[1]);
+                if (form.m_secondCoord)
+                    GXTexCoord2f32(v.m_position[1], v.m_position[2]);
+                break;
+            case GX_INDEX8:
+                GXPosition1x8(static_cast<uint8_t>(vertex));
+                if (form.m_normal)
+                    GXNormal1x8(static_cast<uint8_t>(vertex));
+                if (form.m_color)
+                    GXColor1x8(static_cast<uint8_t>(vertex));
+                GXTexCoord1x8(static_cast<uint8_t>(vertex));
+                if (form.m_secondCoord)
+                    GXTexCoord1x8(static_cast<uint8_t>(vertex));
+                break;
+            default:
+                GXPosition1x16(static_cast<uint16_t>(vertex));
+                if (form.m_normal)
+                    GXNormal1x16(static_cast<uint16_t>(vertex));
+                if (form.m_color)
+                    GXColor1x16(static_cast<uint16_t>(vertex));
+                GXTexCoord1x16(static_cast<uint16_t>(vertex));
+                if (form.m_secondCoord)
+                    GXTexCoord1x16(static_cast<uint16_t>(vertex));
+            }
+        };
+        auto draw = [&]
+        {
+            const GXAttrType desc = static_cast<GXAttrType>(form.m_desc);
+            GXClearVtxDesc();
+            GXSetVtxDesc(GX_VA_POS, desc);
+            GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, form.m_twoPositionComponents ? GX_POS_XY : GX_POS_XYZ,
+                            GX_F32, 0);
+            if (form.m_normal)
+            {
+                GXSetVtxDesc(GX_VA_NRM, desc);
+                GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+            }
+            if (form.m_color)
+                GXSetVtxDesc(GX_VA_CLR0, desc);
+            GXSetVtxDesc(GX_VA_TEX0, desc);
+            GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, form.m_oneCoordComponent ? GX_TEX_S : GX_TEX_ST, GX_F32,
+                            0);
+            if (form.m_secondCoord)
+            {
+                GXSetVtxDesc(GX_VA_TEX1, desc);
+                GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX1, GX_TEX_ST, GX_F32, 0);
+            }
+            // The normals the coordinates' values and the next vertex's x, the second coordinates the
+            // positions' y and z; a bound ends at the last vertex's last byte.
+            const ColoredVertex& first = vertices[0];
+            const struct
+            {
+                GXAttr m_attribute;
+                const void* m_values;
+                uint32_t m_bytes;
+            } arrays[] = {
+                {GX_VA_POS, first.m_position, form.m_twoPositionComponents ? 8u : 12u},
+                {GX_VA_NRM, first.m_st, 12},
+                {GX_VA_CLR0, &first.m_rgba, 4},
+                {GX_VA_TEX0, first.m_st, form.m_oneCoordComponent ? 4u : 8u},
+                {GX_VA_TEX1, &first.m_position[1], 8},
+            };
+            for (const auto& array : arrays)
+            {
+                GXSetArray(array.m_attribute, array.m_values, sizeof(ColoredVertex));
+                if (form.m_bounded)
+                    HostGXSetArraySize(array.m_attribute, LAST * sizeof(ColoredVertex) + array.m_bytes);
+            }
+            GXBegin(GX_TRIANGLES, GX_VTXFMT0, static_cast<uint16_t>((COLUMNS - 1) * LAST_ROW * 6));
+            for (int row = 0; row < LAST_ROW; ++row)
+                for (int column = 0; column + 1 < COLUMNS; ++column)
+                    for (int vertex : {At(column, row), At(column + 1, row), At(column, row + 1),
+                                       At(column, row + 1), At(column + 1, row), At(column + 1, row + 1)})
+                        emit(vertex);
+            GXEnd();
+            // The last cell's far corner last: the bound's last byte read.
+            GXBegin(GX_QUADS, GX_VTXFMT0, static_cast<uint16_t>((COLUMNS - 1) * LAST_ROW * 4));
+            for (int row = 0; row < LAST_ROW; ++row)
+                for (int column = 0; column + 1 < COLUMNS; ++column)
+                    for (int vertex :
+                         {At(column, row), At(column + 1, row), At(column, row + 1), At(column + 1, row + 1)})
+                        emit(vertex);
+            GXEnd();
+        };
+        ExpectLanesAsOneAtATime(draw, 20000, form.m_secondCoord ? GX_TG_TEX1 : GX_TG_TEX0);
+    }
 }
 
 } // namespace
