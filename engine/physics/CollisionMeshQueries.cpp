@@ -395,12 +395,12 @@ void PrefetchSlot(const FLATFACETREE& tree, uint32_t slot, int lines)
 // A laid-out node holds its children, or where a child takes two slots that child's children, in the order
 // the read tree's walk would reach them: the side of the node's split chosen as for the children, within it
 // the side of the child's split. Those the walk would reach are tested together at the node and put aside in
-// that order (the first to be taken up last put), those whose coarse boxes fail left out. The slots put aside
-// are taken up only while the best stays what it was when they were put aside, so a new best drops them all
-// (the walk of the read tree would end at the first of them); so nothing changes the best between a slot's
-// test and its walk, which gives what its own test would then. A child taking two slots holds no faces, and
-// its coarse box holds its children's (the lower corners rounded down and the upper up from a box that holds
-// theirs), so where its test would fail theirs fail too.
+// that order (the first to be taken up last put; a lone one is taken up at once), those whose coarse boxes
+// fail left out. The slots put aside are taken up only while the best stays what it was when they were put
+// aside, so a new best drops them all (the walk of the read tree would end at the first of them); so nothing
+// changes the best between a slot's test and its walk, which gives what its own test would then. A child
+// taking two slots holds no faces, and its coarse box holds its children's (the lower corners rounded down
+// and the upper up from a box that holds theirs), so where its test would fail theirs fail too.
 //
 // The coarse boxes hold the read ones, so the walk reaches every node the read boxes would let it reach; a
 // node or leaf that keeps its read box is tested by it before its faces and children (the root's passes where
