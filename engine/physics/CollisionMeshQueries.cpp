@@ -395,12 +395,12 @@ void PrefetchSlot(const FLATFACETREE& tree, uint32_t slot, int lines)
 // A laid-out node holds its children, or where a child takes two slots that child's children, in the order
 // the read tree's walk would reach them: the side of the node's split chosen as for the children, within it
 // the side of the child's split. Those the walk would reach are tested together at the node and put aside in
-// that order (the first to be taken up last put), those whose coarse boxes fail left out. The slots put aside
-// are taken up only while the best stays what it was when they were put aside, so a new best drops them all
-// (the walk of the read tree would end at the first of them); so nothing changes the best between a slot's
-// test and its walk, which gives what its own test would then. A child taking two slots holds no faces, and
-// its coarse box holds its children's (the lower corners rounded down and the upper up from a box that holds
-// theirs), so where its test would fail theirs fail too.
+// that order (the first to be taken up last put; a lone one is taken up at once), those whose coarse boxes
+// fail left out. The slots put aside are taken up only while the best stays what it was when they were put
+// aside, so a new best drops them all (the walk of the read tree would end at the first of them); so nothing
+// changes the best between a slot's test and its walk, which gives what its own test would then. A child
+// taking two slots holds no faces, and its coarse box holds its children's (the lower corners rounded down
+// and the upper up from a box that holds theirs), so where its test would fail theirs fail too.
 //
 // The coarse boxes hold the read ones, so the walk reaches every node the read boxes would let it reach; a
 // node or leaf that keeps its read box is tested by it before its faces and children (the root's passes where
@@ -465,22 +465,46 @@ void WalkNearest(const FLATFACETREE& tree, NEARESTRAY& ray)
                     second = CrossesSplit(start - split, (&ray.m_to.x)[axis] - split);
                     return static_cast<int>(!(split >= start));
                 };
-                int crosses, nearCrosses, farCrosses;
+                int crosses, nearCrosses;
                 const int nearSide = side(0, crosses);
                 const int nearFirst = 2 * nearSide + side(1 + nearSide, nearCrosses);
-                const int farFirst = 2 * (1 - nearSide) + side(2 - nearSide, farCrosses);
-                // Put aside in the reverse order of the walk, each kept only where the walk reaches it and
-                // its box passes: the far side's second and first slots, the near side's second and first.
-                const int order[4] = {farFirst ^ 1, farFirst, nearFirst ^ 1, nearFirst};
-                const int reached[4] = {crosses & farCrosses, crosses, nearCrosses, 1};
-                const int before = count;
-                for (int i = 0; i < 4; ++i)
+                // The slots the walk reaches whose boxes pass, a bit each: the near side's first, its second
+                // where the segment crosses that child's split, the far side's only where it crosses the
+                // node's.
+                int kept = passes & (1 << nearFirst | nearCrosses << (nearFirst ^ 1));
+                int farFirst = 0;
+                if (crosses)
                 {
-                    pending[count] = {node->m_slot[order[i]], node->m_lines[order[i]]};
-                    count += reached[i] & passes >> order[i];
+                    int farCrosses;
+                    farFirst = 2 * (1 - nearSide) + side(2 - nearSide, farCrosses);
+                    kept |= passes & (1 << farFirst | farCrosses << (farFirst ^ 1));
                 }
-                // The first lines of each slot put aside load while the walk goes on.
-                for (int i = before; i < count; ++i)
+                // One slot is taken up straight away, with no other to order it against.
+                if (kept && !(kept & (kept - 1)))
+                {
+                    const int only = __builtin_ctz(static_cast<unsigned>(kept));
+                    slot = node->m_slot[only];
+                    PrefetchSlot(tree, slot, node->m_lines[only]);
+                    continue;
+                }
+                // Put aside in the reverse order of the walk: the far side's second and first slots, the near
+                // side's second and first.
+                const int before = count;
+                auto putAside = [&](int k)
+                {
+                    pending[count] = {node->m_slot[k], node->m_lines[k]};
+                    count += kept >> k & 1;
+                };
+                if (crosses)
+                {
+                    putAside(farFirst ^ 1);
+                    putAside(farFirst);
+                }
+                putAside(nearFirst ^ 1);
+                putAside(nearFirst);
+                // The first lines of each slot put aside load while the walk goes on; the last one put is
+                // taken up next.
+                for (int i = before; i < count - 1; ++i)
                     PrefetchSlot(tree, pending[i].m_slot, 2);
             }
         }
