@@ -370,6 +370,16 @@ inline TexelPairs<Lanes16> Rgba8Pairs(__m256i texel)
                                         -1, 4, -1, 10, -1, 8, -1, 14, -1, 12, -1);
     return {_mm256_shuffle_epi8(texel, rb), _mm256_shuffle_epi8(texel, ga)};
 }
+
+// IA8 values (A, then I, as the layout holds them) as the pairs i | i << 16 and i | a << 16.
+inline TexelPairs<Lanes16> Ia8Pairs(__m256i texel)
+{
+    const __m256i rb = _mm256_setr_epi8(1, -1, 1, -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1, 1, -1, 1,
+                                        -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1);
+    const __m256i ga = _mm256_setr_epi8(1, -1, 0, -1, 5, -1, 4, -1, 9, -1, 8, -1, 13, -1, 12, -1, 1, -1, 0,
+                                        -1, 5, -1, 4, -1, 9, -1, 8, -1, 13, -1, 12, -1);
+    return {_mm256_shuffle_epi8(texel, rb), _mm256_shuffle_epi8(texel, ga)};
+}
 } // namespace
 #endif
 
@@ -492,9 +502,10 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
             auto texelsAt = [&](const TileRowTexels& from, Int index) -> TexelPairs<L>
             {
                 const __m256i picked = PickTileRow(from, WidenHalf<L>(index));
-                if constexpr (FORMAT == TiledTexels::RGBA8)
+                if constexpr (FORMAT == TiledTexels::RGBA8 || FORMAT == TiledTexels::IA8)
                 {
-                    const TexelPairs<Lanes16> pairs = Rgba8Pairs(picked);
+                    const TexelPairs<Lanes16> pairs =
+                        FORMAT == TiledTexels::RGBA8 ? Rgba8Pairs(picked) : Ia8Pairs(picked);
                     return {NarrowHalf<L>(pairs.m_rb), NarrowHalf<L>(pairs.m_ga)};
                 }
                 else
