@@ -244,13 +244,16 @@ struct TileRowTexels
 template <TiledTexels FORMAT> constexpr int TILE_ROW_TEXELS = LayoutOf(FORMAT).m_columnMask + 1;
 template <TiledTexels FORMAT> constexpr int TILE_BYTES = 1 << LayoutOf(FORMAT).m_tileShift;
 
+// The eight bytes of a texel row in tile `tile` from `at` (in the first again for a tile past the `tiles`).
+template <TiledTexels FORMAT> inline __m128i TileRowBytes(const uint8_t* at, int tiles, int tile)
+{
+    tile = tile < tiles ? tile : 0;
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + TILE_BYTES<FORMAT> * tile));
+}
+
 template <TiledTexels FORMAT> inline TileRowTexels LoadTileRow(const uint8_t* at, int tiles)
 {
-    auto bytes = [&](int tile)
-    {
-        tile = tile < tiles ? tile : 0;
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + TILE_BYTES<FORMAT> * tile));
-    };
+    auto bytes = [&](int tile) { return TileRowBytes<FORMAT>(at, tiles, tile); };
     if constexpr (FORMAT == TiledTexels::RGBA8)
     {
         auto tile = [&](int k)
@@ -312,6 +315,52 @@ inline void RowEntries(const TileRowTexels& row, const uint32_t* palette, int la
     }
 }
 
+// A tile row's sixteen RGB565 or RGB5A3 texels from `at` (the tiles LoadTileRow reads), decoded in 16-bit
+// lanes as Decode does into the pairs r | b << 16 (`rb`) and g | a << 16 (`ga`) of texels 0..7 and 8..15.
+// The tiles are loaded as texels 0..3, 8..11 and 4..7, 12..15, so that the low interleaves of each
+// 128-bit half hold texels 0..7 and the high ones texels 8..15.
+template <TiledTexels FORMAT>
+inline void DecodedTileRow16(const uint8_t* at, int tiles, __m256i rb[2], __m256i ga[2])
+{
+    auto bytes = [&](int tile) { return TileRowBytes<FORMAT>(at, tiles, tile); };
+    const __m256i value =
+        _mm256_set_m128i(_mm_unpacklo_epi64(bytes(1), bytes(3)), _mm_unpacklo_epi64(bytes(0), bytes(2)));
+    const __m256i big = _mm256_shuffle_epi8( // big-endian
+        value, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4, 7, 6,
+                                9, 8, 11, 10, 13, 12, 15, 14));
+    const __m256i byte = _mm256_set1_epi16(255), five = _mm256_set1_epi16(31);
+    auto fives = [](__m256i v) { return _mm256_or_si256(_mm256_slli_epi16(v, 3), _mm256_srli_epi16(v, 2)); };
+    __m256i r, g, b, a;
+    if constexpr (FORMAT == TiledTexels::RGB565)
+    {
+        const __m256i six = _mm256_and_si256(_mm256_srli_epi16(big, 5), _mm256_set1_epi16(63));
+        r = fives(_mm256_srli_epi16(big, 11));
+        g = _mm256_or_si256(_mm256_slli_epi16(six, 2), _mm256_srli_epi16(six, 4));
+        b = fives(_mm256_and_si256(big, five));
+        a = byte;
+    }
+    else
+    {
+        // Opaque RGB555 where the top bit is set, else ARGB3444.
+        const __m256i four = _mm256_set1_epi16(15);
+        auto nibble = [&](int shift)
+        {
+            const __m256i v = _mm256_and_si256(_mm256_srli_epi16(big, shift), four);
+            return _mm256_or_si256(_mm256_slli_epi16(v, 4), v);
+        };
+        const __m256i a3 = _mm256_and_si256(_mm256_srli_epi16(big, 12), _mm256_set1_epi16(7));
+        const __m256i alpha = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi16(a3, 5), _mm256_slli_epi16(a3, 2)), _mm256_srli_epi16(a3, 1));
+        const __m256i opaque = _mm256_srai_epi16(big, 15);
+        r = _mm256_blendv_epi8(nibble(8), fives(_mm256_and_si256(_mm256_srli_epi16(big, 10), five)), opaque);
+        g = _mm256_blendv_epi8(nibble(4), fives(_mm256_and_si256(_mm256_srli_epi16(big, 5), five)), opaque);
+        b = _mm256_blendv_epi8(nibble(0), fives(_mm256_and_si256(big, five)), opaque);
+        a = _mm256_blendv_epi8(alpha, byte, opaque);
+    }
+    rb[0] = _mm256_unpacklo_epi16(r, b), rb[1] = _mm256_unpackhi_epi16(r, b);
+    ga[0] = _mm256_unpacklo_epi16(g, a), ga[1] = _mm256_unpackhi_epi16(g, a);
+}
+
 // RGBA8 values as the pairs r | b << 16 and g | a << 16.
 inline TexelPairs<Lanes16> Rgba8Pairs(__m256i texel)
 {
@@ -319,6 +368,16 @@ inline TexelPairs<Lanes16> Rgba8Pairs(__m256i texel)
                                         -1, 7, -1, 9, -1, 11, -1, 13, -1, 15, -1);
     const __m256i ga = _mm256_setr_epi8(2, -1, 0, -1, 6, -1, 4, -1, 10, -1, 8, -1, 14, -1, 12, -1, 2, -1, 0, -1, 6,
                                         -1, 4, -1, 10, -1, 8, -1, 14, -1, 12, -1);
+    return {_mm256_shuffle_epi8(texel, rb), _mm256_shuffle_epi8(texel, ga)};
+}
+
+// IA8 values (A, then I, as the layout holds them) as the pairs i | i << 16 and i | a << 16.
+inline TexelPairs<Lanes16> Ia8Pairs(__m256i texel)
+{
+    const __m256i rb = _mm256_setr_epi8(1, -1, 1, -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1, 1, -1, 1,
+                                        -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1);
+    const __m256i ga = _mm256_setr_epi8(1, -1, 0, -1, 5, -1, 4, -1, 9, -1, 8, -1, 13, -1, 12, -1, 1, -1, 0,
+                                        -1, 5, -1, 4, -1, 9, -1, 8, -1, 13, -1, 12, -1);
     return {_mm256_shuffle_epi8(texel, rb), _mm256_shuffle_epi8(texel, ga)};
 }
 } // namespace
@@ -368,8 +427,9 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
         constexpr unsigned EVERY_LANE = (1u << (L::COUNT / 2)) - 1;
         TileRowTexels top{}, bottom{};
         // With sixteen lanes, formats whose decoding costs more than picking decoded pairs (an indexed one's
-        // palette lookup, RGB565's and RGB5A3's fields) have their loaded rows decoded once a load, as pairs
-        // r | b << 16 and g | a << 16 ([row][texels 0..7, 8..15]); the others decode what they pick.
+        // palette lookup; RGB565's and RGB5A3's fields, decoded sixteen texels at once in 16-bit lanes) have
+        // their loaded rows decoded once a load, as pairs r | b << 16 and g | a << 16 ([row][texels 0..7,
+        // 8..15]); the others decode what they pick.
         constexpr bool INDEXED = FORMAT == TiledTexels::C8 || FORMAT == TiledTexels::C14X2;
         constexpr bool ROWS_DECODED =
             L::COUNT == 16 && (INDEXED || FORMAT == TiledTexels::RGB565 || FORMAT == TiledTexels::RGB5A3);
@@ -406,24 +466,24 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
                 // The two rows wrapped together, in the first two lanes.
                 const __m128i rows =
                     _mm256_castsi256_si128(WidenHalf<L>(m_t.Wrap(L::Add32(L::Set32(first), L::Iota32()))));
-                auto rowAt = [&](int y) { return LoadTileRow<FORMAT>(m_level + tilesAt(y) + (y & 3) * 8, tiles); };
-                top = rowAt(_mm_cvtsi128_si32(rows));
-                bottom = rowAt(_mm_extract_epi32(rows, 1));
-                if constexpr (ROWS_DECODED)
+                auto rowStart = [&](int y) { return m_level + tilesAt(y) + (y & 3) * 8; };
+                auto rowAt = [&](int y) { return LoadTileRow<FORMAT>(rowStart(y), tiles); };
+                if constexpr (ROWS_DECODED && INDEXED)
                 {
-                    const TileRowTexels loadedRows[2] = {top, bottom};
+                    const TileRowTexels loadedRows[2] = {rowAt(_mm_cvtsi128_si32(rows)),
+                                                         rowAt(_mm_extract_epi32(rows, 1))};
                     for (int r = 0; r < 2; ++r)
-                    {
-                        if constexpr (INDEXED)
-                            RowEntries<FORMAT>(loadedRows[r], m_palette, m_paletteLast, rowRb[r], rowGa[r]);
-                        else
-                        {
-                            const TexelPairs<L> low = Decode<FORMAT>(loadedRows[r].m_low);
-                            const TexelPairs<L> high = Decode<FORMAT>(loadedRows[r].m_high);
-                            rowRb[r][0] = low.m_rb, rowRb[r][1] = high.m_rb;
-                            rowGa[r][0] = low.m_ga, rowGa[r][1] = high.m_ga;
-                        }
-                    }
+                        RowEntries<FORMAT>(loadedRows[r], m_palette, m_paletteLast, rowRb[r], rowGa[r]);
+                }
+                else if constexpr (ROWS_DECODED)
+                {
+                    DecodedTileRow16<FORMAT>(rowStart(_mm_cvtsi128_si32(rows)), tiles, rowRb[0], rowGa[0]);
+                    DecodedTileRow16<FORMAT>(rowStart(_mm_extract_epi32(rows, 1)), tiles, rowRb[1], rowGa[1]);
+                }
+                else
+                {
+                    top = rowAt(_mm_cvtsi128_si32(rows));
+                    bottom = rowAt(_mm_extract_epi32(rows, 1));
                 }
                 loadedTile = tile;
                 loadedTiles = tiles;
@@ -442,9 +502,10 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
             auto texelsAt = [&](const TileRowTexels& from, Int index) -> TexelPairs<L>
             {
                 const __m256i picked = PickTileRow(from, WidenHalf<L>(index));
-                if constexpr (FORMAT == TiledTexels::RGBA8)
+                if constexpr (FORMAT == TiledTexels::RGBA8 || FORMAT == TiledTexels::IA8)
                 {
-                    const TexelPairs<Lanes16> pairs = Rgba8Pairs(picked);
+                    const TexelPairs<Lanes16> pairs =
+                        FORMAT == TiledTexels::RGBA8 ? Rgba8Pairs(picked) : Ia8Pairs(picked);
                     return {NarrowHalf<L>(pairs.m_rb), NarrowHalf<L>(pairs.m_ga)};
                 }
                 else

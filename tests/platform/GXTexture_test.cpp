@@ -747,6 +747,61 @@ TEST(GXTexelLanes, ReadersAlongTexelRowsGiveTheOneTexelSample)
             }
 }
 
+// The sixteen-lane reader of the 16-bit formats along texel rows against their texels decoded here: a
+// 256 x 256 level holding every value once (texel (x, y) is y * 256 + x), sampled at each texel's centre
+// (the texel itself) and half a texel to its right (the rounded mean of it and the next, repeated past the
+// last column), so that every value passes through the decoding of loaded rows and of gathered texels.
+TEST(GXTexelLanes, ReaderDecodesEverySixteenBitValue)
+{
+    constexpr int SIZE = 256, GROUP = gx::Lanes16::COUNT, HALF = GROUP / 2;
+    auto ia8 = [](int v) { return Rgba{v & 255, v & 255, v & 255, v >> 8}; }; // A, then I
+    const std::pair<uint32_t, std::function<Rgba(int)>> formats[] = {
+        {GX_TF_IA8, ia8}, {GX_TF_RGB565, FromRGB565}, {GX_TF_RGB5A3, FromRGB5A3}};
+    for (const auto& [format, decode] : formats)
+    {
+        std::vector<uint8_t> texels(GXGetTexBufferSize(SIZE, SIZE, format, GX_FALSE, 0));
+        for (int y = 0; y < SIZE; ++y)
+            for (int x = 0; x < SIZE; ++x)
+                Place(texels, SIZE, 4, 4, 16, x, y, static_cast<uint32_t>(y * SIZE + x));
+        gx::TextureMap map;
+        map.m_loaded = true;
+        map.m_texels = std::make_shared<gx::DecodedTexels>();
+        GXInitTexObj(&map.m_object, texels.data(), SIZE, SIZE, static_cast<GXTexFmt>(format), GX_REPEAT,
+                     GX_REPEAT, GX_FALSE);
+        GXInitTexObjLOD(&map.m_object, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        gx::TextureView view;
+        ASSERT_TRUE(gx::PrepareTexture(map, &view));
+        gx::TiledTexelReader<gx::Lanes16> reader;
+        ASSERT_TRUE(reader.Prepare(view));
+        for (int y = 0; y < SIZE; ++y)
+            for (int x = 0; x < SIZE; x += GROUP)
+                for (int across : {0, 1})
+                {
+                    float s[GROUP];
+                    for (int i = 0; i < GROUP; ++i)
+                        s[i] = (static_cast<float>(x + i) + 0.5f + 0.5f * static_cast<float>(across)) / SIZE;
+                    const auto t = gx::Lanes16::SetF((static_cast<float>(y) + 0.5f) / SIZE);
+                    gx::TexelPairs<gx::Lanes16> pairs[2];
+                    reader.Linear(gx::Lanes16::LoadF(s), gx::Lanes16::LoadF(s + HALF), t, t, 2, pairs);
+                    uint32_t out[GROUP];
+                    for (int half = 0; half < 2; ++half)
+                        gx::Lanes16::Store(
+                            out + HALF * half,
+                            gx::Lanes16::Or(pairs[half].m_rb, gx::Lanes16::ShiftLeft32(pairs[half].m_ga, 8)));
+                    for (int i = 0; i < GROUP; ++i)
+                    {
+                        const Rgba c0 = decode(y * SIZE + x + i), c1 = decode(y * SIZE + (x + i + 1) % SIZE);
+                        auto mix = [&](int a, int b) { return across ? (a + b + 1) >> 1 : a; };
+                        const uint32_t expected =
+                            static_cast<uint32_t>(mix(c0.r, c1.r) | mix(c0.g, c1.g) << 8 |
+                                                  mix(c0.b, c1.b) << 16 | mix(c0.a, c1.a) << 24);
+                        ASSERT_EQ(out[i], expected)
+                            << "format " << format << " texel " << x + i << ", " << y << " across " << across;
+                    }
+                }
+    }
+}
+
 namespace
 {
 // A level whose tiles are, by where they lie: in the top left quarter one value (A), beside it another (B),
