@@ -689,6 +689,20 @@ void ExpectReaderAlongTexelRows(const gx::TextureView& view, float step, const u
             }
         }
 }
+
+// A loaded level of the texels read LINEAR at every size, wrapped alike on both axes, with a place for the
+// decoded copy that a small level gets as it is prepared.
+gx::TextureMap LinearMap(const std::vector<uint8_t>& texels, uint16_t width, uint16_t height, uint32_t format,
+                         GXTexWrapMode wrap)
+{
+    gx::TextureMap map;
+    map.m_loaded = true;
+    map.m_texels = std::make_shared<gx::DecodedTexels>();
+    GXInitTexObj(&map.m_object, texels.data(), width, height, static_cast<GXTexFmt>(format), wrap, wrap,
+                 GX_FALSE);
+    GXInitTexObjLOD(&map.m_object, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    return map;
+}
 } // namespace
 
 // Both lane sets' readers (built with AVX2 as the GX is) on rows of points that read one pair of texel rows
@@ -715,12 +729,7 @@ TEST(GXTexelLanes, ReadersAlongTexelRowsGiveTheOneTexelSample)
             {
                 const uint16_t width = static_cast<uint16_t>(size[0]), height = static_cast<uint16_t>(size[1]);
                 const std::vector<uint8_t> texels = bytes(GXGetTexBufferSize(width, height, format, GX_FALSE, 0));
-                gx::TextureMap map;
-                map.m_loaded = true;
-                map.m_texels = std::make_shared<gx::DecodedTexels>();
-                GXInitTexObj(&map.m_object, texels.data(), width, height, static_cast<GXTexFmt>(format), wrap,
-                             wrap, GX_FALSE);
-                GXInitTexObjLOD(&map.m_object, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+                gx::TextureMap map = LinearMap(texels, width, height, format, wrap);
                 if (format == GX_TF_C4 || format == GX_TF_C8 || format == GX_TF_C14X2)
                 {
                     auto entries = std::make_shared<gx::Palette>();
@@ -763,12 +772,7 @@ TEST(GXTexelLanes, ReaderDecodesEverySixteenBitValue)
         for (int y = 0; y < SIZE; ++y)
             for (int x = 0; x < SIZE; ++x)
                 Place(texels, SIZE, 4, 4, 16, x, y, static_cast<uint32_t>(y * SIZE + x));
-        gx::TextureMap map;
-        map.m_loaded = true;
-        map.m_texels = std::make_shared<gx::DecodedTexels>();
-        GXInitTexObj(&map.m_object, texels.data(), SIZE, SIZE, static_cast<GXTexFmt>(format), GX_REPEAT,
-                     GX_REPEAT, GX_FALSE);
-        GXInitTexObjLOD(&map.m_object, GX_LINEAR, GX_LINEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        const gx::TextureMap map = LinearMap(texels, SIZE, SIZE, format, GX_REPEAT);
         gx::TextureView view;
         ASSERT_TRUE(gx::PrepareTexture(map, &view));
         gx::TiledTexelReader<gx::Lanes16> reader;
