@@ -318,6 +318,10 @@ void ExecuteDisplayList(Gpu& gpu, const uint8_t* list, uint32_t size);
 // GXRaster.cpp: triangles and points are binned into tiles and drawn at the next resolve.
 void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                   int numVaryings);
+// Two triangles, the corners `first` then `second`, as EmitTriangle gives them one after the other (set up
+// together).
+void EmitTrianglePair(Gpu& gpu, const ScreenVertex* const first[3], const ScreenVertex* const second[3],
+                      int numVaryings);
 // Triangles (a, b, c) and (a, c, d), as EmitTriangle gives them one after the other: where both halves have
 // the same planes (a point's), they are binned and drawn as one.
 void EmitQuad(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,

@@ -902,6 +902,33 @@ void EmitTriangle(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const 
         Resolve(gpu);
 }
 
+void EmitTrianglePair(Gpu& gpu, const ScreenVertex* const first[3], const ScreenVertex* const second[3],
+                      int numVaryings)
+{
+    uint32_t stateIndex = CurrentState(gpu);
+    TriangleRecord records[2];
+    bool notFinite[2];
+    const int setUp = SetUpTrianglePair(gpu.m_pixel, stateIndex, W().m_states[stateIndex], first, second,
+                                        numVaryings, records, notFinite);
+    for (int half = 0; half < 2; ++half)
+    {
+        if (setUp & (1 << half))
+        {
+            // (After a resolve the work takes the state again: the record's planes stay those it gives.)
+            records[half].m_triangle.m_state = stateIndex;
+            Bin(records[half]);
+        }
+        else if (notFinite[half])
+            LogNotFinite();
+        if (W().m_triangleCount >= RESOLVE_TRIANGLES)
+        {
+            Resolve(gpu);
+            if (half == 0)
+                stateIndex = CurrentState(gpu);
+        }
+    }
+}
+
 void EmitQuad(Gpu& gpu, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,
               int numVaryings)
 {

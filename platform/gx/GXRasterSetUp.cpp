@@ -136,15 +136,46 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     std::memcpy(record.m_words + triangle.m_words - 3, corners, sizeof(corners));
 }
 
-} // namespace
+// Zeros the record's words past its planes (the last one's padding: pairs compare them byte for byte).
+[[gnu::always_inline]] inline void ZeroPadding(const DrawState& state, TriangleRecord& record)
+{
+    std::fill(record.m_triangle.Planes() + 3 * (1 + 8 + 3 * state.m_numTexGens),
+              reinterpret_cast<float*>(record.m_words + record.m_triangle.m_words), 0.0f);
+}
 
-bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
-                   const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings,
-                   TriangleRecord& record, bool* notFinite)
+// A triangle's corners as its planes take them (turned round to the positive area), their offsets from the
+// first in pixels and the area they span (SetPlane's operands).
+struct PlaneFrame
+{
+    const ScreenVertex* m_v[3];
+    float m_dx1, m_dy1, m_dx2, m_dy2, m_area;
+};
+
+// Where the varyings are all the planes (SSE2): the four at a time of SetPlanes write every plane (the
+// channels' left out as zeros), and the last four's stores may reach past them (within the record, its
+// padding zeroed after them).
+[[gnu::always_inline]] inline bool WritesLastPlanes(const DrawState& state, int numVaryings)
+{
+#if defined(__SSE2__)
+    return PlanedVaryings(state, numVaryings) == 8 + 3 * state.m_numTexGens;
+#else
+    (void)state, (void)numVaryings;
+    return false;
+#endif
+}
+
+// SetUpTriangle's first stage: the record's corners, box, depth plane and bounds, state and size (its planes'
+// words zeroed unless SetPlanes writes every one), and the frame its planes are set up in; false when the
+// triangle is dropped.
+[[gnu::always_inline]] inline bool SetUpCorners(const PixelState& pixel, uint32_t stateIndex,
+                                                const DrawState& state, const ScreenVertex& a,
+                                                const ScreenVertex& b, const ScreenVertex& c, int numVaryings,
+                                                TriangleRecord& record, bool* notFinite, PlaneFrame& frame)
 {
     Triangle& triangle = record.m_triangle;
     *notFinite = false;
-    const ScreenVertex* v[3] = {&a, &b, &c};
+    const ScreenVertex** v = frame.m_v;
+    v[0] = &a, v[1] = &b, v[2] = &c;
     if (!Finite(a) || !Finite(b) || !Finite(c))
     {
         *notFinite = true;
@@ -231,16 +262,7 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
         SetDepthBounds(std::min({z0, z1, z2}), std::max({z0, z1, z2}), triangle);
     }
 
-    const int varyings = PlanedVaryings(state, numVaryings), numChans = state.m_numChans;
-#if defined(__SSE2__)
-    // Where the varyings are all the planes, the four at a time below write every plane (the channels' left
-    // out as zeros), and the last four's stores may reach past them (within the record, its padding zeroed
-    // below).
-    const bool lastPlanes = varyings == 8 + 3 * state.m_numTexGens;
-#else
-    const bool lastPlanes = false;
-#endif
-    float* planes = StartPlanes(stateIndex, state, record, !lastPlanes);
+    StartPlanes(stateIndex, state, record, !WritesLastPlanes(state, numVaryings));
 #if defined(__SSE4_1__)
     // The corners' spans: the most less the least of each axis.
     const __m128i spans = _mm_sub_epi32(_mm_srli_si128(corners, 8), corners);
@@ -250,61 +272,178 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
     triangle.m_small = SmallTriangle(static_cast<uint32_t>(maxX) - static_cast<uint32_t>(minX),
                                      static_cast<uint32_t>(maxY) - static_cast<uint32_t>(minY));
 #endif
-    SetPlane(planes, v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, dx1, dy1, dx2, dy2, areaF);
+    frame.m_dx1 = dx1, frame.m_dy1 = dy1, frame.m_dx2 = dx2, frame.m_dy2 = dy2, frame.m_area = areaF;
+    return true;
+}
+
+#if defined(__SSE2__)
+// The lanes SetPlanes works in: four floats for one triangle, four for each of two (AVX: the first's in the
+// low half), every operation and shuffle the same within each four.
+template <int N> struct PlaneLanes;
+template <> struct PlaneLanes<1>
+{
+    typedef __m128 V;
+    static V Load(const PlaneFrame* frames, int corner, int i)
+    {
+        return _mm_loadu_ps(frames[0].m_v[corner]->m_varyings + i);
+    }
+    static V Broadcast(const PlaneFrame* frames, float PlaneFrame::*field)
+    {
+        return _mm_set1_ps(frames[0].*field);
+    }
+    static V UnpackLow(V a, V b) { return _mm_unpacklo_ps(a, b); }
+    static V UnpackHigh(V a, V b) { return _mm_unpackhi_ps(a, b); }
+    template <int IMM> static V Shuffle(V a, V b) { return _mm_shuffle_ps(a, b, IMM); }
+    static void Store(float* const* to, V value) { _mm_storeu_ps(to[0], value); }
+};
+#if defined(__AVX__)
+template <> struct PlaneLanes<2>
+{
+    typedef __m256 V;
+    static V Load(const PlaneFrame* frames, int corner, int i)
+    {
+        return _mm256_setr_m128(_mm_loadu_ps(frames[0].m_v[corner]->m_varyings + i),
+                                _mm_loadu_ps(frames[1].m_v[corner]->m_varyings + i));
+    }
+    static V Broadcast(const PlaneFrame* frames, float PlaneFrame::*field)
+    {
+        return _mm256_setr_m128(_mm_set1_ps(frames[0].*field), _mm_set1_ps(frames[1].*field));
+    }
+    static V UnpackLow(V a, V b) { return _mm256_unpacklo_ps(a, b); }
+    static V UnpackHigh(V a, V b) { return _mm256_unpackhi_ps(a, b); }
+    template <int IMM> static V Shuffle(V a, V b) { return _mm256_shuffle_ps(a, b, IMM); }
+    static void Store(float* const* to, V value)
+    {
+        _mm_storeu_ps(to[0], _mm256_castps256_ps128(value));
+        _mm_storeu_ps(to[1], _mm256_extractf128_ps(value, 1));
+    }
+};
+#endif
+#endif
+
+// SetUpTriangle's second stage for N triangles of one state (1, or 2 where AVX gives the lanes): the planes
+// of 1/w and of the varyings in the records SetUpCorners started.
+template <int N>
+[[gnu::always_inline]] inline void SetPlanes(const DrawState& state, int numVaryings,
+                                             const PlaneFrame* frames, TriangleRecord* records)
+{
+    const int varyings = PlanedVaryings(state, numVaryings), numChans = state.m_numChans;
+    const bool lastPlanes = WritesLastPlanes(state, numVaryings);
+    float* planes[N];
+    for (int t = 0; t < N; ++t)
+    {
+        const PlaneFrame& frame = frames[t];
+        const ScreenVertex* const* v = frame.m_v;
+        planes[t] = records[t].m_triangle.Planes();
+        SetPlane(planes[t], v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, frame.m_dx1, frame.m_dy1, frame.m_dx2,
+                 frame.m_dy2, frame.m_area);
+    }
     int i = 0;
 #if defined(__SSE2__)
     // Four varyings at a time, each the same float arithmetic as SetPlane's; the last four may reach past
     // the varyings in use (within the vertices' arrays), whose lanes are left out.
     static_assert(MAX_PLANE_FLOATS / 3 - 1 <= MAX_VARYINGS && MAX_VARYINGS % 4 == 0);
-    const __m128 lanesDx1 = _mm_set1_ps(dx1), lanesDy1 = _mm_set1_ps(dy1), lanesDx2 = _mm_set1_ps(dx2),
-                 lanesDy2 = _mm_set1_ps(dy2), lanesArea = _mm_set1_ps(areaF);
+    typedef PlaneLanes<N> L;
+    typedef typename L::V V;
+    const V lanesDx1 = L::Broadcast(frames, &PlaneFrame::m_dx1),
+            lanesDy1 = L::Broadcast(frames, &PlaneFrame::m_dy1),
+            lanesDx2 = L::Broadcast(frames, &PlaneFrame::m_dx2),
+            lanesDy2 = L::Broadcast(frames, &PlaneFrame::m_dy2),
+            lanesArea = L::Broadcast(frames, &PlaneFrame::m_area);
     for (; i < varyings; i += 4)
     {
         if (!HasPlane(numChans, i))
         {
             if (lastPlanes)
-                std::fill(planes + 3 * (i + 1), planes + 3 * (i + 5), 0.0f);
+                for (int t = 0; t < N; ++t)
+                    std::fill(planes[t] + 3 * (i + 1), planes[t] + 3 * (i + 5), 0.0f);
             continue;
         }
-        const __m128 f0 = _mm_loadu_ps(v[0]->m_varyings + i);
-        const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(v[1]->m_varyings + i), f0);
-        const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(v[2]->m_varyings + i), f0);
-        const __m128 across =
-            _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d1, lanesDy2), _mm_mul_ps(d2, lanesDy1)), lanesArea);
-        const __m128 down = _mm_div_ps(_mm_sub_ps(_mm_mul_ps(d2, lanesDx1), _mm_mul_ps(d1, lanesDx2)), lanesArea);
-        float* plane = planes + 3 * (i + 1);
+        const V f0 = L::Load(frames, 0, i);
+        const V d1 = L::Load(frames, 1, i) - f0;
+        const V d2 = L::Load(frames, 2, i) - f0;
+        const V across = (d1 * lanesDy2 - d2 * lanesDy1) / lanesArea;
+        const V down = (d2 * lanesDx1 - d1 * lanesDx2) / lanesArea;
+        float* plane[N];
+        for (int t = 0; t < N; ++t)
+            plane[t] = planes[t] + 3 * (i + 1);
         if (i + 4 <= varyings || lastPlanes)
         {
             // The four planes (value, across, down each) as three stores.
-            const __m128 low = _mm_unpacklo_ps(f0, across), high = _mm_unpackhi_ps(f0, across);
-            const __m128 downValue1 = _mm_shuffle_ps(down, f0, _MM_SHUFFLE(1, 1, 0, 0));
-            const __m128 across1Down = _mm_shuffle_ps(across, down, _MM_SHUFFLE(1, 1, 1, 1));
-            const __m128 down2Value3 = _mm_shuffle_ps(down, f0, _MM_SHUFFLE(3, 3, 2, 2));
-            const __m128 across3Down = _mm_shuffle_ps(across, down, _MM_SHUFFLE(3, 3, 3, 3));
-            _mm_storeu_ps(plane, _mm_shuffle_ps(low, downValue1, _MM_SHUFFLE(2, 0, 1, 0)));
-            _mm_storeu_ps(plane + 4, _mm_shuffle_ps(across1Down, high, _MM_SHUFFLE(1, 0, 2, 0)));
-            _mm_storeu_ps(plane + 8, _mm_shuffle_ps(down2Value3, across3Down, _MM_SHUFFLE(2, 0, 2, 0)));
+            const V low = L::UnpackLow(f0, across), high = L::UnpackHigh(f0, across);
+            const V downValue1 = L::template Shuffle<_MM_SHUFFLE(1, 1, 0, 0)>(down, f0);
+            const V across1Down = L::template Shuffle<_MM_SHUFFLE(1, 1, 1, 1)>(across, down);
+            const V down2Value3 = L::template Shuffle<_MM_SHUFFLE(3, 3, 2, 2)>(down, f0);
+            const V across3Down = L::template Shuffle<_MM_SHUFFLE(3, 3, 3, 3)>(across, down);
+            L::Store(plane, L::template Shuffle<_MM_SHUFFLE(2, 0, 1, 0)>(low, downValue1));
+            for (int t = 0; t < N; ++t)
+                plane[t] += 4;
+            L::Store(plane, L::template Shuffle<_MM_SHUFFLE(1, 0, 2, 0)>(across1Down, high));
+            for (int t = 0; t < N; ++t)
+                plane[t] += 4;
+            L::Store(plane, L::template Shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(down2Value3, across3Down));
             continue;
         }
-        alignas(16) float values[4], acrosses[4], downs[4];
-        _mm_store_ps(values, f0);
-        _mm_store_ps(acrosses, across);
-        _mm_store_ps(downs, down);
-        for (int k = 0; k < varyings - i; ++k)
-            plane[3 * k] = values[k], plane[3 * k + 1] = acrosses[k], plane[3 * k + 2] = downs[k];
+        alignas(32) float values[4 * N], acrosses[4 * N], downs[4 * N];
+        std::memcpy(values, &f0, sizeof(values));
+        std::memcpy(acrosses, &across, sizeof(acrosses));
+        std::memcpy(downs, &down, sizeof(downs));
+        for (int t = 0; t < N; ++t)
+            for (int k = 0; k < varyings - i; ++k)
+                plane[t][3 * k] = values[4 * t + k], plane[t][3 * k + 1] = acrosses[4 * t + k],
+                             plane[t][3 * k + 2] = downs[4 * t + k];
     }
 #endif
     for (; i < varyings; ++i)
     {
         if (!HasPlane(numChans, i))
             continue;
-        SetPlane(planes + 3 * (i + 1), v[0]->m_varyings[i], v[1]->m_varyings[i], v[2]->m_varyings[i], dx1,
-                 dy1, dx2, dy2, areaF);
+        for (int t = 0; t < N; ++t)
+        {
+            const PlaneFrame& frame = frames[t];
+            const ScreenVertex* const* v = frame.m_v;
+            SetPlane(planes[t] + 3 * (i + 1), v[0]->m_varyings[i], v[1]->m_varyings[i], v[2]->m_varyings[i],
+                     frame.m_dx1, frame.m_dy1, frame.m_dx2, frame.m_dy2, frame.m_area);
+        }
     }
     if (lastPlanes)
-        std::fill(planes + 3 * (1 + 8 + 3 * state.m_numTexGens),
-                  reinterpret_cast<float*>(record.m_words + triangle.m_words), 0.0f);
+        for (int t = 0; t < N; ++t)
+            ZeroPadding(state, records[t]);
+}
+
+} // namespace
+
+bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
+                   const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings,
+                   TriangleRecord& record, bool* notFinite)
+{
+    PlaneFrame frame;
+    if (!SetUpCorners(pixel, stateIndex, state, a, b, c, numVaryings, record, notFinite, frame))
+        return false;
+    SetPlanes<1>(state, numVaryings, &frame, &record);
     return true;
+}
+
+int SetUpTrianglePair(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
+                      const ScreenVertex* const first[3], const ScreenVertex* const second[3],
+                      int numVaryings, TriangleRecord records[2], bool notFinite[2])
+{
+    PlaneFrame frames[2];
+    const bool setUp[2] = {SetUpCorners(pixel, stateIndex, state, *first[0], *first[1], *first[2],
+                                        numVaryings, records[0], &notFinite[0], frames[0]),
+                           SetUpCorners(pixel, stateIndex, state, *second[0], *second[1], *second[2],
+                                        numVaryings, records[1], &notFinite[1], frames[1])};
+#if defined(__AVX__)
+    if (setUp[0] && setUp[1])
+    {
+        SetPlanes<2>(state, numVaryings, frames, records);
+        return 3;
+    }
+#endif
+    for (int t = 0; t < 2; ++t)
+        if (setUp[t])
+            SetPlanes<1>(state, numVaryings, &frames[t], &records[t]);
+    return int(setUp[0]) | int(setUp[1]) << 1;
 }
 
 // Makes `first` the record of itself and `second` drawn as one, where they give the same pixels so: triangles

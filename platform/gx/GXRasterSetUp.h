@@ -78,6 +78,13 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
                    const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings,
                    TriangleRecord& record, bool* notFinite);
 
+// Sets up two triangles of the state `stateIndex`, the corners `first` and `second`, in `records`, as two
+// SetUpTriangle calls would (their planes worked out together where both are set up); returns the halves set
+// up as bits (1 the first, 2 the second), `notFinite` set for each dropped for a position not a number.
+int SetUpTrianglePair(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
+                      const ScreenVertex* const first[3], const ScreenVertex* const second[3],
+                      int numVaryings, TriangleRecord records[2], bool notFinite[2]);
+
 // Makes `first` the record of itself and `second` drawn as one where they give the same pixels so (the
 // halves (a, b, c) and (a, c, d) of a quad of the same box and planes bit for bit).
 bool JoinPair(const DrawState& state, TriangleRecord& first, const TriangleRecord& second);

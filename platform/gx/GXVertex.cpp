@@ -1040,8 +1040,31 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
         }
     }
     else
-        for (int t = 0; t < triangles; ++t)
+    {
+        // Two triangles at a time, set up together where neither needs clipping or is culled, else each
+        // through DrawTriangle.
+        int t = 0;
+        for (; t + 1 < triangles; t += 2)
+        {
+            const ScreenVertex* pair[2][3];
+            uint8_t all = 0xFF;
+            for (int half = 0; half < 2; ++half)
+            {
+                int corners[3];
+                TriangleCorners(primitive, t + half, corners);
+                for (int i = 0; i < 3; ++i)
+                    pair[half][i] = &screens[places[corners[i]]], all &= flags[places[corners[i]]];
+            }
+            if ((all & VERTEX_IN_FRONT) && (!state.m_clip || (all & VERTEX_INSIDE)) &&
+                !Culled(state, SignedArea(*pair[0][0], *pair[0][1], *pair[0][2])) &&
+                !Culled(state, SignedArea(*pair[1][0], *pair[1][1], *pair[1][2])))
+                EmitTrianglePair(gpu, pair[0], pair[1], VaryingCount(state));
+            else
+                draw(t, emit), draw(t + 1, emit);
+        }
+        if (t < triangles)
             draw(t, emit);
+    }
     DrawAhead(gpu);
     return true;
 }
