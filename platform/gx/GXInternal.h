@@ -336,6 +336,9 @@ struct TriangleList;
 struct DrawState;
 void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                  int numVaryings);
+// Two triangles added to `list` as EmitTrianglePair bins them.
+void AddTrianglePair(TriangleList& list, const ScreenVertex* const first[3],
+                     const ScreenVertex* const second[3], int numVaryings);
 // Triangles (a, b, c) and (a, c, d) added to `list` as EmitQuad bins them.
 void AddQuad(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
              const ScreenVertex& d, int numVaryings);

@@ -576,22 +576,43 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
     return 0;
 }
 
+// The first and last columns and rows of tiles a set-up triangle's box touches.
+struct TileRange
+{
+    int m_firstX, m_lastX, m_firstY, m_lastY;
+
+    explicit TileRange(const Triangle& triangle)
+        // (Its box lies inside the scissor, in the EFB: no bound is negative.)
+        : m_firstX(static_cast<int>(static_cast<unsigned>(triangle.m_minX) / TILE)),
+          m_lastX(static_cast<int>(static_cast<unsigned>(triangle.m_maxX - 1) / TILE)),
+          m_firstY(static_cast<int>(static_cast<unsigned>(triangle.m_minY) / TILE)),
+          m_lastY(static_cast<int>(static_cast<unsigned>(triangle.m_maxY - 1) / TILE))
+    {
+    }
+    // The one tile of a box that lies in one, else -1.
+    int Only() const
+    {
+        return m_firstX == m_lastX && m_firstY == m_lastY ? m_firstY * TILES_X + m_firstX : -1;
+    }
+};
+
 // Calls visit(tile) for every tile a set-up triangle's box touches.
 template <class Visit> void ForEachTile(const Triangle& triangle, const Visit& visit)
 {
     // The bounds read once: a visit that writes a bin may write over the triangle as far as the compiler
     // knows.
-    // (Its box lies inside the scissor, in the EFB: no bound is negative.)
-    const int firstX = static_cast<unsigned>(triangle.m_minX) / TILE,
-              lastX = static_cast<unsigned>(triangle.m_maxX - 1) / TILE;
-    const int firstY = static_cast<unsigned>(triangle.m_minY) / TILE,
-              lastY = static_cast<unsigned>(triangle.m_maxY - 1) / TILE;
+    const TileRange range(triangle);
     // Most of a particle burst's squares lie in one tile.
-    if (firstX == lastX && firstY == lastY)
-        return visit(firstY * TILES_X + firstX);
-    for (int ty = firstY; ty <= lastY; ++ty)
-        for (int tx = firstX; tx <= lastX; ++tx)
+    if (range.Only() >= 0)
+        return visit(range.Only());
+    for (int ty = range.m_firstY; ty <= range.m_lastY; ++ty)
+        for (int tx = range.m_firstX; tx <= range.m_lastX; ++tx)
             visit(ty * TILES_X + tx);
+}
+
+int BoxPixels(const Triangle& triangle)
+{
+    return (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
 }
 
 // Adds a set-up triangle's record to the tiles it touches (the caller draws the work once it holds
@@ -607,7 +628,32 @@ void Bin(TriangleRecord& record)
         AppendRecord(bin, record);
         work.m_extents[tile].Add(triangle, depth);
     });
-    work.m_binnedPixels += (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
+    work.m_binnedPixels += BoxPixels(triangle);
+}
+
+// Bins two set-up triangles of one state as Bin would one after the other: at once where both lie in the
+// same tile alone.
+void BinPair(TriangleRecord (&records)[2])
+{
+    Triangle& first = records[0].m_triangle;
+    Triangle& second = records[1].m_triangle;
+    const int tile = TileRange(first).Only();
+    if (tile < 0 || TileRange(second).Only() != tile)
+    {
+        Bin(records[0]);
+        Bin(records[1]);
+        return;
+    }
+    Work& work = W();
+    first.m_index = work.m_triangleCount, second.m_index = work.m_triangleCount + 1;
+    work.m_triangleCount += 2;
+    const bool depth = work.m_states[first.m_state].m_depthTest;
+    RecordWords& bin = work.m_bins[tile];
+    AppendRecord(bin, records[0]);
+    AppendRecord(bin, records[1]);
+    work.m_extents[tile].Add(first, depth);
+    work.m_extents[tile].Add(second, depth);
+    work.m_binnedPixels += BoxPixels(first) + BoxPixels(second);
 }
 
 void LogNotFinite()
@@ -655,6 +701,25 @@ void AddTriangle(TriangleList& list, const ScreenVertex& a, const ScreenVertex& 
     }
     else if (notFinite)
         ++list.m_notFinite;
+}
+
+void AddTrianglePair(TriangleList& list, const ScreenVertex* const first[3],
+                     const ScreenVertex* const second[3], int numVaryings)
+{
+    TriangleRecord records[2];
+    bool notFinite[2];
+    const int setUp = SetUpTrianglePair(*list.m_pixel, list.m_stateIndex, *list.m_state, first, second,
+                                        numVaryings, records, notFinite);
+    for (int half = 0; half < 2; ++half)
+    {
+        if (setUp & (1 << half))
+        {
+            AppendRecord(list.m_records, records[half]);
+            ++list.m_count;
+        }
+        else if (notFinite[half])
+            ++list.m_notFinite;
+    }
 }
 
 void AddQuad(TriangleList& list, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
@@ -710,7 +775,7 @@ void CountTiles(TriangleList& list)
             list.m_tiles[tile] += triangle.m_words;
             list.m_extents[tile].Add(triangle, depth);
         });
-        list.m_binnedPixels += (triangle.m_maxX - triangle.m_minX) * (triangle.m_maxY - triangle.m_minY);
+        list.m_binnedPixels += BoxPixels(triangle);
     });
 }
 
@@ -910,6 +975,14 @@ void EmitTrianglePair(Gpu& gpu, const ScreenVertex* const first[3], const Screen
     bool notFinite[2];
     const int setUp = SetUpTrianglePair(gpu.m_pixel, stateIndex, W().m_states[stateIndex], first, second,
                                         numVaryings, records, notFinite);
+    // Both binned at once where the work takes the first without a resolve.
+    if (setUp == 3 && W().m_triangleCount + 1 < RESOLVE_TRIANGLES)
+    {
+        BinPair(records);
+        if (W().m_triangleCount >= RESOLVE_TRIANGLES)
+            Resolve(gpu);
+        return;
+    }
     for (int half = 0; half < 2; ++half)
     {
         if (setUp & (1 << half))

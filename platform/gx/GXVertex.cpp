@@ -452,6 +452,33 @@ void DrawQuad(const VertexState& state, const ClipVertex* vertices, const Screen
     }
 }
 
+// Draws two triangles of a primitive, their corners' vertices at `at`, through emitPair(first, second,
+// varyings) where neither needs clipping or is culled (their set-up may then work them out together), else
+// each through DrawTriangle and emit.
+template <class EmitPair, class Emit>
+[[gnu::always_inline]] inline void
+DrawTrianglePair(const VertexState& state, const ClipVertex* vertices, const ScreenVertex* screens,
+                 const uint8_t* flags, const int at[2][3], const EmitPair& emitPair, const Emit& emit)
+{
+    const ScreenVertex* const pair[2][3] = {{&screens[at[0][0]], &screens[at[0][1]], &screens[at[0][2]]},
+                                            {&screens[at[1][0]], &screens[at[1][1]], &screens[at[1][2]]}};
+    const uint8_t all = flags[at[0][0]] & flags[at[0][1]] & flags[at[0][2]] & flags[at[1][0]] &
+                        flags[at[1][1]] & flags[at[1][2]];
+    if ((all & VERTEX_IN_FRONT) && (!state.m_clip || (all & VERTEX_INSIDE)) &&
+        !Culled(state, SignedArea(*pair[0][0], *pair[0][1], *pair[0][2])) &&
+        !Culled(state, SignedArea(*pair[1][0], *pair[1][1], *pair[1][2])))
+        return emitPair(pair[0], pair[1], VaryingCount(state));
+    for (int half = 0; half < 2; ++half)
+    {
+        const int* corners = at[half];
+        const ScreenVertex* const cornerScreens[3] = {&screens[corners[0]], &screens[corners[1]],
+                                                      &screens[corners[2]]};
+        const uint8_t cornerFlags[3] = {flags[corners[0]], flags[corners[1]], flags[corners[2]]};
+        DrawTriangle(state, vertices[corners[0]], vertices[corners[1]], vertices[corners[2]], cornerScreens,
+                     cornerFlags, emit);
+    }
+}
+
 // The triangles a primitive of `count` vertices assembles, and the corners of triangle t.
 int TriangleCount(uint8_t primitive, int count)
 {
@@ -731,6 +758,8 @@ bool SetUpTriangleRange(const VertexState& state, uint8_t primitive, uint8_t for
     { AddTriangle(list, a, b, c, varyings); };
     auto addQuad = [&](const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const ScreenVertex& d,
                        int varyings) { AddQuad(list, a, b, c, d, varyings); };
+    auto addPair = [&](const ScreenVertex* const first[3], const ScreenVertex* const second[3], int varyings)
+    { AddTrianglePair(list, first, second, varyings); };
     const bool quads = (primitive & 0xF8) == GX_QUADS;
     for (int t = firstTriangle; t < endTriangle; ++t)
     {
@@ -739,6 +768,20 @@ bool SetUpTriangleRange(const VertexState& state, uint8_t primitive, uint8_t for
             const int q = 2 * t;
             const int at[4] = {local.Slot(q), local.Slot(q + 1), local.Slot(q + 2), local.Slot(q + 3)};
             DrawQuad(state, local.m_vertices.data(), local.m_screens.data(), local.m_flags.data(), at, addQuad, add);
+            ++t;
+            continue;
+        }
+        if (!quads && t + 1 < endTriangle)
+        {
+            int at[2][3];
+            for (int half = 0; half < 2; ++half)
+            {
+                TriangleCorners(primitive, t + half, at[half]);
+                for (int& corner : at[half])
+                    corner = local.Slot(corner);
+            }
+            DrawTrianglePair(state, local.m_vertices.data(), local.m_screens.data(), local.m_flags.data(), at,
+                             addPair, add);
             ++t;
             continue;
         }
@@ -1041,26 +1084,20 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     }
     else
     {
-        // Two triangles at a time, set up together where neither needs clipping or is culled, else each
-        // through DrawTriangle.
+        // Two triangles at a time (set up together), an odd one left over alone.
+        auto emitPair = [&](const ScreenVertex* const first[3], const ScreenVertex* const second[3],
+                            int varyings) { EmitTrianglePair(gpu, first, second, varyings); };
         int t = 0;
         for (; t + 1 < triangles; t += 2)
         {
-            const ScreenVertex* pair[2][3];
-            uint8_t all = 0xFF;
+            int at[2][3];
             for (int half = 0; half < 2; ++half)
             {
-                int corners[3];
-                TriangleCorners(primitive, t + half, corners);
-                for (int i = 0; i < 3; ++i)
-                    pair[half][i] = &screens[places[corners[i]]], all &= flags[places[corners[i]]];
+                TriangleCorners(primitive, t + half, at[half]);
+                for (int& corner : at[half])
+                    corner = static_cast<int>(places[corner]);
             }
-            if ((all & VERTEX_IN_FRONT) && (!state.m_clip || (all & VERTEX_INSIDE)) &&
-                !Culled(state, SignedArea(*pair[0][0], *pair[0][1], *pair[0][2])) &&
-                !Culled(state, SignedArea(*pair[1][0], *pair[1][1], *pair[1][2])))
-                EmitTrianglePair(gpu, pair[0], pair[1], VaryingCount(state));
-            else
-                draw(t, emit), draw(t + 1, emit);
+            DrawTrianglePair(state, vertices, screens, flags, at, emitPair, emit);
         }
         if (t < triangles)
             draw(t, emit);

@@ -166,24 +166,28 @@ TEST_F(GXTrianglePairsDrawn, AResolveBetweenTheHalvesOfAPairKeepsTheirOrderAndSt
     for (int t = 0; t < total; ++t)
         add(t);
     auto at = [&](int t) { return reinterpret_cast<const float(*)[3]>(corners.data() + 9 * t); };
-    std::vector<uint32_t> frames[2];
-    for (int asList = 0; asList < 2; ++asList)
+    for (int threads : {1, 4})
     {
-        ClearEfb({0, 0, 0, 0});
-        Draw(at(0), 1, false);
-        for (int list = 0; list < LISTS; ++list)
-            Draw(at(1 + list * LIST), LIST, asList != 0);
-        // Between the halves of its second pair (the 65,535th triangle from 0) the work is resolved: the
-        // second half takes the state of its list (blending, which shows over the triangles before it), not
-        // another the next work holds (that of a triangle drawn after the list).
-        GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
-        Draw(at(1 + LISTS * LIST), LAST, asList != 0);
-        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
-        Draw(at(0), 1, false);
-        GXDrawDone();
-        frames[asList] = ColorsAndDepths();
+        HostGXSetThreadCount(threads);
+        std::vector<uint32_t> frames[2];
+        for (int asList = 0; asList < 2; ++asList)
+        {
+            ClearEfb({0, 0, 0, 0});
+            Draw(at(0), 1, false);
+            for (int list = 0; list < LISTS; ++list)
+                Draw(at(1 + list * LIST), LIST, asList != 0);
+            // Between the halves of its second pair (the 65,535th triangle from 0) the work is resolved: the
+            // second half takes the state of its list (blending, which shows over the triangles before it),
+            // not another the next work holds (that of a triangle drawn after the list).
+            GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+            Draw(at(1 + LISTS * LIST), LAST, asList != 0);
+            GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+            Draw(at(0), 1, false);
+            GXDrawDone();
+            frames[asList] = ColorsAndDepths();
+        }
+        EXPECT_TRUE(frames[0] == frames[1]) << threads << " threads";
     }
-    EXPECT_TRUE(frames[0] == frames[1]);
 }
 
 } // namespace
