@@ -223,8 +223,19 @@ public:
     // their wrap (each sample reads those and the next).
     void FirstTexels(Float s, Float t, Int* columns, Int* rows) const
     {
-        *columns = L::ShiftRightSigned32(m_s.Point(s), 8);
-        *rows = L::ShiftRightSigned32(m_t.Point(t), 8);
+        FirstTexelsOfScaled(m_s.Scaled(s), m_t.Scaled(t), columns, rows);
+    }
+    // FirstTexels in two steps: the points' values in 1/256 texels, whose order their first texels keep
+    // (so that the least and greatest of many give the least and greatest first texels), then those texels.
+    void ScaledPoints(Float s, Float t, Float* sScaled, Float* tScaled) const
+    {
+        *sScaled = m_s.Scaled(s);
+        *tScaled = m_t.Scaled(t);
+    }
+    void FirstTexelsOfScaled(Float sScaled, Float tScaled, Int* columns, Int* rows) const
+    {
+        *columns = L::ShiftRightSigned32(m_s.PointOfScaled(sScaled), 8);
+        *rows = L::ShiftRightSigned32(m_t.PointOfScaled(tScaled), 8);
     }
     // Whether the texels of samples whose first columns and rows lie within the least of `low`'s lanes and
     // the greatest of `high`'s (FirstTexels), none past the level's edge but by a clamp, lie in uniform tiles
