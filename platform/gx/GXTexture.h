@@ -246,8 +246,7 @@ public:
     // format's reader, picked once a level).
     void Linear(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves, TexelPairs<L>* pairs) const
     {
-        const Float s[2] = {sLow, sHigh}, t[2] = {tLow, tHigh};
-        (this->*m_linearOfFormat)(s, t, halves, pairs);
+        (this->*m_linearOfFormat)(sLow, sHigh, tLow, tHigh, halves, pairs);
     }
     // The texels at (xs[i], ys[i]) of n pixels (every one inside the level), as the fetch gives them.
     void Nearest(const int* xs, const int* ys, int n, uint32_t* out) const;
@@ -256,7 +255,8 @@ public:
 
 private:
     template <TiledTexels FORMAT>
-    void LinearOfFormat(const Float* s, const Float* t, int halves, TexelPairs<L>* pairs) const;
+    void LinearOfFormat(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves,
+                        TexelPairs<L>* pairs) const;
     template <TiledTexels FORMAT>
     void NearestOfFormat(const int* xs, const int* ys, int n, uint32_t* out) const;
     template <TiledTexels FORMAT> Int ColumnOffset(Int x) const;
@@ -269,7 +269,7 @@ private:
     template <class Job> void WithFormat(const Job& job) const;
 
     const uint8_t* m_level = nullptr;
-    void (TiledTexelReader::*m_linearOfFormat)(const Float*, const Float*, int, TexelPairs<L>*) const = nullptr;
+    void (TiledTexelReader::*m_linearOfFormat)(Float, Float, Float, Float, int, TexelPairs<L>*) const = nullptr;
     int m_levelBytes = 0;
     const uint32_t* m_palette = nullptr; // indexed: the decoded entries and a 0 after them
     int m_paletteLast = 0;               // the index of that 0
