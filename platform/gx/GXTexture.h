@@ -269,7 +269,8 @@ private:
     template <class Job> void WithFormat(const Job& job) const;
 
     const uint8_t* m_level = nullptr;
-    void (TiledTexelReader::*m_linearOfFormat)(Float, Float, Float, Float, int, TexelPairs<L>*) const = nullptr;
+    void (TiledTexelReader::*m_linearOfFormat)(Float, Float, Float, Float, int,
+                                               TexelPairs<L>*) const = nullptr;
     int m_levelBytes = 0;
     const uint32_t* m_palette = nullptr; // indexed: the decoded entries and a 0 after them
     int m_paletteLast = 0;               // the index of that 0
