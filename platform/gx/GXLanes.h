@@ -889,12 +889,20 @@ template <class L> struct LinearTexelLanes
     {
     }
 
-    typename L::Int Point(typename L::Float coordinates) const
+    typename L::Int Point(typename L::Float coordinates) const { return PointOfScaled(Scaled(coordinates)); }
+
+    // The coordinates in 1/256 texels, within +-1e9 (NaN as the least). A larger one never gives a
+    // smaller Point, so the least and greatest of many give the least and greatest of their points.
+    typename L::Float Scaled(typename L::Float coordinates) const
     {
         // max gives its second operand for NaN, as the comparison of Fixed does.
-        const typename L::Float scaled =
-            L::MinF(L::MaxF(L::MulF(L::MulF(coordinates, m_scale), L::SetF(256.0f)), L::SetF(-1.0e9f)),
-                    L::SetF(1.0e9f));
+        return L::MinF(L::MaxF(L::MulF(L::MulF(coordinates, m_scale), L::SetF(256.0f)), L::SetF(-1.0e9f)),
+                       L::SetF(1.0e9f));
+    }
+
+    // Point() of coordinates Scaled gave: their floor less half a texel.
+    typename L::Int PointOfScaled(typename L::Float scaled) const
+    {
         const typename L::Int truncated = L::Truncate(scaled);
         return L::Sub32(L::Add32(truncated, L::Bits(L::GreaterF(L::ToFloat(truncated), scaled))),
                         L::Set32(128));

@@ -1216,9 +1216,10 @@ unsigned PackedShader<L>::TakeUniformSamples(const PackedRun* runs, int count, S
         else
         {
             // Every pixel's texels, found as its group finds them (and those of the group's pixels past the
-            // run, whose samples are dropped).
-            lowColumns = lowRows = L::Set32(std::numeric_limits<int32_t>::max());
-            highColumns = highRows = L::Set32(std::numeric_limits<int32_t>::min());
+            // run, whose samples are dropped): the least and greatest of their points' scaled values, whose
+            // first texels are the least and greatest of theirs.
+            Float lowS = L::SetF(std::numeric_limits<float>::infinity()), lowT = lowS;
+            Float highS = L::SetF(-std::numeric_limits<float>::infinity()), highT = highS;
             for (int r = 0; r < count; ++r)
             {
                 const Float rowY = L::SetF(static_cast<float>(runs[r].m_py) + 0.5f - m_originY);
@@ -1227,16 +1228,16 @@ unsigned PackedShader<L>::TakeUniformSamples(const PackedRun* runs, int count, S
                     CoordinateAt(coord, GroupX(x), Floats{rowY, rowY}, &s, &t);
                     for (int half = 0; half < 2; ++half)
                     {
-                        Int pointColumns, pointRows;
-                        linear.FirstTexels(half ? s.m_high : s.m_low, half ? t.m_high : t.m_low,
-                                           &pointColumns, &pointRows);
-                        lowColumns = L::Min32(lowColumns, pointColumns);
-                        highColumns = L::Max32(highColumns, pointColumns);
-                        lowRows = L::Min32(lowRows, pointRows);
-                        highRows = L::Max32(highRows, pointRows);
+                        Float pointS, pointT;
+                        linear.ScaledPoints(half ? s.m_high : s.m_low, half ? t.m_high : t.m_low, &pointS,
+                                            &pointT);
+                        lowS = L::MinF(lowS, pointS), highS = L::MaxF(highS, pointS);
+                        lowT = L::MinF(lowT, pointT), highT = L::MaxF(highT, pointT);
                     }
                 }
             }
+            linear.FirstTexelsOfScaled(lowS, lowT, &lowColumns, &lowRows);
+            linear.FirstTexelsOfScaled(highS, highT, &highColumns, &highRows);
         }
         if (!linear.Uniform(lowColumns, highColumns, lowRows, highRows, &pairs[0]))
             continue;

@@ -464,13 +464,24 @@ private:
     // set up): whether they are (m_fill kept; m_fillDepth where its rows compare depth), and those values,
     // found once through the ops.
     void PrepareFill();
-    // The pixels [x0, x1) of a row of a triangle that fills.
+    // The pixels [x0, x1) of a row of a triangle that fills, a half group's lanes a store (the last ending
+    // at x1, over some the one before wrote where the run is not a whole number of them).
     void Fill(int x0, int x1, uint32_t* colorRow, uint32_t* depthRow) const
     {
+        auto fill = [&](uint32_t* row, uint32_t value)
+        {
+            constexpr int HALF = L::COUNT / 2;
+            const Int lanes = L::Set32(static_cast<int>(value));
+            if (x1 - x0 < HALF)
+                return L::StoreFirst(row + x0, x1 - x0, lanes);
+            for (int x = x0; x < x1 - HALF; x += HALF)
+                L::Store(row + x, lanes);
+            L::Store(row + x1 - HALF, lanes);
+        };
         if (m_state.m_pixel.m_colorUpdate)
-            std::fill(colorRow + x0, colorRow + x1, m_fillColor);
+            fill(colorRow, m_fillColor);
         if (m_depthTest && m_state.m_pixel.m_zUpdate)
-            std::fill(depthRow + x0, depthRow + x1, m_fillDepthValue);
+            fill(depthRow, m_fillDepthValue);
     }
     void ShadeGroups(int x0, int x1, int py, uint32_t* colorRow, uint32_t* depthRow);
     // A gathered group costs about a third more than a group of one row (each lane's own position, the

@@ -385,7 +385,7 @@ inline TexelPairs<Lanes16> Ia8Pairs(__m256i texel)
 
 template <class L>
 template <TiledTexels FORMAT>
-void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int halves,
+void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves,
                                          TexelPairs<L>* pairs) const
 {
     auto columnOffset = [&](Int x) { return ColumnOffset<FORMAT>(x); };
@@ -394,12 +394,12 @@ void TiledTexelReader<L>::LinearOfFormat(const Float* s, const Float* t, int hal
     const Int one = L::Set32(1), full = L::Set16(256), fraction = L::Set32(255);
     // The points of the halves sampled (a group whose run ends in its first half samples that half alone).
     Int u[2], v[2];
-    u[0] = m_s.Point(s[0]);
-    v[0] = m_t.Point(t[0]);
+    u[0] = m_s.Point(sLow);
+    v[0] = m_t.Point(tLow);
     if (halves == 2)
     {
-        u[1] = m_s.Point(s[1]);
-        v[1] = m_t.Point(t[1]);
+        u[1] = m_s.Point(sHigh);
+        v[1] = m_t.Point(tHigh);
     }
     else
         u[1] = u[0], v[1] = v[0];

@@ -451,30 +451,40 @@ bool UniformTiles::Find()
     for (int k = 0; k < tiles; ++k)
     {
         const uint8_t* tile = m_level + static_cast<size_t>(k) * shape.m_bytes;
-        auto repeats = [&](int offset, int period, int bytes) {
-            return std::memcmp(tile + offset, tile + offset + period, static_cast<size_t>(bytes - period)) ==
-                   0;
+        // Whether the 32 bytes from `offset` repeat their first `period` (one or two).
+        auto repeats = [&](int offset, int period)
+        {
+            const uint8_t* at = tile + offset;
+#if defined(__SSE2__)
+            const __m128i first = _mm_set1_epi16(static_cast<int16_t>(at[0] | at[period - 1] << 8));
+            const __m128i equal = _mm_and_si128(
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), first),
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), first));
+            return _mm_movemask_epi8(equal) == 0xFFFF;
+#else
+            return std::memcmp(at, at + period, static_cast<size_t>(32 - period)) == 0;
+#endif
         };
         int64_t value = -1;
         switch (m_tiled)
         {
         case TiledTexels::RGBA8:
-            if (repeats(0, 2, 32) && repeats(32, 2, 32))
+            if (repeats(0, 2) && repeats(32, 2))
                 value = tile[0] | tile[1] << 8 | tile[32] << 16 | static_cast<int64_t>(tile[33]) << 24;
             break;
         case TiledTexels::I8:
         case TiledTexels::IA4:
         case TiledTexels::C8:
-            if (repeats(0, 1, 32))
+            if (repeats(0, 1))
                 value = tile[0];
             break;
         case TiledTexels::I4:
         case TiledTexels::C4:
-            if (repeats(0, 1, 32) && tile[0] >> 4 == (tile[0] & 15))
+            if (repeats(0, 1) && tile[0] >> 4 == (tile[0] & 15))
                 value = tile[0] & 15;
             break;
         default: // 16 bits a texel
-            if (repeats(0, 2, 32))
+            if (repeats(0, 2))
                 value = tile[0] | tile[1] << 8;
             break;
         }

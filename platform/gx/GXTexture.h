@@ -223,8 +223,19 @@ public:
     // their wrap (each sample reads those and the next).
     void FirstTexels(Float s, Float t, Int* columns, Int* rows) const
     {
-        *columns = L::ShiftRightSigned32(m_s.Point(s), 8);
-        *rows = L::ShiftRightSigned32(m_t.Point(t), 8);
+        FirstTexelsOfScaled(m_s.Scaled(s), m_t.Scaled(t), columns, rows);
+    }
+    // FirstTexels in two steps: the points' values in 1/256 texels, whose order their first texels keep
+    // (so that the least and greatest of many give the least and greatest first texels), then those texels.
+    void ScaledPoints(Float s, Float t, Float* sScaled, Float* tScaled) const
+    {
+        *sScaled = m_s.Scaled(s);
+        *tScaled = m_t.Scaled(t);
+    }
+    void FirstTexelsOfScaled(Float sScaled, Float tScaled, Int* columns, Int* rows) const
+    {
+        *columns = L::ShiftRightSigned32(m_s.PointOfScaled(sScaled), 8);
+        *rows = L::ShiftRightSigned32(m_t.PointOfScaled(tScaled), 8);
     }
     // Whether the texels of samples whose first columns and rows lie within the least of `low`'s lanes and
     // the greatest of `high`'s (FirstTexels), none past the level's edge but by a clamp, lie in uniform tiles
@@ -235,8 +246,7 @@ public:
     // format's reader, picked once a level).
     void Linear(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves, TexelPairs<L>* pairs) const
     {
-        const Float s[2] = {sLow, sHigh}, t[2] = {tLow, tHigh};
-        (this->*m_linearOfFormat)(s, t, halves, pairs);
+        (this->*m_linearOfFormat)(sLow, sHigh, tLow, tHigh, halves, pairs);
     }
     // The texels at (xs[i], ys[i]) of n pixels (every one inside the level), as the fetch gives them.
     void Nearest(const int* xs, const int* ys, int n, uint32_t* out) const;
@@ -245,7 +255,8 @@ public:
 
 private:
     template <TiledTexels FORMAT>
-    void LinearOfFormat(const Float* s, const Float* t, int halves, TexelPairs<L>* pairs) const;
+    void LinearOfFormat(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves,
+                        TexelPairs<L>* pairs) const;
     template <TiledTexels FORMAT>
     void NearestOfFormat(const int* xs, const int* ys, int n, uint32_t* out) const;
     template <TiledTexels FORMAT> Int ColumnOffset(Int x) const;
@@ -258,7 +269,8 @@ private:
     template <class Job> void WithFormat(const Job& job) const;
 
     const uint8_t* m_level = nullptr;
-    void (TiledTexelReader::*m_linearOfFormat)(const Float*, const Float*, int, TexelPairs<L>*) const = nullptr;
+    void (TiledTexelReader::*m_linearOfFormat)(Float, Float, Float, Float, int,
+                                               TexelPairs<L>*) const = nullptr;
     int m_levelBytes = 0;
     const uint32_t* m_palette = nullptr; // indexed: the decoded entries and a 0 after them
     int m_paletteLast = 0;               // the index of that 0

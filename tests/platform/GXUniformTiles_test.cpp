@@ -195,3 +195,34 @@ TEST_F(GXPacked, UniformTilesUnderVaryingColoursGiveTheSpanStagesPixels)
         },
         pictures);
 }
+
+// Coordinates whose q falls through 0 inside a tile: the texels of its corners lie in black tiles (near the
+// first column or row, or past it, clamped), but those of the pixels about the pole run out to the last
+// column (row), which the noise's tiles hold, and the pole lies in a group's second half, so that only a
+// look at every pixel of both halves finds it.
+TEST_F(GXPacked, UniformTilesAboutAVanishingQGiveTheSpanStagesPixels)
+{
+    const std::vector<uint8_t> level = LightsOverBlack();
+    auto pictures = []
+    {
+        Scene();
+        // q' = 1 - 2s with s' = s and t' / q' on row 60.5 (black up to column 60, noise past it); then the
+        // same down t on column 70.5 (black in the first rows, noise in the last).
+        const float row = 60.5f / 80.0f, column = 70.5f / 96.0f;
+        Mtx acrossS = {{1.0f, 0, 0, 0}, {-2.0f * row, 0, 0, row}, {-2.0f, 0, 0, 1.0f}};
+        Mtx acrossT = {{0, -2.0f * column, 0, column}, {0, 1.0f, 0, 0}, {0, -2.0f, 0, 1.0f}};
+        GXLoadTexMtxImm(acrossS, GX_TEXMTX0, GX_MTX3x4);
+        TexturedRect(32.0f, 32.0f, 62.0f, 40.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFF);
+        GXLoadTexMtxImm(acrossT, GX_TEXMTX0, GX_MTX3x4);
+        TexturedRect(96.0f, 64.0f, 104.0f, 94.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFF);
+    };
+    ExpectSpanStagesPixels(
+        "q through 0",
+        [&]
+        {
+            LoadTexture(level, 96, 80, GX_TF_RGBA8, GX_CLAMP, GX_LINEAR);
+            GlowStages(true, {255, 255, 255, 204}, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO);
+            GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_LO_CLEAR);
+        },
+        pictures);
+}
