@@ -1051,8 +1051,8 @@ struct HostGXVertexRoom
 };
 inline constinit HostGXVertexRoom g_hostGXVertexRoom;
 void HostGXWriteImmediate(const void* data, size_t size);
-// An index that finds no room, through HostGXWriteImmediate (the value passed as it is: the calls in line keep
-// it in a register).
+// An index that finds no room, through HostGXWriteImmediate (the value passed as it is: the calls in line
+// keep it in a register).
 [[gnu::cold]] void HostGXWriteIndex16PastRoom(uint16_t index);
 
 // A 16-bit index written in the room. Stored as an index (unaligned) rather than as bytes: a store of that
