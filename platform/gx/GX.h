@@ -1057,14 +1057,16 @@ void HostGXWriteImmediate(const void* data, size_t size);
 
 // A 16-bit index written in the room. Stored as an index (unaligned) rather than as bytes: a store of that
 // type changes no pointer, so a vertex's indices one after another keep the room's pointers in registers.
+// The room's end is compared with the index's own as addresses (the null room's has none past it).
 inline void HostGXWriteIndex16(uint16_t index)
 {
     HostGXVertexRoom& room = g_hostGXVertexRoom;
-    if (room.m_writeEnd - room.m_write >= static_cast<ptrdiff_t>(sizeof(index)))
+    uint8_t* const write = room.m_write;
+    if (reinterpret_cast<uintptr_t>(write) + sizeof(index) <= reinterpret_cast<uintptr_t>(room.m_writeEnd))
     {
         typedef uint16_t __attribute__((aligned(1))) UnalignedIndex;
-        *reinterpret_cast<UnalignedIndex*>(room.m_write) = index;
-        room.m_write += sizeof(index);
+        *reinterpret_cast<UnalignedIndex*>(write) = index;
+        room.m_write = write + sizeof(index);
         return;
     }
     HostGXWriteIndex16PastRoom(index);
