@@ -40,10 +40,12 @@ MATRIX4 Rotation(float degrees, const VECTOR3& normal)
     return m;
 }
 
-// `m` turned by degrees about a world axis given normalised; a turn of 0 (the identity) leaves it as it is.
-MATRIX4 Turned(const MATRIX4& m, float degrees, const VECTOR3& normal)
+// Turns `m` by degrees about a world axis given normalised; a turn of 0 (the identity) leaves it as it is
+// (and copies nothing).
+void Turn(MATRIX4& m, float degrees, const VECTOR3& normal)
 {
-    return degrees == 0.0f ? m : m * Rotation(degrees, normal);
+    if (degrees != 0.0f)
+        m = m * Rotation(degrees, normal);
 }
 } // namespace
 
@@ -293,7 +295,7 @@ template <int TECHNIQUE> void PARTICLERENDERER::_RenderParticle()
                 motion = state.m_position - copy->GetPreviousState(slot).m_position;
                 moved = Length(motion);
             }
-            MATRIX4 basis;
+            MATRIX4 m;
             const VECTOR3* axes = cameraAxes;
             if (TECHNIQUE == PARTICLETYPE_DECAL)
             {
@@ -313,12 +315,12 @@ template <int TECHNIQUE> void PARTICLERENDERER::_RenderParticle()
                         forward = axisZ;
                     }
                 }
-                basis.SetUpAndForward(up, forward);
+                m.SetUpAndForward(up, forward);
                 axes = copyAxes;
             }
             else
             {
-                basis = cameraBasis;
+                m = cameraBasis;
                 if (TECHNIQUE == PARTICLETYPE_CAMERADECAL)
                 {
                     float turn = state.m_yaw;
@@ -327,11 +329,12 @@ template <int TECHNIQUE> void PARTICLERENDERER::_RenderParticle()
                         const VECTOR3 d = motion / moved;
                         turn += std::atan2(d.Dot(cameraUp), d.Dot(cameraRight)) / DEGREES_TO_RADIANS;
                     }
-                    basis = basis * Rotation(turn, cameraAxes[0]);
+                    m = m * Rotation(turn, cameraAxes[0]);
                 }
             }
-            const MATRIX4 m = Turned(Turned(Turned(basis, -state.m_yaw, axes[0]), -state.m_yRot, axes[1]),
-                                     -state.m_xRot, axes[2]);
+            Turn(m, -state.m_yaw, axes[0]);
+            Turn(m, -state.m_yRot, axes[1]);
+            Turn(m, -state.m_xRot, axes[2]);
             RVNonLighted3D* vertex = &PARTICLEEMITTERMANAGER::VertexBuffer[inBatch * 4];
             const RVColor colour = Unpack(state.m_packedColor);
             for (int v = 0; v < 4; ++v)

@@ -96,6 +96,7 @@
 
 #include "mtx/MTX.h"
 
+#include <cstddef>
 #include <cstdint>
 
 typedef uint8_t GXBool;
@@ -1039,26 +1040,70 @@ void GXSetArray(GXAttr attribute, const void* base, uint8_t stride);
 // coordinates) as the descriptor says, then GXEnd.
 void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertexCount);
 void GXEnd();
+
+// The room of the immediate primitive's vertex data: its next byte and the end of the room (both null outside
+// GXBegin/GXEnd). The 16-bit index calls write there in line; bytes past the room, or outside a primitive, go
+// through HostGXWriteImmediate, which makes more room (or logs them).
+struct HostGXVertexRoom
+{
+    uint8_t* m_write = nullptr;
+    uint8_t* m_writeEnd = nullptr;
+};
+inline constinit HostGXVertexRoom g_hostGXVertexRoom;
+void HostGXWriteImmediate(const void* data, size_t size);
+// An index that finds no room, through HostGXWriteImmediate (the value passed as it is: the calls in line
+// keep it in a register).
+[[gnu::cold]] void HostGXWriteIndex16PastRoom(uint16_t index);
+
+// A 16-bit index written in the room. Stored as an index (unaligned) rather than as bytes: a store of that
+// type changes no pointer, so a vertex's indices one after another keep the room's pointers in registers.
+// The room's end is compared with the index's own as addresses (the null room's has none past it).
+inline void HostGXWriteIndex16(uint16_t index)
+{
+    HostGXVertexRoom& room = g_hostGXVertexRoom;
+    uint8_t* const write = room.m_write;
+    if (reinterpret_cast<uintptr_t>(write) + sizeof(index) <= reinterpret_cast<uintptr_t>(room.m_writeEnd))
+    {
+        typedef uint16_t __attribute__((aligned(1))) UnalignedIndex;
+        *reinterpret_cast<UnalignedIndex*>(write) = index;
+        room.m_write = write + sizeof(index);
+        return;
+    }
+    HostGXWriteIndex16PastRoom(index);
+}
+
 void GXPosition3f32(float x, float y, float z);
 void GXPosition2f32(float x, float y);
 void GXPosition3s16(int16_t x, int16_t y, int16_t z);
 void GXPosition2s16(int16_t x, int16_t y);
 void GXPosition3u8(uint8_t x, uint8_t y, uint8_t z);
-void GXPosition1x16(uint16_t index);
+inline void GXPosition1x16(uint16_t index)
+{
+    HostGXWriteIndex16(index);
+}
 void GXPosition1x8(uint8_t index);
 void GXNormal3f32(float x, float y, float z);
-void GXNormal1x16(uint16_t index);
+inline void GXNormal1x16(uint16_t index)
+{
+    HostGXWriteIndex16(index);
+}
 void GXNormal1x8(uint8_t index);
 // 0xRRGGBBAA.
 void GXColor1u32(uint32_t rgba);
 void GXColor4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 void GXColor3u8(uint8_t r, uint8_t g, uint8_t b);
-void GXColor1x16(uint16_t index);
+inline void GXColor1x16(uint16_t index)
+{
+    HostGXWriteIndex16(index);
+}
 void GXColor1x8(uint8_t index);
 void GXTexCoord2f32(float s, float t);
 void GXTexCoord2s16(int16_t s, int16_t t);
 void GXTexCoord2u16(uint16_t s, uint16_t t);
-void GXTexCoord1x16(uint16_t index);
+inline void GXTexCoord1x16(uint16_t index)
+{
+    HostGXWriteIndex16(index);
+}
 void GXTexCoord1x8(uint8_t index);
 
 // The list must stay readable until the GPU has executed the call.

@@ -212,7 +212,11 @@ Matrix34 CopyMatrix(const Mtx m, int rows)
     return copy;
 }
 
-void WriteImmediate(const void* data, size_t size)
+} // namespace gx
+
+using namespace gx;
+
+void HostGXWriteImmediate(const void* data, size_t size)
 {
     Stream& stream = S();
     if (!stream.m_inBegin)
@@ -220,18 +224,20 @@ void WriteImmediate(const void* data, size_t size)
         Log("GX vertex data outside GXBegin/GXEnd");
         return;
     }
-    // Room for twice the data so far: the values that follow are copied in line (WriteValues).
+    // Room for twice the data so far: the values that follow are written in line (WriteValues,
+    // HostGXWriteIndex16).
     const size_t bytes = ImmediateBytes(stream);
     if (stream.m_immediate.size() - bytes < size)
         stream.m_immediate.resize(std::max<size_t>(256, 2 * (bytes + size)));
     std::memcpy(stream.m_immediate.data() + bytes, data, size);
-    stream.m_write = stream.m_immediate.data() + bytes + size;
-    stream.m_writeEnd = stream.m_immediate.data() + stream.m_immediate.size();
+    g_hostGXVertexRoom.m_write = stream.m_immediate.data() + bytes + size;
+    g_hostGXVertexRoom.m_writeEnd = stream.m_immediate.data() + stream.m_immediate.size();
 }
 
-} // namespace gx
-
-using namespace gx;
+void HostGXWriteIndex16PastRoom(uint16_t index)
+{
+    HostGXWriteImmediate(&index, sizeof(index));
+}
 
 // --- device and FIFO ---
 
@@ -251,7 +257,7 @@ GXFifoObj* GXInit(void* base, uint32_t size)
     stream.m_breakArmed = stream.m_breakFired = false;
     stream.m_drawDoneIssued = stream.m_drawDoneExecuted = 0;
     stream.m_inBegin = false;
-    stream.m_write = stream.m_writeEnd = nullptr;
+    g_hostGXVertexRoom = {};
     GX_CALL_LOG("GXInit(%s, %u)", Ptr(base), size);
     Gpu& gpu = G();
     Resolve(gpu);

@@ -96,11 +96,9 @@ struct Stream
     uint8_t m_primitive = 0;
     uint8_t m_format = 0;
     uint16_t m_count = 0;
-    // Its vertex data: m_immediate's bytes up to m_write, with room up to m_writeEnd (both null outside
+    // Its vertex data: m_immediate's bytes up to the room's next byte (g_hostGXVertexRoom, null outside
     // GXBegin/GXEnd, so a value written there finds no room and is logged).
     HOSTVECTOR<uint8_t> m_immediate;
-    uint8_t* m_write = nullptr;
-    uint8_t* m_writeEnd = nullptr;
 };
 
 // Initialised as a constant (no guard to check at each call: the calls take it many times a primitive).
@@ -214,28 +212,25 @@ struct Matrix34
 
 Matrix34 CopyMatrix(const Mtx m, int rows);
 
-// Appends vertex data to the immediate primitive being written (logged outside GXBegin/GXEnd).
-void WriteImmediate(const void* data, size_t size);
-
 // The bytes of vertex data written since GXBegin.
 inline size_t ImmediateBytes(const Stream& stream)
 {
-    return static_cast<size_t>(stream.m_write - stream.m_immediate.data());
+    return static_cast<size_t>(g_hostGXVertexRoom.m_write - stream.m_immediate.data());
 }
 
 // The values one after another (an initializer list's elements are contiguous): a copy of their size in
-// line where the primitive's data has room for them, else through WriteImmediate.
+// line where the primitive's data has room for them, else through HostGXWriteImmediate.
 template <class T> void WriteValues(std::initializer_list<T> values)
 {
     const size_t size = values.size() * sizeof(T);
-    Stream& stream = S();
-    if (static_cast<size_t>(stream.m_writeEnd - stream.m_write) >= size)
+    HostGXVertexRoom& room = g_hostGXVertexRoom;
+    if (static_cast<size_t>(room.m_writeEnd - room.m_write) >= size)
     {
-        std::memcpy(stream.m_write, values.begin(), size);
-        stream.m_write += size;
+        std::memcpy(room.m_write, values.begin(), size);
+        room.m_write += size;
         return;
     }
-    WriteImmediate(values.begin(), size);
+    HostGXWriteImmediate(values.begin(), size);
 }
 
 } // namespace gx

@@ -230,8 +230,8 @@ void GXBegin(GXPrimitive type, GXVtxFmt format, uint16_t vertexCount)
     stream.m_primitive = static_cast<uint8_t>(type);
     stream.m_format = static_cast<uint8_t>(format & 7);
     stream.m_count = vertexCount;
-    stream.m_write = stream.m_immediate.data();
-    stream.m_writeEnd = stream.m_write + stream.m_immediate.size();
+    g_hostGXVertexRoom.m_write = stream.m_immediate.data();
+    g_hostGXVertexRoom.m_writeEnd = g_hostGXVertexRoom.m_write + stream.m_immediate.size();
 }
 
 namespace
@@ -321,7 +321,7 @@ void GXEnd()
     stream.m_inBegin = false;
     const size_t offset = stream.m_vertexBase + stream.m_vertexData.size();
     const size_t size = ImmediateBytes(stream);
-    stream.m_write = stream.m_writeEnd = nullptr;
+    g_hostGXVertexRoom = {};
     // A short primitive's bytes (a sprite's six) are copied as sixteen at once, those past them then dropped.
     constexpr size_t SHORT_BYTES = 16;
     if (size <= SHORT_BYTES && stream.m_immediate.size() >= SHORT_BYTES)
@@ -349,10 +349,8 @@ void GXPosition2f32(float x, float y) { WriteValues({x, y}); }
 void GXPosition3s16(int16_t x, int16_t y, int16_t z) { WriteValues({x, y, z}); }
 void GXPosition2s16(int16_t x, int16_t y) { WriteValues({x, y}); }
 void GXPosition3u8(uint8_t x, uint8_t y, uint8_t z) { WriteValues({x, y, z}); }
-void GXPosition1x16(uint16_t index) { WriteValues({index}); }
 void GXPosition1x8(uint8_t index) { WriteValues({index}); }
 void GXNormal3f32(float x, float y, float z) { WriteValues({x, y, z}); }
-void GXNormal1x16(uint16_t index) { WriteValues({index}); }
 void GXNormal1x8(uint8_t index) { WriteValues({index}); }
 void GXColor1u32(uint32_t rgba)
 {
@@ -361,12 +359,10 @@ void GXColor1u32(uint32_t rgba)
 }
 void GXColor4u8(uint8_t r, uint8_t g, uint8_t b, uint8_t a) { WriteValues({r, g, b, a}); }
 void GXColor3u8(uint8_t r, uint8_t g, uint8_t b) { WriteValues({r, g, b}); }
-void GXColor1x16(uint16_t index) { WriteValues({index}); }
 void GXColor1x8(uint8_t index) { WriteValues({index}); }
 void GXTexCoord2f32(float s, float t) { WriteValues({s, t}); }
 void GXTexCoord2s16(int16_t s, int16_t t) { WriteValues({s, t}); }
 void GXTexCoord2u16(uint16_t s, uint16_t t) { WriteValues({s, t}); }
-void GXTexCoord1x16(uint16_t index) { WriteValues({index}); }
 void GXTexCoord1x8(uint8_t index) { WriteValues({index}); }
 
 void GXCallDisplayList(const void* list, uint32_t byteSize)

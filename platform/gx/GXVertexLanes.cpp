@@ -171,13 +171,17 @@ template <bool SCREENS>
                                                 const FourAttributes& given, float* const (&targets)[4],
                                                 __m128 invW, float* const (&screens)[4])
 {
+    // The state's and the plan's counts and bits as values: a store of lanes may write any memory as far as
+    // the compiler knows, which would read them again after each.
+    const int channels = state.m_numChans, coords = state.m_numTexGens;
+    const unsigned plainCoords = plan.m_plainCoords, threeRows = plan.m_threeRows;
     const __m128 invWs[4] = {_mm_shuffle_ps(invW, invW, 0x00), _mm_shuffle_ps(invW, invW, 0x55),
                              _mm_shuffle_ps(invW, invW, 0xAA), _mm_shuffle_ps(invW, invW, 0xFF)};
     for (int k = 0; k < 4; ++k)
     {
-        if (state.m_numChans > 0)
+        if (channels > 0)
             _mm_storeu_ps(targets[k], given.m_colors[0][k]);
-        if (state.m_numChans > 1)
+        if (channels > 1)
             _mm_storeu_ps(targets[k] + 4, given.m_colors[1][k]);
         if constexpr (SCREENS)
         {
@@ -204,14 +208,14 @@ template <bool SCREENS>
             }
         }
     };
-    for (int coord = 0; coord < state.m_numTexGens; ++coord)
+    for (int coord = 0; coord < coords; ++coord)
     {
         // The four vertices' s and t, a vertex a lane.
         const __m128(&pairs)[4] = given.m_coords[plan.m_coordSources[coord]];
         const __m128 low = _mm_unpacklo_ps(pairs[0], pairs[1]), high = _mm_unpacklo_ps(pairs[2], pairs[3]);
         __m128 s = _mm_movelh_ps(low, high), t = _mm_movehl_ps(high, low), q = one;
         const unsigned bit = 1u << coord;
-        if (!(plan.m_plainCoords & bit))
+        if (!(plainCoords & bit))
         {
             // ColumnProducts's sums of (s, t, 1, 1), a row at a time: ((m0 s + m1 t) + m2 1) + m3 1.
             const __m128(*const m)[4] = plan.m_coordEntries[coord];
@@ -221,7 +225,7 @@ template <bool SCREENS>
                                              _mm_mul_ps(m[r][2], one)),
                                   _mm_mul_ps(m[r][3], one));
             };
-            const __m128 products[3] = {row(0), row(1), plan.m_threeRows & bit ? row(2) : one};
+            const __m128 products[3] = {row(0), row(1), threeRows & bit ? row(2) : one};
             s = products[0], t = products[1], q = products[2];
         }
         const int at = 8 + 3 * coord;
@@ -242,6 +246,10 @@ bool FoursOf(const VertexState& state, const TransformPlan& plan, const WholeRea
     // lanes at every four.
     FourAttributes given;
     const PositionEntries entries(state);
+    // The stores as values (as FourVaryings's counts are).
+    ClipVertex* const vertices = out.m_vertices;
+    ScreenVertex* const screenStore = out.m_screens;
+    uint8_t* const flagStore = out.m_flags;
     for (int done = 0; done < n; done += 4)
     {
         // The lanes past the vertices repeat the last, and write its place again with the same values.
@@ -283,16 +291,16 @@ bool FoursOf(const VertexState& state, const TransformPlan& plan, const WholeRea
         float* screenTargets[4];
         for (int k = 0; k < 4; ++k)
         {
-            targets[k] = out.m_vertices[places[k]].m_varyings;
-            screenTargets[k] = out.m_screens[places[k]].m_varyings;
+            targets[k] = vertices[places[k]].m_varyings;
+            screenTargets[k] = screenStore[places[k]].m_varyings;
         }
         // The screen vertex of one behind the eye is written too: nothing reads it (VERTEX_IN_FRONT).
         FourVaryings<true>(state, plan, given, targets, four.m_invW, screenTargets);
         for (int k = 0; k < 4; ++k)
         {
-            _mm_storeu_ps(out.m_vertices[places[k]].m_clip, clips[k]);
-            out.m_flags[places[k]] = static_cast<uint8_t>(laneFlags >> 8 * k);
-            _mm_storeu_ps(&out.m_screens[places[k]].m_x, screens[k]);
+            _mm_storeu_ps(vertices[places[k]].m_clip, clips[k]);
+            flagStore[places[k]] = static_cast<uint8_t>(laneFlags >> 8 * k);
+            _mm_storeu_ps(&screenStore[places[k]].m_x, screens[k]);
         }
     }
     return true;

@@ -368,6 +368,66 @@ TEST_F(GXStream, VertexValuesOutsideAPrimitiveAreLoggedAndLeftOut)
         EXPECT_NE(message.find("outside GXBegin/GXEnd"), std::string::npos) << message;
 }
 
+// A primitive longer than any before it: its 16-bit indices are written in line up to the room of its data
+// and past it through the call that makes more (at every doubling), half of them at odd offsets after an
+// 8-bit one. Every index lands in its place: the frame is the one the same vertices' display list draws, on
+// one thread and on four.
+TEST_F(GXStream, LongImmediateIndexListsDrawAsTheirDisplayList)
+{
+    // 15,000 quads of their own corners, 4 x 4 pixels each, each one step along a 19 x 19 grid of cells from
+    // the one before, so that every quad's place and colour show in the last frame.
+    constexpr int QUADS = 15000, CELLS = 19, VERTICES = 4 * QUADS;
+    std::vector<float> positions;
+    for (int q = 0; q < QUADS; ++q)
+    {
+        const float x = static_cast<float>(4 * (q % CELLS)), y = static_cast<float>(4 * (q / CELLS % CELLS));
+        for (auto [dx, dy] : {std::pair{0, 0}, {4, 0}, {4, 4}, {0, 4}})
+            positions.insert(positions.end(), {x + dx, y + dy, -0.5f});
+    }
+    const uint8_t colors[5][4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}, {0, 255, 255, 255}};
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+    GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);
+    GXSetArray(GX_VA_POS, positions.data(), 12);
+    GXSetArray(GX_VA_CLR0, colors, 4);
+    auto color = [](int vertex) { return static_cast<uint8_t>(vertex / 4 % 5); };
+    std::vector<uint8_t> list = {static_cast<uint8_t>(GX_QUADS)};
+    PutBe16(list, static_cast<uint16_t>(VERTICES));
+    for (int v = 0; v < VERTICES; ++v)
+        PutBe16(list, static_cast<uint16_t>(v)), list.push_back(color(v));
+    PadTo32(list);
+    auto frame = [&]
+    {
+        GXDrawDone();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 4 * CELLS; ++y)
+            for (int x = 0; x < 4 * CELLS; ++x)
+                pixels.push_back(Pixel(x, y));
+        return pixels;
+    };
+    for (int threads : {1, 4})
+    {
+        SCOPED_TRACE(threads);
+        HostGXSetThreadCount(threads);
+        ClearEfb({0, 0, 0, 0});
+        GXCallDisplayList(list.data(), static_cast<uint32_t>(list.size()));
+        const std::vector<uint32_t> listed = frame();
+        ClearEfb({0, 0, 0, 0});
+        GXBegin(GX_QUADS, GX_VTXFMT0, VERTICES);
+        for (int v = 0; v < VERTICES; ++v)
+        {
+            GXPosition1x16(static_cast<uint16_t>(v));
+            GXColor1x8(color(v));
+        }
+        GXEnd();
+        EXPECT_EQ(frame(), listed);
+        // The last quads (of every colour) cover the grid.
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), 0u), 0);
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
 // Primitives past the vertex cache's least length, of positions by 16-bit index with colours given directly
 // and of positions given directly with colours by 8-bit index, in host order: each vertex's attributes read
 // from their own places (triangle t in its own colour at (16 t, 40) and (16 t, 80)); one index past its
