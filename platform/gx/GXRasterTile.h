@@ -239,9 +239,10 @@ bool RunsApart(const PackedRun* runs, int count, const PackedRun* other, int oth
 constexpr int RECORD_LINES_AHEAD = 8;
 
 // Asks for the 64-byte lines [first, end) from `from` (addresses past a bin, worked out as integers, are
-// only asked for).
+// only asked for): a request a line, without a loop's count where the lines are known (at most a visit's).
 inline void AskForLines(const uint64_t* from, int first, int end)
 {
+#pragma GCC unroll 32
     for (int line = first; line < end; ++line)
         __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(from) + 64 * line));
 }
@@ -340,8 +341,10 @@ int JoinTriangles(const DrawState& state, const Triangle& triangle, const Triang
                box.m_y0 == next.m_minY && box.m_y1 == next.m_maxY && box.m_x0 < box.m_x1 &&
                box.m_y0 < box.m_y1 && (box.m_x1 - box.m_x0) * (box.m_y1 - box.m_y0) <= JOINED_TRIANGLE_PIXELS;
     };
-    if (after >= end || !joins(*reinterpret_cast<const Triangle*>(after),
-                               BoxInTile(*reinterpret_cast<const Triangle*>(after), tileX, firstRow, endRow)))
+    if (after >= end)
+        return 0;
+    const TileBox afterBox = BoxInTile(*reinterpret_cast<const Triangle*>(after), tileX, firstRow, endRow);
+    if (!joins(*reinterpret_cast<const Triangle*>(after), afterBox))
         return 0;
     auto boxPixels = [](const Triangle& t) { return (t.m_maxX - t.m_minX) * (t.m_maxY - t.m_minY); };
     const Triangle* taken[SHADER::JOINED_SQUARES] = {&triangle, &second};
@@ -352,9 +355,10 @@ int JoinTriangles(const DrawState& state, const Triangle& triangle, const Triang
     bool secondJoined = false;
     for (const uint64_t* at = after; at < end && triangles < SHADER::JOINED_SQUARES;)
     {
+        // (The first record's box and join were looked at above.)
         const Triangle& next = *reinterpret_cast<const Triangle*>(at);
-        const TileBox box = BoxInTile(next, tileX, firstRow, endRow);
-        if (!joins(next, box) || count + box.m_y1 - box.m_y0 > MAX_JOINED_RUNS)
+        const TileBox box = at == after ? afterBox : BoxInTile(next, tileX, firstRow, endRow);
+        if ((at != after && !joins(next, box)) || count + box.m_y1 - box.m_y0 > MAX_JOINED_RUNS)
             break;
         const TILEDEPTH depth = DepthAgainstBounds(state, next, bounds);
         if (depth == TILEDEPTH::FAILS)
