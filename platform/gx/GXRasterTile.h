@@ -317,29 +317,33 @@ constexpr int JOINED_TRIANGLE_PIXELS = 16;
 // other, whose pixels lie apart, their runs in the tile [0, ends[0]) and [ends[0], count) of `runs`) that
 // join the shader's groups with them, the second first, each pixel with its own triangle's values
 // (PackedShader::JoinSquare, where every plane but the coordinates' s and t is flat): the records in
-// [after, end) of the pair's state, one after another, each a small triangle wholly in the tile's rows
-// [firstRow, endRow) (below) with pixels there, its runs found by `keep` (which adds them to `runs`, `count`
-// and `widest`; at most GATHERED_ROW wide) and the end of each triangle's in `ends`; a triangle whose pixels
-// meet those of one taken since the last such triangle is shaded after the groups gathered before it (a bit
-// in `flushes`). Each takes its turn with the tile's depth bounds. The triangles shaded in joined groups (0:
+// [after, end) of the pair's state or one alike to it (the next batch's), one after another, each a small
+// triangle wholly in the tile's rows [firstRow, endRow) (below) with pixels there, its runs found by `keep`
+// (which adds them to `runs`, `count` and `widest`; at most GATHERED_ROW wide) and the end of each
+// triangle's in `ends`; a triangle whose pixels meet those of one taken since the last such triangle is
+// shaded after the groups gathered before it (a bit in `flushes`). Each takes its turn with the tile's depth
+// bounds. The triangles shaded in joined groups (0:
 // none, the second not taken, and the pair left to PairWith), the words of the records after the pair taken
 // in `words`, and whether a taken one compares depth in `depthTest`.
 template <class SHADER, class Keep>
-int JoinTriangles(const DrawState& state, const Triangle& triangle, const Triangle& second,
+int JoinTriangles(const DrawStates& states, const Triangle& triangle, const Triangle& second,
                   const uint64_t* after, const uint64_t* end, int tileX, int firstRow, int endRow,
                   SHADER& shader, const Keep& keep, PackedRun* runs, int& count, int& widest, int* ends,
                   unsigned* flushes, TILEBOUNDS& bounds, size_t* words, bool* depthTest)
 {
-    // What a record decides alone, looked at before its runs are found: of the pair's state, one triangle, a
-    // depth plane without gradients (JoinSquare's), and a box of at most JOINED_TRIANGLE_PIXELS wholly in the
-    // tile's rows (a larger triangle's groups, full of its own pixels, cost more in slots than its set-up
-    // saves, and a triangle of several tiles may find its shader kept from the one before, KeptShaders).
+    const DrawState& state = states[triangle.m_state];
+    // What a record decides alone, looked at before its runs are found: of the pair's state or one alike to
+    // it (whose maps' decoded copies JoinSquare looks at), one triangle, a depth plane without gradients
+    // (JoinSquare's), and a box of at most JOINED_TRIANGLE_PIXELS wholly in the tile's rows (a larger
+    // triangle's groups, full of its own pixels, cost more in slots than its set-up saves, and a triangle of
+    // several tiles may find its shader kept from the one before, KeptShaders).
     auto joins = [&](const Triangle& next, const TileBox& box)
     {
-        return next.m_state == triangle.m_state && next.m_halves == 1 && next.m_z[1] == 0.0 &&
-               next.m_z[2] == 0.0 && box.m_x0 == next.m_minX && box.m_x1 == next.m_maxX &&
-               box.m_y0 == next.m_minY && box.m_y1 == next.m_maxY && box.m_x0 < box.m_x1 &&
-               box.m_y0 < box.m_y1 && (box.m_x1 - box.m_x0) * (box.m_y1 - box.m_y0) <= JOINED_TRIANGLE_PIXELS;
+        return (next.m_state == triangle.m_state || states[next.m_state].m_like == state.m_like) &&
+               next.m_halves == 1 && next.m_z[1] == 0.0 && next.m_z[2] == 0.0 && box.m_x0 == next.m_minX &&
+               box.m_x1 == next.m_maxX && box.m_y0 == next.m_minY && box.m_y1 == next.m_maxY &&
+               box.m_x0 < box.m_x1 && box.m_y0 < box.m_y1 &&
+               (box.m_x1 - box.m_x0) * (box.m_y1 - box.m_y0) <= JOINED_TRIANGLE_PIXELS;
     };
     if (after >= end)
         return 0;
@@ -360,7 +364,8 @@ int JoinTriangles(const DrawState& state, const Triangle& triangle, const Triang
         const TileBox box = at == after ? afterBox : BoxInTile(next, tileX, firstRow, endRow);
         if ((at != after && !joins(next, box)) || count + box.m_y1 - box.m_y0 > MAX_JOINED_RUNS)
             break;
-        const TILEDEPTH depth = DepthAgainstBounds(state, next, bounds);
+        const DrawState& nextState = states[next.m_state];
+        const TILEDEPTH depth = DepthAgainstBounds(nextState, next, bounds);
         if (depth == TILEDEPTH::FAILS)
             break;
         const int before = count, widestBefore = widest;
@@ -369,7 +374,7 @@ int JoinTriangles(const DrawState& state, const Triangle& triangle, const Triang
             secondJoined = shader.JoinSquare(state, second.Planes(), second.m_z, second.OriginX(),
                                              second.OriginY(), boxPixels(second));
         if (!secondJoined || count == before || widest > SHADER::GATHERED_ROW ||
-            !shader.JoinSquare(state, next.Planes(), next.m_z, next.OriginX(), next.OriginY(),
+            !shader.JoinSquare(nextState, next.Planes(), next.m_z, next.OriginX(), next.OriginY(),
                                boxPixels(next)))
         {
             count = before, widest = widestBefore;
@@ -386,8 +391,8 @@ int JoinTriangles(const DrawState& state, const Triangle& triangle, const Triang
         }
         if (!apart)
             *flushes |= 1u << triangles, apartFrom = triangles;
-        *depthTest = *depthTest || NeedsDepthTest(state, depth);
-        if (WritesDepth(state))
+        *depthTest = *depthTest || NeedsDepthTest(nextState, depth);
+        if (WritesDepth(nextState))
             WidenBounds(bounds, next);
         taken[triangles] = &next;
         boxes[triangles] = box;
