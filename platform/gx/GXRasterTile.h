@@ -234,6 +234,39 @@ bool RunsApart(const PackedRun* runs, int count, const PackedRun* other, int oth
     return true;
 }
 
+// The pixels of a tile's rows [firstRow, firstRow + TILE) that the runs of the triangles taken into a visit's
+// groups since its last flush cover, a bit a column from the tile's first: whether the runs of the next meet
+// them is then a test of its own rows, whatever the number of triangles taken before it.
+class TakenPixels
+{
+public:
+    TakenPixels(int tileX, int firstRow) : m_firstColumn(tileX * TILE), m_firstRow(firstRow) {}
+    // Takes the runs; whether they met any pixel taken before.
+    bool Take(const PackedRun* runs, int count)
+    {
+        uint32_t met = 0;
+        for (int k = 0; k < count; ++k)
+        {
+            const int x0 = runs[k].m_x0 - m_firstColumn, x1 = runs[k].m_x1 - m_firstColumn;
+            const uint32_t columns = static_cast<uint32_t>((uint64_t{1} << x1) - (uint64_t{1} << x0));
+            uint32_t& row = m_rows[runs[k].m_py - m_firstRow];
+            met |= row & columns;
+            row |= columns;
+        }
+        return met != 0;
+    }
+    // After a flush: the runs' pixels alone.
+    void TakeAlone(const PackedRun* runs, int count)
+    {
+        std::fill(m_rows, m_rows + TILE, 0u);
+        Take(runs, count);
+    }
+
+private:
+    int m_firstColumn, m_firstRow;
+    uint32_t m_rows[TILE] = {};
+};
+
 // How many 64-byte lines of a tile's records are asked for ahead of the one being drawn (a record of the
 // mesh's triangles is three lines).
 constexpr int RECORD_LINES_AHEAD = 8;
@@ -351,11 +384,10 @@ int JoinTriangles(const DrawStates& states, const Triangle& triangle, const Tria
     if (!joins(*reinterpret_cast<const Triangle*>(after), afterBox))
         return 0;
     auto boxPixels = [](const Triangle& t) { return (t.m_maxX - t.m_minX) * (t.m_maxY - t.m_minY); };
-    const Triangle* taken[SHADER::JOINED_SQUARES] = {&triangle, &second};
-    TileBox boxes[SHADER::JOINED_SQUARES] = {BoxInTile(triangle, tileX, firstRow, endRow),
-                                             BoxInTile(second, tileX, firstRow, endRow)};
+    TakenPixels taken(tileX, firstRow);
+    taken.Take(runs, count);
     ends[1] = count;
-    int triangles = 2, apartFrom = 0; // the triangles taken since the last flush: [apartFrom, triangles)
+    int triangles = 2;
     bool secondJoined = false;
     for (const uint64_t* at = after; at < end && triangles < SHADER::JOINED_SQUARES;)
     {
@@ -380,22 +412,14 @@ int JoinTriangles(const DrawStates& states, const Triangle& triangle, const Tria
             count = before, widest = widestBefore;
             break;
         }
-        bool apart = true;
-        for (int j = apartFrom; j < triangles && apart; ++j)
+        if (taken.Take(runs + before, count - before))
         {
-            const TileBox& other = boxes[j];
-            const int start = j == 0 ? 0 : ends[j - 1];
-            apart = box.m_x1 <= other.m_x0 || other.m_x1 <= box.m_x0 || box.m_y1 <= other.m_y0 ||
-                    other.m_y1 <= box.m_y0 || ShareReversedEdge(*taken[j], next) ||
-                    RunsApart(runs + start, ends[j] - start, runs + before, count - before);
+            *flushes |= 1u << triangles;
+            taken.TakeAlone(runs + before, count - before);
         }
-        if (!apart)
-            *flushes |= 1u << triangles, apartFrom = triangles;
         *depthTest = *depthTest || NeedsDepthTest(nextState, depth);
         if (WritesDepth(nextState))
             WidenBounds(bounds, next);
-        taken[triangles] = &next;
-        boxes[triangles] = box;
         ends[triangles++] = count;
         at += next.m_words;
         *words += next.m_words;

@@ -377,11 +377,11 @@ TEST_F(GXPacked, BillboardQuadHalvesGiveTheSpanStagesPixels)
 // Small billboard quads in clusters of two to four inside one tile each, (a, b, d) and (d, c, a): runs of up
 // to eight triangles of a state in a tile, shaded in shared groups, each pixel with its own triangle's flat
 // depth, 1/w, 1/q and colour (every quad at its own distance). In some clusters a quad lies over the one two
-// before it (not the one it follows) or the second over the first (each shaded after the groups gathered
-// before it), in some the state changes after the first quad (an alpha compare that passes where alpha is
-// above 128), and in some the quads tilt away (no flat plane). Drawn again with the texture loaded before
-// each quad of the clusters whose state stays (a batch each, as the particle renderer's: states alike but for
-// their decoded copies, whose quads share the groups all the same).
+// before it (not the one it follows) or each over the first and so over the one before it (each shaded after
+// the groups gathered before it), in some the state changes after the first quad (an alpha compare that
+// passes where alpha is above 128), and in some the quads tilt away (no flat plane). Drawn again with the
+// texture loaded before each quad of the clusters whose state stays (a batch each, as the particle
+// renderer's: states alike but for their decoded copies, whose quads share the groups all the same).
 TEST_F(GXPacked, RunsOfSmallQuadsInATileGiveTheSpanStagesPixels)
 {
     auto scene = [this](bool reload)
@@ -409,7 +409,7 @@ TEST_F(GXPacked, RunsOfSmallQuadsInATileGiveTheSpanStagesPixels)
                     GXBegin(GX_TRIANGLES, GX_VTXFMT0,
                             static_cast<uint16_t>(6 * ((changed && j == 0) || reloaded ? 1 : quads - j)));
                 }
-                const int place = over && j >= 2 ? j - 2 : c % 4 == 2 && j == 1 ? 0 : j;
+                const int place = over && j >= 2 ? j - 2 : c % 4 == 2 ? 0 : j;
                 const float cx =
                     tileX + 7.3f + static_cast<float>(place % 2) * 10.1f + (place != j ? 1.7f : 0.0f);
                 const float cy =
