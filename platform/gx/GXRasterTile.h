@@ -369,19 +369,18 @@ int JoinTriangles(const DrawStates& states, const Triangle& triangle, const Tria
     // it (whose maps' decoded copies JoinSquare looks at), one triangle, a depth plane without gradients
     // (JoinSquare's), and a box of at most JOINED_TRIANGLE_PIXELS wholly in the tile's rows (a larger
     // triangle's groups, full of its own pixels, cost more in slots than its set-up saves, and a triangle of
-    // several tiles may find its shader kept from the one before, KeptShaders).
-    auto joins = [&](const Triangle& next, const TileBox& box)
+    // several tiles may find its shader kept from the one before, KeptShaders), which is then its box in
+    // the tile.
+    const int tileLeft = tileX * TILE;
+    auto joins = [&](const Triangle& next)
     {
         return (next.m_state == triangle.m_state || states[next.m_state].m_like == state.m_like) &&
-               next.m_halves == 1 && next.m_z[1] == 0.0 && next.m_z[2] == 0.0 && box.m_x0 == next.m_minX &&
-               box.m_x1 == next.m_maxX && box.m_y0 == next.m_minY && box.m_y1 == next.m_maxY &&
-               box.m_x0 < box.m_x1 && box.m_y0 < box.m_y1 &&
-               (box.m_x1 - box.m_x0) * (box.m_y1 - box.m_y0) <= JOINED_TRIANGLE_PIXELS;
+               next.m_halves == 1 && next.m_z[1] == 0.0 && next.m_z[2] == 0.0 && next.m_minX >= tileLeft &&
+               next.m_maxX <= tileLeft + TILE && next.m_minY >= firstRow && next.m_maxY <= endRow &&
+               next.m_minX < next.m_maxX && next.m_minY < next.m_maxY &&
+               (next.m_maxX - next.m_minX) * (next.m_maxY - next.m_minY) <= JOINED_TRIANGLE_PIXELS;
     };
-    if (after >= end)
-        return 0;
-    const TileBox afterBox = BoxInTile(*reinterpret_cast<const Triangle*>(after), tileX, firstRow, endRow);
-    if (!joins(*reinterpret_cast<const Triangle*>(after), afterBox))
+    if (after >= end || !joins(*reinterpret_cast<const Triangle*>(after)))
         return 0;
     auto boxPixels = [](const Triangle& t) { return (t.m_maxX - t.m_minX) * (t.m_maxY - t.m_minY); };
     TakenPixels taken(tileX, firstRow);
@@ -391,17 +390,16 @@ int JoinTriangles(const DrawStates& states, const Triangle& triangle, const Tria
     bool secondJoined = false;
     for (const uint64_t* at = after; at < end && triangles < SHADER::JOINED_SQUARES;)
     {
-        // (The first record's box and join were looked at above.)
+        // (The first record was looked at above.)
         const Triangle& next = *reinterpret_cast<const Triangle*>(at);
-        const TileBox box = at == after ? afterBox : BoxInTile(next, tileX, firstRow, endRow);
-        if ((at != after && !joins(next, box)) || count + box.m_y1 - box.m_y0 > MAX_JOINED_RUNS)
+        if ((at != after && !joins(next)) || count + next.m_maxY - next.m_minY > MAX_JOINED_RUNS)
             break;
         const DrawState& nextState = states[next.m_state];
         const TILEDEPTH depth = DepthAgainstBounds(nextState, next, bounds);
         if (depth == TILEDEPTH::FAILS)
             break;
         const int before = count, widestBefore = widest;
-        ForEachRun(next, box.m_x0, box.m_x1, box.m_y0, box.m_y1, keep);
+        ForEachRun(next, next.m_minX, next.m_maxX, next.m_minY, next.m_maxY, keep);
         if (count > before && widest <= SHADER::GATHERED_ROW && !secondJoined)
             secondJoined = shader.JoinSquare(state, second.Planes(), second.m_z, second.OriginX(),
                                              second.OriginY(), boxPixels(second));
