@@ -376,12 +376,14 @@ TEST_F(GXPacked, BillboardQuadHalvesGiveTheSpanStagesPixels)
 
 // Small billboard quads in clusters of two to four inside one tile each, (a, b, d) and (d, c, a): runs of up
 // to eight triangles of a state in a tile, shaded in shared groups, each pixel with its own triangle's flat
-// depth, 1/w, 1/q and colour (every quad at its own distance). In some clusters a quad lies over the one two
-// before it (not the one it follows) or each over the first and so over the one before it (each shaded after
-// the groups gathered before it), in some the state changes after the first quad (an alpha compare that
-// passes where alpha is above 128), and in some the quads tilt away (no flat plane). Drawn again with the
-// texture loaded before each quad of the clusters whose state stays (a batch each, as the particle
-// renderer's: states alike but for their decoded copies, whose quads share the groups all the same).
+// depth, 1/w, 1/q and colour (every quad at its own distance). The last quad of two clusters crosses the
+// tile's right or bottom edge (drawn by each tile in its own part alone). In some clusters a quad lies over
+// the one two before it (not the one it follows) or each over the first and so over the one before it (each
+// shaded after the groups gathered before it), in some the state changes after the first quad (an alpha
+// compare that passes where alpha is above 128), and in some the quads tilt away (no flat plane). Drawn
+// again with the texture loaded before each quad of the clusters whose state stays (a batch each, as the
+// particle renderer's: states alike but for their decoded copies, whose quads share the groups all the
+// same).
 TEST_F(GXPacked, RunsOfSmallQuadsInATileGiveTheSpanStagesPixels)
 {
     auto scene = [this](bool reload)
@@ -410,11 +412,15 @@ TEST_F(GXPacked, RunsOfSmallQuadsInATileGiveTheSpanStagesPixels)
                             static_cast<uint16_t>(6 * ((changed && j == 0) || reloaded ? 1 : quads - j)));
                 }
                 const int place = over && j >= 2 ? j - 2 : c % 4 == 2 ? 0 : j;
-                const float cx =
-                    tileX + 7.3f + static_cast<float>(place % 2) * 10.1f + (place != j ? 1.7f : 0.0f);
-                const float cy =
-                    tileY + 7.6f + static_cast<float>(place / 2) * 10.4f + (place != j ? 1.1f : 0.0f);
-                const float half = 1.4f + 0.3f * static_cast<float>(j),
+                // The last quad of two clusters across the tile's right edge, and its bottom one.
+                const bool across = c % 6 == 4 && j == quads - 1;
+                const float cx = across && c < 6 ? tileX + 31.7f
+                                                 : tileX + 7.3f + static_cast<float>(place % 2) * 10.1f +
+                                                       (place != j ? 1.7f : 0.0f);
+                const float cy = across && c >= 6 ? tileY + 31.7f
+                                                  : tileY + 7.6f + static_cast<float>(place / 2) * 10.4f +
+                                                        (place != j ? 1.1f : 0.0f);
+                const float half = across ? 1.1f : 1.4f + 0.3f * static_cast<float>(j),
                             turn = 0.41f * static_cast<float>(c * 4 + j);
                 const float depth = 0.3f + 0.011f * static_cast<float>(c * 4 + j);
                 const uint32_t rgba = 0x30507090u + 0x1B2D3F11u * static_cast<uint32_t>(c * 4 + j);
