@@ -1309,9 +1309,14 @@ template <class L> void PackedShader<L>::ShadeGathered(int count)
 {
     constexpr int HALF = L::COUNT / 2;
     const int halves = count > HALF ? 2 : 1, lanes = HALF * halves;
-    for (int i = count; i < lanes; ++i)
-        m_gatherX[i] = m_gatherX[count - 1], m_gatherY[i] = m_gatherY[count - 1],
-        m_gatherOffsets[i] = m_gatherOffsets[count - 1], m_gatherSlots[i] = m_gatherSlots[count - 1];
+    // The lanes past `count`, in the last half, the last pixel's: the half's first `count - lastHalf` kept.
+    if (count < lanes)
+    {
+        const int lastHalf = lanes - HALF;
+        const Int kept = L::Greater32(L::Set32(count - lastHalf), L::Iota32());
+        for (int32_t* at : {m_gatherX, m_gatherY, m_gatherOffsets, m_gatherSlots})
+            L::Store(at + lastHalf, Select<L>(kept, L::Load(at + lastHalf), L::Set32(at[count - 1])));
+    }
     if (halves == 1)
         for (int32_t* at : {m_gatherX, m_gatherY, m_gatherOffsets, m_gatherSlots})
             std::copy(at, at + HALF, at + HALF);

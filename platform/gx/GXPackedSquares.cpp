@@ -24,14 +24,20 @@ bool PackedShader<L>::JoinSquare(const DrawState& triangleState, const float* pl
         for (unsigned coords = packed.m_coords; coords; coords &= coords - 1)
             if (!m_flatQ[__builtin_ctz(coords)])
                 return false;
+        m_joinsLookAtSamples = false;
+        for (int k = 0; k < packed.m_sampleCount; ++k)
+            m_joinsLookAtSamples =
+                m_joinsLookAtSamples || m_laneSamples[k].m_readsDecoded ||
+                (m_laneSamples[k].m_linear && state.m_textures[packed.m_samples[k].m_map].m_uniform);
     }
     if (m_joined == JOINED_SQUARES || !Flat(planes) || z[1] != 0.0 || z[2] != 0.0)
         return false;
     for (unsigned coords = packed.m_coords; coords; coords &= coords - 1)
         if (!Flat(planes + 3 * (9 + 3 * __builtin_ctz(coords) + 2)))
             return false;
-    // The copies its samples would read, and no uniform tiles read (SetUpTriangle, SetUpUniformSamples).
-    for (int k = 0; k < packed.m_sampleCount; ++k)
+    // The copies its samples would read, and no uniform tiles read (SetUpTriangle, SetUpUniformSamples),
+    // where a sample reads decoded copies or may read uniform tiles (found at the visit's first join).
+    for (int k = 0; m_joinsLookAtSamples && k < packed.m_sampleCount; ++k)
     {
         const LaneSample& sample = m_laneSamples[k];
         const bool large = 4 * static_cast<int64_t>(boxPixels) >= sample.m_texelCount;

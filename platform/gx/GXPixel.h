@@ -705,6 +705,7 @@ private:
     // shader's square's in slot 0, and the slots taken (0: none joined); each gathered pixel's slot.
     const float* m_planes = nullptr; // the shader's triangle's (SetUpTriangle)
     int m_joined = 0;
+    bool m_joinsLookAtSamples = false; // a sample reads decoded copies or may read uniform tiles
     alignas(32) int32_t m_gatherSlots[L::COUNT + GATHERED_ROW] = {};
     alignas(32) float m_slotOrigins[2][JOINED_SQUARES];
     alignas(32) int32_t m_slotDepths[JOINED_SQUARES];

@@ -515,9 +515,10 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
                     if (WritesDepth(state))
                         WidenBounds(bounds, *next);
                     triangleEnds[0] = first;
-                    triangles = JoinTriangles(state, triangle, *next, after + next->m_words, end, tileX,
-                                              firstRow, endRow, shader, keep, runs, count, found.m_widest,
-                                              triangleEnds, &flushes, bounds, &joinedWords, &nextDepthTest);
+                    triangles =
+                        JoinTriangles(work.m_states, triangle, *next, after + next->m_words, end, tileX,
+                                      firstRow, endRow, shader, keep, runs, count, found.m_widest,
+                                      triangleEnds, &flushes, bounds, &joinedWords, &nextDepthTest);
                     if (triangles == 0)
                         bounds = pairBounds;
                 }

@@ -234,14 +234,48 @@ bool RunsApart(const PackedRun* runs, int count, const PackedRun* other, int oth
     return true;
 }
 
+// The pixels of a tile's rows [firstRow, firstRow + TILE) that the runs of the triangles taken into a visit's
+// groups since its last flush cover, a bit a column from the tile's first: whether the runs of the next meet
+// them is then a test of its own rows, whatever the number of triangles taken before it.
+class TakenPixels
+{
+public:
+    TakenPixels(int tileX, int firstRow) : m_firstColumn(tileX * TILE), m_firstRow(firstRow) {}
+    // Takes the runs; whether they met any pixel taken before.
+    bool Take(const PackedRun* runs, int count)
+    {
+        uint32_t met = 0;
+        for (int k = 0; k < count; ++k)
+        {
+            const int x0 = runs[k].m_x0 - m_firstColumn, x1 = runs[k].m_x1 - m_firstColumn;
+            const uint32_t columns = static_cast<uint32_t>((uint64_t{1} << x1) - (uint64_t{1} << x0));
+            uint32_t& row = m_rows[runs[k].m_py - m_firstRow];
+            met |= row & columns;
+            row |= columns;
+        }
+        return met != 0;
+    }
+    // After a flush: the runs' pixels alone.
+    void TakeAlone(const PackedRun* runs, int count)
+    {
+        std::fill(m_rows, m_rows + TILE, 0u);
+        Take(runs, count);
+    }
+
+private:
+    int m_firstColumn, m_firstRow;
+    uint32_t m_rows[TILE] = {};
+};
+
 // How many 64-byte lines of a tile's records are asked for ahead of the one being drawn (a record of the
 // mesh's triangles is three lines).
 constexpr int RECORD_LINES_AHEAD = 8;
 
 // Asks for the 64-byte lines [first, end) from `from` (addresses past a bin, worked out as integers, are
-// only asked for).
+// only asked for): a request a line, without a loop's count where the lines are known (at most a visit's).
 inline void AskForLines(const uint64_t* from, int first, int end)
 {
+#pragma GCC unroll 32
     for (int line = first; line < end; ++line)
         __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(from) + 64 * line));
 }
@@ -316,77 +350,74 @@ constexpr int JOINED_TRIANGLE_PIXELS = 16;
 // other, whose pixels lie apart, their runs in the tile [0, ends[0]) and [ends[0], count) of `runs`) that
 // join the shader's groups with them, the second first, each pixel with its own triangle's values
 // (PackedShader::JoinSquare, where every plane but the coordinates' s and t is flat): the records in
-// [after, end) of the pair's state, one after another, each a small triangle wholly in the tile's rows
-// [firstRow, endRow) (below) with pixels there, its runs found by `keep` (which adds them to `runs`, `count`
-// and `widest`; at most GATHERED_ROW wide) and the end of each triangle's in `ends`; a triangle whose pixels
-// meet those of one taken since the last such triangle is shaded after the groups gathered before it (a bit
-// in `flushes`). Each takes its turn with the tile's depth bounds. The triangles shaded in joined groups (0:
+// [after, end) of the pair's state or one alike to it (the next batch's), one after another, each a small
+// triangle wholly in the tile's rows [firstRow, endRow) (below) with pixels there, its runs found by `keep`
+// (which adds them to `runs`, `count` and `widest`; at most GATHERED_ROW wide) and the end of each
+// triangle's in `ends`; a triangle whose pixels meet those of one taken since the last such triangle is
+// shaded after the groups gathered before it (a bit in `flushes`). Each takes its turn with the tile's depth
+// bounds. The triangles shaded in joined groups (0:
 // none, the second not taken, and the pair left to PairWith), the words of the records after the pair taken
 // in `words`, and whether a taken one compares depth in `depthTest`.
 template <class SHADER, class Keep>
-int JoinTriangles(const DrawState& state, const Triangle& triangle, const Triangle& second,
+int JoinTriangles(const DrawStates& states, const Triangle& triangle, const Triangle& second,
                   const uint64_t* after, const uint64_t* end, int tileX, int firstRow, int endRow,
                   SHADER& shader, const Keep& keep, PackedRun* runs, int& count, int& widest, int* ends,
                   unsigned* flushes, TILEBOUNDS& bounds, size_t* words, bool* depthTest)
 {
-    // What a record decides alone, looked at before its runs are found: of the pair's state, one triangle, a
-    // depth plane without gradients (JoinSquare's), and a box of at most JOINED_TRIANGLE_PIXELS wholly in the
-    // tile's rows (a larger triangle's groups, full of its own pixels, cost more in slots than its set-up
-    // saves, and a triangle of several tiles may find its shader kept from the one before, KeptShaders).
-    auto joins = [&](const Triangle& next, const TileBox& box)
+    const DrawState& state = states[triangle.m_state];
+    // What a record decides alone, looked at before its runs are found: of the pair's state or one alike to
+    // it (whose maps' decoded copies JoinSquare looks at), one triangle, a depth plane without gradients
+    // (JoinSquare's), and a box of at most JOINED_TRIANGLE_PIXELS wholly in the tile's rows (a larger
+    // triangle's groups, full of its own pixels, cost more in slots than its set-up saves, and a triangle of
+    // several tiles may find its shader kept from the one before, KeptShaders), which is then its box in
+    // the tile.
+    const int tileLeft = tileX * TILE;
+    auto joins = [&](const Triangle& next)
     {
-        return next.m_state == triangle.m_state && next.m_halves == 1 && next.m_z[1] == 0.0 &&
-               next.m_z[2] == 0.0 && box.m_x0 == next.m_minX && box.m_x1 == next.m_maxX &&
-               box.m_y0 == next.m_minY && box.m_y1 == next.m_maxY && box.m_x0 < box.m_x1 &&
-               box.m_y0 < box.m_y1 && (box.m_x1 - box.m_x0) * (box.m_y1 - box.m_y0) <= JOINED_TRIANGLE_PIXELS;
+        return (next.m_state == triangle.m_state || states[next.m_state].m_like == state.m_like) &&
+               next.m_halves == 1 && next.m_z[1] == 0.0 && next.m_z[2] == 0.0 && next.m_minX >= tileLeft &&
+               next.m_maxX <= tileLeft + TILE && next.m_minY >= firstRow && next.m_maxY <= endRow &&
+               next.m_minX < next.m_maxX && next.m_minY < next.m_maxY &&
+               (next.m_maxX - next.m_minX) * (next.m_maxY - next.m_minY) <= JOINED_TRIANGLE_PIXELS;
     };
-    if (after >= end || !joins(*reinterpret_cast<const Triangle*>(after),
-                               BoxInTile(*reinterpret_cast<const Triangle*>(after), tileX, firstRow, endRow)))
+    if (after >= end || !joins(*reinterpret_cast<const Triangle*>(after)))
         return 0;
     auto boxPixels = [](const Triangle& t) { return (t.m_maxX - t.m_minX) * (t.m_maxY - t.m_minY); };
-    const Triangle* taken[SHADER::JOINED_SQUARES] = {&triangle, &second};
-    TileBox boxes[SHADER::JOINED_SQUARES] = {BoxInTile(triangle, tileX, firstRow, endRow),
-                                             BoxInTile(second, tileX, firstRow, endRow)};
+    TakenPixels taken(tileX, firstRow);
+    taken.Take(runs, count);
     ends[1] = count;
-    int triangles = 2, apartFrom = 0; // the triangles taken since the last flush: [apartFrom, triangles)
+    int triangles = 2;
     bool secondJoined = false;
     for (const uint64_t* at = after; at < end && triangles < SHADER::JOINED_SQUARES;)
     {
+        // (The first record was looked at above.)
         const Triangle& next = *reinterpret_cast<const Triangle*>(at);
-        const TileBox box = BoxInTile(next, tileX, firstRow, endRow);
-        if (!joins(next, box) || count + box.m_y1 - box.m_y0 > MAX_JOINED_RUNS)
+        if ((at != after && !joins(next)) || count + next.m_maxY - next.m_minY > MAX_JOINED_RUNS)
             break;
-        const TILEDEPTH depth = DepthAgainstBounds(state, next, bounds);
+        const DrawState& nextState = states[next.m_state];
+        const TILEDEPTH depth = DepthAgainstBounds(nextState, next, bounds);
         if (depth == TILEDEPTH::FAILS)
             break;
         const int before = count, widestBefore = widest;
-        ForEachRun(next, box.m_x0, box.m_x1, box.m_y0, box.m_y1, keep);
+        ForEachRun(next, next.m_minX, next.m_maxX, next.m_minY, next.m_maxY, keep);
         if (count > before && widest <= SHADER::GATHERED_ROW && !secondJoined)
             secondJoined = shader.JoinSquare(state, second.Planes(), second.m_z, second.OriginX(),
                                              second.OriginY(), boxPixels(second));
         if (!secondJoined || count == before || widest > SHADER::GATHERED_ROW ||
-            !shader.JoinSquare(state, next.Planes(), next.m_z, next.OriginX(), next.OriginY(),
+            !shader.JoinSquare(nextState, next.Planes(), next.m_z, next.OriginX(), next.OriginY(),
                                boxPixels(next)))
         {
             count = before, widest = widestBefore;
             break;
         }
-        bool apart = true;
-        for (int j = apartFrom; j < triangles && apart; ++j)
+        if (taken.Take(runs + before, count - before))
         {
-            const TileBox& other = boxes[j];
-            const int start = j == 0 ? 0 : ends[j - 1];
-            apart = box.m_x1 <= other.m_x0 || other.m_x1 <= box.m_x0 || box.m_y1 <= other.m_y0 ||
-                    other.m_y1 <= box.m_y0 || ShareReversedEdge(*taken[j], next) ||
-                    RunsApart(runs + start, ends[j] - start, runs + before, count - before);
+            *flushes |= 1u << triangles;
+            taken.TakeAlone(runs + before, count - before);
         }
-        if (!apart)
-            *flushes |= 1u << triangles, apartFrom = triangles;
-        *depthTest = *depthTest || NeedsDepthTest(state, depth);
-        if (WritesDepth(state))
+        *depthTest = *depthTest || NeedsDepthTest(nextState, depth);
+        if (WritesDepth(nextState))
             WidenBounds(bounds, next);
-        taken[triangles] = &next;
-        boxes[triangles] = box;
         ends[triangles++] = count;
         at += next.m_words;
         *words += next.m_words;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -375,13 +376,17 @@ TEST_F(GXPacked, BillboardQuadHalvesGiveTheSpanStagesPixels)
 
 // Small billboard quads in clusters of two to four inside one tile each, (a, b, d) and (d, c, a): runs of up
 // to eight triangles of a state in a tile, shaded in shared groups, each pixel with its own triangle's flat
-// depth, 1/w, 1/q and colour (every quad at its own distance). In some clusters a quad lies over the one two
-// before it (not the one it follows) or the second over the first (each shaded after the groups gathered
-// before it), in some the state changes after the first quad (an alpha compare that passes where alpha is
-// above 128), and in some the quads tilt away (no flat plane).
+// depth, 1/w, 1/q and colour (every quad at its own distance). The last quad of two clusters crosses the
+// tile's right or bottom edge (drawn by each tile in its own part alone). In some clusters a quad lies over
+// the one two before it (not the one it follows) or each over the first and so over the one before it (each
+// shaded after the groups gathered before it), in some the state changes after the first quad (an alpha
+// compare that passes where alpha is above 128), and in some the quads tilt away (no flat plane). Drawn
+// again with the texture loaded before each quad of the clusters whose state stays (a batch each, as the
+// particle renderer's: states alike but for their decoded copies, whose quads share the groups all the
+// same).
 TEST_F(GXPacked, RunsOfSmallQuadsInATileGiveTheSpanStagesPixels)
 {
-    auto scene = []
+    auto scene = [this](bool reload)
     {
         Mtx44 projection;
         C_MTXPerspective(projection, 60.0f, 640.0f / 456.0f, 0.5f, 100.0f);
@@ -389,26 +394,33 @@ TEST_F(GXPacked, RunsOfSmallQuadsInATileGiveTheSpanStagesPixels)
         for (int c = 0; c < 12; ++c)
         {
             const int quads = 2 + c % 3;
-            const bool over = c % 4 == 1, changed = c % 4 == 3, tilted = c % 5 == 2;
+            const bool over = c % 4 == 1, changed = c % 4 == 3, tilted = c % 5 == 2,
+                       reloaded = reload && !changed;
             const float tileX = 32.0f * static_cast<float>(2 + c % 6),
                         tileY = 32.0f * static_cast<float>(2 + c / 6);
             for (int j = 0; j < quads; ++j)
             {
-                if (j == 0 || (changed && j == 1))
+                if (j == 0 || (changed && j == 1) || reloaded)
                 {
                     if (j > 0)
                         GXEnd();
                     if (changed && j == 1)
                         GXSetAlphaCompare(GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0);
+                    if (reloaded)
+                        GXLoadTexObj(&m_objects[GX_TEXMAP0], GX_TEXMAP0);
                     GXBegin(GX_TRIANGLES, GX_VTXFMT0,
-                            static_cast<uint16_t>(6 * (changed && j == 0 ? 1 : quads - j)));
+                            static_cast<uint16_t>(6 * ((changed && j == 0) || reloaded ? 1 : quads - j)));
                 }
-                const int place = over && j >= 2 ? j - 2 : c % 4 == 2 && j == 1 ? 0 : j;
-                const float cx =
-                    tileX + 7.3f + static_cast<float>(place % 2) * 10.1f + (place != j ? 1.7f : 0.0f);
-                const float cy =
-                    tileY + 7.6f + static_cast<float>(place / 2) * 10.4f + (place != j ? 1.1f : 0.0f);
-                const float half = 1.4f + 0.3f * static_cast<float>(j),
+                const int place = over && j >= 2 ? j - 2 : c % 4 == 2 ? 0 : j;
+                // The last quad of two clusters across the tile's right edge, and its bottom one.
+                const bool across = c % 6 == 4 && j == quads - 1;
+                const float cx = across && c < 6 ? tileX + 31.7f
+                                                 : tileX + 7.3f + static_cast<float>(place % 2) * 10.1f +
+                                                       (place != j ? 1.7f : 0.0f);
+                const float cy = across && c >= 6 ? tileY + 31.7f
+                                                  : tileY + 7.6f + static_cast<float>(place / 2) * 10.4f +
+                                                        (place != j ? 1.1f : 0.0f);
+                const float half = across ? 1.1f : 1.4f + 0.3f * static_cast<float>(j),
                             turn = 0.41f * static_cast<float>(c * 4 + j);
                 const float depth = 0.3f + 0.011f * static_cast<float>(c * 4 + j);
                 const uint32_t rgba = 0x30507090u + 0x1B2D3F11u * static_cast<uint32_t>(c * 4 + j);
@@ -425,15 +437,25 @@ TEST_F(GXPacked, RunsOfSmallQuadsInATileGiveTheSpanStagesPixels)
             GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
         }
     };
-    const std::pair<const char*, std::function<void()>> setUps[] = {
-        {"linear RGBA8 modulated, source-alpha blend, depth less-equal with update",
-         [&]
-         {
-             LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_CLAMP, GX_LINEAR);
-             ModulateBlendAndWriteDepth();
-         }},
-        {"vertex colours alone, additive blend, depth less with update", [] { AddVertexColours(GX_LESS); }},
+    auto linear = [&]
+    {
+        LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_CLAMP, GX_LINEAR);
+        ModulateBlendAndWriteDepth();
     };
-    for (const auto& [name, setUp] : setUps)
-        ExpectSpanStagesPixels(name, setUp, scene);
+    auto decoded = [&]
+    {
+        LoadTexture(m_c8, 16, 16, GX_TF_C8, GX_REPEAT, GX_NEAR);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+        GXSetZMode(GX_TRUE, GX_LESS, GX_FALSE);
+    };
+    const std::tuple<const char*, std::function<void()>, bool> setUps[] = {
+        {"linear RGBA8 modulated, source-alpha blend, depth less-equal with update", linear, false},
+        {"vertex colours alone, additive blend, depth less with update", [] { AddVertexColours(GX_LESS); },
+         false},
+        {"linear RGBA8 loaded before each quad", linear, true},
+        {"nearest paletted C8 (decoded) loaded before each quad, depth less without update", decoded, true},
+    };
+    for (const auto& [name, setUp, reload] : setUps)
+        ExpectSpanStagesPixels(name, setUp, [&, reload = reload] { scene(reload); });
 }
