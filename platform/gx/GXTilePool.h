@@ -279,13 +279,18 @@ private:
         using Clock = std::chrono::steady_clock;
         uint32_t seen = 0;
         std::chrono::nanoseconds earned{0}; // how long it may poll (POLL_SHARE)
+        std::chrono::nanoseconds drew{0};   // how long it drew in the run it saw last
         for (;;)
         {
-            // Polls for the next run while the GPU runs a stream of commands (POLL_AT_LEAST, or as long as it
-            // has earned), then sleeps until it comes: a busy machine keeps its cores.
+            // Polls for the next run while the GPU runs a stream of commands: first while the others draw
+            // the last tiles of the run it drew in (for no longer than it drew, nor than WAIT_POLL: the
+            // next run follows that run's end within microseconds), then POLL_AT_LEAST or as long as it has
+            // earned, then sleeps until it comes: a busy machine keeps its cores.
             auto next = [&] { return m_stop.load() || m_generation.load() != seen; };
-            const auto polled = Clock::now();
+            auto runDone = [&] { return next() || m_finished.load() == seen; };
             m_pollers.fetch_add(1);
+            PollUntil(runDone, std::min(drew, WAIT_POLL), &m_streaming);
+            const auto polled = Clock::now();
             const bool found = PollUntil(next, std::max(POLL_AT_LEAST, earned), &m_streaming);
             m_pollers.fetch_sub(1);
             earned -= std::min(earned, std::chrono::nanoseconds{Clock::now() - polled});
@@ -306,8 +311,9 @@ private:
             TakeWakeDuty(seen, threads);
             WakeHelpers(self, seen, threads);
             const auto began = Clock::now();
-            if (TakeTiles(self, seen, job, context, count) > 0)
-                earned = std::min(POLL_AT_MOST, earned + (Clock::now() - began) / POLL_SHARE);
+            const bool drawn = TakeTiles(self, seen, job, context, count) > 0;
+            drew = drawn ? std::chrono::nanoseconds{Clock::now() - began} : std::chrono::nanoseconds{0};
+            earned = std::min(POLL_AT_MOST, earned + drew / POLL_SHARE);
         }
     }
 
