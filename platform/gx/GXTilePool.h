@@ -18,13 +18,15 @@ namespace gx
 
 // A thread out of work polls for the next run before it sleeps only while the GPU runs a stream of commands
 // (KeepTileThreadsPolling: its runs then follow each other within tens to hundreds of microseconds; between
-// streams lies the game's own work). It polls POLL_AT_LEAST (the runs that follow each other back to back,
-// nearly half of a frame's, come within 10 microseconds; a sleep and a wake-up cost the two threads tens of
+// streams lies the game's own work). While the others draw the last tiles of the run it drew in, it polls
+// for that run's end (the next run follows within microseconds), no longer than it drew in the run nor than
+// WAIT_POLL. From there on it polls POLL_AT_LEAST (the runs that follow each other back to back, nearly half
+// of a frame's, come within 10 microseconds; a sleep and a wake-up cost the two threads tens of
 // microseconds, hundreds on a loaded machine), and beyond that only as long as it has earned: its drawing
 // earns a share of its time (1 / POLL_SHARE), kept up to POLL_AT_MOST. Polling so costs the threads a bounded
-// share of the work they draw, however busy the machine, while the runs of a busy stream find the threads
-// that draw them awake. (Polling longer kept the frames no shorter on this machine: the polling cores are
-// time the drawing ones lose to the machine's other work.)
+// share of the work they draw (a run's tail at most as long again), however busy the machine, while the
+// runs of a busy stream find the threads that draw them awake. (Polling longer kept the frames no shorter on
+// this machine: the polling cores are time the drawing ones lose to the machine's other work.)
 constexpr std::chrono::nanoseconds POLL_AT_LEAST = std::chrono::microseconds{15};
 constexpr int POLL_SHARE = 8;
 constexpr std::chrono::nanoseconds POLL_AT_MOST = std::chrono::microseconds{250};
