@@ -18,8 +18,8 @@ using GXTileThreads = GXFixture;
 // every worker to sleep and back to back; runs of fewer jobs than threads too. The same while the threads
 // poll between runs (a stream of commands), where a run back to back finds some polling and others asleep,
 // and a polling one wakes the sleepers in the place of the thread that began the run; and where one job of
-// every run outlasts the others, so that the next run begins as the threads that drew the others poll for
-// the last one's end.
+// every run outlasts the others, so that the threads that drew the others poll through its tail before the
+// next run comes.
 TEST_F(GXTileThreads, ARunWakesAThreadForEachJob)
 {
     constexpr int THREADS = 8;
