@@ -18,13 +18,15 @@ namespace gx
 
 // A thread out of work polls for the next run before it sleeps only while the GPU runs a stream of commands
 // (KeepTileThreadsPolling: its runs then follow each other within tens to hundreds of microseconds; between
-// streams lies the game's own work). It polls POLL_AT_LEAST (the runs that follow each other back to back,
-// nearly half of a frame's, come within 10 microseconds; a sleep and a wake-up cost the two threads tens of
+// streams lies the game's own work). While the others draw the last tiles of the run it drew in, it polls
+// for that run's end (the next run follows within microseconds), no longer than it drew in the run nor than
+// WAIT_POLL. From there on it polls POLL_AT_LEAST (the runs that follow each other back to back, nearly half
+// of a frame's, come within 10 microseconds; a sleep and a wake-up cost the two threads tens of
 // microseconds, hundreds on a loaded machine), and beyond that only as long as it has earned: its drawing
 // earns a share of its time (1 / POLL_SHARE), kept up to POLL_AT_MOST. Polling so costs the threads a bounded
-// share of the work they draw, however busy the machine, while the runs of a busy stream find the threads
-// that draw them awake. (Polling longer kept the frames no shorter on this machine: the polling cores are
-// time the drawing ones lose to the machine's other work.)
+// share of the work they draw (a run's tail at most as long again), however busy the machine, while the
+// runs of a busy stream find the threads that draw them awake. (Polling longer kept the frames no shorter on
+// this machine: the polling cores are time the drawing ones lose to the machine's other work.)
 constexpr std::chrono::nanoseconds POLL_AT_LEAST = std::chrono::microseconds{15};
 constexpr int POLL_SHARE = 8;
 constexpr std::chrono::nanoseconds POLL_AT_MOST = std::chrono::microseconds{250};
@@ -279,13 +281,18 @@ private:
         using Clock = std::chrono::steady_clock;
         uint32_t seen = 0;
         std::chrono::nanoseconds earned{0}; // how long it may poll (POLL_SHARE)
+        std::chrono::nanoseconds drew{0};   // how long it drew in the run it saw last
         for (;;)
         {
-            // Polls for the next run while the GPU runs a stream of commands (POLL_AT_LEAST, or as long as it
-            // has earned), then sleeps until it comes: a busy machine keeps its cores.
+            // Polls for the next run while the GPU runs a stream of commands: first while the others draw
+            // the last tiles of the run it drew in (for no longer than it drew, nor than WAIT_POLL: the
+            // next run follows that run's end within microseconds), then POLL_AT_LEAST or as long as it has
+            // earned, then sleeps until it comes: a busy machine keeps its cores.
             auto next = [&] { return m_stop.load() || m_generation.load() != seen; };
-            const auto polled = Clock::now();
+            auto runDone = [&] { return next() || m_finished.load() == seen; };
             m_pollers.fetch_add(1);
+            PollUntil(runDone, std::min(drew, WAIT_POLL), &m_streaming);
+            const auto polled = Clock::now();
             const bool found = PollUntil(next, std::max(POLL_AT_LEAST, earned), &m_streaming);
             m_pollers.fetch_sub(1);
             earned -= std::min(earned, std::chrono::nanoseconds{Clock::now() - polled});
@@ -306,8 +313,9 @@ private:
             TakeWakeDuty(seen, threads);
             WakeHelpers(self, seen, threads);
             const auto began = Clock::now();
-            if (TakeTiles(self, seen, job, context, count) > 0)
-                earned = std::min(POLL_AT_MOST, earned + (Clock::now() - began) / POLL_SHARE);
+            const bool drawn = TakeTiles(self, seen, job, context, count) > 0;
+            drew = drawn ? std::chrono::nanoseconds{Clock::now() - began} : std::chrono::nanoseconds{0};
+            earned = std::min(POLL_AT_MOST, earned + drew / POLL_SHARE);
         }
     }
 

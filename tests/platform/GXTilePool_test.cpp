@@ -17,43 +17,51 @@ using GXTileThreads = GXFixture;
 // threads as there are jobs have joined are all taken by their own threads, after a pause long enough for
 // every worker to sleep and back to back; runs of fewer jobs than threads too. The same while the threads
 // poll between runs (a stream of commands), where a run back to back finds some polling and others asleep,
-// and a polling one wakes the sleepers in the place of the thread that began the run.
+// and a polling one wakes the sleepers in the place of the thread that began the run; and where one job of
+// every run outlasts the others, so that the threads that drew the others poll through its tail before the
+// next run comes.
 TEST_F(GXTileThreads, ARunWakesAThreadForEachJob)
 {
     constexpr int THREADS = 8;
+    constexpr auto TAIL = std::chrono::microseconds{300};
     HostGXSetThreadCount(THREADS);
     for (bool polling : {false, true})
-        for (int jobs : {THREADS, 2, 3, 5})
-            for (int round = 0; round < 6; ++round)
-            {
-                gx::KeepTileThreadsPolling(polling);
-                if (round % 2 == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                std::mutex lock;
-                std::set<std::thread::id> joined;
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                gx::RunOnThreads(jobs,
-                                 [&](int)
-                                 {
+        for (bool tail : {false, true})
+            for (int jobs : {THREADS, 2, 3, 5})
+                for (int round = 0; round < 6; ++round)
+                {
+                    gx::KeepTileThreadsPolling(polling);
+                    if (round % 2 == 0)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    std::mutex lock;
+                    std::set<std::thread::id> joined;
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    gx::RunOnThreads(jobs,
+                                     [&](int job)
                                      {
-                                         std::lock_guard<std::mutex> hold(lock);
-                                         joined.insert(std::this_thread::get_id());
-                                     }
-                                     for (;;)
-                                     {
+                                         const auto joinedAt = std::chrono::steady_clock::now();
                                          {
                                              std::lock_guard<std::mutex> hold(lock);
-                                             if (joined.size() == static_cast<size_t>(jobs))
-                                                 return;
+                                             joined.insert(std::this_thread::get_id());
                                          }
-                                         if (std::chrono::steady_clock::now() > deadline)
-                                             return;
-                                         std::this_thread::yield();
-                                     }
-                                 });
-                EXPECT_EQ(joined.size(), static_cast<size_t>(jobs))
-                    << jobs << " jobs, round " << round << (polling ? ", polling" : "");
-            }
+                                         for (;;)
+                                         {
+                                             {
+                                                 std::lock_guard<std::mutex> hold(lock);
+                                                 if (joined.size() == static_cast<size_t>(jobs) &&
+                                                     (!tail || job > 0 ||
+                                                      std::chrono::steady_clock::now() - joinedAt > TAIL))
+                                                     return;
+                                             }
+                                             if (std::chrono::steady_clock::now() > deadline)
+                                                 return;
+                                             std::this_thread::yield();
+                                         }
+                                     });
+                    EXPECT_EQ(joined.size(), static_cast<size_t>(jobs))
+                        << jobs << " jobs, round " << round << (polling ? ", polling" : "")
+                        << (tail ? ", a tail" : "");
+                }
     gx::KeepTileThreadsPolling(false);
 }
 
