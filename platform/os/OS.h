@@ -148,7 +148,7 @@ constexpr OSTime OSNanosecondsToTicks(int64_t nanoseconds)
     return nanoseconds * (OS_TIMER_CLOCK / 125000) / 8000;
 }
 
-// Interrupts (os/OSInterrupts.cpp): one recursive host lock. OSDisableInterrupts takes it unless the calling
+// Interrupts (os/OSInterrupts.cpp): one host lock. OSDisableInterrupts takes it unless the calling
 // thread holds it already and returns whether interrupts were enabled before; OSRestoreInterrupts(true) gives
 // the lock back, OSRestoreInterrupts(false) leaves it held. Both return the state before the call.
 bool OSDisableInterrupts();

@@ -1,10 +1,13 @@
-// Interrupts on the host: disabling them takes one recursive host lock, which the video and graphics
-// callbacks also hold while they run.
+// Interrupts on the host: disabling them takes one host lock, which the video and graphics callbacks also
+// hold while they run. The lock is a bare lock word (os/OSLockWord.h) and each thread's own flag says whether
+// it holds it, so a nested disable takes nothing and the GX calls, which take the lock at almost every call,
+// pay one atomic exchange to take it and one to give it back.
 #include "os/OS.h"
+#include "os/OSLockWord.h"
 
 namespace
 {
-OSMutex s_interruptLock;
+std::atomic<uint32_t> s_interruptLock{0};
 thread_local bool t_disabled = false;
 } // namespace
 
@@ -12,18 +15,18 @@ bool OSDisableInterrupts()
 {
     if (t_disabled)
         return false;
-    OSLockMutex(&s_interruptLock);
+    OSTakeLockWord(s_interruptLock);
     t_disabled = true;
     return true;
 }
 
 bool OSRestoreInterrupts(bool enabled)
 {
-    bool wasEnabled = !t_disabled;
+    const bool wasEnabled = !t_disabled;
     if (enabled && t_disabled)
     {
         t_disabled = false;
-        OSUnlockMutex(&s_interruptLock);
+        OSGiveBackLockWord(s_interruptLock);
     }
     return wasEnabled;
 }

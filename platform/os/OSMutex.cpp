@@ -1,6 +1,7 @@
-// Recursive OS mutexes: one atomic word for the lock, the owner thread and a depth for re-entry.
-// An uncontended lock and unlock cost one atomic exchange each; waiters sleep on the word.
+// Recursive OS mutexes: a lock word (os/OSLockWord.h), the owner thread and a depth for re-entry; and the
+// lock words' waits and wake-ups.
 #include "os/OS.h"
+#include "os/OSLockWord.h"
 
 namespace
 {
@@ -11,24 +12,22 @@ const void* CurrentThread()
 {
     return &t_threadToken;
 }
+} // namespace
 
-// The waits and wake-ups out of line, so that an uncontended lock and unlock (the host interrupt lock's,
-// taken at most GX calls) keep their few instructions without the slow paths' saved registers.
-[[gnu::noinline, gnu::cold]] void LockContended(OSMutex* mutex)
+[[gnu::noinline, gnu::cold]] void OSWaitForLockWord(std::atomic<uint32_t>& word)
 {
-    uint32_t state = mutex->m_state.exchange(2, std::memory_order_acquire);
+    uint32_t state = word.exchange(2, std::memory_order_acquire);
     while (state != 0)
     {
-        mutex->m_state.wait(2, std::memory_order_relaxed);
-        state = mutex->m_state.exchange(2, std::memory_order_acquire);
+        word.wait(2, std::memory_order_relaxed);
+        state = word.exchange(2, std::memory_order_acquire);
     }
 }
 
-[[gnu::noinline, gnu::cold]] void WakeWaiter(OSMutex* mutex)
+[[gnu::noinline, gnu::cold]] void OSWakeLockWordWaiter(std::atomic<uint32_t>& word)
 {
-    mutex->m_state.notify_one();
+    word.notify_one();
 }
-} // namespace
 
 void OSInitMutex(OSMutex* mutex)
 {
@@ -45,10 +44,7 @@ void OSLockMutex(OSMutex* mutex)
         ++mutex->m_count;
         return;
     }
-    uint32_t expected = 0;
-    if (!mutex->m_state.compare_exchange_strong(expected, 1, std::memory_order_acquire,
-                                                std::memory_order_relaxed))
-        LockContended(mutex);
+    OSTakeLockWord(mutex->m_state);
     mutex->m_owner.store(self, std::memory_order_relaxed);
     mutex->m_count = 1;
 }
@@ -60,8 +56,7 @@ void OSUnlockMutex(OSMutex* mutex)
     if (--mutex->m_count > 0)
         return;
     mutex->m_owner.store(nullptr, std::memory_order_relaxed);
-    if (mutex->m_state.exchange(0, std::memory_order_release) == 2)
-        WakeWaiter(mutex);
+    OSGiveBackLockWord(mutex->m_state);
 }
 
 bool OSTryLockMutex(OSMutex* mutex)
@@ -72,9 +67,7 @@ bool OSTryLockMutex(OSMutex* mutex)
         ++mutex->m_count;
         return true;
     }
-    uint32_t expected = 0;
-    if (!mutex->m_state.compare_exchange_strong(expected, 1, std::memory_order_acquire,
-                                                std::memory_order_relaxed))
+    if (!OSTryTakeLockWord(mutex->m_state))
         return false;
     mutex->m_owner.store(self, std::memory_order_relaxed);
     mutex->m_count = 1;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "os/OS.h"
 
@@ -30,4 +31,29 @@ TEST(OSInterrupts, OnlyTheOuterRestoreLetsAnotherThreadIn)
     other.join();
     EXPECT_TRUE(otherIn);
     EXPECT_TRUE(OSRestoreInterrupts(true)) << "enabled again";
+}
+
+// Threads that disable and restore in turn, nested, as the GX calls and the retrace callbacks do: each
+// increment happens alone, and every waiter is woken as the lock is given back.
+TEST(OSInterrupts, ContendedDisablingCountsEveryIncrement)
+{
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&counter]
+            {
+                for (int i = 0; i < 50000; ++i)
+                {
+                    const bool outer = OSDisableInterrupts();
+                    const bool inner = OSDisableInterrupts();
+                    ++counter;
+                    OSRestoreInterrupts(inner);
+                    ++counter;
+                    OSRestoreInterrupts(outer);
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(counter, 400000);
 }
