@@ -22,11 +22,12 @@ bool OSDisableInterrupts()
 
 bool OSRestoreInterrupts(bool enabled)
 {
-    const bool wasEnabled = !t_disabled;
-    if (enabled && t_disabled)
+    if (!t_disabled)
+        return true;
+    if (enabled)
     {
         t_disabled = false;
         OSGiveBackLockWord(s_interruptLock);
     }
-    return wasEnabled;
+    return false;
 }
