@@ -1011,20 +1011,30 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     }
     else
     {
-        // Two triangles at a time (set up together), an odd one left over alone.
+        // Two triangles at a time (set up together), an odd one left over alone; the corners of each of the
+        // primitive's kind, found once for the pairs.
         auto emitPair = [&](const ScreenVertex* const first[3], const ScreenVertex* const second[3],
                             int varyings) { EmitTrianglePair(gpu, first, second, varyings); };
         int t = 0;
-        for (; t + 1 < triangles; t += 2)
+        auto pairsOf = [&](auto kind)
         {
-            int at[2][3];
-            for (int half = 0; half < 2; ++half)
+            for (; t + 1 < triangles; t += 2)
             {
-                TriangleCorners(primitive, t + half, at[half]);
-                for (int& corner : at[half])
-                    corner = static_cast<int>(places[corner]);
+                int at[2][3];
+                for (int half = 0; half < 2; ++half)
+                {
+                    TriangleCorners(decltype(kind)::value, t + half, at[half]);
+                    for (int& corner : at[half])
+                        corner = static_cast<int>(places[corner]);
+                }
+                DrawTrianglePair(state, vertices, screens, flags, at, emitPair, emit);
             }
-            DrawTrianglePair(state, vertices, screens, flags, at, emitPair, emit);
+        };
+        switch (primitive & 0xF8)
+        {
+        case GX_TRIANGLES: pairsOf(std::integral_constant<uint8_t, GX_TRIANGLES>()); break;
+        case GX_TRIANGLESTRIP: pairsOf(std::integral_constant<uint8_t, GX_TRIANGLESTRIP>()); break;
+        default: pairsOf(std::integral_constant<uint8_t, GX_TRIANGLEFAN>()); break;
         }
         if (t < triangles)
             draw(t, emit);
