@@ -75,9 +75,10 @@ uint32_t LookUp(VertexCache& cache, const uint8_t* data, size_t vertexSize, uint
                 return cache.m_used[at] &
                        (((cache.m_words[0][at] ^ key[0]) | (cache.m_words[1][at] ^ key[1])) == 0);
         };
-        const bool inFirst = holds(slot0), inSecond = holds(slot0 + 1);
-        const bool found = inFirst | inSecond;
-        const uint32_t way = found ? uint32_t(inSecond) : cache.m_older[slot0];
+        // The ways that hold the key as bits (at most one: a key is kept in one way of its set).
+        const uint32_t hits = uint32_t(holds(slot0)) | uint32_t(holds(slot0 + 1)) << 1;
+        const bool found = hits != 0;
+        const uint32_t way = found ? hits >> 1 : cache.m_older[slot0];
         cache.m_older[slot0] = static_cast<uint8_t>(way ^ 1);
         const uint32_t slot = slot0 + way;
         const uint32_t place = found ? cache.m_places[slot] : next;
