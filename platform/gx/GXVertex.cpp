@@ -516,9 +516,8 @@ constexpr int TRIANGLE_PART = 512;
 // Reads and transforms the `count` vertices of a primitive's stream from `data` (each vertexSize bytes) into
 // `out`, from its place `stored` on (a vertex found again in the cache takes the place of the first), and
 // gives each stream vertex's place; returns the places then used, or -1 when a vertex cannot be read.
-// With the cache, every stream vertex's place is found first (a look-up without a branch on whether it
-// hits, which follows no pattern), then the vertices seen first are read and transformed one after
-// another, in stream order, each independent of the look-ups.
+// With the cache, every stream vertex's place is found first (FindPlaces), then the vertices seen first are
+// read and transformed one after another, in stream order, each independent of the look-ups.
 int TransformVertices(const VertexState& state, uint8_t format, const VertexReading& reading, const uint8_t* data,
                       const uint8_t* end, bool bigEndian, bool useCache, int count, const TransformedVertices& out,
                       int stored)
