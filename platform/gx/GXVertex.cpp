@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -517,9 +516,8 @@ constexpr int TRIANGLE_PART = 512;
 // Reads and transforms the `count` vertices of a primitive's stream from `data` (each vertexSize bytes) into
 // `out`, from its place `stored` on (a vertex found again in the cache takes the place of the first), and
 // gives each stream vertex's place; returns the places then used, or -1 when a vertex cannot be read.
-// With the cache, every stream vertex's place is found first (a look-up without a branch on whether it
-// hits, which follows no pattern), then the vertices seen first are read and transformed one after
-// another, in stream order, each independent of the look-ups.
+// With the cache, every stream vertex's place is found first (FindPlaces), then the vertices seen first are
+// read and transformed one after another, in stream order, each independent of the look-ups.
 int TransformVertices(const VertexState& state, uint8_t format, const VertexReading& reading, const uint8_t* data,
                       const uint8_t* end, bool bigEndian, bool useCache, int count, const TransformedVertices& out,
                       int stored)
@@ -601,81 +599,9 @@ int TransformVertices(const VertexState& state, uint8_t format, const VertexRead
     }
     // Vertices repeat in indexed lists: the same vertex bytes within one primitive give the same result
     // (a primitive of a few vertices keeps none).
-    VertexCache& cache = Cache();
-    std::memset(cache.m_used, 0, sizeof(cache.m_used));
-    std::memset(cache.m_older, 0, sizeof(cache.m_older));
-    if (cache.m_firsts.size() < static_cast<size_t>(count))
-        cache.m_firsts.resize(static_cast<size_t>(count));
-    uint32_t* const firsts = cache.m_firsts.data();
     const int first = stored;
-    // The cache's arrays and the places as locals: a byte stored to one may be any value as far as the
-    // compiler knows, which would read their addresses again a vertex.
-    bool* const used = cache.m_used;
-    uint8_t* const older = cache.m_older;
-    VertexCache::Key* const keys = cache.m_keys;
-    uint32_t* const slotPlaces = cache.m_places;
-    uint32_t* const places = out.m_places;
-    // Keys of at most 8 bytes have a second word of 0, and are told apart by their first alone: a slot used
-    // in the primitive keeps its first word alone.
-    const uint64_t oneWordMask = vertexSize < 8 ? (uint64_t(1) << (8 * vertexSize)) - 1 : ~uint64_t(0);
-    // The vertices [from, to), where `inStream` says each one's KEY_BYTES lie in the stream (its key's read
-    // then takes no look at the stream's end).
-    auto lookUp = [&](auto oneWord, auto inStream, int from, int to)
-    {
-        for (int i = from; i < to; ++i)
-        {
-            const uint8_t* const bytes = data + static_cast<size_t>(i) * vertexSize;
-            const uint8_t* const keyEnd = inStream ? bytes + VertexCache::KEY_BYTES : end;
-            const VertexCache::Key key =
-                oneWord ? VertexCache::Key{{OneWordKey(bytes, vertexSize, oneWordMask, keyEnd), 0}}
-                        : CacheKey(bytes, vertexSize, keyEnd);
-            const uint64_t second = key.m_words[1];
-            const uint64_t mixed = (key.m_words[0] ^ second * 0xC2B2AE3D27D4EB4Full) * 0x9E3779B97F4A7C15ull;
-            const uint32_t set = static_cast<uint32_t>(mixed >> 40) % VertexCache::SETS;
-            // Both ways compared without a branch apiece; a vertex found takes its way, another the way its
-            // set used longer ago.
-            static_assert(VertexCache::WAYS == 2);
-            auto holds = [&](uint32_t at)
-            {
-                const VertexCache::Key& kept = keys[at];
-                if constexpr (decltype(oneWord)::value)
-                    return used[at] & (kept.m_words[0] == key.m_words[0]);
-                else
-                    return used[at] &
-                           (((kept.m_words[0] ^ key.m_words[0]) | (kept.m_words[1] ^ second)) == 0);
-            };
-            const uint32_t slot0 = set * VertexCache::WAYS;
-            const bool inFirst = holds(slot0), inSecond = holds(slot0 + 1);
-            const bool found = inFirst | inSecond;
-            const uint32_t way = found ? uint32_t(inSecond) : older[set];
-            older[set] = static_cast<uint8_t>(1 - way);
-            const uint32_t slot = slot0 + way;
-            const uint32_t place = found ? slotPlaces[slot] : static_cast<uint32_t>(stored);
-            places[i] = place;
-            firsts[stored - first] = static_cast<uint32_t>(i);
-            stored += found ? 0 : 1;
-            used[slot] = true;
-            keys[slot].m_words[0] = key.m_words[0];
-            if constexpr (!decltype(oneWord)::value)
-                keys[slot].m_words[1] = second;
-            slotPlaces[slot] = place;
-        }
-    };
-    const size_t streamBytes = static_cast<size_t>(end - data);
-    const int inStream =
-        streamBytes < VertexCache::KEY_BYTES
-            ? 0
-            : static_cast<int>(std::min<size_t>(count, (streamBytes - VertexCache::KEY_BYTES) / vertexSize + 1));
-    if (vertexSize <= 8)
-    {
-        lookUp(std::true_type(), std::true_type(), 0, inStream);
-        lookUp(std::true_type(), std::false_type(), inStream, count);
-    }
-    else
-    {
-        lookUp(std::false_type(), std::true_type(), 0, inStream);
-        lookUp(std::false_type(), std::false_type(), inStream, count);
-    }
+    const uint32_t* firsts = nullptr;
+    stored += FindPlaces(data, end, vertexSize, count, static_cast<uint32_t>(first), out.m_places, &firsts);
 #if defined(__SSE2__)
     if (inLanes && transformFours(stored - first, first, firsts))
         return stored;
@@ -1012,7 +938,7 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     *used = vertexSize * count;
     if (count == 0)
         return true;
-    const bool useCache = count >= VertexCache::MIN_VERTICES && vertexSize <= VertexCache::KEY_BYTES;
+    const bool useCache = count >= CACHE_MIN_VERTICES && vertexSize <= CACHE_KEY_BYTES;
     const int triangles = TriangleCount(primitive, count); // lines: read, not drawn
     if (GetThreadCount() > 1)
     {
@@ -1084,20 +1010,30 @@ bool DrawPrimitive(Gpu& gpu, uint8_t primitive, uint8_t format, uint16_t count, 
     }
     else
     {
-        // Two triangles at a time (set up together), an odd one left over alone.
+        // Two triangles at a time (set up together), an odd one left over alone; the corners of each of the
+        // primitive's kind, found once for the pairs.
         auto emitPair = [&](const ScreenVertex* const first[3], const ScreenVertex* const second[3],
                             int varyings) { EmitTrianglePair(gpu, first, second, varyings); };
         int t = 0;
-        for (; t + 1 < triangles; t += 2)
+        auto pairsOf = [&](auto kind)
         {
-            int at[2][3];
-            for (int half = 0; half < 2; ++half)
+            for (; t + 1 < triangles; t += 2)
             {
-                TriangleCorners(primitive, t + half, at[half]);
-                for (int& corner : at[half])
-                    corner = static_cast<int>(places[corner]);
+                int at[2][3];
+                for (int half = 0; half < 2; ++half)
+                {
+                    TriangleCorners(decltype(kind)::value, t + half, at[half]);
+                    for (int& corner : at[half])
+                        corner = static_cast<int>(places[corner]);
+                }
+                DrawTrianglePair(state, vertices, screens, flags, at, emitPair, emit);
             }
-            DrawTrianglePair(state, vertices, screens, flags, at, emitPair, emit);
+        };
+        switch (primitive & 0xF8)
+        {
+        case GX_TRIANGLES: pairsOf(std::integral_constant<uint8_t, GX_TRIANGLES>()); break;
+        case GX_TRIANGLESTRIP: pairsOf(std::integral_constant<uint8_t, GX_TRIANGLESTRIP>()); break;
+        default: pairsOf(std::integral_constant<uint8_t, GX_TRIANGLEFAN>()); break;
         }
         if (t < triangles)
             draw(t, emit);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <type_traits>
 
 #if defined(__SSE2__)
 namespace gx
@@ -250,10 +251,11 @@ bool FoursOf(const VertexState& state, const TransformPlan& plan, const WholeRea
     ClipVertex* const vertices = out.m_vertices;
     ScreenVertex* const screenStore = out.m_screens;
     uint8_t* const flagStore = out.m_flags;
-    for (int done = 0; done < n; done += 4)
+    // The four from `done` on, `whole` when all four lanes are vertices (their places one after another).
+    auto fourFrom = [&](int done, auto whole) [[gnu::always_inline]]
     {
         // The lanes past the vertices repeat the last, and write its place again with the same values.
-        const int last = std::min(3, n - done - 1);
+        const int last = decltype(whole)::value ? 3 : std::min(3, n - done - 1);
         const int places[4] = {first + done, first + done + std::min(1, last),
                                first + done + std::min(2, last), first + done + last};
         const uint8_t* at[4];
@@ -302,8 +304,13 @@ bool FoursOf(const VertexState& state, const TransformPlan& plan, const WholeRea
             flagStore[places[k]] = static_cast<uint8_t>(laneFlags >> 8 * k);
             _mm_storeu_ps(&screenStore[places[k]].m_x, screens[k]);
         }
-    }
-    return true;
+        return true;
+    };
+    int done = 0;
+    for (; done + 4 <= n; done += 4)
+        if (!fourFrom(done, std::true_type()))
+            return false;
+    return done == n || fourFrom(done, std::false_type());
 }
 
 } // namespace
