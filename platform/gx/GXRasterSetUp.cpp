@@ -94,23 +94,38 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
 #endif
 }
 
-// Gives the record its state and its size, one half, and its planes' words as zeros (the last one's padding
-// too: pairs compare them byte for byte) unless the caller writes every one of them (`zeroed` false); returns
-// its planes.
+// The planes of a triangle of the state: 1/w, 8 colour components (the unused ones are never read but keep
+// the layout fixed), s t q per coordinate.
+[[gnu::always_inline]] inline int PlaneCount(const DrawState& state)
+{
+    return 1 + 8 + 3 * state.m_numTexGens;
+}
+
+// The 8-byte words of one triangle's record of the state, its planes' included.
+[[gnu::always_inline]] inline uint32_t RecordWordsOf(const DrawState& state)
+{
+    return static_cast<uint32_t>((sizeof(Triangle) + 3 * PlaneCount(state) * sizeof(float) + 7) / 8);
+}
+
+// Zeros the record's planes' words (the last one's padding too: pairs compare them byte for byte).
+[[gnu::always_inline]] inline void ZeroPlanes(const DrawState& state, TriangleRecord& record)
+{
+    std::fill(record.m_words + sizeof(Triangle) / 8, record.m_words + RecordWordsOf(state), 0);
+}
+
+// Gives the record its state and its size, one half, and its planes' words as zeros unless the caller writes
+// every one of them (`zeroed` false); returns its planes.
 [[gnu::always_inline]] inline float* StartPlanes(uint32_t stateIndex, const DrawState& state,
                                                  TriangleRecord& record, bool zeroed = true)
 {
     Triangle& triangle = record.m_triangle;
     triangle.m_state = stateIndex;
-    // 1/w, 8 colour components (the unused ones are never read but keep the layout fixed), s t q per
-    // coordinate.
-    const int planeCount = 1 + 8 + 3 * state.m_numTexGens;
-    triangle.m_words = static_cast<uint32_t>((sizeof(Triangle) + 3 * planeCount * sizeof(float) + 7) / 8);
+    triangle.m_words = RecordWordsOf(state);
     triangle.m_halves = 1;
     triangle.m_coversBox = false;
     triangle.m_small = false;
     if (zeroed)
-        std::fill(record.m_words + sizeof(Triangle) / 8, record.m_words + triangle.m_words, 0);
+        ZeroPlanes(state, record);
     return triangle.Planes();
 }
 
@@ -136,20 +151,13 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     std::memcpy(record.m_words + triangle.m_words - 3, corners, sizeof(corners));
 }
 
-// Zeros the record's words past its planes (the last one's padding: pairs compare them byte for byte).
+// Zeros the record's words past its planes (the last one's padding: pairs compare them byte for byte), of
+// the size its state gives (its first words may not be written yet).
 [[gnu::always_inline]] inline void ZeroPadding(const DrawState& state, TriangleRecord& record)
 {
-    std::fill(record.m_triangle.Planes() + 3 * (1 + 8 + 3 * state.m_numTexGens),
-              reinterpret_cast<float*>(record.m_words + record.m_triangle.m_words), 0.0f);
+    std::fill(record.m_triangle.Planes() + 3 * PlaneCount(state),
+              reinterpret_cast<float*>(record.m_words + RecordWordsOf(state)), 0.0f);
 }
-
-// A triangle's corners as its planes take them (turned round to the positive area), their offsets from the
-// first in pixels and the area they span (SetPlane's operands).
-struct PlaneFrame
-{
-    const ScreenVertex* m_v[3];
-    float m_dx1, m_dy1, m_dx2, m_dy2, m_area;
-};
 
 // Where the varyings are all the planes (SSE2): the four at a time of SetPlanes write every plane (the
 // channels' left out as zeros), and the last four's stores may reach past them (within the record, its
@@ -164,12 +172,11 @@ struct PlaneFrame
 #endif
 }
 
-// SetUpTriangle's first stage: the record's corners, box, depth plane and bounds, state and size (its planes'
-// words zeroed unless SetPlanes writes every one), and the frame its planes are set up in; false when the
-// triangle is dropped.
+// SetUpTriangle's first stage: the record's corners, box, depth plane and bounds, state and size, and the
+// frame its planes are set up in; false when the triangle is dropped.
 [[gnu::always_inline]] inline bool SetUpCorners(const PixelState& pixel, uint32_t stateIndex,
                                                 const DrawState& state, const ScreenVertex& a,
-                                                const ScreenVertex& b, const ScreenVertex& c, int numVaryings,
+                                                const ScreenVertex& b, const ScreenVertex& c,
                                                 TriangleRecord& record, bool* notFinite, PlaneFrame& frame)
 {
     Triangle& triangle = record.m_triangle;
@@ -262,7 +269,7 @@ struct PlaneFrame
         SetDepthBounds(std::min({z0, z1, z2}), std::max({z0, z1, z2}), triangle);
     }
 
-    StartPlanes(stateIndex, state, record, !WritesLastPlanes(state, numVaryings));
+    StartPlanes(stateIndex, state, record, false);
 #if defined(__SSE4_1__)
     // The corners' spans: the most less the least of each axis.
     const __m128i spans = _mm_sub_epi32(_mm_srli_si128(corners, 8), corners);
@@ -322,10 +329,11 @@ template <> struct PlaneLanes<2>
 #endif
 
 // SetUpTriangle's second stage for N triangles of one state (1, or 2 where AVX gives the lanes): the planes
-// of 1/w and of the varyings in the records SetUpCorners started.
+// of 1/w and of the varyings (their words zeroed first unless every one is written) in `records`, those
+// SetUpCorners started or room of MAX_RECORD_WORDS for them (no word before the planes is read or written).
 template <int N>
 [[gnu::always_inline]] inline void SetPlanes(const DrawState& state, int numVaryings,
-                                             const PlaneFrame* frames, TriangleRecord* records)
+                                             const PlaneFrame* frames, TriangleRecord* const* records)
 {
     const int varyings = PlanedVaryings(state, numVaryings), numChans = state.m_numChans;
     const bool lastPlanes = WritesLastPlanes(state, numVaryings);
@@ -334,7 +342,9 @@ template <int N>
     {
         const PlaneFrame& frame = frames[t];
         const ScreenVertex* const* v = frame.m_v;
-        planes[t] = records[t].m_triangle.Planes();
+        if (!lastPlanes)
+            ZeroPlanes(state, *records[t]);
+        planes[t] = records[t]->m_triangle.Planes();
         SetPlane(planes[t], v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, frame.m_dx1, frame.m_dy1, frame.m_dx2,
                  frame.m_dy2, frame.m_area);
     }
@@ -408,7 +418,7 @@ template <int N>
     }
     if (lastPlanes)
         for (int t = 0; t < N; ++t)
-            ZeroPadding(state, records[t]);
+            ZeroPadding(state, *records[t]);
 }
 
 } // namespace
@@ -418,10 +428,67 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
                    TriangleRecord& record, bool* notFinite)
 {
     PlaneFrame frame;
-    if (!SetUpCorners(pixel, stateIndex, state, a, b, c, numVaryings, record, notFinite, frame))
+    if (!SetUpCorners(pixel, stateIndex, state, a, b, c, record, notFinite, frame))
         return false;
-    SetPlanes<1>(state, numVaryings, &frame, &record);
+    TriangleRecord* const records[1] = {&record};
+    SetPlanes<1>(state, numVaryings, &frame, records);
     return true;
+}
+
+int SetUpPairCorners(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
+                     const ScreenVertex* const first[3], const ScreenVertex* const second[3],
+                     TriangleRecord records[2], bool notFinite[2], PlaneFrame frames[2])
+{
+    const bool setUp[2] = {SetUpCorners(pixel, stateIndex, state, *first[0], *first[1], *first[2], records[0],
+                                        &notFinite[0], frames[0]),
+                           SetUpCorners(pixel, stateIndex, state, *second[0], *second[1], *second[2],
+                                        records[1], &notFinite[1], frames[1])};
+    return int(setUp[0]) | int(setUp[1]) << 1;
+}
+
+namespace
+{
+// The planes of the halves set up (`setUp`'s bits) in `places`, as SetPlanes writes them.
+void SetPlanesAt(const DrawState& state, int numVaryings, const PlaneFrame frames[2], int setUp,
+                 TriangleRecord* const places[2])
+{
+#if defined(__AVX__)
+    if (setUp == 3)
+    {
+        SetPlanes<2>(state, numVaryings, frames, places);
+        return;
+    }
+#endif
+    for (int t = 0; t < 2; ++t)
+        if (setUp & (1 << t))
+            SetPlanes<1>(state, numVaryings, &frames[t], &places[t]);
+}
+} // namespace
+
+void SetPairPlanes(const DrawState& state, int numVaryings, const PlaneFrame frames[2], int setUp,
+                   TriangleRecord records[2])
+{
+    TriangleRecord* const places[2] = {&records[0], &records[1]};
+    SetPlanesAt(state, numVaryings, frames, setUp, places);
+}
+
+uint32_t WritePair(const DrawState& state, int numVaryings, const PlaneFrame frames[2], int setUp,
+                   const TriangleRecord records[2], uint64_t* room)
+{
+    // The second's planes after the first's record; the first words of each written last, over the first's
+    // last stores.
+    const uint32_t firstWords = setUp & 1 ? records[0].m_triangle.m_words : 0;
+    TriangleRecord* const places[2] = {reinterpret_cast<TriangleRecord*>(room),
+                                       reinterpret_cast<TriangleRecord*>(room + firstWords)};
+    SetPlanesAt(state, numVaryings, frames, setUp, places);
+    uint32_t words = 0;
+    for (int t = 0; t < 2; ++t)
+        if (setUp & (1 << t))
+        {
+            std::memcpy(room + words, &records[t].m_triangle, sizeof(Triangle));
+            words += records[t].m_triangle.m_words;
+        }
+    return words;
 }
 
 int SetUpTrianglePair(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
@@ -429,21 +496,9 @@ int SetUpTrianglePair(const PixelState& pixel, uint32_t stateIndex, const DrawSt
                       int numVaryings, TriangleRecord records[2], bool notFinite[2])
 {
     PlaneFrame frames[2];
-    const bool setUp[2] = {SetUpCorners(pixel, stateIndex, state, *first[0], *first[1], *first[2],
-                                        numVaryings, records[0], &notFinite[0], frames[0]),
-                           SetUpCorners(pixel, stateIndex, state, *second[0], *second[1], *second[2],
-                                        numVaryings, records[1], &notFinite[1], frames[1])};
-#if defined(__AVX__)
-    if (setUp[0] && setUp[1])
-    {
-        SetPlanes<2>(state, numVaryings, frames, records);
-        return 3;
-    }
-#endif
-    for (int t = 0; t < 2; ++t)
-        if (setUp[t])
-            SetPlanes<1>(state, numVaryings, &frames[t], &records[t]);
-    return int(setUp[0]) | int(setUp[1]) << 1;
+    const int setUp = SetUpPairCorners(pixel, stateIndex, state, first, second, records, notFinite, frames);
+    SetPairPlanes(state, numVaryings, frames, setUp, records);
+    return setUp;
 }
 
 // Makes `first` the record of itself and `second` drawn as one, where they give the same pixels so: triangles
