@@ -188,7 +188,8 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
         *notFinite = true;
         return false;
     }
-    int32_t x[3], y[3];
+    // The corners' offsets from the first in pixels.
+    float dx1, dy1, dx2, dy2;
 #if defined(__SSE4_1__)
     // The six at once, ToSubpixels's product, sum and floor (an integer each, exact as a 32-bit one).
     auto subpixels = [](__m128 values)
@@ -198,27 +199,55 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     };
     const __m128i first = subpixels(_mm_set_ps(b.m_y, b.m_x, a.m_y, a.m_x));
     const __m128i last = subpixels(_mm_set_ps(c.m_y, c.m_x, c.m_y, c.m_x));
-    alignas(16) int32_t firsts[4], lasts[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lasts), last);
-    x[0] = firsts[0], y[0] = firsts[1], x[1] = firsts[2], y[1] = firsts[3], x[2] = lasts[0], y[2] = lasts[1];
     // The least and the most x and y of the three (lanes x, y, x, y: a's and c's, b's and c's), as the box's
     // (min x, min y, max x, max y).
     const __m128i low = _mm_min_epi32(first, last), high = _mm_max_epi32(first, last);
     const __m128i corners =
         _mm_unpacklo_epi64(_mm_min_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2))),
                            _mm_max_epi32(high, _mm_shuffle_epi32(high, _MM_SHUFFLE(1, 0, 3, 2))));
+    // The first corner's (x, y) twice and the others' (x, y, x, y), their differences wrapping as 32-bit
+    // integers (a corner past their reach, taken as the least integer, gives a wrapped area) and the area's
+    // products (dx1 dy2, dx2 dy1) of them sign-extended, in 64 bits.
+    const __m128i origin = _mm_unpacklo_epi64(first, first);
+    __m128i others = _mm_unpackhi_epi64(first, last);
+    const __m128i offsets = _mm_sub_epi32(others, origin);
+    const __m128i products = _mm_mul_epi32(offsets, _mm_shuffle_epi32(offsets, _MM_SHUFFLE(1, 1, 3, 3)));
+    const int64_t across = _mm_cvtsi128_si64(products), back = _mm_extract_epi64(products, 1);
+    if (across == back)
+        return false;
+    if (across < back)
+    {
+        std::swap(v[1], v[2]);
+        others = _mm_shuffle_epi32(others, _MM_SHUFFLE(1, 0, 3, 2));
+    }
+    if (!SetBoxOfLanes(pixel, corners, triangle))
+        return false;
+    // The x's, then the y's (written over the x's store's last lane).
+    const __m128 firstLanes = _mm_castsi128_ps(_mm_unpacklo_epi64(first, others));
+    const __m128 otherLanes = _mm_castsi128_ps(others);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(triangle.m_x),
+                     _mm_castps_si128(_mm_shuffle_ps(firstLanes, otherLanes, _MM_SHUFFLE(2, 2, 2, 0))));
+    const __m128i ys = _mm_castps_si128(_mm_shuffle_ps(firstLanes, otherLanes, _MM_SHUFFLE(3, 3, 3, 1)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(triangle.m_y), ys);
+    triangle.m_y[2] = _mm_extract_epi32(ys, 2);
+    // In pixels (exact: a corner's 1/16 pixels fit a float's digits, a power of two apart), the others less
+    // the first, as one by one.
+    const __m128 toPixels = _mm_set1_ps(1.0f / static_cast<float>(SUBPIXEL));
+    alignas(16) float pixelOffsets[4];
+    _mm_store_ps(pixelOffsets, _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(others), toPixels),
+                                          _mm_mul_ps(_mm_cvtepi32_ps(origin), toPixels)));
+    dx1 = pixelOffsets[0], dy1 = pixelOffsets[1], dx2 = pixelOffsets[2], dy2 = pixelOffsets[3];
 #else
+    int32_t x[3], y[3];
     for (int i = 0; i < 3; ++i)
         x[i] = ToSubpixels(v[i]->m_x), y[i] = ToSubpixels(v[i]->m_y);
-#endif
     // The corners' differences wrap as 32-bit integers (a corner past their reach, taken as the least
     // integer, gives a wrapped area), without a signed overflow.
     auto difference = [](int32_t a, int32_t b) {
         return static_cast<int64_t>(
             static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)));
     };
-    int64_t area =
+    const int64_t area =
         difference(x[1], x[0]) * difference(y[2], y[0]) - difference(x[2], x[0]) * difference(y[1], y[0]);
     if (area == 0)
         return false;
@@ -227,28 +256,20 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
         std::swap(v[1], v[2]);
         std::swap(x[1], x[2]);
         std::swap(y[1], y[2]);
-        area = -area;
     }
-#if defined(__SSE4_1__)
-    if (!SetBoxOfLanes(pixel, corners, triangle))
-        return false;
-#else
     const int32_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
     const int32_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
     if (!SetBox(pixel, minX, maxX, minY, maxY, triangle))
         return false;
-#endif
     for (int e = 0; e < 3; ++e)
     {
         triangle.m_x[e] = x[e];
         triangle.m_y[e] = y[e];
     }
-
     const float x0 = x[0] / static_cast<float>(SUBPIXEL), y0 = y[0] / static_cast<float>(SUBPIXEL);
-    const float dx1 = x[1] / static_cast<float>(SUBPIXEL) - x0,
-                dy1 = y[1] / static_cast<float>(SUBPIXEL) - y0;
-    const float dx2 = x[2] / static_cast<float>(SUBPIXEL) - x0,
-                dy2 = y[2] / static_cast<float>(SUBPIXEL) - y0;
+    dx1 = x[1] / static_cast<float>(SUBPIXEL) - x0, dy1 = y[1] / static_cast<float>(SUBPIXEL) - y0;
+    dx2 = x[2] / static_cast<float>(SUBPIXEL) - x0, dy2 = y[2] / static_cast<float>(SUBPIXEL) - y0;
+#endif
     const float areaF = dx1 * dy2 - dx2 * dy1;
     {
         const double ddx1 = dx1, ddy1 = dy1, ddx2 = dx2, ddy2 = dy2, areaD = ddx1 * ddy2 - ddx2 * ddy1;
