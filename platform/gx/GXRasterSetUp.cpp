@@ -349,6 +349,23 @@ template <> struct PlaneLanes<2>
 #endif
 #endif
 
+#if defined(__SSE2__)
+// The planes (value, across, down each) of the first `count` of four varyings' lanes, each triangle's four
+// in its own, one by one: out of line, so that the lanes of SetPlanes' other groups stay in registers.
+template <int N, class V>
+[[gnu::noinline]] void StorePlanesOneByOne(V values, V across, V down, float* const* plane, int count)
+{
+    alignas(32) float valueLanes[4 * N], acrossLanes[4 * N], downLanes[4 * N];
+    std::memcpy(valueLanes, &values, sizeof(valueLanes));
+    std::memcpy(acrossLanes, &across, sizeof(acrossLanes));
+    std::memcpy(downLanes, &down, sizeof(downLanes));
+    for (int t = 0; t < N; ++t)
+        for (int k = 0; k < count; ++k)
+            plane[t][3 * k] = valueLanes[4 * t + k], plane[t][3 * k + 1] = acrossLanes[4 * t + k],
+                         plane[t][3 * k + 2] = downLanes[4 * t + k];
+}
+#endif
+
 // SetUpTriangle's second stage for N triangles of one state (1, or 2 where AVX gives the lanes): the planes
 // of 1/w and of the varyings (their words zeroed first unless every one is written) in `records`, those
 // SetUpCorners started or room of MAX_RECORD_WORDS for them (no word before the planes is read or written).
@@ -415,14 +432,7 @@ template <int N>
             L::Store(plane, L::template Shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(down2Value3, across3Down));
             continue;
         }
-        alignas(32) float values[4 * N], acrosses[4 * N], downs[4 * N];
-        std::memcpy(values, &f0, sizeof(values));
-        std::memcpy(acrosses, &across, sizeof(acrosses));
-        std::memcpy(downs, &down, sizeof(downs));
-        for (int t = 0; t < N; ++t)
-            for (int k = 0; k < varyings - i; ++k)
-                plane[t][3 * k] = values[4 * t + k], plane[t][3 * k + 1] = acrosses[4 * t + k],
-                             plane[t][3 * k + 2] = downs[4 * t + k];
+        StorePlanesOneByOne<N>(f0, across, down, plane, varyings - i);
     }
 #endif
     for (; i < varyings; ++i)
