@@ -983,7 +983,7 @@ void EmitTrianglePair(Gpu& gpu, const ScreenVertex* const first[3], const Screen
             Resolve(gpu);
         return;
     }
-    // Else set up here and binned one by one.
+    // Else their planes set up in their records here, and each binned alone.
     SetPairPlanes(state, numVaryings, frames, setUp, records);
     for (int half = 0; half < 2; ++half)
     {

@@ -522,16 +522,6 @@ uint32_t WritePair(const DrawState& state, int numVaryings, const PlaneFrame fra
     return words;
 }
 
-int SetUpTrianglePair(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
-                      const ScreenVertex* const first[3], const ScreenVertex* const second[3],
-                      int numVaryings, TriangleRecord records[2], bool notFinite[2])
-{
-    PlaneFrame frames[2];
-    const int setUp = SetUpPairCorners(pixel, stateIndex, state, first, second, records, notFinite, frames);
-    SetPairPlanes(state, numVaryings, frames, setUp, records);
-    return setUp;
-}
-
 // Makes `first` the record of itself and `second` drawn as one, where they give the same pixels so: triangles
 // (a, b, c) and (a, c, d), set up alike (the same first corner, the planes' origin, neither turned round), of
 // the same box and planes bit for bit (a pixel then takes the same values in either), lying on either side of

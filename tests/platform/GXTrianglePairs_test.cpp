@@ -68,8 +68,10 @@ TEST(GXTrianglePairs, PairsTakeTheRecordsOfTheirTrianglesSetUpAlone)
             std::memset(together, 0xA5, sizeof(together));
             std::memset(alone, 0xA5, sizeof(alone));
             bool notFiniteTogether[2], notFiniteAlone[2];
-            const int setUp = SetUpTrianglePair(state->m_pixel, 5, *state, first, second, look.m_numVaryings,
-                                                together, notFiniteTogether);
+            PlaneFrame frames[2];
+            const int setUp = SetUpPairCorners(state->m_pixel, 5, *state, first, second, together,
+                                               notFiniteTogether, frames);
+            SetPairPlanes(*state, look.m_numVaryings, frames, setUp, together);
             // The same records written one after the other in place, each set up half's after the one
             // before it (the first's last stores reaching into the second's first words).
             uint64_t room[2 * MAX_RECORD_WORDS];
@@ -77,7 +79,6 @@ TEST(GXTrianglePairs, PairsTakeTheRecordsOfTheirTrianglesSetUpAlone)
             TriangleRecord started[2];
             std::memset(started, 0xA5, sizeof(started));
             bool notFiniteStarted[2];
-            PlaneFrame frames[2];
             const int setUpStarted =
                 SetUpPairCorners(state->m_pixel, 5, *state, first, second, started, notFiniteStarted, frames);
             const uint32_t roomWords =
