@@ -632,29 +632,26 @@ void Bin(TriangleRecord& record)
     work.m_binnedPixels += BoxPixels(triangle);
 }
 
-// Bins two set-up triangles of one state as Bin would one after the other: at once where both lie in the
-// same tile alone.
-void BinPair(TriangleRecord (&records)[2])
+// Bins two triangles of one state, their records' first words set up (SetUpPairCorners), as Bin would one
+// after the other where both lie in the same tile alone: their records written in its bin at once
+// (WritePair); false where they do not.
+bool BinPairInPlace(const DrawState& state, int numVaryings, const PlaneFrame (&frames)[2],
+                    TriangleRecord (&records)[2])
 {
     Triangle& first = records[0].m_triangle;
     Triangle& second = records[1].m_triangle;
     const int tile = TileRange(first).Only();
     if (tile < 0 || TileRange(second).Only() != tile)
-    {
-        Bin(records[0]);
-        Bin(records[1]);
-        return;
-    }
+        return false;
     Work& work = W();
     first.m_index = work.m_triangleCount, second.m_index = work.m_triangleCount + 1;
     work.m_triangleCount += 2;
-    const bool depth = work.m_states[first.m_state].m_depthTest;
     RecordWords& bin = work.m_bins[tile];
-    AppendRecord(bin, records[0]);
-    AppendRecord(bin, records[1]);
-    work.m_extents[tile].Add(first, depth);
-    work.m_extents[tile].Add(second, depth);
+    bin.Extend(WritePair(state, numVaryings, frames, 3, records, bin.Room(2 * MAX_RECORD_WORDS)));
+    work.m_extents[tile].Add(first, state.m_depthTest);
+    work.m_extents[tile].Add(second, state.m_depthTest);
     work.m_binnedPixels += BoxPixels(first) + BoxPixels(second);
+    return true;
 }
 
 void LogNotFinite()
@@ -709,15 +706,15 @@ void AddTrianglePair(TriangleList& list, const ScreenVertex* const first[3],
 {
     TriangleRecord records[2];
     bool notFinite[2];
-    const int setUp = SetUpTrianglePair(*list.m_pixel, list.m_stateIndex, *list.m_state, first, second,
-                                        numVaryings, records, notFinite);
+    PlaneFrame frames[2];
+    const int setUp = SetUpPairCorners(*list.m_pixel, list.m_stateIndex, *list.m_state, first, second,
+                                       records, notFinite, frames);
+    list.m_records.Extend(WritePair(*list.m_state, numVaryings, frames, setUp, records,
+                                    list.m_records.Room(2 * MAX_RECORD_WORDS)));
     for (int half = 0; half < 2; ++half)
     {
         if (setUp & (1 << half))
-        {
-            AppendRecord(list.m_records, records[half]);
             ++list.m_count;
-        }
         else if (notFinite[half])
             ++list.m_notFinite;
     }
@@ -972,18 +969,22 @@ void EmitTrianglePair(Gpu& gpu, const ScreenVertex* const first[3], const Screen
                       int numVaryings)
 {
     uint32_t stateIndex = CurrentState(gpu);
+    const DrawState& state = W().m_states[stateIndex];
     TriangleRecord records[2];
     bool notFinite[2];
-    const int setUp = SetUpTrianglePair(gpu.m_pixel, stateIndex, W().m_states[stateIndex], first, second,
-                                        numVaryings, records, notFinite);
+    PlaneFrame frames[2];
+    const int setUp =
+        SetUpPairCorners(gpu.m_pixel, stateIndex, state, first, second, records, notFinite, frames);
     // Both binned at once where the work takes the first without a resolve.
-    if (setUp == 3 && W().m_triangleCount + 1 < RESOLVE_TRIANGLES)
+    if (setUp == 3 && W().m_triangleCount + 1 < RESOLVE_TRIANGLES &&
+        BinPairInPlace(state, numVaryings, frames, records))
     {
-        BinPair(records);
         if (W().m_triangleCount >= RESOLVE_TRIANGLES)
             Resolve(gpu);
         return;
     }
+    // Else their planes set up in their records here, and each binned alone.
+    SetPairPlanes(state, numVaryings, frames, setUp, records);
     for (int half = 0; half < 2; ++half)
     {
         if (setUp & (1 << half))

@@ -94,23 +94,38 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
 #endif
 }
 
-// Gives the record its state and its size, one half, and its planes' words as zeros (the last one's padding
-// too: pairs compare them byte for byte) unless the caller writes every one of them (`zeroed` false); returns
-// its planes.
+// The planes of a triangle of the state: 1/w, 8 colour components (the unused ones are never read but keep
+// the layout fixed), s t q per coordinate.
+[[gnu::always_inline]] inline int PlaneCount(const DrawState& state)
+{
+    return 1 + 8 + 3 * state.m_numTexGens;
+}
+
+// The 8-byte words of one triangle's record of the state, its planes' included.
+[[gnu::always_inline]] inline uint32_t RecordWordsOf(const DrawState& state)
+{
+    return static_cast<uint32_t>((sizeof(Triangle) + 3 * PlaneCount(state) * sizeof(float) + 7) / 8);
+}
+
+// Zeros the record's planes' words (the last one's padding too: pairs compare them byte for byte).
+[[gnu::always_inline]] inline void ZeroPlanes(const DrawState& state, TriangleRecord& record)
+{
+    std::fill(record.m_words + sizeof(Triangle) / 8, record.m_words + RecordWordsOf(state), 0);
+}
+
+// Gives the record its state and its size, one half, and its planes' words as zeros unless the caller writes
+// every one of them (`zeroed` false); returns its planes.
 [[gnu::always_inline]] inline float* StartPlanes(uint32_t stateIndex, const DrawState& state,
                                                  TriangleRecord& record, bool zeroed = true)
 {
     Triangle& triangle = record.m_triangle;
     triangle.m_state = stateIndex;
-    // 1/w, 8 colour components (the unused ones are never read but keep the layout fixed), s t q per
-    // coordinate.
-    const int planeCount = 1 + 8 + 3 * state.m_numTexGens;
-    triangle.m_words = static_cast<uint32_t>((sizeof(Triangle) + 3 * planeCount * sizeof(float) + 7) / 8);
+    triangle.m_words = RecordWordsOf(state);
     triangle.m_halves = 1;
     triangle.m_coversBox = false;
     triangle.m_small = false;
     if (zeroed)
-        std::fill(record.m_words + sizeof(Triangle) / 8, record.m_words + triangle.m_words, 0);
+        ZeroPlanes(state, record);
     return triangle.Planes();
 }
 
@@ -136,20 +151,13 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     std::memcpy(record.m_words + triangle.m_words - 3, corners, sizeof(corners));
 }
 
-// Zeros the record's words past its planes (the last one's padding: pairs compare them byte for byte).
+// Zeros the record's words past its planes (the last one's padding: pairs compare them byte for byte), of
+// the size its state gives (its first words may not be written yet).
 [[gnu::always_inline]] inline void ZeroPadding(const DrawState& state, TriangleRecord& record)
 {
-    std::fill(record.m_triangle.Planes() + 3 * (1 + 8 + 3 * state.m_numTexGens),
-              reinterpret_cast<float*>(record.m_words + record.m_triangle.m_words), 0.0f);
+    std::fill(record.m_triangle.Planes() + 3 * PlaneCount(state),
+              reinterpret_cast<float*>(record.m_words + RecordWordsOf(state)), 0.0f);
 }
-
-// A triangle's corners as its planes take them (turned round to the positive area), their offsets from the
-// first in pixels and the area they span (SetPlane's operands).
-struct PlaneFrame
-{
-    const ScreenVertex* m_v[3];
-    float m_dx1, m_dy1, m_dx2, m_dy2, m_area;
-};
 
 // Where the varyings are all the planes (SSE2): the four at a time of SetPlanes write every plane (the
 // channels' left out as zeros), and the last four's stores may reach past them (within the record, its
@@ -164,12 +172,11 @@ struct PlaneFrame
 #endif
 }
 
-// SetUpTriangle's first stage: the record's corners, box, depth plane and bounds, state and size (its planes'
-// words zeroed unless SetPlanes writes every one), and the frame its planes are set up in; false when the
-// triangle is dropped.
+// SetUpTriangle's first stage: the record's corners, box, depth plane and bounds, state and size, and the
+// frame its planes are set up in; false when the triangle is dropped.
 [[gnu::always_inline]] inline bool SetUpCorners(const PixelState& pixel, uint32_t stateIndex,
                                                 const DrawState& state, const ScreenVertex& a,
-                                                const ScreenVertex& b, const ScreenVertex& c, int numVaryings,
+                                                const ScreenVertex& b, const ScreenVertex& c,
                                                 TriangleRecord& record, bool* notFinite, PlaneFrame& frame)
 {
     Triangle& triangle = record.m_triangle;
@@ -181,7 +188,8 @@ struct PlaneFrame
         *notFinite = true;
         return false;
     }
-    int32_t x[3], y[3];
+    // The corners' offsets from the first in pixels.
+    float dx1, dy1, dx2, dy2;
 #if defined(__SSE4_1__)
     // The six at once, ToSubpixels's product, sum and floor (an integer each, exact as a 32-bit one).
     auto subpixels = [](__m128 values)
@@ -191,27 +199,55 @@ struct PlaneFrame
     };
     const __m128i first = subpixels(_mm_set_ps(b.m_y, b.m_x, a.m_y, a.m_x));
     const __m128i last = subpixels(_mm_set_ps(c.m_y, c.m_x, c.m_y, c.m_x));
-    alignas(16) int32_t firsts[4], lasts[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(firsts), first);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lasts), last);
-    x[0] = firsts[0], y[0] = firsts[1], x[1] = firsts[2], y[1] = firsts[3], x[2] = lasts[0], y[2] = lasts[1];
     // The least and the most x and y of the three (lanes x, y, x, y: a's and c's, b's and c's), as the box's
     // (min x, min y, max x, max y).
     const __m128i low = _mm_min_epi32(first, last), high = _mm_max_epi32(first, last);
     const __m128i corners =
         _mm_unpacklo_epi64(_mm_min_epi32(low, _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 0, 3, 2))),
                            _mm_max_epi32(high, _mm_shuffle_epi32(high, _MM_SHUFFLE(1, 0, 3, 2))));
+    // The first corner's (x, y) twice and the others' (x, y, x, y), their differences wrapping as 32-bit
+    // integers (a corner past their reach, taken as the least integer, gives a wrapped area) and the area's
+    // products (dx1 dy2, dx2 dy1) of them sign-extended, in 64 bits.
+    const __m128i origin = _mm_unpacklo_epi64(first, first);
+    __m128i others = _mm_unpackhi_epi64(first, last);
+    const __m128i offsets = _mm_sub_epi32(others, origin);
+    const __m128i products = _mm_mul_epi32(offsets, _mm_shuffle_epi32(offsets, _MM_SHUFFLE(1, 1, 3, 3)));
+    const int64_t across = _mm_cvtsi128_si64(products), back = _mm_extract_epi64(products, 1);
+    if (across == back)
+        return false;
+    if (across < back)
+    {
+        std::swap(v[1], v[2]);
+        others = _mm_shuffle_epi32(others, _MM_SHUFFLE(1, 0, 3, 2));
+    }
+    if (!SetBoxOfLanes(pixel, corners, triangle))
+        return false;
+    // The x's, then the y's (written over the x's store's last lane).
+    const __m128 firstLanes = _mm_castsi128_ps(_mm_unpacklo_epi64(first, others));
+    const __m128 otherLanes = _mm_castsi128_ps(others);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(triangle.m_x),
+                     _mm_castps_si128(_mm_shuffle_ps(firstLanes, otherLanes, _MM_SHUFFLE(2, 2, 2, 0))));
+    const __m128i ys = _mm_castps_si128(_mm_shuffle_ps(firstLanes, otherLanes, _MM_SHUFFLE(3, 3, 3, 1)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(triangle.m_y), ys);
+    triangle.m_y[2] = _mm_extract_epi32(ys, 2);
+    // In pixels (exact: a corner's 1/16 pixels fit a float's digits, a power of two apart), the others less
+    // the first, as one by one.
+    const __m128 toPixels = _mm_set1_ps(1.0f / static_cast<float>(SUBPIXEL));
+    alignas(16) float pixelOffsets[4];
+    _mm_store_ps(pixelOffsets, _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(others), toPixels),
+                                          _mm_mul_ps(_mm_cvtepi32_ps(origin), toPixels)));
+    dx1 = pixelOffsets[0], dy1 = pixelOffsets[1], dx2 = pixelOffsets[2], dy2 = pixelOffsets[3];
 #else
+    int32_t x[3], y[3];
     for (int i = 0; i < 3; ++i)
         x[i] = ToSubpixels(v[i]->m_x), y[i] = ToSubpixels(v[i]->m_y);
-#endif
     // The corners' differences wrap as 32-bit integers (a corner past their reach, taken as the least
     // integer, gives a wrapped area), without a signed overflow.
     auto difference = [](int32_t a, int32_t b) {
         return static_cast<int64_t>(
             static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)));
     };
-    int64_t area =
+    const int64_t area =
         difference(x[1], x[0]) * difference(y[2], y[0]) - difference(x[2], x[0]) * difference(y[1], y[0]);
     if (area == 0)
         return false;
@@ -220,28 +256,20 @@ struct PlaneFrame
         std::swap(v[1], v[2]);
         std::swap(x[1], x[2]);
         std::swap(y[1], y[2]);
-        area = -area;
     }
-#if defined(__SSE4_1__)
-    if (!SetBoxOfLanes(pixel, corners, triangle))
-        return false;
-#else
     const int32_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
     const int32_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
     if (!SetBox(pixel, minX, maxX, minY, maxY, triangle))
         return false;
-#endif
     for (int e = 0; e < 3; ++e)
     {
         triangle.m_x[e] = x[e];
         triangle.m_y[e] = y[e];
     }
-
     const float x0 = x[0] / static_cast<float>(SUBPIXEL), y0 = y[0] / static_cast<float>(SUBPIXEL);
-    const float dx1 = x[1] / static_cast<float>(SUBPIXEL) - x0,
-                dy1 = y[1] / static_cast<float>(SUBPIXEL) - y0;
-    const float dx2 = x[2] / static_cast<float>(SUBPIXEL) - x0,
-                dy2 = y[2] / static_cast<float>(SUBPIXEL) - y0;
+    dx1 = x[1] / static_cast<float>(SUBPIXEL) - x0, dy1 = y[1] / static_cast<float>(SUBPIXEL) - y0;
+    dx2 = x[2] / static_cast<float>(SUBPIXEL) - x0, dy2 = y[2] / static_cast<float>(SUBPIXEL) - y0;
+#endif
     const float areaF = dx1 * dy2 - dx2 * dy1;
     {
         const double ddx1 = dx1, ddy1 = dy1, ddx2 = dx2, ddy2 = dy2, areaD = ddx1 * ddy2 - ddx2 * ddy1;
@@ -262,7 +290,7 @@ struct PlaneFrame
         SetDepthBounds(std::min({z0, z1, z2}), std::max({z0, z1, z2}), triangle);
     }
 
-    StartPlanes(stateIndex, state, record, !WritesLastPlanes(state, numVaryings));
+    StartPlanes(stateIndex, state, record, false);
 #if defined(__SSE4_1__)
     // The corners' spans: the most less the least of each axis.
     const __m128i spans = _mm_sub_epi32(_mm_srli_si128(corners, 8), corners);
@@ -321,11 +349,29 @@ template <> struct PlaneLanes<2>
 #endif
 #endif
 
+#if defined(__SSE2__)
+// The planes (value, across, down each) of the first `count` of four varyings' lanes, each triangle's four
+// in its own, one by one: out of line, so that the lanes of SetPlanes' other groups stay in registers.
+template <int N, class V>
+[[gnu::noinline]] void StorePlanesOneByOne(V values, V across, V down, float* const* plane, int count)
+{
+    alignas(32) float valueLanes[4 * N], acrossLanes[4 * N], downLanes[4 * N];
+    std::memcpy(valueLanes, &values, sizeof(valueLanes));
+    std::memcpy(acrossLanes, &across, sizeof(acrossLanes));
+    std::memcpy(downLanes, &down, sizeof(downLanes));
+    for (int t = 0; t < N; ++t)
+        for (int k = 0; k < count; ++k)
+            plane[t][3 * k] = valueLanes[4 * t + k], plane[t][3 * k + 1] = acrossLanes[4 * t + k],
+                         plane[t][3 * k + 2] = downLanes[4 * t + k];
+}
+#endif
+
 // SetUpTriangle's second stage for N triangles of one state (1, or 2 where AVX gives the lanes): the planes
-// of 1/w and of the varyings in the records SetUpCorners started.
+// of 1/w and of the varyings (their words zeroed first unless every one is written) in `records`, those
+// SetUpCorners started or room of MAX_RECORD_WORDS for them (no word before the planes is read or written).
 template <int N>
 [[gnu::always_inline]] inline void SetPlanes(const DrawState& state, int numVaryings,
-                                             const PlaneFrame* frames, TriangleRecord* records)
+                                             const PlaneFrame* frames, TriangleRecord* const* records)
 {
     const int varyings = PlanedVaryings(state, numVaryings), numChans = state.m_numChans;
     const bool lastPlanes = WritesLastPlanes(state, numVaryings);
@@ -334,7 +380,9 @@ template <int N>
     {
         const PlaneFrame& frame = frames[t];
         const ScreenVertex* const* v = frame.m_v;
-        planes[t] = records[t].m_triangle.Planes();
+        if (!lastPlanes)
+            ZeroPlanes(state, *records[t]);
+        planes[t] = records[t]->m_triangle.Planes();
         SetPlane(planes[t], v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, frame.m_dx1, frame.m_dy1, frame.m_dx2,
                  frame.m_dy2, frame.m_area);
     }
@@ -384,14 +432,7 @@ template <int N>
             L::Store(plane, L::template Shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(down2Value3, across3Down));
             continue;
         }
-        alignas(32) float values[4 * N], acrosses[4 * N], downs[4 * N];
-        std::memcpy(values, &f0, sizeof(values));
-        std::memcpy(acrosses, &across, sizeof(acrosses));
-        std::memcpy(downs, &down, sizeof(downs));
-        for (int t = 0; t < N; ++t)
-            for (int k = 0; k < varyings - i; ++k)
-                plane[t][3 * k] = values[4 * t + k], plane[t][3 * k + 1] = acrosses[4 * t + k],
-                             plane[t][3 * k + 2] = downs[4 * t + k];
+        StorePlanesOneByOne<N>(f0, across, down, plane, varyings - i);
     }
 #endif
     for (; i < varyings; ++i)
@@ -408,7 +449,7 @@ template <int N>
     }
     if (lastPlanes)
         for (int t = 0; t < N; ++t)
-            ZeroPadding(state, records[t]);
+            ZeroPadding(state, *records[t]);
 }
 
 } // namespace
@@ -418,32 +459,67 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
                    TriangleRecord& record, bool* notFinite)
 {
     PlaneFrame frame;
-    if (!SetUpCorners(pixel, stateIndex, state, a, b, c, numVaryings, record, notFinite, frame))
+    if (!SetUpCorners(pixel, stateIndex, state, a, b, c, record, notFinite, frame))
         return false;
-    SetPlanes<1>(state, numVaryings, &frame, &record);
+    TriangleRecord* const records[1] = {&record};
+    SetPlanes<1>(state, numVaryings, &frame, records);
     return true;
 }
 
-int SetUpTrianglePair(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
-                      const ScreenVertex* const first[3], const ScreenVertex* const second[3],
-                      int numVaryings, TriangleRecord records[2], bool notFinite[2])
+int SetUpPairCorners(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
+                     const ScreenVertex* const first[3], const ScreenVertex* const second[3],
+                     TriangleRecord records[2], bool notFinite[2], PlaneFrame frames[2])
 {
-    PlaneFrame frames[2];
-    const bool setUp[2] = {SetUpCorners(pixel, stateIndex, state, *first[0], *first[1], *first[2],
-                                        numVaryings, records[0], &notFinite[0], frames[0]),
+    const bool setUp[2] = {SetUpCorners(pixel, stateIndex, state, *first[0], *first[1], *first[2], records[0],
+                                        &notFinite[0], frames[0]),
                            SetUpCorners(pixel, stateIndex, state, *second[0], *second[1], *second[2],
-                                        numVaryings, records[1], &notFinite[1], frames[1])};
+                                        records[1], &notFinite[1], frames[1])};
+    return int(setUp[0]) | int(setUp[1]) << 1;
+}
+
+namespace
+{
+// The planes of the halves set up (`setUp`'s bits) in `places`, as SetPlanes writes them.
+void SetPlanesAt(const DrawState& state, int numVaryings, const PlaneFrame frames[2], int setUp,
+                 TriangleRecord* const places[2])
+{
 #if defined(__AVX__)
-    if (setUp[0] && setUp[1])
+    if (setUp == 3)
     {
-        SetPlanes<2>(state, numVaryings, frames, records);
-        return 3;
+        SetPlanes<2>(state, numVaryings, frames, places);
+        return;
     }
 #endif
     for (int t = 0; t < 2; ++t)
-        if (setUp[t])
-            SetPlanes<1>(state, numVaryings, &frames[t], &records[t]);
-    return int(setUp[0]) | int(setUp[1]) << 1;
+        if (setUp & (1 << t))
+            SetPlanes<1>(state, numVaryings, &frames[t], &places[t]);
+}
+} // namespace
+
+void SetPairPlanes(const DrawState& state, int numVaryings, const PlaneFrame frames[2], int setUp,
+                   TriangleRecord records[2])
+{
+    TriangleRecord* const places[2] = {&records[0], &records[1]};
+    SetPlanesAt(state, numVaryings, frames, setUp, places);
+}
+
+uint32_t WritePair(const DrawState& state, int numVaryings, const PlaneFrame frames[2], int setUp,
+                   const TriangleRecord records[2], uint64_t* room)
+{
+    // The second's planes after the first's record; the first words of each written last, over the first's
+    // last stores.
+    const uint32_t firstWords = setUp & 1 ? records[0].m_triangle.m_words : 0;
+    TriangleRecord* const places[2] = {reinterpret_cast<TriangleRecord*>(room),
+                                       reinterpret_cast<TriangleRecord*>(room + firstWords)};
+    SetPlanesAt(state, numVaryings, frames, setUp, places);
+    uint32_t words = 0;
+    for (int t = 0; t < 2; ++t)
+        if (setUp & (1 << t))
+        {
+            std::memcpy(room + words, &records[t].m_triangle, sizeof(Triangle));
+            words += records[t].m_triangle.m_words;
+        }
+    return words;
 }
 
 // Makes `first` the record of itself and `second` drawn as one, where they give the same pixels so: triangles

@@ -78,12 +78,31 @@ bool SetUpTriangle(const PixelState& pixel, uint32_t stateIndex, const DrawState
                    const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, int numVaryings,
                    TriangleRecord& record, bool* notFinite);
 
-// Sets up two triangles of the state `stateIndex`, the corners `first` and `second`, in `records`, as two
-// SetUpTriangle calls would (their planes worked out together where both are set up); returns the halves set
-// up as bits (1 the first, 2 the second), `notFinite` set for each dropped for a position not a number.
-int SetUpTrianglePair(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
-                      const ScreenVertex* const first[3], const ScreenVertex* const second[3],
-                      int numVaryings, TriangleRecord records[2], bool notFinite[2]);
+// A triangle's corners as its planes take them (turned round to the positive area), their offsets from the
+// first in pixels and the area they span.
+struct PlaneFrame
+{
+    const ScreenVertex* m_v[3];
+    float m_dx1, m_dy1, m_dx2, m_dy2, m_area;
+};
+
+// Two triangles of the state `stateIndex`, the corners `first` and `second`, set up as two SetUpTriangle
+// calls would (their planes worked out together where both are set up), in two stages, so that a caller can
+// write the records where they go once it knows their boxes. First the first words of the records
+// (sizeof(Triangle): corners, box, depth plane and bounds, state and size) in `records`, and the frames their
+// planes take; returns the halves set up as bits (1 the first, 2 the second), `notFinite` set for each
+// dropped for a position not a number.
+int SetUpPairCorners(const PixelState& pixel, uint32_t stateIndex, const DrawState& state,
+                     const ScreenVertex* const first[3], const ScreenVertex* const second[3],
+                     TriangleRecord records[2], bool notFinite[2], PlaneFrame frames[2]);
+// Then the planes of the halves set up (`setUp`'s bits) in their records;
+void SetPairPlanes(const DrawState& state, int numVaryings, const PlaneFrame frames[2], int setUp,
+                   TriangleRecord records[2]);
+// or the records of the halves set up, planes and all, one after the other at `room`
+// (2 * MAX_RECORD_WORDS words: the planes' last stores may reach past a record's words); returns the words
+// they take.
+uint32_t WritePair(const DrawState& state, int numVaryings, const PlaneFrame frames[2], int setUp,
+                   const TriangleRecord records[2], uint64_t* room);
 
 // Makes `first` the record of itself and `second` drawn as one where they give the same pixels so (the
 // halves (a, b, c) and (a, c, d) of a quad of the same box and planes bit for bit).

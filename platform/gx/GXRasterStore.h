@@ -17,7 +17,8 @@ namespace gx
 
 // Triangle records one after another, in 8-byte words, in the host's memory: the words of a long
 // primitive's parts get their places first (grown without a value) and are written there on the tile
-// threads, and a record binned is copied at once to the end, its room checked once.
+// threads, and a record binned is copied at once to the end, or written in the room past it, its room
+// checked once.
 class RecordWords
 {
 public:
@@ -45,11 +46,18 @@ public:
     }
     void Append(const uint64_t* words, size_t count)
     {
-        if (m_size + count > m_capacity)
-            Grow(m_size + count);
-        std::memcpy(m_words + m_size, words, count * sizeof(uint64_t));
+        std::memcpy(Room(count), words, count * sizeof(uint64_t));
         m_size += count;
     }
+    // Room for `count` words past the end, for records written in place: the words taken then counted
+    // (Extend).
+    uint64_t* Room(size_t count)
+    {
+        if (m_size + count > m_capacity)
+            Grow(m_size + count);
+        return m_words + m_size;
+    }
+    void Extend(size_t count) { m_size += count; }
 
 private:
     // Room for at least `size` words, twice as much as before at least (as a vector grows).

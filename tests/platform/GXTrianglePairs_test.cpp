@@ -1,6 +1,7 @@
-// Two triangles set up together against each set up alone, record word for record word; and lists of
-// triangles drawn two at a time against the same triangles drawn one primitive each: halves culled, clipped,
-// dropped, an odd one left over, and a resolve of the work falling between the halves of a pair.
+// Two triangles set up together against each set up alone, record word for record word (in their own records
+// and written one after the other in place); and lists of triangles drawn two at a time against the same
+// triangles drawn one primitive each: halves culled, clipped, dropped, an odd one left over, and a resolve of
+// the work falling between the halves of a pair.
 #include "GXFixture.h"
 #include "gx/GXRasterSetUp.h"
 
@@ -67,8 +68,23 @@ TEST(GXTrianglePairs, PairsTakeTheRecordsOfTheirTrianglesSetUpAlone)
             std::memset(together, 0xA5, sizeof(together));
             std::memset(alone, 0xA5, sizeof(alone));
             bool notFiniteTogether[2], notFiniteAlone[2];
-            const int setUp = SetUpTrianglePair(state->m_pixel, 5, *state, first, second, look.m_numVaryings,
-                                                together, notFiniteTogether);
+            PlaneFrame frames[2];
+            const int setUp = SetUpPairCorners(state->m_pixel, 5, *state, first, second, together,
+                                               notFiniteTogether, frames);
+            SetPairPlanes(*state, look.m_numVaryings, frames, setUp, together);
+            // The same records written one after the other in place, each set up half's after the one
+            // before it (the first's last stores reaching into the second's first words).
+            uint64_t room[2 * MAX_RECORD_WORDS];
+            std::memset(room, 0xA5, sizeof(room));
+            TriangleRecord started[2];
+            std::memset(started, 0xA5, sizeof(started));
+            bool notFiniteStarted[2];
+            const int setUpStarted =
+                SetUpPairCorners(state->m_pixel, 5, *state, first, second, started, notFiniteStarted, frames);
+            const uint32_t roomWords =
+                WritePair(*state, look.m_numVaryings, frames, setUpStarted, started, room);
+            ASSERT_EQ(setUpStarted, setUp);
+            uint32_t expectedWords = 0;
             const ScreenVertex* const* corners[2] = {first, second};
             SCOPED_TRACE(testing::Message()
                          << int(look.m_numChans) << " channels, " << int(look.m_numTexGens)
@@ -85,9 +101,15 @@ TEST(GXTrianglePairs, PairsTakeTheRecordsOfTheirTrianglesSetUpAlone)
                     continue;
                 ASSERT_EQ(together[half].m_triangle.m_words, alone[half].m_triangle.m_words);
                 for (uint32_t w = 0; w < alone[half].m_triangle.m_words; ++w)
+                {
                     EXPECT_EQ(together[half].m_words[w], alone[half].m_words[w])
                         << "half " << half << " word " << w;
+                    EXPECT_EQ(room[expectedWords + w], alone[half].m_words[w])
+                        << "in place, half " << half << " word " << w;
+                }
+                expectedWords += alone[half].m_triangle.m_words;
             }
+            EXPECT_EQ(roomWords, expectedWords);
         }
 }
 
