@@ -151,7 +151,10 @@ template <class L> bool TiledTexelReader<L>::Prepare(const TextureView& view)
     m_t = LinearTexelLanes<L>(height, view.m_wrapT);
     m_level = view.m_levels[0];
     WithFormat([&](auto format)
-               { m_linearOfFormat = &TiledTexelReader::LinearOfFormat<decltype(format)::value>; });
+               {
+                   m_linearOfFormat[0] = &TiledTexelReader::LinearOfFormat<decltype(format)::value, 1>;
+                   m_linearOfFormat[1] = &TiledTexelReader::LinearOfFormat<decltype(format)::value, 2>;
+               });
     return true;
 }
 
@@ -419,9 +422,8 @@ inline TexelPairs<Lanes16> Ia8Pairs(__m256i texel)
 #endif
 
 template <class L>
-template <TiledTexels FORMAT>
-void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves,
-                                         Int* rows) const
+template <TiledTexels FORMAT, int HALVES>
+void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Float tHigh, Int* rows) const
 {
     auto columnOffset = [&](Int x) { return ColumnOffset<FORMAT>(x); };
     auto rowOffset = [&](Int y) { return RowOffset<FORMAT>(y); };
@@ -431,7 +433,7 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
     Int u[2], v[2];
     u[0] = m_s.Point(sLow);
     v[0] = m_t.Point(tLow);
-    if (halves == 2)
+    if constexpr (HALVES == 2)
     {
         u[1] = m_s.Point(sHigh);
         v[1] = m_t.Point(tHigh);
@@ -440,7 +442,7 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
         u[1] = u[0], v[1] = v[0];
     const Int column[2] = {L::ShiftRightSigned32(u[0], 8), L::ShiftRightSigned32(u[1], 8)};
     TexelPairs<L> weighed[2];
-    auto toRows = [&] { WeighedRows<L>(weighed[0], weighed[halves - 1], rows); };
+    auto toRows = [&] { WeighedRows<L>(weighed[0], weighed[HALVES - 1], rows); };
     auto weigh = [&](int half, const TexelPairs<L>& c00, const TexelPairs<L>& c10, const TexelPairs<L>& c01,
                      const TexelPairs<L>& c11)
     {
@@ -472,7 +474,7 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
             L::COUNT == 16 && (INDEXED || FORMAT == TiledTexels::RGB565 || FORMAT == TiledTexels::RGB5A3);
         __m256i rowRb[2][2] = {}, rowGa[2][2] = {};
         int loadedRow = 0, loadedTile = -1, loadedTiles = 0;
-        for (int half = 0; half < halves; ++half)
+        for (int half = 0; half < HALVES; ++half)
         {
             const Int row = L::ShiftRightSigned32(v[half], 8);
             const int first = L::First32(row);
@@ -526,11 +528,11 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
                 loadedTiles = tiles;
                 loadedRow = first;
                 // The rows below read the next tile row's lines soon (a texture just copied from the EFB
-                // has left the core's caches); past the level's last tile row this asks for nothing it
-                // reads.
+                // has left the core's caches): as many lines as a load's most tiles hold, a fixed count;
+                // past the level's last tile row (or the row's last tile) this asks for nothing it reads.
                 const uintptr_t below =
                     reinterpret_cast<uintptr_t>(m_level) + static_cast<uintptr_t>(tilesAt(first + 5));
-                for (int k = 0; k < tiles * TILE_BYTES<FORMAT>; k += 64)
+                for (int k = 0; k < TILES * TILE_BYTES<FORMAT>; k += 64)
                     __builtin_prefetch(reinterpret_cast<const void*>(below + k));
             }
             const Int start = L::Set32(tile * ROW_TEXELS);
@@ -569,7 +571,7 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
                       texelsAt(bottom, right));
             read[half] = true;
         }
-        if (read[0] && (halves == 1 || read[1]))
+        if (read[0] && (HALVES == 1 || read[1]))
             return toRows();
     }
     if constexpr (L::COUNT == 16)
@@ -579,7 +581,7 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
         const int point = L::First32(v[0]);
         bool upright = L::SignBits32(L::Equal32(v[0], L::Set32(point))) == 0xFF;
         Int lowest = column[0], highest = column[0];
-        if (halves == 2)
+        if constexpr (HALVES == 2)
         {
             upright = upright && L::SignBits32(L::Equal32(v[1], L::Set32(point))) == 0xFF;
             lowest = L::Min32(lowest, column[1]);
@@ -595,7 +597,7 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
             auto pick = [](const TexelPairs<L>& from, Int index) -> TexelPairs<L> {
                 return {L::Permute32(from.m_rb, index), L::Permute32(from.m_ga, index)};
             };
-            for (int half = 0; half < halves; ++half)
+            for (int half = 0; half < HALVES; ++half)
             {
                 const Int left = L::Sub32(column[half], L::Set32(first)), right = L::Add32(left, one);
                 weigh(half, pick(top, left), pick(top, right), pick(bottom, left), pick(bottom, right));
@@ -604,7 +606,7 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
         }
     }
 #endif
-    for (int half = 0; half < halves; ++half)
+    for (int half = 0; half < HALVES; ++half)
     {
         if (read[half])
             continue;

@@ -257,7 +257,7 @@ public:
     // of the first's (by the format's reader, picked once a level).
     void Linear(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves, Int* rows) const
     {
-        (this->*m_linearOfFormat)(sLow, sHigh, tLow, tHigh, halves, rows);
+        (this->*m_linearOfFormat[halves - 1])(sLow, sHigh, tLow, tHigh, rows);
     }
     // The texels at (xs[i], ys[i]) of n pixels (every one inside the level), as the fetch gives them.
     void Nearest(const int* xs, const int* ys, int n, uint32_t* out) const;
@@ -265,8 +265,8 @@ public:
     void NearestPairs(const Int* pairs, TexelPairs<L>* texels) const;
 
 private:
-    template <TiledTexels FORMAT>
-    void LinearOfFormat(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves, Int* rows) const;
+    template <TiledTexels FORMAT, int HALVES>
+    void LinearOfFormat(Float sLow, Float sHigh, Float tLow, Float tHigh, Int* rows) const;
     template <TiledTexels FORMAT>
     void NearestOfFormat(const int* xs, const int* ys, int n, uint32_t* out) const;
     template <TiledTexels FORMAT> Int ColumnOffset(Int x) const;
@@ -279,7 +279,8 @@ private:
     template <class Job> void WithFormat(const Job& job) const;
 
     const uint8_t* m_level = nullptr;
-    void (TiledTexelReader::*m_linearOfFormat)(Float, Float, Float, Float, int, Int*) const = nullptr;
+    // The format's LINEAR reader of a group's first half, and of both.
+    void (TiledTexelReader::*m_linearOfFormat[2])(Float, Float, Float, Float, Int*) const = {};
     int m_levelBytes = 0;
     const uint32_t* m_palette = nullptr; // indexed: the decoded entries and a 0 after them
     int m_paletteLast = 0;               // the index of that 0
