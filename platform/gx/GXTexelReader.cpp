@@ -90,7 +90,8 @@ inline typename L::Int BilinearLanes(typename L::Int c00, typename L::Int c10, t
 
 // The table rows r, g, b, a (16-bit lanes, the halves as Packs32 joins them) of two halves' weighed pairs
 // (BilinearLanes: each value in its 16-bit lane's high byte).
-template <class L> inline void WeighedRows(const TexelPairs<L>& first, const TexelPairs<L>& second, typename L::Int* rows)
+template <class L>
+inline void WeighedRows(const TexelPairs<L>& first, const TexelPairs<L>& second, typename L::Int* rows)
 {
 #if defined(__AVX2__)
     // A half's pairs' bytes 1, 5, 9, 13 (the first values) as the 16-bit lanes of each 128 bits' low 64, its
@@ -150,11 +151,12 @@ template <class L> bool TiledTexelReader<L>::Prepare(const TextureView& view)
     m_s = LinearTexelLanes<L>(width, view.m_wrapS);
     m_t = LinearTexelLanes<L>(height, view.m_wrapT);
     m_level = view.m_levels[0];
-    WithFormat([&](auto format)
-               {
-                   m_linearOfFormat[0] = &TiledTexelReader::LinearOfFormat<decltype(format)::value, 1>;
-                   m_linearOfFormat[1] = &TiledTexelReader::LinearOfFormat<decltype(format)::value, 2>;
-               });
+    WithFormat(
+        [&](auto format)
+        {
+            m_linearOfFormat[0] = &TiledTexelReader::LinearOfFormat<decltype(format)::value, 1>;
+            m_linearOfFormat[1] = &TiledTexelReader::LinearOfFormat<decltype(format)::value, 2>;
+        });
     return true;
 }
 

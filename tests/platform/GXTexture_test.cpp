@@ -671,7 +671,8 @@ void ExpectReaderAlongTexelRows(const gx::TextureView& view, float step, const u
                             const int sampled = halves == 2 ? i : i % HALF;
                             ASSERT_EQ(out[i], gx::SampleTexture(view, s[sampled], t[sampled / HALF], 0.0f))
                                 << what << " lanes " << GROUP << " step " << step << " column " << column
-                                << " row " << row << " down " << down << " halves " << halves << " lane " << i;
+                                << " row " << row << " down " << down << " halves " << halves << " lane "
+                                << i;
                         }
                     }
             }
