@@ -881,11 +881,7 @@ template <class L>
 [[gnu::always_inline]] inline void PackedShader<L>::SampleLinear(const LaneSample& lanes, const Floats& s,
                                                                 const Floats& t, int halves, Int* rows)
 {
-    TexelPairs<L> pairs[2];
-    lanes.m_linear.Linear(s.m_low, s.m_high, t.m_low, t.m_high, halves, pairs);
-    if (halves == 1)
-        pairs[1] = pairs[0];
-    UnpackTexelPairs<L>(pairs, rows);
+    lanes.m_linear.Linear(s.m_low, s.m_high, t.m_low, t.m_high, halves, rows);
 }
 
 template <class L> [[gnu::always_inline]] inline void PackedShader<L>::RunOps()

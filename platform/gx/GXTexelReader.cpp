@@ -69,10 +69,10 @@ template <class L> inline std::pair<int, int> LaneRange(typename L::Int value)
 }
 
 // Bilinear() of four texels' 16-bit values (0..255) with the weights 256 - fu, fu across and 256 - fv, fv
-// down in each value's lane. Across, c0 * (256 - fu) + c1 * fu stays below 65536; down, (top * (256 - fv) +
-// bottom * fv + 32768) >> 16 is (high + (low >> 8) + 128) >> 8 with high and low the weighed sums of the
-// two values' high and of their low bytes, whose sum stays below 65536 as high * 256 + low stays below
-// 65280 * 256.
+// down in each value's lane, in the lane's high byte (WeighedRows takes it). Across, c0 * (256 - fu) + c1 *
+// fu stays below 65536; down, (top * (256 - fv) + bottom * fv + 32768) >> 16 is (high + (low >> 8) + 128)
+// >> 8 with high and low the weighed sums of the two values' high and of their low bytes, whose sum stays
+// below 65536 as high * 256 + low stays below 65280 * 256.
 template <class L>
 inline typename L::Int BilinearLanes(typename L::Int c00, typename L::Int c10, typename L::Int c01,
                                      typename L::Int c11, typename L::Int across0, typename L::Int across1,
@@ -85,7 +85,43 @@ inline typename L::Int BilinearLanes(typename L::Int c00, typename L::Int c10, t
     const Int high =
         L::Add16(L::Mullo16(L::ShiftRight16(top, 8), down0), L::Mullo16(L::ShiftRight16(bottom, 8), down1));
     const Int low = L::Add16(L::Mullo16(L::And(top, byte), down0), L::Mullo16(L::And(bottom, byte), down1));
-    return L::ShiftRight16(L::Add16(L::Add16(high, L::ShiftRight16(low, 8)), L::Set16(128)), 8);
+    return L::Add16(L::Add16(high, L::ShiftRight16(low, 8)), L::Set16(128));
+}
+
+// The table rows r, g, b, a (16-bit lanes, the halves as Packs32 joins them) of two halves' weighed pairs
+// (BilinearLanes: each value in its 16-bit lane's high byte).
+template <class L>
+inline void WeighedRows(const TexelPairs<L>& first, const TexelPairs<L>& second, typename L::Int* rows)
+{
+#if defined(__AVX2__)
+    // A half's pairs' bytes 1, 5, 9, 13 (the first values) as the 16-bit lanes of each 128 bits' low 64, its
+    // bytes 3, 7, 11, 15 as those of the high 64: the halves' low 64 bits side by side are a row's, as are
+    // their high ones.
+    const __m128i values = _mm_setr_epi8(1, -1, 5, -1, 9, -1, 13, -1, 3, -1, 7, -1, 11, -1, 15, -1);
+    if constexpr (L::COUNT == 16)
+    {
+        const __m256i pick = _mm256_broadcastsi128_si256(values);
+        const __m256i rb[2] = {_mm256_shuffle_epi8(first.m_rb, pick), _mm256_shuffle_epi8(second.m_rb, pick)};
+        const __m256i ga[2] = {_mm256_shuffle_epi8(first.m_ga, pick), _mm256_shuffle_epi8(second.m_ga, pick)};
+        rows[0] = _mm256_unpacklo_epi64(rb[0], rb[1]), rows[2] = _mm256_unpackhi_epi64(rb[0], rb[1]);
+        rows[1] = _mm256_unpacklo_epi64(ga[0], ga[1]), rows[3] = _mm256_unpackhi_epi64(ga[0], ga[1]);
+    }
+    else
+    {
+        const __m128i rb[2] = {_mm_shuffle_epi8(first.m_rb, values), _mm_shuffle_epi8(second.m_rb, values)};
+        const __m128i ga[2] = {_mm_shuffle_epi8(first.m_ga, values), _mm_shuffle_epi8(second.m_ga, values)};
+        rows[0] = _mm_unpacklo_epi64(rb[0], rb[1]), rows[2] = _mm_unpackhi_epi64(rb[0], rb[1]);
+        rows[1] = _mm_unpacklo_epi64(ga[0], ga[1]), rows[3] = _mm_unpackhi_epi64(ga[0], ga[1]);
+    }
+#else
+    const typename L::Int byte = L::Set32(255);
+    auto low = [&](typename L::Int a, typename L::Int b)
+    { return L::Packs32(L::And(L::ShiftRight32(a, 8), byte), L::And(L::ShiftRight32(b, 8), byte)); };
+    auto high = [](typename L::Int a, typename L::Int b)
+    { return L::Packs32(L::ShiftRight32(a, 24), L::ShiftRight32(b, 24)); };
+    rows[0] = low(first.m_rb, second.m_rb), rows[2] = high(first.m_rb, second.m_rb);
+    rows[1] = low(first.m_ga, second.m_ga), rows[3] = high(first.m_ga, second.m_ga);
+#endif
 }
 } // namespace
 
@@ -115,8 +151,12 @@ template <class L> bool TiledTexelReader<L>::Prepare(const TextureView& view)
     m_s = LinearTexelLanes<L>(width, view.m_wrapS);
     m_t = LinearTexelLanes<L>(height, view.m_wrapT);
     m_level = view.m_levels[0];
-    WithFormat([&](auto format)
-               { m_linearOfFormat = &TiledTexelReader::LinearOfFormat<decltype(format)::value>; });
+    WithFormat(
+        [&](auto format)
+        {
+            m_linearOfFormat[0] = &TiledTexelReader::LinearOfFormat<decltype(format)::value, 1>;
+            m_linearOfFormat[1] = &TiledTexelReader::LinearOfFormat<decltype(format)::value, 2>;
+        });
     return true;
 }
 
@@ -384,9 +424,8 @@ inline TexelPairs<Lanes16> Ia8Pairs(__m256i texel)
 #endif
 
 template <class L>
-template <TiledTexels FORMAT>
-void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves,
-                                         TexelPairs<L>* pairs) const
+template <TiledTexels FORMAT, int HALVES>
+void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Float tHigh, Int* rows) const
 {
     auto columnOffset = [&](Int x) { return ColumnOffset<FORMAT>(x); };
     auto rowOffset = [&](Int y) { return RowOffset<FORMAT>(y); };
@@ -396,7 +435,7 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
     Int u[2], v[2];
     u[0] = m_s.Point(sLow);
     v[0] = m_t.Point(tLow);
-    if (halves == 2)
+    if constexpr (HALVES == 2)
     {
         u[1] = m_s.Point(sHigh);
         v[1] = m_t.Point(tHigh);
@@ -404,13 +443,15 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
     else
         u[1] = u[0], v[1] = v[0];
     const Int column[2] = {L::ShiftRightSigned32(u[0], 8), L::ShiftRightSigned32(u[1], 8)};
+    TexelPairs<L> weighed[2];
+    auto toRows = [&] { WeighedRows<L>(weighed[0], weighed[HALVES - 1], rows); };
     auto weigh = [&](int half, const TexelPairs<L>& c00, const TexelPairs<L>& c10, const TexelPairs<L>& c01,
                      const TexelPairs<L>& c11)
     {
         const Int fu = L::And(u[half], fraction), fv = L::And(v[half], fraction);
         const Int across1 = L::Or(fu, L::ShiftLeft32(fu, 16)), down1 = L::Or(fv, L::ShiftLeft32(fv, 16));
         const Int across0 = L::Sub16(full, across1), down0 = L::Sub16(full, down1);
-        pairs[half] = {
+        weighed[half] = {
             BilinearLanes<L>(c00.m_rb, c10.m_rb, c01.m_rb, c11.m_rb, across0, across1, down0, down1),
             BilinearLanes<L>(c00.m_ga, c10.m_ga, c01.m_ga, c11.m_ga, across0, across1, down0, down1)};
     };
@@ -435,7 +476,7 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
             L::COUNT == 16 && (INDEXED || FORMAT == TiledTexels::RGB565 || FORMAT == TiledTexels::RGB5A3);
         __m256i rowRb[2][2] = {}, rowGa[2][2] = {};
         int loadedRow = 0, loadedTile = -1, loadedTiles = 0;
-        for (int half = 0; half < halves; ++half)
+        for (int half = 0; half < HALVES; ++half)
         {
             const Int row = L::ShiftRightSigned32(v[half], 8);
             const int first = L::First32(row);
@@ -489,11 +530,11 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
                 loadedTiles = tiles;
                 loadedRow = first;
                 // The rows below read the next tile row's lines soon (a texture just copied from the EFB
-                // has left the core's caches); past the level's last tile row this asks for nothing it
-                // reads.
+                // has left the core's caches): as many lines as a load's most tiles hold, a fixed count;
+                // past the level's last tile row (or the row's last tile) this asks for nothing it reads.
                 const uintptr_t below =
                     reinterpret_cast<uintptr_t>(m_level) + static_cast<uintptr_t>(tilesAt(first + 5));
-                for (int k = 0; k < tiles * TILE_BYTES<FORMAT>; k += 64)
+                for (int k = 0; k < TILES * TILE_BYTES<FORMAT>; k += 64)
                     __builtin_prefetch(reinterpret_cast<const void*>(below + k));
             }
             const Int start = L::Set32(tile * ROW_TEXELS);
@@ -532,8 +573,8 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
                       texelsAt(bottom, right));
             read[half] = true;
         }
-        if (read[0] && (halves == 1 || read[1]))
-            return;
+        if (read[0] && (HALVES == 1 || read[1]))
+            return toRows();
     }
     if constexpr (L::COUNT == 16)
     {
@@ -542,7 +583,7 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
         const int point = L::First32(v[0]);
         bool upright = L::SignBits32(L::Equal32(v[0], L::Set32(point))) == 0xFF;
         Int lowest = column[0], highest = column[0];
-        if (halves == 2)
+        if constexpr (HALVES == 2)
         {
             upright = upright && L::SignBits32(L::Equal32(v[1], L::Set32(point))) == 0xFF;
             lowest = L::Min32(lowest, column[1]);
@@ -558,16 +599,16 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
             auto pick = [](const TexelPairs<L>& from, Int index) -> TexelPairs<L> {
                 return {L::Permute32(from.m_rb, index), L::Permute32(from.m_ga, index)};
             };
-            for (int half = 0; half < halves; ++half)
+            for (int half = 0; half < HALVES; ++half)
             {
                 const Int left = L::Sub32(column[half], L::Set32(first)), right = L::Add32(left, one);
                 weigh(half, pick(top, left), pick(top, right), pick(bottom, left), pick(bottom, right));
             }
-            return;
+            return toRows();
         }
     }
 #endif
-    for (int half = 0; half < halves; ++half)
+    for (int half = 0; half < HALVES; ++half)
     {
         if (read[half])
             continue;
@@ -594,6 +635,7 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
         const Int y1 = rowOffset(m_t.Wrap(L::Add32(row, one)));
         weigh(half, texels(x0, y0), texels(x1, y0), texels(x0, y1), texels(x1, y1));
     }
+    toRows();
 }
 
 template <class L>

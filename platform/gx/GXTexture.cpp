@@ -725,12 +725,12 @@ void LinearTexelsInLanes(const TiledTexelReader<Lanes8>& reader, const float* s,
             std::copy(tAt, tAt + count, ts);
             sAt = ss, tAt = ts;
         }
-        TexelPairs<Lanes8> pairs[2];
+        __m128i rows[4], texels[2];
         reader.Linear(_mm_loadu_ps(sAt), _mm_loadu_ps(sAt + 4), _mm_loadu_ps(tAt), _mm_loadu_ps(tAt + 4),
-                      count > 4 ? 2 : 1, pairs);
+                      count > 4 ? 2 : 1, rows);
+        TexelsOfRows<Lanes8>(rows, texels);
         for (int half = 0; half * 4 < count; ++half)
-            Lanes8::StoreFirst(out + i + 4 * half, count - 4 * half,
-                               _mm_or_si128(pairs[half].m_rb, _mm_slli_epi32(pairs[half].m_ga, 8)));
+            Lanes8::StoreFirst(out + i + 4 * half, count - 4 * half, texels[half]);
     }
 }
 

@@ -201,6 +201,16 @@ template <class L> struct TexelPairs
     typename L::Int m_rb, m_ga;
 };
 
+// The texels r | g << 8 | b << 16 | a << 24 of a group's table rows r, g, b, a (16-bit lanes, the halves as
+// Packs32 joins them): its first half's and its second's.
+template <class L> inline void TexelsOfRows(const typename L::Int* rows, typename L::Int* halves)
+{
+    const typename L::Int rg = L::Or(rows[0], L::ShiftLeft16(rows[1], 8));
+    const typename L::Int ba = L::Or(rows[2], L::ShiftLeft16(rows[3], 8));
+    halves[0] = L::UnpackLow16(rg, ba);
+    halves[1] = L::UnpackHigh16(rg, ba);
+}
+
 // Level 0 of a view read in place in lanes: the texels gathered from the tiled layout (an indexed one's
 // entries from its decoded palette) and decoded in lanes, for rows of any length. LINEAR samples find their
 // points and four texels, wrapped in every mode, and weigh them with the integers of the one-texel sample.
@@ -242,11 +252,12 @@ public:
     // of one value alone; if so, that value as the texels' pairs. Only with ReadsUniform.
     bool Uniform(Int lowColumns, Int highColumns, Int lowRows, Int highRows, TexelPairs<L>* pairs) const;
     explicit operator bool() const { return m_level != nullptr; }
-    // The LINEAR samples of a group's halves at (s, t): the first half's alone when `halves` is 1 (by the
-    // format's reader, picked once a level).
-    void Linear(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves, TexelPairs<L>* pairs) const
+    // The LINEAR samples of a group's halves at (s, t) as its table rows r, g, b, a (16-bit lanes, the halves
+    // as Packs32 joins them): the first half's alone when `halves` is 1, the second half's lanes then a copy
+    // of the first's (by the format's reader, picked once a level).
+    void Linear(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves, Int* rows) const
     {
-        (this->*m_linearOfFormat)(sLow, sHigh, tLow, tHigh, halves, pairs);
+        (this->*m_linearOfFormat[halves - 1])(sLow, sHigh, tLow, tHigh, rows);
     }
     // The texels at (xs[i], ys[i]) of n pixels (every one inside the level), as the fetch gives them.
     void Nearest(const int* xs, const int* ys, int n, uint32_t* out) const;
@@ -254,9 +265,8 @@ public:
     void NearestPairs(const Int* pairs, TexelPairs<L>* texels) const;
 
 private:
-    template <TiledTexels FORMAT>
-    void LinearOfFormat(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves,
-                        TexelPairs<L>* pairs) const;
+    template <TiledTexels FORMAT, int HALVES>
+    void LinearOfFormat(Float sLow, Float sHigh, Float tLow, Float tHigh, Int* rows) const;
     template <TiledTexels FORMAT>
     void NearestOfFormat(const int* xs, const int* ys, int n, uint32_t* out) const;
     template <TiledTexels FORMAT> Int ColumnOffset(Int x) const;
@@ -269,8 +279,8 @@ private:
     template <class Job> void WithFormat(const Job& job) const;
 
     const uint8_t* m_level = nullptr;
-    void (TiledTexelReader::*m_linearOfFormat)(Float, Float, Float, Float, int,
-                                               TexelPairs<L>*) const = nullptr;
+    // The format's LINEAR reader of a group's first half, and of both.
+    void (TiledTexelReader::*m_linearOfFormat[2])(Float, Float, Float, Float, Int*) const = {};
     int m_levelBytes = 0;
     const uint32_t* m_palette = nullptr; // indexed: the decoded entries and a 0 after them
     int m_paletteLast = 0;               // the index of that 0

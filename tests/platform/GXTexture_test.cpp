@@ -652,22 +652,29 @@ void ExpectReaderAlongTexelRows(const gx::TextureView& view, float step, const u
                 for (int i = 0; i < GROUP; ++i)
                     s[i] = (static_cast<float>(column) + offset + step * static_cast<float>(i)) /
                            static_cast<float>(width);
-                // The second half on the same texel rows, and a row further down (its rows read anew).
+                // The second half on the same texel rows, and a row further down (its rows read anew); and
+                // the first half alone, whose rows' second half is a copy of its first.
                 for (float down : {0.0f, 1.0f})
-                {
-                    const float t[2] = {row / static_cast<float>(height),
-                                        (row + down) / static_cast<float>(height)};
-                    gx::TexelPairs<L> pairs[2];
-                    reader.Linear(L::LoadF(s), L::LoadF(s + HALF), L::SetF(t[0]), L::SetF(t[1]), 2, pairs);
-                    uint32_t out[GROUP];
-                    for (int half = 0; half < 2; ++half)
-                        L::Store(out + HALF * half,
-                                 L::Or(pairs[half].m_rb, L::ShiftLeft32(pairs[half].m_ga, 8)));
-                    for (int i = 0; i < GROUP; ++i)
-                        ASSERT_EQ(out[i], gx::SampleTexture(view, s[i], t[i / HALF], 0.0f))
-                            << what << " lanes " << GROUP << " step " << step << " column " << column
-                            << " row " << row << " down " << down << " lane " << i;
-                }
+                    for (int halves : {1, 2})
+                    {
+                        const float t[2] = {row / static_cast<float>(height),
+                                            (row + down) / static_cast<float>(height)};
+                        typename L::Int rows[4], texels[2];
+                        reader.Linear(L::LoadF(s), L::LoadF(s + HALF), L::SetF(t[0]), L::SetF(t[1]), halves,
+                                      rows);
+                        gx::TexelsOfRows<L>(rows, texels);
+                        uint32_t out[GROUP];
+                        for (int half = 0; half < 2; ++half)
+                            L::Store(out + HALF * half, texels[half]);
+                        for (int i = 0; i < GROUP; ++i)
+                        {
+                            const int sampled = halves == 2 ? i : i % HALF;
+                            ASSERT_EQ(out[i], gx::SampleTexture(view, s[sampled], t[sampled / HALF], 0.0f))
+                                << what << " lanes " << GROUP << " step " << step << " column " << column
+                                << " row " << row << " down " << down << " halves " << halves << " lane "
+                                << i;
+                        }
+                    }
             }
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; x += GROUP)
@@ -785,13 +792,12 @@ TEST(GXTexelLanes, ReaderDecodesEverySixteenBitValue)
                     for (int i = 0; i < GROUP; ++i)
                         s[i] = (static_cast<float>(x + i) + 0.5f + 0.5f * static_cast<float>(across)) / SIZE;
                     const auto t = gx::Lanes16::SetF((static_cast<float>(y) + 0.5f) / SIZE);
-                    gx::TexelPairs<gx::Lanes16> pairs[2];
-                    reader.Linear(gx::Lanes16::LoadF(s), gx::Lanes16::LoadF(s + HALF), t, t, 2, pairs);
+                    gx::Lanes16::Int rows[4], texels[2];
+                    reader.Linear(gx::Lanes16::LoadF(s), gx::Lanes16::LoadF(s + HALF), t, t, 2, rows);
+                    gx::TexelsOfRows<gx::Lanes16>(rows, texels);
                     uint32_t out[GROUP];
                     for (int half = 0; half < 2; ++half)
-                        gx::Lanes16::Store(
-                            out + HALF * half,
-                            gx::Lanes16::Or(pairs[half].m_rb, gx::Lanes16::ShiftLeft32(pairs[half].m_ga, 8)));
+                        gx::Lanes16::Store(out + HALF * half, texels[half]);
                     for (int i = 0; i < GROUP; ++i)
                     {
                         const Rgba c0 = decode(y * SIZE + x + i), c1 = decode(y * SIZE + (x + i + 1) % SIZE);
