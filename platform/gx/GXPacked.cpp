@@ -1212,10 +1212,11 @@ unsigned PackedShader<L>::TakeUniformSamples(const PackedRun* runs, int count, S
         else
         {
             // Every pixel's texels, found as its group finds them (and those of the group's pixels past the
-            // run, whose samples are dropped): the least and greatest of their points' scaled values, whose
-            // first texels are the least and greatest of theirs.
+            // run, whose samples are dropped): the first texels of the least and greatest of their points
+            // (FirstTexels keeps their order and reads one not a number as -infinity: max's second operand).
+            const Float least = L::SetF(-std::numeric_limits<float>::infinity());
             Float lowS = L::SetF(std::numeric_limits<float>::infinity()), lowT = lowS;
-            Float highS = L::SetF(-std::numeric_limits<float>::infinity()), highT = highS;
+            Float highS = least, highT = least;
             for (int r = 0; r < count; ++r)
             {
                 const Float rowY = L::SetF(static_cast<float>(runs[r].m_py) + 0.5f - m_originY);
@@ -1224,16 +1225,15 @@ unsigned PackedShader<L>::TakeUniformSamples(const PackedRun* runs, int count, S
                     CoordinateAt(coord, GroupX(x), Floats{rowY, rowY}, &s, &t);
                     for (int half = 0; half < 2; ++half)
                     {
-                        Float pointS, pointT;
-                        linear.ScaledPoints(half ? s.m_high : s.m_low, half ? t.m_high : t.m_low, &pointS,
-                                            &pointT);
+                        const Float pointS = L::MaxF(half ? s.m_high : s.m_low, least);
+                        const Float pointT = L::MaxF(half ? t.m_high : t.m_low, least);
                         lowS = L::MinF(lowS, pointS), highS = L::MaxF(highS, pointS);
                         lowT = L::MinF(lowT, pointT), highT = L::MaxF(highT, pointT);
                     }
                 }
             }
-            linear.FirstTexelsOfScaled(lowS, lowT, &lowColumns, &lowRows);
-            linear.FirstTexelsOfScaled(highS, highT, &highColumns, &highRows);
+            linear.FirstTexels(lowS, lowT, &lowColumns, &lowRows);
+            linear.FirstTexels(highS, highT, &highColumns, &highRows);
         }
         if (!linear.Uniform(lowColumns, highColumns, lowRows, highRows, &pairs[0]))
             continue;

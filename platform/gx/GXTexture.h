@@ -230,22 +230,13 @@ public:
     bool ReadsUniform() const { return m_uniform != nullptr; }
     bool ReadsMostlyUniform() const { return m_uniform && m_uniform->Mostly(); }
     // The first columns and rows of the LINEAR samples' texels at points (s, t) of a half's lanes, before
-    // their wrap (each sample reads those and the next).
+    // their wrap (each sample reads those and the next). A larger coordinate never gives a smaller first
+    // texel, and one not a number gives those of -infinity (the least), so that the least and greatest of many
+    // coordinates give the least and greatest first texels.
     void FirstTexels(Float s, Float t, Int* columns, Int* rows) const
     {
-        FirstTexelsOfScaled(m_s.Scaled(s), m_t.Scaled(t), columns, rows);
-    }
-    // FirstTexels in two steps: the points' values in 1/256 texels, whose order their first texels keep
-    // (so that the least and greatest of many give the least and greatest first texels), then those texels.
-    void ScaledPoints(Float s, Float t, Float* sScaled, Float* tScaled) const
-    {
-        *sScaled = m_s.Scaled(s);
-        *tScaled = m_t.Scaled(t);
-    }
-    void FirstTexelsOfScaled(Float sScaled, Float tScaled, Int* columns, Int* rows) const
-    {
-        *columns = L::ShiftRightSigned32(m_s.PointOfScaled(sScaled), 8);
-        *rows = L::ShiftRightSigned32(m_t.PointOfScaled(tScaled), 8);
+        *columns = L::ShiftRightSigned32(m_s.Point(s), 8);
+        *rows = L::ShiftRightSigned32(m_t.Point(t), 8);
     }
     // Whether the texels of samples whose first columns and rows lie within the least of `low`'s lanes and
     // the greatest of `high`'s (FirstTexels), none past the level's edge but by a clamp, lie in uniform tiles
