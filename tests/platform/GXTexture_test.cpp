@@ -974,4 +974,66 @@ TEST(GXTexelLanes, UniformTilesGiveTheOneTexelSample)
                 ExpectUniformTiles<gx::Lanes16>(view, tiles, random, what);
             }
 }
+namespace
+{
+// The first texels (FirstTexels) of a table of coordinates, ascending, in the lanes of a reader of a
+// `size` x `size` level in `wrap`: never fewer for a larger coordinate, those of -infinity for one not a
+// number, and floor(c * size - 1/2) where the product is exact (the uniform tiles' look bounds every
+// pixel's first texels by those of its least and greatest coordinates).
+template <class L> void ExpectFirstTexelsKeepOrder(int size, GXTexWrapMode wrap)
+{
+    constexpr int HALF = L::COUNT / 2;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const std::vector<float> ascending = {-inf, -1e30f, -3.5f, -1.0f / 64, -tiny, -0.0f, 0.0f,
+                                          tiny, 1.0f / 64, 0.5f, 1.0f, 3.25f, 1e30f, inf};
+    std::vector<uint8_t> texels(GXGetTexBufferSize(static_cast<uint16_t>(size), static_cast<uint16_t>(size),
+                                                   GX_TF_RGBA8, GX_FALSE, 0));
+    const gx::TextureMap map =
+        LinearMap(texels, static_cast<uint16_t>(size), static_cast<uint16_t>(size), GX_TF_RGBA8, wrap);
+    gx::TextureView view;
+    ASSERT_TRUE(gx::PrepareTexture(map, &view));
+    gx::TiledTexelReader<L> reader;
+    ASSERT_TRUE(reader.Prepare(view));
+    auto first = [&](float s, float t)
+    {
+        typename L::Int columns, rows;
+        reader.FirstTexels(L::SetF(s), L::SetF(t), &columns, &rows);
+        int32_t out[2][HALF];
+        L::Store(out[0], columns);
+        L::Store(out[1], rows);
+        return std::make_pair(out[0][HALF - 1], out[1][0]);
+    };
+    const std::string what = "size " + std::to_string(size) + " wrap " + std::to_string(wrap);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(first(nan, nan), first(-inf, -inf)) << what;
+    for (size_t i = 0; i < ascending.size(); ++i)
+    {
+        const auto [column, row] = first(ascending[i], ascending[ascending.size() - 1 - i]);
+        if (i > 0)
+        {
+            const auto [lastColumn, lastRow] = first(ascending[i - 1], ascending[ascending.size() - i]);
+            EXPECT_LE(lastColumn, column) << what << " at " << ascending[i];
+            EXPECT_GE(lastRow, row) << what << " at " << ascending[i];
+        }
+    }
+    for (int m = -200; m <= 200; m += 7)
+    {
+        const float c = static_cast<float>(m) / 64.0f;
+        const int expected = static_cast<int>(std::floor(static_cast<double>(m) * size / 64.0 - 0.5));
+        EXPECT_EQ(first(c, c), std::make_pair(expected, expected)) << what << " at " << c;
+    }
+}
+} // namespace
+
+// Both lane sets' first texels of coordinates in order, in every wrap, at sizes of a texel to several tiles.
+TEST(GXTexelLanes, FirstTexelsKeepTheCoordinatesOrder)
+{
+    for (int size : {1, 7, 16, 130})
+        for (GXTexWrapMode wrap : {GX_CLAMP, GX_REPEAT, GX_MIRROR})
+        {
+            ExpectFirstTexelsKeepOrder<gx::Lanes8>(size, wrap);
+            ExpectFirstTexelsKeepOrder<gx::Lanes16>(size, wrap);
+        }
+}
 #endif
