@@ -231,8 +231,8 @@ public:
     bool ReadsMostlyUniform() const { return m_uniform && m_uniform->Mostly(); }
     // The first columns and rows of the LINEAR samples' texels at points (s, t) of a half's lanes, before
     // their wrap (each sample reads those and the next). A larger coordinate never gives a smaller first
-    // texel, and one not a number gives those of -infinity (the least), so that the least and greatest of many
-    // coordinates give the least and greatest first texels.
+    // texel, and one not a number gives those of -infinity (the least), so that the least and greatest of
+    // many coordinates give the least and greatest first texels.
     void FirstTexels(Float s, Float t, Int* columns, Int* rows) const
     {
         *columns = L::ShiftRightSigned32(m_s.Point(s), 8);

@@ -985,8 +985,8 @@ template <class L> void ExpectFirstTexelsKeepOrder(int size, GXTexWrapMode wrap)
     constexpr int HALF = L::COUNT / 2;
     const float inf = std::numeric_limits<float>::infinity();
     const float tiny = std::numeric_limits<float>::denorm_min();
-    const std::vector<float> ascending = {-inf, -1e30f, -3.5f, -1.0f / 64, -tiny, -0.0f, 0.0f,
-                                          tiny, 1.0f / 64, 0.5f, 1.0f, 3.25f, 1e30f, inf};
+    const std::vector<float> ascending = {-inf, -1e30f,    -3.5f, -1.0f / 64, -tiny, -0.0f, 0.0f,
+                                          tiny, 1.0f / 64, 0.5f,  1.0f,       3.25f, 1e30f, inf};
     std::vector<uint8_t> texels(GXGetTexBufferSize(static_cast<uint16_t>(size), static_cast<uint16_t>(size),
                                                    GX_TF_RGBA8, GX_FALSE, 0));
     const gx::TextureMap map =
