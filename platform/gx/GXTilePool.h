@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -358,6 +358,8 @@ private:
         std::atomic<bool> m_asleep{false};
     } m_doors[MAX_THREADS];
     alignas(64) std::atomic<uint32_t> m_bell{0};
+    static_assert(sizeof(m_bell) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+                  "the bell is the futex word itself");
     alignas(64) std::atomic<int> m_completed{0};
     std::atomic<uint32_t> m_finished{0}; // the generation of the last run whose tiles are all done
 };
