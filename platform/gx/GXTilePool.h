@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <thread>
 #include <vector>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -133,15 +137,15 @@ private:
     };
 
     // Hands the run to the workers, without a lock: those still polling see its generation at once, those
-    // asleep are woken (a notification with none asleep costs no system call). A run of fewer tiles than
-    // threads is spread over as many threads as it has tiles, and only they are woken. A run begins only
-    // once the last one's tiles are all done, so a worker that reads the job of one run and the generation
-    // of another finds no tile of that generation. Where a worker still polls, the first worker to see the
-    // run wakes the two sleepers this thread would (m_wakeDuty), so this thread starts on its tiles without
-    // a system call: a worker that finished its tiles early in the last run's tail has often polled out
-    // its share and sleeps by the next run, though others poll on. The duty is set before the generation
-    // and the pollers read after it, and a poller leaves the count before it reads the generation to
-    // sleep, so either this thread finds no poller and takes the duty back, or a poller sees the run.
+    // asleep are woken (none asleep, no system call). A run of fewer tiles than threads is spread over as
+    // many threads as it has tiles, and only they are woken. A run begins only once the last one's tiles
+    // are all done, so a worker that reads the job of one run and the generation of another finds no tile
+    // of that generation. Where a worker still polls, the first worker to see the run wakes the sleepers
+    // in this thread's stead (m_wakeDuty), so this thread starts on its tiles without a system call: a
+    // worker that finished its tiles early in the last run's tail has often polled out its share and
+    // sleeps by the next run, though others poll on. The duty is set before the generation and the pollers
+    // read after it, and a poller leaves the count before it reads the generation to sleep, so either this
+    // thread finds no poller and takes the duty back, or a poller sees the run.
     template <class Job> void Begin(int count, int leads, const Job& job)
     {
         m_job.store([](const void* context, int tile) { (*static_cast<const Job*>(context))(tile); });
@@ -167,29 +171,26 @@ private:
         m_wakeDuty.store(generation);
         m_generation.store(generation);
         if (m_pollers.load() == 0)
-            TakeWakeDuty(generation, threads);
+            TakeWakeDuty(0, generation, threads);
     }
 
-    // Wakes the helpers the thread that began the run of `generation` hands it on to, unless another thread
-    // has.
-    void TakeWakeDuty(uint32_t generation, int threads)
+    // Wakes the workers the run of `generation` is spread over that sleep, unless another thread has taken
+    // the duty (thread `self` takes its own band's tiles itself, so they are woken only while tiles of the
+    // leading ones or another band are left). One system call wakes them all: a sleeping thread takes some
+    // 50 microseconds to come after its wake-up on this machine, so the rounds of knocks that woke two
+    // workers a waker (the seventh worker of eight three rounds, some 150 microseconds, into the run) cost
+    // the frame's first run, which finds every worker asleep, a third of its threads' time.
+    void TakeWakeDuty(int self, uint32_t generation, int threads)
     {
         uint32_t duty = generation;
-        if (m_wakeDuty.compare_exchange_strong(duty, 0))
-            WakeHelpers(0, generation, threads);
-    }
-
-    // Wakes the workers that thread `self` hands a run on to, where they sleep and tiles are left for them
-    // to take (in a band other than its own, which it takes itself): the thread beginning a run wakes two, and every worker, once it sees the run, two more
-    // (worker w wakes 2w + 1 and 2w + 2, below the run's threads). A wake-up is a system call that takes
-    // the waker tens of microseconds, more under load: spread so, the thread that began the run pays for
-    // two rather than for every sleeping worker (eight threads are woken in three rounds), and a short run
-    // that the threads already awake have taken wakes no more.
-    void WakeHelpers(int self, uint32_t generation, int threads)
-    {
-        for (int helper = 2 * self + 1; helper <= 2 * self + 2 && helper < threads; ++helper)
-            if (m_doors[helper].m_asleep.load() && TilesLeft(generation, self))
-                Wake(helper);
+        if (!m_wakeDuty.compare_exchange_strong(duty, 0))
+            return;
+        uint32_t sleepers = 0;
+        for (int helper = 1; helper < threads; ++helper)
+            if (m_doors[helper].m_asleep.load())
+                sleepers |= SleeperBit(helper);
+        if (sleepers != 0 && TilesLeft(generation, self))
+            Wake(sleepers);
     }
 
     // Whether the leading tiles or a band of the run of `generation` but band `except` have a tile no thread
@@ -209,28 +210,30 @@ private:
         return false;
     }
 
-    void Wake(int worker)
+    // The bit a worker sleeps under on the bell (workers 32 apart share one, and wake together).
+    static uint32_t SleeperBit(int worker) { return 1u << (worker % 32); }
+
+    // Wakes the workers asleep under the bits of `sleepers` in one system call.
+    void Wake(uint32_t sleepers)
     {
-        Door& door = m_doors[worker];
-        if (!door.m_asleep.load())
-            return;
-        door.m_knocks.fetch_add(1);
-        door.m_knocks.notify_one();
+        m_bell.fetch_add(1);
+        syscall(SYS_futex, &m_bell, FUTEX_WAKE_BITSET_PRIVATE, INT_MAX, nullptr, nullptr, sleepers);
     }
 
-    // Sleeps until a run after `seen` begins (or the pool stops). Its door's knocks are read before it says
-    // it sleeps and the generation after, so a thread that begins a run either finds it asleep and knocks
-    // (its wait then returns at once) or the worker finds the run.
+    // Sleeps until a run after `seen` begins (or the pool stops), on the bell under its own bit. The bell
+    // is read before it says it sleeps and the generation after, so a thread that begins a run either finds
+    // it asleep and rings (its wait then returns at once, or wakes) or the worker finds the run; a wait
+    // that returns for another reason looks again.
     void Sleep(int self, uint32_t seen)
     {
         Door& door = m_doors[self];
         for (;;)
         {
-            const uint32_t knocks = door.m_knocks.load();
+            const uint32_t bell = m_bell.load();
             door.m_asleep.store(true);
             if (m_stop.load() || m_generation.load() != seen)
                 break;
-            door.m_knocks.wait(knocks);
+            syscall(SYS_futex, &m_bell, FUTEX_WAIT_BITSET_PRIVATE, bell, nullptr, nullptr, SleeperBit(self));
         }
         door.m_asleep.store(false);
     }
@@ -310,8 +313,7 @@ private:
                 job = m_job.load(), context = m_context.load(), count = m_runCount.load();
                 threads = m_runThreads.load();
             } while (m_generation.load() != seen);
-            TakeWakeDuty(seen, threads);
-            WakeHelpers(self, seen, threads);
+            TakeWakeDuty(self, seen, threads);
             const auto began = Clock::now();
             const bool drawn = TakeTiles(self, seen, job, context, count) > 0;
             drew = drawn ? std::chrono::nanoseconds{Clock::now() - began} : std::chrono::nanoseconds{0};
@@ -324,8 +326,7 @@ private:
         Wait();
         m_stop.store(true);
         m_generation.fetch_add(1);
-        for (int worker = 1; worker < m_threads; ++worker)
-            Wake(worker);
+        Wake(UINT32_MAX);
         for (std::thread& worker : m_workers)
             worker.join();
         m_workers.clear();
@@ -351,13 +352,14 @@ private:
     // tiles' range is taken from its front by every thread.
     Band m_bands[MAX_THREADS];
     Band m_leads;
-    // Where each worker sleeps between runs, on a line of its own: whether it sleeps, and the knocks that
-    // wake it.
+    // Whether each worker sleeps, on a line of its own, and the bell they sleep on (rung once a wake-up).
     struct alignas(64) Door
     {
         std::atomic<bool> m_asleep{false};
-        std::atomic<uint32_t> m_knocks{0};
     } m_doors[MAX_THREADS];
+    alignas(64) std::atomic<uint32_t> m_bell{0};
+    static_assert(sizeof(m_bell) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+                  "the bell is the futex word itself");
     alignas(64) std::atomic<int> m_completed{0};
     std::atomic<uint32_t> m_finished{0}; // the generation of the last run whose tiles are all done
 };

@@ -12,14 +12,13 @@
 
 using GXTileThreads = GXFixture;
 
-// A run handed to sleeping tile threads wakes a thread for each of its jobs, up to every thread (the thread
-// that begins it wakes two, each woken one two more, while jobs are left): jobs that each wait until as many
-// threads as there are jobs have joined are all taken by their own threads, after a pause long enough for
-// every worker to sleep and back to back; runs of fewer jobs than threads too. The same while the threads
-// poll between runs (a stream of commands), where a run back to back finds some polling and others asleep,
-// and a polling one wakes the sleepers in the place of the thread that began the run; and where one job of
-// every run outlasts the others, so that the threads that drew the others poll through its tail before the
-// next run comes.
+// A run handed to sleeping tile threads wakes a thread for each of its jobs, up to every thread (all at once,
+// by the thread that begins it): jobs that each wait until as many threads as there are jobs have joined are
+// all taken by their own threads, after a pause long enough for every worker to sleep and back to back; runs
+// of fewer jobs than threads too. The same while the threads poll between runs (a stream of commands), where
+// a run back to back finds some polling and others asleep, and a polling one wakes the sleepers in the place
+// of the thread that began the run; and where one job of every run outlasts the others, so that the threads
+// that drew the others poll through its tail before the next run comes.
 TEST_F(GXTileThreads, ARunWakesAThreadForEachJob)
 {
     constexpr int THREADS = 8;
@@ -83,5 +82,42 @@ TEST(TilePool, EveryJobOfARunWithLeadingJobsIsCalledOnce)
                 EXPECT_EQ(calls[static_cast<size_t>(job)].load(), 1)
                     << "job " << job << ", " << leads << " leading, " << threads << " threads";
         }
+    }
+}
+
+// Workers 32 apart sleep under the same bit of the bell (a wake-up for one wakes both): a run spread over
+// more than 32 threads wakes every worker it is spread over, those past the 32nd among them, as do shorter
+// runs.
+TEST(TilePool, ARunWakesWorkersPastTheBellsBits)
+{
+    constexpr int THREADS = 40;
+    gx::TilePool pool;
+    pool.SetThreads(THREADS);
+    for (int jobs : {THREADS, 34, 33, 2})
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::mutex lock;
+        std::set<std::thread::id> joined;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        pool.Run(jobs,
+                 [&](int)
+                 {
+                     {
+                         std::lock_guard<std::mutex> hold(lock);
+                         joined.insert(std::this_thread::get_id());
+                     }
+                     for (;;)
+                     {
+                         {
+                             std::lock_guard<std::mutex> hold(lock);
+                             if (joined.size() == static_cast<size_t>(jobs))
+                                 return;
+                         }
+                         if (std::chrono::steady_clock::now() > deadline)
+                             return;
+                         std::this_thread::yield();
+                     }
+                 });
+        EXPECT_EQ(joined.size(), static_cast<size_t>(jobs)) << jobs << " jobs";
     }
 }
