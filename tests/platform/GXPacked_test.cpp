@@ -511,8 +511,8 @@ TEST_F(GXPacked, EveryDepthCompareGivesTheSpanStagesPixels)
 
 // A shader taken over by a triangle of a state alike to its own (a texture loaded again) reads that
 // triangle's texels as they are then: a large triangle decodes its copy whole, and a small one that takes its
-// shader over in the same tile (every other triangle, a tile thread keeping two), whose fresh copy nothing
-// has decoded yet, reads the level in place, as the span stages do.
+// shader over in the same tile (every triangle after the first: a tile thread takes over its state's shader),
+// whose fresh copy nothing has decoded yet, reads the level in place, as the span stages do.
 TEST_F(GXPacked, TakenOverShadersReadTheirTrianglesTexels)
 {
     auto setUp = [&]
@@ -535,6 +535,54 @@ TEST_F(GXPacked, TakenOverShadersReadTheirTrianglesTexels)
         }
     };
     ExpectSpanStagesPixels("taken-over shaders", setUp, scene);
+}
+
+// A tile thread keeps the shaders of its last triangles and hands a triangle the one of its state (or of one
+// alike to it) used longest ago: triangles of more states than it keeps, each over a few tiles, their states
+// (a stage's op, a blend, a texture loaded again) coming back in a changing order, take over shaders set up
+// for other triangles, in this tile and others, from among those kept, and must shade as their own.
+TEST_F(GXPacked, ShadersTakenOverFromAmongThoseKeptGiveTheSpanStagesPixels)
+{
+    auto setUp = [&]
+    {
+        LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    };
+    auto scene = [&]
+    {
+        const GXTevMode ops[] = {GX_MODULATE, GX_REPLACE, GX_DECAL, GX_PASSCLR, GX_BLEND};
+        auto triangle = [&](int i, float dx)
+        {
+            // Over two to four tiles across and one or two down, in tiles the triangles before it drew in.
+            const float x = 6.5f + dx + 9.25f * static_cast<float>(i % 20),
+                        y = 3.75f + 21.5f * static_cast<float>(i / 20);
+            const float width = 40.0f + 13.0f * static_cast<float>(i % 5),
+                        height = 20.0f + 7.0f * static_cast<float>(i % 3);
+            GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+            Corner(x, y, 0.3f, 0x20406080u + 0x01030507u * static_cast<uint32_t>(i), 0.1f, 0.2f);
+            Corner(x + width, y + 2.5f, 0.5f, 0xC0806040u, 1.3f, 0.4f);
+            Corner(x + 3.0f, y + height, 0.7f, 0x6080A0FFu, 0.3f, 1.7f);
+            GXEnd();
+        };
+        for (int i = 0; i < 60; ++i)
+        {
+            // Ten states, five ops each blended or not; every third one's triangle followed by one of a state
+            // alike to it (its texture loaded again).
+            const int state = (i * 7) % 10;
+            GXSetTevOp(GX_TEVSTAGE0, ops[state % 5]);
+            if (state >= 5)
+                GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+            else
+                GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+            triangle(i, 0.0f);
+            if (i % 3 == 0)
+            {
+                GXLoadTexObj(&m_objects[GX_TEXMAP0], GX_TEXMAP0);
+                triangle(i, 4.5f);
+            }
+        }
+    };
+    ExpectSpanStagesPixels("shaders taken over from among those kept", setUp, scene);
 }
 
 // The film's de-swizzle table for an I8 plane `width` bytes a row drawn at its own size: pixel (x, y) is to
