@@ -116,14 +116,27 @@ void GXPokeZ(uint16_t x, uint16_t y, uint32_t z)
     GX_CALL_LOG("GXPokeZ(%d, %d, %u)", x, y, z);
     if (x >= GX_EFB_WIDTH || y >= GX_EFB_HEIGHT)
         return;
+    const uint32_t depth = z & GX_MAX_Z24;
     // In order with the draws: at once when the GPU catches up, else when the held breakpoint lets it run.
-    Issue([=] {
-        Resolve(G()); // after the draws issued before it
-        WritePendingClears(G(), x, y, x + 1, y + 1);
-        G().m_depth[y * GX_EFB_WIDTH + x] = z & GX_MAX_Z24;
-        NoteDepthFilled(G(), x, y, x + 1, y + 1, z & GX_MAX_Z24);
-    });
-    Drain();
+    // With nothing waiting it runs in place, as the stream would run it at once (a shadow map's border is
+    // hundreds of pokes in a row).
+    if (RunsInPlace(S()))
+    {
+        CountRunInPlace(S());
+        Gpu& gpu = G();
+        Resolve(gpu);
+        PokeDepth(gpu, x, y, depth);
+        return;
+    }
+    Issue(
+        [=]
+        {
+            Gpu& gpu = G();
+            Resolve(gpu); // after the draws issued before it
+            PokeDepth(gpu, x, y, depth);
+        });
+    if (!Held(S())) // a frame behind, the pokes wait in line
+        Drain();
 }
 
 void GXPeekZ(uint16_t x, uint16_t y, uint32_t* z)

@@ -188,6 +188,20 @@ void WritePendingClears(Gpu& gpu, int x0, int y0, int x1, int y1)
         pending.m_any = false;
 }
 
+// No tile of the EFB is one pixel wide or tall, so a pixel never fills one.
+static_assert(GX_EFB_WIDTH % TILE != 1 && GX_EFB_HEIGHT % TILE != 1);
+
+void PokeDepth(Gpu& gpu, int x, int y, uint32_t z)
+{
+    const int tile = y / TILE * TILES_X + x / TILE;
+    if (gpu.m_pendingClear.m_any && gpu.m_pendingClear.m_tiles[tile])
+        TakePendingClear(gpu, tile, false);
+    gpu.m_depth[y * GX_EFB_WIDTH + x] = z;
+    DepthBounds& bounds = gpu.m_depthBounds;
+    bounds.m_low[tile] = std::min(bounds.m_low[tile], z);
+    bounds.m_high[tile] = std::max(bounds.m_high[tile], z);
+}
+
 namespace
 {
 uint32_t EfbColor(const Gpu& gpu, int x, int y)

@@ -386,5 +386,8 @@ void WritePendingClears(Gpu& gpu, int x0, int y0, int x1, int y1);
 // GXRaster.cpp: the pixels [x0, x1) x [y0, y1) now hold depth z (a clear; one pixel for a poke): the tiles
 // they fill hold z alone, those they touch take z into their bounds.
 void NoteDepthFilled(Gpu& gpu, int x0, int y0, int x1, int y1, uint32_t z);
+// A depth poke of pixel (x, y) inside the EFB: its tile's pending clear written first, the depth set and the
+// tile's depth bounds widened to it (WritePendingClears and NoteDepthFilled over the one pixel).
+void PokeDepth(Gpu& gpu, int x, int y, uint32_t z);
 
 } // namespace gx
