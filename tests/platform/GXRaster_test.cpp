@@ -268,6 +268,33 @@ TEST_F(GXRaster, PokeZLandsAfterTheDrawsIssuedBeforeIt)
     EXPECT_EQ(Pixel(5, 5), Rgb(0, 255, 0));
 }
 
+TEST_F(GXRaster, PokeZAfterADrawThatFollowsAPokeLandsAfterTheDraw)
+{
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    GXPokeZ(5, 5, 0x100000);
+    Rect(0, 0, 10, 10, 0x00FF00FF, 0.5f);
+    GXPokeZ(6, 6, 0x200000);
+    const uint32_t drawn = Depth(4, 4);
+    EXPECT_NE(drawn, 0x100000u);
+    EXPECT_EQ(Depth(5, 5), drawn) << "the draw lands after the first poke";
+    EXPECT_EQ(Depth(6, 6), 0x200000u) << "the second poke lands after the draw";
+}
+
+// The same draw and poke from two fresh starts, the second poke run at the command count the first left.
+TEST_F(GXRaster, PokeZAfterGXInitLandsAfterTheDrawsIssuedSince)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        SetUp(); // GXInit counts the commands from 0 again
+        GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+        Rect(0, 0, 10, 10, 0x00FF00FF, 0.5f);
+        if (round == 1)
+            GXSetCullMode(GX_CULL_NONE);
+        GXPokeZ(5, 5, 0x100000);
+        EXPECT_EQ(Depth(5, 5), 0x100000u) << "round " << round;
+    }
+}
+
 // A tile's depth bounds let a compare that passes everywhere and writes nothing skip the depth reads, and
 // one that fails everywhere skip the triangle: every depth write must reach them (a poke, a clear of part of a
 // tile, a draw over part of one), and the quad drawn after them still compares where they leave it unsure
