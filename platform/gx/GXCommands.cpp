@@ -274,7 +274,6 @@ GXFifoObj* GXInit(void* base, uint32_t size)
     stream.m_pointRunOpen = false;
     stream.m_breakArmed = stream.m_breakFired = false;
     stream.m_drawDoneIssued = stream.m_drawDoneExecuted = 0;
-    stream.m_pokeRunTo = UINT64_MAX;
     stream.m_inBegin = false;
     g_hostGXVertexRoom = {};
     GX_CALL_LOG("GXInit(%s, %u)", Ptr(base), size);

@@ -81,9 +81,6 @@ struct Stream
     GXDrawDoneCallback m_drawDoneCallback = nullptr;
     uint64_t m_drawDoneIssued = 0;
     uint64_t m_drawDoneExecuted = 0;
-    // m_executed as the last depth poke had run: while it stays so no command has run since, and nothing has
-    // been binned since the poke's resolve.
-    uint64_t m_pokeRunTo = UINT64_MAX;
     bool m_draining = false;
     // The display copies issued, run and flushed so far, and the buffer of the last issued.
     uint64_t m_displayCopiesIssued = 0;

@@ -117,19 +117,10 @@ void GXPokeZ(uint16_t x, uint16_t y, uint32_t z)
     if (x >= GX_EFB_WIDTH || y >= GX_EFB_HEIGHT)
         return;
     const uint32_t depth = z & GX_MAX_Z24;
-    // In order with the draws: at once when the GPU catches up, else when the held breakpoint lets it run.
-    // With nothing waiting it runs in place, as the stream would run it at once; one that follows another
-    // with no command run between them finds nothing binned (a shadow map's border is hundreds of pokes in
-    // a row).
-    auto poke = [=]
-    {
-        Stream& stream = S();
-        Gpu& gpu = G();
-        if (stream.m_executed != stream.m_pokeRunTo)
-            Resolve(gpu); // after the draws issued before it
-        PokeDepth(gpu, x, y, depth);
-        stream.m_pokeRunTo = stream.m_executed + 1; // counted once it has run
-    };
+    // In order with the draws: at once when the GPU catches up, else when the held breakpoint lets it run
+    // (with nothing waiting it runs in place, as the stream would run it at once), binned in its tile after
+    // the draws issued before it: the copy or read that next needs the EFB draws them with it.
+    auto poke = [=] { BinDepthPoke(G(), x, y, depth); };
     if (RunsInPlace(S()))
     {
         poke();

@@ -188,20 +188,6 @@ void WritePendingClears(Gpu& gpu, int x0, int y0, int x1, int y1)
         pending.m_any = false;
 }
 
-// No tile of the EFB is one pixel wide or tall, so a pixel never fills one.
-static_assert(GX_EFB_WIDTH % TILE != 1 && GX_EFB_HEIGHT % TILE != 1);
-
-void PokeDepth(Gpu& gpu, int x, int y, uint32_t z)
-{
-    const int tile = y / TILE * TILES_X + x / TILE;
-    if (gpu.m_pendingClear.m_any && gpu.m_pendingClear.m_tiles[tile])
-        TakePendingClear(gpu, tile, false);
-    gpu.m_depth[y * GX_EFB_WIDTH + x] = z;
-    DepthBounds& bounds = gpu.m_depthBounds;
-    bounds.m_low[tile] = std::min(bounds.m_low[tile], z);
-    bounds.m_high[tile] = std::max(bounds.m_high[tile], z);
-}
-
 namespace
 {
 uint32_t EfbColor(const Gpu& gpu, int x, int y)
@@ -458,9 +444,14 @@ static_assert(TEXTURE_COPY_BAND % 4 == 0);
 
 void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
 {
-    Resolve(gpu);
-    InvalidateDecodedTexels();
     const uint16_t* source = gpu.m_texSource;
+    // A depth copy reads no colour, and its clear overwrites the colour it leaves.
+    const CLEARED cleared = Cleared(source);
+    if (clear && gpu.m_texFormat == GX_TF_Z16)
+        ResolveBeforeColorClear(gpu, cleared.m_left, cleared.m_top, cleared.m_right, cleared.m_bottom);
+    else
+        Resolve(gpu);
+    InvalidateDecodedTexels();
     WritePendingClears(gpu, source[0], source[1], source[0] + source[2], source[1] + source[3]);
     const uint32_t format = gpu.m_texFormat;
     if (format != GX_TF_RGBA8 && format != GX_TF_Z16)
