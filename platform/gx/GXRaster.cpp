@@ -1280,8 +1280,9 @@ void BinDepthPoke(Gpu& gpu, int x, int y, uint32_t z)
 {
     FlushRecordedPrimitives(gpu); // the primitives issued before it
     Work& work = W();
-    TriangleRecord record{};
+    TriangleRecord record;
     Triangle& poke = record.m_triangle;
+    poke = Triangle{}; // (its words alone: a record has room for the most planes)
     poke.m_minX = static_cast<int16_t>(x), poke.m_minY = static_cast<int16_t>(y);
     poke.m_maxX = static_cast<int16_t>(x + 1), poke.m_maxY = static_cast<int16_t>(y + 1);
     poke.m_zLow = poke.m_zHigh = z;

@@ -1305,8 +1305,9 @@ TEST_F(GXRasterThreads, AFrameWithOneHeavyTileGivesThePixelsOfOneThread)
 }
 
 // A tile heavy enough to be drawn in parts of its rows on several threads keeps the depth bounds of all its
-// rows: near triangles in its bottom rows, far ones in its top rows (the first part's), then a quad between
-// them that compares without writing depth is drawn only over the far ones, as on one thread; both pipelines.
+// rows: near triangles in its bottom rows, far ones in its top rows (the first part's), and a depth poke in
+// each, then a quad between them that compares without writing depth is drawn only over the far ones and the
+// far poke, as on one thread; both pipelines.
 TEST_F(GXRasterThreads, AHeavyTileDrawnInPartsKeepsTheDepthsOfAllItsRows)
 {
     const uint32_t near = Rgb(200, 0, 0), far = Rgb(0, 0, 200), between = Rgb(0, 200, 0);
@@ -1325,6 +1326,9 @@ TEST_F(GXRasterThreads, AHeavyTileDrawnInPartsKeepsTheDepthsOfAllItsRows)
         }
         Rect(70, 98, 80, 104, far << 8 | 0xFF, 0.8f);
         Rect(70, 120, 80, 126, near << 8 | 0xFF, 0.2f);
+        // A poke nearer than the quad in the first part's rows, one farther in the last part's.
+        GXPokeZ(72, 100, Z24(0.1));
+        GXPokeZ(74, 122, Z24(0.9));
         for (int i = 0; i < 6; ++i)
         {
             const float x = static_cast<float>(i * 100);
@@ -1342,11 +1346,14 @@ TEST_F(GXRasterThreads, AHeavyTileDrawnInPartsKeepsTheDepthsOfAllItsRows)
         const std::vector<uint32_t> single = draw();
         EXPECT_EQ(Pixel(75, 101), between) << "packed " << packed;
         EXPECT_EQ(Pixel(75, 123), near) << "packed " << packed;
+        EXPECT_EQ(Pixel(72, 100), far) << "packed " << packed;
+        EXPECT_EQ(Pixel(74, 122), between) << "packed " << packed;
         for (int threads : {4, 8})
         {
             HostGXSetThreadCount(threads);
             EXPECT_TRUE(draw() == single) << threads << " threads, packed " << packed;
             EXPECT_EQ(Pixel(75, 123), near) << threads << " threads, packed " << packed;
+            EXPECT_EQ(Pixel(72, 100), far) << threads << " threads, packed " << packed;
         }
     }
     HostGXSetPackedPipeline(true);
