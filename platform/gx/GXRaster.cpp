@@ -103,16 +103,12 @@ struct Work
     // The levels whose LINEAR samples may take their uniform tiles' values (ReadsUniformTiles), each once:
     // the tiles are found while the work is drawn, when its levels hold what its draws read.
     HOSTDEQUE<UniformTiles> m_uniformTiles;
-    // The tiles whose every pixel's colour a clear overwrites before anything reads it (a depth copy's,
-    // ResolveBeforeColorClear): their draws whose depth does not hang on their colour write depth alone.
+    // The tiles whose every pixel's colour a clear overwrites before anything reads it (a depth copy's, set
+    // and let go by ResolveBeforeColorClear around its resolve): their draws write no colour.
     bool m_colorOverwritten[TILES_X * TILES_Y] = {};
-    bool m_anyColorOverwritten = false;
 
     void Clear()
     {
-        if (m_anyColorOverwritten)
-            std::fill(std::begin(m_colorOverwritten), std::end(m_colorOverwritten), false);
-        m_anyColorOverwritten = false;
         for (int i = 0; i < m_leadJobCount; ++i)
             m_lead[m_leadJobs[i].m_tile] = false;
         m_leadJobCount = 0;
@@ -1267,13 +1263,19 @@ void Resolve(Gpu& gpu)
 void ResolveBeforeColorClear(Gpu& gpu, int x0, int y0, int x1, int y1)
 {
     FlushRecordedPrimitives(gpu); // (binning them may draw the work ahead, as it would without the clear)
+    // The work the resolve draws (it bins nothing more before it is drawn).
     Work& work = W();
-    for (int ty = y0 / TILE; x0 < x1 && ty <= (y1 - 1) / TILE; ++ty)
-        for (int tx = x0 / TILE; tx <= (x1 - 1) / TILE; ++tx)
-            if (x0 <= tx * TILE && y0 <= ty * TILE && x1 >= std::min<int>(tx * TILE + TILE, GX_EFB_WIDTH) &&
-                y1 >= std::min<int>(ty * TILE + TILE, GX_EFB_HEIGHT))
-                work.m_colorOverwritten[ty * TILES_X + tx] = work.m_anyColorOverwritten = true;
+    auto mark = [&](bool overwritten)
+    {
+        for (int ty = y0 / TILE; x0 < x1 && ty <= (y1 - 1) / TILE; ++ty)
+            for (int tx = x0 / TILE; tx <= (x1 - 1) / TILE; ++tx)
+                if (x0 <= tx * TILE && y0 <= ty * TILE && x1 >= std::min<int>(tx * TILE + TILE, GX_EFB_WIDTH) &&
+                    y1 >= std::min<int>(ty * TILE + TILE, GX_EFB_HEIGHT))
+                    work.m_colorOverwritten[ty * TILES_X + tx] = overwritten;
+    };
+    mark(true);
     Resolve(gpu);
+    mark(false);
 }
 
 void BinDepthPoke(Gpu& gpu, int x, int y, uint32_t z)
