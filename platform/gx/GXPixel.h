@@ -436,7 +436,10 @@ public:
     void SetDepthTest(bool depthTest) { m_depthTest = depthTest; }
     // Whether a clear overwrites the colour of the rows shaded next before anything reads it: their pixels
     // then write no colour.
-    void SetColorOverwritten(bool overwritten) { m_writesColor = m_state.m_pixel.m_colorUpdate && !overwritten; }
+    void SetColorOverwritten(bool overwritten)
+    {
+        m_writesColor = m_state.m_pixel.m_colorUpdate && !overwritten;
+    }
     // Whether the triangle's pixels are written as fills of one colour and depth, whatever they held (a clear
     // drawn as a quad); and the values a fill writes (null: none).
     bool Fills() const { return m_fill && (!m_depthTest || m_fillDepth); }

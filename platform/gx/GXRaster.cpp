@@ -416,8 +416,8 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
 // Writes the depths alone of a triangle's pixels in [x0, x1) x [y0, y1) of `tile` whose state writes depth
 // (its colour is overwritten before anything reads it): the depth compare and update as either pipeline
 // makes them.
-[[gnu::noinline]] void DrawDepthInTile(const Triangle& triangle, const PixelState& pixel, int tile, int x0, int x1,
-                                       int y0, int y1, Gpu& gpu)
+[[gnu::noinline]] void DrawDepthInTile(const Triangle& triangle, const PixelState& pixel, int tile, int x0,
+                                       int x1, int y0, int y1, Gpu& gpu)
 {
     if (gpu.m_pendingClear.m_tiles[tile])
         TakePendingClear(gpu, tile, false);
@@ -441,11 +441,12 @@ bool IsDepthPoke(const Triangle& record)
     return record.m_halves == 0;
 }
 
+// No tile of the EFB is one pixel wide or tall, so a poke never fills one (its bounds are widened).
+static_assert(GX_EFB_WIDTH % TILE != 1 && GX_EFB_HEIGHT % TILE != 1);
+
 // A depth poke in its tile's rows [firstRow, endRow): its tile's pending clear written first and the depth
 // set where its pixel lies in them, the tile's bounds widened in every part (they follow the tile's records
 // in order).
-// (No tile of the EFB is one pixel wide or tall, so a poke never fills one.)
-static_assert(GX_EFB_WIDTH % TILE != 1 && GX_EFB_HEIGHT % TILE != 1);
 void PokeInTile(const Triangle& poke, int tile, int firstRow, int endRow, TILEBOUNDS& bounds, Gpu& gpu)
 {
     bounds.m_low = std::min(bounds.m_low, poke.m_zLow);
@@ -1269,7 +1270,8 @@ void ResolveBeforeColorClear(Gpu& gpu, int x0, int y0, int x1, int y1)
     {
         for (int ty = y0 / TILE; x0 < x1 && ty <= (y1 - 1) / TILE; ++ty)
             for (int tx = x0 / TILE; tx <= (x1 - 1) / TILE; ++tx)
-                if (x0 <= tx * TILE && y0 <= ty * TILE && x1 >= std::min<int>(tx * TILE + TILE, GX_EFB_WIDTH) &&
+                if (x0 <= tx * TILE && y0 <= ty * TILE &&
+                    x1 >= std::min<int>(tx * TILE + TILE, GX_EFB_WIDTH) &&
                     y1 >= std::min<int>(ty * TILE + TILE, GX_EFB_HEIGHT))
                     work.m_colorOverwritten[ty * TILES_X + tx] = overwritten;
     };

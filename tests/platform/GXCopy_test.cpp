@@ -517,8 +517,8 @@ TEST_F(GXStream, DepthCopyWithClearKeepsEveryValueAReadSees)
             {
                 if (held && copy.m_peekFirst)
                     continue; // a held GPU refuses the peek
-                SCOPED_TRACE(testing::Message() << copy.m_name << ", " << threads << " threads"
-                                                << (held ? ", held" : ""));
+                SCOPED_TRACE(testing::Message()
+                             << copy.m_name << ", " << threads << " threads" << (held ? ", held" : ""));
                 SetUp();
                 HostGXSetThreadCount(threads);
                 ClearEfb({0, 0, 0, 255});
@@ -580,13 +580,15 @@ TEST_F(GXStream, DepthCopyWithClearKeepsEveryValueAReadSees)
                         if (copy.m_format == GX_TF_Z16)
                         {
                             const uint8_t* block = texels.data() + tile * 32;
-                            ASSERT_EQ(static_cast<uint32_t>(block[at] | block[at + 1] << 8), depthDrawn(ex, ey) >> 8)
+                            ASSERT_EQ(static_cast<uint32_t>(block[at] | block[at + 1] << 8),
+                                      depthDrawn(ex, ey) >> 8)
                                 << ex << "," << ey;
                         }
                         else
                         {
                             const uint8_t* block = texels.data() + tile * 64;
-                            ASSERT_EQ(static_cast<uint32_t>(block[at + 1] << 16 | block[32 + at] << 8 | block[33 + at]),
+                            ASSERT_EQ(static_cast<uint32_t>(block[at + 1] << 16 | block[32 + at] << 8 |
+                                                            block[33 + at]),
                                       colorDrawn(ex, ey))
                                 << ex << "," << ey;
                         }
@@ -604,7 +606,10 @@ TEST_F(GXStream, DepthCopyWithClearKeepsEveryValueAReadSees)
                     // Rows of 64 texels from x = 32: the graded quad's first column left as the quad under
                     // it, its last written; the triangle's corner drawn.
                     auto slopeAt = [&](int x, int y)
-                    { return static_cast<uint32_t>(slope[2 * (y * 64 + x)] | slope[2 * (y * 64 + x) + 1] << 8); };
+                    {
+                        const size_t at = 2 * static_cast<size_t>(y * 64 + x);
+                        return static_cast<uint32_t>(slope[at] | slope[at + 1] << 8);
+                    };
                     EXPECT_EQ(slopeAt(0, 10), Z24(0.5) >> 8);
                     EXPECT_EQ(slopeAt(31, 10), Z24(0.2) >> 8);
                     EXPECT_NE(slopeAt(32, 0), GX_MAX_Z24 >> 8);
@@ -617,8 +622,8 @@ TEST_F(GXStream, DepthCopyWithClearKeepsEveryValueAReadSees)
                 for (int y = 16; y < 112; ++y)
                     for (int x = 0; x < 128; ++x)
                     {
-                        const bool cleared = copy.m_clear && x >= LEFT && x < LEFT + WIDTH && y >= TOP &&
-                                             y < TOP + HEIGHT;
+                        const bool cleared =
+                            copy.m_clear && x >= LEFT && x < LEFT + WIDTH && y >= TOP && y < TOP + HEIGHT;
                         if (!cleared && inSlope(x, y))
                             continue;
                         ASSERT_EQ(Pixel(x, y), cleared ? clearColor : colorDrawn(x, y)) << x << "," << y;
