@@ -70,13 +70,13 @@ size_t UntilBreak(const Stream& stream)
         (stream.m_breakOffset / COMMAND_BYTES + commands - stream.m_executed % commands) % commands);
 }
 
+} // namespace
+
 bool Held(const Stream& stream)
 {
     return stream.m_breakArmed && stream.m_breakFired && stream.m_fifo.m_size &&
            ReadOffset(stream) == stream.m_breakOffset;
 }
-
-} // namespace
 
 void CallLog(const char* format, ...)
 {
@@ -144,6 +144,24 @@ void Drain()
         stream.m_fifoWaitAbandoned = false;
     KeepTileThreadsPolling(false);
     stream.m_draining = false;
+}
+
+bool RunsInPlace(const Stream& stream)
+{
+    if (stream.m_draining || stream.m_next != stream.m_commands.size())
+        return false;
+    if (!stream.m_breakArmed || !stream.m_fifo.m_size)
+        return true;
+    const uint32_t here = ReadOffset(stream);
+    const uint32_t after = static_cast<uint32_t>((here + COMMAND_BYTES) % stream.m_fifo.m_size);
+    return here != stream.m_breakOffset && after != stream.m_breakOffset;
+}
+
+void CountRunInPlace(Stream& stream)
+{
+    ++stream.m_issued;
+    ++stream.m_executed;
+    stream.m_fifoWaitAbandoned = false; // as a drain that leaves the GPU running
 }
 
 // The CPU waits on a full FIFO as the console's does, so that the stream never holds more than the FIFO and a

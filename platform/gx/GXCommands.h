@@ -111,6 +111,15 @@ inline Stream& S()
 
 // Runs waiting commands until the stream is empty or the GPU is held at the breakpoint.
 void Drain();
+// Whether the GPU is held at the breakpoint, where a drain runs nothing: the drain before flushed what it
+// recorded and gave back what had run.
+bool Held(const Stream& stream);
+// Whether a command issued now would run at once and alone: none waits, no drain is under way, and an armed
+// breakpoint lies neither at the stream's place nor one command past it (where the GPU would stop before it
+// or call back after it). Such a command may run in place of being issued, counted by CountRunInPlace.
+bool RunsInPlace(const Stream& stream);
+// One command run in place: counted as issued and run, and the GPU left as a drain of it leaves it.
+void CountRunInPlace(Stream& stream);
 // Lets the GPU catch up on a full FIFO (GXCommands.cpp says how).
 void WaitForFifoRoom();
 

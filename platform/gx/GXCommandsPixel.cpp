@@ -116,14 +116,20 @@ void GXPokeZ(uint16_t x, uint16_t y, uint32_t z)
     GX_CALL_LOG("GXPokeZ(%d, %d, %u)", x, y, z);
     if (x >= GX_EFB_WIDTH || y >= GX_EFB_HEIGHT)
         return;
-    // In order with the draws: at once when the GPU catches up, else when the held breakpoint lets it run.
-    Issue([=] {
-        Resolve(G()); // after the draws issued before it
-        WritePendingClears(G(), x, y, x + 1, y + 1);
-        G().m_depth[y * GX_EFB_WIDTH + x] = z & GX_MAX_Z24;
-        NoteDepthFilled(G(), x, y, x + 1, y + 1, z & GX_MAX_Z24);
-    });
-    Drain();
+    const uint32_t depth = z & GX_MAX_Z24;
+    // In order with the draws: at once when the GPU catches up, else when the held breakpoint lets it run
+    // (with nothing waiting it runs in place, as the stream would run it at once), binned in its tile after
+    // the draws issued before it: the copy or read that next needs the EFB draws them with it.
+    auto poke = [=] { BinDepthPoke(G(), x, y, depth); };
+    if (RunsInPlace(S()))
+    {
+        poke();
+        CountRunInPlace(S());
+        return;
+    }
+    Issue(poke);
+    if (!Held(S())) // a frame behind, the pokes wait in line
+        Drain();
 }
 
 void GXPeekZ(uint16_t x, uint16_t y, uint32_t* z)

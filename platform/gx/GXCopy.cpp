@@ -444,9 +444,14 @@ static_assert(TEXTURE_COPY_BAND % 4 == 0);
 
 void CopyTexture(Gpu& gpu, uint8_t* destination, bool clear)
 {
-    Resolve(gpu);
-    InvalidateDecodedTexels();
     const uint16_t* source = gpu.m_texSource;
+    // A depth copy reads no colour, and its clear overwrites the colour it leaves.
+    const CLEARED cleared = Cleared(source);
+    if (clear && gpu.m_texFormat == GX_TF_Z16)
+        ResolveBeforeColorClear(gpu, cleared.m_left, cleared.m_top, cleared.m_right, cleared.m_bottom);
+    else
+        Resolve(gpu);
+    InvalidateDecodedTexels();
     WritePendingClears(gpu, source[0], source[1], source[0] + source[2], source[1] + source[3]);
     const uint32_t format = gpu.m_texFormat;
     if (format != GX_TF_RGBA8 && format != GX_TF_Z16)

@@ -383,8 +383,16 @@ void FillPendingClear(Gpu& gpu, int tile, const uint32_t* color, const uint32_t*
 // The pending clears of the tiles that the pixels [x0, x1) x [y0, y1) lie in written: before those pixels are
 // read or written other than by drawing.
 void WritePendingClears(Gpu& gpu, int x0, int y0, int x1, int y1);
-// GXRaster.cpp: the pixels [x0, x1) x [y0, y1) now hold depth z (a clear; one pixel for a poke): the tiles
-// they fill hold z alone, those they touch take z into their bounds.
+// GXRaster.cpp: the pixels [x0, x1) x [y0, y1) now hold depth z (a clear): the tiles they fill hold z alone,
+// those they touch take z into their bounds.
 void NoteDepthFilled(Gpu& gpu, int x0, int y0, int x1, int y1, uint32_t z);
+// GXRaster.cpp: a depth poke of pixel (x, y) inside the EFB, binned in its tile in order with the triangles
+// (drawn at the next resolve: its tile's pending clear written first, the depth set and the tile's depth
+// bounds widened to it).
+void BinDepthPoke(Gpu& gpu, int x, int y, uint32_t z);
+// Resolve before a copy that reads no colour and then clears the pixels [x0, x1) x [y0, y1) (a depth copy
+// with its clear on): the draws in the tiles wholly inside them whose depth does not hang on their colour
+// write their depth alone.
+void ResolveBeforeColorClear(Gpu& gpu, int x0, int y0, int x1, int y1);
 
 } // namespace gx

@@ -166,6 +166,7 @@ void PackedShader<L>::SetUpTriangle(const DrawState& triangleState, const float*
     m_originX = originX;
     m_originY = originY;
     m_depthTest = state.m_depthTest;
+    m_writesColor = state.m_pixel.m_colorUpdate;
     m_varyingColorCount = 0;
     auto lanes = [&](int plane)
     {
@@ -1014,7 +1015,7 @@ template <bool GATHERED>
                  L::TableBits(m_state.m_alphaPassBits, L::UnpackHigh16(out[3], zero)) << HALF;
     if (m_depthTest && !pixel.m_zBeforeTexture && alive)
         alive = StateDepthTest<GATHERED>(z24, rows, alive);
-    if (!pixel.m_colorUpdate || alive == 0)
+    if (!m_writesColor || alive == 0)
         return;
 
     if (!GATHERED && !m_copySource && !m_sourceAlpha && !m_constantFactor)

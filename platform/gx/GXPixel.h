@@ -434,6 +434,12 @@ public:
     // Whether the rows shaded next compare depth (the state's choice, or off where the tile's depth bounds
     // show that the compare passes at every pixel and nothing is written).
     void SetDepthTest(bool depthTest) { m_depthTest = depthTest; }
+    // Whether a clear overwrites the colour of the rows shaded next before anything reads it: their pixels
+    // then write no colour.
+    void SetColorOverwritten(bool overwritten)
+    {
+        m_writesColor = m_state.m_pixel.m_colorUpdate && !overwritten;
+    }
     // Whether the triangle's pixels are written as fills of one colour and depth, whatever they held (a clear
     // drawn as a quad); and the values a fill writes (null: none).
     bool Fills() const { return m_fill && (!m_depthTest || m_fillDepth); }
@@ -668,6 +674,7 @@ private:
     bool m_plainStore;     // the source stored without depth, alpha compare or varying colours
     bool m_blackKeeps;     // a source colour of 0 leaves the pixel as it was (added, or subtracted)
     bool m_depthTest;      // the rows compare depth
+    bool m_writesColor;    // the rows write their colours (SetColorOverwritten)
     bool m_fill = false;      // the triangle's pixels are m_fillColor wherever it covers them (PrepareFill)
     bool m_fillDepth = false; // and, where its rows compare depth, the compare passes and writes m_fillDepthValue
     uint32_t m_fillColor = 0;

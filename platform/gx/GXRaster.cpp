@@ -103,6 +103,9 @@ struct Work
     // The levels whose LINEAR samples may take their uniform tiles' values (ReadsUniformTiles), each once:
     // the tiles are found while the work is drawn, when its levels hold what its draws read.
     HOSTDEQUE<UniformTiles> m_uniformTiles;
+    // The tiles whose every pixel's colour a clear overwrites before anything reads it (a depth copy's, set
+    // and let go by ResolveBeforeColorClear around its resolve): their draws write no colour.
+    bool m_colorOverwritten[TILES_X * TILES_Y] = {};
 
     void Clear()
     {
@@ -410,6 +413,51 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
                });
 }
 
+// Writes the depths alone of a triangle's pixels in [x0, x1) x [y0, y1) of `tile` whose state writes depth
+// (its colour is overwritten before anything reads it): the depth compare and update as either pipeline
+// makes them.
+[[gnu::noinline]] void DrawDepthInTile(const Triangle& triangle, const PixelState& pixel, int tile, int x0,
+                                       int x1, int y0, int y1, Gpu& gpu)
+{
+    if (gpu.m_pendingClear.m_tiles[tile])
+        TakePendingClear(gpu, tile, false);
+    const float originX = triangle.OriginX(), originY = triangle.OriginY();
+    ForEachRun(triangle, x0, x1, y0, y1,
+               [&](int low, int high, int py)
+               {
+                   uint32_t* depthRow = gpu.m_depth.data() + py * GX_EFB_WIDTH;
+                   const float fy = static_cast<float>(py) + 0.5f - originY;
+                   for (int x = low; x < high; ++x)
+                       DepthPasses(pixel, DepthAt(triangle.m_z, static_cast<float>(x) + 0.5f - originX, fy),
+                                   depthRow[x]);
+               });
+}
+
+// A depth poke's record (BinDepthPoke): the record of no halves, which no triangle is, its pixel its box and
+// its depth its bounds.
+constexpr uint32_t DEPTH_POKE_STATE = UINT32_MAX;
+bool IsDepthPoke(const Triangle& record)
+{
+    return record.m_halves == 0;
+}
+
+// No tile of the EFB is one pixel wide or tall, so a poke never fills one (its bounds are widened).
+static_assert(GX_EFB_WIDTH % TILE != 1 && GX_EFB_HEIGHT % TILE != 1);
+
+// A depth poke in its tile's rows [firstRow, endRow): its tile's pending clear written first and the depth
+// set where its pixel lies in them, the tile's bounds widened in every part (they follow the tile's records
+// in order).
+void PokeInTile(const Triangle& poke, int tile, int firstRow, int endRow, TILEBOUNDS& bounds, Gpu& gpu)
+{
+    bounds.m_low = std::min(bounds.m_low, poke.m_zLow);
+    bounds.m_high = std::max(bounds.m_high, poke.m_zHigh);
+    if (poke.m_minY < firstRow || poke.m_minY >= endRow)
+        return;
+    if (gpu.m_pendingClear.m_tiles[tile])
+        TakePendingClear(gpu, tile, false);
+    gpu.m_depth[poke.m_minY * GX_EFB_WIDTH + poke.m_minX] = poke.m_zLow;
+}
+
 // Draws a triangle's pixels in a tile's rows [firstRow, endRow) (the tile's, or a part's of them: LeadJob);
 // the tile's records after it lie in [after, end). Returns the words of those drawn with it, which the tile
 // then passes over: the next triangle shaded in shared groups (PackedShader::PairWith) and the small ones
@@ -435,6 +483,17 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
         WidenBounds(bounds, triangle);
     if (y0 >= y1)
         return 0; // outside the part's rows
+    // A clear overwrites the tile's colour before anything reads it: a draw that writes no depth leaves
+    // nothing, one whose depth does not hang on its colour (every alpha passes the compare, or depth is
+    // compared and written before it) writes its depth alone, and the others write no colour.
+    const bool colorOverwritten = work.m_colorOverwritten[tile];
+    if (colorOverwritten && !WritesDepth(state))
+        return 0;
+    if (colorOverwritten && (state.m_alphaAlways || state.m_pixel.m_zBeforeTexture))
+    {
+        DrawDepthInTile(triangle, state.m_pixel, tile, x0, x1, y0, y1, gpu);
+        return 0;
+    }
 #if defined(__SSE2__)
     if (state.m_packed)
     {
@@ -531,6 +590,7 @@ CLEARCOVER PendingClearCover(const PendingClear& pending, const Triangle& triang
             }
             // (A compare that passes at every pixel and writes nothing gives the pixels no compare gives.)
             shader.SetDepthTest(depthTest || (drewNext && nextDepthTest) || squaresDepthTest);
+            shader.SetColorOverwritten(colorOverwritten);
             // The tile's pending clear is written first, unless the triangle fills its pixels: all of them
             // with colour and depth (the clear dropped), or exactly them (the fill's values kept in its
             // stead, and nothing drawn).
@@ -1140,6 +1200,11 @@ struct TileJob
             const Triangle& triangle = *reinterpret_cast<const Triangle*>(records.data() + at);
             AskForLines(records.data() + at, RECORD_LINES_AHEAD, RECORD_LINES_AHEAD + 3);
             at += triangle.m_words;
+            if (IsDepthPoke(triangle))
+            {
+                PokeInTile(triangle, tile, firstRow, endRow, bounds, gpu);
+                continue;
+            }
             at += DrawTriangleInTile(work, triangle, records.data() + at, records.data() + records.size(),
                                      tileX, tileY, firstRow, endRow, bounds, gpu);
         }
@@ -1194,6 +1259,46 @@ void Resolve(Gpu& gpu)
         Pool().Run(TILES_X * TILES_Y + leads, TileJob{&work, &gpu}, leads);
     }
     work.Clear();
+}
+
+void ResolveBeforeColorClear(Gpu& gpu, int x0, int y0, int x1, int y1)
+{
+    FlushRecordedPrimitives(gpu); // (binning them may draw the work ahead, as it would without the clear)
+    // The work the resolve draws (it bins nothing more before it is drawn).
+    Work& work = W();
+    auto mark = [&](bool overwritten)
+    {
+        for (int ty = y0 / TILE; x0 < x1 && ty <= (y1 - 1) / TILE; ++ty)
+            for (int tx = x0 / TILE; tx <= (x1 - 1) / TILE; ++tx)
+                if (x0 <= tx * TILE && y0 <= ty * TILE &&
+                    x1 >= std::min<int>(tx * TILE + TILE, GX_EFB_WIDTH) &&
+                    y1 >= std::min<int>(ty * TILE + TILE, GX_EFB_HEIGHT))
+                    work.m_colorOverwritten[ty * TILES_X + tx] = overwritten;
+    };
+    mark(true);
+    Resolve(gpu);
+    mark(false);
+}
+
+void BinDepthPoke(Gpu& gpu, int x, int y, uint32_t z)
+{
+    FlushRecordedPrimitives(gpu); // the primitives issued before it
+    Work& work = W();
+    TriangleRecord record;
+    Triangle& poke = record.m_triangle;
+    poke = Triangle{}; // (its words alone: a record has room for the most planes)
+    poke.m_minX = static_cast<int16_t>(x), poke.m_minY = static_cast<int16_t>(y);
+    poke.m_maxX = static_cast<int16_t>(x + 1), poke.m_maxY = static_cast<int16_t>(y + 1);
+    poke.m_zLow = poke.m_zHigh = z;
+    poke.m_state = DEPTH_POKE_STATE;
+    poke.m_halves = 0;
+    poke.m_words = sizeof(Triangle) / sizeof(uint64_t);
+    poke.m_index = work.m_triangleCount++;
+    const int tile = y / TILE * TILES_X + x / TILE;
+    AppendRecord(work.m_bins[tile], record);
+    work.m_extents[tile].Add(poke, true);
+    if (work.m_triangleCount >= RESOLVE_TRIANGLES)
+        Resolve(gpu);
 }
 
 void NoteDepthFilled(Gpu& gpu, int x0, int y0, int x1, int y1, uint32_t z)

@@ -309,10 +309,11 @@ int JoinSquares(const DrawStates& states, const Triangle& square, const TileBox&
     int squares = 1, apartFrom = 0; // the squares taken since the last flush: [apartFrom, squares)
     for (const uint64_t* at = after; at < end && squares < SHADER::JOINED_SQUARES;)
     {
+        // (A square first: a depth poke's record has no state.)
         const Triangle& next = *reinterpret_cast<const Triangle*>(at);
-        const DrawState& state = states[next.m_state];
-        if (state.m_like != like || !IsSquare(next))
+        if (!IsSquare(next) || states[next.m_state].m_like != like)
             break;
+        const DrawState& state = states[next.m_state];
         const TileBox nextBox = SquareInBox(next, BoxInTile(next, tileX, firstRow, endRow));
         const int rows = nextBox.m_x0 < nextBox.m_x1 ? std::max(0, nextBox.m_y1 - nextBox.m_y0) : 0;
         if (nextBox.m_x1 - nextBox.m_x0 > SHADER::GATHERED_ROW || count + rows > MAX_JOINED_RUNS)
@@ -374,8 +375,10 @@ int JoinTriangles(const DrawStates& states, const Triangle& triangle, const Tria
     const int tileLeft = tileX * TILE;
     auto joins = [&](const Triangle& next)
     {
-        return (next.m_state == triangle.m_state || states[next.m_state].m_like == state.m_like) &&
-               next.m_halves == 1 && next.m_z[1] == 0.0 && next.m_z[2] == 0.0 && next.m_minX >= tileLeft &&
+        // (One triangle first: a depth poke's record has no state.)
+        return next.m_halves == 1 &&
+               (next.m_state == triangle.m_state || states[next.m_state].m_like == state.m_like) &&
+               next.m_z[1] == 0.0 && next.m_z[2] == 0.0 && next.m_minX >= tileLeft &&
                next.m_maxX <= tileLeft + TILE && next.m_minY >= firstRow && next.m_maxY <= endRow &&
                next.m_minX < next.m_maxX && next.m_minY < next.m_maxY &&
                (next.m_maxX - next.m_minX) * (next.m_maxY - next.m_minY) <= JOINED_TRIANGLE_PIXELS;

@@ -469,3 +469,168 @@ TEST_F(GXStream, DisplayCopyWritesThePendingClearsItReads)
         }
     HostGXSetThreadCount(1);
 }
+
+// A depth copy with its clear on draws the depths alone of the draws in the tiles wholly inside its
+// rectangle (their colour is cleared before anything reads it), and the depth pokes wait in the tiles' bins
+// for it: every depth it copies and every pixel it leaves must be the full draws', with the GPU held at a
+// breakpoint (the pokes wait in line) or not, on one and four threads. The scene: a quad over the copy's
+// rectangle and past it (tiles half inside), a poke under it that its compare keeps and one over it, two
+// quads whose alpha compare draws no colour (one compares depth after it), and in two tiles wholly inside a
+// sloped triangle and a quad whose alpha compare decides its depths, whose Z16 texels are those of the copy
+// that leaves the colour.
+TEST_F(GXStream, DepthCopyWithClearKeepsEveryValueAReadSees)
+{
+    struct COPYCASE
+    {
+        const char* m_name;
+        GXTexFmt m_format;
+        bool m_clear, m_peekFirst;
+    };
+    const COPYCASE cases[] = {
+        {"a depth copy with its clear", GX_TF_Z16, true, false},
+        {"a depth copy without its clear", GX_TF_Z16, false, false},
+        {"a colour peek before the depth copy", GX_TF_Z16, true, true},
+        {"a colour copy with its clear", GX_TF_RGBA8, true, false},
+    };
+    constexpr int LEFT = 16, TOP = 32, WIDTH = 96, HEIGHT = 64;
+    const uint32_t red = Rgb(255, 0, 0), clearColor = Rgb(1, 2, 3), clearDepth = 0x333333;
+    // The sloped triangle and the quad of graded alpha, in two tiles wholly inside the copy.
+    auto inSlope = [](int x, int y) { return x >= 32 && x < 96 && y >= 64 && y < 96; };
+    auto colorDrawn = [&](int x, int y)
+    { return x >= 8 && x < 120 && y >= 24 && y < 104 && !(x == 40 && y == 40) ? red : 0u; };
+    auto depthDrawn = [&](int x, int y)
+    {
+        if (x == 40 && y == 40)
+            return 0x100000u; // the poke the quad's compare fails over
+        if (x == 50 && y == 50)
+            return 0x200000u; // the poke after the quad
+        if (x >= 34 && x < 44 && y >= 44 && y < 54)
+            return Z24(0.25); // the quad whose depth is compared and written before its alpha
+        return x >= 8 && x < 120 && y >= 24 && y < 104 ? Z24(0.5) : GX_MAX_Z24;
+    };
+    // The sloped triangle's Z16 texels of each depth copy, and those of the one that leaves the colour.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> slopes;
+    std::vector<uint8_t> slopeReference;
+    for (const COPYCASE& copy : cases)
+        for (int threads : {1, 4})
+            for (bool held : {false, true})
+            {
+                if (held && copy.m_peekFirst)
+                    continue; // a held GPU refuses the peek
+                SCOPED_TRACE(testing::Message()
+                             << copy.m_name << ", " << threads << " threads" << (held ? ", held" : ""));
+                SetUp();
+                HostGXSetThreadCount(threads);
+                ClearEfb({0, 0, 0, 255});
+                if (held)
+                {
+                    void* write = nullptr;
+                    GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
+                    GXEnableBreakPt(write);
+                }
+                GXSetZMode(GX_TRUE, GX_LESS, GX_TRUE);
+                GXPokeZ(40, 40, 0x100000);
+                Rect(8, 24, 120, 104, 0xFF0000FF, 0.5f);
+                GXPokeZ(50, 50, 0x200000);
+                // Alpha 0 against a compare no pixel passes: compared after the texture stages it writes no
+                // depth, before them its depth.
+                GXSetAlphaCompare(GX_GREATER, 128, GX_AOP_AND, GX_ALWAYS, 0);
+                GXSetZCompLoc(GX_FALSE);
+                Rect(70, 40, 90, 60, 0x00FF0000, 0.25f);
+                GXSetZCompLoc(GX_TRUE);
+                Rect(34, 44, 44, 54, 0x00FF0000, 0.25f);
+                // Alpha from 0 at the left to 255 at the right, compared after the texture stages: the
+                // compare decides which pixels write depth.
+                GXSetZCompLoc(GX_FALSE);
+                GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+                Vertex(32, 64, 0.2f, 0x0000FF00);
+                Vertex(64, 64, 0.2f, 0x0000FFFF);
+                Vertex(64, 96, 0.2f, 0x0000FFFF);
+                Vertex(32, 96, 0.2f, 0x0000FF00);
+                GXEnd();
+                GXSetZCompLoc(GX_TRUE);
+                GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+                GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+                Vertex(64, 64, 0.3f, 0x00FF00FF);
+                Vertex(96, 64, 0.45f, 0x00FF00FF);
+                Vertex(64, 96, 0.4f, 0x00FF00FF);
+                GXEnd();
+                if (copy.m_peekFirst)
+                {
+                    uint32_t color = 0;
+                    GXPeekARGB(48, 48, &color);
+                    EXPECT_EQ(color & 0xFFFFFF, red);
+                }
+                std::vector<uint8_t> texels(GXGetTexBufferSize(WIDTH, HEIGHT, copy.m_format, GX_FALSE, 0), 0);
+                GXSetTexCopySrc(LEFT, TOP, WIDTH, HEIGHT);
+                GXSetTexCopyDst(WIDTH, HEIGHT, copy.m_format, GX_FALSE);
+                GXSetCopyClear({1, 2, 3, 255}, clearDepth);
+                GXCopyTex(texels.data(), copy.m_clear ? GX_TRUE : GX_FALSE);
+                if (held)
+                    GXDisableBreakPt();
+                GXDrawDone();
+                const int tilesPerRow = WIDTH / 4;
+                for (int y = 0; y < HEIGHT; ++y)
+                    for (int x = 0; x < WIDTH; ++x)
+                    {
+                        const int ex = LEFT + x, ey = TOP + y;
+                        if (inSlope(ex, ey))
+                            continue;
+                        const int tile = (y / 4) * tilesPerRow + x / 4, at = ((y & 3) * 4 + (x & 3)) * 2;
+                        if (copy.m_format == GX_TF_Z16)
+                        {
+                            const uint8_t* block = texels.data() + tile * 32;
+                            ASSERT_EQ(static_cast<uint32_t>(block[at] | block[at + 1] << 8),
+                                      depthDrawn(ex, ey) >> 8)
+                                << ex << "," << ey;
+                        }
+                        else
+                        {
+                            const uint8_t* block = texels.data() + tile * 64;
+                            ASSERT_EQ(static_cast<uint32_t>(block[at + 1] << 16 | block[32 + at] << 8 |
+                                                            block[33 + at]),
+                                      colorDrawn(ex, ey))
+                                << ex << "," << ey;
+                        }
+                    }
+                if (copy.m_format == GX_TF_Z16)
+                {
+                    std::vector<uint8_t> slope;
+                    for (int y = 64 - TOP; y < 96 - TOP; ++y)
+                        for (int x = 32 - LEFT; x < 96 - LEFT; ++x)
+                        {
+                            const uint8_t* block = texels.data() + ((y / 4) * tilesPerRow + x / 4) * 32;
+                            const int at = ((y & 3) * 4 + (x & 3)) * 2;
+                            slope.push_back(block[at]), slope.push_back(block[at + 1]);
+                        }
+                    // Rows of 64 texels from x = 32: the graded quad's first column left as the quad under
+                    // it, its last written; the triangle's corner drawn.
+                    auto slopeAt = [&](int x, int y)
+                    {
+                        const size_t at = 2 * static_cast<size_t>(y * 64 + x);
+                        return static_cast<uint32_t>(slope[at] | slope[at + 1] << 8);
+                    };
+                    EXPECT_EQ(slopeAt(0, 10), Z24(0.5) >> 8);
+                    EXPECT_EQ(slopeAt(31, 10), Z24(0.2) >> 8);
+                    EXPECT_NE(slopeAt(32, 0), GX_MAX_Z24 >> 8);
+                    if (!copy.m_clear)
+                        slopeReference = slope;
+                    slopes.push_back({testing::PrintToString(copy.m_name) + (held ? " held " : " ") +
+                                          std::to_string(threads),
+                                      slope});
+                }
+                for (int y = 16; y < 112; ++y)
+                    for (int x = 0; x < 128; ++x)
+                    {
+                        const bool cleared =
+                            copy.m_clear && x >= LEFT && x < LEFT + WIDTH && y >= TOP && y < TOP + HEIGHT;
+                        if (!cleared && inSlope(x, y))
+                            continue;
+                        ASSERT_EQ(Pixel(x, y), cleared ? clearColor : colorDrawn(x, y)) << x << "," << y;
+                        ASSERT_EQ(Depth(x, y), cleared ? clearDepth : depthDrawn(x, y)) << x << "," << y;
+                    }
+            }
+    ASSERT_FALSE(slopeReference.empty());
+    for (const auto& [name, slope] : slopes)
+        EXPECT_EQ(slope, slopeReference) << name << ": the sloped triangle's depths";
+}

@@ -268,6 +268,33 @@ TEST_F(GXRaster, PokeZLandsAfterTheDrawsIssuedBeforeIt)
     EXPECT_EQ(Pixel(5, 5), Rgb(0, 255, 0));
 }
 
+TEST_F(GXRaster, PokeZAfterADrawThatFollowsAPokeLandsAfterTheDraw)
+{
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    GXPokeZ(5, 5, 0x100000);
+    Rect(0, 0, 10, 10, 0x00FF00FF, 0.5f);
+    GXPokeZ(6, 6, 0x200000);
+    const uint32_t drawn = Depth(4, 4);
+    EXPECT_NE(drawn, 0x100000u);
+    EXPECT_EQ(Depth(5, 5), drawn) << "the draw lands after the first poke";
+    EXPECT_EQ(Depth(6, 6), 0x200000u) << "the second poke lands after the draw";
+}
+
+// The same draw and poke from two fresh starts, the second poke run at the command count the first left.
+TEST_F(GXRaster, PokeZAfterGXInitLandsAfterTheDrawsIssuedSince)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        SetUp(); // GXInit counts the commands from 0 again
+        GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+        Rect(0, 0, 10, 10, 0x00FF00FF, 0.5f);
+        if (round == 1)
+            GXSetCullMode(GX_CULL_NONE);
+        GXPokeZ(5, 5, 0x100000);
+        EXPECT_EQ(Depth(5, 5), 0x100000u) << "round " << round;
+    }
+}
+
 // A tile's depth bounds let a compare that passes everywhere and writes nothing skip the depth reads, and
 // one that fails everywhere skip the triangle: every depth write must reach them (a poke, a clear of part of a
 // tile, a draw over part of one), and the quad drawn after them still compares where they leave it unsure
@@ -1278,8 +1305,9 @@ TEST_F(GXRasterThreads, AFrameWithOneHeavyTileGivesThePixelsOfOneThread)
 }
 
 // A tile heavy enough to be drawn in parts of its rows on several threads keeps the depth bounds of all its
-// rows: near triangles in its bottom rows, far ones in its top rows (the first part's), then a quad between
-// them that compares without writing depth is drawn only over the far ones, as on one thread; both pipelines.
+// rows: near triangles in its bottom rows, far ones in its top rows (the first part's), and a depth poke in
+// each, then a quad between them that compares without writing depth is drawn only over the far ones and the
+// far poke, as on one thread; both pipelines.
 TEST_F(GXRasterThreads, AHeavyTileDrawnInPartsKeepsTheDepthsOfAllItsRows)
 {
     const uint32_t near = Rgb(200, 0, 0), far = Rgb(0, 0, 200), between = Rgb(0, 200, 0);
@@ -1298,6 +1326,9 @@ TEST_F(GXRasterThreads, AHeavyTileDrawnInPartsKeepsTheDepthsOfAllItsRows)
         }
         Rect(70, 98, 80, 104, far << 8 | 0xFF, 0.8f);
         Rect(70, 120, 80, 126, near << 8 | 0xFF, 0.2f);
+        // A poke nearer than the quad in the first part's rows, one farther in the last part's.
+        GXPokeZ(72, 100, Z24(0.1));
+        GXPokeZ(74, 122, Z24(0.9));
         for (int i = 0; i < 6; ++i)
         {
             const float x = static_cast<float>(i * 100);
@@ -1315,11 +1346,14 @@ TEST_F(GXRasterThreads, AHeavyTileDrawnInPartsKeepsTheDepthsOfAllItsRows)
         const std::vector<uint32_t> single = draw();
         EXPECT_EQ(Pixel(75, 101), between) << "packed " << packed;
         EXPECT_EQ(Pixel(75, 123), near) << "packed " << packed;
+        EXPECT_EQ(Pixel(72, 100), far) << "packed " << packed;
+        EXPECT_EQ(Pixel(74, 122), between) << "packed " << packed;
         for (int threads : {4, 8})
         {
             HostGXSetThreadCount(threads);
             EXPECT_TRUE(draw() == single) << threads << " threads, packed " << packed;
             EXPECT_EQ(Pixel(75, 123), near) << threads << " threads, packed " << packed;
+            EXPECT_EQ(Pixel(72, 100), far) << threads << " threads, packed " << packed;
         }
     }
     HostGXSetPackedPipeline(true);

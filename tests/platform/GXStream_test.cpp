@@ -596,6 +596,58 @@ TEST_F(GXStream, WritePointerMovesThirtyTwoBytesACommandAndWraps)
     EXPECT_EQ(write, fifo.data()) << "64 commands wrap to the start";
 }
 
+// A depth poke issued with nothing waiting runs in place of waiting in the stream: the FIFO's pointers and
+// an armed breakpoint still meet it as a command, which the GPU does not reach where the breakpoint stands
+// at the stream's place and after which it calls back where it stands one command on.
+TEST_F(GXStream, PokeWithNothingWaitingMeetsTheFifoAndTheBreakpointAsACommand)
+{
+    std::vector<uint8_t> fifo(64 * 32);
+    ASSERT_EQ(GXInit(fifo.data(), static_cast<uint32_t>(fifo.size())), GXGetCPUFifo());
+    struct Case
+    {
+        const char* name;
+        int armedAt; // commands past the stream's place; -1: none armed
+        bool runsAtOnce;
+        int breaks;
+    };
+    const Case cases[] = {
+        {"no breakpoint", -1, true, 0},
+        {"at the stream's place", 0, false, 1},
+        {"one command on", 1, true, 1},
+        {"two commands on", 2, true, 0},
+    };
+    GXSetBreakPtCallback(Counter::OnBreak);
+    Counter::s_rearmAt = nullptr;
+    uint32_t depth = 0x100000;
+    for (const Case& test : cases)
+    {
+        // From the FIFO's last command, so that the places past it wrap to its start.
+        while (true)
+        {
+            void* write = nullptr;
+            GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
+            if (static_cast<uint8_t*>(write) == fifo.data() + fifo.size() - 32)
+                break;
+            GXSetCullMode(GX_CULL_NONE);
+        }
+        GXFlush();
+        Counter::s_breaks = 0;
+        const size_t place = fifo.size() - 32;
+        if (test.armedAt >= 0)
+            GXEnableBreakPt(fifo.data() + (place + 32 * test.armedAt) % fifo.size());
+        GXPokeZ(5, 5, ++depth);
+        void *read = nullptr, *write = nullptr;
+        GXGetFifoPtrs(GXGetCPUFifo(), &read, &write);
+        EXPECT_EQ(write, fifo.data()) << test.name << ": one command written";
+        EXPECT_EQ(read, test.runsAtOnce ? write : fifo.data() + place) << test.name;
+        EXPECT_EQ(Counter::s_breaks, test.breaks) << test.name;
+        GXDisableBreakPt();
+        GXFlush();
+        EXPECT_EQ(HostGXReadDepth(5, 5), depth) << test.name;
+    }
+    GXSetBreakPtCallback(nullptr);
+}
+
 TEST_F(GXStream, BreakpointCallsBackOnceAndHoldsTheGpuUntilReleased)
 {
     Counter::s_breaks = 0;
