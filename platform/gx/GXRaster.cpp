@@ -1261,6 +1261,16 @@ void Resolve(Gpu& gpu)
     work.Clear();
 }
 
+namespace
+{
+// Whether the pixels [x0, x1) x [y0, y1) cover every pixel of tile (tx, ty) (an edge tile's, inside the EFB).
+bool FillsTile(int x0, int y0, int x1, int y1, int tx, int ty)
+{
+    return x0 <= tx * TILE && y0 <= ty * TILE && x1 >= std::min<int>(tx * TILE + TILE, GX_EFB_WIDTH) &&
+           y1 >= std::min<int>(ty * TILE + TILE, GX_EFB_HEIGHT);
+}
+} // namespace
+
 void ResolveBeforeColorClear(Gpu& gpu, int x0, int y0, int x1, int y1)
 {
     FlushRecordedPrimitives(gpu); // (binning them may draw the work ahead, as it would without the clear)
@@ -1270,9 +1280,7 @@ void ResolveBeforeColorClear(Gpu& gpu, int x0, int y0, int x1, int y1)
     {
         for (int ty = y0 / TILE; x0 < x1 && ty <= (y1 - 1) / TILE; ++ty)
             for (int tx = x0 / TILE; tx <= (x1 - 1) / TILE; ++tx)
-                if (x0 <= tx * TILE && y0 <= ty * TILE &&
-                    x1 >= std::min<int>(tx * TILE + TILE, GX_EFB_WIDTH) &&
-                    y1 >= std::min<int>(ty * TILE + TILE, GX_EFB_HEIGHT))
+                if (FillsTile(x0, y0, x1, y1, tx, ty))
                     work.m_colorOverwritten[ty * TILES_X + tx] = overwritten;
     };
     mark(true);
@@ -1310,8 +1318,7 @@ void NoteDepthFilled(Gpu& gpu, int x0, int y0, int x1, int y1, uint32_t z)
         for (int tx = x0 / TILE; tx <= (x1 - 1) / TILE; ++tx)
         {
             const int tile = ty * TILES_X + tx;
-            const bool filled = x0 <= tx * TILE && y0 <= ty * TILE && x1 >= std::min<int>(tx * TILE + TILE, GX_EFB_WIDTH) &&
-                                y1 >= std::min<int>(ty * TILE + TILE, GX_EFB_HEIGHT);
+            const bool filled = FillsTile(x0, y0, x1, y1, tx, ty);
             bounds.m_low[tile] = filled ? z : std::min(bounds.m_low[tile], z);
             bounds.m_high[tile] = filled ? z : std::max(bounds.m_high[tile], z);
         }
