@@ -30,10 +30,15 @@ namespace gx
 // earns a share of its time (1 / POLL_SHARE), kept up to POLL_AT_MOST. Polling so costs the threads a bounded
 // share of the work they draw (a run's tail at most as long again), however busy the machine, while the
 // runs of a busy stream find the threads that draw them awake. (Polling longer kept the frames no shorter on
-// this machine: the polling cores are time the drawing ones lose to the machine's other work.)
+// this machine: the polling cores are time the drawing ones lose to the machine's other work.) The last
+// thread polling keeps watch WATCH_POLL longer (one core, not all of them): the map scene's stream pauses
+// 15 to 60 microseconds between runs a few times a frame, and a run that comes within the watch finds a
+// poller, which wakes the sleepers in the stead of the thread that begins it (the one the frame waits for,
+// whose call takes 5 to 12 microseconds a sleeper on this machine).
 constexpr std::chrono::nanoseconds POLL_AT_LEAST = std::chrono::microseconds{15};
 constexpr int POLL_SHARE = 8;
 constexpr std::chrono::nanoseconds POLL_AT_MOST = std::chrono::microseconds{250};
+constexpr std::chrono::nanoseconds WATCH_POLL = std::chrono::microseconds{100};
 // How long the thread that began a run polls for its last tiles, which the others are drawing, before it
 // sleeps: it waits for one tile's drawing at most, and it is the thread the frame waits for.
 constexpr std::chrono::nanoseconds WAIT_POLL = std::chrono::microseconds{250};
@@ -290,13 +295,16 @@ private:
             // Polls for the next run while the GPU runs a stream of commands: first while the others draw
             // the last tiles of the run it drew in (for no longer than it drew, nor than WAIT_POLL: the
             // next run follows that run's end within microseconds), then POLL_AT_LEAST or as long as it has
-            // earned, then sleeps until it comes: a busy machine keeps its cores.
+            // earned, or WATCH_POLL more where no other thread polls, then sleeps until it comes: a busy
+            // machine keeps its cores.
             auto next = [&] { return m_stop.load() || m_generation.load() != seen; };
             auto runDone = [&] { return next() || m_finished.load() == seen; };
             m_pollers.fetch_add(1);
             PollUntil(runDone, std::min(drew, WAIT_POLL), &m_streaming);
             const auto polled = Clock::now();
-            const bool found = PollUntil(next, std::max(POLL_AT_LEAST, earned), &m_streaming);
+            bool found = PollUntil(next, std::max(POLL_AT_LEAST, earned), &m_streaming);
+            if (!found && m_pollers.load() == 1)
+                found = PollUntil(next, WATCH_POLL, &m_streaming);
             m_pollers.fetch_sub(1);
             earned -= std::min(earned, std::chrono::nanoseconds{Clock::now() - polled});
             if (!found)

@@ -17,8 +17,9 @@ using GXTileThreads = GXFixture;
 // all taken by their own threads, after a pause long enough for every worker to sleep and back to back; runs
 // of fewer jobs than threads too. The same while the threads poll between runs (a stream of commands), where
 // a run back to back finds some polling and others asleep, and a polling one wakes the sleepers in the place
-// of the thread that began the run; and where one job of every run outlasts the others, so that the threads
-// that drew the others poll through its tail before the next run comes.
+// of the thread that began the run, as does the one left keeping watch after a pause past the others' polls;
+// and where one job of every run outlasts the others, so that the threads that drew the others poll through
+// its tail before the next run comes.
 TEST_F(GXTileThreads, ARunWakesAThreadForEachJob)
 {
     constexpr int THREADS = 8;
@@ -30,8 +31,12 @@ TEST_F(GXTileThreads, ARunWakesAThreadForEachJob)
                 for (int round = 0; round < 6; ++round)
                 {
                     gx::KeepTileThreadsPolling(polling);
-                    if (round % 2 == 0)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    // Every worker asleep, none, or all but the one keeping watch (gx::WATCH_POLL).
+                    const std::chrono::nanoseconds PAUSES[] = {std::chrono::milliseconds{20},
+                                                               std::chrono::nanoseconds{0},
+                                                               gx::POLL_AT_LEAST + gx::WATCH_POLL / 4};
+                    if (PAUSES[round % 3].count() > 0)
+                        std::this_thread::sleep_for(PAUSES[round % 3]);
                     std::mutex lock;
                     std::set<std::thread::id> joined;
                     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
