@@ -567,9 +567,10 @@ enum TevLerpKind : uint8_t
 };
 
 // (d +/- lerp(a, b, c) + bias) * scale, clamped. The lerp's a * (256 - c) + b * c + 128 stays below
-// 65536, so it is exact in unsigned 16-bit lanes; `kind` says which of its terms the inputs leave.
+// 65536, so it is exact in unsigned 16-bit lanes; `kind` says which of its terms the inputs leave. Always
+// inlined: a recognised op list's routine (GXPackedFused.cpp) keeps its rows in registers only so.
 template <class L>
-inline typename L::Int TevArithmetic(typename L::Int a, typename L::Int b, typename L::Int c,
+[[gnu::always_inline]] inline typename L::Int TevArithmetic(typename L::Int a, typename L::Int b, typename L::Int c,
                                      typename L::Int d, const TevLaneOp& op, TevLerpKind kind = LERP_ANY)
 {
     typedef typename L::Int Int;

@@ -12,13 +12,15 @@ namespace gx
 #if defined(__SSE2__)
 namespace
 {
-// An input of a recognised op: a table row, or a constant row holding `m_value` (whichever row the state's
-// constants gave it).
+// An input of a recognised op: a table row, a constant row holding `m_value` (whichever row the state's
+// constants gave it), or (m_row ANY_CONSTANT) a constant row of any value, read where the state's op reads it.
 struct FusedInput
 {
     int m_row;
     int m_value;
 };
+
+constexpr int ANY_CONSTANT = -2;
 
 constexpr FusedInput Row(int row)
 {
@@ -28,6 +30,11 @@ constexpr FusedInput Row(int row)
 constexpr FusedInput Constant(int value)
 {
     return {-1, value};
+}
+
+constexpr FusedInput AnyConstant()
+{
+    return {ANY_CONSTANT, 0};
 }
 
 struct FusedOp
@@ -123,7 +130,52 @@ constexpr FusedList MODULATED = {
     {PREV_R, PREV_G, PREV_B},
 };
 
-constexpr const FusedList* FUSED_LISTS[] = {&FILM_CONVERSION, &MODULATED<true>, &MODULATED<false>};
+// b * c into a row, clamped (a and d of 0).
+constexpr FusedOp Times(int b, FusedInput c, int output)
+{
+    return Arithmetic(Constant(0), Row(b), c, Constant(0), output, LERP_WITHOUT_A, CLAMPED_ADD);
+}
+
+constexpr int CHANNEL_R = PACKED_CHANNELS, CHANNEL_G = CHANNEL_R + 1, CHANNEL_B = CHANNEL_R + 2,
+              CHANNEL_A = CHANNEL_R + 3;
+
+// Two stages, the rasterised colour (channel 0) tinted by konst values, then modulated by a texture: the
+// first stage's alpha times a konst alpha (its colour unread), the second's colour and alpha times the
+// texel's, the texel as c.
+constexpr FusedList TINTED_ALPHA_MODULATED = {
+    5,
+    {Times(CHANNEL_A, AnyConstant(), PREV_A), Times(CHANNEL_R, Row(SampleRow(0, 0)), PREV_R),
+     Times(CHANNEL_G, Row(SampleRow(0, 1)), PREV_G), Times(CHANNEL_B, Row(SampleRow(0, 2)), PREV_B),
+     Times(PREV_A, Row(SampleRow(0, 3)), PREV_A)},
+    {PREV_R, PREV_G, PREV_B},
+};
+// The first stage's green and blue times konst values (its red's of 255 and its alpha the channel's as
+// they are), then the second's as above.
+constexpr FusedList TINTED_COLOUR_MODULATED = {
+    6,
+    {Times(CHANNEL_G, AnyConstant(), PREV_G), Times(CHANNEL_B, AnyConstant(), PREV_B),
+     Times(CHANNEL_R, Row(SampleRow(0, 0)), PREV_R), Times(PREV_G, Row(SampleRow(0, 1)), PREV_G),
+     Times(PREV_B, Row(SampleRow(0, 2)), PREV_B), Times(CHANNEL_A, Row(SampleRow(0, 3)), PREV_A)},
+    {PREV_R, PREV_G, PREV_B},
+};
+
+// A second stage's sample 1 added to each component of a modulated texture, d + b with a constant c that
+// leaves b (LERP_B), clamped.
+constexpr FusedOp PlusSecond(int c)
+{
+    return Arithmetic(AnyConstant(), Row(PREV_R + c), AnyConstant(), Row(SampleRow(1, c)), PREV_R + c, LERP_B,
+                      CLAMPED_ADD);
+}
+constexpr FusedList MODULATED_PLUS_SECOND = {
+    8,
+    {Modulated<false>(0), Modulated<false>(1), Modulated<false>(2), Modulated<false>(3), PlusSecond(0),
+     PlusSecond(1), PlusSecond(2), PlusSecond(3)},
+    {PREV_R, PREV_G, PREV_B},
+};
+
+constexpr const FusedList* FUSED_LISTS[] = {&FILM_CONVERSION,        &MODULATED<true>,
+                                            &MODULATED<false>,       &TINTED_ALPHA_MODULATED,
+                                            &TINTED_COLOUR_MODULATED, &MODULATED_PLUS_SECOND};
 
 bool SameOp(const TevLaneOp& a, const TevLaneOp& b)
 {
@@ -149,7 +201,8 @@ bool Matches(const PackedStages& packed, const FusedList& list)
             const bool same =
                 want.m_row >= 0
                     ? row == want.m_row
-                    : row >= PACKED_CONSTANTS && packed.m_constants[row - PACKED_CONSTANTS] == want.m_value;
+                    : row >= PACKED_CONSTANTS && (want.m_row == ANY_CONSTANT ||
+                                                  packed.m_constants[row - PACKED_CONSTANTS] == want.m_value);
             if (!same)
                 return false;
         }
@@ -157,32 +210,41 @@ bool Matches(const PackedStages& packed, const FusedList& list)
     return true;
 }
 
-template <class L, FusedOp OP> [[gnu::always_inline]] inline void RunFusedOp(typename L::Int* table)
+// Op `op` of the state (OP) over the rows `table`, its inputs of any constant row read from the shader's
+// table `held`.
+template <class L, FusedOp OP>
+[[gnu::always_inline]] inline void RunFusedOp(typename L::Int* table, const typename L::Int* held,
+                                              const PackedOp& op)
 {
     if constexpr (OP.m_copy)
         table[OP.m_output] = table[OP.m_inputs[3].m_row];
     else
     {
         auto input = [&](int i)
-        { return OP.m_inputs[i].m_row < 0 ? L::Set16(OP.m_inputs[i].m_value) : table[OP.m_inputs[i].m_row]; };
+        {
+            if (OP.m_inputs[i].m_row == ANY_CONSTANT)
+                return held[op.m_inputs[i]];
+            return OP.m_inputs[i].m_row < 0 ? L::Set16(OP.m_inputs[i].m_value) : table[OP.m_inputs[i].m_row];
+        };
         table[OP.m_output] = TevArithmetic<L>(input(0), input(1), input(2), input(3), OP.m_op, OP.m_lerp);
     }
 }
 
-// Ops I and on of a list.
+// Ops I and on of a list, the state's `ops`.
 template <class L, const FusedList& LIST, int I = 0>
-[[gnu::always_inline]] inline void RunFusedOps(typename L::Int* table)
+[[gnu::always_inline]] inline void RunFusedOps(typename L::Int* table, const typename L::Int* held,
+                                               const PackedOp* ops)
 {
     if constexpr (I < LIST.m_count)
     {
-        RunFusedOp<L, LIST.m_ops[I]>(table);
-        RunFusedOps<L, LIST, I + 1>(table);
+        RunFusedOp<L, LIST.m_ops[I]>(table, held, ops[I]);
+        RunFusedOps<L, LIST, I + 1>(table, held, ops);
     }
 }
 
-template <class L, const FusedList& LIST> void RunFusedList(typename L::Int* table)
+template <class L, const FusedList& LIST> void RunFusedList(typename L::Int* table, const PackedOp* ops)
 {
-    RunFusedOps<L, LIST>(table);
+    RunFusedOps<L, LIST>(table, table, ops);
 }
 
 template <class L, size_t... LISTS> FusedOpsRun<L> FusedRunOf(int list, std::index_sequence<LISTS...>)
@@ -267,7 +329,7 @@ void RunFusedRow(const FusedRowJob<L>& job, const uint32_t* reads, int x0, int x
     {
         const int count = x1 - x < GROUP ? x1 - x : GROUP;
         ReadKeptSamples<L, LIST>(rows, job, reads);
-        RunFusedOps<L, LIST>(rows);
+        RunFusedOps<L, LIST>(rows, job.m_table, job.m_ops);
         Int low, high;
         PackRgb<L>(result(0), result(1), result(2), &low, &high);
         L::StoreFirst(colorRow + x, count, low);
