@@ -1040,10 +1040,11 @@ TEST_F(GXPacked, ModulatedStagesGiveTheSpanStagesPixels)
         }
 }
 
-// Two stages run as one routine whatever their konst values: the rasterised colour tinted by konst (its
-// alpha, or its green and blue with a red of 255) then modulated by a texture, and a modulated texture with
-// a second one added.
-TEST_F(GXPacked, TintedAndAddedStagesGiveTheSpanStagesPixels)
+// Stages run as one routine whatever their konst values: the rasterised colour tinted by konst (its alpha,
+// or its green and blue with a red of 255) then modulated by a texture, a modulated texture with a second
+// one added, and the engine's shadow stages (a GR16 compare of two textures' swapped texels) over a tinted
+// colour.
+TEST_F(GXPacked, TintedAddedAndShadowedStagesGiveTheSpanStagesPixels)
 {
     std::vector<uint8_t> everyByte(GXGetTexBufferSize(64, 64, GX_TF_RGBA8, GX_FALSE, 0));
     for (size_t i = 0; i < everyByte.size(); ++i)
@@ -1097,6 +1098,45 @@ TEST_F(GXPacked, TintedAndAddedStagesGiveTheSpanStagesPixels)
              for (const GXTevStageID stage : {GX_TEVSTAGE0, GX_TEVSTAGE1})
              {
                  GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                 GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             }
+         }},
+        {"the engine's shadow stages over a tinted colour",
+         [&]
+         {
+             LoadTexture(everyByte, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
+             LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_MIRROR, GX_NEAR, GX_TEXMAP1);
+             GXSetNumTevStages(5);
+             GXSetTevKColor(GX_KCOLOR0, {230, 225, 210, 255});
+             GXSetTevKColor(GX_KCOLOR1, {150, 150, 150, 255});
+             GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
+             GXSetTevKColorSel(GX_TEVSTAGE3, GX_TEV_KCSEL_K1);
+             GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_RED, GX_CH_ALPHA, GX_CH_BLUE, GX_CH_ALPHA);
+             GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_ALPHA, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+             GXSetTevSwapMode(GX_TEVSTAGE1, GX_TEV_SWAP0, GX_TEV_SWAP1);
+             GXSetTevSwapMode(GX_TEVSTAGE2, GX_TEV_SWAP0, GX_TEV_SWAP2);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+             GXSetTevOrder(GX_TEVSTAGE2, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR_NULL);
+             GXSetTevOrder(GX_TEVSTAGE3, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+             GXSetTevOrder(GX_TEVSTAGE4, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+             const struct
+             {
+                 GXTevColorArg a, b, c, d;
+                 GXTevOp op;
+                 GXBool clamp;
+                 GXTevRegID out;
+             } stages[] = {{GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO, GX_TEV_ADD, GX_TRUE, GX_TEVPREV},
+                           {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC, GX_TEV_ADD, GX_TRUE, GX_TEVREG0},
+                           {GX_CC_C0, GX_CC_TEXC, GX_CC_ONE, GX_CC_ZERO, GX_TEV_COMP_GR16_GT, GX_FALSE, GX_TEVREG0},
+                           {GX_CC_ONE, GX_CC_KONST, GX_CC_C0, GX_CC_ZERO, GX_TEV_ADD, GX_FALSE, GX_TEVREG0},
+                           {GX_CC_ZERO, GX_CC_C0, GX_CC_CPREV, GX_CC_ZERO, GX_TEV_ADD, GX_FALSE, GX_TEVPREV}};
+             for (int k = 0; k < 5; ++k)
+             {
+                 const auto stage = static_cast<GXTevStageID>(k);
+                 GXSetTevColorIn(stage, stages[k].a, stages[k].b, stages[k].c, stages[k].d);
+                 GXSetTevColorOp(stage, stages[k].op, GX_TB_ZERO, GX_CS_SCALE_1, stages[k].clamp, stages[k].out);
+                 GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
                  GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
              }
          }},
