@@ -570,8 +570,9 @@ enum TevLerpKind : uint8_t
 // 65536, so it is exact in unsigned 16-bit lanes; `kind` says which of its terms the inputs leave. Always
 // inlined: a recognised op list's routine (GXPackedFused.cpp) keeps its rows in registers only so.
 template <class L>
-[[gnu::always_inline]] inline typename L::Int TevArithmetic(typename L::Int a, typename L::Int b, typename L::Int c,
-                                     typename L::Int d, const TevLaneOp& op, TevLerpKind kind = LERP_ANY)
+[[gnu::always_inline]] inline typename L::Int TevArithmetic(typename L::Int a, typename L::Int b,
+                                                            typename L::Int c, typename L::Int d,
+                                                            const TevLaneOp& op, TevLerpKind kind = LERP_ANY)
 {
     typedef typename L::Int Int;
     const Int byte = L::Set16(255), full = L::Set16(256), half = L::Set16(128);

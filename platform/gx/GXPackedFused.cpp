@@ -13,7 +13,8 @@ namespace gx
 namespace
 {
 // An input of a recognised op: a table row, a constant row holding `m_value` (whichever row the state's
-// constants gave it), or (m_row ANY_CONSTANT) a constant row of any value, read where the state's op reads it.
+// constants gave it), or (m_row ANY_CONSTANT) a constant row of any value, read where the state's op reads
+// it.
 struct FusedInput
 {
     int m_row;
@@ -220,10 +221,9 @@ constexpr FusedList TINTED_SHADOWED = {
     {PREV_R, PREV_G, PREV_B},
 };
 
-constexpr const FusedList* FUSED_LISTS[] = {&FILM_CONVERSION,         &MODULATED<true>,
-                                            &MODULATED<false>,        &TINTED_ALPHA_MODULATED,
-                                            &TINTED_COLOUR_MODULATED, &MODULATED_PLUS_SECOND,
-                                            &TINTED_SHADOWED};
+constexpr const FusedList* FUSED_LISTS[] = {
+    &FILM_CONVERSION,         &MODULATED<true>,       &MODULATED<false>, &TINTED_ALPHA_MODULATED,
+    &TINTED_COLOUR_MODULATED, &MODULATED_PLUS_SECOND, &TINTED_SHADOWED};
 
 bool SameOp(const TevLaneOp& a, const TevLaneOp& b)
 {

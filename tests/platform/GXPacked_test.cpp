@@ -1067,7 +1067,8 @@ TEST_F(GXPacked, TintedAddedAndShadowedStagesGiveTheSpanStagesPixels)
     };
     const std::pair<const char*, std::function<void()>> setUps[] = {
         {"the colour's alpha tinted, source-alpha blend",
-         [&] {
+         [&]
+         {
              twoStages();
              GXSetTevKColor(GX_KCOLOR0, {0, 0, 0, 127});
              GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO);
@@ -1076,7 +1077,8 @@ TEST_F(GXPacked, TintedAddedAndShadowedStagesGiveTheSpanStagesPixels)
              GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
          }},
         {"the colour's green and blue tinted, source-alpha blend",
-         [&] {
+         [&]
+         {
              twoStages();
              GXSetTevKColor(GX_KCOLOR0, {255, 128, 1, 0});
              GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO);
@@ -1084,7 +1086,8 @@ TEST_F(GXPacked, TintedAddedAndShadowedStagesGiveTheSpanStagesPixels)
              GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
          }},
         {"a second texture added to a modulated one",
-         [&] {
+         [&]
+         {
              LoadTexture(everyByte, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
              LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_MIRROR, GX_NEAR, GX_TEXMAP1);
              GXSetNumTevStages(2);
@@ -1126,16 +1129,18 @@ TEST_F(GXPacked, TintedAddedAndShadowedStagesGiveTheSpanStagesPixels)
                  GXTevOp op;
                  GXBool clamp;
                  GXTevRegID out;
-             } stages[] = {{GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO, GX_TEV_ADD, GX_TRUE, GX_TEVPREV},
-                           {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC, GX_TEV_ADD, GX_TRUE, GX_TEVREG0},
-                           {GX_CC_C0, GX_CC_TEXC, GX_CC_ONE, GX_CC_ZERO, GX_TEV_COMP_GR16_GT, GX_FALSE, GX_TEVREG0},
-                           {GX_CC_ONE, GX_CC_KONST, GX_CC_C0, GX_CC_ZERO, GX_TEV_ADD, GX_FALSE, GX_TEVREG0},
-                           {GX_CC_ZERO, GX_CC_C0, GX_CC_CPREV, GX_CC_ZERO, GX_TEV_ADD, GX_FALSE, GX_TEVPREV}};
+             } stages[] = {
+                 {GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO, GX_TEV_ADD, GX_TRUE, GX_TEVPREV},
+                 {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC, GX_TEV_ADD, GX_TRUE, GX_TEVREG0},
+                 {GX_CC_C0, GX_CC_TEXC, GX_CC_ONE, GX_CC_ZERO, GX_TEV_COMP_GR16_GT, GX_FALSE, GX_TEVREG0},
+                 {GX_CC_ONE, GX_CC_KONST, GX_CC_C0, GX_CC_ZERO, GX_TEV_ADD, GX_FALSE, GX_TEVREG0},
+                 {GX_CC_ZERO, GX_CC_C0, GX_CC_CPREV, GX_CC_ZERO, GX_TEV_ADD, GX_FALSE, GX_TEVPREV}};
              for (int k = 0; k < 5; ++k)
              {
                  const auto stage = static_cast<GXTevStageID>(k);
                  GXSetTevColorIn(stage, stages[k].a, stages[k].b, stages[k].c, stages[k].d);
-                 GXSetTevColorOp(stage, stages[k].op, GX_TB_ZERO, GX_CS_SCALE_1, stages[k].clamp, stages[k].out);
+                 GXSetTevColorOp(stage, stages[k].op, GX_TB_ZERO, GX_CS_SCALE_1, stages[k].clamp,
+                                 stages[k].out);
                  GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
                  GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
              }
