@@ -567,10 +567,12 @@ enum TevLerpKind : uint8_t
 };
 
 // (d +/- lerp(a, b, c) + bias) * scale, clamped. The lerp's a * (256 - c) + b * c + 128 stays below
-// 65536, so it is exact in unsigned 16-bit lanes; `kind` says which of its terms the inputs leave.
+// 65536, so it is exact in unsigned 16-bit lanes; `kind` says which of its terms the inputs leave. Always
+// inlined: a recognised op list's routine (GXPackedFused.cpp) keeps its rows in registers only so.
 template <class L>
-inline typename L::Int TevArithmetic(typename L::Int a, typename L::Int b, typename L::Int c,
-                                     typename L::Int d, const TevLaneOp& op, TevLerpKind kind = LERP_ANY)
+[[gnu::always_inline]] inline typename L::Int TevArithmetic(typename L::Int a, typename L::Int b,
+                                                            typename L::Int c, typename L::Int d,
+                                                            const TevLaneOp& op, TevLerpKind kind = LERP_ANY)
 {
     typedef typename L::Int Int;
     const Int byte = L::Set16(255), full = L::Set16(256), half = L::Set16(128);
@@ -600,6 +602,48 @@ inline typename L::Int TevArithmetic(typename L::Int a, typename L::Int b, typen
         value = L::ShiftRightSigned16(value, 1);
     else if (op.m_shift != 0)
         value = L::ShiftLeft16(value, op.m_shift);
+    return L::Min16(L::Max16(value, L::Set16(op.m_low)), L::Set16(op.m_high));
+}
+
+// The colour components a compare of R8, GR16 or BGR24 compares.
+constexpr int CompareComponents(int compare)
+{
+    return compare >= GX_TEV_COMP_BGR24_GT ? 3 : (compare >= GX_TEV_COMP_GR16_GT ? 2 : 1);
+}
+
+// A compare op's d + (a OP b ? c : 0) in lanes, clamped to `op`'s range: RGB8 and A8 compare the
+// component's own a and b (a[0], b[0]), R8 a's and b's red, GR16 green * 256 + red (its top bit flipped for
+// the signed compare), BGR24 blue and then GR16 (a[i], b[i] the red, green and blue rows).
+template <class L>
+[[gnu::always_inline]] inline typename L::Int CompareLanes(int compare, const typename L::Int* a,
+                                                           const typename L::Int* b, typename L::Int c,
+                                                           typename L::Int d, const TevLaneOp& op)
+{
+    typedef typename L::Int Int;
+    const Int byte = L::Set16(255);
+    auto greater = [](Int x, Int y) { return L::Xor(L::Equal16(L::Max16(x, y), y), L::Set16(-1)); };
+    const bool equal = (compare & 1) != 0;
+    Int pass;
+    Int lowA = L::And(a[0], byte), lowB = L::And(b[0], byte);
+    if (compare >= GX_TEV_COMP_RGB8_GT)
+        pass = equal ? L::Equal16(lowA, lowB) : greater(lowA, lowB);
+    else
+    {
+        if (compare >= GX_TEV_COMP_GR16_GT)
+        {
+            const Int flip = L::Set16(-32768);
+            lowA = L::Xor(L::Or(L::ShiftLeft16(L::And(a[1], byte), 8), lowA), flip);
+            lowB = L::Xor(L::Or(L::ShiftLeft16(L::And(b[1], byte), 8), lowB), flip);
+        }
+        pass = equal ? L::Equal16(lowA, lowB) : greater(lowA, lowB);
+        if (compare >= GX_TEV_COMP_BGR24_GT)
+        {
+            const Int highA = L::And(a[2], byte), highB = L::And(b[2], byte);
+            const Int highEqual = L::Equal16(highA, highB);
+            pass = equal ? L::And(highEqual, pass) : L::Or(greater(highA, highB), L::And(highEqual, pass));
+        }
+    }
+    const Int value = L::Add16(d, L::And(pass, L::And(c, byte)));
     return L::Min16(L::Max16(value, L::Set16(op.m_low)), L::Set16(op.m_high));
 }
 

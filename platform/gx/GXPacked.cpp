@@ -310,6 +310,7 @@ template <class L> void PackedShader<L>::SetUpForm(const PackedPlace& place, con
     if (m_planKey && m_plainStore && packed.m_fused >= 0)
     {
         m_fusedRowJob.m_table = m_table;
+        m_fusedRowJob.m_ops = packed.m_ops;
         m_fusedRowJob.m_readsAGroup = m_groupSampleCount;
         std::fill(std::begin(m_fusedRowJob.m_readOf), std::end(m_fusedRowJob.m_readOf), int8_t(-1));
         for (int i = 0; i < m_groupSampleCount; ++i)
@@ -888,7 +889,7 @@ template <class L>
 template <class L> [[gnu::always_inline]] inline void PackedShader<L>::RunOps()
 {
     if (m_fusedRun)
-        m_fusedRun(m_table);
+        m_fusedRun(m_table, m_state.m_packedStages.m_ops);
     else
         for (int k = 0; k < m_opRunCount; ++k)
             m_opRuns[k].m_run(m_table, m_state.m_packedStages.m_ops + m_opRuns[k].m_first, m_opRuns[k].m_count);

@@ -12,13 +12,16 @@ namespace gx
 #if defined(__SSE2__)
 namespace
 {
-// An input of a recognised op: a table row, or a constant row holding `m_value` (whichever row the state's
-// constants gave it).
+// An input of a recognised op: a table row, a constant row holding `m_value` (whichever row the state's
+// constants gave it), or (m_row ANY_CONSTANT) a constant row of any value, read where the state's op reads
+// it.
 struct FusedInput
 {
     int m_row;
     int m_value;
 };
+
+constexpr int ANY_CONSTANT = -2;
 
 constexpr FusedInput Row(int row)
 {
@@ -30,6 +33,11 @@ constexpr FusedInput Constant(int value)
     return {-1, value};
 }
 
+constexpr FusedInput AnyConstant()
+{
+    return {ANY_CONSTANT, 0};
+}
+
 struct FusedOp
 {
     FusedInput m_inputs[4];
@@ -37,6 +45,9 @@ struct FusedOp
     bool m_copy;
     TevLerpKind m_lerp;
     TevLaneOp m_op;
+    // A compare op's compare (0: none) and the rows of a's and b's colour components it compares.
+    int m_compare = 0;
+    int m_compareRows[2][3] = {};
 };
 
 // The TEV arithmetic of inputs a, b, c, d into a row.
@@ -44,6 +55,20 @@ constexpr FusedOp Arithmetic(FusedInput a, FusedInput b, FusedInput c, FusedInpu
                              TevLerpKind lerp, TevLaneOp op)
 {
     return {{a, b, c, d}, output, false, lerp, op};
+}
+
+// A compare op of inputs a, b, c, d into a row, comparing rows `a` and `b` (R8, GR16 and BGR24).
+constexpr FusedOp Compare(FusedInput a, FusedInput b, FusedInput c, FusedInput d, int output,
+                          TevLerpKind lerp, TevLaneOp op, int compare, const int (&rowsA)[3],
+                          const int (&rowsB)[3])
+{
+    return {{a, b, c, d},
+            output,
+            false,
+            lerp,
+            op,
+            compare,
+            {{rowsA[0], rowsA[1], rowsA[2]}, {rowsB[0], rowsB[1], rowsB[2]}}};
 }
 
 // Row `from` copied into a row (by an op whose lerp was `lerp`, `op` its form), as PreparePackedPipeline
@@ -54,7 +79,7 @@ constexpr FusedOp Copy(int from, int output, TevLerpKind lerp, TevLaneOp op)
     return {{unread, unread, unread, Row(from)}, output, true, lerp, op};
 }
 
-constexpr int FUSED_MAX_OPS = 8;
+constexpr int FUSED_MAX_OPS = 12;
 
 // A recognised list of ops, in the order the state's stages give them, and the rows of r, g and b after
 // them for which its planned row's routine stores the results.
@@ -123,7 +148,82 @@ constexpr FusedList MODULATED = {
     {PREV_R, PREV_G, PREV_B},
 };
 
-constexpr const FusedList* FUSED_LISTS[] = {&FILM_CONVERSION, &MODULATED<true>, &MODULATED<false>};
+// b * c into a row, clamped (a and d of 0).
+constexpr FusedOp Times(int b, FusedInput c, int output)
+{
+    return Arithmetic(Constant(0), Row(b), c, Constant(0), output, LERP_WITHOUT_A, CLAMPED_ADD);
+}
+
+constexpr int CHANNEL_R = PACKED_CHANNELS, CHANNEL_G = CHANNEL_R + 1, CHANNEL_B = CHANNEL_R + 2,
+              CHANNEL_A = CHANNEL_R + 3;
+
+// Two stages, the rasterised colour (channel 0) tinted by konst values, then modulated by a texture: the
+// first stage's alpha times a konst alpha (its colour unread), the second's colour and alpha times the
+// texel's, the texel as c.
+constexpr FusedList TINTED_ALPHA_MODULATED = {
+    5,
+    {Times(CHANNEL_A, AnyConstant(), PREV_A), Times(CHANNEL_R, Row(SampleRow(0, 0)), PREV_R),
+     Times(CHANNEL_G, Row(SampleRow(0, 1)), PREV_G), Times(CHANNEL_B, Row(SampleRow(0, 2)), PREV_B),
+     Times(PREV_A, Row(SampleRow(0, 3)), PREV_A)},
+    {PREV_R, PREV_G, PREV_B},
+};
+// The first stage's green and blue times konst values (its red's of 255 and its alpha the channel's as
+// they are), then the second's as above.
+constexpr FusedList TINTED_COLOUR_MODULATED = {
+    6,
+    {Times(CHANNEL_G, AnyConstant(), PREV_G), Times(CHANNEL_B, AnyConstant(), PREV_B),
+     Times(CHANNEL_R, Row(SampleRow(0, 0)), PREV_R), Times(PREV_G, Row(SampleRow(0, 1)), PREV_G),
+     Times(PREV_B, Row(SampleRow(0, 2)), PREV_B), Times(CHANNEL_A, Row(SampleRow(0, 3)), PREV_A)},
+    {PREV_R, PREV_G, PREV_B},
+};
+
+// A second stage's sample 1 added to each component of a modulated texture, d + b with a constant c that
+// leaves b (LERP_B), clamped.
+constexpr FusedOp PlusSecond(int c)
+{
+    return Arithmetic(AnyConstant(), Row(PREV_R + c), AnyConstant(), Row(SampleRow(1, c)), PREV_R + c, LERP_B,
+                      CLAMPED_ADD);
+}
+constexpr FusedList MODULATED_PLUS_SECOND = {
+    8,
+    {Modulated<false>(0), Modulated<false>(1), Modulated<false>(2), Modulated<false>(3), PlusSecond(0),
+     PlusSecond(1), PlusSecond(2), PlusSecond(3)},
+    {PREV_R, PREV_G, PREV_B},
+};
+
+// The engine's shadow stages over a colour tinted by konst: PREV the rasterised colour times konst, REG0 a
+// texel of sample 0 (its components red, alpha, blue: no op), then 255 where its GR16 is greater than a
+// texel's of sample 1 (alpha, green, blue), the shadow's konst weighed by it over 255, and PREV times REG0,
+// unclamped.
+constexpr int REG0 = PACKED_REGISTERS + 4;
+constexpr int SHADOW_RAMP[3] = {SampleRow(0, 0), SampleRow(0, 3), SampleRow(0, 2)};
+constexpr int SHADOW_DEPTH[3] = {SampleRow(1, 3), SampleRow(1, 1), SampleRow(1, 2)};
+constexpr FusedOp ShadowCompare(int c)
+{
+    return Compare(Row(SHADOW_RAMP[c]), Row(SHADOW_DEPTH[c]), AnyConstant(), Constant(0), REG0 + c, LERP_B,
+                   UNCLAMPED_ADD, GX_TEV_COMP_GR16_GT, SHADOW_RAMP, SHADOW_DEPTH);
+}
+constexpr FusedOp ShadowWeighed(int c)
+{
+    return Arithmetic(AnyConstant(), AnyConstant(), Row(REG0 + c), Constant(0), REG0 + c, LERP_ANY,
+                      UNCLAMPED_ADD);
+}
+constexpr FusedOp Shadowed(int c)
+{
+    return Arithmetic(Constant(0), Row(REG0 + c), Row(PREV_R + c), Constant(0), PREV_R + c, LERP_WITHOUT_A,
+                      UNCLAMPED_ADD);
+}
+constexpr FusedList TINTED_SHADOWED = {
+    12,
+    {Times(CHANNEL_R, AnyConstant(), PREV_R), Times(CHANNEL_G, AnyConstant(), PREV_G),
+     Times(CHANNEL_B, AnyConstant(), PREV_B), ShadowCompare(0), ShadowCompare(1), ShadowCompare(2),
+     ShadowWeighed(0), ShadowWeighed(1), ShadowWeighed(2), Shadowed(0), Shadowed(1), Shadowed(2)},
+    {PREV_R, PREV_G, PREV_B},
+};
+
+constexpr const FusedList* FUSED_LISTS[] = {
+    &FILM_CONVERSION,         &MODULATED<true>,       &MODULATED<false>, &TINTED_ALPHA_MODULATED,
+    &TINTED_COLOUR_MODULATED, &MODULATED_PLUS_SECOND, &TINTED_SHADOWED};
 
 bool SameOp(const TevLaneOp& a, const TevLaneOp& b)
 {
@@ -139,9 +239,12 @@ bool Matches(const PackedStages& packed, const FusedList& list)
     {
         const PackedOp& op = packed.m_ops[i];
         const FusedOp& fused = list.m_ops[i];
-        if (op.m_compare != 0 || op.m_output != fused.m_output || op.m_copy != fused.m_copy || op.m_lerp != fused.m_lerp ||
-            !SameOp(op.m_op, fused.m_op))
+        if (op.m_compare != fused.m_compare || op.m_output != fused.m_output || op.m_copy != fused.m_copy ||
+            op.m_lerp != fused.m_lerp || !SameOp(op.m_op, fused.m_op))
             return false;
+        for (int i = 0; i < 2 * 3 && op.m_compare; ++i)
+            if (op.m_compareRows[i / 3][i % 3] != fused.m_compareRows[i / 3][i % 3])
+                return false;
         for (int input = 0; input < 4; ++input)
         {
             const int row = op.m_inputs[input];
@@ -149,7 +252,8 @@ bool Matches(const PackedStages& packed, const FusedList& list)
             const bool same =
                 want.m_row >= 0
                     ? row == want.m_row
-                    : row >= PACKED_CONSTANTS && packed.m_constants[row - PACKED_CONSTANTS] == want.m_value;
+                    : row >= PACKED_CONSTANTS && (want.m_row == ANY_CONSTANT ||
+                                                  packed.m_constants[row - PACKED_CONSTANTS] == want.m_value);
             if (!same)
                 return false;
         }
@@ -157,32 +261,47 @@ bool Matches(const PackedStages& packed, const FusedList& list)
     return true;
 }
 
-template <class L, FusedOp OP> [[gnu::always_inline]] inline void RunFusedOp(typename L::Int* table)
+// Op `op` of the state (OP) over the rows `table`, its inputs of any constant row read from the shader's
+// table `held`.
+template <class L, FusedOp OP>
+[[gnu::always_inline]] inline void RunFusedOp(typename L::Int* table, const typename L::Int* held,
+                                              const PackedOp& op)
 {
+    auto input = [&](int i)
+    {
+        if (OP.m_inputs[i].m_row == ANY_CONSTANT)
+            return held[op.m_inputs[i]];
+        return OP.m_inputs[i].m_row < 0 ? L::Set16(OP.m_inputs[i].m_value) : table[OP.m_inputs[i].m_row];
+    };
     if constexpr (OP.m_copy)
         table[OP.m_output] = table[OP.m_inputs[3].m_row];
-    else
+    else if constexpr (OP.m_compare != 0)
     {
-        auto input = [&](int i)
-        { return OP.m_inputs[i].m_row < 0 ? L::Set16(OP.m_inputs[i].m_value) : table[OP.m_inputs[i].m_row]; };
-        table[OP.m_output] = TevArithmetic<L>(input(0), input(1), input(2), input(3), OP.m_op, OP.m_lerp);
+        static_assert(OP.m_compare < GX_TEV_COMP_RGB8_GT, "a list's compares are of components' rows");
+        typename L::Int a[3], b[3];
+        for (int i = 0; i < CompareComponents(OP.m_compare); ++i)
+            a[i] = table[OP.m_compareRows[0][i]], b[i] = table[OP.m_compareRows[1][i]];
+        table[OP.m_output] = CompareLanes<L>(OP.m_compare, a, b, input(2), input(3), OP.m_op);
     }
+    else
+        table[OP.m_output] = TevArithmetic<L>(input(0), input(1), input(2), input(3), OP.m_op, OP.m_lerp);
 }
 
-// Ops I and on of a list.
+// Ops I and on of a list, the state's `ops`.
 template <class L, const FusedList& LIST, int I = 0>
-[[gnu::always_inline]] inline void RunFusedOps(typename L::Int* table)
+[[gnu::always_inline]] inline void RunFusedOps(typename L::Int* table, const typename L::Int* held,
+                                               const PackedOp* ops)
 {
     if constexpr (I < LIST.m_count)
     {
-        RunFusedOp<L, LIST.m_ops[I]>(table);
-        RunFusedOps<L, LIST, I + 1>(table);
+        RunFusedOp<L, LIST.m_ops[I]>(table, held, ops[I]);
+        RunFusedOps<L, LIST, I + 1>(table, held, ops);
     }
 }
 
-template <class L, const FusedList& LIST> void RunFusedList(typename L::Int* table)
+template <class L, const FusedList& LIST> void RunFusedList(typename L::Int* table, const PackedOp* ops)
 {
-    RunFusedOps<L, LIST>(table);
+    RunFusedOps<L, LIST>(table, table, ops);
 }
 
 template <class L, size_t... LISTS> FusedOpsRun<L> FusedRunOf(int list, std::index_sequence<LISTS...>)
@@ -253,10 +372,25 @@ template <class L, const FusedList& LIST, int K = 0>
     }
 }
 
+// Whether the rows a list's compare ops compare are rows of the samples its inputs read (which its planned
+// row reads, LoadHeldRows not).
+constexpr bool ComparesReadSamples(const FusedList& list)
+{
+    for (int i = 0; i < list.m_count; ++i)
+        for (int k = 0; k < 2 * CompareComponents(list.m_ops[i].m_compare) && list.m_ops[i].m_compare; ++k)
+        {
+            const int row = list.m_ops[i].m_compareRows[k % 2][k / 2];
+            if (!IsSampleRow(row) || !(SamplesRead(list) >> (row - PACKED_SAMPLES) / 4 & 1))
+                return false;
+        }
+    return true;
+}
+
 // The rows live in a local table read and written only at indices known here, so they stay in registers.
 template <class L, const FusedList& LIST>
 void RunFusedRow(const FusedRowJob<L>& job, const uint32_t* reads, int x0, int x1, uint32_t* colorRow)
 {
+    static_assert(ComparesReadSamples(LIST));
     typedef typename L::Int Int;
     constexpr int GROUP = L::COUNT, HALF = L::COUNT / 2;
     Int rows[PACKED_ROWS];
@@ -267,7 +401,7 @@ void RunFusedRow(const FusedRowJob<L>& job, const uint32_t* reads, int x0, int x
     {
         const int count = x1 - x < GROUP ? x1 - x : GROUP;
         ReadKeptSamples<L, LIST>(rows, job, reads);
-        RunFusedOps<L, LIST>(rows);
+        RunFusedOps<L, LIST>(rows, job.m_table, job.m_ops);
         Int low, high;
         PackRgb<L>(result(0), result(1), result(2), &low, &high);
         L::StoreFirst(colorRow + x, count, low);

@@ -36,43 +36,18 @@ template <class L> void CopyOp(typename L::Int* table, const PackedOp* ops, int 
         table[ops[i].m_output] = table[ops[i].m_inputs[3]];
 }
 
-// A compare op's d + (a OP b ? c : 0) in lanes, clamped: RGB8 and A8 compare the component's own a and b,
-// R8 a's and b's red, GR16 green * 256 + red (its top bit flipped for the signed compare), BGR24 blue and
-// then GR16.
+// A compare op over the table rows: the rows it compares (RGB8 and A8 its a and b, the others
+// m_compareRows, as many as the compare reads), then CompareLanes.
 template <class L> void CompareOp(typename L::Int* table, const PackedOp& op)
 {
-    typedef typename L::Int Int;
-    const Int byte = L::Set16(255);
-    auto bytesOf = [&](int row) { return L::And(table[row], byte); };
-    auto greater = [](Int a, Int b) { return L::Xor(L::Equal16(L::Max16(a, b), b), L::Set16(-1)); };
-    const bool equal = (op.m_compare & 1) != 0;
-    Int pass;
+    typename L::Int a[3], b[3];
     if (op.m_compare >= GX_TEV_COMP_RGB8_GT)
-    {
-        const Int a = bytesOf(op.m_inputs[0]), b = bytesOf(op.m_inputs[1]);
-        pass = equal ? L::Equal16(a, b) : greater(a, b);
-    }
+        a[0] = table[op.m_inputs[0]], b[0] = table[op.m_inputs[1]];
     else
-    {
-        const uint8_t(&a)[3] = op.m_compareRows[0];
-        const uint8_t(&b)[3] = op.m_compareRows[1];
-        Int lowA = bytesOf(a[0]), lowB = bytesOf(b[0]);
-        if (op.m_compare >= GX_TEV_COMP_GR16_GT)
-        {
-            const Int flip = L::Set16(-32768);
-            lowA = L::Xor(L::Or(L::ShiftLeft16(bytesOf(a[1]), 8), lowA), flip);
-            lowB = L::Xor(L::Or(L::ShiftLeft16(bytesOf(b[1]), 8), lowB), flip);
-        }
-        pass = equal ? L::Equal16(lowA, lowB) : greater(lowA, lowB);
-        if (op.m_compare >= GX_TEV_COMP_BGR24_GT)
-        {
-            const Int highA = bytesOf(a[2]), highB = bytesOf(b[2]);
-            const Int highEqual = L::Equal16(highA, highB);
-            pass = equal ? L::And(highEqual, pass) : L::Or(greater(highA, highB), L::And(highEqual, pass));
-        }
-    }
-    const Int value = L::Add16(table[op.m_inputs[3]], L::And(pass, bytesOf(op.m_inputs[2])));
-    table[op.m_output] = L::Min16(L::Max16(value, L::Set16(op.m_op.m_low)), L::Set16(op.m_op.m_high));
+        for (int i = 0; i < CompareComponents(op.m_compare); ++i)
+            a[i] = table[op.m_compareRows[0][i]], b[i] = table[op.m_compareRows[1][i]];
+    table[op.m_output] =
+        CompareLanes<L>(op.m_compare, a, b, table[op.m_inputs[2]], table[op.m_inputs[3]], op.m_op);
 }
 
 template <class L> void CompareOps(typename L::Int* table, const PackedOp* ops, int count)
@@ -117,9 +92,7 @@ bool OpVaries(const PackedOp& op, const bool* varies, const int* inputs)
             compared = varies[in[0]] || varies[in[1]];
         else
         {
-            const int components =
-                op.m_compare >= GX_TEV_COMP_BGR24_GT ? 3 : (op.m_compare >= GX_TEV_COMP_GR16_GT ? 2 : 1);
-            for (int i = 0; i < components; ++i)
+            for (int i = 0; i < CompareComponents(op.m_compare); ++i)
                 compared = compared || varies[op.m_compareRows[0][i]] || varies[op.m_compareRows[1][i]];
         }
         return compared || varies[in[2]] || varies[in[3]];

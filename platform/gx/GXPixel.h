@@ -285,10 +285,10 @@ inline int ChannelFlats(const float* varying, bool flatW, float w, __m128i* byte
 }
 
 // Recognised lists of component ops, each run as one straight-line routine over a group's table rows
-// (GXPackedFused.cpp): the list a state's ops are, op for op with their constants' values, or -1; and the
-// routine of a list.
+// (GXPackedFused.cpp): the list a state's ops are, op for op with their constants' values (or their rows
+// alone, where a list takes any constant), or -1; and the routine of a list, given the state's ops.
 int FusedOpsOf(const PackedStages& packed);
-template <class L> using FusedOpsRun = void (*)(typename L::Int* table);
+template <class L> using FusedOpsRun = void (*)(typename L::Int* table, const PackedOp* ops);
 template <class L> FusedOpsRun<L> FusedRun(int list);
 
 // The component ops (GXPackedOps.cpp): the run of an op's form over a group's table rows, which takes the
@@ -301,12 +301,14 @@ template <class L> using PackedOpRun = void (*)(typename L::Int* table, const Pa
 template <class L> PackedOpRun<L> PickOpRun(const PackedOp& op);
 bool OpVaries(const PackedOp& op, const bool* varies, const int* inputs);
 
-// What a recognised list's planned row reads: the shader's table (its constants and registers), the row's
-// kept reads (`readsAGroup` a group, in the order of the shader's group samples), and for each sample its
-// place in a group's reads (or -1) and its I8 level.
+// What a recognised list's planned row reads: the shader's table (its constants and registers), the state's
+// ops (the rows of the constants a list takes whatever their values), the row's kept reads (`readsAGroup` a
+// group, in the order of the shader's group samples), and for each sample its place in a group's reads (or
+// -1) and its I8 level.
 template <class L> struct FusedRowJob
 {
     const typename L::Int* m_table = nullptr;
+    const PackedOp* m_ops = nullptr;
     int m_readsAGroup = 0;
     int8_t m_readOf[PACKED_MAX_SAMPLES] = {};
     const uint8_t* m_levels[PACKED_MAX_SAMPLES] = {};

@@ -1039,3 +1039,113 @@ TEST_F(GXPacked, ModulatedStagesGiveTheSpanStagesPixels)
                                    setUp, scene);
         }
 }
+
+// Stages run as one routine whatever their konst values: the rasterised colour tinted by konst (its alpha,
+// or its green and blue with a red of 255) then modulated by a texture, a modulated texture with a second
+// one added, and the engine's shadow stages (a GR16 compare of two textures' swapped texels) over a tinted
+// colour.
+TEST_F(GXPacked, TintedAddedAndShadowedStagesGiveTheSpanStagesPixels)
+{
+    std::vector<uint8_t> everyByte(GXGetTexBufferSize(64, 64, GX_TF_RGBA8, GX_FALSE, 0));
+    for (size_t i = 0; i < everyByte.size(); ++i)
+        everyByte[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    auto twoStages = [&]
+    {
+        LoadTexture(everyByte, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
+        GXSetNumTevStages(2);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
+        GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
+        for (const GXTevStageID stage : {GX_TEVSTAGE0, GX_TEVSTAGE1})
+        {
+            GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+            GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        }
+        GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_TEXC, GX_CC_ZERO);
+        GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_TEXA, GX_CA_ZERO);
+    };
+    const std::pair<const char*, std::function<void()>> setUps[] = {
+        {"the colour's alpha tinted, source-alpha blend",
+         [&]
+         {
+             twoStages();
+             GXSetTevKColor(GX_KCOLOR0, {0, 0, 0, 127});
+             GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO);
+             GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_RASA, GX_CA_KONST, GX_CA_ZERO);
+             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXC, GX_CC_ZERO);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+         }},
+        {"the colour's green and blue tinted, source-alpha blend",
+         [&]
+         {
+             twoStages();
+             GXSetTevKColor(GX_KCOLOR0, {255, 128, 1, 0});
+             GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO);
+             GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+         }},
+        {"a second texture added to a modulated one",
+         [&]
+         {
+             LoadTexture(everyByte, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
+             LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_MIRROR, GX_NEAR, GX_TEXMAP1);
+             GXSetNumTevStages(2);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+             GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_RASC, GX_CC_TEXC, GX_CC_ZERO);
+             GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_RASA, GX_CA_TEXA, GX_CA_ZERO);
+             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR_NULL);
+             GXSetTevKAlphaSel(GX_TEVSTAGE1, GX_TEV_KASEL_1);
+             GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_CPREV, GX_CC_ONE, GX_CC_TEXC);
+             GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_APREV, GX_CA_KONST, GX_CA_TEXA);
+             for (const GXTevStageID stage : {GX_TEVSTAGE0, GX_TEVSTAGE1})
+             {
+                 GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+                 GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             }
+         }},
+        {"the engine's shadow stages over a tinted colour",
+         [&]
+         {
+             LoadTexture(everyByte, 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_NEAR);
+             LoadTexture(m_rgba8, 64, 64, GX_TF_RGBA8, GX_MIRROR, GX_NEAR, GX_TEXMAP1);
+             GXSetNumTevStages(5);
+             GXSetTevKColor(GX_KCOLOR0, {230, 225, 210, 255});
+             GXSetTevKColor(GX_KCOLOR1, {150, 150, 150, 255});
+             GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
+             GXSetTevKColorSel(GX_TEVSTAGE3, GX_TEV_KCSEL_K1);
+             GXSetTevSwapModeTable(GX_TEV_SWAP1, GX_CH_RED, GX_CH_ALPHA, GX_CH_BLUE, GX_CH_ALPHA);
+             GXSetTevSwapModeTable(GX_TEV_SWAP2, GX_CH_ALPHA, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA);
+             GXSetTevSwapMode(GX_TEVSTAGE1, GX_TEV_SWAP0, GX_TEV_SWAP1);
+             GXSetTevSwapMode(GX_TEVSTAGE2, GX_TEV_SWAP0, GX_TEV_SWAP2);
+             GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+             GXSetTevOrder(GX_TEVSTAGE1, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+             GXSetTevOrder(GX_TEVSTAGE2, GX_TEXCOORD0, GX_TEXMAP1, GX_COLOR_NULL);
+             GXSetTevOrder(GX_TEVSTAGE3, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+             GXSetTevOrder(GX_TEVSTAGE4, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+             const struct
+             {
+                 GXTevColorArg a, b, c, d;
+                 GXTevOp op;
+                 GXBool clamp;
+                 GXTevRegID out;
+             } stages[] = {
+                 {GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO, GX_TEV_ADD, GX_TRUE, GX_TEVPREV},
+                 {GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC, GX_TEV_ADD, GX_TRUE, GX_TEVREG0},
+                 {GX_CC_C0, GX_CC_TEXC, GX_CC_ONE, GX_CC_ZERO, GX_TEV_COMP_GR16_GT, GX_FALSE, GX_TEVREG0},
+                 {GX_CC_ONE, GX_CC_KONST, GX_CC_C0, GX_CC_ZERO, GX_TEV_ADD, GX_FALSE, GX_TEVREG0},
+                 {GX_CC_ZERO, GX_CC_C0, GX_CC_CPREV, GX_CC_ZERO, GX_TEV_ADD, GX_FALSE, GX_TEVPREV}};
+             for (int k = 0; k < 5; ++k)
+             {
+                 const auto stage = static_cast<GXTevStageID>(k);
+                 GXSetTevColorIn(stage, stages[k].a, stages[k].b, stages[k].c, stages[k].d);
+                 GXSetTevColorOp(stage, stages[k].op, GX_TB_ZERO, GX_CS_SCALE_1, stages[k].clamp,
+                                 stages[k].out);
+                 GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+                 GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+             }
+         }},
+    };
+    for (const auto& [name, setUp] : setUps)
+        ExpectSpanStagesPixels(name, setUp);
+}
