@@ -164,6 +164,60 @@ void ForEachTriangleRunInLanes(const TriangleEdges& edgeSet, int x0, int x1, int
 }
 #endif
 
+#if defined(__AVX2__)
+// The rows' runs of a box whose edge values all fit 32 bits, four rows at a time in double lanes: where an
+// edge's step across s is not 0 its value v at a row's first pixel gives the columns c it covers, v + s c >=
+// 0, as c >= ceil(v / -s) (s > 0) or -c >= ceil(v / s) (s < 0): the ceiling of v over -|s| either way, a
+// least column or a least negated last column; a row's run is from the greatest of the first to the least
+// of the last. The quotient is rounded once, by less than its distance from any integer it is not (a
+// multiple of 1 / |s|, while the error is below |v| 2^-53 / |s|), so its ceiling is the integers' (the same
+// pixels as the lanes' bits or the quotients of ForEachTriangleRun). An edge whose step across is 0 covers
+// whole rows: a range of rows, found first. `LOWS` of the three edges (in `order`, those first) bound the
+// first column; one whose step across is 0 is left out as a first column of 0.
+template <int LOWS, class Run>
+[[gnu::always_inline]] inline void ForEachTriangleRunInQuotients(const TriangleEdges& edgeSet, const int* order,
+                                                                 int x0, int x1, int y0, int firstRow,
+                                                                 int endRow, const Run& run)
+{
+    __m256d values[3], downs[3], divisors[3];
+    const __m256d rows = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    for (int k = 0; k < 3; ++k)
+    {
+        const int e = order[k];
+        const bool across = edgeSet.m_stepX[e] != 0;
+        const double down = across ? static_cast<double>(edgeSet.m_stepY[e]) : 0.0;
+        values[k] = _mm256_add_pd(
+            _mm256_set1_pd(across ? static_cast<double>(edgeSet.m_rowStart[e] + edgeSet.m_stepY[e] * firstRow)
+                                  : 0.0),
+            _mm256_mul_pd(_mm256_set1_pd(down), rows));
+        downs[k] = _mm256_set1_pd(4.0 * down);
+        divisors[k] = _mm256_set1_pd(across ? -static_cast<double>(std::abs(edgeSet.m_stepX[e])) : -1.0);
+    }
+    const __m256d zero = _mm256_setzero_pd(), negatedLast = _mm256_set1_pd(1.0 - (x1 - x0));
+    for (int row = firstRow; row < endRow; row += 4)
+    {
+        __m256d bounds[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            bounds[k] = _mm256_round_pd(_mm256_div_pd(values[k], divisors[k]), _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+            values[k] = _mm256_add_pd(values[k], downs[k]);
+        }
+        __m256d low = _mm256_max_pd(bounds[0], zero), negatedHigh = _mm256_max_pd(bounds[2], negatedLast);
+        if (LOWS == 2)
+            low = _mm256_max_pd(low, bounds[1]);
+        else
+            negatedHigh = _mm256_max_pd(negatedHigh, bounds[1]);
+        alignas(16) int32_t lows[4], negatedHighs[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm256_cvtpd_epi32(low));
+        _mm_store_si128(reinterpret_cast<__m128i*>(negatedHighs), _mm256_cvtpd_epi32(negatedHigh));
+        const int rowsHere = std::min(4, endRow - row);
+        for (int i = 0; i < rowsHere; ++i)
+            if (lows[i] <= -negatedHighs[i])
+                run(x0 + lows[i], x0 + 1 - negatedHighs[i], y0 + row + i);
+    }
+}
+#endif
+
 // The most a small triangle's corners lie apart on either axis (ForEachSmallTriangleRun), in 1/16 pixels.
 constexpr int32_t SMALL_TRIANGLE_SPAN = 1 << 11;
 
@@ -264,17 +318,47 @@ template <class Run>
                                    std::abs(edgeSet.m_stepX[e]) * (x1 - x0) <
                                FITS;
 #endif
+        if (fits && x1 - x0 <= EdgeLanes::N)
+            return ForEachTriangleRunInLanes<1>(edgeSet, x0, x1, y0, y1, run);
+#if defined(__AVX2__)
+        // A wider box's rows in quotients: the edges that bound the first column (those whose step across
+        // is 0 among them) before those that bound the last, and the rows the former leave whole.
+        int order[3], lows = 0, firstRow = 0, endRow = y1 - y0;
+        for (int e = 0; e < 3; ++e)
+            if (edgeSet.m_stepX[e] >= 0)
+                order[lows++] = e;
+        for (int e = 0, k = lows; e < 3; ++e)
+            if (edgeSet.m_stepX[e] < 0)
+                order[k++] = e;
+        for (int e = 0; e < 3; ++e)
+        {
+            const int64_t start = edgeSet.m_rowStart[e], down = edgeSet.m_stepY[e];
+            if (edgeSet.m_stepX[e] != 0 || (start >= 0 && down >= 0))
+                continue;
+            if (start < 0 && down <= 0)
+                return; // no row
+            if (start < 0)
+                firstRow = static_cast<int>(std::clamp<int64_t>((-start + down - 1) / down, firstRow, y1 - y0));
+            else
+                endRow = static_cast<int>(std::clamp<int64_t>(start / -down + 1, 0, endRow));
+        }
+        // (Each edge's step across is a side's height: they add to 0, so one of a triangle's bounds each
+        // way, unless all three are 0, a triangle of no area.)
+        if (fits && lows == 1)
+            return ForEachTriangleRunInQuotients<1>(edgeSet, order, x0, x1, y0, firstRow, endRow, run);
+        if (fits && lows == 2)
+            return ForEachTriangleRunInQuotients<2>(edgeSet, order, x0, x1, y0, firstRow, endRow, run);
+#else
         if (fits)
         {
             static_assert(TILE == 4 * EdgeLanes::N || TILE == 8 * EdgeLanes::N);
-            if (x1 - x0 <= EdgeLanes::N)
-                return ForEachTriangleRunInLanes<1>(edgeSet, x0, x1, y0, y1, run);
             if (x1 - x0 <= 2 * EdgeLanes::N)
                 return ForEachTriangleRunInLanes<2>(edgeSet, x0, x1, y0, y1, run);
             if (x1 - x0 <= 4 * EdgeLanes::N)
                 return ForEachTriangleRunInLanes<4>(edgeSet, x0, x1, y0, y1, run);
             return ForEachTriangleRunInLanes<TILE / EdgeLanes::N>(edgeSet, x0, x1, y0, y1, run);
         }
+#endif
     }
 #endif
     const int last = x1 - x0 - 1;
