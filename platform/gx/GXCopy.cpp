@@ -294,15 +294,18 @@ void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
 #if defined(__SSE2__)
                          // Whole groups of sixteen (AVX2) and eight inside the EFB; the rest, and pixels outside
                          // it (black), one pair at a time.
+                         // (The pixels inside it worked out once: the units' stores could be the source's
+                         // own as far as the compiler knows.)
                          if (sourceY < GX_EFB_HEIGHT)
                          {
+                             const int inside = std::min(width, GX_EFB_WIDTH - source[0]);
                              const uint32_t* row =
                                  gpu.m_color.data() + static_cast<size_t>(sourceY) * GX_EFB_WIDTH + source[0];
 #if defined(__AVX2__)
-                             for (; x + 16 <= width && source[0] + x + 16 <= GX_EFB_WIDTH; x += 16)
+                             for (; x + 16 <= inside; x += 16)
                                  StorePixels<Lanes16>(out + x, row + x);
 #endif
-                             for (; x + 8 <= width && source[0] + x + 8 <= GX_EFB_WIDTH; x += 8)
+                             for (; x + 8 <= inside; x += 8)
                                  StorePixels<Lanes8>(out + x, row + x);
                          }
 #endif
@@ -390,8 +393,8 @@ inline void StoreZ16(uint8_t* destination, int tilesPerRow, int x, int y, uint32
     texel[1] = static_cast<uint8_t>(depth >> 16);
 }
 
-// The rows [firstRow, endRow) of the Z16 copy of a source inside the EFB at its own size: a tile row of four
-// texels at a time.
+// The rows [firstRow, endRow) of the Z16 copy of a source inside the EFB at its own size: the tile rows of
+// two neighbouring tiles at a time where the GX is built for AVX2, then a tile row of four texels at a time.
 void CopyZ16(const Gpu& gpu, uint8_t* destination, int left, int top, int width, int firstRow, int endRow)
 {
     const int tilesPerRow = (width + 3) / 4;
@@ -399,6 +402,19 @@ void CopyZ16(const Gpu& gpu, uint8_t* destination, int left, int top, int width,
     {
         const uint32_t* row = gpu.m_depth.data() + static_cast<size_t>(top + y) * GX_EFB_WIDTH + left;
         int x = 0;
+#if defined(__AVX2__)
+        // Each depth's bytes 1 and 2, a tile's four in the low half of each 128-bit lane.
+        const __m256i texels = _mm256_broadcastsi128_si256(
+            _mm_setr_epi8(1, 2, 5, 6, 9, 10, 13, 14, -1, -1, -1, -1, -1, -1, -1, -1));
+        for (; x + 8 <= width; x += 8)
+        {
+            uint8_t* block = destination + ((y / 4) * tilesPerRow + x / 4) * 32 + (y & 3) * 8;
+            const __m256i depth =
+                _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)), texels);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(block), _mm256_castsi256_si128(depth));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(block + 32), _mm256_extracti128_si256(depth, 1));
+        }
+#endif
 #if defined(__SSE2__)
         for (; x + 4 <= width; x += 4)
         {
