@@ -92,6 +92,11 @@ TEST(GXRasterRuns, TheRunsOfATilesBoxAreItsPixelsCentresInsideEveryEdge)
         {{3 * 16, 30 * 16, 3 * 16}, {20 * 16 + 8, 20 * 16 + 8, 2 * 16}, 0, 0},
         {{30 * 16, 3 * 16, 3 * 16}, {20 * 16 + 8, 20 * 16 + 8, 2 * 16}, 0, 0},
         {{2 * 16, 28 * 16, 15 * 16}, {9 * 16 + 8, 9 * 16 + 8, 31 * 16}, 0, 0},
+        // Nearly level edges far from the box: quotients past 32 bits, on either side.
+        {{-FAR, FAR, FAR}, {-FAR, -FAR + 1, FAR}, 320, 200},
+        {{FAR, -FAR, -FAR}, {-FAR + 1, -FAR, FAR}, 320, 200},
+        {{-FAR, FAR, -FAR}, {FAR - 1, FAR, -FAR}, 100, 50},
+        {{FAR, -FAR, 0}, {-FAR, -FAR + 1, FAR}, 320, 200},
     };
     for (const Corners& corners : cases)
         for (int width : {1, 5, 8, 9, 16, 17, 32})
