@@ -88,28 +88,37 @@ CLEARED Cleared(const uint16_t rect[4])
 }
 
 // Sets `color` and `depth` on the pixels [left, right) x [top, bottom) (at most a tile's columns: eight at a
-// time with AVX2, then one at a time).
+// time with AVX2, then one at a time; a whole tile's row in as many stores as it has groups).
 void FillPixels(Gpu& gpu, int left, int right, int top, int bottom, uint32_t color, uint32_t depth)
 {
 #if defined(__AVX2__)
     const __m256i colors = _mm256_set1_epi32(static_cast<int>(color));
     const __m256i depths = _mm256_set1_epi32(static_cast<int>(depth));
 #endif
-    for (int y = top; y < bottom; ++y)
+    // (The rows' places taken once: the stores could be the vectors' own as far as the compiler knows.)
+    uint32_t* colorRow = gpu.m_color.data() + static_cast<size_t>(top) * GX_EFB_WIDTH + left;
+    uint32_t* depthRow = gpu.m_depth.data() + static_cast<size_t>(top) * GX_EFB_WIDTH + left;
+    auto rows = [&](int width) __attribute__((always_inline))
     {
-        uint32_t* colorRow = gpu.m_color.data() + static_cast<size_t>(y) * GX_EFB_WIDTH;
-        uint32_t* depthRow = gpu.m_depth.data() + static_cast<size_t>(y) * GX_EFB_WIDTH;
-        int x = left;
-#if defined(__AVX2__)
-        for (; x + 8 <= right; x += 8)
+        for (int y = top; y < bottom; ++y, colorRow += GX_EFB_WIDTH, depthRow += GX_EFB_WIDTH)
         {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(colorRow + x), colors);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), depths);
-        }
+            int x = 0;
+#if defined(__AVX2__)
+#pragma GCC unroll 4
+            for (; x + 8 <= width; x += 8)
+            {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(colorRow + x), colors);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(depthRow + x), depths);
+            }
 #endif
-        for (; x < right; ++x)
-            colorRow[x] = color, depthRow[x] = depth;
-    }
+            for (; x < width; ++x)
+                colorRow[x] = color, depthRow[x] = depth;
+        }
+    };
+    if (right - left == TILE)
+        rows(TILE);
+    else
+        rows(right - left);
 }
 } // namespace
 
@@ -224,35 +233,40 @@ inline void StorePair(uint16_t* out, uint32_t a, uint32_t b, bool both)
 }
 
 #if defined(__SSE2__)
-// A lane set's count of pixels of an EFB row to as many units, with the scalar formulas' integer steps:
-// every sum fits 16 bits (the luma's unsigned, the chroma's signed), so no clamp is reached.
+// Two 16-bit weights as the 32-bit lane a multiply-add takes: `low` for the lane's low half, `high` for its
+// high half.
+constexpr int WeightPair(int low, int high)
+{
+    return static_cast<int>(static_cast<uint32_t>(high) << 16 | (static_cast<uint32_t>(low) & 0xFFFF));
+}
+
+// A lane set's count of pixels of an EFB row to as many units, with the scalar formulas' integer steps: each
+// pixel's blue and red, and its green and a 1, as the 16-bit halves of a 32-bit lane, so that a multiply-add
+// of each gives a pixel's whole sum (the 1 takes the rounding's 128); the pair's rounded averages are those
+// of a lane and its neighbour, whose U (even lanes) and V (odd lanes) sums come of the same multiply-adds.
+// Every sum fits 32 bits and no clamp is reached (luma 16 to 235, chroma 16 to 240), so a unit less 0x8000
+// packs to 16 bits as it is.
 template <class L> inline void StorePixels(uint16_t* out, const uint32_t* row)
 {
     typedef typename L::Int Int;
-    const Int byte = L::Set32(255);
-    const Int low = L::Load(row), high = L::Load(row + L::COUNT / 2);
-    auto channel = [&](int shift)
-    { return L::Packs32(L::And(L::ShiftRight32(low, shift), byte), L::And(L::ShiftRight32(high, shift), byte)); };
-    const Int r = channel(16), g = channel(8), b = channel(0);
-    const Int round = L::Set16(128);
-    const Int luma = L::Add16(
-        L::ShiftRight16(L::Add16(L::Add16(L::Mullo16(r, L::Set16(66)), L::Mullo16(g, L::Set16(129))),
-                                 L::Add16(L::Mullo16(b, L::Set16(25)), round)),
-                        8),
-        L::Set16(16));
-    // The pairs' rounded averages, in the even lanes.
-    const Int even = L::Set32(0xFFFF);
-    auto pairs = [&](Int c) { return L::AverageUnsigned16(L::And(c, even), L::ShiftRight32(c, 16)); };
-    const Int pr = pairs(r), pg = pairs(g), pb = pairs(b);
-    auto chroma = [&](int kr, int kg, int kb)
+    const Int halves = L::Set32(0x00FF00FF), one = L::Set32(0x10000);
+    auto units = [&](Int pixels)
     {
-        const Int sum = L::Add16(L::Add16(L::Mullo16(pb, L::Set16(kb)), round),
-                                 L::Add16(L::Mullo16(pr, L::Set16(kr)), L::Mullo16(pg, L::Set16(kg))));
-        return L::And(L::Add16(L::ShiftRightSigned16(sum, 8), round), even);
+        const Int blueRed = L::And(pixels, halves);
+        const Int greenOne = L::Or(L::And(L::ShiftRight32(pixels, 8), L::Set32(255)), one);
+        const Int luma = L::Add32(L::Madd16(blueRed, L::Set32(WeightPair(25, 66))),
+                                  L::Madd16(greenOne, L::Set32(WeightPair(129, 128))));
+        const Int pairBlueRed = L::AverageUnsigned16(blueRed, L::SwapPairs32(blueRed));
+        const Int pairGreenOne = L::AverageUnsigned16(greenOne, L::SwapPairs32(greenOne));
+        const Int chroma = L::Add32(
+            L::Madd16(pairBlueRed, L::SetPairs32(WeightPair(112, -38), WeightPair(-18, 112))),
+            L::Madd16(pairGreenOne, L::SetPairs32(WeightPair(-74, 128), WeightPair(-94, 128))));
+        // (luma >> 8) + 16 in the high byte, (chroma >> 8) + 128 in the low one, less 0x8000.
+        return L::Add32(L::Add32(L::And(luma, L::Set32(0xFF00)), L::ShiftRightSigned32(chroma, 8)),
+                        L::Set32(0x1000 + 128 - 0x8000));
     };
-    const Int u = chroma(-38, -74, 112), v = chroma(112, -94, -18);
-    const Int units = L::Or(L::ShiftLeft16(luma, 8), L::Or(u, L::ShiftLeft32(v, 16)));
-    L::Store(out, L::PackedInOrder(units));
+    const Int packed = L::Packs32(units(L::Load(row)), units(L::Load(row + L::COUNT / 2)));
+    L::Store(out, L::PackedInOrder(L::Xor(packed, L::Set16(0x8000))));
 }
 #endif
 } // namespace
@@ -280,15 +294,18 @@ void CopyDisplay(Gpu& gpu, uint16_t* destination, bool clear)
 #if defined(__SSE2__)
                          // Whole groups of sixteen (AVX2) and eight inside the EFB; the rest, and pixels outside
                          // it (black), one pair at a time.
+                         // (The pixels inside it worked out once: the units' stores could be the source's
+                         // own as far as the compiler knows.)
                          if (sourceY < GX_EFB_HEIGHT)
                          {
+                             const int inside = std::min(width, GX_EFB_WIDTH - source[0]);
                              const uint32_t* row =
                                  gpu.m_color.data() + static_cast<size_t>(sourceY) * GX_EFB_WIDTH + source[0];
 #if defined(__AVX2__)
-                             for (; x + 16 <= width && source[0] + x + 16 <= GX_EFB_WIDTH; x += 16)
+                             for (; x + 16 <= inside; x += 16)
                                  StorePixels<Lanes16>(out + x, row + x);
 #endif
-                             for (; x + 8 <= width && source[0] + x + 8 <= GX_EFB_WIDTH; x += 8)
+                             for (; x + 8 <= inside; x += 8)
                                  StorePixels<Lanes8>(out + x, row + x);
                          }
 #endif
@@ -376,8 +393,8 @@ inline void StoreZ16(uint8_t* destination, int tilesPerRow, int x, int y, uint32
     texel[1] = static_cast<uint8_t>(depth >> 16);
 }
 
-// The rows [firstRow, endRow) of the Z16 copy of a source inside the EFB at its own size: a tile row of four
-// texels at a time.
+// The rows [firstRow, endRow) of the Z16 copy of a source inside the EFB at its own size: the tile rows of
+// two neighbouring tiles at a time where the GX is built for AVX2, then a tile row of four texels at a time.
 void CopyZ16(const Gpu& gpu, uint8_t* destination, int left, int top, int width, int firstRow, int endRow)
 {
     const int tilesPerRow = (width + 3) / 4;
@@ -385,6 +402,19 @@ void CopyZ16(const Gpu& gpu, uint8_t* destination, int left, int top, int width,
     {
         const uint32_t* row = gpu.m_depth.data() + static_cast<size_t>(top + y) * GX_EFB_WIDTH + left;
         int x = 0;
+#if defined(__AVX2__)
+        // Each depth's bytes 1 and 2, a tile's four in the low half of each 128-bit lane.
+        const __m256i texels = _mm256_broadcastsi128_si256(
+            _mm_setr_epi8(1, 2, 5, 6, 9, 10, 13, 14, -1, -1, -1, -1, -1, -1, -1, -1));
+        for (; x + 8 <= width; x += 8)
+        {
+            uint8_t* block = destination + ((y / 4) * tilesPerRow + x / 4) * 32 + (y & 3) * 8;
+            const __m256i depth =
+                _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)), texels);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(block), _mm256_castsi256_si128(depth));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(block + 32), _mm256_extracti128_si256(depth, 1));
+        }
+#endif
 #if defined(__SSE2__)
         for (; x + 4 <= width; x += 4)
         {

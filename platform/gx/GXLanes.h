@@ -92,6 +92,13 @@ struct Lanes8
     static Int ShiftRightSigned32(Int a, int n) { return _mm_srai_epi32(a, n); }
     static Int ShiftLeft32(Int a, int n) { return _mm_slli_epi32(a, n); }
     static Int Madd16(Int a, Int b) { return _mm_madd_epi16(a, b); }
+    // Each even 32-bit lane `even`, each odd one `odd`; and the even and odd lanes of each pair swapped.
+    static Int SetPairs32(int even, int odd)
+    {
+        return _mm_set1_epi64x(static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(odd)) << 32 |
+                                                    static_cast<uint32_t>(even)));
+    }
+    static Int SwapPairs32(Int a) { return _mm_shuffle_epi32(a, _MM_SHUFFLE(2, 3, 0, 1)); }
     static Int Packs32(Int a, Int b) { return _mm_packs_epi32(a, b); }
     static Int UnpackLow16(Int a, Int b) { return _mm_unpacklo_epi16(a, b); }
     // The 16-bit lanes of a Packs32 in pixel order (SSE2 keeps it).
@@ -336,6 +343,12 @@ struct Lanes16
     static Int ShiftRightSigned32(Int a, int n) { return _mm256_srai_epi32(a, n); }
     static Int ShiftLeft32(Int a, int n) { return _mm256_slli_epi32(a, n); }
     static Int Madd16(Int a, Int b) { return _mm256_madd_epi16(a, b); }
+    static Int SetPairs32(int even, int odd)
+    {
+        return _mm256_set1_epi64x(
+            static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(odd)) << 32 | static_cast<uint32_t>(even)));
+    }
+    static Int SwapPairs32(Int a) { return _mm256_shuffle_epi32(a, _MM_SHUFFLE(2, 3, 0, 1)); }
     static Int Packs32(Int a, Int b) { return _mm256_packs_epi32(a, b); }
     static Int UnpackLow16(Int a, Int b) { return _mm256_unpacklo_epi16(a, b); }
     // The 16-bit lanes of a Packs32 in pixel order: its 64-bit quarters 0, 2, 1, 3.

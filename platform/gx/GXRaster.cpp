@@ -511,18 +511,7 @@ void PokeInTile(const Triangle& poke, int tile, int firstRow, int endRow, TILEBO
         // shader.
         auto shade = [&](auto* none) {
             typedef std::remove_pointer_t<decltype(none)> SHADER;
-            // The runs and the widest of them in one record: a run's store is then known to leave its count
-            // and the widest as they were, which stay in registers along a triangle's rows.
-            struct
-            {
-                PackedRun m_runs[MAX_JOINED_RUNS];
-                int m_count = 0, m_widest = 0;
-            } found;
-            auto keep = [&found](int low, int high, int py)
-            {
-                found.m_runs[found.m_count++] = {low, high, py};
-                found.m_widest = std::max(found.m_widest, high - low);
-            };
+            FoundRuns found;
             PackedRun* const runs = found.m_runs;
             int& count = found.m_count;
             const int& widest = found.m_widest;
@@ -531,9 +520,9 @@ void PokeInTile(const Triangle& poke, int tile, int firstRow, int endRow, TILEBO
             const TileBox covered = square ? SquareInBox(triangle, box) : box;
             if (square)
                 for (int py = covered.m_y0; py < covered.m_y1 && covered.m_x0 < covered.m_x1; ++py)
-                    keep(covered.m_x0, covered.m_x1, py);
+                    found.Keep(covered.m_x0, covered.m_x1, py);
             else
-                ForEachRun(triangle, x0, x1, y0, y1, keep);
+                KeepRuns(triangle, x0, x1, y0, y1, found);
             if (count == 0)
                 return;
             static thread_local KeptShaders<SHADER> kept;
@@ -561,7 +550,7 @@ void PokeInTile(const Triangle& poke, int tile, int firstRow, int endRow, TILEBO
                 nextDepthTest = NeedsDepthTest(state, nextDepth);
                 if (nextDepth != TILEDEPTH::FAILS && nextBox.m_y0 < nextBox.m_y1 &&
                     nextBox.m_x0 < nextBox.m_x1)
-                    ForEachRun(*next, nextBox.m_x0, nextBox.m_x1, nextBox.m_y0, nextBox.m_y1, keep);
+                    KeepRuns(*next, nextBox.m_x0, nextBox.m_x1, nextBox.m_y0, nextBox.m_y1, found);
                 const bool apart = count > first && widest <= SHADER::GATHERED_ROW &&
                                    (ShareReversedEdge(triangle, *next) ||
                                     RunsApart(runs, first, runs + first, count - first));
@@ -576,7 +565,7 @@ void PokeInTile(const Triangle& poke, int tile, int firstRow, int endRow, TILEBO
                     triangleEnds[0] = first;
                     triangles =
                         JoinTriangles(work.m_states, triangle, *next, after + next->m_words, end, tileX,
-                                      firstRow, endRow, shader, keep, runs, count, found.m_widest,
+                                      firstRow, endRow, shader, found, runs, count, found.m_widest,
                                       triangleEnds, &flushes, bounds, &joinedWords, &nextDepthTest);
                     if (triangles == 0)
                         bounds = pairBounds;

@@ -130,6 +130,36 @@ struct EdgeLanes
 };
 #endif
 
+// Whether every edge value of the box [x0, x1) x [y0, y1) fits 32 bits (its lanes' integers).
+inline bool EdgeValuesFit(const TriangleEdges& edgeSet, int x0, int x1, int y0, int y1)
+{
+    constexpr int64_t FITS = int64_t(1) << 31;
+#if defined(__AVX2__)
+    // The three edges' reaches at once (each array's three as four lanes, the fourth left out): a step is
+    // below 2^32 (TriangleEdges), so its product with the box's side is that of the low halves.
+    auto magnitudes = [](__m256i values)
+    {
+        const __m256i negative = _mm256_cmpgt_epi64(_mm256_setzero_si256(), values);
+        return _mm256_sub_epi64(_mm256_xor_si256(values, negative), negative);
+    };
+    const __m256i rowStarts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(edgeSet.m_rowStart));
+    const __m256i stepsX = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(edgeSet.m_stepX));
+    const __m256i stepsY = _mm256_maskload_epi64(reinterpret_cast<const long long*>(edgeSet.m_stepY),
+                                                 _mm256_setr_epi64x(-1, -1, -1, 0));
+    const __m256i reach = _mm256_add_epi64(
+        _mm256_add_epi64(magnitudes(rowStarts), _mm256_mul_epu32(magnitudes(stepsY), _mm256_set1_epi64x(y1 - y0))),
+        _mm256_mul_epu32(magnitudes(stepsX), _mm256_set1_epi64x(x1 - x0)));
+    return (_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(FITS), reach))) & 7) == 7;
+#else
+    bool fits = true;
+    for (int e = 0; e < 3; ++e)
+        fits = fits && std::abs(edgeSet.m_rowStart[e]) + std::abs(edgeSet.m_stepY[e]) * (y1 - y0) +
+                               std::abs(edgeSet.m_stepX[e]) * (x1 - x0) <
+                           FITS;
+    return fits;
+#endif
+}
+
 // The rows' runs of a box at most VECTORS * EdgeLanes::N pixels wide whose edge values all fit 32 bits:
 // every pixel's three edge values found at once in lanes (the first row's start plus the pixel's steps
 // across, each row after it the row above's plus the steps down, the same integers where they all fit),
@@ -161,6 +191,102 @@ void ForEachTriangleRunInLanes(const TriangleEdges& edgeSet, int x0, int x1, int
             for (int v = 0; v < VECTORS; ++v)
                 values[e][v] = L::Add(values[e][v], down[e]);
     }
+}
+#endif
+
+#if defined(__AVX2__)
+// The rows' runs of a box, four rows at a time in double lanes: where an edge's step across s is not 0 its
+// value v at a row's first pixel gives the columns c it covers, v + s c >= 0, as c >= ceil(v / -s) (s > 0)
+// or -c >= ceil(v / s) (s < 0): the ceiling of v over -|s| either way, a least column or a least negated last
+// column; a row's run is from the greatest of the first to the least of the last. Every edge value of a box
+// in the EFB's reach is below 2^53, so each value is exact in a double and its quotient rounded once, by
+// less than its distance from any integer it is not (a multiple of 1 / |s|, while the error is below
+// |v| 2^-53 / |s|): its ceiling is the integers' (the same pixels as the lanes' bits or the quotients of
+// ForEachTriangleRun). An edge whose step across is 0 covers whole rows: the rows [firstRow, endRow) of the
+// box it leaves, found first. `LOWS` of the three edges (in `order`, those first) bound the first column;
+// one whose step across is 0 is left out as a first column of 0.
+template <int LOWS, class Run>
+[[gnu::always_inline]] inline void ForEachTriangleRunInQuotients(const TriangleEdges& edgeSet, const int* order,
+                                                                 int x0, int x1, int y0, int firstRow,
+                                                                 int endRow, const Run& run)
+{
+    __m256d values[3], downs[3], divisors[3];
+    const __m256d rows = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
+    for (int k = 0; k < 3; ++k)
+    {
+        const int e = order[k];
+        const bool across = edgeSet.m_stepX[e] != 0;
+        const double down = across ? static_cast<double>(edgeSet.m_stepY[e]) : 0.0;
+        values[k] = _mm256_add_pd(
+            _mm256_set1_pd(across ? static_cast<double>(edgeSet.m_rowStart[e] + edgeSet.m_stepY[e] * firstRow)
+                                  : 0.0),
+            _mm256_mul_pd(_mm256_set1_pd(down), rows));
+        downs[k] = _mm256_set1_pd(4.0 * down);
+        divisors[k] = _mm256_set1_pd(across ? -static_cast<double>(std::abs(edgeSet.m_stepX[e])) : -1.0);
+    }
+    // The first column at most the box's width, the negated last at most 1 (no run either way), so that both
+    // convert to 32 bits.
+    const __m256d zero = _mm256_setzero_pd(), width = _mm256_set1_pd(x1 - x0), one = _mm256_set1_pd(1.0),
+                  negatedLast = _mm256_set1_pd(1.0 - (x1 - x0));
+    for (int row = firstRow; row < endRow; row += 4)
+    {
+        __m256d bounds[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            bounds[k] = _mm256_round_pd(_mm256_div_pd(values[k], divisors[k]),
+                                        _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+            values[k] = _mm256_add_pd(values[k], downs[k]);
+        }
+        __m256d low = _mm256_max_pd(bounds[0], zero), negatedHigh = _mm256_max_pd(bounds[2], negatedLast);
+        if (LOWS == 2)
+            low = _mm256_max_pd(low, bounds[1]);
+        else
+            negatedHigh = _mm256_max_pd(negatedHigh, bounds[1]);
+        alignas(16) int32_t lows[4], negatedHighs[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm256_cvtpd_epi32(_mm256_min_pd(low, width)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(negatedHighs),
+                        _mm256_cvtpd_epi32(_mm256_min_pd(negatedHigh, one)));
+        const int rowsHere = std::min(4, endRow - row);
+        for (int i = 0; i < rowsHere; ++i)
+            if (lows[i] <= -negatedHighs[i])
+                run(x0 + lows[i], x0 + 1 - negatedHighs[i], y0 + row + i);
+    }
+}
+
+// The rows' runs of a box in quotients (above): the edges that bound the first column (those whose step
+// across is 0 among them) before those that bound the last, and the rows the former leave whole. False where
+// the edges' steps across are all 0 (a triangle of no area: each is a side's height, and they add to 0, so a
+// triangle has a bound each way otherwise), left to the integers' quotients.
+template <class Run>
+[[gnu::always_inline]] inline bool ForEachTriangleRunInQuotients(const TriangleEdges& edgeSet, int x0, int x1,
+                                                                 int y0, int y1, const Run& run)
+{
+    int order[3], lows = 0, firstRow = 0, endRow = y1 - y0;
+    for (int e = 0; e < 3; ++e)
+        if (edgeSet.m_stepX[e] >= 0)
+            order[lows++] = e;
+    for (int e = 0, k = lows; e < 3; ++e)
+        if (edgeSet.m_stepX[e] < 0)
+            order[k++] = e;
+    if (lows != 1 && lows != 2)
+        return false;
+    for (int e = 0; e < 3; ++e)
+    {
+        const int64_t start = edgeSet.m_rowStart[e], down = edgeSet.m_stepY[e];
+        if (edgeSet.m_stepX[e] != 0 || (start >= 0 && down >= 0))
+            continue;
+        if (start < 0 && down <= 0)
+            return true; // no row
+        if (start < 0)
+            firstRow = static_cast<int>(std::clamp<int64_t>((-start + down - 1) / down, firstRow, y1 - y0));
+        else
+            endRow = static_cast<int>(std::clamp<int64_t>(start / -down + 1, 0, endRow));
+    }
+    if (lows == 1)
+        ForEachTriangleRunInQuotients<1>(edgeSet, order, x0, x1, y0, firstRow, endRow, run);
+    else
+        ForEachTriangleRunInQuotients<2>(edgeSet, order, x0, x1, y0, firstRow, endRow, run);
+    return true;
 }
 #endif
 
@@ -234,37 +360,17 @@ template <class Run>
 {
 #if defined(__SSE2__)
     // A box at most a tile wide whose edge values fit 32 bits at every pixel (a tile's triangles' do): its
-    // runs found in lanes. An edge that does not cut the box is >= 0 all over it and changes no run.
+    // runs found in lanes. An edge that does not cut the box is >= 0 all over it and changes no run. (With
+    // AVX2 a box wider than a group of lanes, or whose values do not fit, in quotients.)
     if (x1 - x0 <= TILE)
     {
-        constexpr int64_t FITS = int64_t(1) << 31;
 #if defined(__AVX2__)
-        // The three edges' reaches at once (each array's three as four lanes, the fourth left out): a step
-        // is below 2^32 (TriangleEdges), so its product with the box's side is that of the low halves.
-        auto magnitudes = [](__m256i values)
-        {
-            const __m256i negative = _mm256_cmpgt_epi64(_mm256_setzero_si256(), values);
-            return _mm256_sub_epi64(_mm256_xor_si256(values, negative), negative);
-        };
-        const __m256i rowStarts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(edgeSet.m_rowStart));
-        const __m256i stepsX = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(edgeSet.m_stepX));
-        const __m256i stepsY = _mm256_maskload_epi64(reinterpret_cast<const long long*>(edgeSet.m_stepY),
-                                                     _mm256_setr_epi64x(-1, -1, -1, 0));
-        const __m256i reach = _mm256_add_epi64(
-            _mm256_add_epi64(magnitudes(rowStarts),
-                             _mm256_mul_epu32(magnitudes(stepsY), _mm256_set1_epi64x(y1 - y0))),
-            _mm256_mul_epu32(magnitudes(stepsX), _mm256_set1_epi64x(x1 - x0)));
-        const bool fits =
-            (_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(FITS), reach))) &
-             7) == 7;
+        if (x1 - x0 <= EdgeLanes::N && EdgeValuesFit(edgeSet, x0, x1, y0, y1))
+            return ForEachTriangleRunInLanes<1>(edgeSet, x0, x1, y0, y1, run);
+        if (ForEachTriangleRunInQuotients(edgeSet, x0, x1, y0, y1, run))
+            return;
 #else
-        bool fits = true;
-        for (int e = 0; e < 3; ++e)
-            fits = fits && std::abs(edgeSet.m_rowStart[e]) + std::abs(edgeSet.m_stepY[e]) * (y1 - y0) +
-                                   std::abs(edgeSet.m_stepX[e]) * (x1 - x0) <
-                               FITS;
-#endif
-        if (fits)
+        if (EdgeValuesFit(edgeSet, x0, x1, y0, y1))
         {
             static_assert(TILE == 4 * EdgeLanes::N || TILE == 8 * EdgeLanes::N);
             if (x1 - x0 <= EdgeLanes::N)
@@ -275,6 +381,7 @@ template <class Run>
                 return ForEachTriangleRunInLanes<4>(edgeSet, x0, x1, y0, y1, run);
             return ForEachTriangleRunInLanes<TILE / EdgeLanes::N>(edgeSet, x0, x1, y0, y1, run);
         }
+#endif
     }
 #endif
     const int last = x1 - x0 - 1;

@@ -65,7 +65,8 @@ inline bool CoversBox(const Triangle& triangle, int x0, int x1, int y0, int y1)
 // square whose sides lie on the box's edges), every row of the box is one run. (A small triangle's narrow
 // box, a particle's, in 32-bit lanes from the start, in line: ForEachRun.)
 template <class Run>
-void ForEachRunOfRecord(const Triangle& triangle, int x0, int x1, int y0, int y1, const Run& run)
+[[gnu::always_inline]] inline void ForEachRunOfRecord(const Triangle& triangle, int x0, int x1, int y0, int y1,
+                                                      const Run& run)
 {
     if (triangle.m_halves == 1)
         return ForEachTriangleRun(TriangleEdges(triangle.m_x, triangle.m_y, x0, y0), x0, x1, y0, y1, run);
@@ -102,12 +103,20 @@ void ForEachRunOfRecord(const Triangle& triangle, int x0, int x1, int y0, int y1
             run(lows[py - y0], highs[py - y0], py);
 }
 
+#if defined(__AVX2__)
+// Whether a triangle's runs in [x0, x1) are found in 32-bit lanes from the start (ForEachSmallTriangleRun).
+inline bool RunsInSmallLanes(const Triangle& triangle, int x0, int x1)
+{
+    return triangle.m_small && x1 - x0 <= EdgeLanes::N;
+}
+#endif
+
 template <class Run>
 [[gnu::always_inline]] inline void ForEachRun(const Triangle& triangle, int x0, int x1, int y0, int y1,
                                               const Run& run)
 {
 #if defined(__AVX2__)
-    if (triangle.m_small && x1 - x0 <= EdgeLanes::N)
+    if (RunsInSmallLanes(triangle, x0, x1))
         return ForEachSmallTriangleRun(triangle.m_x, triangle.m_y, x0, x1, y0, y1, run);
 #endif
     ForEachRunOfRecord(triangle, x0, x1, y0, y1, run);
@@ -284,6 +293,48 @@ inline void AskForLines(const uint64_t* from, int first, int end)
 // The most runs a tile's visit shades: a pair's, or a square's and those of the squares joined to it.
 constexpr int MAX_JOINED_RUNS = 4 * TILE;
 
+// The runs a tile's visit shades and the widest of them, in one record: a run's store is then known to leave
+// its count and the widest as they were, which stay in registers along a triangle's rows.
+struct FoundRuns
+{
+    PackedRun m_runs[MAX_JOINED_RUNS];
+    int m_count = 0, m_widest = 0;
+
+    void Keep(int low, int high, int py)
+    {
+        m_runs[m_count++] = {low, high, py};
+        m_widest = std::max(m_widest, high - low);
+    }
+};
+
+// Adds a triangle's runs in [x0, x1) x [y0, y1) to `found` where they are not found in small lanes: its
+// record's walk in line here, the count and the widest in registers along it and stored once.
+[[gnu::noinline]] void KeepRunsOfRecord(const Triangle& triangle, int x0, int x1, int y0, int y1,
+                                        FoundRuns& found)
+{
+    PackedRun* const runs = found.m_runs;
+    int count = found.m_count, widest = found.m_widest;
+    ForEachRunOfRecord(triangle, x0, x1, y0, y1,
+                       [&](int low, int high, int py)
+                       {
+                           runs[count++] = {low, high, py};
+                           widest = std::max(widest, high - low);
+                       });
+    found.m_count = count, found.m_widest = widest;
+}
+
+// Adds a triangle's runs in [x0, x1) x [y0, y1) to `found`, as ForEachRun finds them.
+[[gnu::always_inline]] inline void KeepRuns(const Triangle& triangle, int x0, int x1, int y0, int y1,
+                                            FoundRuns& found)
+{
+#if defined(__AVX2__)
+    if (RunsInSmallLanes(triangle, x0, x1))
+        return ForEachSmallTriangleRun(triangle.m_x, triangle.m_y, x0, x1, y0, y1,
+                                       [&found](int low, int high, int py) { found.Keep(low, high, py); });
+#endif
+    KeepRunsOfRecord(triangle, x0, x1, y0, y1, found);
+}
+
 // The point squares after `square` (a square's record, IsSquare, whose runs in the tile, [0, count) of
 // `runs`, are the rows of `box`, its pixels there) in [after, end) that join its shader's groups
 // (PackedShader::JoinSquare): each square of its state or one alike to it (the next batch's) whose pixels
@@ -352,17 +403,17 @@ constexpr int JOINED_TRIANGLE_PIXELS = 16;
 // join the shader's groups with them, the second first, each pixel with its own triangle's values
 // (PackedShader::JoinSquare, where every plane but the coordinates' s and t is flat): the records in
 // [after, end) of the pair's state or one alike to it (the next batch's), one after another, each a small
-// triangle wholly in the tile's rows [firstRow, endRow) (below) with pixels there, its runs found by `keep`
-// (which adds them to `runs`, `count` and `widest`; at most GATHERED_ROW wide) and the end of each
+// triangle wholly in the tile's rows [firstRow, endRow) (below) with pixels there, its runs added to `found`
+// (whose `runs`, `count` and `widest` these are; at most GATHERED_ROW wide) and the end of each
 // triangle's in `ends`; a triangle whose pixels meet those of one taken since the last such triangle is
 // shaded after the groups gathered before it (a bit in `flushes`). Each takes its turn with the tile's depth
 // bounds. The triangles shaded in joined groups (0:
 // none, the second not taken, and the pair left to PairWith), the words of the records after the pair taken
 // in `words`, and whether a taken one compares depth in `depthTest`.
-template <class SHADER, class Keep>
+template <class SHADER>
 int JoinTriangles(const DrawStates& states, const Triangle& triangle, const Triangle& second,
                   const uint64_t* after, const uint64_t* end, int tileX, int firstRow, int endRow,
-                  SHADER& shader, const Keep& keep, PackedRun* runs, int& count, int& widest, int* ends,
+                  SHADER& shader, FoundRuns& found, PackedRun* runs, int& count, int& widest, int* ends,
                   unsigned* flushes, TILEBOUNDS& bounds, size_t* words, bool* depthTest)
 {
     const DrawState& state = states[triangle.m_state];
@@ -402,7 +453,7 @@ int JoinTriangles(const DrawStates& states, const Triangle& triangle, const Tria
         if (depth == TILEDEPTH::FAILS)
             break;
         const int before = count, widestBefore = widest;
-        ForEachRun(next, next.m_minX, next.m_maxX, next.m_minY, next.m_maxY, keep);
+        KeepRuns(next, next.m_minX, next.m_maxX, next.m_minY, next.m_maxY, found);
         if (count > before && widest <= SHADER::GATHERED_ROW && !secondJoined)
             secondJoined = shader.JoinSquare(state, second.Planes(), second.m_z, second.OriginX(),
                                              second.OriginY(), boxPixels(second));

@@ -78,7 +78,7 @@ std::vector<int> CoveredByPixel(const Corners& corners, int x1, int y1)
 TEST(GXRasterRuns, TheRunsOfATilesBoxAreItsPixelsCentresInsideEveryEdge)
 {
     // Boxes of a tile and narrower, of triangles near and far: some of their edge values fit 32 bits
-    // (found in lanes), others not.
+    // (found in lanes or quotients), others not.
     const Corners cases[] = {
         {{8, 200, 8}, {8, 8, 200}, 0, 0},
         {{100, 300, 300}, {40, 40, 90}, 5, 2},
@@ -88,10 +88,19 @@ TEST(GXRasterRuns, TheRunsOfATilesBoxAreItsPixelsCentresInsideEveryEdge)
         {{10 * 16 + 8, 12 * 16 + 8, 11 * 16}, {8, 8, 40}, 10, 0},
         {{-FAR, 700 * 16, -FAR}, {-FAR, 200 * 16, FAR}, 600, 190},
         {{5000, 5200, 5100}, {3000, 3000, 3400}, 310, 180},
+        // Edges level with a row's pixel centres inside the box: rows below a bottom one, above a top one.
+        {{3 * 16, 30 * 16, 3 * 16}, {20 * 16 + 8, 20 * 16 + 8, 2 * 16}, 0, 0},
+        {{30 * 16, 3 * 16, 3 * 16}, {20 * 16 + 8, 20 * 16 + 8, 2 * 16}, 0, 0},
+        {{2 * 16, 28 * 16, 15 * 16}, {9 * 16 + 8, 9 * 16 + 8, 31 * 16}, 0, 0},
+        // Nearly level edges far from the box: quotients past 32 bits, on either side.
+        {{-FAR, FAR, FAR}, {-FAR, -FAR + 1, FAR}, 320, 200},
+        {{FAR, -FAR, -FAR}, {-FAR + 1, -FAR, FAR}, 320, 200},
+        {{-FAR, FAR, -FAR}, {FAR - 1, FAR, -FAR}, 100, 50},
+        {{FAR, -FAR, 0}, {-FAR, -FAR + 1, FAR}, 320, 200},
     };
     for (const Corners& corners : cases)
         for (int width : {1, 5, 8, 9, 16, 17, 32})
-            for (int height : {1, 7, 32})
+            for (int height : {1, 7, 13, 32})
             {
                 const int x1 = corners.m_x0 + width, y1 = corners.m_y0 + height;
                 std::vector<int> runs;
