@@ -565,8 +565,8 @@ void PokeInTile(const Triangle& poke, int tile, int firstRow, int endRow, TILEBO
                     triangleEnds[0] = first;
                     triangles =
                         JoinTriangles(work.m_states, triangle, *next, after + next->m_words, end, tileX,
-                                      firstRow, endRow, shader, found, runs, count, found.m_widest,
-                                      triangleEnds, &flushes, bounds, &joinedWords, &nextDepthTest);
+                                      firstRow, endRow, shader, found, triangleEnds, &flushes, bounds,
+                                      &joinedWords, &nextDepthTest);
                     if (triangles == 0)
                         bounds = pairBounds;
                 }

@@ -300,11 +300,13 @@ struct FoundRuns
     PackedRun m_runs[MAX_JOINED_RUNS];
     int m_count = 0, m_widest = 0;
 
-    void Keep(int low, int high, int py)
+    // Adds a run to `runs`, with its count and the widest as the caller keeps them (a walk's, in registers).
+    [[gnu::always_inline]] static void Add(PackedRun* runs, int& count, int& widest, int low, int high, int py)
     {
-        m_runs[m_count++] = {low, high, py};
-        m_widest = std::max(m_widest, high - low);
+        runs[count++] = {low, high, py};
+        widest = std::max(widest, high - low);
     }
+    void Keep(int low, int high, int py) { Add(m_runs, m_count, m_widest, low, high, py); }
 };
 
 // Adds a triangle's runs in [x0, x1) x [y0, y1) to `found` where they are not found in small lanes: its
@@ -315,11 +317,7 @@ struct FoundRuns
     PackedRun* const runs = found.m_runs;
     int count = found.m_count, widest = found.m_widest;
     ForEachRunOfRecord(triangle, x0, x1, y0, y1,
-                       [&](int low, int high, int py)
-                       {
-                           runs[count++] = {low, high, py};
-                           widest = std::max(widest, high - low);
-                       });
+                       [&](int low, int high, int py) { FoundRuns::Add(runs, count, widest, low, high, py); });
     found.m_count = count, found.m_widest = widest;
 }
 
@@ -399,12 +397,12 @@ int JoinSquares(const DrawStates& states, const Triangle& square, const TileBox&
 constexpr int JOINED_TRIANGLE_PIXELS = 16;
 
 // The triangles after a pair that may share gathered groups (`triangle` and `second`, one record after the
-// other, whose pixels lie apart, their runs in the tile [0, ends[0]) and [ends[0], count) of `runs`) that
+// other, whose pixels lie apart, their runs in the tile [0, ends[0]) and [ends[0], m_count) of `found`) that
 // join the shader's groups with them, the second first, each pixel with its own triangle's values
 // (PackedShader::JoinSquare, where every plane but the coordinates' s and t is flat): the records in
 // [after, end) of the pair's state or one alike to it (the next batch's), one after another, each a small
 // triangle wholly in the tile's rows [firstRow, endRow) (below) with pixels there, its runs added to `found`
-// (whose `runs`, `count` and `widest` these are; at most GATHERED_ROW wide) and the end of each
+// (at most GATHERED_ROW wide) and the end of each
 // triangle's in `ends`; a triangle whose pixels meet those of one taken since the last such triangle is
 // shaded after the groups gathered before it (a bit in `flushes`). Each takes its turn with the tile's depth
 // bounds. The triangles shaded in joined groups (0:
@@ -413,9 +411,11 @@ constexpr int JOINED_TRIANGLE_PIXELS = 16;
 template <class SHADER>
 int JoinTriangles(const DrawStates& states, const Triangle& triangle, const Triangle& second,
                   const uint64_t* after, const uint64_t* end, int tileX, int firstRow, int endRow,
-                  SHADER& shader, FoundRuns& found, PackedRun* runs, int& count, int& widest, int* ends,
-                  unsigned* flushes, TILEBOUNDS& bounds, size_t* words, bool* depthTest)
+                  SHADER& shader, FoundRuns& found, int* ends, unsigned* flushes, TILEBOUNDS& bounds,
+                  size_t* words, bool* depthTest)
 {
+    PackedRun* const runs = found.m_runs;
+    int &count = found.m_count, &widest = found.m_widest;
     const DrawState& state = states[triangle.m_state];
     // What a record decides alone, looked at before its runs are found: of the pair's state or one alike to
     // it (whose maps' decoded copies JoinSquare looks at), one triangle, a depth plane without gradients
