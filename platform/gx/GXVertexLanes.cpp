@@ -416,7 +416,7 @@ bool FoursOf(const VertexState& state, const TransformPlan& plan, const WholeRea
     ScreenVertex* const screenStore = out.m_screens;
     uint8_t* const flagStore = out.m_flags;
     // The four from `done` on, `whole` when all four lanes are vertices (their places one after another).
-    auto fourFrom = [&](int done, auto whole) [[gnu::always_inline]]
+    auto fourFrom = [&](int done, auto whole) __attribute__((always_inline))
     {
         // The lanes past the vertices repeat the last, and write its place again with the same values.
         const int last = decltype(whole)::value ? 3 : std::min(3, n - done - 1);
