@@ -1,5 +1,5 @@
-// Vertices read and transformed four at a time, a vertex a lane: the same products and sums in the same order
-// as each vertex's own (GXVertex.cpp), so that every value and flag is the same to the bit.
+// Vertices read, transformed and lit four at a time, a vertex a lane: the same products and sums in the same
+// order as each vertex's own (GXVertex.cpp, GXLighting.h), so that every value and flag is the same.
 #include "gx/GXVertexTransform.h"
 
 #include <algorithm>
@@ -204,7 +204,8 @@ struct PositionEntries
 // v then, and keep a -0).
 [[gnu::always_inline]] inline void LightFour(const VertexState& state, const ChannelCtrl& ctrl, int channel,
                                              const __m128 (&vertex)[4], const __m128 (&eye)[3],
-                                             const __m128 (&normal)[3], int first, int count, __m128 (&out)[4])
+                                             const __m128 (&normal)[3], int first, int count,
+                                             __m128 (&out)[4])
 {
     auto source = [&](uint8_t from, const GXColor& color, int i)
     { return from == GX_SRC_VTX ? vertex[i] : _mm_set1_ps(static_cast<float>((&color.r)[i])); };
@@ -221,8 +222,9 @@ struct PositionEntries
     __m128 sums[4];
     for (int i = first; i < first + count; ++i)
         sums[i] = _mm_div_ps(source(ctrl.m_ambientSource, state.m_ambient[channel], i), _mm_set1_ps(255.0f));
-    auto dot = [](const __m128 (&a)[3], const __m128 (&b)[3])
-    { return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a[0], b[0]), _mm_mul_ps(a[1], b[1])), _mm_mul_ps(a[2], b[2])); };
+    auto dot = [](const __m128(&a)[3], const __m128(&b)[3]) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a[0], b[0]), _mm_mul_ps(a[1], b[1])), _mm_mul_ps(a[2], b[2]));
+    };
     for (unsigned mask = ctrl.m_lightMask & 0xFFu; mask; mask &= mask - 1)
     {
         const GXLightObj& object = state.m_lights[__builtin_ctz(mask)];
@@ -248,10 +250,10 @@ struct PositionEntries
             for (int j = 0; j < 3; ++j)
                 direction[j] = _mm_set1_ps(object.m_direction[j]), a[j] = _mm_set1_ps(object.m_a[j]),
                 k[j] = _mm_set1_ps(object.m_k[j]);
-            const __m128 c = _mm_xor_ps(
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(toLight[0], direction[0]), _mm_mul_ps(toLight[1], direction[1])),
-                           _mm_mul_ps(toLight[2], direction[2])),
-                _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN)));
+            const __m128 c = _mm_xor_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(toLight[0], direction[0]),
+                                                              _mm_mul_ps(toLight[1], direction[1])),
+                                                   _mm_mul_ps(toLight[2], direction[2])),
+                                        _mm_castsi128_ps(_mm_set1_epi32(INT32_MIN)));
             const __m128 angle = _mm_max_ps(
                 zero, _mm_add_ps(_mm_add_ps(a[0], _mm_mul_ps(a[1], c)), _mm_mul_ps(_mm_mul_ps(a[2], c), c)));
             const __m128 falloff = _mm_add_ps(_mm_add_ps(k[0], _mm_mul_ps(k[1], distance)),
@@ -297,8 +299,8 @@ struct PositionEntries
             continue;
         }
         // The vertices' components a vector (r, g, b and a of the four), and back.
-        __m128 vertex[4] = {given.m_colors[channel][0], given.m_colors[channel][1], given.m_colors[channel][2],
-                            given.m_colors[channel][3]};
+        __m128 vertex[4] = {given.m_colors[channel][0], given.m_colors[channel][1],
+                            given.m_colors[channel][2], given.m_colors[channel][3]};
         _MM_TRANSPOSE4_PS(vertex[0], vertex[1], vertex[2], vertex[3]);
         __m128 out[4];
         LightFour(state, state.m_channels[channel], channel, vertex, four.m_eye, normal, 0, 3, out);
@@ -374,7 +376,8 @@ template <bool SCREENS>
         else
         {
             const __m128(&pairs)[4] = given.m_coords[plan.m_coordSources[coord]];
-            const __m128 low = _mm_unpacklo_ps(pairs[0], pairs[1]), high = _mm_unpacklo_ps(pairs[2], pairs[3]);
+            const __m128 low = _mm_unpacklo_ps(pairs[0], pairs[1]),
+                         high = _mm_unpacklo_ps(pairs[2], pairs[3]);
             s = _mm_movelh_ps(low, high), t = _mm_movehl_ps(high, low);
         }
         if (identityCoords & bit)
@@ -550,8 +553,7 @@ bool TransformPointBlock(const VertexState& state, const VertexReading& reading,
             _mm_store_ps(values[k] + (varyings - 1) / 4 * 4, zero); // past the last coordinate's
         }
         float* const targets[4] = {values[0], values[1], values[2], values[3]};
-        FourVaryings<false>(state, plan, given, ownColors ? given.m_colors : colors, four, targets,
-                            targets);
+        FourVaryings<false>(state, plan, given, ownColors ? given.m_colors : colors, four, targets, targets);
         for (int k = 0; k < lanes; ++k)
         {
             const int place = first + k;

@@ -189,9 +189,9 @@ protected:
         for (const auto& lookCase : cases)
         {
             const VertexLook& look = lookCase.m_look;
-            SCOPED_TRACE(testing::Message()
-                         << int(look.m_chans) << " channels, "
-                         << (lookCase.m_everyCoord ? GX_MAX_TEXCOORD : int(look.m_texGens)) << " coordinates");
+            SCOPED_TRACE(testing::Message() << int(look.m_chans) << " channels, "
+                                            << (lookCase.m_everyCoord ? GX_MAX_TEXCOORD : int(look.m_texGens))
+                                            << " coordinates");
             auto setUp = [&]
             {
                 SetUpPerspectiveScene(30.0f, GX_PNMTX1, look, sheet.data(), &texture);
@@ -293,14 +293,16 @@ TEST_F(GXVertexLanes, LitVerticesInLanesLightAsOneAtATime)
         SCOPED_TRACE(lightCase.m_name);
         auto setUp = [&]
         {
-            const VertexLook look = {lightCase.m_chans, 1, {GX_IDENTITY, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}};
+            const VertexLook look = {
+                lightCase.m_chans, 1, {GX_IDENTITY, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}};
             SetUpPerspectiveScene(30.0f, GX_PNMTX1, look, sheet.data(), &texture);
             // The coordinate the position as it is (q its z).
             GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_POS, GX_IDENTITY);
             s_normals = lightCase.m_normals;
             DescribeMore(GX_INDEX16);
             GXSetArray(GX_VA_NRM, normals.data(), 3 * sizeof(float));
-            const Mtx turn = {{0.8f, 0.0f, 0.6f, 0.0f}, {0.1f, 0.98f, -0.2f, 0.0f}, {-0.6f, 0.2f, 0.8f, 0.0f}};
+            const Mtx turn = {
+                {0.8f, 0.0f, 0.6f, 0.0f}, {0.1f, 0.98f, -0.2f, 0.0f}, {-0.6f, 0.2f, 0.8f, 0.0f}};
             GXLoadNrmMtxImm(turn, GX_PNMTX1);
             for (int channel = 0; channel < 4; ++channel)
             {
@@ -327,7 +329,8 @@ TEST_F(GXVertexLanes, LitVerticesInLanesLightAsOneAtATime)
             if (lightCase.m_chans == 2)
                 GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR1A1);
         };
-        ExpectRunsAlike(setUp, [&] { DrawSheet(sheet); }, 100000);
+        auto draw = [&] { DrawSheet(sheet); };
+        ExpectRunsAlike(setUp, draw, 100000);
         s_normals = false;
     }
 }
