@@ -41,7 +41,7 @@ bool OwnColors(const VertexState& state, const TransformPlan& plan)
 struct FourAttributes
 {
     __m128 m_positions[4];               // each vertex's x, y, z, then +0
-    __m128 m_normals[4];                 // each vertex's x, y, z, then +0
+    __m128 m_normals[4];                 // each vertex's x, y, z, then +0 (read where a channel is lit)
     __m128 m_colors[2][4];               // each channel's of each vertex, 0..255
     __m128 m_coords[GX_MAX_TEXCOORD][4]; // each attribute coordinate's s and t of each vertex, then +0s
 
@@ -58,41 +58,11 @@ struct FourAttributes
     }
 };
 
-// Whether the lanes take the values of an attribute read so: a position, a normal where a channel is lit,
-// the colour of a channel in use, a coordinate that a generated one of the vertex's coordinates is made from.
-bool Taken(const VertexState& state, const TransformPlan& plan, const WholeRead& read)
-{
-    const size_t target = read.m_target;
-    if (target == offsetof(RawVertex, m_pos))
-        return true;
-    if (target == offsetof(RawVertex, m_normal))
-        return plan.m_lit;
-    if (target < offsetof(RawVertex, m_tex))
-        return static_cast<int>((target - offsetof(RawVertex, m_color)) / (4 * sizeof(float))) <
-               state.m_numChans;
-    const int source = static_cast<int>((target - offsetof(RawVertex, m_tex)) / (2 * sizeof(float)));
-    bool taken = false;
-    for (int coord = 0; coord < state.m_numTexGens; ++coord)
-        taken = taken || (!(plan.m_positionCoords & (1u << coord)) && plan.m_coordSources[coord] == source);
-    return taken;
-}
-
-// The attributes of `wholes` four vertices read (their indices into `reads`), how many: those the lanes take
-// (Taken) and, with `bounded`, those indexed into an array of a bound, for its look at each index.
-int AttributesRead(const VertexState& state, const TransformPlan& plan, const WholeRead* wholes,
-                   int attributes, bool bounded, int (&reads)[GX_VA_MAX_ATTR])
-{
-    int count = 0;
-    for (int a = 0; a < attributes; ++a)
-        if (Taken(state, plan, wholes[a]) || (bounded && wholes[a].m_base && wholes[a].m_limit != SIZE_MAX))
-            reads[count++] = a;
-    return count;
-}
-
 // Reads the same attribute of four vertices whose stream bytes lie at at[k] into `four`, with one switch on
-// its kind for the four: false where an index of any reaches past its array (BOUNDED as WholeSource's).
+// its kind for the four: false where an index of any reaches past its array (BOUNDED as WholeSource's). A
+// normal is read for its bound alone where no channel is `lit` (no unlit channel reads it).
 template <bool BOUNDED>
-[[gnu::always_inline]] inline bool ReadFour(const WholeRead& read, const uint8_t* const (&at)[4],
+[[gnu::always_inline]] inline bool ReadFour(const WholeRead& read, const uint8_t* const (&at)[4], bool lit,
                                             FourAttributes& four)
 {
     return OnWholeKind(
@@ -114,8 +84,10 @@ template <bool BOUNDED>
                 lanes = four.m_coords[(read.m_target - offsetof(RawVertex, m_tex)) / (2 * sizeof(float))];
             else if (read.m_target == offsetof(RawVertex, m_pos))
                 lanes = four.m_positions;
-            else
+            else if (lit)
                 lanes = four.m_normals;
+            else
+                return true;
             for (int k = 0; k < 4; ++k)
                 lanes[k] = WholeLanes<STORE>(from[k]);
             return true;
@@ -441,9 +413,7 @@ bool FoursOf(const VertexState& state, const TransformPlan& plan, const WholeRea
     // lanes at every four.
     FourAttributes given;
     const PositionEntries entries(state);
-    const bool ownColors = OwnColors(state, plan);
-    int reads[GX_VA_MAX_ATTR];
-    const int readCount = AttributesRead(state, plan, wholes, attributes, BOUNDED, reads);
+    const bool lit = plan.m_lit, ownColors = OwnColors(state, plan);
     // The stores as values (as FourVaryings's counts are).
     ClipVertex* const vertices = out.m_vertices;
     ScreenVertex* const screenStore = out.m_screens;
@@ -458,8 +428,8 @@ bool FoursOf(const VertexState& state, const TransformPlan& plan, const WholeRea
         const uint8_t* at[4];
         for (int k = 0; k < 4; ++k)
             at[k] = data + static_cast<size_t>(index(places[k] - first)) * vertexSize;
-        for (int r = 0; r < readCount; ++r)
-            if (!ReadFour<BOUNDED>(wholes[reads[r]], at, given))
+        for (int a = 0; a < attributes; ++a)
+            if (!ReadFour<BOUNDED>(wholes[a], at, lit, given))
                 return false;
         const FourPositions four = TransformFourPositions(entries, given);
         __m128 colors[2][4];
@@ -552,8 +522,6 @@ bool TransformPointBlock(const VertexState& state, const VertexReading& reading,
     FourAttributes given;
     const PositionEntries entries(state);
     const bool ownColors = OwnColors(state, plan);
-    int reads[GX_VA_MAX_ATTR];
-    const int readCount = AttributesRead(state, plan, wholes, attributes, false, reads);
     const int varyings = VaryingCount(state);
     for (int first = 0; first < count; first += 4)
     {
@@ -562,8 +530,8 @@ bool TransformPointBlock(const VertexState& state, const VertexReading& reading,
         const uint8_t* at[4];
         for (int k = 0; k < 4; ++k)
             at[k] = data + static_cast<size_t>(first + std::min(k, lanes - 1)) * vertexSize;
-        for (int r = 0; r < readCount; ++r)
-            if (!ReadFour<false>(wholes[reads[r]], at, given))
+        for (int a = 0; a < attributes; ++a)
+            if (!ReadFour<false>(wholes[a], at, plan.m_lit, given))
                 return false;
         const FourPositions four = TransformFourPositions(entries, given);
         __m128 colors[2][4];
