@@ -111,24 +111,38 @@ TransformPlan PlanTransform(const VertexState& state)
     for (int coord = 0; coord < state.m_numTexGens; ++coord)
     {
         const TexGen& texGen = state.m_texGens[coord];
-        if (!(texGen.m_source >= GX_TG_TEX0 && texGen.m_source <= GX_TG_TEX7) ||
+        const bool fromPosition = texGen.m_source == GX_TG_POS;
+        if (!(fromPosition || (texGen.m_source >= GX_TG_TEX0 && texGen.m_source <= GX_TG_TEX7)) ||
             state.m_desc[GX_VA_TEX0MTXIDX + coord] || texGen.m_normalize ||
             texGen.m_postMatrix != GX_PTIDENTITY)
             continue;
         const uint8_t bit = static_cast<uint8_t>(1u << coord);
+        const bool identity = texGen.m_matrix >= GX_IDENTITY;
+#if defined(__SSE2__)
+        plan.m_threeRows |= texGen.m_func == GX_TG_MTX3x4 ? bit : 0;
+        if (!identity)
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 4; ++column)
+                    plan.m_coordEntries[coord][row][column] =
+                        _mm_set1_ps(state.m_matrices[texGen.m_matrix + row][column]);
+        if (fromPosition)
+        {
+            plan.m_positionCoords |= bit;
+            plan.m_identityCoords |= identity ? bit : 0;
+            continue;
+        }
+#else
+        if (fromPosition)
+            continue;
+#endif
         plan.m_coordSources[coord] = static_cast<int8_t>(texGen.m_source - GX_TG_TEX0);
-        if (texGen.m_matrix >= GX_IDENTITY)
+        if (identity)
             plan.m_plainCoords |= bit;
 #if defined(__SSE2__)
         else
         {
             plan.m_matrixCoords |= bit;
-            plan.m_threeRows |= texGen.m_func == GX_TG_MTX3x4 ? bit : 0;
             plan.m_coordColumns[coord] = ColumnsOf(state.m_matrices + texGen.m_matrix);
-            for (int row = 0; row < 3; ++row)
-                for (int column = 0; column < 4; ++column)
-                    plan.m_coordEntries[coord][row][column] =
-                        _mm_set1_ps(state.m_matrices[texGen.m_matrix + row][column]);
         }
 #endif
     }

@@ -34,8 +34,9 @@ struct Columns
 // channel is lit (LitChannels), which channels are the vertex's colours as they are (unlit, colour and
 // alpha of the vertex), which coordinates are a vertex coordinate through a matrix the coordinate's
 // generation gives (no normalising, no post-transform): as it is (s and t the vertex's, q 1) where the matrix
-// is the identity, else through that matrix's columns; and, where no vertex gives its own position matrix,
-// that matrix's and the projection's columns.
+// is the identity, else through that matrix's columns; which are the vertex's position through such a
+// matrix or the identity (the lanes' alone: one vertex at a time takes them the general way); and, where no
+// vertex gives its own position matrix, that matrix's and the projection's columns.
 struct TransformPlan
 {
     bool m_lit = false;
@@ -43,7 +44,9 @@ struct TransformPlan
     uint8_t m_vertexColors = 0; // bit per channel
     uint8_t m_plainCoords = 0;  // bit per coordinate: the vertex's as it is
     uint8_t m_matrixCoords = 0; // bit per coordinate: through its matrix's columns (of three rows or two)
-    uint8_t m_threeRows = 0;
+    uint8_t m_positionCoords = 0; // bit per coordinate: the position through its matrix's entries, or
+    uint8_t m_identityCoords = 0; // as it is (x, y, and z or 1)
+    uint8_t m_threeRows = 0;      // bit per coordinate of the lanes: of three rows (q its own), or two (q 1)
     int8_t m_coordSources[GX_MAX_TEXCOORD] = {};
 #if defined(__SSE2__)
     Columns m_position, m_projection;
@@ -84,8 +87,8 @@ struct TransformedVertices
 
 #if defined(__SSE2__)
 // Whether every vertex of a primitive transforms as four in lanes do (TransformFours): the current position
-// matrix, unlit channels of the vertex's colours, coordinates that are the vertex's as they are or through
-// their matrices' columns.
+// matrix (its channels lit or not, of the vertex's colours or the registers'), coordinates that are the
+// vertex's as they are or through their matrices' columns.
 bool FourInLanes(const VertexState& state, const TransformPlan& plan);
 
 // Whether an indexed attribute of the reading (`wholes` its WholeReadOf) reads an array with a bound, which
@@ -103,10 +106,9 @@ bool TransformFours(const VertexState& state, const TransformPlan& plan, const W
                     const TransformedVertices& out, int n, int first, const uint32_t* firsts);
 
 // Reads and transforms a block of `count` points from `data` into `out` as TransformVertices does, four at a
-// time, where their form is the sprites' (the current position matrix, unlit channels of the vertex's
-// colours, coordinates that are the vertex's as they are or through their matrices' columns, every attribute
-// read whole): each point's clip position and screen vertex, the same values to the bit (the same products
-// and sums in lanes, a point a lane; each attribute's reads of the four after one look at its form). Neither
+// time, where their form is one FourInLanes takes, every attribute read whole: each point's clip position and
+// screen vertex, the same values to the bit (the same products and sums in lanes, a point a lane; each
+// attribute's reads of the four after one look at its form). Neither
 // the points' clip-space varyings nor their flags are kept: a point reads its clip w and depth and its screen
 // vertex alone (DrawPoint). False, with nothing of `out` to read, where the form is another. Its reads cannot
 // fail (its caller's points read no array with a bound: ReadsMayFail), so no index is compared with a bound.

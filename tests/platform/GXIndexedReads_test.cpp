@@ -1,6 +1,7 @@
 // Indexed attributes of short primitives against the array sizes the host gave, on one thread (read as they
 // are drawn) and on four (checked as they are recorded): 16-bit indices in either byte order, and the first
-// index past its array, in vertex and attribute order, named in the message.
+// index past its array, in vertex and attribute order, named in the message (an attribute whose values no
+// channel takes too).
 #include "GXFixture.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@ TEST_F(GXIndexedReads, ShortDrawsFailAtTheFirstIndexPastItsArray)
         Indices m_indices;
         const char* m_message; // null: drawn
         const char* m_unnamed; // the attribute the message does not name
+        bool m_noChannel = false; // no colour channel in use: the colours' values are not taken
     };
     // 48 bytes of positions (12 each) and 16 of colours (4 each): position 256 is past its array however its
     // bytes lie (1 and 0 read the wrong way round would be inside), and a draw naming two indices past
@@ -55,6 +57,12 @@ TEST_F(GXIndexedReads, ShortDrawsFailAtTheFirstIndexPastItsArray)
          "attribute 11"},
         {"colour first", true, {{{0, 0}, {1, 4}, {5, 2}}}, "index 4 of attribute 11 ", "attribute 9"},
         {"position first", false, {{{0, 0}, {6, 1}, {2, 9}}}, "index 6 of attribute 9 ", "attribute 11"},
+        {"colour of no channel",
+         true,
+         {{{0, 0}, {1, 4}, {2, 2}}},
+         "index 4 of attribute 11 ",
+         "attribute 9",
+         true},
     };
     Bounded arrays(16);
     for (int threads : {1, 4})
@@ -63,6 +71,7 @@ TEST_F(GXIndexedReads, ShortDrawsFailAtTheFirstIndexPastItsArray)
             HostGXSetThreadCount(threads);
             ClearEfb({0, 0, 0, 255});
             m_log.Clear();
+            GXSetNumChans(c.m_noChannel ? 0 : 1);
             GXClearVtxDesc();
             GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
             GXSetVtxDesc(GX_VA_CLR0, GX_INDEX8);

@@ -1,8 +1,8 @@
-// Triangles, quads, strips and fans of unlit vertex colours, in perspective through a turned and moved
-// position matrix, some corners behind the eye or past the guard band: vertices of that form are transformed
-// four at a time, and the same vertices with their channel lit by a white ambient and no light (which gives
-// each colour as it is) one at a time; both give the same colours and depths bit for bit, on one thread and
-// on four. Short primitives, whose last four lanes are one, two or three vertices, too.
+// Triangles, quads, strips and fans of unlit vertex colours or of lit channels, in perspective through a
+// turned and moved position matrix, some corners behind the eye or past the guard band: vertices of that form
+// are transformed four at a time, and the same vertices giving the index of that matrix (which a vertex reads
+// one at a time) one at a time; both give the same colours and depths bit for bit, on one thread and on
+// four. Short primitives, whose last four lanes are one, two or three vertices, too.
 #include "GXFixture.h"
 
 #include <cmath>
@@ -40,10 +40,36 @@ protected:
         return sheet;
     }
 
+    // Whether the vertices give the index of their position matrix (the current one, GX_PNMTX1), and whether
+    // the sheet's give a normal.
+    static inline bool s_matrixIndex = false, s_normals = false;
+
+    // The attributes the vertices give besides the scene's, after their descriptor was cleared.
+    static void DescribeMore(GXAttrType normals)
+    {
+        if (s_matrixIndex)
+            GXSetVtxDesc(GX_VA_PNMTXIDX, GX_DIRECT);
+        if (s_normals)
+        {
+            GXSetVtxDesc(GX_VA_NRM, normals);
+            GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+        }
+    }
+    // A vertex's first byte where it gives its matrix index (each writer adds its bytes to the vertex in
+    // turn, and the index is the descriptor's first attribute).
+    static void MatrixIndex()
+    {
+        if (s_matrixIndex)
+            GXPosition1x8(GX_PNMTX1);
+    }
+
     static void Indexed(int vertex)
     {
         const uint16_t index = static_cast<uint16_t>(vertex);
+        MatrixIndex();
         GXPosition1x16(index);
+        if (s_normals)
+            GXNormal1x16(index);
         GXColor1x16(index);
         GXTexCoord1x16(index);
     }
@@ -76,6 +102,7 @@ protected:
             Indexed(vertex);
         GXEnd();
         GXClearVtxDesc();
+        DescribeMore(GX_DIRECT);
         GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
         GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
         GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
@@ -86,7 +113,10 @@ protected:
                                    At(column + 1, row), At(column, row + 1), At(column + 1, row + 1)})
                 {
                     const ColoredVertex& v = sheet[vertex];
+                    MatrixIndex();
                     GXPosition3f32(v.m_position[0], v.m_position[1], v.m_position[2] + 0.25f);
+                    if (s_normals)
+                        GXNormal3f32(v.m_st[1] - 1.5f, 0.7f, v.m_st[0] - 1.0f);
                     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&v.m_rgba);
                     GXColor1u32(uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 |
                                 uint32_t(bytes[2]) << 8 | bytes[3]);
@@ -95,9 +125,47 @@ protected:
         GXEnd();
     }
 
-    // The frames of `draw` with each case's look, its coordinates generated from `source`: one vertex at a
-    // time on one thread, then four at a time on one thread and on four; the three the same bit for bit, and
-    // at least `least` pixels drawn.
+    // The frames of `draw` after `setUp` (the scene's state, with a clear descriptor's DescribeMore): one
+    // vertex at a time on one thread (the vertices giving their matrix index), then four at a time on one
+    // thread and on four; the three the same bit for bit, and at least `least` pixels drawn.
+    void ExpectRunsAlike(const std::function<void()>& setUp, const std::function<void()>& draw, int least)
+    {
+        const struct
+        {
+            bool m_matrixIndex;
+            int m_threads;
+        } runs[] = {{true, 1}, {false, 1}, {false, 4}};
+        std::vector<uint32_t> frames[3];
+        for (int run = 0; run < 3; ++run)
+        {
+            SCOPED_TRACE(testing::Message() << (runs[run].m_matrixIndex ? "one at a time, " : "in lanes, ")
+                                            << runs[run].m_threads << " threads");
+            SetUp();
+            HostGXSetThreadCount(runs[run].m_threads);
+            ClearEfb({10, 20, 30, 255});
+            s_matrixIndex = runs[run].m_matrixIndex;
+            setUp();
+            draw();
+            GXDrawDone();
+            s_matrixIndex = false;
+            frames[run] = ColorsAndDepths();
+            EXPECT_TRUE(Messages().empty());
+            HostGXSetThreadCount(1);
+        }
+        int drawn = 0;
+        for (size_t i = 0; i < frames[0].size(); i += 2)
+            drawn += frames[0][i + 1] != GX_MAX_Z24;
+        EXPECT_GE(drawn, least);
+        for (int run = 1; run < 3; ++run)
+        {
+            int differ = 0;
+            for (size_t i = 0; i < frames[0].size(); ++i)
+                differ += frames[0][i] != frames[run][i];
+            EXPECT_EQ(differ, 0) << "run " << run;
+        }
+    }
+
+    // ExpectRunsAlike for `draw` with each case's look, its coordinates generated from `source`.
     void ExpectLanesAsOneAtATime(const std::function<void()>& draw, int least,
                                  GXTexGenSrc source = GX_TG_TEX0)
     {
@@ -118,27 +186,16 @@ protected:
             {{1, 2, {GX_TEXMTX1, GX_TEXMTX0}, {GX_TG_MTX3x4, GX_TG_MTX2x4}}, false},
             {{1, 2, {GX_TEXMTX1, GX_TEXMTX0}, {GX_TG_MTX3x4, GX_TG_MTX2x4}}, true},
         };
-        // One vertex at a time on one thread, then four at a time on one thread and on four.
-        const struct
-        {
-            bool m_lit;
-            int m_threads;
-        } runs[] = {{true, 1}, {false, 1}, {false, 4}};
         for (const auto& lookCase : cases)
         {
             const VertexLook& look = lookCase.m_look;
-            std::vector<uint32_t> frames[3];
-            for (int run = 0; run < 3; ++run)
+            SCOPED_TRACE(testing::Message() << int(look.m_chans) << " channels, "
+                                            << (lookCase.m_everyCoord ? GX_MAX_TEXCOORD : int(look.m_texGens))
+                                            << " coordinates");
+            auto setUp = [&]
             {
-                SCOPED_TRACE(testing::Message()
-                             << (runs[run].m_lit ? "lit, " : "unlit, ") << runs[run].m_threads << " threads, "
-                             << int(look.m_chans) << " channels, "
-                             << (lookCase.m_everyCoord ? GX_MAX_TEXCOORD : int(look.m_texGens))
-                             << " coordinates");
-                SetUp();
-                HostGXSetThreadCount(runs[run].m_threads);
-                ClearEfb({10, 20, 30, 255});
                 SetUpPerspectiveScene(30.0f, GX_PNMTX1, look, sheet.data(), &texture);
+                DescribeMore(GX_INDEX16);
                 for (int coord = 0; coord < look.m_texGens; ++coord)
                     GXSetTexCoordGen(static_cast<GXTexCoordID>(coord), look.m_types[coord], source,
                                      look.m_matrices[coord]);
@@ -155,36 +212,127 @@ protected:
                                              : (coord & 1 ? GX_TEXMTX0 : GX_IDENTITY));
                     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD7, GX_TEXMAP0, GX_COLOR0A0);
                 }
-                // Lit by a white ambient and no light, a channel's colour is its material's: the vertex's.
-                GXSetChanCtrl(GX_COLOR0A0, runs[run].m_lit ? GX_TRUE : GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0,
-                              GX_DF_NONE, GX_AF_NONE);
-                GXSetChanAmbColor(GX_COLOR0A0, {255, 255, 255, 255});
-                draw();
-                GXDrawDone();
-                frames[run] = ColorsAndDepths();
-                EXPECT_TRUE(Messages().empty());
-                HostGXSetThreadCount(1);
-            }
-            int drawn = 0;
-            for (size_t i = 0; i < frames[0].size(); i += 2)
-                drawn += frames[0][i + 1] != GX_MAX_Z24;
-            EXPECT_GE(drawn, least);
-            for (int run = 1; run < 3; ++run)
-            {
-                int differ = 0;
-                for (size_t i = 0; i < frames[0].size(); ++i)
-                    differ += frames[0][i] != frames[run][i];
-                EXPECT_EQ(differ, 0) << "run " << run;
-            }
+            };
+            ExpectRunsAlike(setUp, draw, least);
         }
     }
 };
 
+// The coordinates generated from the vertices' coordinates, then from their positions.
 TEST_F(GXVertexLanes, VerticesInLanesTransformAsOneAtATime)
 {
     const std::vector<ColoredVertex> sheet = Sheet();
     // The sheet fills most of the view.
-    ExpectLanesAsOneAtATime([&] { DrawSheet(sheet); }, 100000);
+    for (GXTexGenSrc source : {GX_TG_TEX0, GX_TG_POS})
+    {
+        SCOPED_TRACE(source == GX_TG_POS ? "from positions" : "from coordinates");
+        ExpectLanesAsOneAtATime([&] { DrawSheet(sheet); }, 100000, source);
+    }
+}
+
+// Lit channels: point lights and a spot (its angle's and its distance's factors below 0 on part of the
+// sheet), diffuse factors signed, clamped or none, the ambient and the material of the vertex or of the
+// register, alpha lit apart from the colour by lights of its own, no normal (each vertex's 0), and a second
+// channel lit and drawn while the first is the register's material; the coordinate the position as it is.
+TEST_F(GXVertexLanes, LitVerticesInLanesLightAsOneAtATime)
+{
+    const std::vector<ColoredVertex> sheet = Sheet();
+    // Normals of every length and facing (each vertex's of its own).
+    std::vector<float> normals(3 * sheet.size());
+    for (size_t i = 0; i < normals.size(); ++i)
+        normals[i] = std::sin(static_cast<float>(i) * 1.37f) * (1.0f + static_cast<float>(i % 5) * 0.3f);
+    std::vector<uint8_t> texels;
+    GXTexObj texture;
+    InitVariedTexture(texels, &texture);
+    struct Control
+    {
+        GXBool m_enable;
+        GXColorSrc m_ambient, m_material;
+        uint32_t m_lights;
+        GXDiffuseFn m_diffuse;
+        GXAttnFn m_attenuation;
+    };
+    const struct
+    {
+        const char* m_name;
+        uint8_t m_chans;
+        bool m_normals;
+        Control m_controls[4]; // GX_COLOR0, GX_COLOR1, GX_ALPHA0, GX_ALPHA1
+    } cases[] = {
+        {"a point light, clamped, the vertex's material",
+         1,
+         true,
+         {{GX_TRUE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE},
+          {GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE},
+          {GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE},
+          {GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE}}},
+        {"three lights signed with a spot, the vertex's ambient, alpha lit by the spot",
+         1,
+         true,
+         {{GX_TRUE, GX_SRC_VTX, GX_SRC_REG, GX_LIGHT0 | GX_LIGHT1 | GX_LIGHT2, GX_DF_SIGN, GX_AF_SPOT},
+          {GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE},
+          {GX_TRUE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT1, GX_DF_CLAMP, GX_AF_SPOT},
+          {GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE}}},
+        {"no normal: clamped, and no diffuse factor for alpha",
+         1,
+         false,
+         {{GX_TRUE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT0 | GX_LIGHT2, GX_DF_CLAMP, GX_AF_NONE},
+          {GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE},
+          {GX_TRUE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT2, GX_DF_NONE, GX_AF_NONE},
+          {GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE}}},
+        {"the second channel lit and drawn, the first the register's material",
+         2,
+         true,
+         {{GX_FALSE, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE},
+          {GX_TRUE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT0 | GX_LIGHT1, GX_DF_CLAMP, GX_AF_SPOT},
+          {GX_FALSE, GX_SRC_REG, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE},
+          {GX_FALSE, GX_SRC_REG, GX_SRC_REG, 0, GX_DF_NONE, GX_AF_NONE}}},
+    };
+    for (const auto& lightCase : cases)
+    {
+        SCOPED_TRACE(lightCase.m_name);
+        auto setUp = [&]
+        {
+            const VertexLook look = {
+                lightCase.m_chans, 1, {GX_IDENTITY, GX_IDENTITY}, {GX_TG_MTX2x4, GX_TG_MTX2x4}};
+            SetUpPerspectiveScene(30.0f, GX_PNMTX1, look, sheet.data(), &texture);
+            // The coordinate the position as it is (q its z).
+            GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_POS, GX_IDENTITY);
+            s_normals = lightCase.m_normals;
+            DescribeMore(GX_INDEX16);
+            GXSetArray(GX_VA_NRM, normals.data(), 3 * sizeof(float));
+            const Mtx turn = {
+                {0.8f, 0.0f, 0.6f, 0.0f}, {0.1f, 0.98f, -0.2f, 0.0f}, {-0.6f, 0.2f, 0.8f, 0.0f}};
+            GXLoadNrmMtxImm(turn, GX_PNMTX1);
+            for (int channel = 0; channel < 4; ++channel)
+            {
+                const Control& control = lightCase.m_controls[channel];
+                GXSetChanCtrl(static_cast<GXChannelID>(channel), control.m_enable, control.m_ambient,
+                              control.m_material, control.m_lights, control.m_diffuse, control.m_attenuation);
+            }
+            GXSetChanAmbColor(GX_COLOR0A0, {40, 60, 30, 90});
+            GXSetChanMatColor(GX_COLOR0A0, {230, 170, 120, 200});
+            GXSetChanAmbColor(GX_COLOR1A1, {20, 50, 70, 120});
+            GXSetChanMatColor(GX_COLOR1A1, {250, 210, 90, 230});
+            // In eye space: near the sheet, in front of it, and a spot behind the eye looking along -z.
+            GXLightObj lights[3];
+            GXInitLightPos(&lights[0], 2.0f, 3.0f, -6.0f);
+            GXInitLightColor(&lights[0], {255, 240, 200, 255});
+            GXInitLightPos(&lights[1], -1.0f, 0.5f, 2.0f);
+            GXInitLightDir(&lights[1], 0.1f, -0.1f, -1.0f);
+            GXInitLightAttn(&lights[1], -0.5f, 1.2f, 0.4f, 1.5f, -0.12f, 0.002f);
+            GXInitLightColor(&lights[1], {120, 200, 255, 180});
+            GXInitLightPos(&lights[2], -8.0f, -2.0f, -20.0f);
+            GXInitLightColor(&lights[2], {90, 30, 160, 140});
+            for (int light = 0; light < 3; ++light)
+                GXLoadLightObjImm(&lights[light], static_cast<GXLightID>(1 << light));
+            if (lightCase.m_chans == 2)
+                GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR1A1);
+        };
+        auto draw = [&] { DrawSheet(sheet); };
+        ExpectRunsAlike(setUp, draw, 100000);
+        s_normals = false;
+    }
 }
 
 // Primitives of 3, 6, 7 and 5 vertices (their last four lanes three, two, three and one vertices), each on
@@ -265,6 +413,7 @@ TEST_F(GXVertexLanes, AttributeFormsInLanesReadAsOneAtATime)
         {
             const ColoredVertex& v = vertices[vertex];
             const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&v.m_rgba);
+            MatrixIndex();
             switch (form.m_desc)
             {
             case GX_DIRECT:
@@ -306,6 +455,7 @@ TEST_F(GXVertexLanes, AttributeFormsInLanesReadAsOneAtATime)
         {
             const GXAttrType desc = static_cast<GXAttrType>(form.m_desc);
             GXClearVtxDesc();
+            DescribeMore(desc);
             GXSetVtxDesc(GX_VA_POS, desc);
             GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, form.m_twoPositionComponents ? GX_POS_XY : GX_POS_XYZ,
                             GX_F32, 0);
