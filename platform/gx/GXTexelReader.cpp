@@ -476,52 +476,6 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
             L::COUNT == 16 && (INDEXED || FORMAT == TiledTexels::RGB565 || FORMAT == TiledTexels::RGB5A3);
         __m256i rowRb[2][2] = {}, rowGa[2][2] = {};
         int loadedRow = 0, loadedTile = -1, loadedTiles = 0;
-        // The samples of a half whose columns `left` and `right` (the next ones) lie in the loaded tiles:
-        // picked from one row's texels 0..7 where the tiles hold no more.
-        auto readLoaded = [&](int half, Int left, Int right)
-        {
-            const Int start = L::Set32(loadedTile * ROW_TEXELS);
-            left = L::Sub32(left, start);
-            right = L::Sub32(right, start);
-            const bool narrow = loadedTiles * ROW_TEXELS <= 8;
-            auto texelsAt = [&](const TileRowTexels& from, Int index) -> TexelPairs<L>
-            {
-                const __m256i wide = WidenHalf<L>(index);
-                const __m256i picked =
-                    narrow ? _mm256_permutevar8x32_epi32(from.m_low, wide) : PickTileRow(from, wide);
-                if constexpr (FORMAT == TiledTexels::RGBA8 || FORMAT == TiledTexels::IA8)
-                {
-                    const TexelPairs<Lanes16> pairs =
-                        FORMAT == TiledTexels::RGBA8 ? Rgba8Pairs(picked) : Ia8Pairs(picked);
-                    return {NarrowHalf<L>(pairs.m_rb), NarrowHalf<L>(pairs.m_ga)};
-                }
-                else
-                    return Decode<FORMAT>(NarrowHalf<L>(picked));
-            };
-            if constexpr (ROWS_DECODED)
-            {
-                // The pairs at each index of a row's texels 0..7 or 8..15, the choice shared by both rows.
-                auto pairsAt = [&](Int index, int row) -> TexelPairs<L>
-                {
-                    const __m256i wide = WidenHalf<L>(index);
-                    auto pick = [&](const __m256i* values)
-                    {
-                        if (narrow)
-                            return NarrowHalf<L>(_mm256_permutevar8x32_epi32(values[0], wide));
-                        const __m256i second = _mm256_cmpgt_epi32(wide, _mm256_set1_epi32(7));
-                        return NarrowHalf<L>(_mm256_blendv_epi8(_mm256_permutevar8x32_epi32(values[0], wide),
-                                                                _mm256_permutevar8x32_epi32(values[1], wide),
-                                                                second));
-                    };
-                    return {pick(rowRb[row]), pick(rowGa[row])};
-                };
-                weigh(half, pairsAt(left, 0), pairsAt(right, 0), pairsAt(left, 1), pairsAt(right, 1));
-            }
-            else
-                weigh(half, texelsAt(top, left), texelsAt(top, right), texelsAt(bottom, left),
-                      texelsAt(bottom, right));
-            read[half] = true;
-        };
         for (int half = 0; half < HALVES; ++half)
         {
             const Int row = L::ShiftRightSigned32(v[half], 8);
@@ -529,17 +483,6 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
             if (L::SignBits32(L::Equal32(row, L::Set32(first))) != EVERY_LANE)
                 continue;
             Int left = column[half], right = L::Add32(left, one);
-            // A half whose columns lie inside the tiles the other half loaded and inside the level reads
-            // those as they are, its range not looked at.
-            if (loadedTile >= 0 && first == loadedRow &&
-                L::SignBits32(
-                    L::Or(L::Greater32(L::Set32(loadedTile * ROW_TEXELS), left),
-                          L::Greater32(right, L::Set32(std::min((loadedTile + loadedTiles) * ROW_TEXELS - 1,
-                                                                lastColumn))))) == 0)
-            {
-                readLoaded(half, left, right);
-                continue;
-            }
             auto [lowest, highest] = LaneRange<L>(column[half]);
             ++highest;
             if (lowest < 0 || highest > lastColumn)
@@ -559,19 +502,8 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
             {
                 if (highest - tile * ROW_TEXELS >= 16)
                     continue;
-                // The tiles that hold the columns read, and those of the other half where it reads the same
-                // rows inside the level and within the sixteen texels from this tile.
-                int reach = highest;
-                if (HALVES == 2 && half == 0 &&
-                    L::SignBits32(L::Equal32(L::ShiftRightSigned32(v[1], 8), row)) == EVERY_LANE)
-                {
-                    const int other = LaneRange<L>(column[1]).second + 1;
-                    if (other <= lastColumn && other - tile * ROW_TEXELS < 16)
-                        reach = std::max(reach, other);
-                }
                 auto tilesAt = [&](int y) { return ((y >> 2) * tilesPerRow + tile) * TILE_BYTES<FORMAT>; };
-                const int tiles =
-                    std::min({TILES, tilesPerRow - tile, (reach - tile * ROW_TEXELS) / ROW_TEXELS + 1});
+                const int tiles = std::min(TILES, tilesPerRow - tile);
                 // The two rows wrapped together, in the first two lanes.
                 const __m128i rows =
                     _mm256_castsi256_si128(WidenHalf<L>(m_t.Wrap(L::Add32(L::Set32(first), L::Iota32()))));
@@ -605,7 +537,41 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
                 for (int k = 0; k < TILES * TILE_BYTES<FORMAT>; k += 64)
                     __builtin_prefetch(reinterpret_cast<const void*>(below + k));
             }
-            readLoaded(half, left, right);
+            const Int start = L::Set32(tile * ROW_TEXELS);
+            left = L::Sub32(left, start);
+            right = L::Sub32(right, start);
+            auto texelsAt = [&](const TileRowTexels& from, Int index) -> TexelPairs<L>
+            {
+                const __m256i picked = PickTileRow(from, WidenHalf<L>(index));
+                if constexpr (FORMAT == TiledTexels::RGBA8 || FORMAT == TiledTexels::IA8)
+                {
+                    const TexelPairs<Lanes16> pairs =
+                        FORMAT == TiledTexels::RGBA8 ? Rgba8Pairs(picked) : Ia8Pairs(picked);
+                    return {NarrowHalf<L>(pairs.m_rb), NarrowHalf<L>(pairs.m_ga)};
+                }
+                else
+                    return Decode<FORMAT>(NarrowHalf<L>(picked));
+            };
+            if constexpr (ROWS_DECODED)
+            {
+                // The pairs at each index of a row's texels 0..7 or 8..15, the choice shared by both rows.
+                auto pairsAt = [&](Int index, int row) -> TexelPairs<L>
+                {
+                    const __m256i wide = WidenHalf<L>(index);
+                    const __m256i second = _mm256_cmpgt_epi32(wide, _mm256_set1_epi32(7));
+                    auto pick = [&](const __m256i* values)
+                    {
+                        return NarrowHalf<L>(_mm256_blendv_epi8(_mm256_permutevar8x32_epi32(values[0], wide),
+                                                                _mm256_permutevar8x32_epi32(values[1], wide), second));
+                    };
+                    return {pick(rowRb[row]), pick(rowGa[row])};
+                };
+                weigh(half, pairsAt(left, 0), pairsAt(right, 0), pairsAt(left, 1), pairsAt(right, 1));
+            }
+            else
+                weigh(half, texelsAt(top, left), texelsAt(top, right), texelsAt(bottom, left),
+                      texelsAt(bottom, right));
+            read[half] = true;
         }
         if (read[0] && (HALVES == 1 || read[1]))
             return toRows();
