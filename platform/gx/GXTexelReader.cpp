@@ -476,6 +476,8 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
             L::COUNT == 16 && (INDEXED || FORMAT == TiledTexels::RGB565 || FORMAT == TiledTexels::RGB5A3);
         __m256i rowRb[2][2] = {}, rowGa[2][2] = {};
         int loadedRow = 0, loadedTile = -1, loadedTiles = 0;
+        // The halves one after the other in line, so that their points and loaded rows stay in registers.
+#pragma GCC unroll 2
         for (int half = 0; half < HALVES; ++half)
         {
             const Int row = L::ShiftRightSigned32(v[half], 8);
@@ -608,6 +610,8 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
         }
     }
 #endif
+    // In line, as the rows' halves above.
+#pragma GCC unroll 2
     for (int half = 0; half < HALVES; ++half)
     {
         if (read[half])
