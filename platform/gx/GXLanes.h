@@ -134,6 +134,16 @@ struct Lanes8
 #endif
     }
     static Int Truncate(Float a) { return _mm_cvttps_epi32(a); }
+    // floor(a) of values within +/-2^31.
+    static Int Floor(Float a)
+    {
+#if defined(__SSE4_1__)
+        return _mm_cvttps_epi32(_mm_floor_ps(a));
+#else
+        const Int truncated = _mm_cvttps_epi32(a);
+        return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), a)));
+#endif
+    }
     static Float ToFloat(Int a) { return _mm_cvtepi32_ps(a); }
     static Int Bits(Float a) { return _mm_castps_si128(a); }
 
@@ -382,6 +392,8 @@ struct Lanes16
         return _mm256_blendv_ps(elsewhere, whereSet, mask);
     }
     static Int Truncate(Float a) { return _mm256_cvttps_epi32(a); }
+    // floor(a) of values within +/-2^31.
+    static Int Floor(Float a) { return _mm256_cvttps_epi32(_mm256_floor_ps(a)); }
     static Float ToFloat(Int a) { return _mm256_cvtepi32_ps(a); }
     static Int Bits(Float a) { return _mm256_castps_si256(a); }
 
@@ -873,8 +885,7 @@ template <class L> struct PeriodicWrapLanes
     {
         typedef typename L::Int Int;
         const typename L::Float quotient = L::MulF(L::ToFloat(texels), m_inverse);
-        Int whole = L::Truncate(quotient);
-        whole = L::Add32(whole, L::Bits(L::GreaterF(L::ToFloat(whole), quotient))); // floor
+        const Int whole = L::Floor(quotient);
         Int wrapped = L::Sub32(texels, L::Truncate(L::MulF(L::ToFloat(whole), m_periodF)));
         wrapped = L::Sub32(wrapped, L::AndNot(L::Greater32(m_period, wrapped), m_period));
         if (!m_mirror)
@@ -960,9 +971,7 @@ template <class L> struct LinearTexelLanes
     // Point() of coordinates Scaled gave: their floor less half a texel.
     typename L::Int PointOfScaled(typename L::Float scaled) const
     {
-        const typename L::Int truncated = L::Truncate(scaled);
-        return L::Sub32(L::Add32(truncated, L::Bits(L::GreaterF(L::ToFloat(truncated), scaled))),
-                        L::Set32(128));
+        return L::Sub32(L::Floor(scaled), L::Set32(128));
     }
 
     [[gnu::always_inline]] typename L::Int Wrap(typename L::Int texels) const

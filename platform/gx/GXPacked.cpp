@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -24,6 +25,58 @@ std::atomic<int> s_packedLanes{16};
 std::atomic<int> s_packedLanes{8};
 #endif
 } // namespace
+
+bool CoordinatesInBox(const float* planes, float left, float right, float top, float bottom, double* low,
+                      double* high)
+{
+    // In exact arithmetic s = S / Q of planes affine in (fx, fy) keeps its order along every line where Q
+    // keeps its sign, so that its extremes over the box are those at its corners, and |Q|'s least is at one
+    // too; a pixel's float value lies within its error of the exact one. Each of the float plane's three
+    // operations errs by at most 2^-24 of its result, which sums to less than 4 * 2^-24 of |p0| + |p1 * fx| +
+    // |p2 * fy| (and the terms past a subnormal's flush); the quotient then errs by at most (eS + |s| eQ) /
+    // |Q| and the reciprocal and the product by 2^-24 of it each. The bounds take twice that, and the double
+    // arithmetic's own error besides. Values that a float may not hold (planes not finite, terms or
+    // quotients near its largest) have none.
+    constexpr double UNIT = 1.0 / (1 << 24), FLUSHED = 1e-37, LARGEST = 1e37;
+    for (int i = 0; i < 9; ++i)
+        if (!std::isfinite(planes[i]))
+            return false;
+    const double xs[2] = {left, right}, ys[2] = {top, bottom};
+    const double widestX = std::max(std::fabs(xs[0]), std::fabs(xs[1]));
+    const double widestY = std::max(std::fabs(ys[0]), std::fabs(ys[1]));
+    auto at = [&](const float* p, int corner)
+    { return (static_cast<double>(p[0]) + p[1] * xs[corner & 1]) + p[2] * ys[corner >> 1]; };
+    auto terms = [&](const float* p)
+    { return std::fabs(p[0]) + std::fabs(p[1]) * widestX + std::fabs(p[2]) * widestY; };
+    auto error = [&](const float* p) { return 4.0 * UNIT * terms(p) + FLUSHED; };
+    const float* q = planes + 6;
+    double qs[4];
+    int positive = 0;
+    for (int corner = 0; corner < 4; ++corner)
+        qs[corner] = at(q, corner), positive += qs[corner] > 0.0;
+    const double eQ = error(q);
+    const double qLeast =
+        std::min({std::fabs(qs[0]), std::fabs(qs[1]), std::fabs(qs[2]), std::fabs(qs[3])}) * (1.0 - 1e-12);
+    if ((positive != 0 && positive != 4) || !(qLeast > 4.0 * eQ) || !(terms(q) < LARGEST))
+        return false;
+    for (int k = 0; k < 2; ++k)
+    {
+        const float* p = planes + 3 * k;
+        double least = std::numeric_limits<double>::infinity(), greatest = -least;
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            const double value = at(p, corner) / qs[corner];
+            least = std::min(least, value), greatest = std::max(greatest, value);
+        }
+        const double largest = std::max(std::fabs(least), std::fabs(greatest)) * (1.0 + 1e-12);
+        double e = (error(p) + largest * eQ) / (qLeast - eQ);
+        e = 2.0 * (e + 3.0 * UNIT * (largest + e)) + 1e-12 * largest;
+        low[k] = least - e, high[k] = greatest + e;
+        if (!(terms(p) < LARGEST) || !(largest + e < LARGEST))
+            return false;
+    }
+    return true;
+}
 
 int PackedLanes()
 {
@@ -1213,29 +1266,38 @@ unsigned PackedShader<L>::TakeUniformSamples(const PackedRun* runs, int count, S
             continue; // the corners' texels (a corner the triangle leaves out too) are not all one value
         else
         {
-            // Every pixel's texels, found as its group finds them (and those of the group's pixels past the
-            // run, whose samples are dropped): the first texels of the least and greatest of their points
-            // (FirstTexels keeps their order and reads one not a number as -infinity: max's second operand).
-            const Float least = L::SetF(-std::numeric_limits<float>::infinity());
-            Float lowS = L::SetF(std::numeric_limits<float>::infinity()), lowT = lowS;
-            Float highS = least, highT = least;
-            for (int r = 0; r < count; ++r)
+            // Every pixel's texels (and those of the groups' pixels past the runs, whose samples are
+            // dropped): the first texels of the least and greatest of their coordinates, bounded over the
+            // runs' box from the planes (FirstTexels keeps their order).
+            float planes[9]; // s, t, q as the groups read them
+            for (int i = 0; i < 9; ++i)
             {
-                const Float rowY = L::SetF(static_cast<float>(runs[r].m_py) + 0.5f - m_originY);
-                for (int x = runs[r].m_x0; x < runs[r].m_x1; x += L::COUNT)
-                {
-                    CoordinateAt(coord, GroupX(x), Floats{rowY, rowY}, &s, &t);
-                    for (int half = 0; half < 2; ++half)
-                    {
-                        const Float pointS = L::MaxF(half ? s.m_high : s.m_low, least);
-                        const Float pointT = L::MaxF(half ? t.m_high : t.m_low, least);
-                        lowS = L::MinF(lowS, pointS), highS = L::MaxF(highS, pointS);
-                        lowT = L::MinF(lowT, pointT), highT = L::MaxF(highT, pointT);
-                    }
-                }
+                const int32_t bits = L::First32(L::Bits(m_planeLanes[9 + 3 * coord + i / 3][i % 3]));
+                std::memcpy(&planes[i], &bits, sizeof(float));
             }
-            linear.FirstTexels(lowS, lowT, &lowColumns, &lowRows);
-            linear.FirstTexels(highS, highT, &highColumns, &highRows);
+            // The box's last column: the last pixel of the last group of the row that reaches furthest.
+            int last = left;
+            for (int r = 0; r < count; ++r)
+                if (runs[r].m_x1 > runs[r].m_x0)
+                    last = std::max(last, runs[r].m_x0 +
+                                              (runs[r].m_x1 - runs[r].m_x0 - 1) / L::COUNT * L::COUNT +
+                                              L::COUNT - 1);
+            auto offset = [](int pixel, float origin) { return static_cast<float>(pixel) + 0.5f - origin; };
+            double low[2], high[2];
+            if (!CoordinatesInBox(planes, offset(left, m_originX), offset(last, m_originX),
+                                  offset(top, m_originY), offset(bottom, m_originY), low, high))
+                continue;
+            // As floats no nearer the middle.
+            auto outward = [](double value, float toward)
+            {
+                const float near = static_cast<float>(value);
+                return (toward < 0.0f ? near > value : near < value) ? std::nextafter(near, toward) : near;
+            };
+            const float inf = std::numeric_limits<float>::infinity();
+            linear.FirstTexels(L::SetF(outward(low[0], -inf)), L::SetF(outward(low[1], -inf)), &lowColumns,
+                               &lowRows);
+            linear.FirstTexels(L::SetF(outward(high[0], inf)), L::SetF(outward(high[1], inf)), &highColumns,
+                               &highRows);
         }
         if (!linear.Uniform(lowColumns, highColumns, lowRows, highRows, &pairs[0]))
             continue;

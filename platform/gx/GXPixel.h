@@ -254,6 +254,13 @@ bool PackedPipelineEnabled();
 int PackedLanes();
 void SetPackedLanes(int lanes);
 
+// Bounds of the values s and t a group computes in float, ((p0 + p1 * fx) + p2 * fy) * (1 / ((q0 + q1 * fx)
+// + q2 * fy)) of the planes s, t, q (nine floats), at every (fx, fy) of the box [left, right] x [top,
+// bottom]: low[0] <= s <= high[0], low[1] <= t <= high[1]. False (nothing bounded) where q may vanish in
+// the box or a value is not finite.
+bool CoordinatesInBox(const float* planes, float left, float right, float top, float bottom, double* low,
+                      double* high);
+
 #if defined(__SSE2__)
 // ColorByte() of a half group's lanes (max and min give their second operand for NaN and for equal zeros,
 // as the comparisons of ColorByte do).

@@ -444,6 +444,8 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
         u[1] = u[0], v[1] = v[0];
     const Int column[2] = {L::ShiftRightSigned32(u[0], 8), L::ShiftRightSigned32(u[1], 8)};
     TexelPairs<L> weighed[2];
+    if constexpr (L::COUNT == 8) // every half is weighed, which the eight lanes' build does not see
+        weighed[0] = weighed[1] = TexelPairs<L>{};
     auto toRows = [&] { WeighedRows<L>(weighed[0], weighed[HALVES - 1], rows); };
     auto weigh = [&](int half, const TexelPairs<L>& c00, const TexelPairs<L>& c10, const TexelPairs<L>& c01,
                      const TexelPairs<L>& c11)
@@ -476,6 +478,8 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
             L::COUNT == 16 && (INDEXED || FORMAT == TiledTexels::RGB565 || FORMAT == TiledTexels::RGB5A3);
         __m256i rowRb[2][2] = {}, rowGa[2][2] = {};
         int loadedRow = 0, loadedTile = -1, loadedTiles = 0;
+        // The halves one after the other in line, so that their points and loaded rows stay in registers.
+#pragma GCC unroll 2
         for (int half = 0; half < HALVES; ++half)
         {
             const Int row = L::ShiftRightSigned32(v[half], 8);
@@ -540,9 +544,13 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
             const Int start = L::Set32(tile * ROW_TEXELS);
             left = L::Sub32(left, start);
             right = L::Sub32(right, start);
+            // Columns within the rows' first eight texels are picked from those alone.
+            const bool firstEight = highest - tile * ROW_TEXELS < 8;
             auto texelsAt = [&](const TileRowTexels& from, Int index) -> TexelPairs<L>
             {
-                const __m256i picked = PickTileRow(from, WidenHalf<L>(index));
+                const __m256i wide = WidenHalf<L>(index);
+                const __m256i picked =
+                    firstEight ? _mm256_permutevar8x32_epi32(from.m_low, wide) : PickTileRow(from, wide);
                 if constexpr (FORMAT == TiledTexels::RGBA8 || FORMAT == TiledTexels::IA8)
                 {
                     const TexelPairs<Lanes16> pairs =
@@ -561,6 +569,8 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
                     const __m256i second = _mm256_cmpgt_epi32(wide, _mm256_set1_epi32(7));
                     auto pick = [&](const __m256i* values)
                     {
+                        if (firstEight)
+                            return NarrowHalf<L>(_mm256_permutevar8x32_epi32(values[0], wide));
                         return NarrowHalf<L>(_mm256_blendv_epi8(_mm256_permutevar8x32_epi32(values[0], wide),
                                                                 _mm256_permutevar8x32_epi32(values[1], wide), second));
                     };
@@ -608,6 +618,8 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
         }
     }
 #endif
+    // In line, as the rows' halves above.
+#pragma GCC unroll 2
     for (int half = 0; half < HALVES; ++half)
     {
         if (read[half])

@@ -448,48 +448,63 @@ bool UniformTiles::Find()
     // A tile is one value where its bytes repeat with the period of a texel's (RGBA8: each of its halves, the
     // A, R pairs and the G, B pairs, with that of a pair; 4 bits: a byte's, of two equal halves).
     int uniform = 0;
-    for (int k = 0; k < tiles; ++k)
+    // Whether the 32 bytes from `at` repeat their first `PERIOD` (one or two).
+    auto repeats = [](const uint8_t* at, auto period)
     {
-        const uint8_t* tile = m_level + static_cast<size_t>(k) * shape.m_bytes;
-        // Whether the 32 bytes from `offset` repeat their first `period` (one or two).
-        auto repeats = [&](int offset, int period)
-        {
-            const uint8_t* at = tile + offset;
-#if defined(__SSE2__)
-            const __m128i first = _mm_set1_epi16(static_cast<int16_t>(at[0] | at[period - 1] << 8));
-            const __m128i equal = _mm_and_si128(
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), first),
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), first));
-            return _mm_movemask_epi8(equal) == 0xFFFF;
+        constexpr int PERIOD = decltype(period)::value;
+#if defined(__AVX2__)
+        uint16_t first = at[0];
+        if constexpr (PERIOD == 2)
+            std::memcpy(&first, at, sizeof(first));
+        const __m256i copies = PERIOD == 2 ? _mm256_set1_epi16(static_cast<int16_t>(first))
+                                           : _mm256_set1_epi8(static_cast<char>(first));
+        return _mm256_movemask_epi8(_mm256_cmpeq_epi8(
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), copies)) == -1;
+#elif defined(__SSE2__)
+        const __m128i first = _mm_set1_epi16(static_cast<int16_t>(at[0] | at[PERIOD - 1] << 8));
+        const __m128i equal =
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), first),
+                          _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), first));
+        return _mm_movemask_epi8(equal) == 0xFFFF;
 #else
-            return std::memcmp(at, at + period, static_cast<size_t>(32 - period)) == 0;
+        return std::memcmp(at, at + PERIOD, static_cast<size_t>(32 - PERIOD)) == 0;
 #endif
-        };
-        int64_t value = -1;
-        switch (m_tiled)
+    };
+    const std::integral_constant<int, 1> byte;
+    const std::integral_constant<int, 2> pair;
+    // Every tile's value (valueOf(tile): its value, or -1), a loop for each layout.
+    auto scan = [&](auto valueOf)
+    {
+        const uint8_t* tile = m_level;
+        for (int k = 0; k < tiles; ++k, tile += shape.m_bytes)
         {
-        case TiledTexels::RGBA8:
-            if (repeats(0, 2) && repeats(32, 2))
-                value = tile[0] | tile[1] << 8 | tile[32] << 16 | static_cast<int64_t>(tile[33]) << 24;
-            break;
-        case TiledTexels::I8:
-        case TiledTexels::IA4:
-        case TiledTexels::C8:
-            if (repeats(0, 1))
-                value = tile[0];
-            break;
-        case TiledTexels::I4:
-        case TiledTexels::C4:
-            if (repeats(0, 1) && tile[0] >> 4 == (tile[0] & 15))
-                value = tile[0] & 15;
-            break;
-        default: // 16 bits a texel
-            if (repeats(0, 2))
-                value = tile[0] | tile[1] << 8;
-            break;
+            const int64_t value = valueOf(tile);
+            m_values[static_cast<size_t>(k)] = value;
+            uniform += value >= 0;
         }
-        m_values[static_cast<size_t>(k)] = value;
-        uniform += value >= 0;
+    };
+    switch (m_tiled)
+    {
+    case TiledTexels::RGBA8:
+        scan([&](const uint8_t* tile) -> int64_t {
+            return repeats(tile, pair) && repeats(tile + 32, pair)
+                       ? tile[0] | tile[1] << 8 | tile[32] << 16 | static_cast<int64_t>(tile[33]) << 24
+                       : -1;
+        });
+        break;
+    case TiledTexels::I8:
+    case TiledTexels::IA4:
+    case TiledTexels::C8:
+        scan([&](const uint8_t* tile) -> int64_t { return repeats(tile, byte) ? tile[0] : -1; });
+        break;
+    case TiledTexels::I4:
+    case TiledTexels::C4:
+        scan([&](const uint8_t* tile) -> int64_t
+             { return repeats(tile, byte) && tile[0] >> 4 == (tile[0] & 15) ? tile[0] & 15 : -1; });
+        break;
+    default: // 16 bits a texel
+        scan([&](const uint8_t* tile) -> int64_t { return repeats(tile, pair) ? tile[0] | tile[1] << 8 : -1; });
+        break;
     }
     m_mostly = 2 * uniform >= tiles;
     m_state.store(FOUND, std::memory_order_release);

@@ -3,6 +3,9 @@
 // runs in a tile, and leave a tile's pixels as they were where their results then add or subtract a colour of
 // 0 or fail the alpha compare, against the span stages.
 #include "GXPackedFixture.h"
+#include "gx/GXPixel.h"
+
+#include <cmath>
 
 namespace
 {
@@ -225,4 +228,95 @@ TEST_F(GXPacked, UniformTilesAboutAVanishingQGiveTheSpanStagesPixels)
             GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_LO_CLEAR);
         },
         pictures);
+}
+
+namespace
+{
+// A group's value of a projected coordinate at pixel (x, y): ((p0 + p1 fx) + p2 fy) / q in float.
+float GroupValueAt(const float* planes, int k, int x, int y, float originX, float originY)
+{
+    const float fx = static_cast<float>(x) + 0.5f - originX, fy = static_cast<float>(y) + 0.5f - originY;
+    const float* p = planes + 3 * k;
+    const float* q = planes + 6;
+    return ((p[0] + p[1] * fx) + p[2] * fy) * (1.0f / ((q[0] + q[1] * fx) + q[2] * fy));
+}
+} // namespace
+
+// The bounds of the s and t of a box's pixels against every pixel's value: random planes of every scale
+// (terms that cancel among them), and those of a texture seen in perspective, whose bounds lie within a
+// hundred-thousandth of the size of the coordinate's terms over q of the corners' values; none where q
+// changes sign in the box.
+TEST(GXPackedBounds, CoordinatesInBoxHoldEveryPixelsValue)
+{
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), positive(0.05f, 1.0f);
+    int bounded = 0;
+    for (int plane = 0; plane < 4000; ++plane)
+    {
+        const bool perspective = plane % 2 == 0;
+        const float scale = std::ldexp(1.0f, static_cast<int>(random() % 40) - 20);
+        float planes[9];
+        for (int i = 0; i < 9; ++i)
+            planes[i] = unit(random) * scale * (i % 3 == 0 ? 1000.0f : 1.0f);
+        if (perspective)
+        {
+            // Texels across a few hundred pixels, q falling by up to a half over the screen.
+            for (int k = 0; k < 2; ++k)
+                planes[3 * k] = positive(random) * scale, planes[3 * k + 1] = unit(random) * scale / 300.0f,
+                           planes[3 * k + 2] = unit(random) * scale / 300.0f;
+            planes[6] = scale, planes[7] = unit(random) * scale / 1200.0f,
+            planes[8] = unit(random) * scale / 1200.0f;
+        }
+        const float originX = static_cast<float>(random() % 640) + 0.25f * static_cast<float>(random() % 4);
+        const float originY = static_cast<float>(random() % 480);
+        const int x0 = static_cast<int>(random() % 640), y0 = static_cast<int>(random() % 480);
+        const int x1 = x0 + static_cast<int>(random() % 64), y1 = y0 + static_cast<int>(random() % 16);
+        auto offset = [](int pixel, float origin) { return static_cast<float>(pixel) + 0.5f - origin; };
+        double low[2], high[2];
+        const bool found = gx::CoordinatesInBox(planes, offset(x0, originX), offset(x1, originX),
+                                                offset(y0, originY), offset(y1, originY), low, high);
+        // q (in double) at a corner, and the size of a coordinate's terms over it.
+        auto at = [&](const float* p, int x, int y)
+        {
+            const double fx = offset(x, originX), fy = offset(y, originY);
+            return std::pair<double, double>((static_cast<double>(p[0]) + p[1] * fx) + p[2] * fy,
+                                             std::fabs(p[0]) + std::fabs(p[1] * fx) + std::fabs(p[2] * fy));
+        };
+        const int xs[2] = {x0, x1}, ys[2] = {y0, y1};
+        double qLeast = std::numeric_limits<double>::infinity(), qGreatest = -qLeast;
+        for (int x : xs)
+            for (int y : ys)
+                qLeast = std::min(qLeast, at(planes + 6, x, y).first),
+                qGreatest = std::max(qGreatest, at(planes + 6, x, y).first);
+        if (qLeast < -1e-6 * scale && qGreatest > 1e-6 * scale)
+        {
+            ASSERT_FALSE(found) << "plane " << plane;
+        }
+        if (!found)
+            continue;
+        ++bounded;
+        for (int k = 0; k < 2; ++k)
+        {
+            double least = std::numeric_limits<double>::infinity(), greatest = -least;
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                {
+                    const double value = GroupValueAt(planes, k, x, y, originX, originY);
+                    ASSERT_TRUE(low[k] <= value && value <= high[k])
+                        << "plane " << plane << " coordinate " << k << " at " << x << ", " << y << ": "
+                        << value << " outside " << low[k] << ".." << high[k];
+                    least = std::min(least, value), greatest = std::max(greatest, value);
+                }
+            if (perspective)
+            {
+                double size = 0.0;
+                for (int x : xs)
+                    for (int y : ys)
+                        size = std::max(size, at(planes + 3 * k, x, y).second /
+                                                  std::fabs(at(planes + 6, x, y).first));
+                ASSERT_LE(high[k] - low[k], greatest - least + 1e-5 * size) << "plane " << plane;
+            }
+        }
+    }
+    EXPECT_GT(bounded, 3000);
 }
