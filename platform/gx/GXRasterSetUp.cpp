@@ -151,25 +151,19 @@ void SetPlane(float* plane, float f0, float f1, float f2, float dx1, float dy1, 
     std::memcpy(record.m_words + triangle.m_words - 3, corners, sizeof(corners));
 }
 
-// Zeros the record's words past its planes (the last one's padding: pairs compare them byte for byte), of
-// the size its state gives (its first words may not be written yet).
-[[gnu::always_inline]] inline void ZeroPadding(const DrawState& state, TriangleRecord& record)
+// Zeros the record's words from the plane of varying `varyings` on (the planes of the varyings the vertices
+// lack, and the last one's padding: pairs compare them byte for byte), of the size its state gives (its first
+// words may not be written yet). Where the varyings are all the planes that is the padding alone, at most
+// one float (the planes' floats after the 8-byte header rounded up to words), stored without a call.
+[[gnu::always_inline]] inline void ZeroPadding(const DrawState& state, int varyings, TriangleRecord& record)
 {
-    std::fill(record.m_triangle.Planes() + 3 * PlaneCount(state),
-              reinterpret_cast<float*>(record.m_words + RecordWordsOf(state)), 0.0f);
-}
-
-// Where the varyings are all the planes (SSE2): the four at a time of SetPlanes write every plane (the
-// channels' left out as zeros), and the last four's stores may reach past them (within the record, its
-// padding zeroed after them).
-[[gnu::always_inline]] inline bool WritesLastPlanes(const DrawState& state, int numVaryings)
-{
-#if defined(__SSE2__)
-    return PlanedVaryings(state, numVaryings) == 8 + 3 * state.m_numTexGens;
-#else
-    (void)state, (void)numVaryings;
-    return false;
-#endif
+    static_assert(sizeof(Triangle) % 8 == 0);
+    float* const from = record.m_triangle.Planes() + 3 * (varyings + 1);
+    float* const end = reinterpret_cast<float*>(record.m_words + RecordWordsOf(state));
+    if (end - from > 1)
+        std::fill(from, end, 0.0f);
+    else if (from < end)
+        *from = 0.0f;
 }
 
 // SetUpTriangle's first stage: the record's corners, box, depth plane and bounds, state and size, and the
@@ -349,47 +343,31 @@ template <> struct PlaneLanes<2>
 #endif
 #endif
 
-#if defined(__SSE2__)
-// The planes (value, across, down each) of the first `count` of four varyings' lanes, each triangle's four
-// in its own, one by one: out of line, so that the lanes of SetPlanes' other groups stay in registers.
-template <int N, class V>
-[[gnu::noinline]] void StorePlanesOneByOne(V values, V across, V down, float* const* plane, int count)
-{
-    alignas(32) float valueLanes[4 * N], acrossLanes[4 * N], downLanes[4 * N];
-    std::memcpy(valueLanes, &values, sizeof(valueLanes));
-    std::memcpy(acrossLanes, &across, sizeof(acrossLanes));
-    std::memcpy(downLanes, &down, sizeof(downLanes));
-    for (int t = 0; t < N; ++t)
-        for (int k = 0; k < count; ++k)
-            plane[t][3 * k] = valueLanes[4 * t + k], plane[t][3 * k + 1] = acrossLanes[4 * t + k],
-                         plane[t][3 * k + 2] = downLanes[4 * t + k];
-}
-#endif
-
 // SetUpTriangle's second stage for N triangles of one state (1, or 2 where AVX gives the lanes): the planes
-// of 1/w and of the varyings (their words zeroed first unless every one is written) in `records`, those
-// SetUpCorners started or room of MAX_RECORD_WORDS for them (no word before the planes is read or written).
+// of 1/w and of the varyings in `records`, every word after them zeroed, those SetUpCorners started or room
+// of MAX_RECORD_WORDS for them (no word before the planes is read or written).
 template <int N>
 [[gnu::always_inline]] inline void SetPlanes(const DrawState& state, int numVaryings,
                                              const PlaneFrame* frames, TriangleRecord* const* records)
 {
-    const int varyings = PlanedVaryings(state, numVaryings), numChans = state.m_numChans;
-    const bool lastPlanes = WritesLastPlanes(state, numVaryings);
+    const int varyings = std::max(PlanedVaryings(state, numVaryings), 0), numChans = state.m_numChans;
     float* planes[N];
     for (int t = 0; t < N; ++t)
     {
         const PlaneFrame& frame = frames[t];
         const ScreenVertex* const* v = frame.m_v;
-        if (!lastPlanes)
-            ZeroPlanes(state, *records[t]);
+#if !defined(__SSE2__)
+        ZeroPlanes(state, *records[t]);
+#endif
         planes[t] = records[t]->m_triangle.Planes();
         SetPlane(planes[t], v[0]->m_invW, v[1]->m_invW, v[2]->m_invW, frame.m_dx1, frame.m_dy1, frame.m_dx2,
                  frame.m_dy2, frame.m_area);
     }
-    int i = 0;
 #if defined(__SSE2__)
-    // Four varyings at a time, each the same float arithmetic as SetPlane's; the last four may reach past
-    // the varyings in use (within the vertices' arrays), whose lanes are left out.
+    // Four varyings at a time, each the same float arithmetic as SetPlane's, every plane written (the
+    // channels' left out as zeros); the last four may reach past the varyings in use (loads within the
+    // vertices' arrays, stores within the record or, as a whole state's planes' would, just past it), the
+    // words after those varyings' planes zeroed after them.
     static_assert(MAX_PLANE_FLOATS / 3 - 1 <= MAX_VARYINGS && MAX_VARYINGS % 4 == 0);
     typedef PlaneLanes<N> L;
     typedef typename L::V V;
@@ -398,13 +376,12 @@ template <int N>
             lanesDx2 = L::Broadcast(frames, &PlaneFrame::m_dx2),
             lanesDy2 = L::Broadcast(frames, &PlaneFrame::m_dy2),
             lanesArea = L::Broadcast(frames, &PlaneFrame::m_area);
-    for (; i < varyings; i += 4)
+    for (int i = 0; i < varyings; i += 4)
     {
         if (!HasPlane(numChans, i))
         {
-            if (lastPlanes)
-                for (int t = 0; t < N; ++t)
-                    std::fill(planes[t] + 3 * (i + 1), planes[t] + 3 * (i + 5), 0.0f);
+            for (int t = 0; t < N; ++t)
+                std::fill(planes[t] + 3 * (i + 1), planes[t] + 3 * (i + 5), 0.0f);
             continue;
         }
         const V f0 = L::Load(frames, 0, i);
@@ -415,27 +392,24 @@ template <int N>
         float* plane[N];
         for (int t = 0; t < N; ++t)
             plane[t] = planes[t] + 3 * (i + 1);
-        if (i + 4 <= varyings || lastPlanes)
-        {
-            // The four planes (value, across, down each) as three stores.
-            const V low = L::UnpackLow(f0, across), high = L::UnpackHigh(f0, across);
-            const V downValue1 = L::template Shuffle<_MM_SHUFFLE(1, 1, 0, 0)>(down, f0);
-            const V across1Down = L::template Shuffle<_MM_SHUFFLE(1, 1, 1, 1)>(across, down);
-            const V down2Value3 = L::template Shuffle<_MM_SHUFFLE(3, 3, 2, 2)>(down, f0);
-            const V across3Down = L::template Shuffle<_MM_SHUFFLE(3, 3, 3, 3)>(across, down);
-            L::Store(plane, L::template Shuffle<_MM_SHUFFLE(2, 0, 1, 0)>(low, downValue1));
-            for (int t = 0; t < N; ++t)
-                plane[t] += 4;
-            L::Store(plane, L::template Shuffle<_MM_SHUFFLE(1, 0, 2, 0)>(across1Down, high));
-            for (int t = 0; t < N; ++t)
-                plane[t] += 4;
-            L::Store(plane, L::template Shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(down2Value3, across3Down));
-            continue;
-        }
-        StorePlanesOneByOne<N>(f0, across, down, plane, varyings - i);
+        // The four planes (value, across, down each) as three stores.
+        const V low = L::UnpackLow(f0, across), high = L::UnpackHigh(f0, across);
+        const V downValue1 = L::template Shuffle<_MM_SHUFFLE(1, 1, 0, 0)>(down, f0);
+        const V across1Down = L::template Shuffle<_MM_SHUFFLE(1, 1, 1, 1)>(across, down);
+        const V down2Value3 = L::template Shuffle<_MM_SHUFFLE(3, 3, 2, 2)>(down, f0);
+        const V across3Down = L::template Shuffle<_MM_SHUFFLE(3, 3, 3, 3)>(across, down);
+        L::Store(plane, L::template Shuffle<_MM_SHUFFLE(2, 0, 1, 0)>(low, downValue1));
+        for (int t = 0; t < N; ++t)
+            plane[t] += 4;
+        L::Store(plane, L::template Shuffle<_MM_SHUFFLE(1, 0, 2, 0)>(across1Down, high));
+        for (int t = 0; t < N; ++t)
+            plane[t] += 4;
+        L::Store(plane, L::template Shuffle<_MM_SHUFFLE(2, 0, 2, 0)>(down2Value3, across3Down));
     }
-#endif
-    for (; i < varyings; ++i)
+    for (int t = 0; t < N; ++t)
+        ZeroPadding(state, varyings, *records[t]);
+#else
+    for (int i = 0; i < varyings; ++i)
     {
         if (!HasPlane(numChans, i))
             continue;
@@ -447,9 +421,7 @@ template <int N>
                      frame.m_dx1, frame.m_dy1, frame.m_dx2, frame.m_dy2, frame.m_area);
         }
     }
-    if (lastPlanes)
-        for (int t = 0; t < N; ++t)
-            ZeroPadding(state, *records[t]);
+#endif
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // A point's square set up from its centre against the set-up of its corners' two triangles, record word for
-// record word, over the states' channel and coordinate counts; which triangles' records are small.
+// record word, over the states' channel and coordinate counts; the planes of varyings the vertices lack; which
+// triangles' records are small.
 #include "gx/GXRasterSetUp.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,70 @@ TEST(GXRasterSetUp, SquaresOfValuesTooLargeOrNotNumbersGoThroughTheirCorners)
 
 // A triangle is small (its runs then found in 32-bit lanes) where its corners lie less than 128 pixels apart
 // on both axes, whatever the scissor leaves of its box; a pair joined into one record is not.
+// A triangle's planes from vertices of as many varyings as the state has planes or fewer: each varying's plane
+// its value at the planes' origin and its slopes, those of the colours of channels left out and of the
+// varyings the vertices lack zeros, and the words after the planes zeros (pairs compare them), whatever the
+// record held before.
+TEST(GXRasterSetUp, PlanesOfVaryingsTheVerticesLackAndThePaddingAreZeros)
+{
+    struct Planes
+    {
+        uint8_t m_numChans, m_numTexGens;
+        int m_numVaryings;
+    };
+    const Planes cases[] = {
+        {0, 0, 0}, {2, 0, 8}, {2, 0, 3},  {1, 1, 5},  {2, 1, 11}, {0, 3, 4},
+        {2, 2, 9}, {1, 2, 13}, {2, 5, 21}, {1, 8, 20}, {2, 8, 32}, {2, 8, 30},
+    };
+    // Each varying a plane of its own: exact (small sixteenths) at the corners and in the slopes.
+    const float x[3] = {10.0f, 14.0f, 10.0f}, y[3] = {10.0f, 10.0f, 14.0f};
+    auto across = [](int i) { return 0.25f * static_cast<float>(i % 4 + 1); };
+    auto down = [](int i) { return -0.5f * static_cast<float>(i % 3); };
+    auto value = [&](int i, float px, float py)
+    { return static_cast<float>(i + 1) + across(i) * (px - 10.0f) + down(i) * (py - 10.0f); };
+    ScreenVertex v[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        v[k] = Centre(x[k], y[k]);
+        for (int i = 0; i < MAX_VARYINGS; ++i)
+            v[k].m_varyings[i] = value(i, x[k], y[k]);
+    }
+    auto state = std::make_unique<DrawState>();
+    for (const Planes& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << int(c.m_numChans) << " channels, " << int(c.m_numTexGens)
+                                        << " coordinates, " << c.m_numVaryings << " varyings");
+        state->m_numChans = c.m_numChans;
+        state->m_numTexGens = c.m_numTexGens;
+        TriangleRecord record;
+        std::memset(&record, 0xA5, sizeof(record)); // words it leaves unwritten show
+        bool notFinite = false;
+        ASSERT_TRUE(SetUpTriangle(state->m_pixel, 0, *state, v[0], v[1], v[2], c.m_numVaryings, record,
+                                  &notFinite));
+        const Triangle& triangle = record.m_triangle;
+        const int planeCount = 1 + 8 + 3 * c.m_numTexGens;
+        ASSERT_EQ(triangle.m_words, (sizeof(Triangle) + 12 * planeCount + 7) / 8);
+        const float* planes = triangle.Planes();
+        const float originX = triangle.OriginX(), originY = triangle.OriginY();
+        EXPECT_EQ(planes[0], 0.8125f);
+        EXPECT_EQ(planes[1], 0.0f);
+        EXPECT_EQ(planes[2], 0.0f);
+        for (int i = 0; i + 1 < planeCount; ++i)
+        {
+            const float* plane = planes + 3 * (i + 1);
+            const bool leftOut = (i < 8 && i >= 4 * c.m_numChans) || i >= c.m_numVaryings;
+            const float expected[3] = {leftOut ? 0.0f : value(i, originX, originY), leftOut ? 0.0f : across(i),
+                                       leftOut ? 0.0f : down(i)};
+            for (int f = 0; f < 3; ++f)
+                EXPECT_EQ(plane[f], expected[f]) << "varying " << i << ", float " << f;
+        }
+        const auto* bytes = reinterpret_cast<const uint8_t*>(planes + 3 * planeCount);
+        const auto* end = reinterpret_cast<const uint8_t*>(record.m_words + triangle.m_words);
+        for (const uint8_t* at = bytes; at < end; ++at)
+            EXPECT_EQ(*at, 0) << "padding byte " << (at - bytes);
+    }
+}
+
 TEST(GXRasterSetUp, SmallTrianglesAreThoseOfCornersLessThan128PixelsApart)
 {
     struct Small
