@@ -1384,18 +1384,17 @@ template <class L> void PackedShader<L>::ShadeGathered(int count)
             L::Store(at + lastHalf, Select<L>(kept, L::Load(at + lastHalf), L::Set32(at[count - 1])));
     }
     // Joined squares' second half reads its lanes (their slots, and so their origins); another group's,
-    // filled by the first half alone, takes the first's values.
+    // filled by the first half alone, takes the first's values below in place of those its lanes hold.
     if (halves == 1 && m_joined)
         for (int32_t* at : {m_gatherX, m_gatherY, m_gatherOffsets, m_gatherSlots})
             std::copy(at, at + HALF, at + HALF);
-    const bool copied = halves == 1 && !m_joined;
     // The pixel centres' offsets from the origin (each lane's its square's where squares are joined), as
     // GroupX and a row's fy find them.
     const Float half = L::SetF(0.5f);
     auto offsets = [&](const int32_t* at, const Floats& origin) -> Floats
     {
-        const Float low = L::SubF(L::AddF(L::ToFloat(L::Load(at)), half), origin.m_low);
-        return {low, copied ? low : L::SubF(L::AddF(L::ToFloat(L::Load(at + HALF)), half), origin.m_high)};
+        return {L::SubF(L::AddF(L::ToFloat(L::Load(at)), half), origin.m_low),
+                L::SubF(L::AddF(L::ToFloat(L::Load(at + HALF)), half), origin.m_high)};
     };
     GroupRows rows;
     Floats originX = {L::SetF(m_originX), L::SetF(m_originX)},
@@ -1454,6 +1453,7 @@ template <class L> void PackedShader<L>::ShadeGathered(int count)
         if (halves == 1) // (as below)
         {
             rows.m_secondMasks[1] = rows.m_secondMasks[0];
+            rows.m_fx.m_high = rows.m_fx.m_low, rows.m_fy.m_high = rows.m_fy.m_low;
             if (!StartGroup<true, true>(rows, z24, &alive))
                 return;
             ReadSamples<true>(rows, lanes);
@@ -1467,7 +1467,8 @@ template <class L> void PackedShader<L>::ShadeGathered(int count)
     }
     else if (halves == 1)
     {
-        // The second half's lanes are the first's, and so are their values (offsets above): found once.
+        // The second half's lanes are the first's, and so are their values: found once.
+        rows.m_fx.m_high = rows.m_fx.m_low, rows.m_fy.m_high = rows.m_fy.m_low;
         if (!StartGroup<true>(rows, z24, &alive))
             return;
         ReadSamples(rows, lanes);
