@@ -1359,10 +1359,16 @@ template <class L> void PackedShader<L>::ShadeGatheredGroup()
     ShadeGathered(L::COUNT);
     m_gathered -= L::COUNT;
     m_secondLanes >>= L::COUNT;
-    for (int32_t* at : {m_gatherX, m_gatherY, m_gatherOffsets})
-        std::copy(at + L::COUNT, at + L::COUNT + GATHERED_ROW, at);
+    // (GATHERED_ROW lanes: two loads and stores of four, each array's.)
+    auto move = [](int32_t* at)
+    {
+        const __m128i* from = reinterpret_cast<const __m128i*>(at + L::COUNT);
+        __m128i* to = reinterpret_cast<__m128i*>(at);
+        _mm_store_si128(to, _mm_load_si128(from)), _mm_store_si128(to + 1, _mm_load_si128(from + 1));
+    };
+    move(m_gatherX), move(m_gatherY), move(m_gatherOffsets);
     if (m_joined)
-        std::copy(m_gatherSlots + L::COUNT, m_gatherSlots + L::COUNT + GATHERED_ROW, m_gatherSlots);
+        move(m_gatherSlots);
 }
 
 template <class L> void PackedShader<L>::ShadeGathered(int count)
@@ -1377,7 +1383,9 @@ template <class L> void PackedShader<L>::ShadeGathered(int count)
         for (int32_t* at : {m_gatherX, m_gatherY, m_gatherOffsets, m_gatherSlots})
             L::Store(at + lastHalf, Select<L>(kept, L::Load(at + lastHalf), L::Set32(at[count - 1])));
     }
-    if (halves == 1)
+    // Joined squares' second half reads its lanes (their slots, and so their origins); another group's,
+    // filled by the first half alone, takes the first's values below in place of those its lanes hold.
+    if (halves == 1 && m_joined)
         for (int32_t* at : {m_gatherX, m_gatherY, m_gatherOffsets, m_gatherSlots})
             std::copy(at, at + HALF, at + HALF);
     // The pixel centres' offsets from the origin (each lane's its square's where squares are joined), as

@@ -693,9 +693,9 @@ private:
     int m_gathered = 0;        // the pixels gathered
     uint32_t* m_gatherColor = nullptr;
     uint32_t* m_gatherDepth = nullptr;
-    alignas(32) int32_t m_gatherX[L::COUNT + GATHERED_ROW];
-    alignas(32) int32_t m_gatherY[L::COUNT + GATHERED_ROW];
-    alignas(32) int32_t m_gatherOffsets[L::COUNT + GATHERED_ROW];
+    alignas(32) int32_t m_gatherX[L::COUNT + GATHERED_ROW] = {};
+    alignas(32) int32_t m_gatherY[L::COUNT + GATHERED_ROW] = {};
+    alignas(32) int32_t m_gatherOffsets[L::COUNT + GATHERED_ROW] = {};
     int m_depthForm;
     bool m_clampResult[4]; // a result whose row may hold a value outside 0..255
     bool m_flatW;
