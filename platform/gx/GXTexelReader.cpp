@@ -154,8 +154,8 @@ template <class L> bool TiledTexelReader<L>::Prepare(const TextureView& view)
     WithFormat(
         [&](auto format)
         {
-            m_linearOfFormat[0] = &TiledTexelReader::LinearOfFormat<decltype(format)::value, 1>;
-            m_linearOfFormat[1] = &TiledTexelReader::LinearOfFormat<decltype(format)::value, 2>;
+            m_linearOfFormat[0] = &TiledTexelReader::LinearOf<decltype(format)::value, 1>;
+            m_linearOfFormat[1] = &TiledTexelReader::LinearOf<decltype(format)::value, 2>;
         });
     return true;
 }
@@ -425,7 +425,8 @@ inline TexelPairs<Lanes16> Ia8Pairs(__m256i texel)
 
 template <class L>
 template <TiledTexels FORMAT, int HALVES>
-void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Float tHigh, Int* rows) const
+[[gnu::always_inline]] inline void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow,
+                                                                      Float tHigh, Int* rows) const
 {
     auto columnOffset = [&](Int x) { return ColumnOffset<FORMAT>(x); };
     auto rowOffset = [&](Int y) { return RowOffset<FORMAT>(y); };
@@ -648,6 +649,14 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
         weigh(half, texels(x0, y0), texels(x1, y0), texels(x0, y1), texels(x1, y1));
     }
     toRows();
+}
+
+template <class L>
+template <TiledTexels FORMAT, int HALVES>
+void TiledTexelReader<L>::LinearOf(const TiledTexelReader& reader, Float sLow, Float sHigh, Float tLow, Float tHigh,
+                                   Int* rows)
+{
+    reader.LinearOfFormat<FORMAT, HALVES>(sLow, sHigh, tLow, tHigh, rows);
 }
 
 template <class L>
