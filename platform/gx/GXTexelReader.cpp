@@ -156,6 +156,7 @@ template <class L> bool TiledTexelReader<L>::Prepare(const TextureView& view)
         {
             m_linearOfFormat[0] = &TiledTexelReader::LinearOf<decltype(format)::value, 1>;
             m_linearOfFormat[1] = &TiledTexelReader::LinearOf<decltype(format)::value, 2>;
+            m_nearestPairsOfFormat = &TiledTexelReader::NearestPairsOf<decltype(format)::value>;
         });
     return true;
 }
@@ -764,17 +765,15 @@ template <class L> void TiledTexelReader<L>::Nearest(const int* xs, const int* y
     WithFormat([&](auto format) { NearestOfFormat<decltype(format)::value>(xs, ys, n, out); });
 }
 
-template <class L> void TiledTexelReader<L>::NearestPairs(const Int* pairs, TexelPairs<L>* texels) const
+template <class L>
+template <TiledTexels FORMAT>
+void TiledTexelReader<L>::NearestPairsOf(const TiledTexelReader& reader, const Int* pairs, TexelPairs<L>* texels)
 {
-    WithFormat(
-        [&](auto format)
-        {
-            constexpr TiledTexels FORMAT = decltype(format)::value;
-            const Int column = L::Set32(0xFFFF);
-            for (int half = 0; half < 2; ++half)
-                texels[half] = Texels<FORMAT>(L::Add32(ColumnOffset<FORMAT>(L::And(pairs[half], column)),
-                                                       RowOffset<FORMAT>(L::ShiftRight32(pairs[half], 16))));
-        });
+    const Int column = L::Set32(0xFFFF);
+    for (int half = 0; half < 2; ++half)
+        texels[half] =
+            reader.Texels<FORMAT>(L::Add32(reader.ColumnOffset<FORMAT>(L::And(pairs[half], column)),
+                                           reader.RowOffset<FORMAT>(L::ShiftRight32(pairs[half], 16))));
 }
 
 template class TiledTexelReader<Lanes8>;
