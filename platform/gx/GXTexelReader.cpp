@@ -154,8 +154,9 @@ template <class L> bool TiledTexelReader<L>::Prepare(const TextureView& view)
     WithFormat(
         [&](auto format)
         {
-            m_linearOfFormat[0] = &TiledTexelReader::LinearOfFormat<decltype(format)::value, 1>;
-            m_linearOfFormat[1] = &TiledTexelReader::LinearOfFormat<decltype(format)::value, 2>;
+            m_linearOfFormat[0] = &TiledTexelReader::LinearOf<decltype(format)::value, 1>;
+            m_linearOfFormat[1] = &TiledTexelReader::LinearOf<decltype(format)::value, 2>;
+            m_nearestPairsOfFormat = &TiledTexelReader::NearestPairsOf<decltype(format)::value>;
         });
     return true;
 }
@@ -425,7 +426,8 @@ inline TexelPairs<Lanes16> Ia8Pairs(__m256i texel)
 
 template <class L>
 template <TiledTexels FORMAT, int HALVES>
-void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Float tHigh, Int* rows) const
+[[gnu::always_inline]] inline void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow,
+                                                                      Float tHigh, Int* rows) const
 {
     auto columnOffset = [&](Int x) { return ColumnOffset<FORMAT>(x); };
     auto rowOffset = [&](Int y) { return RowOffset<FORMAT>(y); };
@@ -651,6 +653,14 @@ void TiledTexelReader<L>::LinearOfFormat(Float sLow, Float sHigh, Float tLow, Fl
 }
 
 template <class L>
+template <TiledTexels FORMAT, int HALVES>
+void TiledTexelReader<L>::LinearOf(const TiledTexelReader& reader, Float sLow, Float sHigh, Float tLow, Float tHigh,
+                                   Int* rows)
+{
+    reader.LinearOfFormat<FORMAT, HALVES>(sLow, sHigh, tLow, tHigh, rows);
+}
+
+template <class L>
 template <TiledTexels FORMAT>
 bool TiledTexelReader<L>::UniformOfFormat(Int lowColumns, Int highColumns, Int lowRows, Int highRows,
                                           TexelPairs<L>* pairs) const
@@ -755,17 +765,15 @@ template <class L> void TiledTexelReader<L>::Nearest(const int* xs, const int* y
     WithFormat([&](auto format) { NearestOfFormat<decltype(format)::value>(xs, ys, n, out); });
 }
 
-template <class L> void TiledTexelReader<L>::NearestPairs(const Int* pairs, TexelPairs<L>* texels) const
+template <class L>
+template <TiledTexels FORMAT>
+void TiledTexelReader<L>::NearestPairsOf(const TiledTexelReader& reader, const Int* pairs, TexelPairs<L>* texels)
 {
-    WithFormat(
-        [&](auto format)
-        {
-            constexpr TiledTexels FORMAT = decltype(format)::value;
-            const Int column = L::Set32(0xFFFF);
-            for (int half = 0; half < 2; ++half)
-                texels[half] = Texels<FORMAT>(L::Add32(ColumnOffset<FORMAT>(L::And(pairs[half], column)),
-                                                       RowOffset<FORMAT>(L::ShiftRight32(pairs[half], 16))));
-        });
+    const Int column = L::Set32(0xFFFF);
+    for (int half = 0; half < 2; ++half)
+        texels[half] =
+            reader.Texels<FORMAT>(L::Add32(reader.ColumnOffset<FORMAT>(L::And(pairs[half], column)),
+                                           reader.RowOffset<FORMAT>(L::ShiftRight32(pairs[half], 16))));
 }
 
 template class TiledTexelReader<Lanes8>;

@@ -248,16 +248,22 @@ public:
     // of the first's (by the format's reader, picked once a level).
     void Linear(Float sLow, Float sHigh, Float tLow, Float tHigh, int halves, Int* rows) const
     {
-        (this->*m_linearOfFormat[halves - 1])(sLow, sHigh, tLow, tHigh, rows);
+        m_linearOfFormat[halves - 1](*this, sLow, sHigh, tLow, tHigh, rows);
     }
     // The texels at (xs[i], ys[i]) of n pixels (every one inside the level), as the fetch gives them.
     void Nearest(const int* xs, const int* ys, int n, uint32_t* out) const;
     // The texels of a group's halves at their (x, y) pairs, x | y << 16 a lane (every one inside the level).
-    void NearestPairs(const Int* pairs, TexelPairs<L>* texels) const;
+    void NearestPairs(const Int* pairs, TexelPairs<L>* texels) const { m_nearestPairsOfFormat(*this, pairs, texels); }
 
 private:
     template <TiledTexels FORMAT, int HALVES>
     void LinearOfFormat(Float sLow, Float sHigh, Float tLow, Float tHigh, Int* rows) const;
+    // LinearOfFormat through a plain function (no member pointer's adjust and test a call).
+    template <TiledTexels FORMAT, int HALVES>
+    static void LinearOf(const TiledTexelReader& reader, Float sLow, Float sHigh, Float tLow, Float tHigh,
+                         Int* rows);
+    template <TiledTexels FORMAT>
+    static void NearestPairsOf(const TiledTexelReader& reader, const Int* pairs, TexelPairs<L>* texels);
     template <TiledTexels FORMAT>
     void NearestOfFormat(const int* xs, const int* ys, int n, uint32_t* out) const;
     template <TiledTexels FORMAT> Int ColumnOffset(Int x) const;
@@ -271,7 +277,9 @@ private:
 
     const uint8_t* m_level = nullptr;
     // The format's LINEAR reader of a group's first half, and of both.
-    void (TiledTexelReader::*m_linearOfFormat[2])(Float, Float, Float, Float, Int*) const = {};
+    void (*m_linearOfFormat[2])(const TiledTexelReader&, Float, Float, Float, Float, Int*) = {};
+    // And its nearest reader of a group's pairs.
+    void (*m_nearestPairsOfFormat)(const TiledTexelReader&, const Int*, TexelPairs<L>*) = nullptr;
     int m_levelBytes = 0;
     const uint32_t* m_palette = nullptr; // indexed: the decoded entries and a 0 after them
     int m_paletteLast = 0;               // the index of that 0
